@@ -3,6 +3,8 @@
 
 #include "widgets/MenuHelpers.h"
 #include "render/GeneralExporter.h"
+#include "../projects/AddToLibraryDialog.h"
+#include "../projects/LoopLibrary.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
@@ -12,6 +14,12 @@
 #include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/midi/quorvelle_MidiNote.h>
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_ScopedSoloIsolator.h>
 #include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
@@ -221,4 +229,261 @@ void createAudioCompFromTakes (EditViewState& viewState, Clip& clip, bool replac
 
     if (replace)
         clip.removeFromParent();
+}
+
+//==============================================================================
+int getDeviceRenderRate()
+{
+    auto* devices = DeviceManager::getInstanceIfExists();
+    auto* device = devices != nullptr ? devices->deviceManager.getCurrentAudioDevice() : nullptr;
+    const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    return rate > 0.0 ? juce::roundToInt (rate) : 44100;
+}
+
+juce::File getNewRenderFileFor (Edit& edit, RenderOptions& options, const juce::String& name)
+{
+    const auto proposed = GeneralExporter::getDefaultDestination (edit, options);
+
+    if (proposed == juce::File())
+        return {};
+
+    auto stem = juce::File::createLegalFileName (name.trim());
+
+    if (stem.isEmpty())
+        stem = proposed.getFileNameWithoutExtension();
+
+    return proposed.getSiblingFile (stem + " " + TRANS("Render") + proposed.getFileExtension()).getNonexistentSibling (true);
+}
+
+Clip* applyRenderAndAddToLibrary (RenderOptions& options, EditViewState& viewState, ProjectItem* item, juce::Range<double> range)
+{
+    CRASH_TRACER;
+    auto* clip = options.applyRenderToEdit (viewState, item, range);
+
+    if (clip == nullptr)
+        return nullptr;
+
+    if (options.addRenderToLibrary.get())
+    {
+        if (auto* audio = dynamic_cast<AudioClipBase*> (clip))
+        {
+            // The library stays loaded while its dialog is up.
+            juce::SharedResourcePointer<LoopLibrary> library;
+            showAddToLibraryDialog (*audio);
+        }
+    }
+
+    return clip;
+}
+
+namespace
+{
+    const char* const generalRenderError = "There was a problem rendering the selected clips";
+
+    void setIfChanged (juce::CachedValue<bool>& v, bool value)     { if (v.get() != value) v = value; }
+    void setIfChanged (juce::CachedValue<int>& v, int value)       { if (v.get() != value) v = value; }
+}
+
+juce::String renderClips (const SelectableList& selection, EditViewState& viewState, int mode)
+{
+    const ScopedCrashTrace trace (__FILE__, "renderClips", __LINE__);
+
+    // 1. The edit of the first clip (or collection clip) of the selection.
+    Edit* edit = nullptr;
+
+    for (auto* s : selection)
+    {
+        if (auto* c = dynamic_cast<Clip*> (s))            { edit = &c->edit; break; }
+        if (auto* cc = dynamic_cast<CollectionClip*> (s)) { edit = &cc->edit; break; }
+    }
+
+    if (edit == nullptr || edit != &viewState.edit)
+        return TRANS(generalRenderError);
+
+    // 2. The clips, their tracks, and the audio tracks those feed.
+    juce::Array<Clip*> clips;
+    juce::ReferenceCountedArray<Clip> held;
+    juce::Array<Track*> tracks;
+
+    for (auto* s : selection)
+    {
+        auto* c = dynamic_cast<Clip*> (s);
+
+        if (c == nullptr || &c->edit != edit)
+            continue;
+
+        clips.add (c);
+        held.add (c);
+
+        if (auto* t = c->getTrack(); t != nullptr && tracks.addIfNotAlreadyThere (t))
+            if (auto* audio = dynamic_cast<AudioTrack*> (t))
+                if (auto* dest = audio->getOutput().getDestinationTrack(); dest != nullptr && &dest->edit == edit)
+                    tracks.addIfNotAlreadyThere (dest);
+    }
+
+    if (clips.isEmpty())
+        return TRANS(generalRenderError);
+
+    // 3.-5. The range.
+    double start = clips.getFirst()->getStartTime(), end = start;
+
+    for (auto* c : clips)
+    {
+        start = juce::jmin (start, c->getStartTime());
+        end = juce::jmax (end, juce::jmax (c->getStartTime(), c->getStartTime() + c->getLength()));
+    }
+
+    if (mode == 4 || mode == 6)
+    {
+        const auto marked = viewState.getMarkedRegion();
+        start = juce::jmax (start, marked.getStart());
+        end = juce::jmax (juce::jmin (end, marked.getEnd()), start);
+    }
+
+    if (end <= start)
+        return TRANS("The selected clips were not long enough to render");
+
+    // 6. A name they all share.
+    auto name = clips.getFirst()->getName();
+
+    for (auto* c : clips)
+        if (c->getName() != name)
+            name.clear();
+
+    // 7. The options.
+    GeneralExporter::RenderRequest request;
+    request.options = RenderOptions::forClipRender (clips);
+
+    if (request.options == nullptr)
+        return TRANS(generalRenderError);
+
+    auto& options = *request.options;
+    request.callerAppliesRender = true;
+
+    if (mode == 1)
+    {
+        options.updateForFormat();
+        options.setSampleRate (getDeviceRenderRate());
+        setIfChanged (options.bitDepth, 32);
+        options.tailLengthSeconds = 0.0;
+        setIfChanged (options.usePlugins, false);
+        setIfChanged (options.markedRegion, false);
+        setIfChanged (options.addRenderOptions, (int) RenderOptions::replaceClips);
+        request.useUserDefaults = false;
+        request.renderImmediately = true;
+    }
+    else
+    {
+        setIfChanged (options.markedRegion, mode == 4 || mode == 6);
+        setIfChanged (options.addRenderOptions, (mode == 5 || mode == 6) ? (int) RenderOptions::replaceClips
+                                                                          : (int) RenderOptions::thisTrack);
+        // What the menu item asked for holds over the user's last choices.
+        request.keptOptions = { "renderOptions", "renderMarkedRegion" };
+    }
+
+    options.destFile = getNewRenderFileFor (*edit, options, name.isNotEmpty() ? name : clips.getFirst()->getName());
+    options.getHash();
+
+    // 8.-9. The dialog, with the tracks isolated, then the render into the edit.
+    {
+        const ScopedSoloIsolator isolator (*edit, tracks);
+        GeneralExporter::showExporter (viewState, true, &request);
+    }
+
+    auto first = request.renderedItems.getFirst();
+
+    if (first == nullptr)
+        return request.renderError.isNotEmpty() ? TRANS(generalRenderError) : juce::String();
+
+    if (auto* clip = applyRenderAndAddToLibrary (options, viewState, first.get(), { start, end }))
+    {
+        clip->colour = held.getFirst()->getColour();
+
+        if (mode == 1 && name.isNotEmpty())
+            clip->setName (name);
+    }
+
+    return {};
+}
+
+juce::String renderSelectedClips (const SelectableList& selection, EditViewState& viewState)
+{
+    juce::Array<Track*> tracks;
+
+    for (auto* s : selection)
+        if (auto* c = dynamic_cast<Clip*> (s))
+            tracks.addIfNotAlreadyThere (c->getTrack());
+
+    juce::String error;
+
+    for (auto* t : tracks)
+    {
+        SelectableList ofTrack;
+
+        for (int i = selection.size(); --i >= 0;)
+            if (auto* c = dynamic_cast<Clip*> (selection.getUnchecked (i)); c != nullptr && c->getTrack() == t)
+                ofTrack.add (c);
+
+        error = renderClips (ofTrack, viewState, 1);
+    }
+
+    return error;
+}
+
+Clip* renderSelectedNotes (EditViewState& viewState, SelectedMidiEvents& events, int result)
+{
+    const ScopedCrashTrace trace (__FILE__, "renderSelectedNotes", __LINE__);
+
+    if (result == 0)
+        return nullptr;
+
+    auto& clip = events.clip;
+    MidiClip::Ptr held (&clip);
+
+    // Only the selected notes sound while the render lasts.
+    struct RenderSelection
+    {
+        RenderSelection (MidiClip& c, SelectedMidiEvents& e) : clip (c)  { clip.setRenderSelection (&e); }
+        ~RenderSelection()                                               { clip.setRenderSelection (nullptr); }
+        MidiClip& clip;
+    } renderSelection (clip, events);
+
+    GeneralExporter::RenderRequest request;
+    request.options = RenderOptions::forClipRender ({ &clip }, true);
+
+    if (request.options == nullptr)
+        return nullptr;
+
+    auto& options = *request.options;
+
+    if (result == 2 && options.addRenderOptions.get() != (int) RenderOptions::replaceClips)
+        options.addRenderOptions = (int) RenderOptions::replaceClips;
+
+    request.keptOptions = { "renderOptions" };
+    request.callerAppliesRender = true;
+    options.destFile = getNewRenderFileFor (clip.edit, options, clip.getName());
+    options.getHash();
+
+    GeneralExporter::showExporter (viewState, true, &request);
+
+    juce::Range<double> range;
+
+    if (options.removeSilence.get())
+    {
+        bool first = true;
+
+        for (auto* n : events.selectedNotes)
+        {
+            const auto r = n->getEditTimeRange (clip);
+            range = first ? r : range.getUnionWith (r);
+            first = false;
+        }
+    }
+    else
+    {
+        range = { clip.getStartTime(), juce::jmax (clip.getStartTime(), clip.getStartTime() + clip.getLength()) };
+    }
+
+    auto item = request.renderedItems.getFirst();
+    return item != nullptr ? applyRenderAndAddToLibrary (options, viewState, item.get(), range) : nullptr;
 }

@@ -11,6 +11,8 @@
 #include "../edit/TrackViewHelpers.h"
 #include "../DrawingHelpers.h"
 #include "../widgets/MenuHelpers.h"
+#include "../RenderingHelpers.h"
+#include "../render/GeneralExporter.h"
 #include "../edit/StripWindow.h"
 #include "../mainwindow/EditTab.h"
 #include "../mainwindow/WindowManager.h"
@@ -26,6 +28,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrackRegions.h>
@@ -850,7 +853,7 @@ void TrackSelectableClass::setProperty (const SetPropertyParams& params)
     }
     else if (is (id, "Render Track<p>"))
     {
-        // The render dialogue this hands the tracks to is not part of the application yet.
+        renderSelectedTracks (params.selection, viewState);
     }
     else if (is (id, "Insert into Tracks<p>"))
     {
@@ -1021,8 +1024,8 @@ void TrackSelectableClass::showCompGroupMenu (const SetPropertyParams& params)
     if (allSame)
     {
         juce::PopupMenu render;
-        addItemWithShortcut (render, TRANS("Render and replace comp group"), 1, 0, nullptr, false);
-        addItemWithShortcut (render, TRANS("Render comp group to a new track"), 2, 0, nullptr, false);
+        addItemWithShortcut (render, TRANS("Render and replace comp group"), 1, 0, nullptr);
+        addItemWithShortcut (render, TRANS("Render comp group to a new track"), 2, 0, nullptr);
         m.addSubMenu (TRANS("Render Comp"), render);
     }
 
@@ -1048,7 +1051,12 @@ void TrackSelectableClass::showCompGroupMenu (const SetPropertyParams& params)
                 a->compGroup = index;
     };
 
-    if (result == 3 || result == 4)
+    if (result == 1 || result == 2)
+    {
+        if (group >= 0 && group < comps.getNumGroups())
+            renderCompGroup (*params.editViewState, group, result == 1);
+    }
+    else if (result == 3 || result == 4)
     {
         applyTrackCompMenuResult (*params.editViewState, result);
     }
@@ -1093,6 +1101,109 @@ void TrackSelectableClass::showCompGroupMenu (const SetPropertyParams& params)
 
         refreshPanelsOf (audio);
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** The tracks with the unmuted sub-tracks of each folder among them, as found. */
+    juce::Array<Track*> withUnmutedSubTracks (const juce::Array<Track*>& tracks)
+    {
+        auto list = tracks;
+
+        for (auto* t : tracks)
+            if (dynamic_cast<FolderTrack*> (t) != nullptr)
+                for (auto* sub : t->findAllSubTracks (true))
+                    if (! sub->isMuted (true))
+                        list.add (sub);
+
+        return list;
+    }
+
+    juce::Array<ProjectItemID> idsOf (const juce::Array<Track*>& tracks)
+    {
+        juce::Array<ProjectItemID> ids;
+
+        for (auto* t : tracks)
+            ids.addIfNotAlreadyThere (t->itemID);
+
+        return ids;
+    }
+
+    /** Runs the Render dialog for a track render and puts what it made into the edit. */
+    void runTrackRender (EditViewState& viewState, GeneralExporter::RenderRequest& request,
+                         const juce::String& name, juce::Range<double> range)
+    {
+        auto& options = *request.options;
+        request.callerAppliesRender = true;
+        request.keptOptions.addIfNotAlreadyThere ("renderOptions");
+        options.destFile = getNewRenderFileFor (viewState.edit, options, name);
+        options.getHash();
+
+        GeneralExporter::showExporter (viewState, true, &request);
+
+        if (auto item = request.renderedItems.getFirst())
+            applyRenderAndAddToLibrary (options, viewState, item.get(),
+                                        range.isEmpty() && options.markedRegion.get() ? viewState.getMarkedRegion() : range);
+    }
+}
+
+void TrackSelectableClass::renderSelectedTracks (const SelectableList& selection, EditViewState& viewState)
+{
+    const auto list = withUnmutedSubTracks (getDistinctTracks (selection));
+
+    if (list.isEmpty())
+        return;
+
+    juce::PopupMenu m;
+    addItemWithShortcut (m, TRANS("Render to a new track"), 1, 0, nullptr);
+    addItemWithShortcut (m, TRANS("Render replacing current track"), 2, 0, nullptr);
+    const int choice = showMenuAtButtonUnderMouse (m);
+
+    if (choice == 0)
+        return;
+
+    GeneralExporter::RenderRequest request;
+    request.options = RenderOptions::forTrackRender (list, choice == 2 ? RenderOptions::replaceTrack : RenderOptions::addTrack);
+    runTrackRender (viewState, request, list.getFirst()->getName(), {});
+}
+
+juce::Result TrackSelectableClass::renderCompGroup (EditViewState& viewState, int group, bool replace)
+{
+    const ScopedCrashTrace trace (__FILE__, "renderTracks", __LINE__);
+    auto& edit = viewState.edit;
+
+    juce::Array<Track*> inComp;
+
+    for (auto* a : TrackCompManager::getTracksInComp (edit, group))
+        inComp.add (a);
+
+    const auto list = withUnmutedSubTracks (inComp);
+    auto* comp = edit.getTrackCompManager().getTrackComp (group);
+
+    if (list.isEmpty() || comp == nullptr)
+        return juce::Result::fail (TRANS("No valid tracks to render"));
+
+    const auto markedBefore = juce::Range<double> (viewState.markIn.get(), viewState.markOut.get());
+
+    GeneralExporter::RenderRequest request;
+    request.options = RenderOptions::forTrackRender (list, replace ? RenderOptions::replaceTrack : RenderOptions::addTrack);
+    auto& options = *request.options;
+    options.updateForFormat();
+    options.setSampleRate (getDeviceRenderRate());
+    options.bitDepth = 16;
+    options.tailLengthSeconds = Renderer::getMaximumTailLength (list, idsOf (list), false);
+    options.usePlugins = false;
+    options.markedRegion = true;
+    request.keptOptions = { "renderSampleRate", "renderBitDepth", "renderFilter", "renderMarkedRegion" };
+
+    const auto range = comp->getTimeRange();
+    viewState.setMarkedRegion (range.getStart(), range.getEnd());
+
+    runTrackRender (viewState, request, edit.getTrackCompManager().getCompName (group), range);
+
+    viewState.setMarkedRegion (markedBefore.getStart(), markedBefore.getEnd());
+    return juce::Result::ok();
 }
 
 //==============================================================================
@@ -1173,8 +1284,7 @@ void TrackSelectableClass::addDefaultProperties (UIPropertySet& set, const Selec
     addButton (set, "Freeze Track", (single ? TRANS("Freeze/unfreeze this track (freezing a group of tracks will improve playback performance)")
                                             : TRANS(freezeTooltipPlural)) + "$freezetracks", 1, 12, 4, 10);
 
-    // The render dialogue these tracks would be handed to is not part of the application yet.
-    addUnavailableButton (set, "Render Track<p>",
+    addButton (set, "Render Track<p>",
                           (single ? TRANS("Renders the selected track, and optionally replaces it with the rendered version")
                                   : TRANS("Renders all the audio clips in the selected tracks, and optionally replaces them with the rendered version"))
                             + "$rendertrackbutton", 2, 12, 5, 10);

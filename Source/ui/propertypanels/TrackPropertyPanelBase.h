@@ -116,6 +116,21 @@ protected:
 
     /** The comp group menu of the "Comp Group" row ("$browse" opens it). */
     static void showCompGroupMenu (const SetPropertyParams&);
+
+public:
+    /** "Render Track": asks whether the render goes to a new track or replaces the
+        tracks, then renders the selected tracks (with the unmuted sub-tracks of
+        selected folders) through the Render dialog and puts the result into the edit.
+    */
+    static void renderSelectedTracks (const quorvelle_engine::SelectableList&, quorvelle_engine::EditViewState&);
+
+    /** Renders the tracks of a comp group over the comp's time range (16-bit, at the
+        device's rate, without plug-ins, with their tails) through the Render dialog and
+        puts the result into the edit, replacing the tracks or on a new track. The marked
+        region shows the comp's range while the dialog is up. Fails with a message for a
+        group without tracks.
+    */
+    static juce::Result renderCompGroup (quorvelle_engine::EditViewState&, int group, bool replace);
 };
 
 //==============================================================================

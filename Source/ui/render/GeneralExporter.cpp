@@ -167,7 +167,21 @@ GeneralExporter::GeneralExporter (EditViewState& view, RenderRequest* r, int row
     if (request->useUserDefaults)
     {
         autoRender = UserSettings::getInstance().getBool (autoRenderCaption, true);
+
+        juce::NamedValueSet kept;
+
+        for (auto& id : request->keptOptions)
+            kept.set (id, options.state[id]);
+
         options.loadFromUserSettings();
+
+        for (auto& k : kept)
+            if (k.value.isVoid())
+                options.state.removeProperty (k.name, options.undoManager);
+            else
+                options.state.setProperty (k.name, k.value, options.undoManager);
+
+        options.getHash();
     }
 
     if (options.destFile == juce::File())
@@ -188,7 +202,10 @@ GeneralExporter::~GeneralExporter()
 
     if (renderAccepted)
     {
-        if (options.addRenderToLibrary.get())
+        const bool callerOffersClip = request->callerAppliesRender
+                                        && options.addRenderOptions.get() != (int) RenderOptions::none;
+
+        if (options.addRenderToLibrary.get() && ! callerOffersClip)
         {
             // The files of the rendered items, and the files this dialog rendered: a render
             // made before "Add to Library" was ticked made no project item for its file.

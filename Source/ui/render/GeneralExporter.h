@@ -39,6 +39,15 @@ public:
         bool useUserDefaults = true;
         /** Act as if "Render" was pressed as soon as the dialog opens. */
         bool renderImmediately = false;
+        /** Options the caller chose for this render (by their state names), kept over the
+            user's defaults when those are loaded.
+        */
+        juce::Array<juce::Identifier> keptOptions;
+        /** The caller puts the render into the edit (RenderOptions::applyRenderToEdit)
+            and offers the new clip to the loop library itself: the dialog then offers no
+            file of its own, unless the options add nothing to the edit.
+        */
+        bool callerAppliesRender = false;
     };
 
     /** Opens the dialog for the view's edit. Modal: runs it through the dialog seam and

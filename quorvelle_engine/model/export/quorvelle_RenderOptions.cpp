@@ -6,6 +6,10 @@
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrackRegions.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -155,6 +159,11 @@ std::unique_ptr<RenderOptions> RenderOptions::forClipRender (const juce::Array<C
         return {};
 
     auto options = std::make_unique<RenderOptions>();
+
+    for (auto* c : clips)
+        if (c != nullptr)
+            options->sourceClipIds.addIfNotAlreadyThere (c->itemID);
+
     options->type = 2 * (renderNotes ? 1 : 0) + 1;
     options->removeSilence = renderNotes;
     options->addRenderOptions = (int) nextTrack;
@@ -375,9 +384,19 @@ Renderer::Parameters RenderOptions::getRenderParameters (Edit& edit, SelectionMa
     const bool forClips = type.get() == (int) selectedClips || type.get() == (int) selectedMidiNotes;
     juce::Range<double> clipRange;
 
-    if (forClips && selection != nullptr)
+    // The clips the options were made for; without them, the selection's.
+    juce::Array<Clip*> clipsToRender;
+
+    for (auto& id : sourceClipIds)
+        if (auto* c = edit.findClipForID (id))
+            clipsToRender.add (c);
+
+    if (clipsToRender.isEmpty() && selection != nullptr)
+        clipsToRender = getClipsFromSelection (*selection);
+
+    if (forClips)
     {
-        for (auto* c : getClipsFromSelection (*selection))
+        for (auto* c : clipsToRender)
         {
             if (&c->edit != &edit)
                 continue;
@@ -395,7 +414,10 @@ Renderer::Parameters RenderOptions::getRenderParameters (Edit& edit, SelectionMa
         if (type.get() == (int) wholeEdit || trackIds.contains (all.getUnchecked (i)->itemID))
             p.tracksToRender.setBit (i);
 
-    if (markedRegion.get() && ! region.isEmpty())
+    if (markedRegion.get() && ! region.isEmpty() && forClips && ! p.allowedClips.isEmpty())
+        p.time = { juce::jmax (clipRange.getStart(), region.getStart()),
+                   juce::jmax (juce::jmin (clipRange.getEnd(), region.getEnd()), juce::jmax (clipRange.getStart(), region.getStart())) };
+    else if (markedRegion.get() && ! region.isEmpty())
         p.time = region;
     else if (forClips && ! p.allowedClips.isEmpty())
         p.time = clipRange;
@@ -430,9 +452,15 @@ EditRenderJob::Ptr RenderOptions::createRenderJob (Edit& edit, SelectionManager*
 {
     if (type.get() == (int) selectedMidiNotes)
     {
-        const auto selected = selection != nullptr ? selection->getSelectedObjects() : SelectableList();
+        // The notes of the clip the options were made for, else of the selected clip.
+        Selectable* first = nullptr;
 
-        if (selected.isEmpty() || dynamic_cast<MidiClip*> (selected.getFirst()) == nullptr)
+        if (! sourceClipIds.isEmpty())
+            first = edit.findClipForID (sourceClipIds.getFirst());
+        else if (selection != nullptr && ! selection->getSelectedObjects().isEmpty())
+            first = selection->getSelectedObjects().getFirst();
+
+        if (dynamic_cast<MidiClip*> (first) == nullptr)
             return {};
     }
 
@@ -442,6 +470,158 @@ EditRenderJob::Ptr RenderOptions::createRenderJob (Edit& edit, SelectionManager*
         return {};
 
     return EditRenderJob::findOrStartRenderJob (p);
+}
+
+//==============================================================================
+namespace
+{
+    /** The rendered tracks that lie in no other rendered track (a folder rendered with
+        its sub-tracks counts once), in the edit's order.
+    */
+    juce::Array<Track*> getOutermostTracks (Edit& edit, const juce::Array<ProjectItemID>& ids)
+    {
+        juce::Array<Track*> result;
+
+        for (auto* t : edit.getAllTracks (true))
+        {
+            if (! ids.contains (t->itemID))
+                continue;
+
+            bool inside = false;
+
+            for (auto* p = t->getParentTrack(); p != nullptr && ! inside; p = p->getParentTrack())
+                inside = ids.contains (p->itemID);
+
+            if (! inside)
+                result.add (t);
+        }
+
+        return result;
+    }
+
+    ProjectItemID getParentID (Track& t)
+    {
+        auto* parent = t.getParentTrack();
+        return parent != nullptr ? parent->itemID : ProjectItemID();
+    }
+
+    bool hasClipOver (AudioTrack& track, juce::Range<double> range)
+    {
+        for (auto* c : track.getClips())
+            if (juce::Range<double> (c->getStartTime(), c->getEndTime()).intersects (range))
+                return true;
+
+        return false;
+    }
+}
+
+Clip* RenderOptions::applyRenderToEdit (EditViewState& viewState, ProjectItem::Ptr item, juce::Range<double> range)
+{
+    const int mode = addRenderOptions.get();
+
+    if (item == nullptr || mode == (int) none || mode < 0 || mode > (int) none)
+        return nullptr;
+
+    auto& edit = viewState.edit;
+    const auto file = item->getSourceFile();
+    const auto info = AudioFile (file).getInfo();
+
+    if (info.format == nullptr || info.sampleRate <= 0.0 || info.lengthInSamples <= 0)
+        return nullptr;
+
+    const double start = juce::jmax (0.0, range.getStart());
+    const double length = (double) info.lengthInSamples / info.sampleRate;
+
+    // The rendered clips that still exist, and the rendered tracks.
+    juce::Array<Clip*> sources;
+
+    for (auto& id : sourceClipIds)
+        if (auto* c = edit.findClipForID (id))
+            sources.add (c);
+
+    auto outermost = getOutermostTracks (edit, trackIds);
+
+    // Options that name no tracks go by the tracks of their clips.
+    if (outermost.isEmpty())
+        for (auto* c : sources)
+            if (auto* t = c->getTrack())
+                outermost.addIfNotAlreadyThere (t);
+
+    if (outermost.isEmpty())
+        return nullptr;
+
+    auto* last = outermost.getLast();
+    auto& undo = edit.getUndoManager();
+    undo.beginNewTransaction();
+
+    auto newTrackAfter = [&edit] (Track& t) -> AudioTrack*
+    {
+        return edit.insertNewAudioTrack (TrackPlacement (getParentID (t), t.itemID), nullptr);
+    };
+
+    AudioTrack* target = nullptr;
+
+    if (mode == (int) addTrack || mode == (int) replaceTrack)
+    {
+        target = newTrackAfter (*last);
+    }
+    else if (mode == (int) nextTrack)
+    {
+        const auto all = edit.getAllTracks (true);
+        const int index = all.indexOf (last);
+
+        // The track after the rendered ones, past a rendered folder's own sub-tracks.
+        Track* next = nullptr;
+
+        for (int i = index + 1; i < all.size() && next == nullptr; ++i)
+        {
+            bool inside = false;
+
+            for (auto* p = all.getUnchecked (i)->getParentTrack(); p != nullptr && ! inside; p = p->getParentTrack())
+                inside = p == last;
+
+            if (! inside)
+                next = all.getUnchecked (i);
+        }
+
+        auto* nextAudio = dynamic_cast<AudioTrack*> (next);
+
+        if (nextAudio != nullptr && ! hasClipOver (*nextAudio, { start, start + length }))
+            target = nextAudio;
+        else
+            target = newTrackAfter (*last);
+    }
+    else
+    {
+        Track* own = sources.isEmpty() ? outermost.getFirst() : sources.getFirst()->getTrack();
+        target = dynamic_cast<AudioTrack*> (own);
+
+        if (mode == (int) replaceClips)
+            for (auto* c : sources)
+                if (auto* ct = dynamic_cast<ClipTrack*> (c->getTrack()))
+                    deleteRegionOfClip (*ct, *c, nullptr, range.getStart(), range.getEnd());
+
+        // A folder's collection clip has no audio track of its own: the render goes
+        // next to the folder.
+        if (target == nullptr && own != nullptr)
+            target = newTrackAfter (*own);
+    }
+
+    if (target == nullptr)
+        return nullptr;
+
+    auto* clip = insertNewClipWithNewID (*target, item->getName(), TrackItem::Type::wave, item->getID(),
+                                         false, false, start, length, 0.0, {});
+
+    if (clip != nullptr && mode == (int) replaceTrack)
+    {
+        target->setName (outermost.getFirst()->getName());
+
+        for (auto* t : outermost)
+            edit.deleteTrack (t);
+    }
+
+    return clip;
 }
 
 } // namespace quorvelle_engine

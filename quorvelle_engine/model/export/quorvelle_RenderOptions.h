@@ -110,6 +110,26 @@ public:
     Renderer::Parameters getRenderParameters (Edit&, SelectionManager*, juce::Range<double> markedRegion);
 
     //==============================================================================
+    /** Puts a finished render into the view's edit as the add-render mode says, as one
+        undo step, and returns the new wave clip (null for "None", for an item that is
+        not a readable audio file, or when no track can take it):
+        - "Add Rendered Tracks": on a new audio track after the rendered tracks;
+        - "Replace Rendered Tracks": on a new audio track in their place, named after the
+          first of them; the rendered tracks are deleted;
+        - "Insert Into Next Track": on the audio track that follows the rendered tracks
+          when it has no clip over the range, else on a new audio track there;
+        - "Insert Into This Track": on the track of the first rendered clip (the first
+          rendered track for a track render), beside the sources, which stay;
+        - "Replace Clips": the range is cut out of the rendered clips (a clip inside it
+          goes), then the render goes where "Insert Into This Track" puts it.
+        The clip starts at the range's start and is as long as the rendered file.
+    */
+    Clip* applyRenderToEdit (EditViewState&, ProjectItem::Ptr renderedItem, juce::Range<double> range);
+
+    /** The clips a clip render was made for (set by forClipRender), as their ids. */
+    juce::Array<ProjectItemID> sourceClipIds;
+
+    //==============================================================================
     /** The translated names of the add-render options in value order; for a track
         render only the first two.
     */

@@ -1,15 +1,25 @@
 // Audio comps from clips: each clip rendered over the joint range to a file of its own, one
 // new wave clip whose takes are the renders, the question whether to replace the clips,
-// and the refusals (one clip, a dismissed question).
+// and the refusals (one clip, a dismissed question). Clip renders through the Render
+// dialog from the clip panel's render menu: where the render goes for each menu item,
+// merges per track, refusals, cancelling, and one undo step.
 #include "edit/quorvelle_TrackListTestSupport.h"
 #include "edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
 #include <ui/RenderingHelpers.h>
+#include <ui/render/GeneralExporter.h>
+#include <projects/AddToLibraryDialog.h>
+#include <ui/properties/UIPropertySet.h>
+#include <ui/propertypanels/TrackPropertyPanelBase.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -53,6 +63,79 @@ protected:
                 result.add (c);
 
         return result;
+    }
+
+    /** The edit's audio tracks in order, each with its name and its clips (name, place
+        and source, sorted by start): what a render into the edit changes.
+    */
+    juce::String describeEdit()
+    {
+        juce::StringArray lines;
+
+        for (auto* t : audioTracks())
+        {
+            juce::StringArray clips;
+
+            for (auto* c : t->getClips())
+                clips.add (juce::String (c->getStartTime(), 4).paddedLeft ('0', 12) + " " + c->getName() + " +"
+                           + juce::String (c->getLength(), 4) + " " + c->state[ModelIds::source].toString()
+                           + " " + c->state[ModelIds::mediaId].toString());
+
+            clips.sort (false);
+            lines.add (t->getName() + ": " + clips.joinIntoString (", "));
+        }
+
+        return lines.joinIntoString ("\n");
+    }
+
+    /** Answers the next Render dialog: presses "Render" (or "Cancel") and waits until
+        the dialog has finished its render and gone.
+    */
+    void answerRenderDialog (bool render)
+    {
+        responder.dialogAnswers.push_back ([render] (juce::Component& c)
+        {
+            auto& dialog = dynamic_cast<GeneralExporter&> (c);
+
+            if (render)
+                dialog.okPressed();
+            else
+                dialog.closeButtonPressed();
+
+            quorvelle_test::pumpUntil ([] { return GeneralExporter::getCurrentExporter() == nullptr; }, 30000);
+            return 0;
+        });
+    }
+
+    /** A merge starts rendering by itself: the answer only waits for the dialog to go. */
+    void waitForRenderDialog()
+    {
+        responder.dialogAnswers.push_back ([] (juce::Component&)
+        {
+            quorvelle_test::pumpUntil ([] { return GeneralExporter::getCurrentExporter() == nullptr; }, 30000);
+            return 0;
+        });
+    }
+
+    /** Presses the clip panel's "Render Clip" and picks the menu item. */
+    void pressRenderClip (const juce::Array<Clip*>& clips, const char* item)
+    {
+        SelectableList list;
+
+        for (auto* c : clips)
+            list.add (c);
+
+        auto* panel = dynamic_cast<SelectableClassWithPropertyPanel*> (SelectableClass::findClassFor (list.getFirst()));
+        ASSERT_NE (panel, nullptr);
+        responder.menuTextAnswers.push_back (item);
+
+        SelectableClassWithPropertyPanel::SetPropertyParams p;
+        p.selection = list;
+        p.propertyID = PropertyID ("Render Clip");
+        p.value = true;
+        p.edit = edit.get();
+        p.editViewState = &edit->getViewState();
+        panel->setProperty (p);
     }
 
     /** The peak of a rendered take file, read back. */
@@ -187,4 +270,323 @@ TEST_F (RenderingHelpersTest, TheTakesOfAMidiClipBecomeTheTakesOfAnAudioCompClip
     ASSERT_NE (comp, nullptr);
     EXPECT_EQ (comp->state.getChildWithName (ModelIds::TAKES).getNumChildren(), takes);
     EXPECT_NEAR (comp->getLength(), 4.0, 1e-6);
+}
+
+//==============================================================================
+TEST_F (RenderingHelpersTest, EachItemOfTheRenderMenuPutsTheRenderWhereItSays)
+{
+    struct Case
+    {
+        const char* item;
+        bool twoClips;
+        juce::Range<double> marks;
+        bool firstStays;        // the clip on the first track (trimmed or whole)
+        int keysLeft;           // clips left on the second track
+        double start, length;   // of the new clip
+    };
+
+    // "riff" lies at [1, 3] on the first track, "pad" at [3, 5] on the second.
+    const Case cases[] =
+    {
+        { "Render the selected clip",                                false, {},           true,  0, 1.0, 2.0 },
+        { "Render the selected clip and replace it",                 false, {},           false, 0, 1.0, 2.0 },
+        { "Render the marked region of the selected clip",           false, { 1.5, 2.5 }, true,  0, 1.5, 1.0 },
+        { "Render all the selected clips",                           true,  {},           true,  1, 1.0, 4.0 },
+        { "Render the selected clips and replace them",              true,  {},           false, 0, 1.0, 4.0 },
+        { "Render the marked region of the selected clips and replace them", true, { 0.0, 2.0 }, true, 1, 1.0, 1.0 },
+    };
+
+    auto& guitar = *audioTracks()[0];
+    auto& keys = *audioTracks()[1];
+
+    // The user's last clip render put the result into the next track: the menu's
+    // choice holds over that.
+    {
+        auto defaults = RenderOptions::forClipRender ({ waveOn (guitar, "scratch", 0.1f, 8.0, 1.0) });
+        defaults->addRenderOptions = (int) RenderOptions::nextTrack;
+        defaults->saveToUserSettings();
+        guitar.getClips().getLast()->removeFromParent();
+    }
+
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.item);
+        Clip::Ptr a (waveOn (guitar, "riff", 0.25f, 1.0, 2.0));
+        Clip::Ptr b (k.twoClips ? waveOn (keys, "pad", 0.25f, 3.0, 2.0) : nullptr);
+        ASSERT_NE (a, nullptr);
+        juce::Array<Clip*> sources { a.get() };
+
+        if (b != nullptr)
+            sources.add (b.get());
+
+        edit->getViewState().setMarkedRegion (k.marks.getStart(), k.marks.getEnd());
+        const int tracksBefore = audioTracks().size();
+        const auto colour = a->getColour();
+        newTransaction();
+        const auto before = describeEdit();
+
+        answerRenderDialog (true);
+        pressRenderClip (sources, k.item);
+
+        ASSERT_EQ (responder.dialogsRun.size(), 1u);
+        EXPECT_EQ (audioTracks().size(), tracksBefore);
+
+        const auto made = newClipsOn (guitar, sources);
+        ASSERT_EQ (made.size(), 1) << "the render goes to the first clip's own track";
+        auto* render = dynamic_cast<WaveAudioClip*> (made[0]);
+        ASSERT_NE (render, nullptr);
+        EXPECT_NEAR (render->getStartTime(), k.start, 1e-3);
+        EXPECT_NEAR (render->getLength(), k.length, 0.01);
+        EXPECT_EQ (render->getColour(), colour);
+        EXPECT_TRUE (render->getOriginalFile().existsAsFile());
+        EXPECT_EQ (guitar.getClips().contains (a.get()), k.firstStays);
+        EXPECT_EQ (keys.getClips().size(), k.keysLeft);
+
+        // One undo step takes the render out and brings the sources back as they were.
+        EXPECT_TRUE (edit->getUndoManager().undo());
+        EXPECT_EQ (describeEdit(), before);
+
+        for (auto* t : { &guitar, &keys })
+            for (auto* c : juce::Array<Clip*> (t->getClips()))
+                c->removeFromParent();
+
+        responder.dialogsRun.clear();
+    }
+}
+
+TEST_F (RenderingHelpersTest, MergingTheClipsOfEachTrackMakesOneClipPerTrackWithTheirName)
+{
+    auto& guitar = *audioTracks()[0];
+    auto& keys = *audioTracks()[1];
+    juce::Array<Clip*> sources { waveOn (guitar, "take", 0.25f, 0.0, 1.0), waveOn (keys, "take", 0.25f, 0.5, 1.0),
+                                 waveOn (guitar, "take", 0.25f, 2.0, 1.0) };
+
+    // Each merge renders at once, 32-bit, whatever the dialog was left at.
+    waitForRenderDialog();
+    waitForRenderDialog();
+    pressRenderClip (sources, "Merge the selected clips from each track");
+    EXPECT_EQ (responder.dialogsRun.size(), 2u) << "one render per track";
+
+    ASSERT_EQ (guitar.getClips().size(), 1);
+    ASSERT_EQ (keys.getClips().size(), 1);
+    auto* merged = dynamic_cast<WaveAudioClip*> (guitar.getClips()[0]);
+    ASSERT_NE (merged, nullptr);
+    EXPECT_EQ (merged->getName(), "take");
+    EXPECT_NEAR (merged->getStartTime(), 0.0, 1e-3);
+    EXPECT_NEAR (merged->getLength(), 3.0, 0.01);
+    EXPECT_EQ (merged->getWaveInfo().bitsPerSample, 32);
+    EXPECT_NEAR (keys.getClips()[0]->getStartTime(), 0.5, 1e-3);
+    EXPECT_NEAR (keys.getClips()[0]->getLength(), 1.0, 0.01);
+}
+
+TEST_F (RenderingHelpersTest, RefusedAndCancelledRendersChangeNothingAndLeaveNoFile)
+{
+    auto& guitar = *audioTracks()[0];
+    auto* a = waveOn (guitar, "riff", 0.25f, 1.0, 2.0);
+    const auto filesBefore = project->getProjectFolder().findChildFiles (juce::File::findFiles, true).size();
+    const auto before = describeEdit();
+
+    // A marked region beside the clip leaves nothing to render.
+    edit->getViewState().setMarkedRegion (5.0, 6.0);
+    SelectableList clip, trackOnly;
+    clip.add (a);
+    trackOnly.add (&guitar);
+    EXPECT_EQ (renderClips (clip, edit->getViewState(), 4), TRANS("The selected clips were not long enough to render"));
+    EXPECT_EQ (renderClips (trackOnly, edit->getViewState(), 3), TRANS("There was a problem rendering the selected clips"));
+    EXPECT_TRUE (responder.dialogsRun.empty());
+
+    // Cancel in the dialog, after its preview rendered.
+    answerRenderDialog (false);
+    EXPECT_EQ (renderClips (clip, edit->getViewState(), 5), juce::String());
+    EXPECT_EQ (responder.dialogsRun.size(), 1u);
+    EXPECT_EQ (describeEdit(), before);
+    EXPECT_EQ (project->getProjectFolder().findChildFiles (juce::File::findFiles, true).size(), filesBefore);
+}
+
+//==============================================================================
+TEST_F (RenderingHelpersTest, TheTrackPanelsRenderGoesToANewTrackOrReplacesTheTrack)
+{
+    auto* keys = audioTracks()[1];
+    waveOn (*keys, "pad", 0.25f, 0.5, 2.0);
+    keys->setName ("Keys");
+    SelectableList list;
+    list.add (keys);
+    auto* panel = dynamic_cast<SelectableClassWithPropertyPanel*> (SelectableClass::findClassFor (keys));
+    ASSERT_NE (panel, nullptr);
+
+    for (auto* item : { "Render to a new track", "Render replacing current track" })
+    {
+        SCOPED_TRACE (item);
+        const bool replaces = juce::String (item).contains ("replacing");
+        const int tracksBefore = audioTracks().size();
+        newTransaction();
+        const auto before = describeEdit();
+
+        responder.menuTextAnswers.push_back (item);
+        answerRenderDialog (true);
+        SelectableClassWithPropertyPanel::SetPropertyParams p;
+        p.selection = list;
+        p.propertyID = PropertyID ("Render Track<p>");
+        p.value = true;
+        p.edit = edit.get();
+        p.editViewState = &edit->getViewState();
+        panel->setProperty (p);
+
+        auto tracks = audioTracks();
+        EXPECT_EQ (tracks.size(), tracksBefore + (replaces ? 0 : 1));
+        EXPECT_EQ (tracks.contains (keys), ! replaces);
+        auto* made = tracks[replaces ? 1 : 2];
+        ASSERT_EQ (made->getClips().size(), 1);
+        EXPECT_NEAR (made->getClips()[0]->getStartTime(), 0.0, 1e-9) << "a whole-track render starts at 0";
+        EXPECT_NEAR (made->getClips()[0]->getLength(), edit->getLength(), 0.01);
+
+        if (replaces)
+        {
+            EXPECT_EQ (made->getName(), "Keys");
+        }
+
+        EXPECT_TRUE (edit->getUndoManager().undo());
+        EXPECT_EQ (describeEdit(), before);
+        keys = audioTracks()[1];
+        list.clearQuick();
+        list.add (keys);
+    }
+}
+
+TEST_F (RenderingHelpersTest, ACompGroupRendersOverItsRangeWithTheMarkedRegionShowingItMeanwhile)
+{
+    auto tracks = audioTracks();
+    auto& comps = edit->getTrackCompManager();
+    const int group = comps.addGroup ("Vocal comp");
+    ASSERT_GE (group, 0);
+
+    for (auto* t : tracks)
+    {
+        t->compGroup = group;
+        waveOn (*t, "take", 0.25f, 0.0, 4.0);
+    }
+
+    auto* comp = comps.getTrackComp (group);
+    ASSERT_NE (comp, nullptr);
+    comp->addSection (nullptr, 1.0);
+    comp->addSection (tracks[0], 2.0);
+    comp->addSection (tracks[1], 3.0);
+    const auto range = comp->getTimeRange();
+    ASSERT_FALSE (range.isEmpty());
+
+    edit->getViewState().setMarkedRegion (5.0, 6.0);
+    newTransaction();
+    const auto before = describeEdit();
+
+    juce::Range<double> markedWhileOpen;
+    responder.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        markedWhileOpen = edit->getViewState().getMarkedRegion();
+        dynamic_cast<GeneralExporter&> (c).okPressed();
+        quorvelle_test::pumpUntil ([] { return GeneralExporter::getCurrentExporter() == nullptr; }, 30000);
+        return 0;
+    });
+
+    EXPECT_TRUE (TrackSelectableClass::renderCompGroup (edit->getViewState(), group, true).wasOk());
+    EXPECT_NEAR (markedWhileOpen.getStart(), range.getStart(), 1e-6);
+    EXPECT_NEAR (markedWhileOpen.getEnd(), range.getEnd(), 1e-6);
+    EXPECT_NEAR (edit->getViewState().getMarkedRegion().getStart(), 5.0, 1e-9) << "the region comes back";
+
+    // The group's tracks are replaced by one track holding the comp, 16-bit.
+    auto after = audioTracks();
+    ASSERT_EQ (after.size(), 1);
+    ASSERT_EQ (after[0]->getClips().size(), 1);
+    auto* render = dynamic_cast<WaveAudioClip*> (after[0]->getClips()[0]);
+    ASSERT_NE (render, nullptr);
+    EXPECT_NEAR (render->getStartTime(), range.getStart(), 1e-6);
+    EXPECT_NEAR (render->getLength(), range.getLength(), 0.01);
+    EXPECT_EQ (render->getWaveInfo().bitsPerSample, 16);
+
+    EXPECT_TRUE (edit->getUndoManager().undo());
+    EXPECT_EQ (describeEdit(), before);
+
+    // A group without tracks stops before the dialog.
+    const int empty = comps.addGroup ("Empty");
+    EXPECT_FALSE (TrackSelectableClass::renderCompGroup (edit->getViewState(), empty, false).wasOk());
+    EXPECT_EQ (responder.dialogsRun.size(), 1u);
+}
+
+TEST_F (RenderingHelpersTest, WithAddToLibraryTheNewClipIsOfferedToTheLoopLibraryOnce)
+{
+    GlobalFunctions::setProperty ("userLoopPaths", temp.folder.getChildFile ("user loops").getFullPathName());
+    auto& guitar = *audioTracks()[0];
+    auto* a = waveOn (guitar, "riff", 0.25f, 1.0, 2.0);
+    SelectableList list;
+    list.add (a);
+
+    responder.dialogAnswers.push_back ([] (juce::Component& c)
+    {
+        auto& dialog = dynamic_cast<GeneralExporter&> (c);
+        dialog.setProperty (TRANS("Add to Library"), true);
+        dialog.okPressed();
+        quorvelle_test::pumpUntil ([] { return GeneralExporter::getCurrentExporter() == nullptr; }, 30000);
+        return 0;
+    });
+
+    Clip* offered = nullptr;
+    responder.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        offered = dynamic_cast<AddToLibraryDialogue&> (c).clip.get();
+        return 0;   // closed without adding
+    });
+
+    EXPECT_EQ (renderClips (list, edit->getViewState(), 3), juce::String());
+
+    const auto made = newClipsOn (guitar, { a });
+    ASSERT_EQ (made.size(), 1);
+    EXPECT_EQ (responder.dialogsRun, (std::vector<juce::String> { "Render", "Add to Library" }));
+    EXPECT_EQ (offered, made[0]) << "the new clip, not the bare file";
+}
+
+TEST_F (RenderingHelpersTest, RenderNotesReplacesTheClipRegionWithTheRender)
+{
+    auto& track = *audioTracks()[0];
+    MidiClip::Ptr midi (dynamic_cast<MidiClip*> (insertNewClip (track, { 2.0, 6.0 }, TrackItem::Type::midi, nullptr)));
+    ASSERT_NE (midi, nullptr);
+    auto* note = midi->getSequence().addNote (60, 0.0, 2.0, 100, 0, nullptr);
+    SelectedMidiEvents events (*midi);
+    events.addSelectedEvent (note, false);
+    SelectableList list;
+    list.add (&events);
+    auto* panel = dynamic_cast<SelectableClassWithPropertyPanel*> (SelectableClass::findClassFor (&events));
+    ASSERT_NE (panel, nullptr);
+
+    // No instrument plays the notes here: the silence is kept, so that the render spans
+    // the clip.
+    responder.menuTextAnswers.push_back ("Render the selected notes and replace the clip region");
+    responder.dialogAnswers.push_back ([] (juce::Component& c)
+    {
+        auto& dialog = dynamic_cast<GeneralExporter&> (c);
+        EXPECT_EQ (dialog.getRequest().options->type.get(), (int) RenderOptions::selectedMidiNotes);
+        dialog.setProperty (TRANS("Remove Silence at Start/End"), false);
+        dialog.okPressed();
+        quorvelle_test::pumpUntil ([] { return GeneralExporter::getCurrentExporter() == nullptr; }, 30000);
+        return 0;
+    });
+
+    newTransaction();
+    const auto before = describeEdit();
+    SelectableClassWithPropertyPanel::SetPropertyParams p;
+    p.selection = list;
+    p.propertyID = PropertyID ("Render Notes<p>");
+    p.value = true;
+    p.edit = edit.get();
+    p.editViewState = &edit->getViewState();
+    panel->setProperty (p);
+
+    ASSERT_EQ (responder.dialogsRun.size(), 1u);
+    ASSERT_EQ (track.getClips().size(), 1) << "the clip's region is replaced";
+    auto* render = dynamic_cast<WaveAudioClip*> (track.getClips()[0]);
+    ASSERT_NE (render, nullptr);
+    EXPECT_NEAR (render->getStartTime(), 2.0, 1e-3);
+    EXPECT_NEAR (render->getLength(), 4.0, 0.01);
+    EXPECT_FALSE (track.getClips().contains (midi.get()));
+
+    EXPECT_TRUE (edit->getUndoManager().undo());
+    EXPECT_EQ (describeEdit(), before);
 }

@@ -364,9 +364,7 @@ UIPropertySet AudioClipBaseSelectableClass::createPropertySet (const SelectableL
         set.addProperty (new HuePropertyComp (PropertyID ("Colour"), TRANS("Changes the strip colour") + "$clipcolour$",
                                               list, false, 4.0f), 0, 6, 8);
         set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip"), 1, 16, 6, 8);
-        set.addButtonProperty (PropertyID ("Render Clip"), TRANS("Render the selected clips to a new audio clip")
-                                 + " (" + TRANS("not available in this version") + ")", 1, 16, 7, 8);
-        disableLast (set);
+        set.addButtonProperty (PropertyID ("Render Clip"), TRANS("Render the selected clips to a new audio clip"), 1, 16, 7, 8);
         return set;
     }
 
@@ -404,9 +402,7 @@ UIPropertySet AudioClipBaseSelectableClass::createPropertySet (const SelectableL
     addCommonClipButtons (set, list, true);
 
     set.addButtonProperty (PropertyID ("Adjust Markers<p>"), TRANS("Adds/removes markers from this clip"), 3, 24, 5, 8);
-    set.addButtonProperty (PropertyID ("Render Clip"), TRANS("Render the selected clips to a new audio clip")
-                             + " (" + TRANS("not available in this version") + ")", 1, 24, 6, 8);
-    disableLast (set);
+    set.addButtonProperty (PropertyID ("Render Clip"), TRANS("Render the selected clips to a new audio clip"), 1, 24, 6, 8);
 
     // The loop page.
     set.pageNames.add (TRANS("Loop Properties"));

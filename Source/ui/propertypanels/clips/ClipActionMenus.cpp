@@ -4,6 +4,7 @@
 
 #include "ClipPropertyPanelBase.h"
 #include "../../edit/TrackViewHelpers.h"
+#include "../../RenderingHelpers.h"
 #include "../../mainwindow/WindowManager.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../misc/QuorvelleApp.h"
@@ -256,6 +257,73 @@ void ClipSelectableClass::showSplitClipsMenu (const SelectableList& list, EditVi
         case 3:  splitSelectedClips (*manager, list, marks.getEnd()); break;
         default: break;
     }
+}
+
+void ClipSelectableClass::showRenderMenu (const SelectableList& list, EditViewState& viewState)
+{
+    const ScopedCrashTrace trace (__FILE__, "showMenu", __LINE__);
+
+    bool sameType = ! list.isEmpty();
+    juce::Array<Track*> tracks;
+
+    for (auto* s : list)
+    {
+        sameType = sameType && typeid (*s) == typeid (*list.getFirst());
+
+        if (auto* c = dynamic_cast<Clip*> (s))
+            tracks.addIfNotAlreadyThere (c->getTrack());
+        else if (auto* cc = dynamic_cast<CollectionClip*> (s))
+            tracks.addIfNotAlreadyThere (cc->getTrack());
+    }
+
+    const bool canMerge = sameType && dynamic_cast<WaveAudioClip*> (list.getFirst()) != nullptr;
+    const bool canMergePerTrack = canMerge && tracks.size() >= 2;
+
+    juce::PopupMenu m;
+
+    if (list.size() == 1)
+    {
+        if (canMerge)
+        {
+            addItem (m, TRANS("Flatten the selected clip"), 1);
+            m.addSeparator();
+        }
+
+        addItem (m, TRANS("Render the selected clip"), 3);
+        addItem (m, TRANS("Render the marked region of the selected clip"), 4);
+        m.addSeparator();
+        addItem (m, TRANS("Render the selected clip and replace it"), 5);
+        addItem (m, TRANS("Render the marked region of the selected clip and replace it"), 6);
+    }
+    else
+    {
+        if (canMerge)
+        {
+            addItem (m, TRANS("Merge the selected clips"), 1);
+
+            if (canMergePerTrack)
+                addItem (m, TRANS("Merge the selected clips from each track"), 2);
+
+            m.addSeparator();
+        }
+
+        addItem (m, TRANS("Render all the selected clips"), 3);
+        addItem (m, TRANS("Render the marked region of the selected clips"), 4);
+        m.addSeparator();
+        addItem (m, TRANS("Render the selected clips and replace them"), 5);
+        addItem (m, TRANS("Render the marked region of the selected clips and replace them"), 6);
+    }
+
+    const int result = showMenuAtButtonUnderMouse (m);
+
+    if (result == 0)
+        return;
+
+    const auto error = result == 2 ? renderSelectedClips (list, viewState)
+                                   : renderClips (list, viewState, result);
+
+    if (error.isNotEmpty())
+        showBubbleMessageError (error);
 }
 
 void ClipSelectableClass::copyMarkedRegion (EditViewState& viewState, const SelectableList& list)

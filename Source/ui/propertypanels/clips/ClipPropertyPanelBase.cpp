@@ -492,8 +492,6 @@ UIPropertySet ClipSelectableClass::createCommonClipPropertySet (const Selectable
 
     if (! hasMarkerClip && ! hasLooseCollection)
     {
-        // The render of clips belongs to the render operations of the edit window, which
-        // this build does not have: that button shows but stays disabled.
         // A comp needs two clips at least: with one it shows greyed, saying so.
         if (list.size() >= 2)
         {
@@ -506,10 +504,7 @@ UIPropertySet ClipSelectableClass::createCommonClipPropertySet (const Selectable
             set.rows.getLast()->setEnabled (false);
         }
 
-        set.addButtonProperty (PropertyID ("Render Clip"),
-                               TRANS("Render the selected clips to a new audio clip") + " ("
-                                 + TRANS("not available in this version") + ")", 1, 16, 7, 8);
-        set.rows.getLast()->setEnabled (false);
+        set.addButtonProperty (PropertyID ("Render Clip"), TRANS("Render the selected clips to a new audio clip"), 1, 16, 7, 8);
     }
 
     addCommonClipButtons (set, list, ! hasStepClip);
@@ -752,6 +747,7 @@ void ClipSelectableClass::setCommonClipProperty (const SetPropertyParams& params
 
     if (is (id, "Select Clips"))        { showSelectRelatedClipsMenu (viewState, params.selection); return; }
     if (is (id, "Split Clips"))         { showSplitClipsMenu (params.selection, viewState); return; }
+    if (is (id, "Render Clip"))         { showRenderMenu (params.selection, viewState); return; }
     if (is (id, "copyWithinMarks"))     { copyMarkedRegion (viewState, params.selection); return; }
     if (is (id, "Move Clip"))           { showMoveClipMenu (viewState, params.selection); return; }
     if (is (id, "Delete"))              { showDeleteMenu (params.selection, viewState); return; }

@@ -97,6 +97,11 @@ public:
     static void showMoveClipMenu (quorvelle_engine::EditViewState&, const quorvelle_engine::SelectableList&);
     static void showSplitClipsMenu (const quorvelle_engine::SelectableList&, quorvelle_engine::EditViewState&);
 
+    /** The render menu of "Render Clip": merge (wave clips of one kind), render beside
+        the sources or in their place, whole or over the marked region.
+    */
+    static void showRenderMenu (const quorvelle_engine::SelectableList&, quorvelle_engine::EditViewState&);
+
     /** Puts the parts of the clips between the marks on the clipboard; a bubble says so
         when none overlaps the marked region.
     */

@@ -35,18 +35,6 @@ using namespace quorvelle_engine;
 namespace
 {
 
-    /** Disables the row added last. */
-    void disableLast (UIPropertySet& set)
-    {
-        if (auto* row = set.rows.getLast().get())
-            row->setEnabled (false);
-    }
-
-    juce::String notAvailable (const char* tip)
-    {
-        return TRANS(tip) + " (" + TRANS("not available in this version") + ")";
-    }
-
     constexpr int setProgramBase = 0x20000, insertProgramBase = 0x10000;
     constexpr int removeProgramChanges = 2147483647, toggleBankChange = 2147483646;
     constexpr double wholeRangeBeats = 172800.0;
@@ -220,8 +208,7 @@ UIPropertySet MidiClipSelectableClass::createPropertySetForView (const Selectabl
         set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip"), 1, 16, 7, 8);
     }
 
-    set.addButtonProperty (PropertyID ("Render Clip"), notAvailable ("Render the selected clips to a new audio clip"), 1, 16, 6, 8);
-    disableLast (set);
+    set.addButtonProperty (PropertyID ("Render Clip"), TRANS("Render the selected clips to a new audio clip"), 1, 16, 6, 8);
     addCommonClipButtons (set, list, true);
     return set;
 }

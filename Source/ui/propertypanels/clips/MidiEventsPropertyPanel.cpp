@@ -301,12 +301,7 @@ UIPropertySet SelectedMidiEventsSelectableClass::createPropertySet (const Select
                                TRANS("Lengthens or shortens each note so that it is just long enough to reach the next"),
                                3, 18, 5, 6);
 
-        // Offered greyed, with a tooltip that says this version cannot do it.
-        set.addButtonProperty (PropertyID ("Render Notes<p>"),
-                               TRANS("Rendering the selected notes to an audio clip is not available yet"), 1, 18, 7, 6);
-
-        if (auto* render = set.rows.getLast().get())
-            render->setEnabled (false);
+        set.addButtonProperty (PropertyID ("Render Notes<p>"), TRANS("Renders the selected MIDI notes to an audio clip"), 1, 18, 7, 6);
 
         set.addButtonProperty (PropertyID ("Select Notes<p>"), TRANS("Select sets of notes based on the current selection"),
                                3, 26, 0, 6);

@@ -4,6 +4,7 @@
 #include "MidiEventsPropertyPanel.h"
 #include "../../midi/GrooveTemplateEditor.h"
 #include "../../widgets/MenuHelpers.h"
+#include "../../RenderingHelpers.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
@@ -368,5 +369,15 @@ void SelectedMidiEventsSelectableClass::applyNoteAction (const SetPropertyParams
     else if (is (id, "Legato"))
     {
         legato (events, notes);
+    }
+    else if (is (id, "Render Notes<p>"))
+    {
+        if (params.editViewState == nullptr)
+            return;
+
+        juce::PopupMenu m;
+        addItem (m, TRANS("Render the selected notes"), 1);
+        addItem (m, TRANS("Render the selected notes and replace the clip region"), 2);
+        renderSelectedNotes (*params.editViewState, events, showMenuAtButtonUnderMouse (m));
     }
 }

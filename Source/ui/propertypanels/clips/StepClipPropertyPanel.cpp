@@ -90,13 +90,6 @@ UIPropertySet StepClipSelectableClass::createPropertySet (const SelectableList& 
                                              list, 3, 0, 0.4f, true, nullptr, nullptr), 8, 3, 8);
     set.addButtonProperty (PropertyID ("Add Channel"), TRANS("Adds a new channel"), 3, 16, 0, 8);
 
-    auto addDisabled = [&set] (const char* id, const char* tip, int style, int gx, int gy)
-    {
-        // Offered greyed, with a tooltip that says this version cannot do it.
-        set.addButtonProperty (PropertyID (id), TRANS(tip) + " (" + TRANS("not available in this version") + ")", style, gx, gy, 8);
-        set.rows.getLast()->setEnabled (false);
-    };
-
     if (n >= 2)
         set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip"), 1, 16, 6, 8);
 
@@ -104,7 +97,7 @@ UIPropertySet StepClipSelectableClass::createPropertySet (const SelectableList& 
         set.addButtonProperty (PropertyID ("Create Preset<p>"), TRANS("Save the current configuration as a preset"), 3, 24, 6, 8);
 
     set.addButtonProperty (PropertyID ("Render to MIDI Clip"), TRANS("Render the entire step clip to a MIDI clip"), 3, 24, 5, 8);
-    addDisabled ("Render Clip", "Render the selected clips to a new audio clip", 1, 16, 7);
+    set.addButtonProperty (PropertyID ("Render Clip"), TRANS("Render the selected clips to a new audio clip"), 1, 16, 7, 8);
     addCommonClipButtons (set, list, false);
     return set;
 }

@@ -361,7 +361,8 @@ TEST_F (TrackPanelClassesTest, DefaultRowsFollowTheKindsAndNumberOfSelectedTrack
     EXPECT_TRUE (one.findProperty ("Shrink")->getTooltip().endsWith ("height of the selected tracks$shrinkgrowtracks"));
     EXPECT_TRUE (one.findProperty ("Freeze Track")->getTooltip().endsWith ("$freezetracks"));
     EXPECT_EQ (one.findProperty ("Delete")->getTooltip(), "Delete this track");
-    EXPECT_FALSE (one.findProperty ("Render Track<p>")->isEnabled());    // no render dialogue to hand it to
+    EXPECT_TRUE (one.findProperty ("Render Track<p>")->isEnabled());
+    EXPECT_TRUE (one.findProperty ("Render Track<p>")->getTooltip().endsWith ("$rendertrackbutton"));
 }
 
 TEST_F (TrackPanelClassesTest, TracksInASubmixShowTheNoteInPlaceOfTheOutputRow)

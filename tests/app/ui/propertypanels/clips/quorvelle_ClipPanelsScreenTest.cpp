@@ -1,12 +1,14 @@
 // The real application on an X display of the test's own, opened on an edit with one
 // audio clip of a sine: a click on the clip shows the audio clip panel in the properties
 // panel along the bottom of the edit tab, a click on its mute button mutes the clip, and
-// the edit saved with ctrl+S holds the muted clip; in both colour schemes, with
-// screenshots.
+// the edit saved with ctrl+S holds the muted clip; its "Render Clip" menu renders the clip
+// through the Render dialog in place of the clip, which the saved edit then holds; in both
+// colour schemes, with screenshots.
 
 #include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
+#include "../../render/quorvelle_RenderDialogDriver.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -80,6 +82,25 @@ namespace
                 edit.getViewState().viewRight = 40.0;
                 rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
             });
+        }
+
+        /** The names and starts of the saved edit's clips, "name@start" each. */
+        static juce::StringArray savedClips (const juce::File& editFile)
+        {
+            juce::StringArray clips;
+            std::function<void (const juce::XmlElement&)> find = [&] (const juce::XmlElement& e)
+            {
+                if (e.hasTagName ("CLIP"))
+                    clips.add (e.getStringAttribute ("name") + "@" + juce::String (e.getDoubleAttribute ("start"), 3));
+
+                for (auto* child : e.getChildIterator())
+                    find (*child);
+            };
+
+            if (auto xml = juce::parseXML (editFile))
+                find (*xml);
+
+            return clips;
         }
 
         /** The clip's attribute in the saved edit, or an empty text. */
@@ -207,5 +228,106 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
             << home.getLogFile().loadFileAsString();
 
         close();
+    }
+}
+
+TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEdit)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const auto d = server.displayName;
+    const juce::Point<int> size (1920, 1080);
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        const juce::String name = juce::String ("clip render ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (runXdotool (d, { "mousemove", "1000", "900" }));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int rowY = tabTop + 39 + rowTop;
+        const auto grab = [&] { return app.grab(); };
+        const PanelScreenGeometry geometry (size);
+
+        int e0 = -1, e1 = -1;
+        const bool found = waitFor ([&]
+        {
+            const auto r = findLongestRun (grab(), rowY + 22, 4 + 110, size.x - 20, isClipRed);
+            e0 = r.getStart();
+            e1 = r.getEnd();
+            return r.getLength() >= 400;
+        }, warmUp ? 15000 : 30000);
+
+        if (warmUp)
+        {
+            app.close();
+            continue;
+        }
+
+        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (300);
+        const auto unselected = grab();
+        const int midX = (e0 + e1) / 2;
+        ASSERT_TRUE (app.clickUntilAreaChanges ({ midX, rowY + 90 }, unselected, geometry.panel)) << "no clip panel appeared";
+        ASSERT_TRUE (runXdotool (d, { "mousemove", "1000", "900" }));
+        juce::Thread::sleep (500);
+        saveScreenshot (grab(), name + " clip selected");
+
+        // "Render Clip" (grid 24, 6, eight columns wide): the fourth item renders the clip
+        // and replaces it.
+        unsigned long dialog = 0;
+
+        for (int attempt = 0; attempt < 4 && dialog == 0; ++attempt)
+            if (chooseFromMenuWithKeys (x, d, geometry.rowCentre (24, 6, 8), { "Down", "Down", "Down", "Down", "Return" }))
+                waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000);
+
+        ASSERT_NE (dialog, 0u) << home.getLogFile().loadFileAsString();
+        juce::Rectangle<int> area;
+        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (dialog); return area.getWidth() == 24 * 30 + 12; }, 10000));
+
+        // The live preview writes "Sine Render.wav" beside the edit.
+        const auto rendered = editFile.getSiblingFile ("Sine Render.wav");
+        EXPECT_TRUE (waitFor ([&] { return rendered.existsAsFile() && rendered.getSize() > 100000; }, 20000));
+        juce::Thread::sleep (500);
+        saveScreenshot (x.grabScreen (area), name + " render dialog");
+
+        clickAt (d, renderDialogRenderButton (area));
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
+        ASSERT_TRUE (runXdotool (d, { "mousemove", "1000", "900" }));
+        juce::Thread::sleep (800);
+        saveScreenshot (grab(), name + " clip rendered");
+
+        // Saved: the render in place of the clip, where the clip began. A click on the
+        // empty part of the track list gives the main window back the keys the dialog had.
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+            {
+                runXdotool (d, { "mousemove", "300", std::to_string (rowY + 330), "click", "1" });
+                runXdotool (d, { "key", "ctrl+s" });
+            }
+
+            return savedClips (editFile) == juce::StringArray ("Sine Render@10.000");
+        }, 10000)) << savedClips (editFile).joinIntoString (", ");
+
+        EXPECT_TRUE (rendered.existsAsFile());
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+
+        app.close();
     }
 }

@@ -132,7 +132,7 @@ TEST_F (ClipPanelBaseTest, TheCommonRowsFollowWhatIsSelected)
     EXPECT_TRUE (ClipSelectableClass::createCommonClipPropertySet ({}).rows.isEmpty());
 }
 
-TEST_F (ClipPanelBaseTest, TheComponentAndRenderButtonsAreDisabledWithASayingTooltip)
+TEST_F (ClipPanelBaseTest, TheRenderButtonIsLiveAndTheCompButtonWantsTwoClips)
 {
     auto* a = wave (0, 0.0, 2.0);
     auto* b = wave (0, 4.0, 2.0);
@@ -140,8 +140,8 @@ TEST_F (ClipPanelBaseTest, TheComponentAndRenderButtonsAreDisabledWithASayingToo
 
     auto* render = findRow (set, "Render Clip");
     ASSERT_NE (render, nullptr);
-    EXPECT_FALSE (render->isEnabled());
-    EXPECT_TRUE (render->getTooltip().contains (TRANS("not available in this version")));
+    EXPECT_TRUE (render->isEnabled());
+    EXPECT_EQ (render->getTooltip(), TRANS("Render the selected clips to a new audio clip"));
 
     // A comp needs two clips: greyed for one, saying so, live for two.
     auto* comp = findRow (set, "Create Comp");
@@ -621,4 +621,48 @@ TEST_F (ClipPanelBaseTest, APanelWhoseClipIsDeletedEmptiesWithoutACrash)
 
     a->removeFromParent();
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return holder.getPanel() == nullptr; }));
+}
+
+TEST_F (ClipPanelBaseTest, TheRenderMenuOffersMergesOnlyForWaveClipsAndPerTrackOnlyAcrossTracks)
+{
+    auto* a = wave (0, 0.0, 2.0);
+    auto* b = wave (0, 4.0, 2.0);
+    auto* c = wave (1, 1.0, 2.0);
+    auto* m = addClip (*tracks[1], "midi", 6.0, 2.0);
+    ASSERT_NE (m, nullptr);
+
+    const juce::StringArray renderOne { "Render the selected clip", "Render the marked region of the selected clip",
+                                        "Render the selected clip and replace it",
+                                        "Render the marked region of the selected clip and replace it" };
+    const juce::StringArray renderSeveral { "Render all the selected clips", "Render the marked region of the selected clips",
+                                            "Render the selected clips and replace them",
+                                            "Render the marked region of the selected clips and replace them" };
+
+    struct Case { const char* what; SelectableList selection; juce::StringArray merges; const juce::StringArray& renders; };
+    const Case cases[] =
+    {
+        { "one wave clip",            selectionOf ({ a }),    { "Flatten the selected clip" }, renderOne },
+        { "one MIDI clip",            selectionOf ({ m }),    {}, renderOne },
+        { "wave clips of one track",  selectionOf ({ a, b }), { "Merge the selected clips" }, renderSeveral },
+        { "wave clips of two tracks", selectionOf ({ a, c }), { "Merge the selected clips", "Merge the selected clips from each track" }, renderSeveral },
+        { "wave and MIDI clips",      selectionOf ({ a, m }), {}, renderSeveral },
+    };
+
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        responder.menusShown.clear();
+        const auto before = edit->state.toXmlString();
+
+        setCommon (k.selection, "Render Clip", true);   // the menu is dismissed
+
+        ASSERT_EQ (responder.menusShown.size(), 1u);
+        auto expected = k.merges;
+        expected.addArray (k.renders);
+        auto shown = responder.menusShown[0];
+        shown.removeEmptyStrings();
+        EXPECT_EQ (shown, expected);
+        EXPECT_TRUE (responder.dialogsRun.empty());
+        EXPECT_EQ (edit->state.toXmlString(), before);
+    }
 }

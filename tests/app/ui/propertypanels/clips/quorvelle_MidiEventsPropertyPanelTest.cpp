@@ -118,7 +118,7 @@ TEST_F (MidiEventsPanelTest, RowsFollowWhatIsSelected)
         EXPECT_EQ (gridRowOf (set, "Delete"), 7);
     }
 
-    // The render button has no target yet and is disabled rather than silent.
+    // The render button renders the selected notes.
     selectNotes ({ a });
     const auto set = panel.createPropertySet (selection());
     PropertyComp* render = nullptr;
@@ -128,7 +128,8 @@ TEST_F (MidiEventsPanelTest, RowsFollowWhatIsSelected)
             render = r;
 
     ASSERT_NE (render, nullptr);
-    EXPECT_FALSE (render->isEnabled());
+    EXPECT_TRUE (render->isEnabled());
+    EXPECT_EQ (render->getTooltip(), TRANS("Renders the selected MIDI notes to an audio clip"));
 }
 
 TEST_F (MidiEventsPanelTest, ValuesShownForNotes)
