@@ -2,6 +2,8 @@
 
 #include "quorvelle_AppTestSupport.h"
 
+#include <cstdlib>
+
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/audio_files/quorvelle_Thumbnail.h>
 
@@ -259,10 +261,22 @@ TEST_F (UserSettingsTest, HelpersReadTheirSettings)
     settings().setString ("playMidiGuideNotes", "0");
     EXPECT_FALSE (shouldPlayMidiGuideNotes());
 
-    settings().setString ("middleC_Octave", "3");
-    EXPECT_EQ (getMiddleCOctave(), 3);
-    settings().setString ("middleC_Octave", "5");
-    EXPECT_EQ (getMiddleCOctave(), 3);   // read once and cached
+    // The octave is read from its setting once in a process, then cached. A test that ran
+    // earlier in this process may have read it already, so the first read is tried in a
+    // process of its own.
+    {
+        const auto style = GTEST_FLAG_GET (death_test_style);
+        GTEST_FLAG_SET (death_test_style, "threadsafe");
+        EXPECT_EXIT ({
+            settings().setString ("middleC_Octave", "3");
+            const bool readFromTheSetting = getMiddleCOctave() == 3;
+            settings().setString ("middleC_Octave", "5");
+            const bool cached = getMiddleCOctave() == 3;
+            std::_Exit (readFromTheSetting && cached ? 0 : 1);
+        }, ::testing::ExitedWithCode (0), "");
+        GTEST_FLAG_SET (death_test_style, style);
+    }
+
     setMiddleCOctave (2);
     EXPECT_EQ (getMiddleCOctave(), 2);
 

@@ -27,6 +27,12 @@ namespace
             manager().loopLibrary->setLibraryTree (juce::ValueTree (ModelIds::LOOPS));
             manager().presetLibrary->setLibraryTree (juce::ValueTree (ModelIds::PRESETS));
 
+            // The plug-in library holds the built-in and known plug-ins, whatever tests
+            // that ran before in this process left in it.
+            manager().pluginLibrary->setLibraryTree (juce::ValueTree (ModelIds::PLUGINS));
+            manager().pluginLibrary->updateFromKnownList();
+            ASSERT_GT (manager().pluginLibrary->state.getNumChildren(), 0);
+
             for (auto entry : manager().pluginLibrary->state)
                 entry.removeProperty (ModelIds::tags, nullptr);
 

@@ -65,6 +65,8 @@ namespace
             manager->initialise();
             manager->knownPluginList.clear();
             manager->knownPluginList.clearBlacklistedFiles();
+            // Entries and tags that tests before this one left in the shared library go.
+            library->setLibraryTree (juce::ValueTree (ModelIds::PLUGINS));
         }
 
         void TearDown() override

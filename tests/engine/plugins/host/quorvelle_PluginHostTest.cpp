@@ -293,7 +293,11 @@ TEST_F (PluginHostTest, AHostedPluginRendersExactlyAsTheSamePluginInThisProcess)
             EXPECT_EQ (plugin->getProgramName (1), "Half");
 
             if (c.gain >= 0.0f)
-                findParameter (*plugin, "Gain")->setParameter (c.gain, false);
+            {
+                auto* gain = findParameter (*plugin, "Gain");
+                ASSERT_NE (gain, nullptr);
+                gain->setParameter (c.gain, false);
+            }
 
             if (c.program >= 0)
                 plugin->setCurrentProgram (c.program, true);
@@ -319,7 +323,10 @@ TEST_F (PluginHostTest, TheStateOfAPluginCrossesTheChannelBothWays)
         auto& source = makeEdit (fromHosted);
         auto* plugin = findExternalPlugin (source);
         ASSERT_NE (plugin, nullptr);
-        findParameter (*plugin, "Gain")->setParameter (0.25f, false);
+        ASSERT_EQ (hostedOf (source) != nullptr, fromHosted);
+        auto* gain = findParameter (*plugin, "Gain");
+        ASSERT_NE (gain, nullptr);
+        gain->setParameter (0.25f, false);
         plugin->flushPluginStateToValueTree();
         ASSERT_TRUE (plugin->state[ModelIds::state].toString().isNotEmpty());
 

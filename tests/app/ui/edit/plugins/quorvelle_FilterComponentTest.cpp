@@ -695,6 +695,17 @@ TEST_F (FilterComponentTest, APluginMissingWhenTheEditLoadsShowsAsUnavailableAnd
     EXPECT_EQ (f->state.getProperty (ModelIds::filename).toString(), "/nonexistent/gone-plugin.lv2");
     const auto saved = edit->state.toXmlString();
     EXPECT_TRUE (saved.contains ("c2F2ZWQgc3RhdGU="));
+
+    // The user is told in a bubble, which comes once the message loop runs: it is waited
+    // for here, so that it never lands in a later test.
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([this]
+    {
+        for (auto& b : responder.bubbles)
+            if (b.text.startsWith ("The plugin \"Gone Plugin\" could not be loaded"))
+                return true;
+
+        return false;
+    }));
 }
 
 TEST_F (FilterComponentTest, TheEngineFindsTheFirstLiveTileOfAPlugin)

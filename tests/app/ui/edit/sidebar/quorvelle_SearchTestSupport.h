@@ -33,6 +33,10 @@ namespace quorvelle_app_test
 
         void TearDown() override
         {
+            // The plug-in library lives on while anything else holds it: it goes back to
+            // the built-in and known plug-ins, without this test's entries and tags.
+            manager().pluginLibrary->setLibraryTree (juce::ValueTree (ModelIds::PLUGINS));
+            manager().pluginLibrary->updateFromKnownList();
             libraries.reset();
             setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
             TrackListTest::TearDown();

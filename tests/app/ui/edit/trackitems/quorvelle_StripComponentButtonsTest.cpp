@@ -62,6 +62,17 @@ protected:
         bar->resized();
     }
 
+    /** The strip's bar, made again if it has gone. The strip takes its overlay away once
+        the pointer is off it, and where the pointer is depends on what ran before in this
+        process: a bar that an operation may have taken away is fetched before each use.
+    */
+    StripComponentButtons* currentBar()
+    {
+        strip->createOverlay();
+        bar = dynamic_cast<StripComponentButtons*> (strip->getOverlayComponent());
+        return bar;
+    }
+
     void click (juce::Component& c)
     {
         const juce::Point<float> p (2.0f, 2.0f);
@@ -238,7 +249,7 @@ TEST_F (StripButtonsTest, TheLinkMenuRemovesTheClipFromItsGroupOrDisbandsItWithU
     newTransaction();
 
     responder.menuAnswers = { 2 };     // "Remove clip from link group"
-    click (*bar->getButton (Types::linkedCopy));
+    click (*currentBar()->getButton (Types::linkedCopy));
     pump();
 
     ASSERT_EQ (responder.menusShown.size(), 1u);
@@ -253,14 +264,14 @@ TEST_F (StripButtonsTest, TheLinkMenuRemovesTheClipFromItsGroupOrDisbandsItWithU
     newTransaction();
 
     responder.menuAnswers = { 1 };     // "Select all linked clips"
-    click (*bar->getButton (Types::linkedCopy));
+    click (*currentBar()->getButton (Types::linkedCopy));
     pump();
     EXPECT_TRUE (selection->isSelected (clip));
     EXPECT_TRUE (selection->isSelected (other));
     EXPECT_EQ (selection->getNumObjectsSelected(), 2);
 
     responder.menuAnswers = { 3 };     // "Disband link group"
-    click (*bar->getButton (Types::linkedCopy));
+    click (*currentBar()->getButton (Types::linkedCopy));
     pump();
     EXPECT_FALSE (clip->linkId.get().isValid());
     EXPECT_FALSE (other->linkId.get().isValid());
@@ -290,13 +301,6 @@ TEST_F (StripButtonsTest, AddingAnEffectToAClipWithoutEffectsFirstMakesItsEffect
 
     // A new effect is selected in the clip's place, which takes the clip's overlay away
     // once the pointer is off it: the bar is made again before each use.
-    const auto currentBar = [this]
-    {
-        strip->createOverlay();
-        bar = dynamic_cast<StripComponentButtons*> (strip->getOverlayComponent());
-        return bar;
-    };
-
     responder.menuAnswers = { (int) ClipEffectKind::volume };
     click (*currentBar()->getButton (Types::clipEffectsMenu));
     pump();

@@ -137,6 +137,8 @@ TEST_F (QuantisationChooserTest, ZeroAmountWarnsButStillApplies)
 TEST_F (QuantisationChooserTest, GrooveModeShowsAndWritesTemplateNames)
 {
     auto* manager = GrooveTemplateManager::getInstance();
+    // Tests that ran before in this process may have left other templates, or none.
+    manager->reloadTemplates (GrooveTemplateManager::createBuiltInTemplates().get());
     ASSERT_GT (manager->getNumTemplates(), 0);
     const auto first = manager->getTemplate (0)->name;
 

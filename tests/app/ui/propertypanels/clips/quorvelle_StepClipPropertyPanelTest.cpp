@@ -287,6 +287,8 @@ TEST_F (StepClipPanelTest, NewPatternsAndSectionsChangeTheSequence)
 TEST_F (StepClipPanelTest, CommonGrooveGoesToEveryChannel)
 {
     auto* grooves = GrooveTemplateManager::getInstance();
+    // Tests that ran before in this process may have left other templates, or none.
+    grooves->reloadTemplates (GrooveTemplateManager::createBuiltInTemplates().get());
     ASSERT_GT (grooves->getNumTemplates(), 0);
     const auto s = selectionOf ({ clip->getPatternInstances()[0].get() });
 
