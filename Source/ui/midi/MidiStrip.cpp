@@ -779,8 +779,7 @@ void MidiStrip::showNoteMenu (MidiNote& note)
     }
 
     menu.addSeparator();
-    // The note automation lanes this item shows are not part of the strip yet.
-    menu.addItem (automationItem, TRANS("Show Note Automation"), false, midiClip->isShowingNoteAutomation());
+    menu.addItem (automationItem, TRANS("Show Note Automation"), true, midiClip->isShowingNoteAutomation());
 
     juce::Component::SafePointer<MidiStrip> self (this);
     const int result = showMenuAtButtonUnderMouse (menu);
@@ -795,6 +794,10 @@ void MidiStrip::showNoteMenu (MidiNote& note)
         case copyItem:      invokeCommand (getCommandID ("Copy")); break;
         case addItem:       if (selectedEvents != nullptr) selectedEvents->addSelectedEvent (&note, true); break;
         case removeItem:    if (selectedEvents != nullptr) selectedEvents->removeSelectedEvent (&note); break;
+        case automationItem:
+            midiClip->edit.getUndoManager().beginNewTransaction();
+            midiClip->showingNoteAutomation = ! midiClip->isShowingNoteAutomation();
+            break;
         default:            break;
     }
 }
