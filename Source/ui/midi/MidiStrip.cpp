@@ -437,6 +437,15 @@ void MidiStrip::changeToSelectable()
         overlapWarning.reset();
     }
 
+    if (auto* audioTrack = dynamic_cast<AudioTrack*> (midiClip->getTrack()))
+    {
+        if (noteEditor != nullptr)
+            noteEditor->track = audioTrack;
+
+        if (! viewOption (UserSettings::autoHideNoteAutomation))
+            applyNoteAutomationRule();
+    }
+
     resized();
 }
 
@@ -484,7 +493,31 @@ void MidiStrip::changeListenerCallback (juce::ChangeBroadcaster* b)
     StripComponent::changeListenerCallback (b);
 
     if (b != nullptr && b == selectedEvents.get())
+    {
         repaint();
+
+        if (! viewOption (UserSettings::autoHideNoteAutomation))
+            applyNoteAutomationRule();
+    }
+}
+
+void MidiStrip::applyNoteAutomationRule()
+{
+    if (noteEditor == nullptr || midiClip == nullptr)
+        return;
+
+    // One selected note of a clip that shows note automation gets its lane.
+    if (selectedEvents != nullptr && midiClip->isShowingNoteAutomation()
+         && selectedEvents->selectedNotes.size() == 1 && selectedEvents->selectedSysexEvents.isEmpty())
+    {
+        if (auto* note = selectedEvents->selectedNotes.getFirst(); note != nullptr && note->state.getParent().isValid())
+        {
+            noteEditor->showNoteAutomation (note);
+            return;
+        }
+    }
+
+    noteEditor->showNoteAutomation (nullptr);
 }
 
 //==============================================================================

@@ -202,6 +202,10 @@ private:
     juce::String getDisplayName() const;
     void drawLoopMarks (juce::Graphics&, juce::Colour);
     void releaseSelectedEvents();
+    /** Shows the automation lane of the one selected note while the clip shows note
+        automation; closes it otherwise.
+    */
+    void applyNoteAutomationRule();
 
     void selectableObjectChanged (quorvelle_engine::Selectable*) override;
     void selectableObjectDeleted (quorvelle_engine::Selectable*) override;
