@@ -32,11 +32,9 @@ namespace
             return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
         }
 
-        // The track row is 598 pixels (the track 600) and shows notes 32 to 96: nine pixels
-        // a note. Note n's row ends trunc(((128 - n) / 128 - 0.25) * 576 / 0.5) + 18 pixels
-        // below the row's top: note 60 covers rows 333 to 342, and its lane of ten rows
-        // opens above it, from 244 to 334.
-        static constexpr int notePitch = 60, noteMiddleInRow = 338, laneTopInRow = 244, laneHeight = 90;
+        // The track is 600 pixels tall and shows a part of the note range: the note's row is
+        // found on the screen.
+        static constexpr int notePitch = 60;
         static constexpr double noteBeat = 4.0, noteLength = 8.0;   // 12 s to 16 s, the clip from 10 s at 120 bpm
 
         juce::File createEdit()
@@ -117,16 +115,17 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
         // the note's middle, found at the same place twice running.
         int e0 = -1, e1 = -1, last0 = -2, last1 = -2;
         juce::Image shot;
-        const int probeY = rowY + laneTopInRow - 20;   // above the lane: only the editor's body
+        const int probeY = rowY + 60;   // far above the note and its lane: only the editor's body
 
         auto findStrip = [&]
         {
             last0 = e0;
             last1 = e1;
             shot = grab();
-            const auto lane = shot.getPixelAt (listLeft + 120, probeY);
+            // The lane's own colour, right of the clip between two bar lines.
+            const auto lane = shot.getPixelAt (1360, probeY);
             const auto run = findLongestRun (shot, probeY, listLeft + 110, size.x - 20,
-                                             [&] (juce::Colour c) { return difference (c, lane) > 12; });
+                                             [&] (juce::Colour c) { return difference (c, lane) > 30; });
             e0 = run.isEmpty() ? -1 : run.getStart();
             e1 = run.isEmpty() ? -1 : run.getEnd() - 1;
             return e0 >= 0 && e1 - e0 > 650 && e0 == last0 && e1 == last1;
@@ -145,7 +144,28 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
         const double pixelsPerSecond = (e1 - e0) / 20.0;
         auto xOfTime = [&] (double t) { return e0 + juce::roundToInt ((t - 10.0) * pixelsPerSecond); };
         const int noteX0 = xOfTime (12.0), noteX1 = xOfTime (16.0);
-        const int noteY = rowY + noteMiddleInRow;
+
+        // The note's bar: the first orange row down the column at its middle (the note
+        // colour at the alpha of velocity 100). Its lane of ten rows opens just above it.
+        auto isOrange = [] (juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 120 && c.getGreen() < 225 && c.getBlue() < 110; };
+        int noteTop = -1;
+
+        for (int y = rowY + 20; y < rowY + 590 && noteTop < 0; ++y)
+            if (isOrange (shot.getPixelAt ((noteX0 + noteX1) / 2, y)))
+                noteTop = y;
+
+        ASSERT_GT (noteTop, 0) << "the note is not drawn at x " << (noteX0 + noteX1) / 2 << ", strip " << e0 << " to " << e1 << ", row " << rowY;
+        int noteBottom = noteTop;
+
+        while (noteBottom < rowY + 590 && isOrange (shot.getPixelAt ((noteX0 + noteX1) / 2, noteBottom + 1)))
+            ++noteBottom;
+
+        // A row is the bar and its two rim pixels; the lane is ten rows tall.
+        const int rowPixels = noteBottom - noteTop + 3;
+        ASSERT_GE (rowPixels, 4);
+        const int noteY = (noteTop + noteBottom) / 2;
+        const int laneHeight = 10 * rowPixels;
+        const int laneTop = noteTop - 1 - laneHeight + 1;
 
         // A click on the note selects it (the pencil grabs a note it is pressed on); then
         // the note menu: its last item is "Show Note Automation".
@@ -154,7 +174,7 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
         ASSERT_TRUE (xdo ({ "click", "3", "sleep", "0.8", "key", "Up", "sleep", "0.3", "key", "Return", "sleep", "0.3" }));
 
         // The lane: white at a third over the note's span above the note, not beside it.
-        const int laneProbeY = rowY + laneTopInRow + laneHeight / 2;
+        const int laneProbeY = laneTop + laneHeight / 2;
         const int insideX = (noteX0 + noteX1) / 2, outsideX = noteX1 + 40;
         const bool laneShown = waitFor ([&]
         {
@@ -168,7 +188,7 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
 
         // Draw with the pencil across the middle of the note, a quarter down the lane's
         // value band (a value near three quarters of the scale).
-        const int drawY = rowY + laneTopInRow + 10 + (laneHeight - 10) / 4;
+        const int drawY = laneTop + 10 + (laneHeight - 10) / 4;
         const int drawFrom = noteX0 + (noteX1 - noteX0) / 4, drawTo = noteX0 + (noteX1 - noteX0) * 3 / 4;
         ASSERT_TRUE (xdo ({ "mousemove", std::to_string (drawFrom), std::to_string (drawY), "mousedown", "1" }));
 
