@@ -91,6 +91,40 @@ void MidiList::EventList<EventType>::valueTreePropertyChanged (juce::ValueTree& 
 }
 
 template <typename EventType>
+void MidiList::EventList<EventType>::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    ValueTreeObjectList<EventType>::valueTreeChildAdded (parent, child);
+    rebindNoteAutomation (parent);
+}
+
+template <typename EventType>
+void MidiList::EventList<EventType>::valueTreeChildRemoved (juce::ValueTree& exParent, juce::ValueTree& child, int index)
+{
+    ValueTreeObjectList<EventType>::valueTreeChildRemoved (exParent, child, index);
+    rebindNoteAutomation (exParent);
+}
+
+template <typename EventType>
+void MidiList::EventList<EventType>::rebindNoteAutomation (const juce::ValueTree& parentOfChange)
+{
+    // A note's automation trees (NOTE > NA > MIDISEQUENCE) that come or go while the
+    // note lives: its list must follow, or the automation would neither play nor be
+    // edited until the clip is loaded again.
+    if constexpr (std::is_same_v<EventType, MidiNote>)
+    {
+        auto noteTree = parentOfChange.hasType (ModelIds::NA) ? parentOfChange.getParent() : parentOfChange;
+
+        if (noteTree.getParent() == this->parentTree)
+            if (auto* note = findObjectFor (noteTree))
+                note->refreshNoteAutomation();
+    }
+    else
+    {
+        juce::ignoreUnused (parentOfChange);
+    }
+}
+
+template <typename EventType>
 bool MidiList::EventList<EventType>::isSuitableChild (const juce::ValueTree& v) const
 {
     if constexpr (std::is_same_v<EventType, MidiNote>)

@@ -210,6 +210,8 @@ public:
     ~EventList() override;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& exParent, juce::ValueTree& child, int index) override;
 
     bool isSuitableChild (const juce::ValueTree&) const override;
     EventType* createNewObject (const juce::ValueTree&) override;
@@ -225,6 +227,9 @@ public:
     EventType* findObjectFor (const juce::ValueTree&) const;
 
     void markNeedsSorting();
+
+    /** Rebinds the automation list of the note whose NA trees changed under the parent. */
+    void rebindNoteAutomation (const juce::ValueTree& parentOfChange);
 
     bool needsSorting = true;
     juce::Array<EventType*> sortedObjects;

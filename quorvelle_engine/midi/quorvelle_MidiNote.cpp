@@ -48,14 +48,27 @@ MidiList& MidiNote::getNoteAutomation (juce::UndoManager* um)
 {
     CRASH_TRACER;
 
-    if (noteAutomation == nullptr)
+    if (noteAutomation == nullptr || noteAutomation->state.getParent().getParent() != state)
     {
         auto na = state.getOrCreateChildWithName (ModelIds::NA, um);
         auto seq = na.getOrCreateChildWithName (ModelIds::MIDISEQUENCE, um);
-        noteAutomation = std::make_unique<MidiList> (seq, um);
+
+        // Adding the trees may already have bound the list (see refreshNoteAutomation).
+        if (noteAutomation == nullptr || noteAutomation->state != seq)
+            noteAutomation = std::make_unique<MidiList> (seq, um);
     }
 
     return *noteAutomation;
+}
+
+void MidiNote::refreshNoteAutomation()
+{
+    auto seq = state.getChildWithName (ModelIds::NA).getChildWithName (ModelIds::MIDISEQUENCE);
+
+    if (! seq.isValid())
+        noteAutomation.reset();
+    else if (noteAutomation == nullptr || noteAutomation->state != seq)
+        noteAutomation = std::make_unique<MidiList> (seq, nullptr);
 }
 
 void MidiNote::setStartAndLength (double start, double length, juce::UndoManager* um)

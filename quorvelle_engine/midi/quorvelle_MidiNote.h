@@ -32,6 +32,13 @@ public:
     /** The automation list when the note has one, else null. */
     MidiList* getNoteAutomationIfPresent() const noexcept    { return noteAutomation.get(); }
 
+    /** Binds the automation list to the NA/MIDISEQUENCE trees the element holds now:
+        a list appears when they were added (by another object over the same element,
+        or by a redo) and goes when they were removed (an undo). The owning list calls
+        it whenever such a child of the note's element comes or goes.
+    */
+    void refreshNoteAutomation();
+
     void setStartAndLength (double start, double length, juce::UndoManager*);
     void setNoteNumber (int newNoteNumber, juce::UndoManager*);
     void setVelocity (int newVelocity, juce::UndoManager*);

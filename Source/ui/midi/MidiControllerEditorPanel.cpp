@@ -11,6 +11,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_engine;
 
@@ -33,20 +34,47 @@ juce::Colour MidiControllerEditor::getBackgroundColour() const
 }
 
 //==============================================================================
+// A note's lane keeps a 10-pixel band at its top clear of values: both its height and
+// the y are reduced by 10 first.
 int MidiControllerEditor::getValueForY (int y) const
 {
-    const auto span = juce::jmax (1, getHeight() - 4);
-    return juce::jlimit (0, 16383, juce::roundToInt (((2.0 - y) / span + 1.0) * 16383.0));
+    const auto margin = isNoteAutomationLane() ? 10 : 0;
+    const auto span = juce::jmax (1, getHeight() - margin - 4);
+    return juce::jlimit (0, 16383, juce::roundToInt (((2.0 - (y - margin)) / span + 1.0) * 16383.0));
 }
 
 double MidiControllerEditor::getYForValue (int value) const
 {
-    return (16383 - value) * (getHeight() - 4) / 16383.0 + 2.0;
+    const auto margin = isNoteAutomationLane() ? 10 : 0;
+    return (16383 - value) * (getHeight() - margin - 4) / 16383.0 + 2.0 + margin;
 }
 
 double MidiControllerEditor::getEventBeatAtX (double x) const
 {
+    if (isNoteAutomationLane())
+        return xToContentBeat (x) - getEventBeatOffset();
+
     return getSequenceBeatAtX (x);
+}
+
+int MidiControllerEditor::getEventXForLaneX (int laneX) const
+{
+    return isNoteAutomationLane() && getParentComponent() != nullptr ? laneX + getX() : laneX;
+}
+
+int MidiControllerEditor::getLaneXForEventX (int eventX) const
+{
+    return isNoteAutomationLane() && getParentComponent() != nullptr ? eventX - getX() : eventX;
+}
+
+double MidiControllerEditor::snapEventBeat (bool snapKeyDown, double beat, bool start) const
+{
+    // A note's events count from the note: they snap to the edit's grid like any other
+    // beat of the clip, and never before the note.
+    const auto offset = isNoteAutomationLane() ? getEventBeatOffset() : 0.0;
+    const auto snapped = start ? snapStartBeat (strip, snapKeyDown, beat + offset)
+                               : snapEndBeat (strip, snapKeyDown, beat + offset);
+    return isNoteAutomationLane() ? juce::jmax (0.0, snapped - offset) : snapped;
 }
 
 bool MidiControllerEditor::isShownType (const MidiControllerEvent& e) const
@@ -59,7 +87,7 @@ bool MidiControllerEditor::isShownType (const MidiControllerEvent& e) const
 
 int MidiControllerEditor::getMetadataForNewEvents() const
 {
-    if (toolStatus.controllerType == MidiToolStatus::aftertouchType)      return toolStatus.lastNoteNumber;
+    if (toolStatus.controllerType == MidiToolStatus::aftertouchType)      return getNoteNumber() >= 0 ? getNoteNumber() : toolStatus.lastNoteNumber;
     if (toolStatus.controllerType == MidiToolStatus::programChangeType)   return toolStatus.programBank;
     return 0;
 }
@@ -88,7 +116,7 @@ juce::String MidiControllerEditor::getLabel() const
 //==============================================================================
 void MidiControllerEditor::showValueBubble (int x)
 {
-    auto* list = getMidiList();
+    auto* list = findMidiList();
 
     if (list == nullptr)
         return;
@@ -102,7 +130,7 @@ void MidiControllerEditor::showValueBubble (int x)
 
         if (e->getType() == toolStatus.controllerType && e->getBeatPosition() <= beat)
         {
-            BubbleController::showBubbleMessage (e->getLevelDescription (&getClip()), this, { x, 0, 1, getHeight() }, 3);
+            BubbleController::showBubbleMessage (e->getLevelDescription (&getClip()), this, { getLaneXForEventX (x), 0, 1, getHeight() }, 3);
             return;
         }
     }
@@ -123,8 +151,8 @@ juce::Range<double> MidiControllerEditor::getSweptRange (bool snapKeyDown) const
     if (b < a)
         std::swap (a, b);
 
-    a = snapStartBeat (strip, snapKeyDown, a);
-    b = snapEndBeat (strip, snapKeyDown, b);
+    a = snapEventBeat (snapKeyDown, a, true);
+    b = snapEventBeat (snapKeyDown, b, false);
 
     if (std::abs (b - a) < 1.0 / 960.0)
         b = a + 1.0 / 960.0;
@@ -134,7 +162,7 @@ juce::Range<double> MidiControllerEditor::getSweptRange (bool snapKeyDown) const
 
 void MidiControllerEditor::mouseDragSelect (const juce::MouseEvent&)
 {
-    auto* list = getMidiList();
+    auto* list = findMidiList();   // it only changes values that exist
 
     if (list == nullptr)
         return;
@@ -186,7 +214,7 @@ void MidiControllerEditor::mouseDragPencil (const juce::MouseEvent& e)
 
 void MidiControllerEditor::mouseDragEraser (const juce::MouseEvent& e)
 {
-    auto* list = getMidiList();
+    auto* list = findMidiList();   // it only removes events
 
     if (list == nullptr)
         return;
@@ -236,9 +264,11 @@ void MidiControllerEditor::mouseDragLine (const juce::MouseEvent& e)
     repaint (getBandArea());
 
     auto& clip = getClip();
-    lineBandX1 = juce::roundToInt (contentBeatToX (lineStartBeat - (clip.isLooping() ? clip.getLoopStartBeats() : 0.0)));
+    const auto startContentBeat = isNoteAutomationLane() ? lineStartBeat + getEventBeatOffset()
+                                                         : lineStartBeat - (clip.isLooping() ? clip.getLoopStartBeats() : 0.0);
+    lineBandX1 = getLaneXForEventX (juce::roundToInt (contentBeatToX (startContentBeat)));
     lineBandY1 = juce::roundToInt (e.getMouseDownPosition().toFloat().y);
-    lineBandX2 = lastMousePos.x;
+    lineBandX2 = getLaneXForEventX (lastMousePos.x);
     lineBandY2 = lastMousePos.y;
     repaint (getBandArea());
 }
@@ -272,22 +302,29 @@ void MidiControllerEditor::mouseUpLine (const juce::MouseEvent& e)
     if (auto* viewState = strip.getViewState(); viewState != nullptr && viewState->snapToTimecode.get())
     {
         auto& tempo = clip.edit.getTempoSequence();
-        const auto fromTime = clip.contentBeatToTime (from);
+        const auto fromContentBeat = from + (isNoteAutomationLane() ? getEventBeatOffset() : 0.0);
+        const auto fromTime = clip.contentBeatToTime (fromContentBeat);
 
         if (auto* tempoHere = tempo.getTempoAt (fromTime))
         {
             auto* sig = tempo.getTimeSigAt (fromTime);
             const auto seconds = viewState->getBestSnapType().getIntervalTime (*tempoHere, sig != nullptr && sig->triplets.get());
-            step = clip.timeToContentBeat (fromTime + seconds) - from;
+            step = clip.timeToContentBeat (fromTime + seconds) - fromContentBeat;
         }
     }
 
     if (step <= 0.0)
         step = (to - from) / juce::jmax (1, std::abs (lastMousePos.x - lineStartX));
 
+    const auto metadata = getMetadataForNewEvents();
     auto addEvent = [&] (double beat, int value)
     {
-        list->state.appendChild (MidiControllerEvent::createTree (type, value, beat), um);
+        auto event = MidiControllerEvent::createTree (type, value, beat);
+
+        if (metadata != 0)
+            event.setProperty (ModelIds::metadata, metadata, nullptr);
+
+        list->state.appendChild (event, um);
     };
 
     if (to == from)
@@ -350,6 +387,16 @@ void MidiControllerEditor::paint (juce::Graphics& g)
     bool any = false;
     int previousX = 0, previousY = 0;
 
+    if (isNoteAutomationLane())
+    {
+        paintNoteAutomation (g, region, steps);
+        g.setColour (schemeColours.dark);
+        g.fillRectList (steps);
+        drawLaneLabel (g, getLabel());
+        paintLineBand (g, schemeColours.dark);
+        return;
+    }
+
     if (clip.getNumTakes (true) > 0)
     {
         for (auto* e : clip.getSequenceLooped().getControllerEvents())
@@ -389,14 +436,64 @@ void MidiControllerEditor::paint (juce::Graphics& g)
     g.fillRectList (steps);
 
     drawLaneLabel (g, getLabel());
+    paintLineBand (g, graphColour);
+    MidiEditorWindowBase::paint (g);
+}
 
+void MidiControllerEditor::paintLineBand (juce::Graphics& g, juce::Colour graphColour) const
+{
     if (lineActive && (lineBandX1 != lineBandX2 || lineBandY1 != lineBandY2))
     {
-        g.setColour (graphColour.withMultipliedAlpha (0.7f));
+        const auto contrasting = schemeColours.background.getPerceivedBrightness() >= 0.6f ? juce::Colours::black : juce::Colours::white;
+        const auto colour = isNoteAutomationLane() ? contrasting.withAlpha ((juce::uint8) 0xa3) : graphColour;
+        g.setColour (colour.withMultipliedAlpha (0.7f));
         g.drawLine ((float) lineBandX1, (float) lineBandY1, (float) lineBandX2, (float) lineBandY2, 3.0f);
     }
+}
 
-    MidiEditorWindowBase::paint (g);
+void MidiControllerEditor::paintNoteAutomation (juce::Graphics&, juce::Rectangle<int> region, juce::RectangleList<int>& steps) const
+{
+    auto* list = findMidiList();
+
+    if (list == nullptr)
+        return;
+
+    // x counts from the note's start; values are drawn at 7-bit resolution.
+    const auto offset = getEventBeatOffset();
+    const auto originX = offset > 0.0 ? contentBeatToX (offset) : (double) getX();
+    const auto height = getHeight();
+    bool any = false;
+    int previousX = 0, previousY = 0;
+
+    for (auto* e : list->getControllerEvents())
+    {
+        if (e->getType() != toolStatus.controllerType || e->getControllerValue() >= 16384)
+            continue;
+
+        const auto x = juce::roundToInt (contentBeatToX (e->getBeatPosition() + offset) - originX);
+
+        if (x > region.getRight())
+            break;
+
+        const auto value = (e->getControllerValue() / 128) * 128;
+        const auto y = juce::roundToInt ((16383 - value) * (height - 14) / 16383.0 + 12.0);
+
+        if (any && x >= region.getX() - 1)
+        {
+            if (x != previousX)
+                steps.addWithoutMerging ({ juce::jmin (x, previousX), previousY, std::abs (x - previousX), 1 });
+
+            if (y != previousY)
+                steps.addWithoutMerging ({ x, juce::jmin (y, previousY), 1, std::abs (y - previousY) });
+        }
+
+        any = true;
+        previousX = x;
+        previousY = y;
+    }
+
+    if (any)
+        steps.addWithoutMerging ({ previousX, previousY, getWidth() - previousX + 1, 1 });
 }
 
 //==============================================================================

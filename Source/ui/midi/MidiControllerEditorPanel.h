@@ -20,6 +20,9 @@ public:
     /** The list whose events the lane shows, or null. */
     virtual quorvelle_engine::MidiList* getMidiList() const = 0;
 
+    /** The list for reading (drawing, the bubble): a list made on first use is not made here. */
+    virtual quorvelle_engine::MidiList* findMidiList() const       { return getMidiList(); }
+
     virtual juce::Colour getBackgroundColour() const;
 
     /** Shows the value in effect at x in a bubble, or hides the bubble when none is. */
@@ -31,8 +34,12 @@ public:
     int getValueForY (int y) const;
     double getYForValue (int value) const;
 
-    /** The beat of the list's events at a lane x. */
+    /** The beat of the list's events at an x (the note editor's x for a note's lane). */
     double getEventBeatAtX (double x) const;
+
+    /** The x the tools work with (the note editor's x for a note's lane) of a lane x, and back. */
+    int getEventXForLaneX (int laneX) const;
+    int getLaneXForEventX (int eventX) const;
 
     /** The lane's label: the type's number and name, the note of aftertouch, the bank of program changes. */
     juce::String getLabel() const;
@@ -58,7 +65,7 @@ public:
     bool canResizeFromTopEdge() const override                    { return true; }
     void setLaneProportion (float) override;
 
-    void mouseHovered (int x, int y) override                     { juce::ignoreUnused (y); showValueBubble (x); }
+    void mouseHovered (int x, int y) override                     { juce::ignoreUnused (y); showValueBubble (getEventXForLaneX (x)); }
     void mouseMovedAfterHover() override                          { hideValueBubble(); }
 
     double lineStartBeat = 0.0;
@@ -71,6 +78,10 @@ protected:
     int getMetadataForNewEvents() const;
 
 private:
+    void paintNoteAutomation (juce::Graphics&, juce::Rectangle<int> region, juce::RectangleList<int>& steps) const;
+    void paintLineBand (juce::Graphics&, juce::Colour graphColour) const;
+    double snapEventBeat (bool snapKeyDown, double beat, bool start) const;
+
     juce::Range<double> getSweptRange (bool snapKeyDown) const;
     void commitChanges();
     juce::Rectangle<int> getBandArea() const;

@@ -207,8 +207,11 @@ void MidiEditorWindowBase::mouseDown (const juce::MouseEvent& e)
     juce::Desktop::getInstance().beginDragAutoRepeat (10);
 
     verticalDragActive = false;
-    passToParent = isNearEditCursor (e.x)
-                    || (clip.isLooping() && (e.x >= getWidth() || e.x > contentBeatToX (clip.getLoopLengthBeats())));
+
+    // A note's lane sits inside the note editor: its x across the strip is the editor's.
+    const auto stripX = isNoteAutomationLane() && getParentComponent() != nullptr ? e.getEventRelativeTo (getParentComponent()).x : e.x;
+    passToParent = isNearEditCursor (stripX)
+                    || (clip.isLooping() && (e.x >= getWidth() || stripX > contentBeatToX (clip.getLoopLengthBeats())));
 
     loopDrag.index = strip.getStripComponent().getWidth() <= 16 ? -1 : strip.findLoopBoundaryAt (e.getEventRelativeTo (&strip.getStripComponent()).x);
 

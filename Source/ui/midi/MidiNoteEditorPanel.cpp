@@ -15,6 +15,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <unordered_set>
 
@@ -57,6 +58,7 @@ MidiNoteEditorPanel::MidiNoteEditorPanel (MidiToolStatus& status, MidiEditingStr
 
 MidiNoteEditorPanel::~MidiNoteEditorPanel()
 {
+    noteAutomationLane.reset();
     strip.removeListener (this);
 }
 
@@ -241,6 +243,79 @@ void MidiNoteEditorPanel::scrollIfNeeded (const juce::MouseEvent& e)
 //==============================================================================
 void MidiNoteEditorPanel::resized()
 {
+    placeNoteAutomationLane();
+}
+
+//==============================================================================
+void MidiNoteEditorPanel::showNoteAutomation (MidiNote* note)
+{
+    if (note == nullptr)
+    {
+        if (noteAutomationLane != nullptr
+             && UserSettings::getInstance().getViewOption (UserSettings::autoHideNoteAutomation)
+             && noteAutomationLane->isMouseOver (true))
+            return;
+
+        closeNoteAutomation();
+        return;
+    }
+
+    if (noteAutomationLane != nullptr && noteAutomationLane->note.state == note->state)
+        return;
+
+    noteAutomationNote = note;
+    noteAutomationLane.reset();
+    noteAutomationLane = std::make_unique<MidiNoteAutomationComponent> (toolStatus, strip, selectionManager, note->state);
+    addAndMakeVisible (*noteAutomationLane);
+    resized();
+}
+
+void MidiNoteEditorPanel::closeNoteAutomation()
+{
+    // Deleting the lane may come from inside one of its own callbacks; it is the last
+    // thing those do.
+    noteAutomationLane.reset();
+    noteAutomationNote = nullptr;
+}
+
+void MidiNoteEditorPanel::placeNoteAutomationLane()
+{
+    if (noteAutomationLane == nullptr || noteAutomationNote == nullptr)
+        return;
+
+    auto& lane = *noteAutomationLane;
+    auto& note = lane.note;
+
+    // A note that has left the clip's list has no place to show.
+    if (! note.state.getParent().isValid())
+    {
+        lane.setVisible (false);
+        return;
+    }
+
+    const auto s = getRowHeight();
+    const auto laneHeight = 10 * s;
+    const auto available = getHeight() - (strip.getHeaderBar() != nullptr ? 18 : 0);
+    const auto n = note.getNoteNumber();
+
+    if (! (laneHeight > 10 && laneHeight < available && getRowBottom (n) > -laneHeight))
+    {
+        lane.setVisible (false);
+        return;
+    }
+
+    const auto top = getRowBottom (n + 1);
+    const auto y = top <= laneHeight ? top + s : top - laneHeight + 1;
+
+    auto& clip = getClip();
+    auto start = note.getQuantisedStartBeat (clip), end = note.getQuantisedEndBeat (clip);
+
+    if (clip.isLooping())
+        end = juce::jmin (end, clip.getLoopStartBeats() + clip.getLoopLengthBeats());
+
+    const auto xs = getXOfSequenceBeat (start), xe = getXOfSequenceBeat (end);
+    lane.setBounds (juce::roundToInt (xs), y, juce::roundToInt (xe - xs), laneHeight);
+    lane.setVisible (true);
 }
 
 void MidiNoteEditorPanel::toolPropertyChanged (MidiToolStatus&)
@@ -259,6 +334,15 @@ void MidiNoteEditorPanel::midiStripChanged()
 
 void MidiNoteEditorPanel::mouseMove (const juce::MouseEvent& e)
 {
+    // With automatic hiding the lane follows the mouse over the notes.
+    if (UserSettings::getInstance().getViewOption (UserSettings::autoHideNoteAutomation) && getClip().isShowingNoteAutomation())
+    {
+        if (auto* note = findNoteAt (e.x, e.y))
+            showNoteAutomation (note);
+        else if (noteAutomationLane != nullptr && ! noteAutomationLane->isMouseOver (true))
+            closeNoteAutomation();
+    }
+
     MidiEditorWindowBase::mouseMove (e);
 }
 

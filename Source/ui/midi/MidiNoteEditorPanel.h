@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MidiEditorWindowBase.h"
+#include "MidiNoteAutomationComponent.h"
 
 namespace quorvelle_engine
 {
@@ -42,6 +43,16 @@ public:
 
     /** Scrolls the note range while a drag runs within 16 pixels of the top or bottom. */
     void scrollIfNeeded (const juce::MouseEvent&);
+
+    /** Opens the automation lane over a note (replacing another note's), or with null
+        closes it, unless autoHideNoteAutomation is on and the mouse is over the lane.
+    */
+    void showNoteAutomation (quorvelle_engine::MidiNote*);
+
+    /** Deletes the automation lane. */
+    void closeNoteAutomation();
+
+    MidiNoteAutomationComponent* getNoteAutomationLane() const noexcept    { return noteAutomationLane.get(); }
 
     //==============================================================================
     /** The note number at a panel y (0 without a track row); not limited to 0..127. */
@@ -108,6 +119,11 @@ public:
     };
 
     std::vector<OriginalNote> originalNotes;
+    std::unique_ptr<MidiNoteAutomationComponent> noteAutomationLane;
+    /** The note the lane was opened for; only compared, never followed (the lane keeps
+        its own note over the same tree).
+    */
+    quorvelle_engine::MidiNote* noteAutomationNote = nullptr;
     quorvelle_engine::AudioTrack* track = nullptr;
 
 private:
@@ -134,6 +150,7 @@ private:
     void fillLineSpan (int noteNumber, double from, double to, bool snapKeyDown);
     juce::Rectangle<int> getDragRectangle() const;
 
+    void placeNoteAutomationLane();
     void paintRows (juce::Graphics&, int rowEnd);
     void paintKeyLabels (juce::Graphics&);
     void paintGrid (juce::Graphics&);

@@ -586,6 +586,15 @@ void MidiStrip::changeToSelectable()
         overlapWarning.reset();
     }
 
+    if (auto* audioTrack = dynamic_cast<AudioTrack*> (midiClip->getTrack()))
+    {
+        if (noteEditor != nullptr)
+            noteEditor->track = audioTrack;
+
+        if (! viewOption (UserSettings::autoHideNoteAutomation))
+            applyNoteAutomationRule();
+    }
+
     resized();
 }
 
@@ -633,7 +642,31 @@ void MidiStrip::changeListenerCallback (juce::ChangeBroadcaster* b)
     StripComponent::changeListenerCallback (b);
 
     if (b != nullptr && b == selectedEvents.get())
+    {
         repaint();
+
+        if (! viewOption (UserSettings::autoHideNoteAutomation))
+            applyNoteAutomationRule();
+    }
+}
+
+void MidiStrip::applyNoteAutomationRule()
+{
+    if (noteEditor == nullptr || midiClip == nullptr)
+        return;
+
+    // One selected note of a clip that shows note automation gets its lane.
+    if (selectedEvents != nullptr && midiClip->isShowingNoteAutomation()
+         && selectedEvents->selectedNotes.size() == 1 && selectedEvents->selectedSysexEvents.isEmpty())
+    {
+        if (auto* note = selectedEvents->selectedNotes.getFirst(); note != nullptr && note->state.getParent().isValid())
+        {
+            noteEditor->showNoteAutomation (note);
+            return;
+        }
+    }
+
+    noteEditor->showNoteAutomation (nullptr);
 }
 
 //==============================================================================
@@ -928,8 +961,7 @@ void MidiStrip::showNoteMenu (MidiNote& note)
     }
 
     menu.addSeparator();
-    // The note automation lanes this item shows are not part of the strip yet.
-    menu.addItem (automationItem, TRANS("Show Note Automation"), false, midiClip->isShowingNoteAutomation());
+    menu.addItem (automationItem, TRANS("Show Note Automation"), true, midiClip->isShowingNoteAutomation());
 
     juce::Component::SafePointer<MidiStrip> self (this);
     const int result = showMenuAtButtonUnderMouse (menu);
@@ -944,6 +976,10 @@ void MidiStrip::showNoteMenu (MidiNote& note)
         case copyItem:      invokeCommand (getCommandID ("Copy")); break;
         case addItem:       if (selectedEvents != nullptr) selectedEvents->addSelectedEvent (&note, true); break;
         case removeItem:    if (selectedEvents != nullptr) selectedEvents->removeSelectedEvent (&note); break;
+        case automationItem:
+            midiClip->edit.getUndoManager().beginNewTransaction();
+            midiClip->showingNoteAutomation = ! midiClip->isShowingNoteAutomation();
+            break;
         default:            break;
     }
 }

@@ -215,6 +215,10 @@ private:
     void updateCompEditor();
     void setCompEditorRange();
     void releaseSelectedEvents();
+    /** Shows the automation lane of the one selected note while the clip shows note
+        automation; closes it otherwise.
+    */
+    void applyNoteAutomationRule();
 
     void selectableObjectChanged (quorvelle_engine::Selectable*) override;
     void selectableObjectDeleted (quorvelle_engine::Selectable*) override;

@@ -385,3 +385,38 @@ TEST_F (MidiListTest, NoteAutomationIsMadeOnDemandAndFollowsTheChannel)
     EXPECT_EQ (copiedNote->getNoteAutomationIfPresent()->getNumControllerEvents(), 1);
     EXPECT_EQ (copiedNote->getNoteAutomationIfPresent()->getControllerEvents()[0]->getBeatPosition(), 0.75);
 }
+
+TEST_F (MidiListTest, ANotesAutomationMadeThroughAnotherObjectOverItsElementReachesTheListsNoteAndFollowsUndo)
+{
+    juce::UndoManager um;
+    MidiList list;
+    auto* n = list.addNote (60, 1.0, 2.0, 100, 0, nullptr);
+
+    // An editor builds its own note over the same element and draws into its automation.
+    MidiNote editorsNote (n->state);
+    um.beginNewTransaction();
+    editorsNote.getNoteAutomation (&um).addControllerEvent (74, 3000, 0.5, &um);
+
+    auto* automation = n->getNoteAutomationIfPresent();
+    ASSERT_NE (automation, nullptr);
+    EXPECT_EQ (automation->state, editorsNote.getNoteAutomationIfPresent()->state);
+    ASSERT_EQ (automation->getNumControllerEvents(), 1);
+    EXPECT_EQ (automation->getControllerEvents()[0]->getControllerValue(), 3000);
+
+    // Undoing the drawing takes the trees away again, and the note's list with them;
+    // redo brings both back.
+    um.undo();
+    EXPECT_FALSE (n->state.getChildWithName (ModelIds::NA).isValid());
+    EXPECT_EQ (n->getNoteAutomationIfPresent(), nullptr);
+
+    um.redo();
+    ASSERT_NE (n->getNoteAutomationIfPresent(), nullptr);
+    EXPECT_EQ (n->getNoteAutomationIfPresent()->getNumControllerEvents(), 1);
+
+    // The list's note asked for its automation afterwards answers the same list.
+    EXPECT_EQ (&n->getNoteAutomation (&um), n->getNoteAutomationIfPresent());
+
+    // Removing the NA tree directly drops the list too.
+    n->state.removeChild (n->state.getChildWithName (ModelIds::NA), nullptr);
+    EXPECT_EQ (n->getNoteAutomationIfPresent(), nullptr);
+}

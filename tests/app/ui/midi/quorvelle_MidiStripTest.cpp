@@ -650,13 +650,16 @@ TEST_F (MidiStripTest, ARightClickOnANoteOffersTheNoteMenuAndAddsOrTakesTheNoteF
     const auto atNote = strip->getLocalPoint (editor, onNote).toFloat();
     const auto right = juce::ModifierKeys::rightButtonModifier;
 
-    // Before any note was selected the menu holds only the note automation switch, which
-    // stays off until the note automation lanes exist.
+    // Before any note was selected the menu holds only the note automation switch: it
+    // turns the clip's note automation on as one undo step.
+    edit->getUndoManager().clearUndoHistory();
     responder.menuTextAnswers.push_back ("Show Note Automation");
     strip->mouseUp (mouseEventOn (*strip, atNote, right));
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_FALSE (responder.menusShown[0].contains ("Delete selected"));
     EXPECT_TRUE (responder.menusShown[0].contains ("Show Note Automation"));
+    EXPECT_TRUE (clip.isShowingNoteAutomation());
+    edit->getUndoManager().undo();
     EXPECT_FALSE (clip.isShowingNoteAutomation());
     responder.menuTextAnswers.clear();
 
@@ -688,4 +691,44 @@ TEST_F (MidiStripTest, ARightClickOnANoteOffersTheNoteMenuAndAddsOrTakesTheNoteF
     strip->mouseUp (mouseEventOn (*strip, { 2.0f, (float) strip->getHeight() - 4.0f }, right));
     EXPECT_TRUE (selection->isSelected (&clip));
     EXPECT_EQ (responder.menusShown.size(), menus);
+}
+
+TEST_F (MidiStripTest, TheOneSelectedNoteOfAClipShowingNoteAutomationGetsItsLaneAndAnyOtherSelectionClosesIt)
+{
+    auto& clip = addMidiClip (*track, 2.0, 12.0);
+    auto* first = clip.getSequence().addNote (60, 2.0, 4.0, 100, 0, nullptr);
+    auto* second = clip.getSequence().addNote (64, 8.0, 4.0, 100, 0, nullptr);
+    track->height = 400.0;
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_TRUE (strip->isShowingEditors());
+    auto* editor = strip->getNoteEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& events = strip->ensureSelectedEvents();
+
+    auto laneNote = [&]() -> juce::ValueTree
+    {
+        auto* lane = editor->getNoteAutomationLane();
+        return lane != nullptr ? lane->note.state : juce::ValueTree();
+    };
+
+    // While the clip does not show note automation a selected note gets no lane.
+    events.setSelected (*selection, { first }, false);
+    quorvelle_test::pumpUntil ([] { return false; }, 200);   // the change messages are delivered
+    EXPECT_EQ (editor->getNoteAutomationLane(), nullptr);
+
+    // Switching it on opens the lane over the selected note.
+    clip.showingNoteAutomation = true;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return laneNote() == first->state; }, 2000));
+    EXPECT_TRUE (editor->getNoteAutomationLane()->isVisible());
+
+    struct Case { juce::Array<MidiNote*> selected; MidiNote* laneFor; };
+    const Case cases[] = { { { second }, second }, { { first, second }, nullptr }, { { first }, first }, { {}, nullptr } };
+
+    for (auto& c : cases)
+    {
+        events.setSelected (*selection, c.selected, false);
+        const auto expected = c.laneFor != nullptr ? c.laneFor->state : juce::ValueTree();
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return laneNote() == expected; }, 2000)) << c.selected.size() << " selected";
+    }
 }
