@@ -3,6 +3,7 @@
 
 #include "../../quorvelle_AppTestSupport.h"
 #include "../../online/quorvelle_MarketplaceTestServer.h"
+#include "quorvelle_SettingsTestSupport.h"
 
 #include <online/MarketplaceAssets.h>
 #include <ui/settings/MarketplaceSettingsPanel.h>
