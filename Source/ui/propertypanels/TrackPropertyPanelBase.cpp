@@ -32,6 +32,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrackRegions.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOperations.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
@@ -1152,7 +1153,8 @@ void TrackSelectableClass::renderSelectedTracks (const SelectableList& selection
 {
     const auto list = withUnmutedSubTracks (getDistinctTracks (selection));
 
-    if (list.isEmpty())
+    // The check shows its own message, or asks whether to render tracks without clips.
+    if (list.isEmpty() || ! checkTracksCanBeRendered (list, viewState.getMarkedRegion()))
         return;
 
     juce::PopupMenu m;
@@ -1185,6 +1187,9 @@ juce::Result TrackSelectableClass::renderCompGroup (EditViewState& viewState, in
         return juce::Result::fail (TRANS("No valid tracks to render"));
 
     const auto markedBefore = juce::Range<double> (viewState.markIn.get(), viewState.markOut.get());
+
+    if (! checkTracksCanBeRendered (list, markedBefore))
+        return juce::Result::fail ({});
 
     GeneralExporter::RenderRequest request;
     request.options = RenderOptions::forTrackRender (list, replace ? RenderOptions::replaceTrack : RenderOptions::addTrack);

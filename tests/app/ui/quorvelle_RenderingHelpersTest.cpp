@@ -453,6 +453,86 @@ TEST_F (RenderingHelpersTest, TheTrackPanelsRenderGoesToANewTrackOrReplacesTheTr
     }
 }
 
+TEST_F (RenderingHelpersTest, TrackRendersFirstCheckTheTracksCanBeRendered)
+{
+    // Each case: what the track holds, the marked region and the answer to a question;
+    // then what the user is told and whether the render goes on to its menu.
+    struct Case
+    {
+        const char* name;
+        bool muted;
+        double clipLength;      // 0: no clip
+        double markOut;
+        bool answer;
+        const char* told;       // a bubble, or the question asked
+        bool goesOn;
+    };
+
+    const Case cases[] =
+    {
+        { "a muted track", true, 2.0, 0.0, false, "This operation can only be performed on tracks that are not muted or soloed", false },
+        { "too little material", false, 0.1, 0.0, false, "The material in the selected tracks is too short to render", false },
+        { "no clips, the question cancelled", false, 0.0, 3.0, false, "There aren't any clips in these tracks to render, render anyway?", false },
+        { "no clips, rendered anyway", false, 0.0, 3.0, true, "There aren't any clips in these tracks to render, render anyway?", true },
+        { "no clips and no marked region", false, 0.0, 0.0, false, "There aren't any clips in these tracks to render", false },
+        { "a track that can be rendered", false, 2.0, 0.0, false, nullptr, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* track = audioTracks()[0];
+
+        while (! track->getClips().isEmpty())
+            track->getClips().getFirst()->removeFromParent();
+
+        if (c.clipLength > 0)
+            waveOn (*track, "material", 0.25f, 1.0, c.clipLength);
+
+        track->setMute (c.muted);
+        edit->updateMuteSoloStatuses();
+        edit->getViewState().setMarkedRegion (1.0, c.markOut > 0 ? c.markOut : 1.0);
+        SelectableList list;
+        list.add (track);
+
+        responder.bubbles.clear();
+        responder.boxes.clear();
+        responder.menusShown.clear();
+        responder.okCancelAnswers = { c.answer };
+        TrackSelectableClass::renderSelectedTracks (list, edit->getViewState());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // bubbles are posted
+
+        juce::StringArray told;
+
+        for (auto& b : responder.bubbles)
+            told.add (b.text);
+
+        for (auto& b : responder.boxes)
+            told.add (b.message);
+
+        EXPECT_EQ (told.joinIntoString ("|"), juce::String (c.told != nullptr ? c.told : ""));
+        // The menu is dismissed: a render that goes on ends there, and nothing changes.
+        EXPECT_EQ (responder.menusShown.size(), c.goesOn ? 1u : 0u);
+        EXPECT_TRUE (responder.dialogsRun.empty());
+    }
+
+    // A comp group of muted tracks stops before its dialog too.
+    auto* track = audioTracks()[0];
+    waveOn (*track, "take", 0.25f, 0.0, 4.0);
+    auto& comps = edit->getTrackCompManager();
+    const int group = comps.addGroup ("Muted comp");
+    track->compGroup = group;
+    comps.getTrackComp (group)->addSection (track, 2.0);
+    track->setMute (true);
+    edit->updateMuteSoloStatuses();
+    responder.bubbles.clear();
+    EXPECT_FALSE (TrackSelectableClass::renderCompGroup (edit->getViewState(), group, true).wasOk());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (responder.bubbles.size(), 1u);
+    EXPECT_EQ (responder.bubbles[0].text, "This operation can only be performed on tracks that are not muted or soloed");
+    EXPECT_TRUE (responder.dialogsRun.empty());
+}
+
 TEST_F (RenderingHelpersTest, ACompGroupRendersOverItsRangeWithTheMarkedRegionShowingItMeanwhile)
 {
     auto tracks = audioTracks();
