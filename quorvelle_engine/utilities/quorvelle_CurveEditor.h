@@ -7,6 +7,7 @@
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/utilities/quorvelle_CurveEditorPoint.h>
 #include <quorvelle_engine/utilities/quorvelle_MouseHoverDetector.h>
+#include <quorvelle_engine/utilities/quorvelle_TransparentToMouseInTrackItemComp.h>
 
 #include <utility>
 
@@ -32,6 +33,7 @@ class CurveEditor  : public juce::Component,
                      public juce::ChangeListener,
                      public juce::TooltipClient,
                      public MouseHoverDetector,
+                     public TransparentToMouseInTrackItemComp,
                      public CurveEditorPoint::Editor
 {
 public:

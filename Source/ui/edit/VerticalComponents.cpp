@@ -2,6 +2,10 @@
 
 #include "VerticalComponents.h"
 #include "TimeBar.h"
+#include "StripWindow.h"
+#include "TrackComponent.h"
+#include "TrackComponentHolder.h"
+#include "TrackItemHolder.h"
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../../misc/Mods.h"
@@ -10,6 +14,9 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_TransparentToMouseInTrackItemComp.h>
+
+#include <deque>
 
 using namespace quorvelle_engine;
 
@@ -140,8 +147,55 @@ bool MarkInOutComponent::hitTest (int x, int y)
             if (container->isDragAndDropActive())
                 return false;
 
-    if (y >= 11)
-        return lineOnLeft ? x <= 4 : x >= getWidth() - 4;
+    if (y >= 11 && ! (lineOnLeft ? x <= 4 : x >= getWidth() - 4))
+        return false;
+
+    // Over a track row tall enough for a curve editor, a component of the row's clip
+    // lane that wants the mouse (a curve editor) gets the click instead of the line.
+    auto* window = findParentComponentOfClass<StripWindow>();
+
+    if (window == nullptr)
+        return true;
+
+    auto* list = dynamic_cast<TrackComponentHolder*> (window->getTrackList());
+
+    if (list == nullptr)
+        return true;
+
+    const auto inList = list->getLocalPoint (this, juce::Point<int> (x, y));
+    TrackComponent* row = nullptr;
+
+    for (int i = 0; i < list->getNumRows() && row == nullptr; ++i)
+        if (auto* r = list->getRow (i); r != nullptr && r->getBounds().contains (inList))
+            row = r;
+
+    if (row == nullptr || row->getHeight() < 51)
+        return true;
+
+    const auto laneOnScreen = row->getTrackItemHolder().getScreenBounds();
+    const auto pointOnScreen = localPointToGlobal (juce::Point<int> (x, y));
+    std::deque<juce::Component*> toLookAt;
+
+    for (auto* c : window->getChildren())
+        if (c != this && c->getScreenBounds().intersects (laneOnScreen))
+            toLookAt.push_back (c);
+
+    while (! toLookAt.empty())
+    {
+        auto* c = toLookAt.front();
+        toLookAt.pop_front();
+
+        if (dynamic_cast<quorvelle_engine::TransparentToMouseInTrackItemComp*> (c) != nullptr && c->isVisible())
+        {
+            const auto p = c->getLocalPoint (nullptr, pointOnScreen);
+
+            if (c->getLocalBounds().contains (p) && c->hitTest (p.x, p.y))
+                return false;
+        }
+
+        for (auto* child : c->getChildren())
+            toLookAt.push_back (child);
+    }
 
     return true;
 }
