@@ -12,6 +12,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -26,6 +27,12 @@ namespace
             LookAndFeelTest::SetUp();
             SelectableUpdateTimer::createInstance();
             fixture = std::make_unique<EditWindowFixture> (2);
+
+            // The track list as the edit tab gives it to the window.
+            auto list = std::make_unique<TrackComponentHolder> (*fixture->edit, view(), selection);
+            auto* tracks = list.get();
+            tracks->setEditWindow (&window());
+            window().setTrackList (std::move (list), [tracks] { return juce::Range<int> (tracks->getClipLeft(), tracks->getClipRight()); });
             window().setSize (1200, 700);
             view().setVisibleTimeRange (false, 0.0, 40.0);
             view().setMarkedRegion (10.0, 20.0);
@@ -36,6 +43,9 @@ namespace
 
         void TearDown() override
         {
+            if (fixture != nullptr)
+                window().setTrackList (nullptr, {});
+
             fixture.reset();
             LookAndFeelTest::TearDown();
         }
@@ -84,6 +94,7 @@ namespace
             return -1;
         }
 
+        SelectionManager selection;
         std::unique_ptr<EditWindowFixture> fixture;
         AudioTrack* track = nullptr;
     };
@@ -91,7 +102,7 @@ namespace
 
 TEST_F (MarkLinesTest, OnATallRowACurveEditorUnderTheLineGetsTheClick)
 {
-    view().setHeight (*track, 120.0);
+    track->height = 120.0;
     flush();
     ASSERT_GE (row().getHeight(), 51);
     ASSERT_TRUE (window().markInLine->isVisible());
@@ -108,7 +119,7 @@ TEST_F (MarkLinesTest, OnATallRowACurveEditorUnderTheLineGetsTheClick)
 
 TEST_F (MarkLinesTest, OnARowTooLowForTheCurveToBeAimedAtTheLineTakesTheClick)
 {
-    view().setHeight (*track, 40.0);
+    track->height = 40.0;
     flush();
     ASSERT_LT (row().getHeight(), 51);
 
