@@ -3,6 +3,7 @@
 
 #include "quorvelle_DeviceTestHelpers.h"
 #include "quorvelle_FakeAudioDevice.h"
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
@@ -58,8 +59,18 @@ namespace
         std::unique_ptr<DeviceManager> manager;
     };
 
-    // Contexts are only handed back to the hooks; the manager never looks inside one.
-    EditPlaybackContext& placeholderContext (int& storage)   { return *reinterpret_cast<EditPlaybackContext*> (&storage); }
+    // Contexts are only handed back to the hooks; the manager never looks inside one. The
+    // storage a placeholder stands in has a context's size and alignment, so that binding
+    // a reference to it is well formed.
+    struct ContextStorage
+    {
+        alignas (EditPlaybackContext) unsigned char bytes[sizeof (EditPlaybackContext)] {};
+    };
+
+    EditPlaybackContext& placeholderContext (ContextStorage& storage)
+    {
+        return *reinterpret_cast<EditPlaybackContext*> (storage.bytes);
+    }
 }
 
 TEST_F (DeviceManagerTest, FreshSettingsGiveMonoInputsAndOneStereoOutput)
@@ -379,7 +390,7 @@ TEST_F (DeviceManagerTest, ShutdownReleasesContextsAndDeletesTheDevices)
 {
     ports.outputs = { "Synth" };
     auto& dm = start();
-    int storage = 0;
+    ContextStorage storage;
     dm.addActiveContext (placeholderContext (storage));
     int released = 0;
     dm.seams.releaseDeviceList = [&released] (EditPlaybackContext&) { ++released; };
@@ -414,7 +425,7 @@ namespace
             manager->audioDeviceIOCallback (nullptr, 0, outs, 3, 64);
         }
 
-        int first = 0, second = 0;
+        ContextStorage first, second;
         std::vector<float> channels[3];
     };
 }
