@@ -143,6 +143,21 @@ public:
     /** The mode a display name stands for; disabled for a name that is not a mode's. */
     static Mode getModeFromName (const juce::String&);
 
+    /** The mode a stored number names; a number that names none (from a damaged file,
+        say) gives disabled.
+    */
+    static Mode toMode (int stored) noexcept
+    {
+        switch (stored)
+        {
+            case melodyne: case elastiquePro: case elastiqueEfficient:
+            case elastiqueMobile: case elastiqueMonophonic:
+                return (Mode) stored;
+            default:
+                return disabled;
+        }
+    }
+
 private:
     std::unique_ptr<Stretcher> stretcher;
     int samplesPerBlock = 0;

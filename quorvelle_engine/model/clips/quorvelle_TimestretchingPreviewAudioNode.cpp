@@ -111,7 +111,7 @@ void AudioClipBase::TimestretchingPreviewAudioNode::prepareAudioNodeToPlay (cons
         const float rateSemitones = rateRatio > 0.0f ? 12.0f * std::log2 (rateRatio) : 12.0f;
 
         stretcher = std::make_unique<TimeStretcher>();
-        stretcher->initialise (outputSampleRate, blockSize, numChannels, (TimeStretcher::Mode) settings.mode,
+        stretcher->initialise (outputSampleRate, blockSize, numChannels, TimeStretcher::toMode (settings.mode),
                                TimeStretcher::ElastiqueProOptions::fromString (settings.options), false);
 
         stretchRatio = std::max (0.1f, settings.timeRatio / rateRatio);

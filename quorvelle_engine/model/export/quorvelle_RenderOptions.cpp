@@ -117,12 +117,13 @@ juce::int64 RenderOptions::getHash()
                         &selectedClipsOnly, &usePlugins, &addRenderToLibrary })
         text << (flag->get() ? '1' : '0');
 
-    auto h = text.hashCode64();
+    // Worked out unsigned, where a product that overflows wraps as it is meant to.
+    auto h = (juce::uint64) text.hashCode64();
 
     for (auto& id : trackIds)
-        h = h * 1000003 + id.getRawID();
+        h = h * 1000003u + (juce::uint64) id.getRawID();
 
-    hash = h;
+    hash = (juce::int64) h;
     return hash;
 }
 

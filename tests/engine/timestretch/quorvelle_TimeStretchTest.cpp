@@ -554,3 +554,18 @@ TEST (TimeStretchTest, FifoFormWithoutEnoughInputOrStretcher)
     EXPECT_EQ (input.getNumReady(), 100);
     EXPECT_EQ (output.getNumReady(), 0);
 }
+
+TEST (TimeStretchModes, AStoredNumberThatNamesNoModeGivesDisabled)
+{
+    struct Case { int stored; TimeStretcher::Mode expected; };
+    const Case cases[] =
+    {
+        { -1, TimeStretcher::disabled }, { 0, TimeStretcher::disabled }, { 1, TimeStretcher::disabled },
+        { 5, TimeStretcher::melodyne }, { 6, TimeStretcher::elastiquePro }, { 7, TimeStretcher::elastiqueEfficient },
+        { 8, TimeStretcher::elastiqueMobile }, { 9, TimeStretcher::elastiqueMonophonic }, { 10, TimeStretcher::disabled },
+        { 1 << 30, TimeStretcher::disabled },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (TimeStretcher::toMode (c.stored), c.expected) << c.stored;
+}

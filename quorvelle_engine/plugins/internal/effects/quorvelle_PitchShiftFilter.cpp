@@ -35,7 +35,7 @@ void PitchShiftFilter::ShiftState::initialise (int newMode, TimeStretcher::Elast
     }
 
     if (! stretcher->isInitialised())
-        stretcher->initialise (rate, stretchBlockSize, 2, (TimeStretcher::Mode) mode, options, true);
+        stretcher->initialise (rate, stretchBlockSize, 2, TimeStretcher::toMode (mode), options, true);
 
     // Room for the primed latency, a whole stretcher block and the largest block twice.
     const auto fifoCapacity = [this, maxBlockSize] { return latencySamples + std::max (2000, 2 * maxBlockSize + 2 * stretchBlockSize); };
