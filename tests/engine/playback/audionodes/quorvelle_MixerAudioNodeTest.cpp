@@ -549,8 +549,10 @@ TEST_F (MixerAudioNodeTest, InputsArePreparedForTheirBlockBeforeTheyAreAskedIfRe
     // the mixer that never shares sums.
     constexpr int numInputs = 16, numBlocks = 241, blockSize = 128;
 
+    // The run keeps its mixer, which owns the nodes the checks below read.
     struct Run
     {
+        std::unique_ptr<MixerAudioNode> mixer;
         std::vector<float> samples;
         std::vector<ContextCheckingNode*> nodes;
         int numPreparations = 0, numRenders = 0;
@@ -559,8 +561,9 @@ TEST_F (MixerAudioNodeTest, InputsArePreparedForTheirBlockBeforeTheyAreAskedIfRe
     auto run = [&] (bool multiCpu)
     {
         setThreads (multiCpu ? 3 : 0);
-        MixerAudioNode mixer (false, multiCpu);
         Run r;
+        r.mixer = std::make_unique<MixerAudioNode> (false, multiCpu);
+        auto& mixer = *r.mixer;
 
         for (int i = 0; i < numInputs; ++i)
         {
