@@ -59,9 +59,9 @@ namespace
         std::unique_ptr<DeviceManager> manager;
     };
 
-    // Contexts are only handed back to the hooks; the manager never looks inside one. The
-    // storage a placeholder stands in has a context's size and alignment, so that binding
-    // a reference to it is well formed.
+    // Contexts are only handed back to the hooks; the manager never looks inside one. A
+    // test's stand-in context is storage of a context's size and alignment, so that
+    // binding a reference to it is well formed.
     struct ContextStorage
     {
         alignas (EditPlaybackContext) unsigned char bytes[sizeof (EditPlaybackContext)] {};
