@@ -59,8 +59,7 @@ juce::Array<juce::File> TestResponder::chooseFiles (const FileChooserRequest& re
     return answer;
 }
 
-void TestResponder::showPopupMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
-                                        std::function<void (int)> callback)
+juce::StringArray TestResponder::recordMenu (const juce::PopupMenu& menu)
 {
     juce::StringArray texts;
     juce::Array<bool> enabled;
@@ -73,22 +72,18 @@ void TestResponder::showPopupMenuAsync (const juce::PopupMenu& menu, const juce:
 
     menusShown.push_back (texts);
     menuItemsEnabled.push_back (enabled);
-    asyncMenus.push_back ({ texts, options, std::move (callback) });
+    return texts;
+}
+
+void TestResponder::showPopupMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                        std::function<void (int)> callback)
+{
+    asyncMenus.push_back ({ recordMenu (menu), options, std::move (callback) });
 }
 
 int TestResponder::showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
 {
-    juce::StringArray texts;
-    juce::Array<bool> enabled;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-    {
-        texts.add (it.getItem().text);
-        enabled.add (it.getItem().isEnabled);
-    }
-
-    menusShown.push_back (texts);
-    menuItemsEnabled.push_back (enabled);
+    recordMenu (menu);
 
     if (menuAnswers.empty())
     {

@@ -119,6 +119,10 @@ public:
 
     /** The windows shown to stay up; an entry turns null once its owner deletes it. */
     std::vector<juce::Component::SafePointer<juce::Component>> modelessWindows;
+
+private:
+    /** Records a menu's item texts and enabled states as shown; returns the texts. */
+    juce::StringArray recordMenu (const juce::PopupMenu&);
 };
 
 //==============================================================================
