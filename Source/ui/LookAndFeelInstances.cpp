@@ -121,12 +121,14 @@ void LookAndFeelInstances::setLightColourScheme (bool light)
 {
     const auto wanted = light ? "Light Scheme" : "Default";
     applyColourScheme (chooseColourScheme (getColourSchemes(), wanted));
-    refreshWindowsForColourScheme();
 
     auto& settings = UserSettings::getInstance();
     settings.setString ("lowContrastUI", light ? "1" : "0");
 
+    // Selected before the windows hear of the change, so that a component taking a
+    // variant in its lookAndFeelChanged() takes the new scheme's one.
     selectCurrentLookAndFeels (settings.getBool ("lowContrastUI", false));
+    refreshWindowsForColourScheme();
 
     if (lookAndFeel != nullptr)
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);

@@ -556,6 +556,14 @@ juce::Array<ProjectItemID> CpuUsageViewer::CpuTableModel::choosePluginsToBypass 
 }
 
 //==============================================================================
+void CpuUsageViewer::lookAndFeelChanged()
+{
+    // The table's header look belongs to the scheme: follow a change of it.
+    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+        if (instances->tableHeaderLookAndFeel != nullptr && &table.getLookAndFeel() != instances->tableHeaderLookAndFeel)
+            table.setLookAndFeel (instances->tableHeaderLookAndFeel);
+}
+
 CpuUsageViewer::CpuUsageViewer (Edit& e)
     : edit (e)
 {
@@ -565,10 +573,7 @@ CpuUsageViewer::CpuUsageViewer (Edit& e)
     table.setHeaderHeight (24);
     table.getViewport()->setScrollBarThickness (10);
     table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentWhite);
-
-    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
-        if (instances->tableHeaderLookAndFeel != nullptr)
-            table.setLookAndFeel (instances->tableHeaderLookAndFeel);
+    lookAndFeelChanged();
 
     struct Column { int id; const char* name; int width; bool visible; };
     const Column columns[] = {

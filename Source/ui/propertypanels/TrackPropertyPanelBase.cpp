@@ -750,10 +750,17 @@ juce::var TrackSelectableClass::getProperty (const GetPropertyParams& params)
                 same = same && a->compGroup.get() == group;
         }
 
-        if (same && group >= -1 && params.edit != nullptr)
-            return params.edit->getTrackCompManager().getCompName (group);
+        if (! same)
+            return "<" + TRANS("Multiple Groups") + ">";
 
-        return "<" + TRANS("Multiple Groups") + ">";
+        // A row asked before it is on screen has no edit of its own yet: the tracks know theirs.
+        auto* edit = params.edit != nullptr ? params.edit
+                                            : (audio.isEmpty() ? nullptr : &audio.getFirst()->edit);
+
+        if (edit != nullptr)
+            return edit->getTrackCompManager().getCompName (group);
+
+        return "<" + TRANS("None") + ">";
     }
 
     if (is (id, "submixLabel"))

@@ -272,7 +272,8 @@ std::unique_ptr<juce::XmlElement> OnlineTranslationTools::fetchPage (const juce:
     if (url.isEmpty() || ! (scheme == "https" || (scheme == "http" && (host == "127.0.0.1" || host == "localhost"))))
         return {};
 
-    return url.readEntireXmlStream (false);
+    // The web interface's own reader: a bounded wait, a bounded size, a checked parse.
+    return AppRequests::loadXmlReply (url, false);
 }
 
 void OnlineTranslationTools::startJob (ThreadPoolJobWithProgress* job, bool deleteWhenFinished)

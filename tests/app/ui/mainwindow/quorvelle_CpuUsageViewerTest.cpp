@@ -355,6 +355,21 @@ TEST_F (CpuUsageViewerTest, TheViewerOfAnEditIsFoundAndClosedAndGoesWithItsEdit)
     EXPECT_EQ (shown.getComponent(), nullptr);
 }
 
+TEST_F (CpuUsageViewerTest, TheTableFollowsAChangeOfColourScheme)
+{
+    juce::Component::SafePointer<CpuUsageViewer> shown (CpuUsageViewer::showWindowForEdit (*edit));
+    ASSERT_NE (shown.getComponent(), nullptr);
+
+    for (const bool light : { true, false })
+    {
+        instances().setLightColourScheme (light);
+        EXPECT_EQ (&shown->getTable().getLookAndFeel(), instances().tableHeaderLookAndFeel) << light;
+    }
+
+    EXPECT_NE (instances().tableHeaderLookAndFeel, nullptr);
+    CpuUsageViewer::closeWindowForEdit (*edit);
+}
+
 //==============================================================================
 class CpuUsageViewerEditTabTest  : public DefaultSchemeAppTest
 {

@@ -132,6 +132,13 @@ TEST_F (TrackPanelBaseTest, CompGroupCaptionNamesTheSharedGroupOrSaysMultiple)
 
     tracks[2]->compGroup = 1;
     EXPECT_EQ (get (selectionOf ({ tracks[2] }), "Comp Group").toString(), "Comp Group 1");
+
+    // A row that is not on screen yet asks without an edit: one track still names its own group.
+    EXPECT_EQ (panel.getProperty (readRequest (selectionOf ({ tracks[0] }), "Comp Group", nullptr)).toString(), "Vocals");
+    tracks[1]->compGroup = -1;
+    EXPECT_EQ (panel.getProperty (readRequest (selectionOf ({ tracks[1] }), "Comp Group", nullptr)).toString(), "<None>");
+    EXPECT_EQ (panel.getProperty (readRequest (selectionOf ({ tracks[0], tracks[2] }), "Comp Group", nullptr)).toString(),
+               "<Multiple Groups>");
 }
 
 TEST_F (TrackPanelBaseTest, MostTracksFrozenCountsOnlyTracksThatCanBeFrozen)

@@ -3,8 +3,11 @@
 // downloaded file under a name that stays inside the translations folder.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "../../quorvelle_LocalHttpsServer.h"
 
+#include <misc/AppRequests.h>
 #include <misc/LanguageManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <ui/settings/OnlineTranslationTools.h>
 
 #include <ctime>
@@ -172,4 +175,34 @@ TEST_F (OnlineTranslationSaveTest, SavedFilesStayInTheTranslationsFolderAndRepla
 
     info.localFile.deleteFile();
     hostile.localFile.deleteFile();
+}
+
+TEST_F (OnlineTranslationSaveTest, PagesAreFetchedWithABoundedWaitAndOnlyOverHttpsOrFromThisComputer)
+{
+    GlobalFunctions::setProperty (AppRequests::timeoutProperty, 1000);
+
+    LocalHttpsServer page ([] (const HttpRequest&) { return HttpReply::text ("<html><body><pre>a = b</pre></body></html>"); },
+                           LocalHttpsServer::Certificate::plainHttp);
+    ASSERT_TRUE (page.isRunning());
+
+    auto xml = Tools::fetchPage (juce::URL (page.getBaseURL() + "/wiki").withParameter ("title", "Translations"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("html"));
+
+    // A server that takes the connection and then says nothing must not hold the job up.
+    LocalHttpsServer silent ([] (const HttpRequest&)
+                             {
+                                 auto r = HttpReply::text ("<html/>");
+                                 r.delayBeforeHeadersMs = 60000;
+                                 return r;
+                             },
+                             LocalHttpsServer::Certificate::plainHttp);
+    ASSERT_TRUE (silent.isRunning());
+
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (Tools::fetchPage (juce::URL (silent.getBaseURL() + "/wiki")), nullptr);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 15000u);
+
+    // Plain http to another host is never used.
+    EXPECT_EQ (Tools::fetchPage (juce::URL ("http://example.invalid/wiki")), nullptr);
 }
