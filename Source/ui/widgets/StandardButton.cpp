@@ -258,7 +258,11 @@ void StandardButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isBu
     else if (name.endsWithIgnoreCase ("<p>"))
     {
         setTriggeredOnMouseDown (true);
-        g.drawFittedText (name.replace ("<p>", ""), margin, 0, iw - 2 * margin - 3, ih,
+        // The text ends short of the arrow, so a long caption shrinks or wraps rather
+        // than running under it.
+        const int arrowLeft = iw - 13;
+        g.drawFittedText (name.replace ("<p>", ""), margin, 0,
+                          std::max (0, std::min (iw - 2 * margin - 3, arrowLeft - 2 - margin)), ih,
                           juce::Justification::topLeft, 2);
 
         juce::Path arrow;

@@ -65,6 +65,36 @@ TEST_F (StandardButtonTest, AMenuButtonFiresOnPressAndDrawsItsArrowThirteenPixel
     EXPECT_TRUE (later.getTriggeredOnMouseDown());
 }
 
+TEST_F (StandardButtonTest, AMenuButtonsLongCaptionStaysLeftOfItsArrow)
+{
+    // A caption too long for the button, as a property row's "Rename Output Channel" in a
+    // narrow panel: no text may be drawn from the arrow's column on.
+    StandardButton rename ("Rename Output Channel<p>", 3, {});
+    rename.setSize (120, 20);
+    const auto image = paintButton (rename);
+
+    int textPixelsLeft = 0, textPixelsUnderArrow = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        // Above and below the arrow's triangle (0.35 h .. 0.65 h) only text could be drawn.
+        const bool besideTriangle = y < 6 || y > 14;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const bool lit = image.getPixelAt (x, y).getBrightness() > 0.3f;
+
+            if (x < 100)
+                textPixelsLeft += lit ? 1 : 0;
+            else if (x >= 107 - 2 && besideTriangle)
+                textPixelsUnderArrow += lit ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (textPixelsLeft, 20);
+    EXPECT_EQ (textPixelsUnderArrow, 0);
+}
+
 TEST_F (StandardButtonTest, TheFirstSetActiveShowsTheLightEvenWithoutAChange)
 {
     StandardButton b ("Loop", 3, {});
