@@ -10,6 +10,7 @@
 #include <ui/projects/ExportDialogue.h>
 #include <ui/properties/ButtonPropertyComp.h>
 #include <ui/propertypanels/ProjectItemPanel.h>
+#include <misc/Launcher.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
@@ -68,10 +69,10 @@ TEST_F (ProjectItemPanelTest, EachKindOfItemGetsItsRowsAndSeveralItemsOnlyTheDel
 
     struct Case { ProjectItem* item; juce::StringArray extra; };
     const Case cases[] = {
-        { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4 off", "Archive Edit 12,5", "Find Referenced Material 12,6",
+        { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4", "Archive Edit 12,5", "Find Referenced Material 12,6",
                         "Import External Files... 12,7 off", "Create a New Edit 24,3", "Import Material<p> 24,4 off" } },
-        { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5 off" } },
-        { gone.get(), { "Find Missing File 0,6 off" } },
+        { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5" } },
+        { gone.get(), { "Find Missing File 0,6" } },
     };
 
     for (auto& c : cases)
@@ -308,10 +309,122 @@ TEST_F (ProjectItemPanelTest, AWaveItemOffersMasteringOnlyWhereTheServiceIsConfi
     GlobalFunctions::setProperty (CloudBounce::apiKeyProperty, "k");
     GlobalFunctions::setProperty (CloudBounce::apiSecretProperty, "s");
 
-    EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5 off");
+    EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5");
     EXPECT_EQ (rowsOf (*riff), "Delete Source File 0,6");
 
     // Switched off in the settings, it is gone again.
     UserSettings::getInstance().setValue ("cloudBounceEnabled", false);
     EXPECT_EQ (rowsOf (*take), unconfigured);
+}
+
+TEST_F (ProjectItemPanelTest, TheFileRowOffersAnotherFileRenamingAndTheFolderAndSearchesAtOnceForALostFile)
+{
+    auto song = addProject ("Song");
+    auto take = addWave (*song, "take");
+    auto gone = addWave (*song, "gone");
+    ASSERT_TRUE (gone->getSourceFile().deleteFile());
+    juce::StringArray launched;
+    Launcher::setProgramStarter ([&] (const juce::StringArray& args) { launched.add (args.joinIntoString ("|")); return true; });
+
+    // A lost file: the search question comes straight away, without a menu.
+    SelectableList lost;
+    lost.add (gone.get());
+    set (lost, "File", "$browse");
+    EXPECT_TRUE (responder.menusShown.empty());
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Search for file");
+
+    // "Find Missing File" asks the same.
+    set (lost, "Find Missing File", {});
+    EXPECT_EQ (responder.boxes.size(), 2u);
+
+    SelectableList one;
+    one.add (take.get());
+    responder.menuAnswers.push_back (3);
+    set (one, "File", "$browse");
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Choose a different file for this clip to refer to...",
+                                                             "Rename this file...", "", "Open the folder containing this file..." }));
+    EXPECT_EQ (launched, juce::StringArray ("xdg-open|" + song->getProjectFolder().getFullPathName()));
+
+    // Another file, picked in the chooser.
+    const auto other = song->getProjectFolder().getChildFile ("other.wav");
+    writeSine (other, { 0.5f }, 0.1);
+    responder.menuAnswers.push_back (1);
+    responder.fileAnswers.push_back ({ other });
+    set (one, "File", "$browse");
+    EXPECT_EQ (take->getSourceFile(), other);
+    Launcher::setProgramStarter ({});
+}
+
+TEST_F (ProjectItemPanelTest, RenamingTheFileKeepsItsExtensionAndRefusesWhatWouldLoseAFile)
+{
+    auto song = addProject ("Song");
+    auto take = addWave (*song, "take");
+    const auto folder = song->getProjectFolder();
+    ASSERT_TRUE (folder.getChildFile ("taken.wav").replaceWithText ("someone else's"));
+
+    struct Case
+    {
+        const char* typed;
+        std::deque<bool> answers;      // overwrite, then rename the item
+        bool renamed;
+        const char* fileAfter;
+        const char* itemName;
+        const char* warning;
+    };
+
+    const Case cases[] = {
+        { "",                 {},             false, "take.wav",   "take",  "The filename you entered wasn't legal" },
+        { "  ../  ",          {},             false, "take.wav",   "take",  "The filename you entered wasn't legal" },
+        { "TAKE",             {},             false, "take.wav",   "take",  nullptr },
+        { "taken",            { false },      false, "take.wav",   "take",  nullptr },
+        { "sub/dir\\Lead",    { false },      true,  "Lead.wav",   "take",  nullptr },
+        { "Lead vocal.mp3",   { true },       true,  "Lead vocal.wav", "Lead vocal", nullptr },
+        { "taken",            { true, false }, true, "taken.wav",  "Lead vocal", nullptr },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        responder.boxes.clear();
+        responder.okCancelAnswers = c.answers;
+
+        EXPECT_EQ (ProjectItemSelectableClass::renameSourceFile (*take, c.typed), c.renamed);
+        EXPECT_EQ (take->getSourceFile(), folder.getChildFile (c.fileAfter));
+        EXPECT_TRUE (take->getSourceFile().existsAsFile());
+        EXPECT_EQ (take->getName(), c.itemName);
+        EXPECT_TRUE (responder.okCancelAnswers.empty());
+
+        if (c.warning != nullptr)
+        {
+            ASSERT_EQ (responder.boxes.size(), 1u);
+            EXPECT_EQ (responder.boxes[0].message, c.warning);
+        }
+    }
+
+    // The overwritten file was replaced by the take; no file is left under an old name.
+    EXPECT_NE (folder.getChildFile ("taken.wav").loadFileAsString(), "someone else's");
+    EXPECT_FALSE (folder.getChildFile ("take.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("Lead.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("Lead vocal.wav").exists());
+
+    // A file that has gone cannot be renamed.
+    ASSERT_TRUE (take->getSourceFile().deleteFile());
+    responder.boxes.clear();
+    EXPECT_FALSE (ProjectItemSelectableClass::renameSourceFile (*take, "again"));
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].message, "Couldn't find the file that this clip refers to.");
+}
+
+TEST_F (ProjectItemPanelTest, TheAudioFileMenuNeedsAWindowToWorkIn)
+{
+    auto song = addProject ("Song");
+    auto take = addWave (*song, "take");
+    SelectableList one;
+    one.add (take.get());
+
+    set (one, "Edit Audio File<p>", {});
+    EXPECT_TRUE (responder.menusShown.empty());
+    EXPECT_TRUE (responder.dialogsRun.empty());
 }
