@@ -13,6 +13,7 @@
 #include "../projects/import/MissingFileSearch.h"
 #include "../widgets/MenuHelpers.h"
 #include "../DrawingHelpers.h"
+#include "../../import/Import.h"
 #include "../../misc/Launcher.h"
 #include "../projects/ProjectListComponent.h"
 #include "../../misc/QuorvelleApp.h"
@@ -134,8 +135,8 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
         }
 
         set.addButtonProperty (PropertyID ("Create a New Edit"), TRANS("Creates a new edit inside this project"), 3, 24, 3, 8);
-        addUnavailableButton (set, "Import Material<p>", TRANS("Imports a set of media files into this project"),
-                              "$importmediatoproject", 3, 24, 4, 8);
+        set.addButtonProperty (PropertyID ("Import Material<p>"),
+                               TRANS("Imports a set of media files into this project") + "$importmediatoproject", 3, 24, 4, 8);
     }
     else if (exists)
     {
@@ -150,7 +151,7 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
                                    TRANS("Launch an external audio editor for this clip") + "$launchexternaleditor", 3, 0, 5, 8);
 
         if (type == "video")
-            addUnavailableButton (set, "View Movie", TRANS("View movie clip in external viewer"), {}, 3, 0, 5, 8);
+            set.addButtonProperty (PropertyID ("View Movie"), TRANS("View movie clip in external viewer"), 3, 0, 5, 8);
     }
     else
     {
@@ -272,6 +273,19 @@ void ProjectItemSelectableClass::setProperty (const SetPropertyParams& params)
         {
             if (item->isWave())
                 showEditAudioFileMenu (item);
+        }
+        else if (is (id, "View Movie"))
+        {
+            if (item->isVideo() && sourceExists (*item))
+                Launcher::openDocument (item->getSourceFile());
+        }
+        else if (is (id, "Import Material<p>"))
+        {
+            if (auto p = projectOf (*item))
+            {
+                Import::ResultList imported;
+                Import::showImportMenu (*p, imported, true, false, nullptr);
+            }
         }
         else if (is (id, "Create a Copy"))
         {

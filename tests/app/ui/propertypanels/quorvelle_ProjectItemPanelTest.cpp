@@ -70,7 +70,7 @@ TEST_F (ProjectItemPanelTest, EachKindOfItemGetsItsRowsAndSeveralItemsOnlyTheDel
     struct Case { ProjectItem* item; juce::StringArray extra; };
     const Case cases[] = {
         { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4", "Archive Edit 12,5", "Find Referenced Material 12,6",
-                        "Import External Files... 12,7 off", "Create a New Edit 24,3", "Import Material<p> 24,4 off" } },
+                        "Import External Files... 12,7 off", "Create a New Edit 24,3", "Import Material<p> 24,4" } },
         { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5" } },
         { gone.get(), { "Find Missing File 0,6" } },
     };
@@ -427,4 +427,38 @@ TEST_F (ProjectItemPanelTest, TheAudioFileMenuNeedsAWindowToWorkIn)
     set (one, "Edit Audio File<p>", {});
     EXPECT_TRUE (responder.menusShown.empty());
     EXPECT_TRUE (responder.dialogsRun.empty());
+}
+
+TEST_F (ProjectItemPanelTest, AMovieOpensInTheDesktopsViewerAndAnEditsImportButtonShowsTheImportMenu)
+{
+    auto song = addProject ("Song");
+    const auto movieFile = song->getProjectFolder().getChildFile ("film.mov");
+    ASSERT_TRUE (movieFile.replaceWithText ("moov"));
+    auto film = song->createNewItem (movieFile, "video", "film", {}, 8, false);
+    auto edit = song->createNewEdit();
+    ASSERT_TRUE (film != nullptr && edit != nullptr);
+    juce::StringArray launched;
+    Launcher::setProgramStarter ([&] (const juce::StringArray& args) { launched.add (args.joinIntoString ("|")); return true; });
+
+    SelectableList one;
+    one.add (film.get());
+    EXPECT_EQ (describeRows (one).joinIntoString ("|"),
+               "Name 0,0|Project 0,1|File 0,2|Description 12,0|Delete 0,7|Delete Source File 0,6|View Movie 0,5");
+    set (one, "View Movie", {});
+    EXPECT_EQ (launched, juce::StringArray ("xdg-open|" + movieFile.getFullPathName()));
+
+    // Once the movie has gone there is nothing to open.
+    ASSERT_TRUE (movieFile.deleteFile());
+    set (one, "View Movie", {});
+    EXPECT_EQ (launched.size(), 1);
+    Launcher::setProgramStarter ({});
+
+    // The edit's import button shows the project's import menu; dismissed, nothing comes in.
+    const auto itemsBefore = song->getNumProjectItems();
+    SelectableList editOnly;
+    editOnly.add (edit.get());
+    set (editOnly, "Import Material<p>", {});
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_FALSE (responder.menusShown[0].isEmpty());
+    EXPECT_EQ (song->getNumProjectItems(), itemsBefore);
 }

@@ -155,23 +155,28 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         // "Search directory" is the question's first button, the chooser opens in the
         // project's folder (which holds the moved file), and the one file found is taken.
         ASSERT_TRUE (click (findButton.getCentre()));
-        unsigned long question = 0;
-        ASSERT_TRUE (waitFor ([&] { question = x.findViewableWindow ("Search for file"); return question != 0; }, 10000));
-        juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (x.getScreenBounds (question)), juce::String ("find missing question ") + scheme);
-        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+        // Each window is pictured and answered with Return (its default button); a key
+        // that came before the window took the keyboard is sent again.
+        const auto answer = [&] (const char* title, const char* picture)
+        {
+            unsigned long w = 0;
 
-        unsigned long chooser = 0;
-        ASSERT_TRUE (waitFor ([&] { chooser = x.findViewableWindow ("Directory to search"); return chooser != 0; }, 10000));
-        juce::Thread::sleep (500);
-        saveScreenshot (x.grabScreen (x.getScreenBounds (chooser)), juce::String ("find missing chooser ") + scheme);
-        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+            if (! waitFor ([&] { w = x.findViewableWindow (title); return w != 0; }, 10000))
+                return false;
 
-        unsigned long found = 0;
-        ASSERT_TRUE (waitFor ([&] { found = x.findViewableWindow ("Searching for missing files..."); return found != 0; }, 10000));
-        juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (x.getScreenBounds (found)), juce::String ("find missing answer ") + scheme);
-        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+            juce::Thread::sleep (400);
+            saveScreenshot (x.grabScreen (x.getScreenBounds (w)), juce::String ("find missing ") + picture + " " + scheme);
+
+            for (int attempt = 0; attempt < 3; ++attempt)
+                if (runXdotool (d, { "key", "Return" }) && waitFor ([&] { return x.findViewableWindow (title) == 0; }, 3000))
+                    return true;
+
+            return false;
+        };
+
+        ASSERT_TRUE (answer ("Search for file", "question"));
+        ASSERT_TRUE (answer ("Directory to search", "chooser"));
+        ASSERT_TRUE (answer ("Searching for missing files...", "answer"));
 
         // The project saves itself shortly after; the panel now offers the file's buttons.
         EXPECT_TRUE (waitFor ([&] { return savedFileOfRiff() == "Moved/Riff.wav"; }, 15000)) << savedFileOfRiff();
@@ -213,11 +218,7 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
 
         // "Render", then the confirmation; the file is reversed in place.
         ASSERT_TRUE (clickScreen ({ dialogueArea.getRight() - 100, dialogueArea.getBottom() - 15 }));
-        unsigned long confirm = 0;
-        ASSERT_TRUE (waitFor ([&] { confirm = x.findViewableWindow ("Reverse"); return confirm != 0; }, 10000));
-        juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (x.getScreenBounds (confirm)), juce::String ("find missing confirm ") + scheme);
-        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+        ASSERT_TRUE (answer ("Reverse", "confirm"));
 
         const float lastSample = 0.5f * (float) std::sin (0.06 * (2.0 * 44100.0 - 1.0));
         EXPECT_TRUE (waitFor ([&] { return std::abs (firstSampleOf (moved) - lastSample) < 1.0e-3f; }, 15000))
