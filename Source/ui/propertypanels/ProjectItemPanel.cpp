@@ -2,6 +2,7 @@
 
 #include "ProjectItemPanel.h"
 #include "ProjectPanelHelpers.h"
+#include "../ColourScheme.h"
 #include "../properties/ButtonPropertyComp.h"
 #include "../properties/StringPropertyComp.h"
 #include "../mainwindow/MainWindow.h"
@@ -108,8 +109,9 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
 
     set.addProperty (new StringPropertyComp (PropertyID ("Name"), TRANS("Name of this media clip"), selection, false, false, 3.0f),
                      0, 0, 12, 1);
+    // In the scheme's text colour: a transparent one would leave the name unseen.
     set.addTextProperty (PropertyID ("Project"), TRANS("Name of the project that media clip belongs to"), 0, 1, 12, 3.0f, 1,
-                         juce::Colour(), juce::Colour());
+                         juce::Colours::transparentBlack, schemeColours.schemeTextColour);
     set.addFileProperty (PropertyID ("File"), TRANS("Source file$mediasourcefile"), 2, 12, false, 3.0f);
     set.addProperty (new StringPropertyComp (PropertyID ("Description"), TRANS("Clip description"), selection, true, false, 4.0f),
                      12, 0, 20, 3);

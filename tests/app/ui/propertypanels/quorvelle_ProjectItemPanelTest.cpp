@@ -9,6 +9,7 @@
 #include <online/CloudBounce.h>
 #include <ui/projects/ExportDialogue.h>
 #include <ui/properties/ButtonPropertyComp.h>
+#include <ui/properties/TextPropertyComp.h>
 #include <ui/propertypanels/ProjectItemPanel.h>
 #include <misc/Launcher.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -461,4 +462,40 @@ TEST_F (ProjectItemPanelTest, AMovieOpensInTheDesktopsViewerAndAnEditsImportButt
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_FALSE (responder.menusShown[0].isEmpty());
     EXPECT_EQ (song->getNumProjectItems(), itemsBefore);
+}
+
+TEST_F (ProjectItemPanelTest, TheProjectRowShowsTheProjectsNameInTheSchemesTextColour)
+{
+    auto song = addProject ("Song");
+    auto take = addWave (*song, "take");
+    SelectableList one;
+    one.add (take.get());
+    auto set = panel.createPropertySet (one);
+    auto* row = set.findProperty ("Project");
+    ASSERT_NE (row, nullptr);
+    row->setBounds (0, 0, 400, 22);
+    row->refresh();
+
+    TextComp* text = nullptr;
+
+    for (auto* child : row->getChildren())
+        if (auto* t = dynamic_cast<TextComp*> (child))
+            text = t;
+
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (text->getText(), "Song");
+    juce::Image image (juce::Image::ARGB, text->getWidth(), text->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        text->paintEntireComponent (g, false);
+    }
+
+    int inked = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 128)
+                ++inked;
+
+    EXPECT_GT (inked, 20);
 }
