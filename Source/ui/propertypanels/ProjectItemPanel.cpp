@@ -131,9 +131,9 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
                                      + "$exporteditbutton", 3, 12, 5, 8);
             set.addButtonProperty (PropertyID ("Find Referenced Material"),
                                    TRANS("Lists all the material referenced by this edit") + "$findreferencedmaterialbutton", 3, 12, 6, 8);
-            addUnavailableButton (set, "Import External Files...",
-                                  TRANS("Finds any files that this edit uses which aren't in this project, and creates copies"),
-                                  "$copyinexternalclipsbutton", 3, 12, 7, 8);
+            set.addButtonProperty (PropertyID ("Import External Files..."),
+                                   TRANS("Finds any files that this edit uses which aren't in this project, and creates copies")
+                                     + "$copyinexternalclipsbutton", 3, 12, 7, 8);
         }
 
         set.addButtonProperty (PropertyID ("Create a New Edit"), TRANS("Creates a new edit inside this project"), 3, 24, 3, 8);
@@ -288,6 +288,11 @@ void ProjectItemSelectableClass::setProperty (const SetPropertyParams& params)
                 Import::ResultList imported;
                 Import::showImportMenu (*p, imported, true, false, nullptr);
             }
+        }
+        else if (is (id, "Import External Files..."))
+        {
+            if (! importExternalFiles (*item))
+                return;
         }
         else if (is (id, "Create a Copy"))
         {
@@ -573,5 +578,41 @@ bool ProjectItemSelectableClass::renameSourceFile (ProjectItem& item, const juce
         item.setName (newName, 2);
 
     SelectionManager::refreshAllPropertyPanels();
+    return true;
+}
+
+bool ProjectItemSelectableClass::importExternalFiles (ProjectItem& item)
+{
+    CRASH_TRACER;
+
+    if (! item.isEdit() || ! item.getSourceFile().existsAsFile())
+        return true;
+
+    const auto title = translateLabel (PropertyID ("Import External Files..."));
+    const int answer = UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title,
+                                                          TRANS("Do you also want to update the clips in this edit to point at the newly imported items?"),
+                                                          TRANS("Update Edit"), TRANS("Just Import Files"), TRANS("Cancel"));
+    if (answer == 0)
+        return true;
+
+    // The edit is changed on disk: no tab may hold it open meanwhile.
+    if (auto* app = QuorvelleApp::getApp())
+        for (auto* window : app->getWindowManager().getMainWindows())
+            if (! window->getContent().closeEditTabsForProjectItem (item.getID()))
+                return false;
+
+    int found = 0;
+
+    {
+        Edit edit (item.getID(), Edit::roleNotLiveEdit | Edit::roleNoProxies | Edit::roleNoExternalPlugins, nullptr, 0);
+        found = edit.copyInExternalFiles (answer == 1);
+
+        if (found > 0 && answer == 1 && ! edit.writeToFile (item.getSourceFile()))
+            UIInteraction::showWarningBox (title, TRANS("The files were copied, but the edit couldn't be saved to point at them."));
+    }
+
+    if (found == 0)
+        UIInteraction::showWarningBox (title, TRANS("No external clips were found in this edit."));
+
     return true;
 }

@@ -54,6 +54,12 @@ private:
     */
     static void showFileMenu (quorvelle_engine::ProjectItem::Ptr);
 
+    /** Copies the files an edit item uses from outside its project into the project,
+        asking first whether the edit's clips are pointed at the copies (the edit's tabs
+        close first). False when a tab refused to close.
+    */
+    static bool importExternalFiles (quorvelle_engine::ProjectItem&);
+
     /** Asks for the file's new name, then renames it. */
     static void askToRenameSourceFile (quorvelle_engine::ProjectItem&);
 };

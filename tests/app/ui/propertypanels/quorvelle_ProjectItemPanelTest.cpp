@@ -71,7 +71,7 @@ TEST_F (ProjectItemPanelTest, EachKindOfItemGetsItsRowsAndSeveralItemsOnlyTheDel
     struct Case { ProjectItem* item; juce::StringArray extra; };
     const Case cases[] = {
         { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4", "Archive Edit 12,5", "Find Referenced Material 12,6",
-                        "Import External Files... 12,7 off", "Create a New Edit 24,3", "Import Material<p> 24,4" } },
+                        "Import External Files... 12,7", "Create a New Edit 24,3", "Import Material<p> 24,4" } },
         { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5" } },
         { gone.get(), { "Find Missing File 0,6" } },
     };
@@ -498,4 +498,70 @@ TEST_F (ProjectItemPanelTest, TheProjectRowShowsTheProjectsNameInTheSchemesTextC
                 ++inked;
 
     EXPECT_GT (inked, 20);
+}
+
+TEST_F (ProjectItemPanelTest, ImportExternalFilesCopiesWhatTheEditUsesFromOutsideAndCanRepointItsClips)
+{
+    auto song = addProject ("Song");
+    auto editItem = addEditPlayingWave (*song, "Riff");
+    ASSERT_NE (editItem, nullptr);
+    auto riff = song->getProjectItemForFile (song->getProjectFolder().getChildFile ("Riff.wav"));
+    ASSERT_NE (riff, nullptr);
+
+    // The recording lives outside the project.
+    const auto outside = temp.folder.getChildFile ("Elsewhere").getChildFile ("Riff.wav");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (riff->getSourceFile().moveFileTo (outside));
+    riff->setSourceFile (outside);
+
+    SelectableList one;
+    one.add (editItem.get());
+    const auto sourcesInEdit = [&]
+    {
+        juce::StringArray sources;
+
+        if (auto xml = juce::parseXML (editItem->getSourceFile()))
+            for (auto* clip : xml->getChildWithTagNameIterator ("TRACK"))
+                for (auto* c : clip->getChildWithTagNameIterator ("CLIP"))
+                    sources.add (c->getStringAttribute ("source"));
+
+        return sources;
+    };
+
+    const auto before = sourcesInEdit();
+    ASSERT_EQ (before, juce::StringArray (riff->getID().toString()));
+    const int itemsBefore = song->getNumProjectItems();
+
+    // Cancelled: nothing is copied.
+    responder.yesNoCancelAnswers.push_back (0);
+    set (one, "Import External Files...", {});
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Import External Files...");
+    EXPECT_EQ (responder.boxes[0].buttons, juce::StringArray ({ "Update Edit", "Just Import Files", "Cancel" }));
+    EXPECT_EQ (song->getNumProjectItems(), itemsBefore);
+
+    // "Just Import Files" copies the recording in and leaves the edit as it was.
+    responder.yesNoCancelAnswers.push_back (2);
+    set (one, "Import External Files...", {});
+    EXPECT_EQ (song->getNumProjectItems(), itemsBefore + 1);
+    EXPECT_EQ (sourcesInEdit(), before);
+
+    // "Update Edit" points the clip at a copy inside the project.
+    responder.yesNoCancelAnswers.push_back (1);
+    set (one, "Import External Files...", {});
+    const auto after = sourcesInEdit();
+    ASSERT_EQ (after.size(), 1);
+    auto copy = song->getProjectItemForID (ProjectItemID::fromString (after[0]));
+    ASSERT_NE (copy, nullptr);
+    EXPECT_NE (copy->getID(), riff->getID());
+    EXPECT_TRUE (copy->getSourceFile().isAChildOf (song->getProjectFolder()));
+    EXPECT_EQ (audioFramesOf (copy->getSourceFile()), 44100);
+
+    // Now nothing is outside: the user is told so.
+    responder.boxes.clear();
+    responder.yesNoCancelAnswers.push_back (1);
+    set (one, "Import External Files...", {});
+    ASSERT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (responder.boxes[1].message, "No external clips were found in this edit.");
+    EXPECT_EQ (sourcesInEdit(), after);
 }
