@@ -72,6 +72,20 @@ namespace
             return {};
         }
 
+        /** A setting's value as the application stored it in its user settings file. */
+        static juce::String storedUserSetting (const AppHome& home, const juce::String& name)
+        {
+            if (auto root = juce::parseXML (home.getUserSettingsFile()))
+                for (auto* setting : root->getChildWithTagNameIterator ("SETTING"))
+                    if (setting->getStringAttribute ("name") == name)
+                        return setting->hasAttribute ("value") ? setting->getStringAttribute ("value")
+                                                               : (setting->getFirstChildElement() != nullptr
+                                                                    ? setting->getFirstChildElement()->getStringAttribute ("value")
+                                                                    : juce::String());
+
+            return "(not stored)";
+        }
+
         static float firstSampleOf (const juce::File& f)
         {
             juce::WavAudioFormat wav;
@@ -227,9 +241,18 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         juce::Thread::sleep (500);
         shot ("reversed");
 
+        // The menu's last item turns off minimising for external editors.
+        ASSERT_TRUE (click (editAudioFile));
+        juce::Thread::sleep (600);
+        ASSERT_TRUE (runXdotool (d, { "key", "Up", "Return" }));
+        juce::Thread::sleep (600);
+        shot ("minimise switched");
+
         x.requestClose (window);
 
         if (! child.waitForExit (15000))
             ADD_FAILURE() << "the application did not quit";
+
+        EXPECT_EQ (storedUserSetting (home, "minimiseOnExtEditor"), "0");
     }
 }
