@@ -426,7 +426,8 @@ void ProjectItemSelectableClass::showEditAudioFileMenu (ProjectItem::Ptr item)
     switch (showMenuAtButtonUnderMouse (m))
     {
         case 1:
-            if (file.existsAsFile())
+            // Only a file that reads as audio goes to the desktop's opener.
+            if (file.existsAsFile() && AudioFile (file).getInfo().sampleRate > 0.0)
                 Launcher::openDocument (file);
             break;
 
