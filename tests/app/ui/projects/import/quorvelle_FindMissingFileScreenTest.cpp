@@ -58,19 +58,21 @@ namespace
             return list;
         }
 
-        /** The stored file of the recording in the project file as last saved. */
-        juce::String savedFileOfRiff()
+        /** The stored file of the named item in the project file as last saved. */
+        juce::String savedFileOf (const juce::String& itemName)
         {
             Project p (projectFile);
             juce::Array<ProjectItemID> ids;
             p.getAllProjectItemIDs (ids);
 
             for (auto id : ids)
-                if (auto item = p.getProjectItemForID (id); item != nullptr && item->getName() == "Riff")
+                if (auto item = p.getProjectItemForID (id); item != nullptr && item->getName() == itemName)
                     return item->getFileText();
 
             return {};
         }
+
+        juce::String savedFileOfRiff()      { return savedFileOf ("Riff"); }
 
         /** A setting's value as the application stored it in its user settings file. */
         static juce::String storedUserSetting (const AppHome& home, const juce::String& name)
@@ -247,6 +249,15 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         ASSERT_TRUE (runXdotool (d, { "key", "Up", "Return" }));
         juce::Thread::sleep (600);
         shot ("minimise switched");
+
+        // Its first item copies the file into a new item of the project, which is chosen.
+        ASSERT_TRUE (click (editAudioFile));
+        juce::Thread::sleep (600);
+        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return savedFileOf ("Copy of Riff").isNotEmpty(); }, 15000));
+        EXPECT_TRUE (projectFile.getSiblingFile (savedFileOf ("Copy of Riff")).existsAsFile()) << savedFileOf ("Copy of Riff");
+        juce::Thread::sleep (500);
+        shot ("copied");
 
         x.requestClose (window);
 
