@@ -255,3 +255,29 @@ TEST_F (MissingFileSearchTest, AnItemOfAProjectThatIsNotOpenIsBrowsedForFromTheW
     ASSERT_EQ (responder.fileRequests.size(), 1u);
     EXPECT_EQ (responder.fileRequests[0].initialLocation, juce::File::getCurrentWorkingDirectory());
 }
+
+TEST_F (MissingFileSearchTest, AnItemWithoutANameIsOfferedEveryFileOfTheTree)
+{
+    auto item = addLostWave ("", "k_01.wav");
+    ASSERT_EQ (item->getName(), "");
+    const auto tree = outside.getChildFile ("Drums");
+    writeWave (tree.getChildFile ("Kick.wav"), 100);
+    writeWave (tree.getChildFile ("Snare.wav"), 100);
+    ASSERT_TRUE (tree.getChildFile ("notes.txt").replaceWithText ("a text file is a file too"));
+
+    searchIn (tree);
+    juce::StringArray offered;
+    responder.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        if (auto* choice = dynamic_cast<MissingFileSearch::FileChoiceComponent*> (&c))
+            for (int i = 0; i < choice->getList().getNumItems(); ++i)
+                offered.add (choice->getList().getItemText (i));
+
+        return 0;   // cancelled
+    });
+
+    MissingFileSearch::searchForFile (*item);
+    offered.sort (true);
+    EXPECT_EQ (offered, juce::StringArray ({ "Kick.wav", "notes.txt", "Snare.wav" }));
+    EXPECT_EQ (item->getFileText(), "k_01.wav");
+}
