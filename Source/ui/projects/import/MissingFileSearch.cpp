@@ -245,8 +245,9 @@ namespace MissingFileSearch
 
     void FileChoiceComponent::paint (juce::Graphics& g)
     {
-        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-        g.setColour (findColour (juce::Label::textColourId));
+        // Drawn as the scheme draws its boxes (plain windows get no scheme colours).
+        g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
+        g.setColour (findColour (juce::AlertWindow::textColourId));
         g.setFont (juce::Font (15.0f, juce::Font::bold));
         g.drawText (getName(), getLocalBounds().reduced (12, 8).removeFromTop (20), juce::Justification::centredLeft);
     }

@@ -4,6 +4,9 @@
 #include "../../../import/quorvelle_ImportTestSupport.h"
 
 #include <ui/projects/import/MissingFileSearch.h>
+#include <ui/ColourScheme.h>
+#include <ui/LookAndFeelInstances.h>
+#include "../../../quorvelle_XTestSupport.h"
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -280,4 +283,35 @@ TEST_F (MissingFileSearchTest, AnItemWithoutANameIsOfferedEveryFileOfTheTree)
     offered.sort (true);
     EXPECT_EQ (offered, juce::StringArray ({ "Kick.wav", "notes.txt", "Snare.wav" }));
     EXPECT_EQ (item->getFileText(), "k_01.wav");
+}
+
+TEST_F (MissingFileSearchTest, TheChoiceOfSeveralFilesDrawsInTheSchemesColours)
+{
+    auto* instances = LookAndFeelInstances::getInstance();
+    instances->createLookAndFeels();
+
+    for (bool light : { false, true })
+    {
+        SCOPED_TRACE (light ? "Light" : "Default");
+        instances->setLightColourScheme (light);
+        instances->refreshFontsAndColours();   // as the running application does for a new scheme
+        MissingFileSearch::FileChoiceComponent choice ({ outside.getChildFile ("Drum Loop.wav"), outside.getChildFile ("drum loop.WAV") });
+        choice.setBounds (0, 0, 520, 150);
+        juce::Image image (juce::Image::RGB, 520, 150, true);
+        {
+            juce::Graphics g (image);
+            choice.paintEntireComponent (g, false);
+        }
+
+        saveScreenshot (image, juce::String ("missing file choice ") + (light ? "Light" : "Default"));
+
+        // The box's background is the scheme's, and its message reads on it.
+        EXPECT_EQ (image.getPixelAt (4, 140), schemeColours.containerBackground);
+        const auto messageArea = choice.getChildComponent (0)->getBounds();
+        EXPECT_GT (countPixelsUnlike (image, messageArea, schemeColours.containerBackground, 60), 40);
+        EXPECT_EQ (choice.getList().getText(), "Drum Loop.wav");
+    }
+
+    instances->setLightColourScheme (false);
+    instances->refreshFontsAndColours();
 }
