@@ -46,6 +46,9 @@ namespace
             const auto original = folder.getChildFile ("Riff.wav");
             EXPECT_TRUE (writeWave (original, 2.0));
             EXPECT_NE (project->createNewItem (original, "wave", "Riff", {}, ProjectItem::recorded, false), nullptr);
+            auto edit = project->createNewEdit();
+            EXPECT_NE (edit, nullptr);
+            EXPECT_TRUE (edit != nullptr && (edit->getSourceFile().existsAsFile() || edit->getSourceFile().replaceWithText ("<EDIT/>")));
             EXPECT_TRUE (project->save());
             manager->saveList();
             projectFile = project->getProjectFile();
@@ -258,6 +261,24 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         EXPECT_TRUE (projectFile.getSiblingFile (savedFileOf ("Copy of Riff")).existsAsFile()) << savedFileOf ("Copy of Riff");
         juce::Thread::sleep (500);
         shot ("copied");
+
+        // An edit's panel copies the edit the same way.
+        // (A first click may only take away the help bubble that the last button left.)
+        const juce::Point<int> editRow (440, 140), createCopy (646, 707);
+        const auto copyButton = juce::Rectangle<int> (createCopy.x - 150, createCopy.y - 8, 300, 16);
+        const auto copyButtonShown = [&] { return countPixelsUnlike (grab (copyButton), { 0, 0, 300, 16 }, container, 60) > 200; };
+        bool shown = false;
+
+        for (int attempt = 0; attempt < 3 && ! shown; ++attempt)
+            shown = click (editRow) && waitFor (copyButtonShown, 3000);
+
+        shot ("edit chosen");
+        ASSERT_TRUE (shown) << "the edit's panel shows no copy button";
+        shot ("edit chosen");
+        ASSERT_TRUE (click (createCopy));
+        EXPECT_TRUE (waitFor ([&] { return savedFileOf ("Copy of Songs Edit 1").isNotEmpty(); }, 15000));
+        juce::Thread::sleep (500);
+        shot ("edit copied");
 
         x.requestClose (window);
 
