@@ -28,6 +28,38 @@ public:
     */
     static juce::Array<quorvelle_engine::ProjectItemID> findReferencedItems (const quorvelle_engine::ProjectItem& edit);
 
+    /** The user setting that says whether the application minimises itself when a wave
+        file is opened in another program.
+    */
+    static constexpr const char* minimiseOnExternalEditorSetting = "minimiseOnExtEditor";
+
+    /** Renames the item's file in its folder (keeping its extension) and points the item
+        at it; a name that makes no file name, a file that is gone, or a clash the user
+        does not let it overwrite changes nothing. Asks whether the item takes the new
+        name too. True when the file was renamed. Message thread.
+    */
+    static bool renameSourceFile (quorvelle_engine::ProjectItem&, const juce::String& newName);
+
 private:
     static juce::ReferenceCountedArray<quorvelle_engine::ProjectItem> getProjectItems (const quorvelle_engine::SelectableList&);
+
+    /** The "Edit Audio File" menu of a wave item: a copy of the file as a new item, the
+        destructive operations dialogue, opening the file or its folder, and the
+        minimise option.
+    */
+    static void showEditAudioFileMenu (quorvelle_engine::ProjectItem::Ptr);
+
+    /** The "File" row's menu: another file for the item, renaming the file, its folder;
+        for an item whose file has gone, the search for it straight away.
+    */
+    static void showFileMenu (quorvelle_engine::ProjectItem::Ptr);
+
+    /** Copies the files an edit item uses from outside its project into the project,
+        asking first whether the edit's clips are pointed at the copies (the edit's tabs
+        close first). False when a tab refused to close.
+    */
+    static bool importExternalFiles (quorvelle_engine::ProjectItem&);
+
+    /** Asks for the file's new name, then renames it. */
+    static void askToRenameSourceFile (quorvelle_engine::ProjectItem&);
 };

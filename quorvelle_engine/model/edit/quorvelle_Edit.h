@@ -139,6 +139,15 @@ public:
     */
     int importItemsFromOtherProjects (bool updateReferences);
 
+    /** Copies every file the edit's clips and plug-ins use from outside its project's
+        folder into the project's folder of imported media, each as a new item of the
+        project and, when asked, points the references at the new items. A copy is
+        written under a temporary name and renamed once complete, so a failed copy
+        leaves nothing behind. Returns the number of distinct outside files found (0
+        when none); when some of them could not be copied, a warning says so.
+    */
+    int copyInExternalFiles (bool updateReferences);
+
     /** Records the edit's length in its own project item when it differs by more than a
         millisecond, and marks the item changed so that the project is written again.
     */

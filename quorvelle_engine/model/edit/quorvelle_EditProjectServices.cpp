@@ -112,9 +112,9 @@ int Edit::importItemsFromOtherProjects (bool updateReferences)
                 while (--index >= 0 && foreignIds.getReference (index) != ids.getReference (r))
                     ;
 
+                // The new item is the whole file again: its media starts where the old one's did.
                 if (index >= 0 && replacements.getReference (index).isValid())
-                    exportable->replaceReferencedItem (r, replacements.getReference (index),
-                                                       juce::isPositiveAndBelow (r, times.size()) ? times.getReference (r) : 0.0);
+                    exportable->replaceReferencedItem (r, replacements.getReference (index), 0.0);
             }
         }
     }
@@ -125,6 +125,110 @@ int Edit::importItemsFromOtherProjects (bool updateReferences)
                          TRANS("This edit referenced some external clips that didn't exist, so couldn't be imported"));
 
     return foreignIds.size();
+}
+
+int Edit::copyInExternalFiles (bool updateReferences)
+{
+    CRASH_TRACER;
+    auto project = getProject();
+
+    if (project == nullptr)
+        return 0;
+
+    const auto projectFolder = project->getProjectFolder();
+    juce::Array<Exportable*> exportables;
+    getAllExportables (*this, exportables);
+
+    // The distinct items whose files lie outside the project's folder.
+    juce::Array<ProjectItemID> outsideIds;
+
+    for (auto* exportable : exportables)
+    {
+        juce::Array<ProjectItemID> ids;
+        juce::Array<double> times, lengths;
+        exportable->collectReferencedItems (ids, times, lengths);
+
+        for (auto& id : ids)
+        {
+            if (outsideIds.contains (id))
+                continue;
+
+            if (auto item = findItem (id))
+            {
+                const auto file = item->getSourceFile();
+
+                if (file.existsAsFile() && ! file.isAChildOf (projectFolder))
+                    outsideIds.add (id);
+            }
+        }
+    }
+
+    if (outsideIds.isEmpty())
+        return 0;
+
+    const auto destination = project->getDirectoryForMedia (ProjectItem::imported);
+    juce::Array<ProjectItemID> replacements;
+    int numCopied = 0;
+
+    for (auto& id : outsideIds)
+    {
+        ProjectItemID replacement;
+        auto item = findItem (id);
+        const auto source = item != nullptr ? item->getSourceFile() : juce::File();
+
+        if (source.existsAsFile() && destination.createDirectory().wasOk())
+        {
+            const auto target = destination.getNonexistentChildFile (source.getFileNameWithoutExtension(),
+                                                                     source.getFileExtension(), true);
+            const auto partial = target.getSiblingFile (target.getFileName() + ".part").getNonexistentSibling (false);
+
+            if (source.copyFileTo (partial) && partial.moveFileTo (target))
+            {
+                if (auto copy = project->createNewItem (target, item->getType(), item->getName(),
+                                                        plainDescription (*item), ProjectItem::imported, true))
+                {
+                    copy->copyNameAndDescriptionFrom (*item);
+                    replacement = copy->getID();
+                    ++numCopied;
+                }
+                else
+                {
+                    target.deleteFile();
+                }
+            }
+            else
+            {
+                partial.deleteFile();
+            }
+        }
+
+        replacements.add (replacement);
+    }
+
+    if (updateReferences)
+    {
+        for (auto* exportable : exportables)
+        {
+            juce::Array<ProjectItemID> ids;
+            juce::Array<double> times, lengths;
+            exportable->collectReferencedItems (ids, times, lengths);
+
+            for (int r = ids.size(); --r >= 0;)
+            {
+                const int index = outsideIds.indexOf (ids.getReference (r));
+
+                // The new item is the whole file again: its media starts where the old one's did.
+                if (index >= 0 && replacements.getReference (index).isValid())
+                    exportable->replaceReferencedItem (r, replacements.getReference (index), 0.0);
+            }
+        }
+    }
+
+    if (numCopied < outsideIds.size())
+        if (auto& showWarning = ProjectItem::getCallouts().showWarning)
+            showWarning (TRANS("Warning"), TRANS("Some of the files this edit uses from outside its project couldn't be copied into it"));
+
+    return outsideIds.size();
 }
 
 void Edit::updateProjectItemLength()

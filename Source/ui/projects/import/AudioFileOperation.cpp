@@ -393,11 +393,16 @@ namespace AudioFileOperation
         const auto info = sourceFile.getInfo();
         juce::int64 start = 0, end = juce::jmax ((juce::int64) 0, info.lengthInSamples);
 
-        if (options.trimStart)
+        if (options.trimStart || options.trimEnd)
         {
             const auto range = AudioFileUtils::getNonSilentRange (sourceFile.file, options.thresholdDb);
-            start = range.getStart();
-            end = range.getEnd();
+
+            // Nothing above the threshold: either cut leaves nothing.
+            if (range.isEmpty())
+                return TRANS("Trimming at this threshold would produce an empty file");
+
+            if (options.trimStart)  start = range.getStart();
+            if (options.trimEnd)    end = range.getEnd();
         }
 
         if (start >= end)

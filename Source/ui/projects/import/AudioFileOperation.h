@@ -26,8 +26,10 @@ namespace AudioFileOperation
         int method = 0;
         /** Trim silence: the level below which samples count as silence. */
         float thresholdDb = -60.0f;
-        /** Trim silence: whether the silent ends are cut (off: the file is copied whole). */
-        bool trimStart = true;
+        /** Trim silence: whether the silence before the first sound and after the last
+            is cut (both off: the file is copied whole).
+        */
+        bool trimStart = true, trimEnd = true;
         /** Change bit depth and change sample rate: the chosen texts ("16", "44100", ...). */
         juce::String bitDepth, sampleRate;
         /** Normalise: the level the peak is brought to. */

@@ -202,7 +202,8 @@ void RelinkLostFilesComponent::listBoxItemClicked (int row, const juce::MouseEve
 
 void RelinkLostFilesComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+    // The scheme sets the colours of boxes, not of plain windows: the dialog is one.
+    g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
 }
 
 void RelinkLostFilesComponent::resized()

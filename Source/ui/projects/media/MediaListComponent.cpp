@@ -1141,6 +1141,9 @@ MediaListComponent::MediaItem::EditRowComponent::EditRowComponent (MediaItem& i)
     : item (i),
       shareButton (std::make_unique<StandardButton> (TRANS("Share"), 3, juce::String()))
 {
+    // Clicks on the row itself go to the tree (selection, double-click to open); only the
+    // row's buttons and player take their own.
+    setInterceptsMouseClicks (false, true);
     addAndMakeVisible (*shareButton);
     shareButton->addListener (this);
 
@@ -1227,6 +1230,7 @@ MediaListComponent::MediaItem::ExportedRowComponent::ExportedRowComponent (Media
                                                       CloudBounce::isAvailable() ? juce::String()
                                                                                  : TRANS("Online mastering is not available in this version")))
 {
+    setInterceptsMouseClicks (false, true);   // the row selects and opens as any other
     addAndMakeVisible (*masterButton);
 
     // Without the service's configuration, or a build that shows web pages, the button

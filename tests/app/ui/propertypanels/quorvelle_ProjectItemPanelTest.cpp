@@ -9,7 +9,9 @@
 #include <online/CloudBounce.h>
 #include <ui/projects/ExportDialogue.h>
 #include <ui/properties/ButtonPropertyComp.h>
+#include <ui/properties/TextPropertyComp.h>
 #include <ui/propertypanels/ProjectItemPanel.h>
+#include <misc/Launcher.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
@@ -68,10 +70,10 @@ TEST_F (ProjectItemPanelTest, EachKindOfItemGetsItsRowsAndSeveralItemsOnlyTheDel
 
     struct Case { ProjectItem* item; juce::StringArray extra; };
     const Case cases[] = {
-        { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4 off", "Archive Edit 12,5", "Find Referenced Material 12,6",
-                        "Import External Files... 12,7 off", "Create a New Edit 24,3", "Import Material<p> 24,4 off" } },
-        { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5 off" } },
-        { gone.get(), { "Find Missing File 0,6 off" } },
+        { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4", "Archive Edit 12,5", "Find Referenced Material 12,6",
+                        "Import External Files... 12,7", "Create a New Edit 24,3", "Import Material<p> 24,4" } },
+        { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5" } },
+        { gone.get(), { "Find Missing File 0,6" } },
     };
 
     for (auto& c : cases)
@@ -308,10 +310,258 @@ TEST_F (ProjectItemPanelTest, AWaveItemOffersMasteringOnlyWhereTheServiceIsConfi
     GlobalFunctions::setProperty (CloudBounce::apiKeyProperty, "k");
     GlobalFunctions::setProperty (CloudBounce::apiSecretProperty, "s");
 
-    EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5 off");
+    EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5");
     EXPECT_EQ (rowsOf (*riff), "Delete Source File 0,6");
 
     // Switched off in the settings, it is gone again.
     UserSettings::getInstance().setValue ("cloudBounceEnabled", false);
     EXPECT_EQ (rowsOf (*take), unconfigured);
+}
+
+TEST_F (ProjectItemPanelTest, TheFileRowOffersAnotherFileRenamingAndTheFolderAndSearchesAtOnceForALostFile)
+{
+    auto song = addProject ("Song");
+    auto take = addWave (*song, "take");
+    auto gone = addWave (*song, "gone");
+    ASSERT_TRUE (gone->getSourceFile().deleteFile());
+    juce::StringArray launched;
+    Launcher::setProgramStarter ([&] (const juce::StringArray& args) { launched.add (args.joinIntoString ("|")); return true; });
+
+    // A lost file: the search question comes straight away, without a menu.
+    SelectableList lost;
+    lost.add (gone.get());
+    set (lost, "File", "$browse");
+    EXPECT_TRUE (responder.menusShown.empty());
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Search for file");
+
+    // "Find Missing File" asks the same.
+    set (lost, "Find Missing File", {});
+    EXPECT_EQ (responder.boxes.size(), 2u);
+
+    SelectableList one;
+    one.add (take.get());
+    responder.menuAnswers.push_back (3);
+    set (one, "File", "$browse");
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Choose a different file for this clip to refer to...",
+                                                             "Rename this file...", "", "Open the folder containing this file..." }));
+    EXPECT_EQ (launched, juce::StringArray ("xdg-open|" + song->getProjectFolder().getFullPathName()));
+
+    // Another file, picked in the chooser.
+    const auto other = song->getProjectFolder().getChildFile ("other.wav");
+    writeSine (other, { 0.5f }, 0.1);
+    responder.menuAnswers.push_back (1);
+    responder.fileAnswers.push_back ({ other });
+    set (one, "File", "$browse");
+    EXPECT_EQ (take->getSourceFile(), other);
+    Launcher::setProgramStarter ({});
+}
+
+TEST_F (ProjectItemPanelTest, RenamingTheFileKeepsItsExtensionAndRefusesWhatWouldLoseAFile)
+{
+    auto song = addProject ("Song");
+    auto take = addWave (*song, "take");
+    const auto folder = song->getProjectFolder();
+    ASSERT_TRUE (folder.getChildFile ("taken.wav").replaceWithText ("someone else's"));
+
+    struct Case
+    {
+        const char* typed;
+        std::deque<bool> answers;      // overwrite, then rename the item
+        bool renamed;
+        const char* fileAfter;
+        const char* itemName;
+        const char* warning;
+    };
+
+    const Case cases[] = {
+        { "",                 {},             false, "take.wav",   "take",  "The filename you entered wasn't legal" },
+        { "  ../  ",          {},             false, "take.wav",   "take",  "The filename you entered wasn't legal" },
+        { "TAKE",             {},             false, "take.wav",   "take",  nullptr },
+        { "taken",            { false },      false, "take.wav",   "take",  nullptr },
+        { "sub/dir\\Lead",    { false },      true,  "Lead.wav",   "take",  nullptr },
+        { "Lead vocal.mp3",   { true },       true,  "Lead vocal.wav", "Lead vocal", nullptr },
+        { "taken",            { true, false }, true, "taken.wav",  "Lead vocal", nullptr },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        responder.boxes.clear();
+        responder.okCancelAnswers = c.answers;
+
+        EXPECT_EQ (ProjectItemSelectableClass::renameSourceFile (*take, c.typed), c.renamed);
+        EXPECT_EQ (take->getSourceFile(), folder.getChildFile (c.fileAfter));
+        EXPECT_TRUE (take->getSourceFile().existsAsFile());
+        EXPECT_EQ (take->getName(), c.itemName);
+        EXPECT_TRUE (responder.okCancelAnswers.empty());
+
+        if (c.warning != nullptr)
+        {
+            ASSERT_EQ (responder.boxes.size(), 1u);
+            EXPECT_EQ (responder.boxes[0].message, c.warning);
+        }
+    }
+
+    // The overwritten file was replaced by the take; no file is left under an old name.
+    EXPECT_NE (folder.getChildFile ("taken.wav").loadFileAsString(), "someone else's");
+    EXPECT_FALSE (folder.getChildFile ("take.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("Lead.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("Lead vocal.wav").exists());
+
+    // A file that has gone cannot be renamed.
+    ASSERT_TRUE (take->getSourceFile().deleteFile());
+    responder.boxes.clear();
+    EXPECT_FALSE (ProjectItemSelectableClass::renameSourceFile (*take, "again"));
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].message, "Couldn't find the file that this clip refers to.");
+}
+
+TEST_F (ProjectItemPanelTest, TheAudioFileMenuNeedsAWindowToWorkIn)
+{
+    auto song = addProject ("Song");
+    auto take = addWave (*song, "take");
+    SelectableList one;
+    one.add (take.get());
+
+    set (one, "Edit Audio File<p>", {});
+    EXPECT_TRUE (responder.menusShown.empty());
+    EXPECT_TRUE (responder.dialogsRun.empty());
+}
+
+TEST_F (ProjectItemPanelTest, AMovieOpensInTheDesktopsViewerAndAnEditsImportButtonShowsTheImportMenu)
+{
+    auto song = addProject ("Song");
+    const auto movieFile = song->getProjectFolder().getChildFile ("film.mov");
+    ASSERT_TRUE (movieFile.replaceWithText ("moov"));
+    auto film = song->createNewItem (movieFile, "video", "film", {}, 8, false);
+    auto edit = song->createNewEdit();
+    ASSERT_TRUE (film != nullptr && edit != nullptr);
+    juce::StringArray launched;
+    Launcher::setProgramStarter ([&] (const juce::StringArray& args) { launched.add (args.joinIntoString ("|")); return true; });
+
+    SelectableList one;
+    one.add (film.get());
+    EXPECT_EQ (describeRows (one).joinIntoString ("|"),
+               "Name 0,0|Project 0,1|File 0,2|Description 12,0|Delete 0,7|Delete Source File 0,6|View Movie 0,5");
+    set (one, "View Movie", {});
+    EXPECT_EQ (launched, juce::StringArray ("xdg-open|" + movieFile.getFullPathName()));
+
+    // Once the movie has gone there is nothing to open.
+    ASSERT_TRUE (movieFile.deleteFile());
+    set (one, "View Movie", {});
+    EXPECT_EQ (launched.size(), 1);
+    Launcher::setProgramStarter ({});
+
+    // The edit's import button shows the project's import menu; dismissed, nothing comes in.
+    const auto itemsBefore = song->getNumProjectItems();
+    SelectableList editOnly;
+    editOnly.add (edit.get());
+    set (editOnly, "Import Material<p>", {});
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_FALSE (responder.menusShown[0].isEmpty());
+    EXPECT_EQ (song->getNumProjectItems(), itemsBefore);
+}
+
+TEST_F (ProjectItemPanelTest, TheProjectRowShowsTheProjectsNameInTheSchemesTextColour)
+{
+    auto song = addProject ("Song");
+    auto take = addWave (*song, "take");
+    SelectableList one;
+    one.add (take.get());
+    auto set = panel.createPropertySet (one);
+    auto* row = set.findProperty ("Project");
+    ASSERT_NE (row, nullptr);
+    row->setBounds (0, 0, 400, 22);
+    row->refresh();
+
+    TextComp* text = nullptr;
+
+    for (auto* child : row->getChildren())
+        if (auto* t = dynamic_cast<TextComp*> (child))
+            text = t;
+
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (text->getText(), "Song");
+    juce::Image image (juce::Image::ARGB, text->getWidth(), text->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        text->paintEntireComponent (g, false);
+    }
+
+    int inked = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 128)
+                ++inked;
+
+    EXPECT_GT (inked, 20);
+}
+
+TEST_F (ProjectItemPanelTest, ImportExternalFilesCopiesWhatTheEditUsesFromOutsideAndCanRepointItsClips)
+{
+    auto song = addProject ("Song");
+    auto editItem = addEditPlayingWave (*song, "Riff");
+    ASSERT_NE (editItem, nullptr);
+    auto riff = song->getProjectItemForFile (song->getProjectFolder().getChildFile ("Riff.wav"));
+    ASSERT_NE (riff, nullptr);
+
+    // The recording lives outside the project.
+    const auto outside = temp.folder.getChildFile ("Elsewhere").getChildFile ("Riff.wav");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (riff->getSourceFile().moveFileTo (outside));
+    riff->setSourceFile (outside);
+
+    SelectableList one;
+    one.add (editItem.get());
+    const auto sourcesInEdit = [&]
+    {
+        juce::StringArray sources;
+
+        if (auto xml = juce::parseXML (editItem->getSourceFile()))
+            for (auto* clip : xml->getChildWithTagNameIterator ("TRACK"))
+                for (auto* c : clip->getChildWithTagNameIterator ("CLIP"))
+                    sources.add (c->getStringAttribute ("source"));
+
+        return sources;
+    };
+
+    const auto before = sourcesInEdit();
+    ASSERT_EQ (before, juce::StringArray (riff->getID().toString()));
+    const int itemsBefore = song->getNumProjectItems();
+
+    // Cancelled: nothing is copied.
+    responder.yesNoCancelAnswers.push_back (0);
+    set (one, "Import External Files...", {});
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Import External Files...");
+    EXPECT_EQ (responder.boxes[0].buttons, juce::StringArray ({ "Update Edit", "Just Import Files", "Cancel" }));
+    EXPECT_EQ (song->getNumProjectItems(), itemsBefore);
+
+    // "Just Import Files" copies the recording in and leaves the edit as it was.
+    responder.yesNoCancelAnswers.push_back (2);
+    set (one, "Import External Files...", {});
+    EXPECT_EQ (song->getNumProjectItems(), itemsBefore + 1);
+    EXPECT_EQ (sourcesInEdit(), before);
+
+    // "Update Edit" points the clip at a copy inside the project.
+    responder.yesNoCancelAnswers.push_back (1);
+    set (one, "Import External Files...", {});
+    const auto after = sourcesInEdit();
+    ASSERT_EQ (after.size(), 1);
+    auto copy = song->getProjectItemForID (ProjectItemID::fromString (after[0]));
+    ASSERT_NE (copy, nullptr);
+    EXPECT_NE (copy->getID(), riff->getID());
+    EXPECT_TRUE (copy->getSourceFile().isAChildOf (song->getProjectFolder()));
+    EXPECT_EQ (audioFramesOf (copy->getSourceFile()), 44100);
+
+    // Now nothing is outside: the user is told so.
+    responder.boxes.clear();
+    responder.yesNoCancelAnswers.push_back (1);
+    set (one, "Import External Files...", {});
+    ASSERT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (responder.boxes[1].message, "No external clips were found in this edit.");
+    EXPECT_EQ (sourcesInEdit(), after);
 }

@@ -148,6 +148,106 @@ TEST_F (EditProjectServicesTest, AnEditWithOnlyItsOwnItemsImportsNothing)
     EXPECT_EQ (warnings, 0);
 }
 
+TEST_F (EditProjectServicesTest, RepointedClipsOfOtherProjectsKeepTheirOffsets)
+{
+    auto own = createListedProject ("Own");
+    auto other = createListedProject ("Other");
+    auto shared = addWave (*other, "shared", 44100);
+    auto editItem = own->createNewEdit();
+    writeEditWithClips (editItem->getSourceFile(), { shared->getID() });
+
+    Edit edit (editItem->getID(), 0, nullptr, 1, editItem->getSourceFile());
+    auto* clip = edit.getTracksOfType<AudioTrack>().getFirst()->getClips().getFirst();
+    ASSERT_NE (clip, nullptr);
+    clip->state.setProperty (ModelIds::offset, 0.25, nullptr);
+
+    EXPECT_EQ (edit.importItemsFromOtherProjects (true), 1);
+    EXPECT_EQ (ProjectItemID::fromProperty (clip->state, ModelIds::source).getProjectID(), own->getProjectId());
+    EXPECT_DOUBLE_EQ (clip->getOffset(), 0.25);
+}
+
+TEST_F (EditProjectServicesTest, FilesFromOutsideTheProjectAreCopiedInAsNewItems)
+{
+    auto own = createListedProject ("Own");
+    auto other = createListedProject ("Other");
+    auto inside = addWave (*own, "inside");
+    const auto outsideFile = writeWav (temp.folder.getChildFile ("Elsewhere").getChildFile ("outside.wav"), 441);
+    auto outside = own->createNewItem (outsideFile, "wave", "outside", "kept", ProjectItem::recorded, false);
+    auto foreign = addWave (*other, "foreign", 882);
+    auto gone = addWave (*other, "gone");
+    ASSERT_TRUE (outside != nullptr && foreign != nullptr && gone != nullptr);
+    ASSERT_TRUE (gone->getSourceFile().deleteFile());
+
+    auto editItem = own->createNewEdit();
+    writeEditWithClips (editItem->getSourceFile(), { inside->getID(), outside->getID(), foreign->getID(),
+                                                     gone->getID(), outside->getID() });
+
+    juce::StringArray warnings;
+    ProjectItem::getCallouts().showWarning = [&] (const juce::String& t, const juce::String& m) { warnings.add (t + ": " + m); };
+
+    // Without re-pointing, the copies are made and the clips keep their items.
+    {
+        Edit edit (editItem->getID(), 0, nullptr, 1, editItem->getSourceFile());
+        const int before = own->getNumProjectItems();
+        EXPECT_EQ (edit.copyInExternalFiles (false), 2);
+        EXPECT_EQ (own->getNumProjectItems(), before + 2);
+        const auto clips = edit.getTracksOfType<AudioTrack>().getFirst()->getClips();
+        EXPECT_EQ (ProjectItemID::fromProperty (clips[1]->state, ModelIds::source), outside->getID());
+    }
+
+    Edit edit (editItem->getID(), 0, nullptr, 1, editItem->getSourceFile());
+    auto clips = edit.getTracksOfType<AudioTrack>().getFirst()->getClips();
+    clips[2]->state.setProperty (ModelIds::offset, 0.005, nullptr);
+    EXPECT_EQ (edit.copyInExternalFiles (true), 2);
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+
+    const auto imported = own->getDirectoryForMedia (ProjectItem::imported);
+    auto sourceItem = [&] (int clip) { return own->getProjectItemForID (ProjectItemID::fromProperty (clips[clip]->state, ModelIds::source)); };
+
+    EXPECT_EQ (ProjectItemID::fromProperty (clips[0]->state, ModelIds::source), inside->getID());
+    for (int i : { 1, 2, 4 })
+    {
+        auto item = sourceItem (i);
+        ASSERT_NE (item, nullptr) << i;
+        EXPECT_TRUE (item->getSourceFile().isAChildOf (imported)) << item->getSourceFile().getFullPathName();
+        EXPECT_TRUE (readBytes (item->getSourceFile()) == readBytes (i == 2 ? foreign->getSourceFile() : outsideFile)) << i;
+    }
+
+    EXPECT_EQ (sourceItem (1)->getName(), "outside");
+    EXPECT_EQ (sourceItem (1)->getDescription(), "kept");
+    EXPECT_EQ (sourceItem (1), sourceItem (4));
+    EXPECT_DOUBLE_EQ (clips[2]->getOffset(), 0.005);
+    EXPECT_EQ (ProjectItemID::fromProperty (clips[3]->state, ModelIds::source), gone->getID());
+    EXPECT_TRUE (imported.findChildFiles (juce::File::findFiles, false, "*.part").isEmpty());
+
+    // Everything the edit uses is inside its project now.
+    EXPECT_EQ (edit.copyInExternalFiles (true), 0);
+}
+
+TEST_F (EditProjectServicesTest, AFileThatCannotBeCopiedInLeavesTheClipAndNoPartialCopy)
+{
+    auto own = createListedProject ("Own");
+    const auto outsideFile = writeWav (temp.folder.getChildFile ("Elsewhere").getChildFile ("outside.wav"), 441);
+    auto outside = own->createNewItem (outsideFile, "wave", "outside", {}, ProjectItem::recorded, false);
+    auto editItem = own->createNewEdit();
+    writeEditWithClips (editItem->getSourceFile(), { outside->getID() });
+
+    // The folder of imported media cannot be made: a file is in its place.
+    const auto imported = own->getDirectoryForMedia (ProjectItem::imported);
+    imported.deleteRecursively();
+    ASSERT_TRUE (imported.replaceWithText ("in the way"));
+
+    juce::StringArray warnings;
+    ProjectItem::getCallouts().showWarning = [&] (const juce::String& t, const juce::String& m) { warnings.add (t + ": " + m); };
+
+    Edit edit (editItem->getID(), 0, nullptr, 1, editItem->getSourceFile());
+    EXPECT_EQ (edit.copyInExternalFiles (true), 1);
+    EXPECT_EQ (ProjectItemID::fromProperty (edit.getTracksOfType<AudioTrack>().getFirst()->getClips()[0]->state, ModelIds::source),
+               outside->getID());
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_EQ (imported.loadFileAsString(), "in the way");
+}
+
 //==============================================================================
 TEST_F (EditProjectServicesTest, MetadataReadsDefaultsAndIsStoredAsText)
 {

@@ -222,6 +222,47 @@ TEST_F (AudioFileOperationTest, TrimKeepsTheRangeAboveTheThreshold)
     EXPECT_NEAR (after.samples.getSample (0, 10), 0.5f, 1.0e-3f);
 }
 
+TEST_F (AudioFileOperationTest, TrimStartAndTrimEndEachCutTheirOwnEnd)
+{
+    // 2000 frames of silence, 1000 of sound, 2000 of silence.
+    const Fill burst = [] (int, int i) { return i >= 2000 && i < 3000 ? 0.5f : 0.0f; };
+
+    struct Case { bool trimStart, trimEnd; int frames, firstSoundAt; };
+    const Case cases[] = {
+        { true,  true,  1000, 0 },
+        { true,  false, 3000, 0 },
+        { false, true,  3000, 2000 },
+        { false, false, 5000, 2000 },
+    };
+
+    int number = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.trimStart) + " " + juce::String ((int) c.trimEnd));
+        const auto source = writeAudio (folder.getChildFile ("burst" + juce::String (++number) + ".wav"), 1, 5000, 44100.0, 16, burst);
+        auto o = options (AudioFileOperation::trimSilence, source);
+        o.thresholdDb = -40.0f;
+        o.trimStart = c.trimStart;
+        o.trimEnd = c.trimEnd;
+
+        ASSERT_EQ (run (o), "");
+        const auto after = readAudio (source);
+        EXPECT_NEAR (after.samples.getNumSamples(), c.frames, 1);
+        EXPECT_NEAR (after.samples.getSample (0, c.firstSoundAt + 5), 0.5f, 1.0e-3f);
+
+        if (c.firstSoundAt > 0)
+            EXPECT_EQ (after.samples.getSample (0, c.firstSoundAt - 5), 0.0f);
+    }
+
+    // A silent file cannot lose only its end either: nothing would be left of it.
+    const auto silent = writeAudio (folder.getChildFile ("silent.wav"), 1, 5000, 44100.0, 16, [] (int, int) { return 0.0f; });
+    auto o = options (AudioFileOperation::trimSilence, silent);
+    o.trimStart = false;
+    EXPECT_EQ (run (o), "Trimming at this threshold would produce an empty file");
+    EXPECT_EQ (readAudio (silent).samples.getNumSamples(), 5000);
+}
+
 TEST_F (AudioFileOperationTest, FailuresAndCancelLeaveTheSourceAndNoTemporaryFile)
 {
     struct Case { const char* what; const char* operation; Fill fill; bool cancel; const char* error; bool box; };

@@ -205,6 +205,7 @@ TEST_F (RelinkDialogPaintTest, MissingFilesShowInTheWarningColourInBothSchemes)
     {
         SCOPED_TRACE (light ? "Light" : "Default");
         instances->setLightColourScheme (light);
+        instances->refreshFontsAndColours();   // as the running application does for a new scheme
         RelinkLostFilesComponent dialog (*project);
         juce::Image image (juce::Image::RGB, dialog.getWidth(), dialog.getHeight(), true);
         {
@@ -213,6 +214,9 @@ TEST_F (RelinkDialogPaintTest, MissingFilesShowInTheWarningColourInBothSchemes)
         }
 
         saveScreenshot (image, juce::String ("relink dialog ") + (light ? "Light" : "Default"));
+
+        // The dialog is drawn on the scheme's own background, not a plain window's grey.
+        EXPECT_EQ (image.getPixelAt (dialog.getWidth() / 2, dialog.getHeight() - 3), schemeColours.containerBackground);
 
         // The first row of the list names a missing file without a match, in the
         // scheme's yellow: pixels of that hue where the name is written.
