@@ -1,7 +1,13 @@
 // The dynamics core: envelope, gain curves, glides, soft clip, lookahead and meters.
 #include "quorvelle_DynamicsProcessor.h"
 #include "../dsp/quorvelle_FastLogExp.h"
+#include "../dsp/quorvelle_WideKernels.h"
 #include <cstring>
+
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+ #define QUORVELLE_WIDE_ENVELOPE 1
+#endif
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -695,12 +701,165 @@ namespace
     }
 }
 
+#if QUORVELLE_WIDE_ENVELOPE
+namespace
+{
+    /** The powers k^1 to k^8 of a coefficient (k, k^2 and k^4 make the steps of a running
+        sum).
+    */
+    struct Powers
+    {
+        explicit Powers (float k) noexcept
+        {
+            float p = 1.0f;
+
+            for (auto& v : of)
+                v = (p *= k);
+        }
+
+        float of[8];
+    };
+
+    /** The lanes moved up by 1, 2 or 4 places, 0 coming in at the bottom. */
+    template <int places>
+    __attribute__ ((target ("avx2,fma"))) inline __m256 moveUp (__m256 v) noexcept
+    {
+        static_assert (places == 1 || places == 2 || places == 4);
+        const __m256i from = places == 1 ? _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6)
+                           : places == 2 ? _mm256_setr_epi32 (0, 0, 0, 1, 2, 3, 4, 5)
+                                         : _mm256_setr_epi32 (0, 0, 0, 0, 0, 1, 2, 3);
+        return _mm256_blend_ps (_mm256_permutevar8x32_ps (v, from), _mm256_setzero_ps(), (1 << places) - 1);
+    }
+
+    /** The one-pole recurrence y[j] = y[j-1] + (x[j] - y[j-1]) g over eight lanes from
+        y[-1] = start, with k = 1 - g: in distances from the start, d[j] = k d[j-1] +
+        g (x[j] - start) from d[-1] = 0, a running sum with the powers of k in three steps. Working
+        in distances keeps the rounding in proportion to how far the inputs are from the
+        start, so a steady input is held as the single steps hold it.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 onePole (__m256 x, float start, float g, const Powers& powers) noexcept
+    {
+        const __m256 from = _mm256_set1_ps (start);
+        __m256 u = _mm256_mul_ps (_mm256_sub_ps (x, from), _mm256_set1_ps (g));
+        u = _mm256_fmadd_ps (moveUp<1> (u), _mm256_set1_ps (powers.of[0]), u);
+        u = _mm256_fmadd_ps (moveUp<2> (u), _mm256_set1_ps (powers.of[1]), u);
+        u = _mm256_fmadd_ps (moveUp<4> (u), _mm256_set1_ps (powers.of[3]), u);
+        return _mm256_add_ps (from, u);
+    }
+
+    __attribute__ ((target ("avx2,fma"))) inline float lastLane (__m256 v) noexcept
+    {
+        return _mm_cvtss_f32 (_mm_permute_ps (_mm256_extractf128_ps (v, 1), _MM_SHUFFLE (3, 3, 3, 3)));
+    }
+
+    /** The envelope of eight levels at once where it takes one branch all along: all eight
+        above the envelope before them (the attack), or none of them while nothing holds
+        (the release). The mean square and both branches are one-pole recurrences, so the
+        eight go as running sums; a group where the branch changes, the envelope would
+        leave 0 to 1 or come near 0, or the mean square is not finite, goes sample by
+        sample as before. The sums round differently from the sample-by-sample steps, by
+        a few units in the last place.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
+                                     float attack, float release, int holdSamples) noexcept
+    {
+        const Powers meanSquare (1.0f - rmsCoefficient), attackPowers (attack), releasePowers (release);
+        const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            __m256 x = _mm256_loadu_ps (levels + i);
+            __m256 rms = zero;
+
+            if (! peak)
+            {
+                rms = onePole (_mm256_mul_ps (x, x), s.rms, rmsCoefficient, meanSquare);
+
+                if (_mm256_movemask_ps (_mm256_cmp_ps (rms, largest, _CMP_LE_OQ)) != 0xff)
+                {
+                    for (int j = 0; j < 8; ++j)
+                    {
+                        stepEnvelope (s, levels[i + j], peak, rmsCoefficient, attack, release, holdSamples);
+                        levels[i + j] = s.envelope;
+                    }
+
+                    continue;
+                }
+
+                x = _mm256_sqrt_ps (rms);
+            }
+
+            alignas (32) float xs[8];
+            _mm256_store_ps (xs, x);
+            const bool rising = xs[0] > s.envelope;
+            bool accepted = rising || s.hold <= 0;
+            __m256 e = zero;
+
+            if (accepted)
+            {
+                const auto& k = rising ? attackPowers : releasePowers;
+                const float c = rising ? attack : release;
+                e = onePole (x, s.envelope, 1.0f - c, k);
+
+                // Each level against the envelope before it; the envelope within 0 to 1 and
+                // either 0 or clear of the snap to 0.
+                const __m256 before = _mm256_blend_ps (moveUp<1> (e), _mm256_set1_ps (s.envelope), 1);
+                const __m256 above = _mm256_cmp_ps (x, before, _CMP_GT_OQ);
+                const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
+                                                      _mm256_or_ps (_mm256_cmp_ps (e, least, _CMP_GE_OQ),
+                                                                    _mm256_cmp_ps (e, zero, _CMP_EQ_OQ)));
+                accepted = _mm256_movemask_ps (above) == (rising ? 0xff : 0) && _mm256_movemask_ps (inRange) == 0xff;
+            }
+
+            if (! accepted)
+            {
+                for (int j = 0; j < 8; ++j)
+                {
+                    stepEnvelope (s, levels[i + j], peak, rmsCoefficient, attack, release, holdSamples);
+                    levels[i + j] = s.envelope;
+                }
+
+                continue;
+            }
+
+            _mm256_storeu_ps (levels + i, e);
+            s.envelope = levels[i + 7];
+
+            if (! peak)
+                s.rms = lastLane (rms);
+
+            s.hold = rising ? holdSamples : 0;
+        }
+
+        for (; i < n; ++i)
+        {
+            stepEnvelope (s, levels[i], peak, rmsCoefficient, attack, release, holdSamples);
+            levels[i] = s.envelope;
+        }
+    }
+}
+#endif
+
 void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
 {
     EnvelopeState s { rmsState, envelope, holdCounter };
     const bool peak = peakDetection;
     const float c = rmsCoefficient, attack = attackCoefficient, release = releaseCoefficient;
     const int holdLength = holdSamples;
+
+   #if QUORVELLE_WIDE_ENVELOPE
+    if (n >= 8 && useWideKernels())
+    {
+        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, holdLength);
+        rmsState = s.rms;
+        envelope = s.envelope;
+        holdCounter = s.hold;
+        return;
+    }
+   #endif
 
     for (int i = 0; i < n; ++i)
     {
