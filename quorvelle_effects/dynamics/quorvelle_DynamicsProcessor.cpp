@@ -704,20 +704,29 @@ namespace
 #if QUORVELLE_WIDE_ENVELOPE
 namespace
 {
-    /** The powers k^1 to k^8 of a coefficient (k, k^2 and k^4 make the steps of a running
-        sum).
+    /** A one-pole recurrence y[j] = y[j-1] + (x[j] - y[j-1]) g over eight lanes, with
+        k = 1 - g: the steps k, k^2, k^4 of a running sum, and the share m[j] = 1 - k^(j+1)
+        the start keeps no longer after lane j, summed as g (1 + k + ... + k^j).
     */
-    struct Powers
+    struct Pole
     {
-        explicit Powers (float k) noexcept
+        explicit Pole (float gain) noexcept  : g (gain)
         {
-            float p = 1.0f;
+            const float k = 1.0f - gain;
+            steps[0] = k;
+            steps[1] = k * k;
+            steps[2] = steps[1] * steps[1];
+            float power = 1.0f, sum = 0.0f;
 
-            for (auto& v : of)
-                v = (p *= k);
+            for (auto& v : kept)
+            {
+                sum += g * power;
+                power *= k;
+                v = sum;
+            }
         }
 
-        float of[8];
+        float g, steps[3], kept[8];
     };
 
     /** The lanes moved up by 1, 2 or 4 places, 0 coming in at the bottom. */
@@ -731,25 +740,30 @@ namespace
         return _mm256_blend_ps (_mm256_permutevar8x32_ps (v, from), _mm256_setzero_ps(), (1 << places) - 1);
     }
 
-    /** The one-pole recurrence y[j] = y[j-1] + (x[j] - y[j-1]) g over eight lanes from
-        y[-1] = start, with k = 1 - g: in distances from the start, d[j] = k d[j-1] +
-        g (x[j] - start) from d[-1] = 0, a running sum with the powers of k in three steps. Working
-        in distances keeps the rounding in proportion to how far the inputs are from the
-        start, so a steady input is held as the single steps hold it.
+    /** The inputs' share of the recurrence from a start of 0: the running sum of g x[j]
+        with the powers of k, in three steps. It does not wait for the start.
     */
-    __attribute__ ((target ("avx2,fma"))) inline __m256 onePole (__m256 x, float start, float g, const Powers& powers) noexcept
+    __attribute__ ((target ("avx2,fma"))) inline __m256 inputsShare (__m256 x, const Pole& p) noexcept
     {
-        const __m256 from = _mm256_set1_ps (start);
-        __m256 u = _mm256_mul_ps (_mm256_sub_ps (x, from), _mm256_set1_ps (g));
-        u = _mm256_fmadd_ps (moveUp<1> (u), _mm256_set1_ps (powers.of[0]), u);
-        u = _mm256_fmadd_ps (moveUp<2> (u), _mm256_set1_ps (powers.of[1]), u);
-        u = _mm256_fmadd_ps (moveUp<4> (u), _mm256_set1_ps (powers.of[3]), u);
-        return _mm256_add_ps (from, u);
+        __m256 u = _mm256_mul_ps (x, _mm256_set1_ps (p.g));
+        u = _mm256_fmadd_ps (moveUp<1> (u), _mm256_set1_ps (p.steps[0]), u);
+        u = _mm256_fmadd_ps (moveUp<2> (u), _mm256_set1_ps (p.steps[1]), u);
+        return _mm256_fmadd_ps (moveUp<4> (u), _mm256_set1_ps (p.steps[2]), u);
     }
 
-    __attribute__ ((target ("avx2,fma"))) inline float lastLane (__m256 v) noexcept
+    /** The recurrence from the start (in every lane): start + (share - start m[j]). The
+        difference is small next to the start where the inputs are near it, so a steady
+        input is held as the single steps hold it; and the start is waited for by two steps
+        only.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 fromStart (__m256 share, __m256 start, const Pole& p) noexcept
     {
-        return _mm_cvtss_f32 (_mm_permute_ps (_mm256_extractf128_ps (v, 1), _MM_SHUFFLE (3, 3, 3, 3)));
+        return _mm256_add_ps (start, _mm256_fnmadd_ps (_mm256_loadu_ps (p.kept), start, share));
+    }
+
+    __attribute__ ((target ("avx2,fma"))) inline __m256 lastInEveryLane (__m256 v) noexcept
+    {
+        return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7));
     }
 
     /** The envelope of eight levels at once where it takes one branch all along: all eight
@@ -757,82 +771,89 @@ namespace
         (the release). The mean square and both branches are one-pole recurrences, so the
         eight go as running sums; a group where the branch changes, the envelope would
         leave 0 to 1 or come near 0, or the mean square is not finite, goes sample by
-        sample as before. The sums round differently from the sample-by-sample steps, by
-        a few units in the last place.
+        sample as before. The sums round apart from the single steps by about 1e-5.
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
                                      float attack, float release, int holdSamples) noexcept
     {
-        const Powers meanSquare (1.0f - rmsCoefficient), attackPowers (attack), releasePowers (release);
+        const Pole meanSquare (rmsCoefficient), attackPole (1.0f - attack), releasePole (1.0f - release);
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
         const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+        __m256 envelope = _mm256_set1_ps (s.envelope), rms = _mm256_set1_ps (s.rms);
         int i = 0;
 
-        for (; i + 8 <= n; i += 8)
+        const __m256i laneNumbers = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+
+        while (i + 8 <= n)
         {
-            __m256 x = _mm256_loadu_ps (levels + i);
-            __m256 rms = zero;
+            const __m256 in = _mm256_loadu_ps (levels + i);
+            __m256 x = in, meanSquares = rms, wrong = zero;
 
             if (! peak)
             {
-                rms = onePole (_mm256_mul_ps (x, x), s.rms, rmsCoefficient, meanSquare);
-
-                if (_mm256_movemask_ps (_mm256_cmp_ps (rms, largest, _CMP_LE_OQ)) != 0xff)
-                {
-                    for (int j = 0; j < 8; ++j)
-                    {
-                        stepEnvelope (s, levels[i + j], peak, rmsCoefficient, attack, release, holdSamples);
-                        levels[i + j] = s.envelope;
-                    }
-
-                    continue;
-                }
-
-                x = _mm256_sqrt_ps (rms);
+                meanSquares = fromStart (inputsShare (_mm256_mul_ps (x, x), meanSquare), rms, meanSquare);
+                wrong = _mm256_cmp_ps (meanSquares, largest, _CMP_NLE_UQ);
+                x = _mm256_sqrt_ps (meanSquares);
             }
 
-            alignas (32) float xs[8];
-            _mm256_store_ps (xs, x);
-            const bool rising = xs[0] > s.envelope;
-            bool accepted = rising || s.hold <= 0;
-            __m256 e = zero;
+            const bool rising = (_mm256_movemask_ps (_mm256_cmp_ps (x, envelope, _CMP_GT_OQ)) & 1) != 0;
+            int taken = 0;
 
-            if (accepted)
+            if (rising || s.hold <= 0)
             {
-                const auto& k = rising ? attackPowers : releasePowers;
-                const float c = rising ? attack : release;
-                e = onePole (x, s.envelope, 1.0f - c, k);
+                const auto& pole = rising ? attackPole : releasePole;
+                const __m256 e = fromStart (inputsShare (x, pole), envelope, pole);
 
                 // Each level against the envelope before it; the envelope within 0 to 1 and
-                // either 0 or clear of the snap to 0.
-                const __m256 before = _mm256_blend_ps (moveUp<1> (e), _mm256_set1_ps (s.envelope), 1);
+                // either 0 or clear of the snap to 0. The lanes up to the first that fails
+                // are right (each depends only on those before it) and are kept.
+                const __m256 before = _mm256_blend_ps (moveUp<1> (e), envelope, 1);
                 const __m256 above = _mm256_cmp_ps (x, before, _CMP_GT_OQ);
                 const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
                                                       _mm256_or_ps (_mm256_cmp_ps (e, least, _CMP_GE_OQ),
                                                                     _mm256_cmp_ps (e, zero, _CMP_EQ_OQ)));
-                accepted = _mm256_movemask_ps (above) == (rising ? 0xff : 0) && _mm256_movemask_ps (inRange) == 0xff;
-            }
+                wrong = _mm256_or_ps (wrong, _mm256_andnot_ps (inRange, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))));
+                wrong = _mm256_or_ps (wrong, rising ? _mm256_xor_ps (above, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))) : above);
+                const int bits = _mm256_movemask_ps (wrong);
+                taken = bits == 0 ? 8 : __builtin_ctz ((unsigned) bits);
 
-            if (! accepted)
-            {
-                for (int j = 0; j < 8; ++j)
+                if (taken > 0)
                 {
-                    stepEnvelope (s, levels[i + j], peak, rmsCoefficient, attack, release, holdSamples);
-                    levels[i + j] = s.envelope;
-                }
+                    const __m256i last = _mm256_set1_epi32 (taken - 1);
+                    const __m256 keep = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (taken), laneNumbers));
+                    _mm256_storeu_ps (levels + i, _mm256_blendv_ps (in, e, keep));
+                    envelope = _mm256_permutevar8x32_ps (e, last);
 
-                continue;
+                    if (! peak)
+                        rms = _mm256_permutevar8x32_ps (meanSquares, last);
+
+                    s.hold = rising ? holdSamples : 0;
+                    i += taken;
+                }
             }
 
-            _mm256_storeu_ps (levels + i, e);
-            s.envelope = levels[i + 7];
+            if (taken == 8)
+                continue;
 
-            if (! peak)
-                s.rms = lastLane (rms);
+            // The rest of the group, from the sample where the branch changes (or while
+            // the envelope holds), goes sample by sample.
+            const int single = 8 - taken;
+            s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
+            s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));
 
-            s.hold = rising ? holdSamples : 0;
+            for (int j = 0; j < single; ++j, ++i)
+            {
+                stepEnvelope (s, levels[i], peak, rmsCoefficient, attack, release, holdSamples);
+                levels[i] = s.envelope;
+            }
+
+            envelope = _mm256_set1_ps (s.envelope);
+            rms = _mm256_set1_ps (s.rms);
         }
+
+        s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
+        s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));
 
         for (; i < n; ++i)
         {
