@@ -816,7 +816,23 @@ namespace
                 wrong = _mm256_or_ps (wrong, _mm256_andnot_ps (inRange, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))));
                 wrong = _mm256_or_ps (wrong, rising ? _mm256_xor_ps (above, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))) : above);
                 const int bits = _mm256_movemask_ps (wrong);
-                taken = bits == 0 ? 8 : __builtin_ctz ((unsigned) bits);
+
+                if (bits == 0)
+                {
+                    // The whole group (the usual case: the next group waits on the last
+                    // lane only, not on the checks).
+                    _mm256_storeu_ps (levels + i, e);
+                    envelope = lastInEveryLane (e);
+
+                    if (! peak)
+                        rms = lastInEveryLane (meanSquares);
+
+                    s.hold = rising ? holdSamples : 0;
+                    i += 8;
+                    continue;
+                }
+
+                taken = __builtin_ctz ((unsigned) bits);
 
                 if (taken > 0)
                 {
@@ -832,9 +848,6 @@ namespace
                     i += taken;
                 }
             }
-
-            if (taken == 8)
-                continue;
 
             // The rest of the group, from the sample where the branch changes (or while
             // the envelope holds), goes sample by sample.
