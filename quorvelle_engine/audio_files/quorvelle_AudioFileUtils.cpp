@@ -448,19 +448,19 @@ bool AudioFileUtils::writeFloatArrays (juce::AudioFormatWriter& writer, const fl
     if (writer.isFloatingPoint() || numChannels > most)
         return writer.writeFromFloatArrays (channels, numChannels, numSamples);
 
-    constexpr int piece = 2048;
+    constexpr int chunk = 2048;
 
-    if (scratch.size() < (size_t) (numChannels * piece))
-        scratch.resize ((size_t) (numChannels * piece));
+    if (scratch.size() < (size_t) (numChannels * chunk))
+        scratch.resize ((size_t) (numChannels * chunk));
 
     int* pointers[most + 1] = {};
 
     for (int c = 0; c < numChannels; ++c)
-        pointers[c] = scratch.data() + c * piece;
+        pointers[c] = scratch.data() + c * chunk;
 
-    for (int start = 0; start < numSamples; start += piece)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const int m = std::min (piece, numSamples - start);
+        const int m = std::min (chunk, numSamples - start);
 
         for (int c = 0; c < numChannels; ++c)
             floatsToInts (pointers[c], channels[c] + start, m);
