@@ -149,12 +149,24 @@ void DelayEditorFeeds::setLiveAudioCallback (std::function<void (const juce::Aud
 void mixDryAndWet (float* left, float* right, const float* echoLeft, const float* echoRight, int n,
                    LinearRampedValue& dry, LinearRampedValue& wet) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+
+    for (; i < n && (dry.isRamping() || wet.isRamping()); ++i)
     {
         const float d = dry.getNextValue(), w = wet.getNextValue();
         left[i] = d * left[i] + w * echoLeft[i];
         right[i] = d * right[i] + w * echoRight[i];
     }
+
+    // Once both levels hold, the same sums with fixed levels, which go several samples at
+    // a time.
+    const float d = dry.getTargetValue(), w = wet.getTargetValue();
+
+    for (int j = i; j < n; ++j)
+        left[j] = d * left[j] + w * echoLeft[j];
+
+    for (int j = i; j < n; ++j)
+        right[j] = d * right[j] + w * echoRight[j];
 }
 
 std::function<juce::String (float)> getNoteDelayToTextFunction()

@@ -1,7 +1,13 @@
 // The Butterworth prototype, the bilinear transforms and the building of biquad cascades.
 #include "quorvelle_FilterDesign.h"
+#include "quorvelle_WideKernels.h"
 #include <cmath>
 #include <sstream>
+
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+ #define QUORVELLE_WIDE_SECTIONS 1
+#endif
 
 namespace quorvelle::Dsp
 {
@@ -232,5 +238,106 @@ Complex BiquadCascade::responseAt (double f) const
 
     return ch / cbot;
 }
+
+//==============================================================================
+#if QUORVELLE_WIDE_SECTIONS
+namespace
+{
+    // AVX2 without FMA: each product is rounded before its sum, as on the baseline path.
+    struct SectionLanes
+    {
+        __m256d a1, a2, b0, b1, b2, s1, s2, o;
+    };
+
+    /** The lanes of active (1 the first sections, 2 the second, 3 both) from w, the rest
+        from v.
+    */
+    __attribute__ ((target ("avx2"))) inline __m256d activeFrom (__m256d v, __m256d w, int active) noexcept
+    {
+        return active == 1 ? _mm256_blend_pd (v, w, 0x3) : _mm256_blend_pd (v, w, 0xc);
+    }
+
+    /** Step t: the first sections on sample t, the second sections on what the first gave
+        for sample t - lag, which they write back as sample t - lag.
+    */
+    __attribute__ ((target ("avx2"))) inline void stepSections (SectionLanes& c, float* between, float* l, float* r,
+                                                                 int t, int active) noexcept
+    {
+        constexpr int lag = TwoSectionPairs::lag;
+        const __m128 first = (active & 1) != 0 ? _mm_unpacklo_ps (_mm_load_ss (l + t), _mm_load_ss (r + t)) : _mm_setzero_ps();
+        const __m128 second = (active & 2) != 0 ? _mm_castpd_ps (_mm_load_sd ((const double*) (between + 2 * ((t - lag) & (2 * lag - 1)))))
+                                                : _mm_setzero_ps();
+        const __m256d x = _mm256_cvtps_pd (_mm_movelh_ps (first, second));
+        const __m256d w = _mm256_sub_pd (_mm256_sub_pd (x, _mm256_mul_pd (c.a2, c.s2)), _mm256_mul_pd (c.a1, c.s1));
+        const __m256d y = _mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (c.b0, w), _mm256_mul_pd (c.b1, c.s1)),
+                                                        _mm256_mul_pd (c.b2, c.s2)), c.o);
+        const __m128 out = _mm256_cvtpd_ps (y);
+
+        if ((active & 1) != 0)
+            _mm_store_sd ((double*) (between + 2 * (t & (2 * lag - 1))), _mm_castps_pd (out));
+
+        if ((active & 2) != 0)
+        {
+            _mm_store_ss (l + t - lag, _mm_movehl_ps (out, out));
+            _mm_store_ss (r + t - lag, _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 3, 3, 3)));
+        }
+
+        const __m256d flipped = _mm256_xor_pd (c.o, _mm256_set1_pd (-0.0));
+
+        if (active == 3)
+        {
+            c.s2 = c.s1;
+            c.s1 = w;
+            c.o = flipped;
+        }
+        else
+        {
+            c.s2 = activeFrom (c.s2, c.s1, active);
+            c.s1 = activeFrom (c.s1, w, active);
+            c.o = activeFrom (c.o, flipped, active);
+        }
+    }
+
+    __attribute__ ((target ("avx2")))
+    void runSections (const double (&k)[5][4], double (&state)[3][4], float* l, float* r, int n) noexcept
+    {
+        constexpr int lag = TwoSectionPairs::lag;
+        SectionLanes c { _mm256_loadu_pd (k[0]), _mm256_loadu_pd (k[1]), _mm256_loadu_pd (k[2]), _mm256_loadu_pd (k[3]),
+                         _mm256_loadu_pd (k[4]), _mm256_loadu_pd (state[0]), _mm256_loadu_pd (state[1]),
+                         _mm256_loadu_pd (state[2]) };
+
+        // What the first sections gave, rounded to floats, for the second sections lag
+        // steps later: two floats a step.
+        alignas (16) float between[4 * lag] = {};
+
+        for (int t = 0; t < lag; ++t)
+            stepSections (c, between, l, r, t, 1);
+
+        for (int t = lag; t < n; ++t)
+            stepSections (c, between, l, r, t, 3);
+
+        for (int t = n; t < n + lag; ++t)
+            stepSections (c, between, l, r, t, 2);
+
+        _mm256_storeu_pd (state[0], c.s1);
+        _mm256_storeu_pd (state[1], c.s2);
+        _mm256_storeu_pd (state[2], c.o);
+    }
+}
+
+bool TwoSectionPairs::run (float* l, float* r, int n) noexcept
+{
+    if (n < lag || ! useWideKernels())
+        return false;
+
+    runSections (coefficients, state, l, r, n);
+    return true;
+}
+#else
+bool TwoSectionPairs::run (float*, float*, int) noexcept
+{
+    return false;
+}
+#endif
 
 } // namespace quorvelle::Dsp

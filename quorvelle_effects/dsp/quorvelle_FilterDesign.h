@@ -223,6 +223,27 @@ namespace Butterworth::Design
 }
 
 //==============================================================================
+/** Two single sections in series on each of two channels, the four side by side in the
+    lanes of one register where the processor has the wide kernels: the second sections
+    run lag samples behind the first, so that no lane waits on another within a step. The
+    same operations in the same order as one section after the other on each channel.
+*/
+struct TwoSectionPairs
+{
+    static constexpr int lag = 8;
+
+    /** a1, a2, b0, b1, b2 of the lanes: left first, right first, left second, right second. */
+    double coefficients[5][4];
+
+    /** s1, s2 and the offset of each lane, in and out. */
+    double state[3][4];
+
+    /** Filters n samples of l and r in place; false (nothing done) without the wide
+        kernels or for fewer than lag samples.
+    */
+    bool run (float* l, float* r, int n) noexcept;
+};
+
 /** The per-channel memory: one section state per stage and the alternating offset that
     keeps the output off exact zeros. A section's state only ever holds values rounded to
     double, so the arithmetic runs in double; the older state enters the recursion first,
@@ -358,8 +379,27 @@ struct ChannelState
                                             ChannelState<NextStages, StateType>& rightNext, const BiquadCascade& rnc,
                                             float* l, float* r, int n) noexcept
     {
-        auto pair = [] (double a, double b) { return _mm_setr_pd (a, b); };
         const auto &s = c.stages[0], &t = nc.stages[0], &rs = rc.stages[0], &rt = rnc.stages[0];
+        {
+            TwoSectionPairs wide { { { s.a1, rs.a1, t.a1, rt.a1 }, { s.a2, rs.a2, t.a2, rt.a2 }, { s.b0, rs.b0, t.b0, rt.b0 },
+                                     { s.b1, rs.b1, t.b1, rt.b1 }, { s.b2, rs.b2, t.b2, rt.b2 } },
+                                   { { (double) left.stages[0].s1, (double) right.stages[0].s1, (double) leftNext.stages[0].s1, (double) rightNext.stages[0].s1 },
+                                     { (double) left.stages[0].s2, (double) right.stages[0].s2, (double) leftNext.stages[0].s2, (double) rightNext.stages[0].s2 },
+                                     { left.offset, right.offset, leftNext.offset, rightNext.offset } } };
+
+            if (wide.run (l, r, n))
+            {
+                left.stages[0].s1 = wide.state[0][0]; right.stages[0].s1 = wide.state[0][1];
+                leftNext.stages[0].s1 = wide.state[0][2]; rightNext.stages[0].s1 = wide.state[0][3];
+                left.stages[0].s2 = wide.state[1][0]; right.stages[0].s2 = wide.state[1][1];
+                leftNext.stages[0].s2 = wide.state[1][2]; rightNext.stages[0].s2 = wide.state[1][3];
+                left.offset = wide.state[2][0]; right.offset = wide.state[2][1];
+                leftNext.offset = wide.state[2][2]; rightNext.offset = wide.state[2][3];
+                return;
+            }
+        }
+
+        auto pair = [] (double a, double b) { return _mm_setr_pd (a, b); };
         const __m128d a1 = pair (s.a1, rs.a1), a2 = pair (s.a2, rs.a2), b0 = pair (s.b0, rs.b0),
                       b1 = pair (s.b1, rs.b1), b2 = pair (s.b2, rs.b2);
         const __m128d c1 = pair (t.a1, rt.a1), c2 = pair (t.a2, rt.a2), d0 = pair (t.b0, rt.b0),

@@ -1,7 +1,13 @@
 // The dynamics core: envelope, gain curves, glides, soft clip, lookahead and meters.
 #include "quorvelle_DynamicsProcessor.h"
 #include "../dsp/quorvelle_FastLogExp.h"
+#include "../dsp/quorvelle_WideKernels.h"
 #include <cstring>
+
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+ #define QUORVELLE_WIDE_ENVELOPE 1
+#endif
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -695,12 +701,199 @@ namespace
     }
 }
 
+#if QUORVELLE_WIDE_ENVELOPE
+namespace
+{
+    /** A one-pole recurrence y[j] = y[j-1] + (x[j] - y[j-1]) g over eight lanes, with
+        k = 1 - g: the steps k, k^2, k^4 of a running sum, and the share m[j] = 1 - k^(j+1)
+        the start keeps no longer after lane j, summed as g (1 + k + ... + k^j).
+    */
+    struct Pole
+    {
+        explicit Pole (float gain) noexcept  : g (gain)
+        {
+            const float k = 1.0f - gain;
+            steps[0] = k;
+            steps[1] = k * k;
+            steps[2] = steps[1] * steps[1];
+            float power = 1.0f, sum = 0.0f;
+
+            for (auto& v : kept)
+            {
+                sum += g * power;
+                power *= k;
+                v = sum;
+            }
+        }
+
+        float g, steps[3], kept[8];
+    };
+
+    /** The lanes moved up by 1, 2 or 4 places, 0 coming in at the bottom. */
+    template <int places>
+    __attribute__ ((target ("avx2,fma"))) inline __m256 moveUp (__m256 v) noexcept
+    {
+        static_assert (places == 1 || places == 2 || places == 4);
+        const __m256i from = places == 1 ? _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6)
+                           : places == 2 ? _mm256_setr_epi32 (0, 0, 0, 1, 2, 3, 4, 5)
+                                         : _mm256_setr_epi32 (0, 0, 0, 0, 0, 1, 2, 3);
+        return _mm256_blend_ps (_mm256_permutevar8x32_ps (v, from), _mm256_setzero_ps(), (1 << places) - 1);
+    }
+
+    /** The inputs' share of the recurrence from a start of 0: the running sum of g x[j]
+        with the powers of k, in three steps. It does not wait for the start.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 inputsShare (__m256 x, const Pole& p) noexcept
+    {
+        __m256 u = _mm256_mul_ps (x, _mm256_set1_ps (p.g));
+        u = _mm256_fmadd_ps (moveUp<1> (u), _mm256_set1_ps (p.steps[0]), u);
+        u = _mm256_fmadd_ps (moveUp<2> (u), _mm256_set1_ps (p.steps[1]), u);
+        return _mm256_fmadd_ps (moveUp<4> (u), _mm256_set1_ps (p.steps[2]), u);
+    }
+
+    /** The recurrence from the start (in every lane): start + (share - start m[j]). The
+        difference is small next to the start where the inputs are near it, so a steady
+        input is held as the single steps hold it; and the start is waited for by two steps
+        only.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 fromStart (__m256 share, __m256 start, const Pole& p) noexcept
+    {
+        return _mm256_add_ps (start, _mm256_fnmadd_ps (_mm256_loadu_ps (p.kept), start, share));
+    }
+
+    __attribute__ ((target ("avx2,fma"))) inline __m256 lastInEveryLane (__m256 v) noexcept
+    {
+        return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7));
+    }
+
+    /** The envelope of eight levels at once where it takes one branch all along: all eight
+        above the envelope before them (the attack), or none of them while nothing holds
+        (the release). The mean square and both branches are one-pole recurrences, so the
+        eight go as running sums; a group where the branch changes, the envelope would
+        leave 0 to 1 or come near 0, or the mean square is not finite, goes sample by
+        sample as before. The sums round apart from the single steps by about 1e-5.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
+                                     float attack, float release, int holdSamples) noexcept
+    {
+        const Pole meanSquare (rmsCoefficient), attackPole (1.0f - attack), releasePole (1.0f - release);
+        const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+        __m256 envelope = _mm256_set1_ps (s.envelope), rms = _mm256_set1_ps (s.rms);
+        int i = 0;
+
+        const __m256i laneNumbers = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+
+        while (i + 8 <= n)
+        {
+            const __m256 in = _mm256_loadu_ps (levels + i);
+            __m256 x = in, meanSquares = rms, wrong = zero;
+
+            if (! peak)
+            {
+                meanSquares = fromStart (inputsShare (_mm256_mul_ps (x, x), meanSquare), rms, meanSquare);
+                wrong = _mm256_cmp_ps (meanSquares, largest, _CMP_NLE_UQ);
+                x = _mm256_sqrt_ps (meanSquares);
+            }
+
+            const bool rising = (_mm256_movemask_ps (_mm256_cmp_ps (x, envelope, _CMP_GT_OQ)) & 1) != 0;
+            int taken = 0;
+
+            if (rising || s.hold <= 0)
+            {
+                const auto& pole = rising ? attackPole : releasePole;
+                const __m256 e = fromStart (inputsShare (x, pole), envelope, pole);
+
+                // Each level against the envelope before it; the envelope within 0 to 1 and
+                // either 0 or clear of the snap to 0. The lanes up to the first that fails
+                // are right (each depends only on those before it) and are kept.
+                const __m256 before = _mm256_blend_ps (moveUp<1> (e), envelope, 1);
+                const __m256 above = _mm256_cmp_ps (x, before, _CMP_GT_OQ);
+                const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
+                                                      _mm256_or_ps (_mm256_cmp_ps (e, least, _CMP_GE_OQ),
+                                                                    _mm256_cmp_ps (e, zero, _CMP_EQ_OQ)));
+                wrong = _mm256_or_ps (wrong, _mm256_andnot_ps (inRange, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))));
+                wrong = _mm256_or_ps (wrong, rising ? _mm256_xor_ps (above, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))) : above);
+                const int bits = _mm256_movemask_ps (wrong);
+
+                if (bits == 0)
+                {
+                    // The whole group (the usual case: the next group waits on the last
+                    // lane only, not on the checks).
+                    _mm256_storeu_ps (levels + i, e);
+                    envelope = lastInEveryLane (e);
+
+                    if (! peak)
+                        rms = lastInEveryLane (meanSquares);
+
+                    s.hold = rising ? holdSamples : 0;
+                    i += 8;
+                    continue;
+                }
+
+                taken = __builtin_ctz ((unsigned) bits);
+
+                if (taken > 0)
+                {
+                    const __m256i last = _mm256_set1_epi32 (taken - 1);
+                    const __m256 keep = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (taken), laneNumbers));
+                    _mm256_storeu_ps (levels + i, _mm256_blendv_ps (in, e, keep));
+                    envelope = _mm256_permutevar8x32_ps (e, last);
+
+                    if (! peak)
+                        rms = _mm256_permutevar8x32_ps (meanSquares, last);
+
+                    s.hold = rising ? holdSamples : 0;
+                    i += taken;
+                }
+            }
+
+            // The rest of the group, from the sample where the branch changes (or while
+            // the envelope holds), goes sample by sample.
+            const int single = 8 - taken;
+            s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
+            s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));
+
+            for (int j = 0; j < single; ++j, ++i)
+            {
+                stepEnvelope (s, levels[i], peak, rmsCoefficient, attack, release, holdSamples);
+                levels[i] = s.envelope;
+            }
+
+            envelope = _mm256_set1_ps (s.envelope);
+            rms = _mm256_set1_ps (s.rms);
+        }
+
+        s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
+        s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));
+
+        for (; i < n; ++i)
+        {
+            stepEnvelope (s, levels[i], peak, rmsCoefficient, attack, release, holdSamples);
+            levels[i] = s.envelope;
+        }
+    }
+}
+#endif
+
 void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
 {
     EnvelopeState s { rmsState, envelope, holdCounter };
     const bool peak = peakDetection;
     const float c = rmsCoefficient, attack = attackCoefficient, release = releaseCoefficient;
     const int holdLength = holdSamples;
+
+   #if QUORVELLE_WIDE_ENVELOPE
+    if (n >= 8 && useWideKernels())
+    {
+        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, holdLength);
+        rmsState = s.rms;
+        envelope = s.envelope;
+        holdCounter = s.hold;
+        return;
+    }
+   #endif
 
     for (int i = 0; i < n; ++i)
     {

@@ -49,6 +49,15 @@ namespace AudioFileUtils
     */
     std::unique_ptr<juce::AudioFormatWriter> createWriterFor (const juce::File&, int numChannels, int bitsPerSample,
                                                               const juce::StringPairArray& metadata, double sampleRate);
+
+    /** Writes float channels through the writer: the same file as
+        juce::AudioFormatWriter::writeFromFloatArrays writes (the same rounding to
+        integers, -1 and below as the lowest integer, 1 and above as the highest), with
+        the conversion done several samples at a time into scratch, which grows once to
+        what it needs instead of being allocated at every call.
+    */
+    bool writeFloatArrays (juce::AudioFormatWriter&, const float* const* channels, int numChannels, int numSamples,
+                           std::vector<int>& scratch);
 }
 
 } // namespace quorvelle_engine

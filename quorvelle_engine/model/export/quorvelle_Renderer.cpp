@@ -1,4 +1,5 @@
 #include "quorvelle_Renderer.h"
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -1005,7 +1006,8 @@ bool Renderer::RenderTask::writeToFile (juce::AudioBuffer<float>& data, int star
 
     juce::AudioBuffer<float> part (data.getArrayOfWritePointers(), data.getNumChannels(), startSample, numSamples);
 
-    if (! writer->writeFromFloatArrays (part.getArrayOfReadPointers(), part.getNumChannels(), numSamples))
+    if (! AudioFileUtils::writeFloatArrays (*writer, part.getArrayOfReadPointers(), part.getNumChannels(), numSamples,
+                                            writeScratch))
         return false;
 
     // The disk writes what was rendered while the rest renders, instead of all of it

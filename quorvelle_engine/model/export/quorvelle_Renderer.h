@@ -229,6 +229,7 @@ public:
         juce::int64 framesSinceWriteBack = 0;   // written to the file since its writing back was last started
         std::shared_ptr<const CheckedFileOutputStream::Status> streamStatus;
         std::unique_ptr<juce::AudioFormatWriter> writer;
+        std::vector<int> writeScratch;   // the samples as integers, for writer
         juce::int64 totalSamples = 0, samplesDone = 0;
         int blockSize = 0;
         int continuity = AudioRenderContext::playheadJumped;

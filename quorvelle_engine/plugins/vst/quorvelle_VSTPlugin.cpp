@@ -18,6 +18,12 @@
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace quorvelle_engine
 {
@@ -60,13 +66,45 @@ namespace
 
     bool blockIsFinite (const juce::AudioBuffer<float>& b, int start, int num) noexcept
     {
+        // A sample is infinite or not a number when its exponent bits are all set. The bits
+        // of a run are tested together (no early exit inside it), so the test goes several
+        // samples at a time; the first bad run ends it.
+        constexpr int run = 64;
+        constexpr std::uint32_t exponent = 0x7f800000u;
+
         for (int c = 0; c < b.getNumChannels(); ++c)
         {
             const auto* d = b.getReadPointer (c, start);
 
-            for (int i = 0; i < num; ++i)
-                if (! std::isfinite (d[i]))
+            for (int i = 0; i < num; i += run)
+            {
+                const int m = std::min (run, num - i);
+                int j = 0;
+                std::uint32_t bad = 0;
+
+               #if defined (__SSE2__)
+                const __m128i mask = _mm_set1_epi32 ((int) exponent);
+                __m128i lanes = _mm_setzero_si128();
+
+                for (; j + 4 <= m; j += 4)
+                {
+                    const __m128i bits = _mm_and_si128 (_mm_loadu_si128 ((const __m128i*) (d + i + j)), mask);
+                    lanes = _mm_or_si128 (lanes, _mm_cmpeq_epi32 (bits, mask));
+                }
+
+                bad = (std::uint32_t) _mm_movemask_epi8 (lanes);
+               #endif
+
+                for (; j < m; ++j)
+                {
+                    std::uint32_t bits;
+                    std::memcpy (&bits, d + i + j, sizeof (bits));
+                    bad |= (std::uint32_t) ((bits & exponent) == exponent);
+                }
+
+                if (bad != 0)
                     return false;
+            }
         }
 
         return true;
@@ -1029,17 +1067,27 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
             if (! wasClear)
                 buffer.copyFrom (1, rc.startSample, buffer, 0, rc.startSample, rc.numSamples);
         }
-        else if (n > b && out <= b && wideInputs.getNumChannels() >= n && wideInputs.getNumSamples() >= rc.numSamples)
+        else if (n > b && out <= b && n <= maxWidenedChannels && wideInputs.getNumChannels() >= n
+                   && wideInputs.getNumSamples() >= rc.numSamples)
         {
             // More inputs than the buffer has (a sidechain) but no more outputs: the instance
-            // runs on channels prepared for it, so that the buffer never grows on the audio
-            // thread (growing a buffer that keeps its samples always reallocates).
+            // runs on the buffer's own channels and, for the rest, silent channels prepared
+            // for it, so that the buffer never grows on the audio thread (growing a buffer
+            // that keeps its samples always reallocates).
             for (int c = 0; c < n; ++c)
             {
-                if (c < b && ! wasClear)
-                    wideInputs.copyFrom (c, 0, buffer, c, rc.startSample, rc.numSamples);
+                if (c < b)
+                {
+                    widenedChannels[c] = buffer.getWritePointer (c, rc.startSample);
+
+                    if (wasClear)
+                        juce::FloatVectorOperations::clear (widenedChannels[c], rc.numSamples);
+                }
                 else
+                {
                     wideInputs.clear (c, 0, rc.numSamples);
+                    widenedChannels[c] = wideInputs.getWritePointer (c);
+                }
             }
 
             widened = true;
@@ -1058,7 +1106,7 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
             for (int c = 0; c < n; ++c)
                 juce::FloatVectorOperations::clear (buffer.getWritePointer (c, rc.startSample), rc.numSamples);
 
-        juce::AudioBuffer<float> view = widened ? juce::AudioBuffer<float> (wideInputs.getArrayOfWritePointers(), n, 0, rc.numSamples)
+        juce::AudioBuffer<float> view = widened ? juce::AudioBuffer<float> (widenedChannels, n, 0, rc.numSamples)
                                                 : juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), n, rc.startSample, rc.numSamples);
 
         // Kept so that a block the instance throws on, or fills with samples that are
@@ -1118,15 +1166,11 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
                 }
         }
 
-        // The instance's outputs back into the block's own channels.
+        // The instance wrote its outputs into the block's own channels; the block's
+        // channels it has no output for are silent.
         if (widened)
-            for (int c = 0; c < b; ++c)
-            {
-                if (c < out)
-                    buffer.copyFrom (c, rc.startSample, wideInputs, c, 0, rc.numSamples);
-                else
-                    buffer.clear (c, rc.startSample, rc.numSamples);
-            }
+            for (int c = out; c < b; ++c)
+                buffer.clear (c, rc.startSample, rc.numSamples);
     }
     else if (instance != nullptr)
     {

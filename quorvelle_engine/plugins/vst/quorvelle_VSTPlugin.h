@@ -212,8 +212,11 @@ private:
     /** The block as it came in, so that a block the instance spoils can be given back. */
     juce::AudioBuffer<float> inputCopy;
 
-    // The channels an instance with more inputs than the block's buffer runs on.
+    // The extra input channels an instance with more inputs than the block's buffer runs
+    // on, and the channel list it is given (the buffer's channels, then these).
     juce::AudioBuffer<float> wideInputs;
+    static constexpr int maxWidenedChannels = 16;
+    float* widenedChannels[maxWidenedChannels] {};
     std::atomic<bool> faultReported { false };
     struct FaultReporter;
     std::unique_ptr<FaultReporter> faultReporter;

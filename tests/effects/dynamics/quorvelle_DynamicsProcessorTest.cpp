@@ -2,6 +2,7 @@
 // the crossfading delay line, the curve drawn for the graph and the ratio texts.
 
 #include <quorvelle_effects/dynamics/quorvelle_DynamicsProcessor.h>
+#include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
 #include <gtest/gtest.h>
 
 using namespace quorvelle;
@@ -41,6 +42,73 @@ namespace
                 return i - from + 1;
 
         return -1;
+    }
+
+    constexpr float steadyRate = 48000.0f;
+    constexpr int steadyLength = 48000;
+
+    struct SteadySignal { const char* name; std::function<float (int)> sample; };
+
+    /** Signals for the steady path: a step up, bursts, a sweep, silence, full scale, a
+        swell of noise, and loud stretches past full scale between near silence.
+    */
+    const std::vector<SteadySignal>& steadySignals()
+    {
+        constexpr float rate = steadyRate;
+        constexpr int length = steadyLength;
+        constexpr double pi = juce::MathConstants<double>::pi;
+        static const std::vector<SteadySignal> signals {
+            { "step", [] (int i) { return i < 12000 ? 0.001f : ((i % 2) == 0 ? 0.5f : -0.5f); } },
+            { "bursts", [] (int i) { return (i % 2400) < 480 ? 0.8f * (float) std::sin (2.0 * pi * 1000.0 * i / rate) : 0.0f; } },
+            { "sweep", [] (int i) { const double t = i / rate; return 0.3f * (float) std::sin (2.0 * pi * (20.0 * t + 0.5 * 20000.0 * t * t)); } },
+            { "silence", [] (int) { return 0.0f; } },
+            { "full scale", [] (int i) { return (float) std::sin (2.0 * pi * 60.0 * i / rate); } },
+            { "noise swell", [] (int i) { return (float) ((juce::Random (i).nextFloat() - 0.5f) * 2.0f * (float) i / length); } },
+            { "past full scale", [] (int i) { return (i / 6000) % 2 == 0 ? 4.0f * (float) std::sin (2.0 * pi * 200.0 * i / rate) : 1.0e-9f; } },
+        };
+
+        return signals;
+    }
+
+    struct SteadySetting
+    {
+        int mode;
+        bool peak;
+        float attackMs, releaseMs, kneeDb;
+        bool limit;
+        float holdMs;
+
+        void prepare (DynamicsProcessor& d) const
+        {
+            DynamicsProcessor::Parameters p;
+            p.thresholdDb = -24.0f;
+            p.ratio = 6.0f;
+            p.kneeDb = kneeDb;
+            p.peak = peak;
+            p.attackMs = attackMs;
+            p.releaseMs = releaseMs;
+            p.holdMs = holdMs;
+            p.limit = limit;
+            d.sampleRate = steadyRate;
+            d.setSampleRate();
+            d.setMode (mode);
+            d.setParameters (p);
+        }
+    };
+
+    const std::vector<SteadySetting>& steadySettings()
+    {
+        static const std::vector<SteadySetting> settings {
+            { 0, false, 50.0f, 500.0f, 0.0f, false, 0.0f },    // the factory program
+            { 0, true, 0.1f, 1.0f, 0.0f, false, 0.0f },
+            { 0, true, 10.0f, 100.0f, 12.0f, false, 20.0f },
+            { 0, true, 1.0f, 50.0f, 0.0f, true, 0.0f },
+            { 1, true, 5.0f, 200.0f, 6.0f, false, 0.0f },
+            { 1, false, 20.0f, 300.0f, 0.0f, false, 0.0f },
+            { 0, false, 0.1f, 1000.0f, 0.0f, false, 500.0f },
+        };
+
+        return settings;
     }
 }
 
@@ -547,51 +615,17 @@ TEST (DynamicsProcessorTest, SteadyBlocksGiveEachSampleWithinATenthOfADecibelOfI
     // Long steady blocks take most gains from straight lines between whole groups; blocks
     // of one sample work out every gain. On a table of signals and settings the two must
     // agree within 0.1 dB at every sample, and the envelope (which sets the attack and
-    // release times) must be the same.
-    constexpr float rate = 48000.0f;
-    constexpr int length = 48000;
-    const double pi = juce::MathConstants<double>::pi;
+    // release times) must be the same, so both follow it sample by sample.
+    ScopedBaselineKernels baseline;
+    constexpr int length = steadyLength;
 
-    struct Signal { const char* name; std::function<float (int)> sample; };
-    const Signal signals[] = {
-        { "step", [] (int i) { return i < 12000 ? 0.001f : ((i % 2) == 0 ? 0.5f : -0.5f); } },
-        { "bursts", [pi] (int i) { return (i % 2400) < 480 ? 0.8f * (float) std::sin (2.0 * pi * 1000.0 * i / rate) : 0.0f; } },
-        { "sweep", [pi] (int i) { const double t = i / rate; return 0.3f * (float) std::sin (2.0 * pi * (20.0 * t + 0.5 * 20000.0 * t * t)); } },
-        { "silence", [] (int) { return 0.0f; } },
-        { "full scale", [pi] (int i) { return (float) std::sin (2.0 * pi * 60.0 * i / rate); } },
-        { "noise swell", [] (int i) { return (float) ((juce::Random (i).nextFloat() - 0.5f) * 2.0f * (float) i / length); } },
-    };
-
-    struct Setting { int mode; bool peak; float attackMs, releaseMs, kneeDb; bool limit; float holdMs; };
-    const Setting settings[] = {
-        { 0, false, 50.0f, 500.0f, 0.0f, false, 0.0f },    // the factory program
-        { 0, true, 0.1f, 1.0f, 0.0f, false, 0.0f },
-        { 0, true, 10.0f, 100.0f, 12.0f, false, 20.0f },
-        { 0, true, 1.0f, 50.0f, 0.0f, true, 0.0f },
-        { 1, true, 5.0f, 200.0f, 6.0f, false, 0.0f },
-        { 1, false, 20.0f, 300.0f, 0.0f, false, 0.0f },
-    };
-
-    for (auto& signal : signals)
-        for (auto& s : settings)
+    for (auto& signal : steadySignals())
+        for (auto& s : steadySettings())
         {
             DynamicsProcessor whole, single;
-            DynamicsProcessor::Parameters p;
-            p.thresholdDb = -24.0f;
-            p.ratio = 6.0f;
-            p.kneeDb = s.kneeDb;
-            p.peak = s.peak;
-            p.attackMs = s.attackMs;
-            p.releaseMs = s.releaseMs;
-            p.holdMs = s.holdMs;
-            p.limit = s.limit;
 
             for (auto* d : { &whole, &single })
-            {
-                prepare (*d, rate);
-                d->setMode (s.mode);
-                d->setParameters (p);
-            }
+                s.prepare (*d);
 
             juce::AudioBuffer<float> input (2, length);
 
@@ -635,4 +669,99 @@ TEST (DynamicsProcessorTest, SteadyBlocksGiveEachSampleWithinATenthOfADecibelOfI
 
             EXPECT_LT (worst, 0.1) << signal.name << ", mode " << s.mode << ", peak " << s.peak << ", attack " << s.attackMs;
         }
+}
+
+TEST (DynamicsProcessorTest, TheEnvelopeEightSamplesAtATimeIsWithinAThousandthOfADecibelOfTheEnvelopeSampleBySample)
+{
+    // Where the processor has the wide kernels, groups of eight levels go through the mean
+    // square and the envelope as running sums, and fall back to single steps where the
+    // branch changes. Both round: the single steps of a 500 ms release stall up to about
+    // 1e-5 short of a steady level, the sums a little apart from them. On every signal and
+    // setting, in blocks of several lengths (whole groups, groups and a rest, shorter than
+    // a group), the envelope and the mean square after each block must be within 1e-4 of
+    // their single steps (below 0.001 dB), or both below 1e-7; the output within 0.001 dB.
+    // Not numbers and infinities in the input are dropped on both paths alike.
+    if (! processorHasWideKernels())
+        GTEST_SKIP() << "this processor has no AVX2 and FMA";
+
+    constexpr int length = steadyLength;
+    const int blockLengths[] = { 8, 13, 512, 5, 64, 29 };
+    auto signals = steadySignals();
+    signals.push_back ({ "not numbers", [] (int i)
+        {
+            if (i % 5000 == 17)
+                return std::numeric_limits<float>::quiet_NaN();
+
+            if (i % 7000 == 3)
+                return -std::numeric_limits<float>::infinity();
+
+            return 0.5f * (float) std::sin (0.01 * i);
+        } });
+
+    auto close = [] (float a, float b)
+    {
+        return (std::abs (a) < 1.0e-7f && std::abs (b) < 1.0e-7f) || std::abs (a - b) <= 1.0e-4f * std::max (std::abs (a), std::abs (b));
+    };
+
+    int eightAtATime = 0;
+
+    for (auto& signal : signals)
+        for (auto& s : steadySettings())
+        {
+            DynamicsProcessor wide, exact;
+            s.prepare (wide);
+            {
+                ScopedBaselineKernels baseline;
+                s.prepare (exact);
+            }
+
+            juce::AudioBuffer<float> a (2, length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                a.setSample (0, i, signal.sample (i));
+                a.setSample (1, i, -0.7f * signal.sample (i));
+            }
+
+            juce::AudioBuffer<float> b (a);
+            int worstBlock = -1;
+            double worstDb = 0.0;
+
+            for (int start = 0, k = 0; start < length; ++k)
+            {
+                const int m = juce::jmin (blockLengths[k % 6], length - start);
+                juce::AudioBuffer<float> blockA (a.getArrayOfWritePointers(), 2, start, m), blockB (b.getArrayOfWritePointers(), 2, start, m);
+                wide.process (blockA);
+                {
+                    ScopedBaselineKernels baseline;
+                    exact.process (blockB);
+                }
+
+                if (worstBlock < 0 && ! (close (wide.envelope, exact.envelope) && close (wide.rmsState, exact.rmsState)))
+                    worstBlock = start;
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = start; i < start + m; ++i)
+                    {
+                        const float x = a.getSample (ch, i), y = b.getSample (ch, i);
+                        ASSERT_TRUE (std::isfinite (x)) << signal.name;
+
+                        if (std::abs (y) > 1.0e-6f)
+                            worstDb = std::max (worstDb, std::abs (20.0 * std::log10 ((double) x / (double) y)));
+                        else
+                            ASSERT_LT (std::abs (x), 2.0e-6f) << signal.name;
+                    }
+
+                if (m >= 8 && wide.envelope != exact.envelope)
+                    ++eightAtATime;
+
+                start += m;
+            }
+
+            EXPECT_EQ (worstBlock, -1) << signal.name << ", mode " << s.mode << ", peak " << s.peak << ", attack " << s.attackMs;
+            EXPECT_LT (worstDb, 0.001) << signal.name << ", mode " << s.mode << ", peak " << s.peak << ", attack " << s.attackMs;
+        }
+
+    // The running sums were taken (they round apart from the single steps somewhere).
+    EXPECT_GT (eightAtATime, 0);
 }

@@ -507,3 +507,67 @@ TEST_F (AudioFileSectionTest, TheTimeReferenceIsPatchedInPlaceWhenTheFileHasABex
     plain.loadFileAsData (after);
     EXPECT_EQ (before, after) << "a file without the chunk stays as it was";
 }
+
+TEST (AudioFileUtilsWriting, FloatArraysWriteTheSameBytesAsTheWritersOwnConversion)
+{
+    // The fast conversion must give the file the writer's own conversion gives: every
+    // sample value that rounds, clips or is not a number, at each integer depth, in
+    // channel counts and lengths that leave odd samples and span several pieces.
+    std::vector<float> special { 0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -1.0000001f, 2.0f, -2.0f, 0.5f, -0.5f,
+                                 0.99999994f, -0.99999994f, 1.0e-30f, -1.0e-38f, 1.4e-45f,
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() };
+    float payload;
+    const juce::uint32 payloadBits = 0x7fc12345u;
+    std::memcpy (&payload, &payloadBits, sizeof (payload));
+    special.push_back (payload);
+
+    // Values whose scaled product lies at or near a half, where ties go to even.
+    for (int k = -40; k <= 40; ++k)
+        special.push_back ((float) (((double) k * 65536.0 + 0.5) / (double) std::numeric_limits<int>::max()));
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::Random random (7);
+
+    struct Case { juce::AudioFormat* format; int bits, channels, frames; };
+    const Case cases[] = { { &wav, 16, 2, 4099 }, { &wav, 24, 1, 5000 }, { &wav, 8, 3, 777 }, { &wav, 32, 2, 2049 },
+                           { &aiff, 16, 2, 3001 }, { &aiff, 24, 2, 1 } };
+
+    for (auto& c : cases)
+    {
+        juce::AudioBuffer<float> block (c.channels, c.frames);
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < c.frames; ++i)
+                block.setSample (ch, i, (i + ch) % 3 == 0 ? special[(size_t) ((i * 7 + ch) % (int) special.size())]
+                                                          : random.nextFloat() * 2.4f - 1.2f);
+
+        juce::MemoryBlock theirs, ours;
+        std::vector<int> scratch;
+
+        for (auto* bytes : { &theirs, &ours })
+        {
+            auto* out = new juce::MemoryOutputStream (*bytes, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (c.format->createWriterFor (out, 48000.0, (unsigned int) c.channels,
+                                                                                        c.bits, {}, 0));
+            ASSERT_NE (writer, nullptr) << c.bits;
+
+            // Two calls each, so that a call that starts part-way through is written too.
+            const int first = c.frames / 3;
+
+            for (auto [start, n] : { std::pair<int, int> { 0, first }, { first, c.frames - first } })
+            {
+                juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), c.channels, start, n);
+
+                if (bytes == &theirs)
+                    ASSERT_TRUE (writer->writeFromFloatArrays (part.getArrayOfReadPointers(), c.channels, n));
+                else
+                    ASSERT_TRUE (AudioFileUtils::writeFloatArrays (*writer, part.getArrayOfReadPointers(), c.channels, n, scratch));
+            }
+        }
+
+        ASSERT_EQ (theirs.getSize(), ours.getSize()) << c.format->getFormatName() << " " << c.bits;
+        EXPECT_TRUE (theirs == ours) << c.format->getFormatName() << " " << c.bits << " bits, " << c.channels << " channels";
+    }
+}
