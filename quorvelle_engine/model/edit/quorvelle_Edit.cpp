@@ -780,8 +780,7 @@ EditElement* Edit::findEditElementForID (ProjectItemID id) const
     if (id.isInvalid())
         return nullptr;
 
-    auto found = elementRegistry.find (id);
-    return found != elementRegistry.end() ? found->second : nullptr;
+    return elementRegistry.find (id);
 }
 
 ProjectItemID Edit::createNewItemID() const
