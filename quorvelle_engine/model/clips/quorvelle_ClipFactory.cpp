@@ -4,6 +4,7 @@
 #include "quorvelle_MidiClip.h"
 #include "quorvelle_StepClip.h"
 #include "quorvelle_EditClip.h"
+#include <unordered_set>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -63,6 +64,110 @@ ProjectItemID readOrCreateItemID (Edit& edit, juce::ValueTree& v, const juce::Id
 
     v.setProperty (property, id.toString(), nullptr);
     return id;
+}
+
+namespace
+{
+    bool holdsClips (const juce::ValueTree& t)
+    {
+        return t.hasType (ModelIds::TRACK) || t.hasType (ModelIds::MARKERTRACK);
+    }
+
+    void collectClipStates (const juce::ValueTree& parent, juce::Array<juce::ValueTree>& clips,
+                            std::vector<juce::int64>& idsInUse, bool& anyClipWithoutID)
+    {
+        for (const auto& child : parent)
+        {
+            if (child.hasType (ModelIds::FOLDERTRACK) || holdsClips (child))
+            {
+                if (auto id = ProjectItemID::fromProperty (child, ModelIds::mediaId); id.isValid())
+                    idsInUse.push_back (id.getRawID());
+
+                if (child.hasType (ModelIds::FOLDERTRACK))
+                {
+                    collectClipStates (child, clips, idsInUse, anyClipWithoutID);
+                    continue;
+                }
+
+                for (const auto& clip : child)
+                {
+                    if (! clip.hasType (ModelIds::CLIP))
+                        continue;
+
+                    clips.add (clip);
+
+                    if (auto id = ProjectItemID::fromProperty (clip, ModelIds::mediaId); id.isValid())
+                        idsInUse.push_back (id.getRawID());
+                    else
+                        anyClipWithoutID = true;
+                }
+            }
+        }
+    }
+}
+
+void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int projectID)
+{
+    CRASH_TRACER;
+    juce::Array<juce::ValueTree> clips;
+    std::vector<juce::int64> idsInUse;
+    bool anyClipWithoutID = false;
+    collectClipStates (editState, clips, idsInUse, anyClipWithoutID);
+
+    // Only files written by other programs (or damaged ones) hold clips without ids.
+    std::unordered_set<juce::int64> taken;
+
+    if (anyClipWithoutID)
+        taken.insert (idsInUse.begin(), idsInUse.end());
+
+    const auto isInUse = [&] (ProjectItemID id)
+    {
+        return taken.count (id.getRawID()) > 0 || edit.findEditElementForID (id) != nullptr;
+    };
+
+    for (auto& v : clips)
+    {
+        if (ProjectItemID::fromProperty (v, ModelIds::mediaId).isInvalid())
+        {
+            ProjectItemID id;
+
+            do
+            {
+                id = ProjectItemID::createNewID (projectID);
+            }
+            while (id.isInvalid() || isInUse (id));
+
+            v.setProperty (ModelIds::mediaId, id.toString(), nullptr);
+            taken.insert (id.getRawID());
+        }
+
+        const auto type = TrackItem::stringToType (v.getProperty (ModelIds::type).toString());
+
+        // Edit clips can be refused (an edit that nests this one): their trees are left
+        // as they are until a clip is made for them.
+        if (type != TrackItem::Type::wave && type != TrackItem::Type::midi
+             && type != TrackItem::Type::marker && type != TrackItem::Type::step)
+            continue;
+
+        if (! v.hasProperty (ModelIds::colour))
+            v.setProperty (ModelIds::colour, juce::VariantConverter<juce::Colour>::toVar (Clip::getDefaultClipColour (type)), nullptr);
+
+        if (type == TrackItem::Type::wave)
+        {
+            AudioClipBase::getOrAddLoopInfoState (v, nullptr);
+        }
+        else if (type == TrackItem::Type::midi)
+        {
+            // In the order the clip adds them: its constructor the first two, its
+            // initialisation the sequence.
+            v.getOrCreateChildWithName (ModelIds::QUANTISATION, nullptr);
+            v.getOrCreateChildWithName (ModelIds::GROOVE, nullptr);
+
+            if (v.getChildWithName (ModelIds::TAKES).getNumChildren() == 0
+                 && ! v.getChildWithName (ModelIds::MIDISEQUENCE).isValid())
+                v.appendChild (MidiList::createDefaultState(), nullptr);
+        }
+    }
 }
 
 Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrack, int projectID)
