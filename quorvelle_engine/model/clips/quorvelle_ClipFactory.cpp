@@ -74,7 +74,7 @@ namespace
     }
 
     void collectClipStates (const juce::ValueTree& parent, juce::Array<juce::ValueTree>& clips,
-                            std::vector<juce::int64>& idsInUse, bool& anyClipWithoutID)
+                            std::vector<juce::int64>& idsInUse, juce::Array<juce::ValueTree>& clipsWithoutID)
     {
         for (const auto& child : parent)
         {
@@ -85,7 +85,7 @@ namespace
 
                 if (child.hasType (ModelIds::FOLDERTRACK))
                 {
-                    collectClipStates (child, clips, idsInUse, anyClipWithoutID);
+                    collectClipStates (child, clips, idsInUse, clipsWithoutID);
                     continue;
                 }
 
@@ -99,7 +99,7 @@ namespace
                     if (auto id = ProjectItemID::fromProperty (clip, ModelIds::mediaId); id.isValid())
                         idsInUse.push_back (id.getRawID());
                     else
-                        anyClipWithoutID = true;
+                        clipsWithoutID.add (clip);
                 }
             }
         }
@@ -111,23 +111,15 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
     CRASH_TRACER;
     juce::Array<juce::ValueTree> clips;
     std::vector<juce::int64> idsInUse;
-    bool anyClipWithoutID = false;
-    collectClipStates (editState, clips, idsInUse, anyClipWithoutID);
+    juce::Array<juce::ValueTree> clipsWithoutID;
+    collectClipStates (editState, clips, idsInUse, clipsWithoutID);
 
     // Only files written by other programs (or damaged ones) hold clips without ids.
-    std::unordered_set<juce::int64> taken;
-
-    if (anyClipWithoutID)
-        taken.insert (idsInUse.begin(), idsInUse.end());
-
-    const auto isInUse = [&] (ProjectItemID id)
+    if (! clipsWithoutID.isEmpty())
     {
-        return taken.count (id.getRawID()) > 0 || edit.findEditElementForID (id) != nullptr;
-    };
+        std::unordered_set<juce::int64> taken (idsInUse.begin(), idsInUse.end());
 
-    for (auto& v : clips)
-    {
-        if (ProjectItemID::fromProperty (v, ModelIds::mediaId).isInvalid())
+        for (auto& v : clipsWithoutID)
         {
             ProjectItemID id;
 
@@ -135,12 +127,18 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
             {
                 id = ProjectItemID::createNewID (projectID);
             }
-            while (id.isInvalid() || isInUse (id));
+            while (id.isInvalid() || taken.count (id.getRawID()) > 0 || edit.findEditElementForID (id) != nullptr);
 
             v.setProperty (ModelIds::mediaId, id.toString(), nullptr);
             taken.insert (id.getRawID());
         }
+    }
 
+    juce::ValueTree loopInfoDefaults;
+    std::array<juce::var, 16> defaultColours;
+
+    for (auto& v : clips)
+    {
         const auto type = TrackItem::stringToType (v.getProperty (ModelIds::type).toString());
 
         // Edit clips can be refused (an edit that nests this one): their trees are left
@@ -150,11 +148,30 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
             continue;
 
         if (! v.hasProperty (ModelIds::colour))
-            v.setProperty (ModelIds::colour, juce::VariantConverter<juce::Colour>::toVar (Clip::getDefaultClipColour (type)), nullptr);
+        {
+            // One text of each kind's colour, shared by its clips.
+            auto& colour = defaultColours[(size_t) type];
+
+            if (colour.isVoid())
+                colour = juce::VariantConverter<juce::Colour>::toVar (Clip::getDefaultClipColour (type));
+
+            v.setProperty (ModelIds::colour, colour, nullptr);
+        }
 
         if (type == TrackItem::Type::wave)
         {
-            AudioClipBase::getOrAddLoopInfoState (v, nullptr);
+            // Each clip gets a copy of one tree of the defaults, which shares its texts.
+            if (! v.getChildWithName (ModelIds::LOOPINFO).isValid())
+            {
+                if (! loopInfoDefaults.isValid())
+                {
+                    juce::ValueTree holder (ModelIds::CLIP);
+                    loopInfoDefaults = AudioClipBase::getOrAddLoopInfoState (holder, nullptr);
+                    holder.removeChild (loopInfoDefaults, nullptr);
+                }
+
+                v.appendChild (loopInfoDefaults.createCopy(), nullptr);
+            }
         }
         else if (type == TrackItem::Type::midi)
         {
