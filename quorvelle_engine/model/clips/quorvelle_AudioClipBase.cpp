@@ -114,29 +114,25 @@ void AudioClipBase::AsyncFunctions::timerCallback()
 }
 
 //==============================================================================
-namespace
+juce::ValueTree AudioClipBase::getOrAddLoopInfoState (juce::ValueTree& clipState, juce::UndoManager* um)
 {
-    /** The clip's "LOOPINFO" child, made through the given undo manager (or none) when it is missing. */
-    juce::ValueTree takeLoopInfoState (juce::ValueTree& clipState, juce::UndoManager* um)
+    auto v = clipState.getChildWithName (ModelIds::LOOPINFO);
+
+    if (! v.isValid())
     {
-        auto v = clipState.getChildWithName (ModelIds::LOOPINFO);
-
-        if (! v.isValid())
-        {
-            // Filled before it joins the clip: one change for the edit's listeners (and
-            // its undo history) instead of one per property.
-            v = juce::ValueTree (ModelIds::LOOPINFO);
-            const LoopInfo defaults (v, nullptr);
-            clipState.addChild (v, -1, um);
-        }
-
-        return v;
+        // Filled before it joins the clip: one change for the edit's listeners (and
+        // its undo history) instead of one per property.
+        v = juce::ValueTree (ModelIds::LOOPINFO);
+        const LoopInfo defaults (v, nullptr);
+        clipState.addChild (v, -1, um);
     }
+
+    return v;
 }
 
 AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t, ClipTrack& targetTrack)
     : Clip (v, targetTrack, id, t),
-      loopInfo (takeLoopInfoState (state, edit.getUndoManagerForDefaults()), &edit.getUndoManager())
+      loopInfo (getOrAddLoopInfoState (state, edit.getUndoManagerForDefaults()), &edit.getUndoManager())
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
@@ -329,7 +325,7 @@ bool AudioClipBase::canGoOnTrack (ClipTrack& t)
 
 juce::Colour AudioClipBase::getDefaultColour() const
 {
-    return juce::Colour::fromHSV (0.0f, 1.0f, 1.0f, 1.0f);
+    return getDefaultClipColour (type);
 }
 
 void AudioClipBase::setTrack (ClipTrack* newTrack)

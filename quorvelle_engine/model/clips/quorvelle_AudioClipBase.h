@@ -304,6 +304,11 @@ public:
     /** The "render_" file for a hash, as a child of the folder. */
     static AudioFile getRenderFileForClip (const juce::File& editTempFolder, juce::int64 hash);
 
+    /** The clip tree's "LOOPINFO" child, added (filled with its defaults) through the
+        given undo manager, or none, when it is missing.
+    */
+    static juce::ValueTree getOrAddLoopInfoState (juce::ValueTree& clipState, juce::UndoManager*);
+
     /** The 64-bit hash that names the clip's "clip_" render. */
     juce::int64 getRenderHash() const;
 

@@ -91,6 +91,24 @@ void Clip::markEnclosingFolders (Track* t)
         folder->collectionClipsDirty = true;
 }
 
+juce::Colour Clip::getDefaultClipColour (Type t)
+{
+    switch (t)
+    {
+        case Type::midi:
+        case Type::step:    return juce::Colours::red.withHue (1.0f / 3.0f);
+        case Type::marker:  return juce::Colours::red.withHue (1.0f / 9.0f);
+        case Type::wave:
+        case Type::edit:
+        case Type::pitch:
+        case Type::timeSig:
+        case Type::collection:
+        case Type::video:
+        case Type::unknown:
+        default:            return juce::Colour::fromHSV (0.0f, 1.0f, 1.0f, 1.0f);
+    }
+}
+
 //==============================================================================
 void Clip::initialise()
 {

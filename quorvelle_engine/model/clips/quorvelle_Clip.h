@@ -130,6 +130,11 @@ public:
     virtual juce::Colour getColour() const                  { return colour.get(); }
     virtual juce::Colour getDefaultColour() const = 0;
 
+    /** The colour a new clip of the kind takes: audio and edit clips red, MIDI and step
+        clips green, markers orange.
+    */
+    static juce::Colour getDefaultClipColour (Type);
+
     virtual void clearTakes()                               {}
     virtual bool hasAnyTakes() const                        { return false; }
     virtual juce::StringArray getTakeDescriptions() const   { return {}; }

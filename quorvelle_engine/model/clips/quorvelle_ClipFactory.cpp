@@ -4,6 +4,7 @@
 #include "quorvelle_MidiClip.h"
 #include "quorvelle_StepClip.h"
 #include "quorvelle_EditClip.h"
+#include <unordered_set>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -63,6 +64,127 @@ ProjectItemID readOrCreateItemID (Edit& edit, juce::ValueTree& v, const juce::Id
 
     v.setProperty (property, id.toString(), nullptr);
     return id;
+}
+
+namespace
+{
+    bool holdsClips (const juce::ValueTree& t)
+    {
+        return t.hasType (ModelIds::TRACK) || t.hasType (ModelIds::MARKERTRACK);
+    }
+
+    void collectClipStates (const juce::ValueTree& parent, juce::Array<juce::ValueTree>& clips,
+                            std::vector<juce::int64>& idsInUse, juce::Array<juce::ValueTree>& clipsWithoutID)
+    {
+        for (const auto& child : parent)
+        {
+            if (child.hasType (ModelIds::FOLDERTRACK) || holdsClips (child))
+            {
+                if (auto id = ProjectItemID::fromProperty (child, ModelIds::mediaId); id.isValid())
+                    idsInUse.push_back (id.getRawID());
+
+                if (child.hasType (ModelIds::FOLDERTRACK))
+                {
+                    collectClipStates (child, clips, idsInUse, clipsWithoutID);
+                    continue;
+                }
+
+                for (const auto& clip : child)
+                {
+                    if (! clip.hasType (ModelIds::CLIP))
+                        continue;
+
+                    clips.add (clip);
+
+                    if (auto id = ProjectItemID::fromProperty (clip, ModelIds::mediaId); id.isValid())
+                        idsInUse.push_back (id.getRawID());
+                    else
+                        clipsWithoutID.add (clip);
+                }
+            }
+        }
+    }
+}
+
+void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int projectID)
+{
+    CRASH_TRACER;
+    juce::Array<juce::ValueTree> clips;
+    std::vector<juce::int64> idsInUse;
+    juce::Array<juce::ValueTree> clipsWithoutID;
+    collectClipStates (editState, clips, idsInUse, clipsWithoutID);
+
+    // Only files written by other programs (or damaged ones) hold clips without ids.
+    if (! clipsWithoutID.isEmpty())
+    {
+        std::unordered_set<juce::int64> taken (idsInUse.begin(), idsInUse.end());
+
+        for (auto& v : clipsWithoutID)
+        {
+            ProjectItemID id;
+
+            do
+            {
+                id = ProjectItemID::createNewID (projectID);
+            }
+            while (id.isInvalid() || taken.count (id.getRawID()) > 0 || edit.findEditElementForID (id) != nullptr);
+
+            v.setProperty (ModelIds::mediaId, id.toString(), nullptr);
+            taken.insert (id.getRawID());
+        }
+    }
+
+    juce::ValueTree loopInfoDefaults;
+    std::array<juce::var, 16> defaultColours;
+
+    for (auto& v : clips)
+    {
+        const auto type = TrackItem::stringToType (v.getProperty (ModelIds::type).toString());
+
+        // Edit clips can be refused (an edit that nests this one): their trees are left
+        // as they are until a clip is made for them.
+        if (type != TrackItem::Type::wave && type != TrackItem::Type::midi
+             && type != TrackItem::Type::marker && type != TrackItem::Type::step)
+            continue;
+
+        if (! v.hasProperty (ModelIds::colour))
+        {
+            // One text of each kind's colour, shared by its clips.
+            auto& colour = defaultColours[(size_t) type];
+
+            if (colour.isVoid())
+                colour = juce::VariantConverter<juce::Colour>::toVar (Clip::getDefaultClipColour (type));
+
+            v.setProperty (ModelIds::colour, colour, nullptr);
+        }
+
+        if (type == TrackItem::Type::wave)
+        {
+            // Each clip gets a copy of one tree of the defaults, which shares its texts.
+            if (! v.getChildWithName (ModelIds::LOOPINFO).isValid())
+            {
+                if (! loopInfoDefaults.isValid())
+                {
+                    juce::ValueTree holder (ModelIds::CLIP);
+                    loopInfoDefaults = AudioClipBase::getOrAddLoopInfoState (holder, nullptr);
+                    holder.removeChild (loopInfoDefaults, nullptr);
+                }
+
+                v.appendChild (loopInfoDefaults.createCopy(), nullptr);
+            }
+        }
+        else if (type == TrackItem::Type::midi)
+        {
+            // In the order the clip adds them: its constructor the first two, its
+            // initialisation the sequence.
+            v.getOrCreateChildWithName (ModelIds::QUANTISATION, nullptr);
+            v.getOrCreateChildWithName (ModelIds::GROOVE, nullptr);
+
+            if (v.getChildWithName (ModelIds::TAKES).getNumChildren() == 0
+                 && ! v.getChildWithName (ModelIds::MIDISEQUENCE).isValid())
+                v.appendChild (MidiList::createDefaultState(), nullptr);
+        }
+    }
 }
 
 Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrack, int projectID)

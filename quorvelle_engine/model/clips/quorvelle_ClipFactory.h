@@ -19,6 +19,18 @@ namespace quorvelle_engine
 */
 Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrack, int projectID);
 
+/** Writes into every CLIP tree on the tracks of an edit's tree (folders' tracks too) what
+    making and initialising its clip would add to it: a new id where it has none (one that
+    no other clip or track of the tree, nor any element of the edit, holds), the default
+    colour of its kind, and the child trees of its kind (a wave clip's "LOOPINFO"; a MIDI
+    clip's "QUANTISATION", "GROOVE" and, without takes, "MIDISEQUENCE"), all without undo.
+
+    A loading edit calls it before anything listens to its tree: the clips then find
+    their trees complete, and none of the edit's, folders' or tracks' listeners hears of
+    these writes. The trees end as making the clips would leave them.
+*/
+void addClipDefaultsBeforeLoading (Edit&, juce::ValueTree& editState, int projectID);
+
 /** Empty when an edit clip of the source edit may go into the edit, else the reason it
     may not. A source that is in no open project, or has no length, passes.
 */

@@ -48,7 +48,7 @@ bool MarkerClip::canGoOnTrack (ClipTrack& t)
 
 juce::Colour MarkerClip::getDefaultColour() const
 {
-    return juce::Colours::red.withHue (1.0f / 9.0f);
+    return getDefaultClipColour (type);
 }
 
 juce::Colour MarkerClip::getColour() const

@@ -146,7 +146,7 @@ void MidiClip::setMuted (bool shouldBeMuted)
 
 juce::Colour MidiClip::getDefaultColour() const
 {
-    return juce::Colours::red.withHue (1.0f / 3.0f);
+    return getDefaultClipColour (type);
 }
 
 void MidiClip::setChannelOverflow (bool overflow)

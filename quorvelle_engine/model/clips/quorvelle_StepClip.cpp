@@ -131,7 +131,7 @@ void StepClip::setMuted (bool shouldBeMuted)
 
 juce::Colour StepClip::getDefaultColour() const
 {
-    return juce::Colours::red.withHue (1.0f / 3.0f);
+    return getDefaultClipColour (type);
 }
 
 void StepClip::copySettingsFrom (const Clip& other)

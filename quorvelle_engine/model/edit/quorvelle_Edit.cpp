@@ -1,4 +1,5 @@
 #include "quorvelle_Edit.h"
+#include <quorvelle_engine/model/clips/quorvelle_ClipFactory.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -269,6 +270,11 @@ void Edit::loadFromFile()
     // Looking for Base64 blocks reads every value by its name: only when there can be one.
     if (mayHoldBase64Values)
         convertBase64Properties (state);
+
+    // What making the clips would add to their trees goes in now, while nothing listens
+    // to the tree: otherwise each write is told to the listeners of the edit, its folders
+    // and its tracks.
+    addClipDefaultsBeforeLoading (*this, state, getProjectID());
 
     initialise (*xml);
 
@@ -780,8 +786,7 @@ EditElement* Edit::findEditElementForID (ProjectItemID id) const
     if (id.isInvalid())
         return nullptr;
 
-    auto found = elementRegistry.find (id);
-    return found != elementRegistry.end() ? found->second : nullptr;
+    return elementRegistry.find (id);
 }
 
 ProjectItemID Edit::createNewItemID() const

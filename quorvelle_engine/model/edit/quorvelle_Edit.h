@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
 #include <quorvelle_engine/model/edit/quorvelle_LoadContext.h>
 #include <quorvelle_engine/model/edit/quorvelle_XmlEdit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditElementTable.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <map>
@@ -731,7 +732,7 @@ private:
     bool isPreviewEdit = false;
     juce::ReferenceCountedObjectPtr<PreviewLevelSource> previewLevelSource;
 
-    std::unordered_map<ProjectItemID, EditElement*, ProjectItemID::Hash> elementRegistry;
+    EditElementTable elementRegistry;
     int role = 0;
 
     std::unique_ptr<TrackList> trackList;

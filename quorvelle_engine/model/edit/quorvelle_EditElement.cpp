@@ -8,7 +8,7 @@ EditElement::EditElement (Edit& e, ProjectItemID id)
     : edit (e), itemID (id)
 {
     if (itemID.isValid())
-        edit.elementRegistry[itemID] = this;
+        edit.elementRegistry.set (itemID, this);
 }
 
 EditElement::~EditElement()

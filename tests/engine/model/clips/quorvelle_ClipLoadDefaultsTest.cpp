@@ -1,0 +1,212 @@
+// A loaded edit's clip trees hold what making the clips adds to them (ids, default
+// colours, the child trees of each kind), as a clip made in an open edit has them, and
+// the trees the clips were given at the load are the ones they follow afterwards.
+#include <tests/support/quorvelle_TestSupport.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    class ClipLoadDefaultsTest  : public quorvelle_test::EngineTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EngineTest::SetUp();
+
+            if (SelectableUpdateTimer::getInstance() == nullptr)
+                SelectableUpdateTimer::createInstance();
+        }
+
+        std::unique_ptr<Edit> load (const juce::XmlElement& root, const juce::String& name)
+        {
+            auto file = temp.folder.getChildFile (name + ".quorvelleedit");
+            EXPECT_TRUE (root.writeTo (file));
+            return std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 10, file);
+        }
+
+        static juce::ValueTree findClipTree (Edit& e, ProjectItemID id)
+        {
+            if (auto* c = dynamic_cast<Clip*> (e.findEditElementForID (id)))
+                return c->state;
+
+            return {};
+        }
+
+        quorvelle_test::ScopedTempFolder temp;
+    };
+
+    std::unique_ptr<juce::XmlElement> parse (const char* text)
+    {
+        auto xml = juce::parseXML (juce::String (text));
+        jassert (xml != nullptr);
+        return xml;
+    }
+
+    /** An edit of an audio track, a folder holding an audio track, and a marker track. */
+    juce::XmlElement makeEditRoot()
+    {
+        juce::XmlElement root ("EDIT");
+        root.setAttribute ("appVersion", "Quorvelle test");
+        root.createNewChildElement ("TRACK")->setAttribute ("mediaId", ProjectItemID (1, 1).toString());
+
+        auto* folder = root.createNewChildElement ("FOLDERTRACK");
+        folder->setAttribute ("mediaId", ProjectItemID (1, 2).toString());
+        folder->createNewChildElement ("TRACK")->setAttribute ("mediaId", ProjectItemID (1, 3).toString());
+
+        auto* markers = root.createNewChildElement ("MARKERTRACK");
+        markers->setAttribute ("mediaId", ProjectItemID (1, 4).toString());
+        markers->setAttribute ("trackType", 2);
+        return root;
+    }
+
+    juce::XmlElement* trackOf (juce::XmlElement& root, int trackNumber)
+    {
+        if (trackNumber == 1)   return root.getChildByName ("TRACK");
+        if (trackNumber == 3)   return root.getChildByName ("FOLDERTRACK")->getChildByName ("TRACK");
+        return root.getChildByName ("MARKERTRACK");
+    }
+
+    struct ClipCase
+    {
+        const char* what;
+        int track;           // 1: audio track, 3: the folder's track, 4: marker track
+        const char* xml;
+    };
+
+    const ClipCase clipCases[] =
+    {
+        { "bare wave clip",                1, R"(<CLIP type="wave" mediaId="1/101" start="1" length="2"/>)" },
+        { "wave clip with its loop info",  1, R"(<CLIP type="wave" mediaId="1/102" start="4" length="2" colour="ff00ff00"><LOOPINFO rootNote="62" numBeats="8"/></CLIP>)" },
+        { "wave clip in a folder",         3, R"(<CLIP type="wave" mediaId="1/103" start="1" length="2"/>)" },
+        { "bare MIDI clip",                1, R"(<CLIP type="midi" mediaId="1/104" start="8" length="2"/>)" },
+        { "MIDI clip with a sequence",     1, R"(<CLIP type="midi" mediaId="1/105" start="12" length="2"><MIDISEQUENCE><NOTE p="60" b="0" l="1" v="100"/></MIDISEQUENCE></CLIP>)" },
+        { "MIDI clip with a groove",       3, R"(<CLIP type="midi" mediaId="1/106" start="8" length="2"><GROOVE current="Swing"/></CLIP>)" },
+        { "MIDI clip with takes",          1, R"(<CLIP type="midi" mediaId="1/107" start="16" length="2"><TAKES><MIDISEQUENCE/><MIDISEQUENCE/></TAKES></CLIP>)" },
+        { "step clip",                     1, R"(<CLIP type="sequencer" mediaId="1/108" start="20" length="2"/>)" },
+        // A marker added to a bar-and-beat marker track of an open edit is given that sync.
+        { "marker",                        4, R"(<CLIP type="marker" mediaId="1/109" start="2" length="1" markerId="3" sync="1"/>)" },
+    };
+}
+
+TEST_F (ClipLoadDefaultsTest, ALoadedClipsTreeIsTheTreeThatMakingTheClipInAnOpenEditLeaves)
+{
+    // Every clip loaded from one file...
+    auto root = makeEditRoot();
+
+    for (const auto& c : clipCases)
+        trackOf (root, c.track)->addChildElement (parse (c.xml).release());
+
+    auto loaded = load (root, "loaded");
+
+    // ...and each made by adding its tree to a track of an open edit.
+    auto open = load (makeEditRoot(), "open");
+
+    for (const auto& c : clipCases)
+    {
+        SCOPED_TRACE (c.what);
+        auto made = juce::ValueTree::fromXml (*parse (c.xml));
+        const auto id = ProjectItemID::fromProperty (made, ModelIds::mediaId);
+        auto* track = dynamic_cast<ClipTrack*> (open->findEditElementForID (ProjectItemID (1, c.track)));
+        ASSERT_NE (track, nullptr);
+        track->state.appendChild (made, nullptr);
+
+        const auto loadedTree = findClipTree (*loaded, id);
+        const auto madeTree = findClipTree (*open, id);
+        ASSERT_TRUE (loadedTree.isValid());
+        ASSERT_TRUE (madeTree.isValid());
+
+        EXPECT_TRUE (loadedTree.isEquivalentTo (madeTree))
+            << "loaded:\n" << loadedTree.toXmlString() << "made:\n" << madeTree.toXmlString();
+        EXPECT_TRUE (loadedTree.hasProperty (ModelIds::colour));
+    }
+}
+
+TEST_F (ClipLoadDefaultsTest, ClipsWithoutIdsGetIdsNoOtherElementHoldsAndAreFoundByThem)
+{
+    auto root = makeEditRoot();
+    auto* track = trackOf (root, 1);
+
+    for (int i = 0; i < 200; ++i)
+        track->addChildElement (parse (i % 2 == 0 ? R"(<CLIP type="wave" length="1"/>)" : R"(<CLIP type="midi" length="1"/>)").release());
+
+    // One clip later in the file holds an id of its own.
+    auto* withID = parse (R"(<CLIP type="wave" length="1"/>)").release();
+    withID->setAttribute ("start", 500.0);
+    withID->setAttribute ("mediaId", ProjectItemID (1, 77).toString());
+    trackOf (root, 3)->addChildElement (withID);
+
+    auto edit = load (root, "ids");
+    std::set<juce::int64> ids;
+    int clips = 0, tracks = 0;
+
+    for (auto* t : edit->getTracksOfType<ClipTrack>())
+    {
+        ++tracks;
+        ids.insert (t->itemID.getRawID());
+
+        for (auto* c : t->getClips())
+        {
+            ++clips;
+            const auto id = ProjectItemID::fromProperty (c->state, ModelIds::mediaId);
+            ASSERT_TRUE (id.isValid());
+            EXPECT_EQ (id, c->itemID);
+            EXPECT_EQ (edit->findEditElementForID (id), c);
+            ids.insert (id.getRawID());
+        }
+    }
+
+    EXPECT_EQ (clips, 201);
+    EXPECT_TRUE (ids.count (ProjectItemID (1, 77).getRawID()) > 0);
+    // The tracks' and the clips' ids: all different.
+    EXPECT_EQ ((int) ids.size(), tracks + clips);
+}
+
+TEST_F (ClipLoadDefaultsTest, ChangesToTheChildTreesOfLoadedClipsReachTheClips)
+{
+    auto root = makeEditRoot();
+    trackOf (root, 1)->addChildElement (parse (clipCases[0].xml).release());
+    trackOf (root, 1)->addChildElement (parse (clipCases[3].xml).release());
+    auto edit = load (root, "children");
+
+    auto* wave = dynamic_cast<WaveAudioClip*> (edit->findEditElementForID (ProjectItemID::fromString ("1/101")));
+    auto* midi = dynamic_cast<MidiClip*> (edit->findEditElementForID (ProjectItemID::fromString ("1/104")));
+    ASSERT_NE (wave, nullptr);
+    ASSERT_NE (midi, nullptr);
+    auto& um = edit->getUndoManager();
+
+    // The wave clip's loop information is its LOOPINFO child.
+    auto loopInfo = wave->state.getChildWithName (ModelIds::LOOPINFO);
+    ASSERT_TRUE (loopInfo.isValid());
+    um.beginNewTransaction();
+    loopInfo.setProperty (ModelIds::rootNote, 57, &um);
+    EXPECT_EQ (wave->getLoopInfoRootNote(), 57);
+
+    // The MIDI clip's notes are its MIDISEQUENCE child.
+    auto sequence = midi->state.getChildWithName (ModelIds::MIDISEQUENCE);
+    ASSERT_TRUE (sequence.isValid());
+    ASSERT_EQ (midi->getSequence().getNumNotes(), 0);
+    um.beginNewTransaction();
+    midi->getSequence().addNote (64, 0.0, 1.0, 90, 0, &um);
+    EXPECT_EQ (sequence.getNumChildren(), 1);
+    EXPECT_EQ (midi->getSequence().getNumNotes(), 1);
+
+    // Its quantisation is its QUANTISATION child.
+    auto quantisation = midi->state.getChildWithName (ModelIds::QUANTISATION);
+    ASSERT_TRUE (quantisation.isValid());
+    um.beginNewTransaction();
+    midi->getQuantisation().setType (QuantisationType::getTypeName (3));
+    EXPECT_EQ (quantisation.getProperty (ModelIds::type).toString(), QuantisationType::getTypeName (3));
+
+    um.undo();
+    um.undo();
+    EXPECT_EQ (midi->getSequence().getNumNotes(), 0);
+    um.undo();
+    EXPECT_NE (wave->getLoopInfoRootNote(), 57);
+}
