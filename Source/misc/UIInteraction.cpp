@@ -9,6 +9,20 @@
 
 namespace
 {
+    /** Makes a tick box ready to go into a question box: its component name goes (the box
+        would print it above the tick box as a label, repeating the tick box's own text)
+        and it takes the box's text colour, which the colour schemes set.
+    */
+    void prepareTickBox (juce::ToggleButton& tick, const juce::AlertWindow& box, int width)
+    {
+        tick.setName ({});
+        tick.setSize (width, 20);
+        const auto text = box.findColour (juce::AlertWindow::textColourId);
+        tick.setColour (juce::ToggleButton::textColourId, text);
+        tick.setColour (juce::ToggleButton::tickColourId, text);
+        tick.setColour (juce::ToggleButton::tickDisabledColourId, text.withMultipliedAlpha (0.5f));
+    }
+
     //==============================================================================
     /** Shows JUCE's own windows. The boxes block in a modal loop. */
     class DefaultResponder  : public UIResponder
@@ -43,7 +57,7 @@ namespace
             std::unique_ptr<juce::AlertWindow> w (lf.createAlertWindow (title, message, {}, {}, {}, icon, 0, nullptr));
 
             juce::ToggleButton toggle (toggleText);
-            toggle.setSize (400, 20);
+            prepareTickBox (toggle, *w, 400);
             toggle.setToggleState (toggleState, juce::dontSendNotification);
             w->addCustomComponent (&toggle);
             w->addTextBlock (note);
@@ -243,8 +257,8 @@ int showPopupMenuAtMouse (const juce::PopupMenu& menu)
 
 namespace
 {
-    /** A question box made by the look-and-feel with "OK" (1, return key) and "Cancel"
-        (0, escape key) under whatever the caller adds.
+    /** A question box (question icon) made by the look-and-feel, without buttons yet:
+        runQuestionBox adds "OK" (1, return key) and "Cancel" (0, escape key).
     */
     std::unique_ptr<juce::AlertWindow> createQuestionBox (const juce::String& title, const juce::String& message)
     {
@@ -318,14 +332,39 @@ int showDeleteFilesQuestion (const juce::String& title, const juce::String& mess
                                                                  TRANS("OK"), TRANS("Cancel"), deleteSourceFiles);
 }
 
+bool askQuestion (const juce::String& title, const juce::String& message,
+                  const juce::String& button1, const juce::String& button2)
+{
+    return UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message,
+                                           button1, button2, nullptr);
+}
+
 int askForMultipleFilePlacement (const juce::String& title, const juce::String& message, bool& snapToBWav)
 {
     CRASH_TRACER;
     snapToBWav = false;
-    return UIInteraction::getResponder().showQuestionWithToggle (juce::MessageBoxIconType::QuestionIcon, title, message,
-                                                                 TRANS("Snap to BWAV"), {},
-                                                                 TRANS("One track"), TRANS("Separate tracks"),
-                                                                 snapToBWav) == 2 ? 1 : 0;
+
+    // Without a display the box cannot lay itself out: the responder answers it as a
+    // plain question and the tick box stays as it started.
+    if (! UIInteraction::canShowWindows())
+        return UIInteraction::getResponder().showQuestionWithToggle (juce::MessageBoxIconType::QuestionIcon, title, message,
+                                                                     TRANS("Snap to BWAV"), {},
+                                                                     TRANS("One track"), TRANS("Separate tracks"),
+                                                                     snapToBWav) == 2 ? 1 : 0;
+
+    // The tick box is a custom component: it keeps its own size and outlives the box.
+    juce::ToggleButton snap (TRANS("Snap to BWAV"));
+    auto box = createQuestionBox (title, message);
+    prepareTickBox (snap, *box, 200);
+    box->addCustomComponent (&snap);
+    box->addButton (TRANS("One track"), 0, juce::KeyPress (juce::KeyPress::returnKey));
+    box->addButton (TRANS("Separate tracks"), 1);
+    box->centreAroundComponent (nullptr, box->getWidth(), box->getHeight());
+
+    const int result = UIInteraction::runModalDialog (*box);
+    snapToBWav = snap.getToggleState();
+    box->removeCustomComponent (0);
+    return result == 1 ? 1 : 0;
 }
 
 juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,

@@ -283,10 +283,17 @@ int askForChoice (const juce::String& title, const juce::String& message, const 
 */
 int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles);
 
+/** Asks a modal question (question icon) with two buttons and waits for the answer:
+    true for the first button, false for the second or when the box is dismissed. Texts
+    are already translated.
+*/
+bool askQuestion (const juce::String& title, const juce::String& message,
+                  const juce::String& button1, const juce::String& button2);
+
 /** Asks a modal question (question icon) about laying out several dropped files, with
     the buttons "One track" (0) and "Separate tracks" (1) and a "Snap to BWAV" tick box
-    that starts unticked; snapToBWav receives the box's final state. Closing the box
-    without a button answers 0. Texts are already translated.
+    of 200 by 20 pixels that starts unticked; snapToBWav receives the box's final state.
+    Closing the box without a button answers 0. Texts are already translated.
 */
 int askForMultipleFilePlacement (const juce::String& title, const juce::String& message, bool& snapToBWav);
 /** Shows a modal file chooser for a file to save and waits for the answer: the chosen

@@ -285,6 +285,14 @@ bool showOkCancelBoxAsync (const juce::String& title, const juce::String& messag
     return takeAnswer (c.yesNoCancelAnswers, 0) == 1;
 }
 
+bool askQuestion (const juce::String& title, const juce::String& message,
+                  const juce::String& button1, const juce::String& button2)
+{
+    auto& c = TestCallouts::get();
+    c.questionsAsked.add ({ title, message, button1, button2, {} });
+    return takeAnswer (c.yesNoCancelAnswers, 0) == 1;
+}
+
 void showWarningMessageBox (const juce::String& title, const juce::String& message)
 {
     TestCallouts::get().warningsShown.add (title + ": " + message);

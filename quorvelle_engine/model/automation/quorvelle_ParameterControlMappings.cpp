@@ -343,11 +343,14 @@ void ParameterControlMappings::removeMapping (int row)
     SelectionManager::refreshAllPropertyPanels();
 }
 
-void ParameterControlMappings::runMappingsDialog (juce::DialogWindow::LaunchOptions& options,
-                                                  const std::function<int (juce::Component&)>& runModally)
+void ParameterControlMappings::showMappingsEditor (juce::DialogWindow::LaunchOptions& options,
+                                                   const std::function<int (juce::Component&)>& runModally)
 {
     CRASH_TRACER;
-    sendChangeMessage();
+
+    // A row left learning before the window opens stops here: the window starts with no
+    // row following the controllers.
+    setLearningRow (-1);
     relinkParameters();
 
     struct MappingsDialog  : public juce::DialogWindow

@@ -108,13 +108,15 @@ public:
     void removeMapping (int row);
 
     /** Shows the mappings in a dialog made from the options and waits until it closes:
-        first tells the listeners and finds again the parameters of rows whose parameter
-        has gone; the dialog is run modally by the function given (it is put on the
-        desktop only where there is a display); afterwards tells the listeners again and
-        ends any learning (setLearntParam with false).
+        first ends any learning (no row learns, the last controller is forgotten, the
+        listeners are told) and finds again the parameters of rows whose parameter has
+        gone; the dialog is run modally by the function given (it is put on the desktop
+        only where there is a display); afterwards tells the listeners again and writes a
+        controller moved for a row still learning into it, ending the learning
+        (setLearntParam with false).
     */
-    void runMappingsDialog (juce::DialogWindow::LaunchOptions&,
-                            const std::function<int (juce::Component&)>& runModally);
+    void showMappingsEditor (juce::DialogWindow::LaunchOptions&,
+                             const std::function<int (juce::Component&)>& runModally);
 
     struct Mapping
     {

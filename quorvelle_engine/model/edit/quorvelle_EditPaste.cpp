@@ -358,13 +358,6 @@ juce::String checkClipboardEntry (const juce::XmlElement& entry)
 //==============================================================================
 namespace
 {
-    /** A two-button question: true for the first button. */
-    bool showQuestionBox (const juce::String& title, const juce::String& text,
-                          const juce::String& firstButton, const juce::String& secondButton)
-    {
-        return showOkCancelBoxAsync (title, text, firstButton, secondButton);
-    }
-
     /** True when the file reads as a Standard MIDI File holding at least one tempo or
         time-signature event.
     */
@@ -523,14 +516,14 @@ double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& cli
             useBWavTimeStamps = true;
 
             if (numClips == 1 && anyBWavTimeStamp)
-                useBWavTimeStamps = showQuestionBox (TRANS("BWAV Clip"),
-                                                     TRANS("Do you want clip placed at BWAV timestamp or cursor position?"),
-                                                     TRANS("BWAV timestamp"), TRANS("Cursor position"));
+                useBWavTimeStamps = askQuestion (TRANS("BWAV Clip"),
+                                                 TRANS("Do you want clip placed at BWAV timestamp or cursor position?"),
+                                                 TRANS("BWAV timestamp"), TRANS("Cursor position"));
         }
         else if (! anyBWavTimeStamp)
         {
-            separateTracks = ! showQuestionBox (multipleFilesTitle, multipleFilesText,
-                                                TRANS("One track"), TRANS("Separate tracks"));
+            separateTracks = ! askQuestion (multipleFilesTitle, multipleFilesText,
+                                            TRANS("One track"), TRANS("Separate tracks"));
         }
         else
         {
@@ -542,9 +535,9 @@ double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& cli
         importMidiTempo = true;
 
         if (anyMidiTempoMap)
-            importMidiTempo = showQuestionBox (TRANS("MIDI Clip"),
-                                               TRANS("Do you want to import tempo and time signature changes from the MIDI clip?"),
-                                               TRANS("Import"), TRANS("Ignore"));
+            importMidiTempo = askQuestion (TRANS("MIDI Clip"),
+                                           TRANS("Do you want to import tempo and time signature changes from the MIDI clip?"),
+                                           TRANS("Import"), TRANS("Ignore"));
     }
 
     auto* first = clipSet.getFirstChildElement();

@@ -156,5 +156,5 @@ void showMidiControllerMappings (ParameterControlMappings& mappings)
     }
 
     options.componentToCentreAround = active;
-    mappings.runMappingsDialog (options, [] (juce::Component& dialog) { return UIInteraction::runModalDialog (dialog); });
+    mappings.showMappingsEditor (options, [] (juce::Component& dialog) { return UIInteraction::runModalDialog (dialog); });
 }

@@ -18,7 +18,7 @@
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
-using CompEditor = TrackComponent::CompEditor;
+using LaneCompEditor = TrackComponent::CompEditor;
 
 namespace
 {
@@ -85,7 +85,7 @@ namespace
             layOut();
         }
 
-        CompEditor& editorOf (int track)
+        LaneCompEditor& editorOf (int track)
         {
             auto* e = rowOf (*tracks[track]).getCompEditor();
             EXPECT_NE (e, nullptr);
@@ -130,7 +130,7 @@ namespace
         }
 
         /** A press at x, drags through the xs and a release at the last one. */
-        void gesture (CompEditor& e, int x, std::vector<int> drags, juce::ModifierKeys mods = {})
+        void gesture (LaneCompEditor& e, int x, std::vector<int> drags, juce::ModifierKeys mods = {})
         {
             const auto down = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
             const juce::Point<float> at ((float) x, 10.0f);
@@ -285,13 +285,13 @@ TEST_F (TrackCompEditorTest, TheHoverTestPicksBordersBodiesAndEmptyStretches)
     struct Case { int x; int mode; int section; };
     const Case cases[] =
     {
-        { 197, CompEditor::aboutToDraw, -1 },        // 3 pixels left of B's start: too far
-        { 199, CompEditor::movingStartEdge, 0 },      // B's start, answered as A's end
-        { 202, CompEditor::movingStartEdge, 0 },      // 2 pixels right of it
-        { 300, CompEditor::movingSection, 1 },
-        { 399, CompEditor::movingEndEdge, 1 },
-        { 450, CompEditor::aboutToDraw, -1 },         // the other track's section
-        { 900, CompEditor::aboutToDraw, -1 },         // past the comp
+        { 197, LaneCompEditor::aboutToDraw, -1 },        // 3 pixels left of B's start: too far
+        { 199, LaneCompEditor::movingStartEdge, 0 },      // B's start, answered as A's end
+        { 202, LaneCompEditor::movingStartEdge, 0 },      // 2 pixels right of it
+        { 300, LaneCompEditor::movingSection, 1 },
+        { 399, LaneCompEditor::movingEndEdge, 1 },
+        { 450, LaneCompEditor::aboutToDraw, -1 },         // the other track's section
+        { 900, LaneCompEditor::aboutToDraw, -1 },         // past the comp
     };
 
     for (auto& c : cases)
@@ -532,16 +532,16 @@ TEST_F (TrackCompEditorTest, ItsMenuSelectsTheCompToShowItsProperties)
 
 TEST_F (TrackCompEditorTest, TheEditorsShareOneTimerThatLivesWithThem)
 {
-    EXPECT_EQ (CompEditor::getEditorList(), nullptr);
+    EXPECT_EQ (LaneCompEditor::getEditorList(), nullptr);
     makeComp();
 
-    auto* shared = CompEditor::getEditorList();
+    auto* shared = LaneCompEditor::getEditorList();
     ASSERT_NE (shared, nullptr);
     EXPECT_EQ (shared->getNumEditors(), 3);
 
     tracks[0]->compGroup = -1;
     rowOf (*tracks[0]).selectableChanged();
-    EXPECT_EQ (CompEditor::getEditorList(), shared);
+    EXPECT_EQ (LaneCompEditor::getEditorList(), shared);
     EXPECT_EQ (shared->getNumEditors(), 2);
 
     for (auto* t : tracks)
@@ -550,5 +550,5 @@ TEST_F (TrackCompEditorTest, TheEditorsShareOneTimerThatLivesWithThem)
         rowOf (*t).selectableChanged();
     }
 
-    EXPECT_EQ (CompEditor::getEditorList(), nullptr);
+    EXPECT_EQ (LaneCompEditor::getEditorList(), nullptr);
 }

@@ -206,7 +206,7 @@ TEST_F (MappingsTest, TheMappingsDialogRunsModallyAndEndsLearningWhenItCloses)
     juce::String shownTitle;
     juce::Component* shownContent = nullptr;
 
-    mappings().runMappingsDialog (options, [&] (juce::Component& dialog)
+    mappings().showMappingsEditor (options, [&] (juce::Component& dialog)
     {
         shownTitle = dialog.getName();
 
@@ -225,6 +225,35 @@ TEST_F (MappingsTest, TheMappingsDialogRunsModallyAndEndsLearningWhenItCloses)
     ASSERT_EQ (mappings().getNumMappings(), 1);
     EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
     EXPECT_EQ (mappings().getMapping (0).channel, 2);
+}
+
+TEST_F (MappingsTest, OpeningTheMappingsWindowEndsTheLearningLeftFromBefore)
+{
+    map (*a->gainParam, cc7, 1);
+    mappings().setLearningRow (1);     // the empty last row, left learning, nothing moved yet
+
+    juce::Component content;
+    content.setSize (300, 200);
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (&content);
+    int learningWhileShown = 0;
+
+    mappings().showMappingsEditor (options, [&] (juce::Component&)
+    {
+        learningWhileShown = mappings().getLearningRow();
+
+        // A controller moved while the window is open binds to no row the user did not pick.
+        mappings().sendChange (cc10, 3, 0.5f);
+        quorvelle_test::pumpMessageLoop (20);
+        return 0;
+    });
+
+    quorvelle_test::pumpMessageLoop (20);
+    EXPECT_EQ (learningWhileShown, -1);
+    EXPECT_EQ (mappings().getLearningRow(), -1);
+    ASSERT_EQ (mappings().getNumMappings(), 1);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+    EXPECT_EQ (mappings().getMapping (0).channel, 1);
 }
 
 TEST_F (MappingsTest, LearningTheEmptyLastRowAppendsARowOnTheFirstController)

@@ -1,6 +1,7 @@
 // Pasting dropped files that are not silent: how several files are laid out, clips placed
 // at their broadcast-wave time stamps, and the tempo of a MIDI file brought into the edit.
 #include "../../quorvelle_ProjectTestHelpers.h"
+#include "../../../support/quorvelle_DroppedFiles.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -37,76 +38,19 @@ namespace
             ProjectTest::TearDown();
         }
 
-        /** A one-second mono WAV file as an item; with a time stamp when asked. */
         ProjectItemID addWave (const juce::String& name, juce::int64 timeReferenceSamples = -1)
         {
-            auto file = project->getProjectFolder().getChildFile (name + ".wav");
-            file.getParentDirectory().createDirectory();
-            juce::StringPairArray metadata;
-
-            if (timeReferenceSamples >= 0)
-                metadata = juce::WavAudioFormat::createBWAVMetadata ("drop", "test", {}, juce::Time::getCurrentTime(),
-                                                                     timeReferenceSamples, {});
-
-            juce::AudioBuffer<float> b (1, 44100);
-            b.clear();
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0,
-                                                                             1, 16, metadata, 0));
-            EXPECT_NE (w, nullptr);
-            EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
-            w.reset();
-            AudioFileManager::getInstance()->releaseFile (AudioFile (file));
-
-            auto item = project->createNewItem (file, "wave", name, {}, ProjectItem::imported, false);
-            EXPECT_NE (item, nullptr);
-            return item != nullptr ? item->getID() : ProjectItemID();
+            return quorvelle_test::addDroppedWave (*project, name, timeReferenceSamples);
         }
 
-        /** A MIDI file of one note over four beats, at the tempo and time signature. */
         ProjectItemID addMidi (const juce::String& name, double bpm, int numerator, int denominator)
         {
-            juce::MidiMessageSequence seq;
-            seq.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / bpm)), 0);
-            seq.addEvent (juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator), 0);
-            seq.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-            seq.addEvent (juce::MidiMessage::noteOff (1, 60), 4 * 960);
-            seq.updateMatchedPairs();
-
-            juce::MidiFile midi;
-            midi.setTicksPerQuarterNote (960);
-            midi.addTrack (seq);
-
-            auto file = project->getProjectFolder().getChildFile (name + ".mid");
-            file.getParentDirectory().createDirectory();
-            file.deleteFile();
-
-            {
-                juce::FileOutputStream out (file);
-                EXPECT_TRUE (midi.writeTo (out));
-            }
-
-            auto item = project->createNewItem (file, "midi", name, {}, ProjectItem::imported, false);
-            EXPECT_NE (item, nullptr);
-            return item != nullptr ? item->getID() : ProjectItemID();
+            return quorvelle_test::addDroppedMidi (*project, name, bpm, numerator, denominator);
         }
 
-        /** The set the track area builds for dropped files: no times, only the source,
-            the type and the length of the one-second files.
-        */
         static std::unique_ptr<juce::XmlElement> droppedSet (const juce::Array<ProjectItemID>& sources, const char* type)
         {
-            auto set = std::make_unique<juce::XmlElement> ("CLIPSET");
-
-            for (auto& s : sources)
-            {
-                auto* e = set->createNewChildElement ("CLIP");
-                e->setAttribute ("type", type);
-                e->setAttribute ("source", s.toString());
-                e->setAttribute ("length", 1.0);
-            }
-
-            return set;
+            return quorvelle_test::droppedClipSet (sources, type);
         }
 
         double drop (juce::XmlElement& set, double insertTime, bool silent = false)
