@@ -20,6 +20,7 @@
 #include "../LookAndFeelInstances.h"
 #include "trackitems/TrackItemComponent.h"
 #include "../../misc/Mods.h"
+#include "../../projects/PresetOperations.h"
 #include "../midi/MidiEditingStrip.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
@@ -950,14 +951,9 @@ juce::PopupMenu TrackComponent::createContextMenu()
 
     if (track->type == Track::audioTrack)
     {
-        // Track presets need the preset library, which this build does not have yet.
         juce::PopupMenu presets;
-        presets.addItem (500, TRANS("Track inputs"), false);
-        presets.addItem (501, TRANS("Track outputs"), false);
-        presets.addItem (502, TRANS("Track plugins"), false);
-        presets.addSeparator();
-        presets.addItem (503, TRANS("Whole track"), false);
-        m.addSubMenu (TRANS("Save preset"), presets, false);
+        showTrackPresetMenu (presets);
+        m.addSubMenu (TRANS("Save preset"), presets);
     }
 
     if (track->canShowImage())
@@ -1043,6 +1039,13 @@ void TrackComponent::handleMenuResult (int result)
         }
 
         case 27:  showTrackNameEditor(); break;
+
+        case trackInputsItem: case trackOutputsItem: case trackPluginsItem: case wholeTrackItem:
+        {
+            juce::SharedResourcePointer<PresetLibrary> library;
+            saveTrackPreset (*library, *track, result);
+            break;
+        }
 
         case 10000: case 10001: case 10002: case 10003: case 10004: case 10005:
         {

@@ -9,12 +9,15 @@
 #include <projects/PresetDetailsDialog.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
+#include <ui/edit/TrackComponent.h>
+#include <ui/edit/TrackComponentHolder.h>
 #include <ui/plugins/FilterType.h>
 #include <ui/transport/MasterFilterChain.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include "../ui/propertypanels/quorvelle_PanelTestSupport.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
@@ -412,6 +415,7 @@ TEST_F (PresetOperationsTest, APresetDroppedOnAConnectorInsertsItsPluginsInOrder
     EXPECT_FALSE (connector.isInterestedInDragSource (dragOf (new ReferenceCountedValueTree (juce::ValueTree (ModelIds::PRESET)))));
 
     edit->getUndoManager().beginNewTransaction();
+    connector.itemDragEnter (drag);
     connector.itemDropped (drag);
 
     const auto after = list->getFilters();
@@ -452,7 +456,9 @@ TEST_F (PresetOperationsTest, ARackPresetDroppedOnAConnectorAddsOneRackTypeEachT
 
     for (int drop = 1; drop <= 2; ++drop)
     {
-        connector.itemDropped (dragOf (new ReferenceCountedValueTree (builtIn)));
+        const auto drag = dragOf (new ReferenceCountedValueTree (builtIn));
+        connector.itemDragEnter (drag);
+        connector.itemDropped (drag);
         ASSERT_EQ (racks->size(), typesBefore + drop);
 
         auto* first = track->getFilterList()->getFilters().getFirst();
@@ -521,6 +527,52 @@ TEST_F (PresetOperationsTest, TheTrackPanelsCreatePresetButtonOffersTheTrackPres
 
     // Dismissing the menu saves nothing.
     panel->setProperty (writeRequest (selectionOf ({ track }), "Create Preset<p>", true, edit.get()));
+    EXPECT_EQ (lib().state.getNumChildren(), builtIns + 1);
+}
+
+TEST_F (PresetOperationsTest, TheTrackHeaderMenusSavePresetItemsSaveWhatTheyName)
+{
+    LookAndFeelInstances::getInstance()->createLookAndFeels();
+    SelectionManager selection;
+    TrackComponentHolder list (*edit, edit->getViewState(), selection);
+    list.setBounds (0, 0, 1000, 400);
+    auto* row = list.getRowFor (track);
+    ASSERT_NE (row, nullptr);
+
+    // The header menu's "Save preset" holds the track preset items, all live.
+    const juce::PopupMenu::Item* sub = nullptr;
+    const auto menu = row->createContextMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == TRANS("Save preset"))
+            sub = &it.getItem();
+
+    ASSERT_NE (sub, nullptr);
+    ASSERT_NE (sub->subMenu, nullptr);
+    EXPECT_TRUE (sub->isEnabled);
+    juce::StringArray items;
+
+    for (juce::PopupMenu::MenuItemIterator it (*sub->subMenu); it.next();)
+    {
+        items.add (it.getItem().text);
+        EXPECT_TRUE (it.getItem().isSeparator || it.getItem().isEnabled) << it.getItem().text;
+    }
+
+    EXPECT_EQ (items, juce::StringArray ({ "Track inputs", "Track outputs", "Track plugins", "", "Whole track" }));
+
+    // "Track plugins" saves the track's plug-ins, named after the track.
+    answerDetails (1);
+    row->handleMenuResult (trackPluginsItem);
+    ASSERT_EQ (lib().state.getNumChildren(), builtIns + 1);
+    EXPECT_EQ (lastPreset()[ModelIds::name].toString(), TRANS("Plugins") + ": Lead");
+    ASSERT_EQ (lastPreset().getNumChildren(), track->getFilterList()->size());
+
+    for (const auto& child : lastPreset())
+        EXPECT_TRUE (child.hasType (ModelIds::FILTER));
+
+    // "Whole track", cancelled in its details box, saves nothing.
+    answerDetails (2);
+    row->handleMenuResult (wholeTrackItem);
     EXPECT_EQ (lib().state.getNumChildren(), builtIns + 1);
 }
 

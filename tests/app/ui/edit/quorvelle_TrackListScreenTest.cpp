@@ -1,7 +1,8 @@
 // The real application on an X display of the test's own, opened on a generated edit of
 // 16 tracks with clips and the plug-in column shown: the track list it shows in both
-// colour schemes, and real X clicks (xdotool) on a header's mute and solo buttons and on
-// a header's menu.
+// colour schemes, and real X clicks (xdotool) on a header's mute and solo buttons, on
+// a header's menu, and on a header's input button and its arm button, whose choices the
+// saved edit holds.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -11,6 +12,8 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_TestEdits.h>
@@ -49,6 +52,7 @@ namespace
 
             return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
             {
+                itemID = edit.getProjectItemID();
                 auto& view = edit.getViewState();
                 view.viewLeft = 0.0;
                 view.viewRight = 40.0;
@@ -64,6 +68,7 @@ namespace
         }
 
         juce::Array<int> rowTops;
+        quorvelle_engine::ProjectItemID itemID;
     };
 }
 
@@ -190,5 +195,115 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
+    }
+}
+
+TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsIt)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        ASSERT_EQ (rowTops.size(), 16);
+        const juce::String name = juce::String ("track input ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = 4;
+        const auto background = getSchemeColour (scheme, "background");
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const juce::Rectangle<int> firstHeader (listLeft + 12, listTop + rowTops[0] + 30, 40, 20);
+
+        juce::Image shot;
+        const bool shown = waitFor ([&] { shot = grab(); return distanceFrom (shot, firstHeader, background) > 6.0; },
+                                    warmUp ? 15000 : 30000);
+
+        if (warmUp)
+        {
+            saveScreenshot (grab(), name);
+            app.close();
+            continue;
+        }
+
+        ASSERT_TRUE (shown) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (500);
+        shot = grab();
+        saveScreenshot (shot, name);
+
+        // A 60-pixel header has the track's name on top and its input slot below it, across
+        // the header (100 pixels wide, 4 in from its left), with the arm button at its
+        // right end.
+        const int rowY = listTop + rowTops[1];
+        const juce::Point<int> inputPoint (listLeft + 30, rowY + 34), armPoint (listLeft + 88, rowY + 34);
+        const juce::Rectangle<int> inputArea (listLeft + 10, rowY + 24, 50, 20), armArea (listLeft + 80, rowY + 26, 16, 16);
+
+        // The input menu: "<No input>" first, then the inputs; the first of them is chosen.
+        ASSERT_TRUE (chooseFromMenuWithKeys (x, server.displayName, inputPoint, { "Down", "Down", "Return" }))
+            << "the input menu did not show or did not close";
+        xdo ({ "mousemove", "1000", "1000" });
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, inputArea) > 2.0; }, 5000))
+            << "the input slot did not change";
+        juce::Thread::sleep (300);
+        const auto withInput = grab();
+        saveScreenshot (withInput, name + " input chosen");
+
+        // A click on the arm button lights it.
+        ASSERT_TRUE (xdo ({ "mousemove", str (armPoint.x), str (armPoint.y) }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (xdo ({ "click", "1" }));
+        xdo ({ "mousemove", "1000", "1000" });
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), withInput, armArea) > 10.0; }, 5000))
+            << "the arm button did not light up";
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " armed");
+
+        // ctrl+S saves the edit with its input assignments.
+        const auto unsaved = editFile.getLastModificationTime();
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                xdo ({ "key", "ctrl+s" });
+
+            return editFile.getLastModificationTime() != unsaved;
+        }, 10000));
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+        app.close();
+
+        // Saved: one input, a device of the system (not another track), in the second
+        // track's first slot, armed.
+        quorvelle_engine::Edit saved (itemID, quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        const auto tracks = saved.getTracksOfType<quorvelle_engine::AudioTrack>();
+        ASSERT_EQ (tracks.size(), 16);
+        juce::Array<juce::ValueTree> onSecond;
+
+        for (const auto& device : quorvelle_engine::getInputDevicesState (saved))
+            if (device[ModelIds::targetTrack].toString() == tracks[1]->itemID.toString())
+                onSecond.add (device);
+
+        ASSERT_EQ (onSecond.size(), 1) << quorvelle_engine::getInputDevicesState (saved).toXmlString();
+        EXPECT_TRUE (onSecond[0][ModelIds::name].toString().isNotEmpty());
+        EXPECT_EQ ((int) onSecond[0][ModelIds::targetIndex], 0);
+        EXPECT_TRUE ((bool) onSecond[0][ModelIds::armed]);
     }
 }
