@@ -37,6 +37,26 @@ namespace
         return sum / juce::jmax (1, area.getWidth() * area.getHeight());
     }
 
+    /** How many pixels of the area stand out from its median brightness by more than 80
+        of 255: the strokes of a text drawn there.
+    */
+    int countStandingOut (const juce::Image& shot, juce::Rectangle<int> area)
+    {
+        std::vector<int> levels;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                levels.push_back (juce::roundToInt (255.0f * shot.getPixelAt (x, y).getPerceivedBrightness()));
+
+        if (levels.empty())
+            return 0;
+
+        auto sorted = levels;
+        std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+        const int median = sorted[sorted.size() / 2];
+        return (int) std::count_if (levels.begin(), levels.end(), [median] (int l) { return std::abs (l - median) > 80; });
+    }
+
     class TrackListScreenTest  : public AppTest
     {
     protected:
@@ -251,7 +271,8 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
         // A 60-pixel header has the track's name on top and its input slot below it, across
         // the header (100 pixels wide, 4 in from its left), with the arm button at its
         // right end.
-        const int rowY = listTop + rowTops[1];
+        // The third track's slot is empty (the application gives the second its input).
+        const int rowY = listTop + rowTops[2];
         const juce::Point<int> inputPoint (listLeft + 30, rowY + 34), armPoint (listLeft + 88, rowY + 34);
         const juce::Rectangle<int> inputArea (listLeft + 10, rowY + 24, 50, 20), armArea (listLeft + 80, rowY + 26, 16, 16);
 
@@ -264,6 +285,11 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
         juce::Thread::sleep (300);
         const auto withInput = grab();
         saveScreenshot (withInput, name + " input chosen");
+
+        // The input's name is drawn readably in the slot (no text before, when it was empty).
+        const juce::Rectangle<int> nameBand (listLeft + 24, rowY + 26, 36, 8);
+        EXPECT_LT (countStandingOut (shot, nameBand), 5);
+        EXPECT_GT (countStandingOut (withInput, nameBand), 10) << "the input's name cannot be read";
 
         // A click on the arm button lights it.
         ASSERT_TRUE (xdo ({ "mousemove", str (armPoint.x), str (armPoint.y) }));
@@ -290,20 +316,20 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
             << home.getLogFile().loadFileAsString();
         app.close();
 
-        // Saved: one input, a device of the system (not another track), in the second
+        // Saved: one input, a device of the system (not another track), in the third
         // track's first slot, armed.
         quorvelle_engine::Edit saved (itemID, quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, editFile);
         const auto tracks = saved.getTracksOfType<quorvelle_engine::AudioTrack>();
         ASSERT_EQ (tracks.size(), 16);
-        juce::Array<juce::ValueTree> onSecond;
+        juce::Array<juce::ValueTree> onThird;
 
         for (const auto& device : quorvelle_engine::getInputDevicesState (saved))
-            if (device[ModelIds::targetTrack].toString() == tracks[1]->itemID.toString())
-                onSecond.add (device);
+            if (device[ModelIds::targetTrack].toString() == tracks[2]->itemID.toString())
+                onThird.add (device);
 
-        ASSERT_EQ (onSecond.size(), 1) << quorvelle_engine::getInputDevicesState (saved).toXmlString();
-        EXPECT_TRUE (onSecond[0][ModelIds::name].toString().isNotEmpty());
-        EXPECT_EQ ((int) onSecond[0][ModelIds::targetIndex], 0);
-        EXPECT_TRUE ((bool) onSecond[0][ModelIds::armed]);
+        ASSERT_EQ (onThird.size(), 1) << quorvelle_engine::getInputDevicesState (saved).toXmlString();
+        EXPECT_TRUE (onThird[0][ModelIds::name].toString().isNotEmpty());
+        EXPECT_EQ ((int) onThird[0][ModelIds::targetIndex], 0);
+        EXPECT_TRUE ((bool) onThird[0][ModelIds::armed]);
     }
 }
