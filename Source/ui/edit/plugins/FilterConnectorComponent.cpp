@@ -196,17 +196,20 @@ void TrackFilterConnectorComponent::filterDroppedOnConnector (AudioFilter::Ptr f
         return;
     }
 
+    // The row may rebuild its tiles and connectors while the list changes, deleting this
+    // place: what is needed afterwards is held apart from it.
     const juce::Component::SafePointer<juce::Component> self (this), row (getParentComponent());
     const auto placeInRow = getBoundsInParent();
+    auto& targetTrack = track;
+    auto& targetEdit = edit;
     auto* sm = SelectionManager::findSelectionManager (this);
     const bool placed = moveFilterIntoList (*list, *f, index);
 
-    // The row may have rebuilt its tiles and connectors meanwhile.
     if (placed && selectIt && self != nullptr && sm != nullptr)
         sm->select (f.get(), false);
 
     if (placed)
-        if (const auto warning = getSynthWarning (track); warning.isNotEmpty())
+        if (const auto warning = getSynthWarning (targetTrack); warning.isNotEmpty())
         {
             if (self != nullptr)
                 BubbleController::showBubbleMessage (warning, self.getComponent(), self->getLocalBounds());
@@ -214,7 +217,7 @@ void TrackFilterConnectorComponent::filterDroppedOnConnector (AudioFilter::Ptr f
                 BubbleController::showBubbleMessage (warning, row.getComponent(), placeInRow);
         }
 
-    edit.restartUndoTransactionTimer();
+    targetEdit.restartUndoTransactionTimer();
 }
 
 juce::String TrackFilterConnectorComponent::getSynthWarning (Track& t)
