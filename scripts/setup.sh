@@ -20,6 +20,7 @@ PACKAGES=(
   fonts-open-sans fonts-font-awesome fonts-noto-cjk fonts-liberation2 fonts-dejavu
   clang libclang-rt-14-dev
   lsp-plugins-lv2 x42-plugins
+  lv2-dev   # the LV2 core classes, by which the plug-in scan knows an instrument
 )
 
 missing=()

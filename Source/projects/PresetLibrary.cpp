@@ -2,6 +2,17 @@
 // user-settings presets and the conversions of raw text data.
 
 #include "PresetLibrary.h"
+#include "PresetOperations.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_LevelMeterFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 #include <BinaryData.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
@@ -329,5 +340,106 @@ void PresetLibrary::LoadTask::addUserSettingsPreset (const juce::XmlElement& set
             preset.appendChild (tree, nullptr);
             loadedTree.appendChild (preset, nullptr);
         }
+    }
+}
+
+//==============================================================================
+void PresetLibrary::applyPreset (const juce::ValueTree& preset, quorvelle_engine::AudioTrack& track, int item)
+{
+    using namespace quorvelle_engine;
+    CRASH_TRACER;
+
+    // The folders around the track show its clips in their collections.
+    for (auto* folder = track.getParentFolderTrack(); folder != nullptr; folder = folder->getParentFolderTrack())
+        folder->changed();
+
+    auto copy = createPresetTree (preset.getChild (0));
+
+    if (! copy.isValid())
+    {
+        showBubbleMessageError (TRANS("Unable to read preset"));
+        return;
+    }
+
+    auto& edit = track.edit;
+    auto* list = track.getFilterList();
+
+    if (copy.hasType (ModelIds::TRACK) && item == 1)
+    {
+        edit.getUndoManager().beginNewTransaction();
+
+        if (const auto name = copy[ModelIds::name].toString(); name.isNotEmpty())
+            track.setName (name);
+
+        if (copy.hasProperty (ModelIds::imageIdOrData))
+            track.setTrackImage (copy[ModelIds::imageIdOrData].toString());
+
+        // Inputs by device name: wave devices first, then MIDI ones.
+        if (auto* dm = DeviceManager::getInstanceIfExists())
+            for (int i = copy.getNumProperties(); --i >= 0;)
+            {
+                const auto property = copy.getPropertyName (i);
+
+                if (! property.toString().startsWith ("inputDevice"))
+                    continue;
+
+                const auto deviceName = copy[property].toString();
+
+                for (int slot = 0; slot < 4; ++slot)
+                {
+                    if (AudioTrack::getInputDeviceIdentifier (slot) != property)
+                        continue;
+
+                    InputDevice* device = nullptr;
+
+                    for (auto* d : dm->waveInputs)
+                        if (device == nullptr && d->getName() == deviceName)
+                            device = d;
+
+                    for (auto* d : dm->midiInputs)
+                        if (device == nullptr && d->getName() == deviceName)
+                            device = d;
+
+                    if (device != nullptr)
+                        track.assignInputDevice (device, slot);
+                }
+            }
+
+        if (list != nullptr)
+        {
+            list->removeAllFilters();
+            extractRackTypes (edit, nullptr, copy);
+            int index = 0;
+
+            for (const auto& child : copy)
+                if (child.hasType (ModelIds::FILTER))
+                    list->insertFilter (child.createCopy(), index++);
+
+            const auto has = [list] (auto isType)
+            {
+                for (auto* f : list->getFilters())
+                    if (isType (f))
+                        return true;
+
+                return false;
+            };
+
+            if (! has ([] (AudioFilter* f) { return dynamic_cast<VolumeAndPanFilter*> (f) != nullptr; }))
+                list->insertFilter (VolumeAndPanFilter::create(), -1);
+
+            if (! has ([] (AudioFilter* f) { return dynamic_cast<LevelMeterFilter*> (f) != nullptr; }))
+                list->insertFilter (LevelMeterFilter::create(), -1);
+        }
+
+        if (const auto device = copy.getChildWithName (ModelIds::OUTPUTDEVICES).getChildWithName (ModelIds::DEVICE); device.isValid())
+            track.getOutput().setOutputFromName (device[ModelIds::name].toString());
+
+        track.changed();
+    }
+    else if (copy.hasType (ModelIds::FILTER) && list != nullptr)
+    {
+        juce::ValueTree holder (ModelIds::TRACK);
+        holder.appendChild (copy, nullptr);
+        list->addFiltersFromState (holder, true, false);
     }
 }

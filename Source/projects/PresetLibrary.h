@@ -5,6 +5,8 @@
 #include "TaggedLibrary.h"
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
+namespace quorvelle_engine { class AudioTrack; }
+
 /** The library of presets: PRESETS > PRESET (name, tags, description, builtIn) whose
     children are the preset's content.
 
@@ -32,6 +34,13 @@ public:
         adds its tags to allTags and saves the library.
     */
     void addPreset (const juce::ValueTree& preset);
+
+    /** Puts a dropped preset on an audio track, with undo. A whole-track preset (item 1)
+        gives the track its name, image, inputs (by device name), plug-ins (a volume and
+        a meter added when it has none) and output; a plug-in preset replaces the
+        track's plug-ins. A preset that cannot be read says so in a bubble.
+    */
+    static void applyPreset (const juce::ValueTree& preset, quorvelle_engine::AudioTrack&, int item);
 
     /** Renames every "DATA" property of the tree and its descendants to "__TEXT". */
     static void moveDataPropertiesToText (juce::ValueTree&);

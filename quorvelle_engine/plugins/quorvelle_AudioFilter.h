@@ -140,6 +140,11 @@ public:
     virtual bool takesMidiInput()                           { return false; }
     virtual bool isInstrument()                             { return false; }
 
+    /** True for a hosted plug-in that is an instrument (its format marks it one); the
+        built-in plug-ins, which pass their input through, are none.
+    */
+    virtual bool isSynth()                                  { return false; }
+
     /** The processing delay; the plug-in's node renders the input this much earlier so
         that the output lines up with the edit's time.
     */

@@ -278,8 +278,10 @@ void InputDeviceComponent::paint (juce::Graphics& g)
 
     if (levelMeter != nullptr)
     {
+        // The assigned-input box: the colour is all but transparent when not lit, so the
+        // name drawn over it keeps the header's contrast in every scheme.
         if (m != nullptr)
-            m->drawInputShape (g, boxPath, boxOutline, schemeColours.light);
+            m->drawRecordButton (g, boxPath.getBounds(), boxPath, boxOutline, schemeColours.light, false);
 
         g.setColour (TrackViewHelpers::perceivedBrightness (meterColour) >= 0.6f ? juce::Colours::black : juce::Colours::white);
         g.fillPath (meterBackdrop);

@@ -20,6 +20,7 @@
 #include "../LookAndFeelInstances.h"
 #include "trackitems/TrackItemComponent.h"
 #include "../../misc/Mods.h"
+#include "../../projects/PresetOperations.h"
 #include "../midi/MidiEditingStrip.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
@@ -39,6 +40,8 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
 
 using namespace quorvelle_engine;
 using namespace TrackViewHelpers;
@@ -950,14 +953,9 @@ juce::PopupMenu TrackComponent::createContextMenu()
 
     if (track->type == Track::audioTrack)
     {
-        // Track presets need the preset library, which this build does not have yet.
         juce::PopupMenu presets;
-        presets.addItem (500, TRANS("Track inputs"), false);
-        presets.addItem (501, TRANS("Track outputs"), false);
-        presets.addItem (502, TRANS("Track plugins"), false);
-        presets.addSeparator();
-        presets.addItem (503, TRANS("Whole track"), false);
-        m.addSubMenu (TRANS("Save preset"), presets, false);
+        showTrackPresetMenu (presets);
+        m.addSubMenu (TRANS("Save preset"), presets);
     }
 
     if (track->canShowImage())
@@ -1043,6 +1041,13 @@ void TrackComponent::handleMenuResult (int result)
         }
 
         case 27:  showTrackNameEditor(); break;
+
+        case trackInputsItem: case trackOutputsItem: case trackPluginsItem: case wholeTrackItem:
+        {
+            juce::SharedResourcePointer<PresetLibrary> library;
+            saveTrackPreset (*library, *track, result);
+            break;
+        }
 
         case 10000: case 10001: case 10002: case 10003: case 10004: case 10005:
         {
@@ -1570,7 +1575,8 @@ bool TrackComponent::isInterestedInDragSource (const SourceDetails& d)
     if (auto* dragged = DraggedTracks::getFrom (d.description))
         return ! dragged->tracks.isEmpty();
 
-    return false;
+    return (track->type == Track::audioTrack && isDraggedPresetOfType (d, trackPreset))
+        || (track->type == Track::folderTrack && isDraggedPresetOfType (d, outputPreset));
 }
 
 void TrackComponent::itemDragEnter (const SourceDetails& d)
@@ -1582,8 +1588,10 @@ void TrackComponent::itemDragEnter (const SourceDetails& d)
 void TrackComponent::itemDragMove (const SourceDetails& d)
 {
     auto* dragged = DraggedTracks::getFrom (d.description);
+    const bool preset = (dragged == nullptr || dragged->tracks.isEmpty())
+                          && (isDraggedPresetOfType (d, trackPreset) || isDraggedPresetOfType (d, outputPreset));
 
-    if (dragIndicator == nullptr && dragged != nullptr && ! dragged->tracks.isEmpty())
+    if (dragIndicator == nullptr && ((dragged != nullptr && ! dragged->tracks.isEmpty()) || preset))
     {
         dragIndicator = std::make_unique<DragDestinationIndicator> (*this);
 
@@ -1596,6 +1604,14 @@ void TrackComponent::itemDragMove (const SourceDetails& d)
         if (d.sourceComponent.get() == this)
         {
             dragIndicator->setVisible (false);
+        }
+        else if (track->isMovable() && preset)
+        {
+            // A preset lands on the row itself.
+            dragIndicator->mode = 1;
+            dragIndicator->setBounds (getBounds());
+            dragIndicator->setVisible (true);
+            dragIndicator->repaint();
         }
         else if (track->isMovable() && dragged != nullptr)
         {
@@ -1709,8 +1725,57 @@ void TrackComponent::itemDropped (const SourceDetails& d)
 
         restartUndoGrouping (edit);
     }
+    else if (auto* holder = dynamic_cast<ReferenceCountedValueTree*> (d.description.getObject()))
+    {
+        if (isDraggedPresetOfType (d, outputPreset))
+            handleDroppedOutputPreset (holder->tree);
+        else if (track->type == Track::audioTrack && isDraggedPresetOfType (d, trackPreset))
+            handleDroppedTrackPreset (holder->tree);
+    }
 
     dragIndicator.reset();
+}
+
+void TrackComponent::handleDroppedOutputPreset (const juce::ValueTree& preset)
+{
+    CRASH_TRACER;
+    const auto name = preset.getChildWithName (ModelIds::OUTPUTDEVICES).getChildWithName (ModelIds::DEVICE)[ModelIds::name].toString();
+
+    if (name.isEmpty())
+        return;
+
+    if (auto* folder = dynamic_cast<FolderTrack*> (track.get()))
+    {
+        for (auto* t : folder->findAllSubTracks (true))
+            if (auto* audio = dynamic_cast<AudioTrack*> (t))
+                audio->getOutput().setOutputFromName (name);
+
+        folder->changed();
+    }
+    else if (auto* audio = dynamic_cast<AudioTrack*> (track.get()))
+    {
+        audio->getOutput().setOutputFromName (name);
+    }
+}
+
+void TrackComponent::handleDroppedTrackPreset (const juce::ValueTree& preset)
+{
+    CRASH_TRACER;
+    auto* audio = dynamic_cast<AudioTrack*> (track.get());
+
+    if (audio == nullptr)
+        return;
+
+    juce::PopupMenu m;
+    m.addItem (1, TRANS("Replace items"));
+    Track::Ptr held (track);
+    const int result = showMenuAtButtonUnderMouse (m);
+
+    if (result == 0 || ! Selectable::isAlive (audio))
+        return;
+
+    restartUndoGrouping (audio->edit);
+    PresetLibrary::applyPreset (preset, *audio, result);
 }
 
 void TrackComponent::setVerticalOffset (int pixels)

@@ -120,6 +120,16 @@ public:
     /** Puts the selected tracks into a new folder (or submix) track in their order. */
     void createFolderTrackContaining (bool submix);
 
+    /** An output-device preset dropped on the header: an audio track plays to the
+        preset's device, a folder sets it on every audio track inside it.
+    */
+    void handleDroppedOutputPreset (const juce::ValueTree& preset);
+
+    /** A track preset dropped on an audio track's header: asked through a menu, then
+        applied to the track.
+    */
+    void handleDroppedTrackPreset (const juce::ValueTree& preset);
+
     /** Builds the header's context menu. */
     juce::PopupMenu createContextMenu();
 

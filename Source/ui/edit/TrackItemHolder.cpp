@@ -311,7 +311,27 @@ void TrackItemHolder::updateClipPositions (bool full)
     if (curveEditor != nullptr)
     {
         if (curveEditor->isCurveAvailable())
-            setTimeRange (viewState.viewLeft.get(), viewState.viewRight.get());
+        {
+            const double t0 = viewState.viewLeft.get(), t1 = viewState.viewRight.get();
+            setTimeRange (t0, t1);
+
+            // Under a curve the items stay in sight as blocks, even on a row too low
+            // to have counted them above.
+            if (H < 10)
+            {
+                for (int i = 0; i < track.getNumItems(); ++i)
+                    if (auto* item = track.getItem (i))
+                    {
+                        if (item->getStartTime() >= t1)
+                            break;
+
+                        if (item->getEndTime() > t0)
+                            ++numItemsInView;
+                    }
+            }
+
+            repaint();
+        }
 
         // A curve is not edited on a row too low to aim at its points, over a frozen
         // track's fixed audio, or under the big input meter that covers the lane.

@@ -63,6 +63,7 @@ public:
     bool takesAudioInput() override;
     bool takesMidiInput() override;
     bool isInstrument() override                            { return description.isInstrument; }
+    bool isSynth() override                                 { return isInstrument(); }
     int getLatencySamples() override                        { return latencySamples; }
     double getLatencySeconds() override                     { return latencySeconds; }
     double getTailLength() override;

@@ -9,13 +9,21 @@
 #include <projects/PresetDetailsDialog.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
+#include <ui/edit/TrackComponent.h>
+#include <ui/edit/TrackComponentHolder.h>
 #include <ui/plugins/FilterType.h>
 #include <ui/transport/MasterFilterChain.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include "../ui/propertypanels/quorvelle_PanelTestSupport.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_LevelMeterFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
@@ -412,6 +420,7 @@ TEST_F (PresetOperationsTest, APresetDroppedOnAConnectorInsertsItsPluginsInOrder
     EXPECT_FALSE (connector.isInterestedInDragSource (dragOf (new ReferenceCountedValueTree (juce::ValueTree (ModelIds::PRESET)))));
 
     edit->getUndoManager().beginNewTransaction();
+    connector.itemDragEnter (drag);
     connector.itemDropped (drag);
 
     const auto after = list->getFilters();
@@ -452,7 +461,9 @@ TEST_F (PresetOperationsTest, ARackPresetDroppedOnAConnectorAddsOneRackTypeEachT
 
     for (int drop = 1; drop <= 2; ++drop)
     {
-        connector.itemDropped (dragOf (new ReferenceCountedValueTree (builtIn)));
+        const auto drag = dragOf (new ReferenceCountedValueTree (builtIn));
+        connector.itemDragEnter (drag);
+        connector.itemDropped (drag);
         ASSERT_EQ (racks->size(), typesBefore + drop);
 
         auto* first = track->getFilterList()->getFilters().getFirst();
@@ -522,6 +533,148 @@ TEST_F (PresetOperationsTest, TheTrackPanelsCreatePresetButtonOffersTheTrackPres
     // Dismissing the menu saves nothing.
     panel->setProperty (writeRequest (selectionOf ({ track }), "Create Preset<p>", true, edit.get()));
     EXPECT_EQ (lib().state.getNumChildren(), builtIns + 1);
+}
+
+TEST_F (PresetOperationsTest, TheTrackHeaderMenusSavePresetItemsSaveWhatTheyName)
+{
+    LookAndFeelInstances::getInstance()->createLookAndFeels();
+    SelectionManager selection;
+    TrackComponentHolder list (*edit, edit->getViewState(), selection);
+    list.setBounds (0, 0, 1000, 400);
+    auto* row = list.getRowFor (track);
+    ASSERT_NE (row, nullptr);
+
+    // The header menu's "Save preset" holds the track preset items, all live.
+    const juce::PopupMenu::Item* sub = nullptr;
+    const auto menu = row->createContextMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == TRANS("Save preset"))
+            sub = &it.getItem();
+
+    ASSERT_NE (sub, nullptr);
+    ASSERT_NE (sub->subMenu, nullptr);
+    EXPECT_TRUE (sub->isEnabled);
+    juce::StringArray items;
+
+    for (juce::PopupMenu::MenuItemIterator it (*sub->subMenu); it.next();)
+    {
+        items.add (it.getItem().text);
+        EXPECT_TRUE (it.getItem().isSeparator || it.getItem().isEnabled) << it.getItem().text;
+    }
+
+    EXPECT_EQ (items, juce::StringArray ({ "Track inputs", "Track outputs", "Track plugins", "", "Whole track" }));
+
+    // "Track plugins" saves the track's plug-ins, named after the track.
+    answerDetails (1);
+    row->handleMenuResult (trackPluginsItem);
+    ASSERT_EQ (lib().state.getNumChildren(), builtIns + 1);
+    EXPECT_EQ (lastPreset()[ModelIds::name].toString(), TRANS("Plugins") + ": Lead");
+    ASSERT_EQ (lastPreset().getNumChildren(), track->getFilterList()->size());
+
+    for (const auto& child : lastPreset())
+        EXPECT_TRUE (child.hasType (ModelIds::FILTER));
+
+    // "Whole track", cancelled in its details box, saves nothing.
+    answerDetails (2);
+    row->handleMenuResult (wholeTrackItem);
+    EXPECT_EQ (lib().state.getNumChildren(), builtIns + 1);
+}
+
+TEST_F (PresetOperationsTest, PresetsDroppedOnTrackHeadersSetTheTrackOrTheFoldersOutputs)
+{
+    LookAndFeelInstances::getInstance()->createLookAndFeels();
+    auto* folder = edit->insertNewFolderTrack (TrackPlacement(), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    auto* inner = edit->insertNewAudioTrack (TrackPlacement (folder->itemID, {}), nullptr);
+    ASSERT_NE (inner, nullptr);
+
+    edit->getViewState().tempoTrackVisible = true;
+    SelectionManager selection;
+    TrackComponentHolder list (*edit, edit->getViewState(), selection);
+    list.setBounds (0, 0, 1000, 600);
+    auto* row = list.getRowFor (track);
+    auto* folderRow = list.getRowFor (folder);
+    auto* tempoRow = list.getRowFor (edit->getTempoTrack());
+    ASSERT_NE (tempoRow, nullptr);
+    ASSERT_NE (row, nullptr);
+    ASSERT_NE (folderRow, nullptr);
+
+    auto presetOf = [] (const char* xml)
+    {
+        juce::ValueTree preset (ModelIds::PRESET);
+        preset.appendChild (juce::ValueTree::fromXml (*juce::parseXML (xml)), nullptr);
+        return preset;
+    };
+
+    const auto wholeTrack = presetOf ("<TRACK name=\"Bass\"><FILTER type=\"reverb\" id=\"0/5\"/>"
+                                      "<OUTPUTDEVICES><DEVICE name=\"Studio Out\"/></OUTPUTDEVICES></TRACK>");
+    const auto output = presetOf ("<OUTPUTDEVICES><DEVICE name=\"Side Out\"/></OUTPUTDEVICES>");
+
+    // Who takes what: an audio track both kinds, a folder only outputs, fixed tracks none.
+    struct Interest { const char* name; TrackComponent* target; const juce::ValueTree& preset; bool interested; };
+    const Interest interests[] = {
+        { "a track preset on an audio track",   row,       wholeTrack, true  },
+        { "an output preset on an audio track", row,       output,     true  },
+        { "a track preset on a folder",         folderRow, wholeTrack, false },
+        { "an output preset on a folder",       folderRow, output,     true  },
+        { "an output preset on the tempo track", tempoRow, output,     false },
+    };
+
+    for (auto& c : interests)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (c.target->isInterestedInDragSource (dragOf (new ReferenceCountedValueTree (c.preset))), c.interested);
+    }
+
+    const auto drop = [] (TrackComponent& target, const juce::ValueTree& preset)
+    {
+        const auto drag = dragOf (new ReferenceCountedValueTree (preset));
+        target.itemDragEnter (drag);
+        target.itemDropped (drag);
+    };
+
+    // A whole-track preset, its "Replace items" menu dismissed: nothing changes.
+    edit->getUndoManager().beginNewTransaction();
+    const auto before = track->getFilterList()->getFilters();
+    responder.menuAnswers.push_back (0);
+    drop (*row, wholeTrack);
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Replace items" }));
+    EXPECT_EQ (track->getName(), "Lead");
+    EXPECT_EQ (track->getFilterList()->getFilters(), before);
+
+    // Chosen: the name, the preset's plug-ins with a volume and a meter after them, and
+    // the output; one undo puts the track back.
+    responder.menuAnswers.push_back (1);
+    drop (*row, wholeTrack);
+    EXPECT_EQ (track->getName(), "Bass");
+    juce::StringArray types;
+
+    for (auto* f : track->getFilterList()->getFilters())
+        types.add (f->getPluginType());
+
+    EXPECT_EQ (types, juce::StringArray ({ "reverb", VolumeAndPanFilter::xmlTypeName, LevelMeterFilter::xmlTypeName }));
+    EXPECT_TRUE (track->getOutput().outputsToDevice ("Studio Out", false));
+
+    edit->getUndoManager().beginNewTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (track->getName(), "Lead");
+    EXPECT_FALSE (track->getOutput().outputsToDevice ("Studio Out", false));
+    EXPECT_EQ (track->getFilterList()->size(), before.size());
+
+    // An output preset on the folder sets the output of the track inside it, not others.
+    drop (*folderRow, output);
+    EXPECT_TRUE (inner->getOutput().outputsToDevice ("Side Out", false));
+    EXPECT_FALSE (track->getOutput().outputsToDevice ("Side Out", false));
+
+    // A preset whose content cannot be read says so and changes nothing.
+    responder.bubbles.clear();
+    PresetLibrary::applyPreset (juce::ValueTree (ModelIds::PRESET), *track, 1);
+    EXPECT_EQ (track->getName(), "Lead");
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] {
+        for (auto& b : responder.bubbles) if (b.text.contains ("Unable to read preset")) return true;
+        return false; }, 2000));
 }
 
 TEST_F (PresetOperationsTest, TheDetailsBoxPaintsItsFieldsAndItsButtonsEndIt)

@@ -28,6 +28,7 @@ namespace quorvelle_test
 
     constexpr const char* x42BalanceURI = "http://gareus.org/oss/lv2/balance";
     constexpr const char* lspCompressorURI = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
+    constexpr const char* lspSamplerURI = "http://lsp-plug.in/plugins/lv2/sampler_stereo";   // an instrument
 
     inline quorvelle_engine::FilterManager& filterManager()
     {

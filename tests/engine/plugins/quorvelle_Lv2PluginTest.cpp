@@ -1,5 +1,5 @@
 // Debian's LV2 plug-ins in an edit: scanned, inserted, a parameter set and automated,
-// rendered, saved and loaded again.
+// rendered, saved and loaded again; which of them count as synthesisers.
 
 #include "quorvelle_ExternalPluginTestHelpers.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -122,4 +122,36 @@ TEST_F (Lv2PluginTest, ParametersSetAndAutomatedChangeTheOutputAndSurviveSaving)
         again->flushPluginStateToValueTree();
         EXPECT_EQ (again->state[ModelIds::state].toString(), savedState);
     }
+}
+
+TEST_F (Lv2PluginTest, AnInstrumentIsASynthThatTakesAudioOnlyThroughItsDryLevel)
+{
+    // Without the LV2 core classes the scan cannot tell an instrument from an effect.
+    if (! juce::File ("/usr/lib/lv2/core.lv2").isDirectory())
+        GTEST_SKIP() << "lv2-dev is not installed (scripts/setup.sh)";
+
+    auto sine = writeSineFile (temp.folder.getChildFile ("quiet sine.wav"), seconds, rate, level);
+
+    struct Case { const char* what; const char* uri; float dry; bool synth, takesAudio; };
+    const Case cases[] = {
+        { "LSP sampler",                    lspSamplerURI,    0.0f, true,  false },
+        { "LSP sampler with its dry level", lspSamplerURI,    0.5f, true,  true  },
+        { "LSP compressor",                 lspCompressorURI, 0.0f, false, true  },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto description = scanIntoKnownList ("LV2", c.uri);
+        ASSERT_EQ (description.fileOrIdentifier, c.uri) << "is the plug-in installed (scripts/setup.sh)?";
+
+        edits.add (createEditWithPlugin (sine, VSTPlugin::create (description)).release());
+        auto* plugin = findExternalPlugin (*edits.getLast());
+        ASSERT_NE (plugin, nullptr);
+        plugin->dryValue = c.dry;
+
+        EXPECT_EQ (plugin->isSynth(), c.synth);
+        EXPECT_EQ (plugin->takesAudioInput(), c.takesAudio);
+    }
+
 }

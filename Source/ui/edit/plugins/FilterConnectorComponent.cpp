@@ -10,6 +10,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_FreezePointFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -69,6 +70,10 @@ void FilterConnectorComponent::itemDragExit (const SourceDetails&)     { dragOve
 
 void FilterConnectorComponent::itemDropped (const SourceDetails& d)
 {
+    // Only a place the drag lit takes it: one that refused the plug-in stays dark.
+    if (! dragOver)
+        return;
+
     dragOver = false;
     repaint();
 
@@ -191,11 +196,58 @@ void TrackFilterConnectorComponent::filterDroppedOnConnector (AudioFilter::Ptr f
         return;
     }
 
-    const juce::Component::SafePointer<juce::Component> self (this);
+    // The row may rebuild its tiles and connectors while the list changes, deleting this
+    // place: what is needed afterwards is held apart from it.
+    const juce::Component::SafePointer<juce::Component> self (this), row (getParentComponent());
+    const auto placeInRow = getBoundsInParent();
+    auto& targetTrack = track;
+    auto& targetEdit = edit;
     auto* sm = SelectionManager::findSelectionManager (this);
     const bool placed = moveFilterIntoList (*list, *f, index);
 
-    // The row may have rebuilt its tiles and connectors meanwhile.
     if (placed && selectIt && self != nullptr && sm != nullptr)
         sm->select (f.get(), false);
+
+    if (placed)
+        if (const auto warning = getSynthWarning (targetTrack); warning.isNotEmpty())
+        {
+            if (self != nullptr)
+                BubbleController::showBubbleMessage (warning, self.getComponent(), self->getLocalBounds());
+            else if (row != nullptr)
+                BubbleController::showBubbleMessage (warning, row.getComponent(), placeInRow);
+        }
+
+    targetEdit.restartUndoTransactionTimer();
+}
+
+juce::String TrackFilterConnectorComponent::getSynthWarning (Track& t)
+{
+    auto* audio = dynamic_cast<AudioTrack*> (&t);
+    auto* list = t.getFilterList();
+
+    if (audio == nullptr || list == nullptr)
+        return {};
+
+    // A synthesiser makes its own sound from the notes, dropping whatever audio the
+    // plug-ins before it made.
+    const auto filters = list->getFilters();
+    int numSynths = 0, synthIndex = -1;
+
+    for (int i = filters.size(); --i >= 0;)
+        if (auto* f = filters.getUnchecked (i); f != nullptr && f->isSynth() && ! f->takesAudioInput())
+        {
+            ++numSynths;
+            synthIndex = i;
+        }
+
+    if (numSynths != 1)
+        return {};
+
+    if (! audio->getOutput().outputsToAudioDevice())
+        return TRANS("This track contains a synthesizer but doesn't output to a wave device, so the synth may not be audible");
+
+    if (synthIndex > 0)
+        return TRANS("This track contains a synthesizer after some other filters - these filters may not have any effect on the sound");
+
+    return {};
 }

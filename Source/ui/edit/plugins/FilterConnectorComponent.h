@@ -69,7 +69,9 @@ bool moveFilterIntoList (quorvelle_engine::AudioFilterList&, quorvelle_engine::A
     part of a chain: the place before a frozen plug-in takes no drops, nor the place
     before a frozen track's freeze point. A copy of a freeze point goes only to a track
     without one. A plug-in from elsewhere that the track's full list, or a folder,
-    refuses is named in a bubble and stays where it was.
+    refuses is named in a bubble and stays where it was. A drop that leaves a
+    synthesiser where it may not be heard, or after plug-ins it silences, says so in a
+    bubble.
 */
 class TrackFilterConnectorComponent  : public FilterConnectorComponent
 {
@@ -79,6 +81,13 @@ public:
     bool isInterestedInDragSource (const SourceDetails&) override;
     void filterDroppedOnConnector (quorvelle_engine::AudioFilter::Ptr, bool selectIt) override;
     bool canAcceptFilter (quorvelle_engine::AudioFilter&) override;
+
+    /** What a dropped plug-in leaves a track's chain open to, or empty: on an audio
+        track with exactly one synthesiser (a hosted instrument taking no audio), that
+        its sound may not be heard because the track plays to no audio device, or that
+        the plug-ins before it may do nothing.
+    */
+    static juce::String getSynthWarning (quorvelle_engine::Track&);
 
     quorvelle_engine::Track& track;
     const int index;

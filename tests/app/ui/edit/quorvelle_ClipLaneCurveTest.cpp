@@ -1,5 +1,6 @@
 // The curve editor over a clip lane: shown only on rows high enough to aim at its
-// points, on tracks that are not frozen and while no big input meter covers the lane.
+// points, on tracks that are not frozen and while no big input meter covers the lane;
+// under a shown curve the lane keeps the items in view even on a row too low for them.
 
 #include "quorvelle_TrackListTestSupport.h"
 
@@ -7,6 +8,9 @@
 #include <ui/edit/automation/TempoCurveEditor.h>
 
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -85,4 +89,46 @@ TEST_F (TrackListTest, TheCurveEditorHidesOnLowRowsFrozenTracksAndUnderTheBigInp
     rowOf (*audio).getTrackItemHolder().resized();
     EXPECT_EQ (rowOf (*audio).getTrackItemHolder().getBigMeterCover(), nullptr);
     EXPECT_TRUE (rowOf (*audio).getTrackItemHolder().getCurveEditor()->isVisible());
+}
+
+TEST_F (TrackListTest, UnderACurveTheItemsOfARowTooLowForThemAreStillCounted)
+{
+    makeEdit (1);
+    auto* audio = audioTracks()[0];
+    ASSERT_NE (insertNewClip (*audio, { 2.0, 6.0 }, TrackItem::Type::wave, nullptr), nullptr);
+    ASSERT_NE (insertNewClip (*audio, { 30.0, 34.0 }, TrackItem::Type::wave, nullptr), nullptr);   // out of view
+    auto* volume = getVolumePlugin (*audio);
+    ASSERT_NE (volume, nullptr);
+
+    list->resized();
+    auto& row = rowOf (*audio);
+    auto& lane = row.getTrackItemHolder();
+    ASSERT_NE (lane.getCurveEditor(), nullptr);
+
+    // Rows of 16 px and more show clip components, 10 to 15 px count and paint blocks,
+    // and below 10 px nothing is counted unless a curve is shown.
+    struct Case { const char* name; int rowHeight; bool curve; int inView; };
+    const Case cases[] = {
+        { "tall row",                   40, false, 1 },
+        { "tall row under a curve",     40, true,  1 },
+        { "row of 12 px",               12, false, 1 },
+        { "row of 8 px",                 8, false, 0 },
+        { "row of 8 px under a curve",   8, true,  1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        audio->setCurrentAutoParam (c.curve ? volume->volumeParameter.get() : nullptr);
+        lane.getCurveEditor()->updateFromModel();
+        ASSERT_EQ (lane.getCurveEditor()->isCurveAvailable(), c.curve);
+
+        row.setSize (row.getWidth(), c.rowHeight);
+        lane.updateClipPositions (false);
+        EXPECT_EQ (lane.getNumItemsInView(), c.inView);
+
+        // Counted again on the next update, not added up.
+        lane.updateClipPositions (false);
+        EXPECT_EQ (lane.getNumItemsInView(), c.inView);
+    }
 }

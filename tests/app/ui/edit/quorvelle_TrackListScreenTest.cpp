@@ -1,7 +1,9 @@
 // The real application on an X display of the test's own, opened on a generated edit of
 // 16 tracks with clips and the plug-in column shown: the track list it shows in both
-// colour schemes, and real X clicks (xdotool) on a header's mute and solo buttons and on
-// a header's menu.
+// colour schemes, and real X clicks (xdotool) on a header's mute and solo buttons, on
+// a header's menu, and on a header's input button and its arm button, whose choices the
+// saved edit holds; the MIDI pop-out keyboard beside a tall track's MIDI clip, whose
+// ctrl-click on a key selects the notes of its pitch for the Delete key.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -11,7 +13,12 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_TestEdits.h>
 
@@ -34,6 +41,26 @@ namespace
         return sum / juce::jmax (1, area.getWidth() * area.getHeight());
     }
 
+    /** How many pixels of the area stand out from its median brightness by more than 80
+        of 255: the strokes of a text drawn there.
+    */
+    int countStandingOut (const juce::Image& shot, juce::Rectangle<int> area)
+    {
+        std::vector<int> levels;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                levels.push_back (juce::roundToInt (255.0f * shot.getPixelAt (x, y).getPerceivedBrightness()));
+
+        if (levels.empty())
+            return 0;
+
+        auto sorted = levels;
+        std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+        const int median = sorted[sorted.size() / 2];
+        return (int) std::count_if (levels.begin(), levels.end(), [median] (int l) { return std::abs (l - median) > 80; });
+    }
+
     class TrackListScreenTest  : public AppTest
     {
     protected:
@@ -49,6 +76,7 @@ namespace
 
             return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
             {
+                itemID = edit.getProjectItemID();
                 auto& view = edit.getViewState();
                 view.viewLeft = 0.0;
                 view.viewRight = 40.0;
@@ -64,6 +92,7 @@ namespace
         }
 
         juce::Array<int> rowTops;
+        quorvelle_engine::ProjectItemID itemID;
     };
 }
 
@@ -190,5 +219,242 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
+    }
+}
+
+TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsIt)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        ASSERT_EQ (rowTops.size(), 16);
+        const juce::String name = juce::String ("track input ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = 4;
+        const auto background = getSchemeColour (scheme, "background");
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const juce::Rectangle<int> firstHeader (listLeft + 12, listTop + rowTops[0] + 30, 40, 20);
+
+        juce::Image shot;
+        const bool shown = waitFor ([&] { shot = grab(); return distanceFrom (shot, firstHeader, background) > 6.0; },
+                                    warmUp ? 15000 : 30000);
+
+        if (warmUp)
+        {
+            saveScreenshot (grab(), name);
+            app.close();
+            continue;
+        }
+
+        ASSERT_TRUE (shown) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (500);
+        shot = grab();
+        saveScreenshot (shot, name);
+
+        // A 60-pixel header has the track's name on top and its input slot below it, across
+        // the header (100 pixels wide, 4 in from its left), with the arm button at its
+        // right end.
+        // The third track's slot is empty (the application gives the second its input).
+        const int rowY = listTop + rowTops[2];
+        const juce::Point<int> inputPoint (listLeft + 30, rowY + 34), armPoint (listLeft + 88, rowY + 34);
+        const juce::Rectangle<int> inputArea (listLeft + 10, rowY + 24, 50, 20), armArea (listLeft + 80, rowY + 26, 16, 16);
+
+        // The input menu: "<No input>" first, then the inputs; the first of them is chosen.
+        ASSERT_TRUE (chooseFromMenuWithKeys (x, server.displayName, inputPoint, { "Down", "Down", "Return" }))
+            << "the input menu did not show or did not close";
+        xdo ({ "mousemove", "1000", "1000" });
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, inputArea) > 2.0; }, 5000))
+            << "the input slot did not change";
+        juce::Thread::sleep (300);
+        const auto withInput = grab();
+        saveScreenshot (withInput, name + " input chosen");
+
+        // The input's name is drawn readably in the slot (no text before, when it was empty).
+        const juce::Rectangle<int> nameBand (listLeft + 24, rowY + 26, 36, 8);
+        EXPECT_LT (countStandingOut (shot, nameBand), 5);
+        EXPECT_GT (countStandingOut (withInput, nameBand), 10) << "the input's name cannot be read";
+
+        // A click on the arm button lights it.
+        ASSERT_TRUE (xdo ({ "mousemove", str (armPoint.x), str (armPoint.y) }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (xdo ({ "click", "1" }));
+        xdo ({ "mousemove", "1000", "1000" });
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), withInput, armArea) > 10.0; }, 5000))
+            << "the arm button did not light up";
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " armed");
+
+        // ctrl+S saves the edit with its input assignments.
+        const auto unsaved = editFile.getLastModificationTime();
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                xdo ({ "key", "ctrl+s" });
+
+            return editFile.getLastModificationTime() != unsaved;
+        }, 10000));
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+        app.close();
+
+        // Saved: one input, a device of the system (not another track), in the third
+        // track's first slot, armed.
+        quorvelle_engine::Edit saved (itemID, quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        const auto tracks = saved.getTracksOfType<quorvelle_engine::AudioTrack>();
+        ASSERT_EQ (tracks.size(), 16);
+        juce::Array<juce::ValueTree> onThird;
+
+        for (const auto& device : quorvelle_engine::getInputDevicesState (saved))
+            if (device[ModelIds::targetTrack].toString() == tracks[2]->itemID.toString())
+                onThird.add (device);
+
+        ASSERT_EQ (onThird.size(), 1) << quorvelle_engine::getInputDevicesState (saved).toXmlString();
+        EXPECT_TRUE (onThird[0][ModelIds::name].toString().isNotEmpty());
+        EXPECT_EQ ((int) onThird[0][ModelIds::targetIndex], 0);
+        EXPECT_TRUE ((bool) onThird[0][ModelIds::armed]);
+    }
+}
+
+TEST_F (TrackListScreenTest, ACtrlClickOnThePopOutKeyboardSelectsTheNotesOfItsPitchForDelete)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+
+        // The first track 500 pixels high (its row 498) showing the whole note range, with a
+        // MIDI clip from 2 to 10 s holding two C4s and an E4; the view from 0 to 40 s.
+        quorvelle_test::TestEditSetup setup;
+        const auto editFile = writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
+        {
+            itemID = edit.getProjectItemID();
+            edit.getViewState().viewLeft = 0.0;
+            edit.getViewState().viewRight = 40.0;
+            auto* track = edit.getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
+            auto* clip = dynamic_cast<quorvelle_engine::MidiClip*> (quorvelle_engine::insertNewClip (*track, { 2.0, 10.0 },
+                                                                        quorvelle_engine::TrackItem::Type::midi, nullptr));
+            ASSERT_NE (clip, nullptr);
+            auto& notes = clip->getSequence();
+            notes.addNote (60, 0.0, 1.0, 100, 0, nullptr);
+            notes.addNote (64, 2.0, 1.0, 100, 0, nullptr);
+            notes.addNote (60, 4.0, 1.0, 100, 0, nullptr);
+            rowTops = setAudioTrackRowHeights (edit, 500.0);
+            track->setMidiVerticalPos (1.0, 0.0);
+        });
+        ASSERT_GE (rowTops.size(), 1);
+
+        const juce::String name = juce::String ("pop-out keyboard ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = 4, clipLeft = listLeft + 100;
+        const int rowY = listTop + rowTops[0];
+        const auto background = getSchemeColour (scheme, "background");
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const juce::Rectangle<int> header (listLeft + 12, rowY + 30, 40, 20);
+
+        juce::Image shot;
+        const bool shown = waitFor ([&] { shot = grab(); return distanceFrom (shot, header, background) > 6.0; },
+                                    warmUp ? 15000 : 30000);
+
+        if (warmUp)
+        {
+            saveScreenshot (grab(), name);
+            app.close();
+            continue;
+        }
+
+        ASSERT_TRUE (shown) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (500);
+        shot = grab();
+
+        // The pointer over the clip brings the keyboard up over the header's right end.
+        const juce::Rectangle<int> keysArea (clipLeft - 40, rowY + 100, 36, 300);
+        ASSERT_TRUE (xdo ({ "mousemove", str (clipLeft + 150), str (rowY + 250) }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, keysArea) > 10.0; }, 5000))
+            << "no pop-out keyboard beside the clip";
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " shown");
+
+        // The middle of C4's band: the row's rule puts note n at (127.5 - n) / 128 of the
+        // height between its 18-pixel top bar and 4-pixel margin.
+        const int c4Y = rowY + (int) ((127.5 - 60) / 128.0 * (498 - 22)) + 18;
+        ASSERT_TRUE (xdo ({ "mousemove", str (clipLeft - 10), str (c4Y) }));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (xdo ({ "keydown", "ctrl" }));
+        ASSERT_TRUE (xdo ({ "click", "1" }));
+        ASSERT_TRUE (xdo ({ "keyup", "ctrl" }));
+        juce::Thread::sleep (500);
+        saveScreenshot (grab(), name + " C4 selected");
+        ASSERT_TRUE (xdo ({ "key", "Delete" }));
+        juce::Thread::sleep (500);
+
+        const auto unsaved = editFile.getLastModificationTime();
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                xdo ({ "key", "ctrl+s" });
+
+            return editFile.getLastModificationTime() != unsaved;
+        }, 10000));
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+        app.close();
+
+        // Saved: only the E4 is left.
+        quorvelle_engine::Edit saved (itemID, quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        auto* track = saved.getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
+        ASSERT_NE (track, nullptr);
+        ASSERT_EQ (track->getClips().size(), 1);
+        auto* clip = dynamic_cast<quorvelle_engine::MidiClip*> (track->getClips()[0]);
+        ASSERT_NE (clip, nullptr);
+        juce::Array<int> pitches;
+
+        for (auto* n : clip->getSequence().getNotes())
+            pitches.add (n->getNoteNumber());
+
+        EXPECT_EQ (pitches, juce::Array<int> ({ 64 }));
     }
 }

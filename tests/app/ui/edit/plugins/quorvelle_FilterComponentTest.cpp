@@ -12,8 +12,12 @@
 #include <ui/widgets/SmallWidgets.h>
 #include <ui/widgets/LevelMeterComponent.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
+#include <tests/support/quorvelle_FakeAudioDevice.h>
 
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_EqualiserFilter.h>
@@ -72,6 +76,13 @@ namespace
     }
 
     juce::Colour pixel (const juce::Image& im, int x, int y)    { return im.getPixelAt (x, y); }
+
+    /** A drag entering the place and dropped there, as a real drag reaches it. */
+    void dropOn (juce::DragAndDropTarget& target, const juce::DragAndDropTarget::SourceDetails& d)
+    {
+        target.itemDragEnter (d);
+        target.itemDropped (d);
+    }
 }
 
 //==============================================================================
@@ -305,12 +316,12 @@ TEST_F (FilterComponentTest, DraggedTilesMoveWithinAndBetweenTracksAndCopyWithAM
     // Onto the place just after itself: nothing moves.
     const auto orderBefore = listOf (0).getFilters();
     newTransaction();
-    row0.getFilterConnector (1)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOn (*row0.getFilterConnector (1), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     EXPECT_EQ (listOf (0).getFilters(), orderBefore);
 
     // After b, within the track.
     newTransaction();
-    row0.getFilterConnector (2)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOn (*row0.getFilterConnector (2), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     EXPECT_EQ (listOf (0).indexOf (a), 1);
     EXPECT_EQ (listOf (0).indexOf (b), 0);
     newTransaction();
@@ -322,7 +333,7 @@ TEST_F (FilterComponentTest, DraggedTilesMoveWithinAndBetweenTracksAndCopyWithAM
     row1.updateFilters();
     const int sizeBefore0 = listOf (0).size(), sizeBefore1 = listOf (1).size();
     newTransaction();
-    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     EXPECT_EQ (listOf (1).indexOf (a), 0);
     EXPECT_FALSE (listOf (0).contains (a));
     EXPECT_EQ (listOf (0).size(), sizeBefore0 - 1);
@@ -336,7 +347,7 @@ TEST_F (FilterComponentTest, DraggedTilesMoveWithinAndBetweenTracksAndCopyWithAM
     row1.updateFilters();
     setModifiers (juce::ModifierKeys::shiftModifier);
     newTransaction();
-    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     setModifiers ({});
     EXPECT_TRUE (listOf (0).contains (a));
     ASSERT_EQ (listOf (1).size(), sizeBefore1 + 1);
@@ -371,7 +382,7 @@ TEST_F (FilterComponentTest, TheMasterRowRebuildsOnlyForAChangedListAndItsConnec
 
     // Next to itself: unchanged, and the plug-in is selected.
     selection->deselectAll();
-    row.connectors[1]->itemDropped (dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
+    dropOn (*row.connectors[1], dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
     EXPECT_EQ (master.indexOf (r), 0);
     EXPECT_TRUE (selection->isSelected (r));
 
@@ -380,7 +391,7 @@ TEST_F (FilterComponentTest, TheMasterRowRebuildsOnlyForAChangedListAndItsConnec
     selection->select (d, false);
     newTransaction();
     juce::Component::SafePointer<juce::Component> target (row.connectors[2]);
-    row.connectors[2]->itemDropped (dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
+    dropOn (*row.connectors[2], dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
     EXPECT_EQ (master.indexOf (d), 0);
     EXPECT_EQ (master.indexOf (r), 1);
     EXPECT_GT (row.numRebuilds, rebuilds);
@@ -738,7 +749,7 @@ TEST_F (FilterComponentTest, TrackConnectorsRefuseAFullListTheFrozenPartOfAChain
 
     // A full list refuses a plug-in from another track with a bubble; both stay as they were.
     responder.bubbles.clear();
-    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     EXPECT_EQ (listOf (1).size(), AudioFilterList::maxNumTrackFilters);
     EXPECT_EQ (listOf (0).indexOf (a), 0);
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] {
@@ -748,7 +759,7 @@ TEST_F (FilterComponentTest, TrackConnectorsRefuseAFullListTheFrozenPartOfAChain
     // Nor does a move within the full list change it.
     auto* fifth = listOf (1).getFilters()[5];
     auto& fifthTile = tileFor (*fifth, audioTracks()[1]);
-    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (fifthTile), &fifthTile));
+    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (fifthTile), &fifthTile));
     EXPECT_EQ (listOf (1).indexOf (fifth), 5);
 
     // With room again the same move is made.
@@ -756,7 +767,7 @@ TEST_F (FilterComponentTest, TrackConnectorsRefuseAFullListTheFrozenPartOfAChain
     row1.updateFilters();
     fifth = listOf (1).getFilters()[5];
     auto& movedTile = tileFor (*fifth, audioTracks()[1]);
-    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (movedTile), &movedTile));
+    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (movedTile), &movedTile));
     EXPECT_EQ (listOf (1).indexOf (fifth), 0);
 
     // The place before a frozen plug-in takes no drops; the one before an unfrozen one does.
@@ -862,4 +873,129 @@ TEST_F (FilterComponentTest, ATrackConnectorLightsOnlyForAPluginItsTrackTakes)
         onFolder.itemDragExit (drag);
         EXPECT_EQ (glowAt (10).getAlpha(), 0);
     }
+}
+
+TEST_F (FilterComponentTest, AConnectorTakesOnlyADropThatLitIt)
+{
+    list->setBounds (0, 0, 1200, 400);
+    auto* reverb = insert (0, "reverb", 0);
+    auto& row1 = rowOf (*audioTracks()[1]);
+    row1.updateFilters();
+    auto& tile = tileFor (*reverb, audioTracks()[0]);
+    auto* connector = row1.getFilterConnector (0);
+    ASSERT_NE (connector, nullptr);
+
+    // A drag that left the place again, or never entered it, is not dropped there.
+    const int numOnSecond = listOf (1).size();
+    const auto drag = dragOf (new FilterComponent::DragSource (tile), &tile);
+    connector->itemDragEnter (drag);
+    connector->itemDragExit (drag);
+    connector->itemDropped (drag);
+    EXPECT_EQ (listOf (0).indexOf (reverb), 0);
+    EXPECT_EQ (listOf (1).size(), numOnSecond);
+
+    dropOn (*connector, drag);
+    EXPECT_EQ (listOf (1).indexOf (reverb), 0);
+    EXPECT_FALSE (connector->isDragOver());
+}
+
+TEST_F (FilterComponentTest, ADroppedSynthesiserSaysWhenItMayNotBeHeard)
+{
+    const auto synth = quorvelle_test::scanIntoKnownList ("LV2", quorvelle_test::lspSamplerURI);
+
+    if (synth.name.isEmpty())
+        GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
+
+    // Without the LV2 core classes the scan cannot tell an instrument from an effect.
+    if (! juce::File ("/usr/lib/lv2/core.lv2").isDirectory())
+        GTEST_SKIP() << "lv2-dev is not installed (scripts/setup.sh)";
+
+    // A device manager on a fake device, whose output the first track plays to.
+    auto fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+    DeviceManager devices;
+    devices.deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
+    devices.deviceManager.setCurrentAudioDeviceType (quorvelle_test::FakeAudioIODeviceType::typeName, false);
+    auto setup = devices.deviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = fake->deviceNames[0];
+    ASSERT_TRUE (devices.deviceManager.setAudioDeviceSetup (setup, false).isEmpty());
+    devices.rebuildWaveDeviceList();
+    ASSERT_FALSE (devices.waveOutputs.isEmpty());
+    devices.waveOutputs.getFirst()->setEnabled (true);
+    ASSERT_FALSE (devices.waveOutputs.isEmpty());
+    const auto deviceName = devices.waveOutputs.getFirst()->getName();
+
+    const juce::String afterOthers = "This track contains a synthesizer after some other filters - these filters may not have any effect on the sound";
+    const juce::String notToADevice = "This track contains a synthesizer but doesn't output to a wave device, so the synth may not be audible";
+
+    struct Case
+    {
+        const char* name;
+        bool equaliserFirst, toDevice, secondSynth;
+        float dry;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "after an equaliser, to a device",          true,  true,  false, 0.0f, afterOthers  },
+        { "first, to a device",                       false, true,  false, 0.0f, {}           },
+        { "first, to no device",                      false, false, false, 0.0f, notToADevice },
+        { "after an equaliser, to no device",         true,  false, false, 0.0f, notToADevice },
+        { "after an equaliser, passing its input on", true,  true,  false, 1.0f, {}           },
+        { "beside another synthesiser",               true,  false, true,  0.0f, {}           },
+    };
+
+    list->setBounds (0, 0, 1200, 400);
+    auto* target = audioTracks()[0];
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        while (listOf (0).size() > 0)
+            listOf (0).getFilters().getFirst()->removeFilter();
+
+        target->getOutput().setOutputFromName (c.toDevice ? deviceName : juce::String ("No Such Device"));
+        ASSERT_EQ (target->getOutput().outputsToAudioDevice(), c.toDevice);
+
+        if (c.equaliserFirst)
+            insert (0, "4bandEq", 0);
+
+        if (c.secondSynth)
+            listOf (0).insertFilter (VSTPlugin::create (synth), -1);
+
+        // The synthesiser comes from the second track, its tile dragged onto the place
+        // after the first track's last plug-in.
+        auto plugin = listOf (1).insertFilter (VSTPlugin::create (synth), 0);
+        auto* vst = dynamic_cast<VSTPlugin*> (plugin.get());
+        ASSERT_NE (vst, nullptr);
+        vst->dryValue = c.dry;
+
+        auto& row = rowOf (*target);
+        row.updateFilters();
+        auto& tile = tileFor (*vst, audioTracks()[1]);
+        auto* connector = row.getFilterConnector (row.getNumFilterConnectors() - 1);
+        responder.bubbles.clear();
+        dropOn (*connector, dragOf (new FilterComponent::DragSource (tile), &tile));
+        ASSERT_EQ (listOf (0).getFilters().getLast(), vst);
+        EXPECT_EQ (TrackFilterConnectorComponent::getSynthWarning (*target), c.expected);
+
+        // Bubbles arrive in the order they were asked for: once a later one is there,
+        // the drop's own is too, if it made one.
+        BubbleController::showBubbleMessage ("after the drop", list.get());
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] {
+            for (auto& b : responder.bubbles) if (b.text == "after the drop") return true;
+            return false; }, 2000));
+
+        juce::StringArray synthBubbles;
+
+        for (auto& b : responder.bubbles)
+            if (b.text.contains ("synthesizer"))
+                synthBubbles.add (b.text);
+
+        EXPECT_EQ (synthBubbles, c.expected.isEmpty() ? juce::StringArray() : juce::StringArray (c.expected));
+        tiles.clear();
+    }
+
+    while (listOf (0).size() > 0)
+        listOf (0).getFilters().getFirst()->removeFilter();
 }
