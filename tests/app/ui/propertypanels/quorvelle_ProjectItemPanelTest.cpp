@@ -70,8 +70,8 @@ TEST_F (ProjectItemPanelTest, EachKindOfItemGetsItsRowsAndSeveralItemsOnlyTheDel
     const Case cases[] = {
         { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4 off", "Archive Edit 12,5", "Find Referenced Material 12,6",
                         "Import External Files... 12,7 off", "Create a New Edit 24,3", "Import Material<p> 24,4 off" } },
-        { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5 off" } },
-        { gone.get(), { "Find Missing File 0,6 off" } },
+        { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5 off", "preview 8,3" } },
+        { gone.get(), { "Find Missing File 0,6 off", "preview 8,3" } },
     };
 
     for (auto& c : cases)
@@ -308,7 +308,7 @@ TEST_F (ProjectItemPanelTest, AWaveItemOffersMasteringOnlyWhereTheServiceIsConfi
     GlobalFunctions::setProperty (CloudBounce::apiKeyProperty, "k");
     GlobalFunctions::setProperty (CloudBounce::apiSecretProperty, "s");
 
-    EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5 off");
+    EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5 off|preview 8,3");
     EXPECT_EQ (rowsOf (*riff), "Delete Source File 0,6");
 
     // Switched off in the settings, it is gone again.

@@ -2,7 +2,9 @@
 // Xvfb: an audio item of the Projects tab's media list dragged with the mouse onto the
 // tab's clipboard list goes onto the clipboard; in the edit window the side panel's
 // clipboard pane lists it, and its row dragged onto the first track pastes the item
-// there as a clip, which the saved edit holds. In both colour schemes.
+// there as a clip, which the saved edit holds. A part of the item shift-dragged on its
+// preview in the properties panel is what ctrl+C copies, and what the clip then plays.
+// In both colour schemes.
 
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
@@ -14,6 +16,8 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/projects/FirstRunComponent.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
@@ -268,6 +272,224 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
             if (auto* track = xml->getChildByName ("TRACK"))
                 if (auto* clip = track->getChildByName ("CLIP"))
                     EXPECT_EQ (clip->getStringAttribute ("source"), made.itemID);
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+
+        close();
+    }
+}
+
+TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPastedOntoATrackAsThatPart)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+    const auto str = [] (int v) { return std::to_string (v); };
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (d, std::move (args)); };
+    const juce::Point<int> size (1280, 800);
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const juce::String name = juce::String ("marked part ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+
+        GlobalFunctions::setProperty ("projectList", juce::var());
+        const auto made = createProject (home.home.getParentDirectory().getChildFile (name.removeCharacters (" ") + " songs"));
+        ASSERT_TRUE (made.itemID.isNotEmpty());
+
+        juce::StringPairArray props;
+        props.set ("projectList", GlobalFunctions::getProperty ("projectList").toString());
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), props));
+
+        juce::StringPairArray settings;
+        settings.set ("popupHelpEnabled", "0");
+
+        if (juce::String (scheme) != "Default")
+            settings.set ("lowContrastUI", "1");
+        ASSERT_TRUE (storeUserSettings (home, settings));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { made.editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (8000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        if (warmUp)
+        {
+            resizeUntilItHolds (x, window, size);
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        juce::Thread::sleep (500);
+
+        const auto origin = x.getScreenBounds (window).getPosition();
+        const auto grab = [&] { return x.grabScreen ({ origin.x, origin.y, size.x, size.y }); };
+        const auto at = [&] (juce::Point<int> p) { return std::vector<std::string> { "mousemove", str (origin.x + p.x), str (origin.y + p.y) }; };
+        const auto shot = [&] (const char* what) { saveScreenshot (grab(), name + " " + what); };
+        const auto container = getSchemeColour (scheme, "containerBackground");
+        const auto inkIn = [&] (const juce::Image& image, juce::Rectangle<int> area, juce::Colour base)
+        {
+            return countPixelsUnlike (image, area, base, 60);
+        };
+
+        // The Projects tab's parts, as the tab lays them out.
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        auto area = juce::Rectangle<int> (0, tabTop, size.x, size.y - tabTop).reduced (ProjectTab::margin);
+        const auto holder = area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()));
+        area.removeFromBottom (ProjectTab::gap);
+        auto left = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
+        left.removeFromBottom (24 + ProjectTab::gap);
+        left.removeFromBottom (std::min (FirstRunComponent::getPreferredHeight(), left.getHeight() / 2) + ProjectTab::gap);
+        const auto clipboard = left.removeFromBottom (ProjectTab::getClipboardHeight (left.getHeight()));
+        const auto firstClipboardRow = juce::Rectangle<int> (clipboard.getX() + 10, clipboard.getY() + 30, clipboard.getWidth() - 20, 20);
+
+        // The item panel's preview row (columns 8 to 31, rows 3 to 7 of the panel's grid)
+        // and the area over its waveform, left of the play button and volume column.
+        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+        struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
+        row.gridX = 8; row.gridY = 3; row.gridWidth = 24; row.gridHeight = 5;
+        const auto previewRow = UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(), DetailComponentHolder::numGridColumns,
+                                                               DetailComponentHolder::minGridRows, 1) + panel.getPosition();
+        const int W = previewRow.getWidth() - 4, C = 24;
+        const juce::Rectangle<int> overlay (previewRow.getX() + 2, previewRow.getY() + 2, W - C - 2, previewRow.getHeight() - 4);
+
+        const int tabButtonY = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth / 2;
+        const juce::Point<int> projectsTab (38, tabButtonY), editTab (190, tabButtonY);
+        ASSERT_TRUE (xdo (at (projectsTab)) && xdo ({ "click", "1" }));
+        const juce::Rectangle<int> projectRow (40, 88, 120, 16);
+        const bool treeShown = waitFor ([&] { return inkIn (grab(), projectRow, container) > 20; }, 30000);
+        shot ("projects tab");
+        ASSERT_TRUE (treeShown) << home.getLogFile().loadFileAsString();
+
+        ASSERT_TRUE (xdo (at (projectRow.getCentre())) && xdo ({ "click", "1" }));
+        const juce::Rectangle<int> recordingRow (690, 128, 290, 18);
+        ASSERT_TRUE (waitFor ([&] { return inkIn (grab(), recordingRow, container) > 40; }, 10000))
+            << "the media list did not show the project's items";
+
+        // Selecting the recording shows its panel with the waveform over the preview.
+        const auto dark = getSchemeColour (scheme, "dark");
+        const juce::Rectangle<int> waveBand (overlay.getX() + 10, overlay.getCentreY() - 3, overlay.getWidth() - 20, 6);
+        ASSERT_TRUE (xdo (at (recordingRow.getCentre().translated (-60, 0))) && xdo ({ "click", "1" }));
+        const bool previewShown = waitFor ([&] { return inkIn (grab(), waveBand, dark) > waveBand.getWidth(); }, 10000);
+        shot ("item selected");
+        ASSERT_TRUE (previewShown) << "no waveform in the item's preview at " << overlay.toString();
+
+        // Shift-drag from a quarter to three quarters of the 2-second recording.
+        const auto quarter = overlay.getRelativePoint (0.25f, 0.5f), threeQuarters = overlay.getRelativePoint (0.75f, 0.5f);
+        const juce::Image before = grab();
+        ASSERT_TRUE (xdo (at (quarter)) && xdo ({ "keydown", "shift" }) && xdo ({ "mousedown", "1" }));
+
+        for (int step = 1; step <= 10; ++step)
+        {
+            ASSERT_TRUE (xdo (at (quarter + (threeQuarters - quarter) * step / 10)));
+            juce::Thread::sleep (30);
+        }
+
+        ASSERT_TRUE (xdo ({ "mouseup", "1" }) && xdo ({ "keyup", "shift" }));
+        juce::Thread::sleep (400);
+        const auto marked = grab();
+        saveScreenshot (marked, name + " part marked");
+
+        // The marked part is tinted red; outside it the preview is as it was.
+        const auto redder = [&] (juce::Point<int> p)
+        {
+            return (int) marked.getPixelAt (p.x, p.y).getRed() - (int) before.getPixelAt (p.x, p.y).getRed();
+        };
+        const int top = overlay.getY() + 4;
+        EXPECT_GT (redder ({ overlay.getCentreX(), top }), 25) << "inside the marked part";
+        EXPECT_LT (std::abs (redder ({ overlay.getX() + overlay.getWidth() / 8, top })), 6) << "left of it";
+        EXPECT_LT (std::abs (redder ({ overlay.getRight() - overlay.getWidth() / 8, top })), 6) << "right of it";
+
+        // ctrl+C copies the selected item: the clipboard lists it.
+        xdo ({ "key", "ctrl+c" });
+        EXPECT_TRUE (waitFor ([&] { return inkIn (grab(), firstClipboardRow, container) > 30; }, 5000))
+            << "nothing on the clipboard after ctrl+C";
+        shot ("copied");
+
+        // In the edit window the clipboard pane's row dragged onto the first track.
+        ASSERT_TRUE (xdo (at (editTab)) && xdo ({ "click", "1" }));
+        const int stripX = 4, stripWidth = size.x - 8;
+        const int tabHeight = size.y - tabTop;
+        const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+        const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
+        const juce::Rectangle<int> paneRows (stripX + 14, tabTop + 60, panelWidth - 28, 60);
+        juce::Image edited;
+        int rowY = -1;
+        const bool listed = waitFor ([&]
+        {
+            edited = grab();
+
+            for (int y = paneRows.getY(); y < paneRows.getBottom(); ++y)
+                if (inkIn (edited, { paneRows.getX() + 6, y, 60, 1 }, edited.getPixelAt (paneRows.getRight() - 4, y)) > 8)
+                    return (rowY = y + 4) > 0;
+
+            return false;
+        }, 10000);
+        saveScreenshot (edited, name + " clipboard pane");
+        ASSERT_TRUE (listed) << "no row in the clipboard pane";
+
+        const int firstTrackY = tabTop + 39 + 2 * 40 + 30;
+        const int dropX = stripX + panelWidth + 500;
+        const auto savedBefore = made.editFile.getLastModificationTime();
+        bool dragged = xdo (at ({ paneRows.getX() + 30, rowY })) && xdo ({ "mousedown", "1" });
+        juce::Thread::sleep (150);
+
+        for (int step = 1; step <= 12 && dragged; ++step)
+        {
+            const juce::Point<int> from (paneRows.getX() + 30, rowY), to (dropX, firstTrackY);
+            dragged = xdo (at (from + (to - from) * step / 12));
+            juce::Thread::sleep (40);
+        }
+
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (dragged && xdo ({ "mouseup", "1" }));
+        juce::Thread::sleep (500);
+        shot ("pasted");
+
+        int polls = 0;
+        const bool saved = waitFor ([&]
+        {
+            if (polls++ % 40 == 0)
+            {
+                xdo ({ "windowfocus", std::to_string (window) });
+                xdo (at ({ dropX + 200, firstTrackY + 5 * 60 })) && xdo ({ "click", "1" });
+                juce::Thread::sleep (300);
+                xdo ({ "key", "ctrl+s" });
+            }
+
+            return made.editFile.getLastModificationTime() != savedBefore;
+        }, 10000);
+        ASSERT_TRUE (saved) << "the edit was not saved: " << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (300);
+
+        // The clip plays the marked second of the recording, from half a second in (to
+        // the pixel the drag ends on: 2 s over the overlay's width).
+        const double secondsPerPixel = 2.0 / overlay.getWidth();
+        const auto clips = readSavedClips (made.editFile);
+        ASSERT_EQ (clips.size(), (size_t) 1) << made.editFile.loadFileAsString();
+        EXPECT_EQ (clips[0].trackIndex, 0);
+        EXPECT_EQ (clips[0].type, juce::String ("wave"));
+        EXPECT_NEAR (clips[0].offset, 0.5, 3 * secondsPerPixel);
+        EXPECT_NEAR (clips[0].length, 1.0, 3 * secondsPerPixel);
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();

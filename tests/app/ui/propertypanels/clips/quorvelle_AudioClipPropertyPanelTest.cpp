@@ -7,6 +7,7 @@
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
 #include <ui/edit/WarpTimePreviewComponent.h>
+#include <ui/projects/media/MediaPreviewComponent.h>
 #include <ui/properties/ChoicePropertyComp.h>
 #include <ui/properties/NumberPropertyComp.h>
 #include <ui/propertypanels/clips/AudioClipPropertyPanel.h>
@@ -715,4 +716,62 @@ TEST_F (AudioClipPanelTest, TheBeatSensitivityItemAppliesAMovedValueOnceAndSwitc
     // The slider applies its value through the timer, 100 ms after it moves.
     item.slider.setValue (0.25, juce::sendNotificationSync);
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return std::abs (a->beatSensitivity.get() - 0.25f) < 1.0e-6f; }));
+}
+
+TEST_F (AudioClipSourceTest, TheLoopPageShowsTheClipsFileBetweenItsLoopMarkersAboveTheLoopButtons)
+{
+    auto previewOf = [] (const UIPropertySet& set) -> MediaPreviewComponent*
+    {
+        for (auto* row : set.rows)
+            if (auto* p = dynamic_cast<MediaPreviewComponent*> (row))
+                return p;
+
+        return nullptr;
+    };
+
+    // The preview over seven grid rows of the loop page, the three buttons under it.
+    auto set = rowsFor (selectionOf ({ clip }));
+    const auto rows = describeRows (set);
+
+    for (auto* expected : { "preview@8,0,24/p1", "Loop Start/End<p>@8,7,8/p1", "Beat Points<p>@16,7,8/p1", "Add to Library@24,7,8/p1" })
+        EXPECT_TRUE (rows.contains (expected)) << expected << " in " << rows.joinIntoString (" ");
+
+    auto* preview = previewOf (set);
+    ASSERT_NE (preview, nullptr);
+    EXPECT_EQ (preview->gridHeight, 7);
+    ASSERT_NE (preview->overlay, nullptr);
+    EXPECT_EQ (preview->overlay->file, file);
+    EXPECT_NEAR (preview->overlay->viewEnd, 4.0, 1.0e-6);
+    EXPECT_TRUE (preview->infoText.startsWith ("4 secs, 44100 Hz")) << preview->infoText;
+
+    // Without markers the whole file plays; with them the part between them does.
+    EXPECT_DOUBLE_EQ (preview->overlay->loopStart, 0.0);
+    EXPECT_NEAR (preview->overlay->loopEnd, 4.0, 1.0e-6);
+
+    struct Case { juce::int64 in, out; double start, end; };
+    const Case cases[] = { { 44100, 3 * 44100, 1.0, 3.0 }, { 88200, -1, 2.0, 4.0 }, { 0, 10 * 44100, 0.0, 4.0 } };
+
+    for (auto& c : cases)
+    {
+        clip->loopInfo.setInt64 (ModelIds::inMarker, c.in);
+        clip->loopInfo.setInt64 (ModelIds::outMarker, c.out);
+        auto again = rowsFor (selectionOf ({ clip }));
+        auto* p = previewOf (again);
+        ASSERT_NE (p, nullptr);
+        ASSERT_NE (p->overlay, nullptr);
+        EXPECT_NEAR (p->overlay->loopStart, c.start, 1.0e-6) << c.in << " " << c.out;
+        EXPECT_NEAR (p->overlay->loopEnd, c.end, 1.0e-6) << c.in << " " << c.out;
+    }
+
+    // The clip given another file: a refresh shows that file.
+    const auto other = writeSine (project->getProjectFolder().getChildFile ("other.wav"), { 0.5f, 0.5f }, 1.0);
+    clip->setSourceItemFile (other);
+    preview->refresh();
+    ASSERT_NE (preview->overlay, nullptr);
+    EXPECT_EQ (preview->audioFile.file, other);
+    EXPECT_TRUE (preview->infoText.startsWith ("1 sec, 44100 Hz")) << preview->infoText;
+
+    // A warped clip shows its warp editor instead, and no preview.
+    clip->setWarpTime (true);
+    EXPECT_EQ (previewOf (rowsFor (selectionOf ({ clip }))), nullptr);
 }

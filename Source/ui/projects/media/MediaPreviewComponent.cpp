@@ -1,0 +1,509 @@
+// The media preview row and the area over its waveform.
+
+#include "MediaPreviewComponent.h"
+
+#include "../../ColourScheme.h"
+#include "../../PreviewManager.h"
+#include "../../PreviewVolume.h"
+#include "../../QuorvelleLookAndFeelMethods.h"
+
+#include <quorvelle_engine/audio_files/quorvelle_SmartThumbnail.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+
+using namespace quorvelle_engine;
+
+//==============================================================================
+MediaPreviewOverlayComponent::MediaPreviewOverlayComponent (ProjectItem::Ptr i, const juce::File& f,
+                                                            double start, double end,
+                                                            std::unique_ptr<FilePreviewPlayer> p)
+    : player (std::move (p)), item (std::move (i)), file (f), viewStart (start), viewEnd (end)
+{
+    jassert (player != nullptr);
+    player->addChangeListener (this);
+}
+
+MediaPreviewOverlayComponent::~MediaPreviewOverlayComponent()
+{
+    player->removeChangeListener (this);
+    file = juce::File();
+    item = nullptr;
+    player.reset();
+    stopTimer();
+}
+
+double MediaPreviewOverlayComponent::xToTime (double x) const
+{
+    return getWidth() > 0 ? viewStart + x * (viewEnd - viewStart) / getWidth() : viewStart;
+}
+
+double MediaPreviewOverlayComponent::timeToX (double t) const
+{
+    return viewEnd > viewStart ? getWidth() * (t - viewStart) / (viewEnd - viewStart) : 0.0;
+}
+
+juce::Range<double> MediaPreviewOverlayComponent::getHighlightedRange() const
+{
+    return juce::Range<double>::between (highlightStart, highlightEnd);
+}
+
+juce::String MediaPreviewOverlayComponent::getTooltip()
+{
+    return TRANS("Click and drag to preview this clip") + "$clippreviewwindow";
+}
+
+void MediaPreviewOverlayComponent::stopPreview()
+{
+    player->unloadFile();
+    repaint();
+}
+
+void MediaPreviewOverlayComponent::startPlayheadTimer()
+{
+    playheadTime = loopStart;
+    startTimer (40);
+}
+
+void MediaPreviewOverlayComponent::moveTransportTo (double t)
+{
+    if (player->transport == nullptr)
+        return;
+
+    player->transport->setCurrentPosition (t, false, false);
+    player->sendChangeMessage();
+}
+
+void MediaPreviewOverlayComponent::mouseDown (const juce::MouseEvent& e)
+{
+    const double t = xToTime (e.position.x);
+
+    if (e.mods.isShiftDown() && highlightEnabled && (highlightStart != t || highlightEnd != t))
+    {
+        highlightStart = highlightEnd = t;
+        repaint();
+    }
+
+    mouseDrag (e);
+    player->stop();
+    lastMouseTime = t;
+    moveTransportTo (t);
+}
+
+void MediaPreviewOverlayComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    lastMouseTime = xToTime (e.position.x);
+
+    // A shift-drag stretches the marked part from where it was pressed to the pointer,
+    // within the media.
+    if (e.mods.isShiftDown() && highlightEnabled)
+    {
+        const double end = juce::jlimit (viewStart, viewEnd, lastMouseTime);
+
+        if (end != highlightEnd)
+        {
+            highlightEnd = end;
+            repaint();
+        }
+    }
+
+    moveTransportTo (lastMouseTime);
+}
+
+void MediaPreviewOverlayComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (player->edit == nullptr)
+    {
+        player->loadFile (file, false, nullptr, 0);
+        startPlayheadTimer();
+    }
+
+    const double t = juce::jlimit (loopStart, std::max (loopStart, loopEnd), xToTime (e.position.x));
+    lastMouseTime = t;
+    moveTransportTo (t);
+    player->play();
+}
+
+void MediaPreviewOverlayComponent::repaintStripAround (double t)
+{
+    const int x = (int) timeToX (t);
+    repaint (juce::Rectangle<int> (x - 3, 0, 6, getHeight()).getIntersection (getLocalBounds()));
+}
+
+void MediaPreviewOverlayComponent::timerCallback()
+{
+    const bool buttonDown = isMouseButtonDown();
+
+    if (! buttonDown && player->edit == nullptr)
+    {
+        if (playheadTime >= 0.0)
+            repaintStripAround (playheadTime);
+
+        playheadTime = -1.0;
+        return;
+    }
+
+    double t = buttonDown ? lastMouseTime
+                          : (player->transport != nullptr && player->viewState != nullptr
+                               ? player->viewState->cursorPosition.get() : 0.0);
+    t = juce::jlimit (loopStart, std::max (loopStart, loopEnd), t);
+
+    if (t > viewEnd)
+    {
+        player->unloadFile();
+        repaint();
+        return;
+    }
+
+    if (t != playheadTime)
+    {
+        repaintStripAround (t);
+
+        if (playheadTime >= 0.0)
+            repaintStripAround (playheadTime);
+
+        playheadTime = t;
+    }
+}
+
+void MediaPreviewOverlayComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (player->edit == nullptr)
+    {
+        stopTimer();
+        playheadTime = -1.0;
+        repaint();
+    }
+}
+
+void MediaPreviewOverlayComponent::paint (juce::Graphics& g)
+{
+    if (highlightStart != highlightEnd)
+    {
+        const int x1 = (int) timeToX (highlightStart), x2 = (int) timeToX (highlightEnd);
+        g.setColour (juce::Colours::red.withAlpha ((juce::uint8) 0x4c));
+        g.fillRect (std::min (x1, x2), 0, std::abs (x2 - x1), getHeight());
+    }
+
+    if (playheadTime >= 0.0)
+    {
+        g.setColour (schemeColours.warning.withAlpha ((juce::uint8) 0xcc));
+        g.fillRect (juce::Rectangle<float> ((float) timeToX (playheadTime) - 1.1f, 0.0f, 2.2f, (float) getHeight()));
+    }
+}
+
+//==============================================================================
+namespace
+{
+    juce::Array<MediaPreviewComponent*>& livePreviews()
+    {
+        static juce::Array<MediaPreviewComponent*> list;
+        return list;
+    }
+
+    juce::Path makePlayShape()
+    {
+        juce::Path p;
+        p.addTriangle (0.0f, 0.0f, 0.0f, 100.0f, 100.0f, 50.0f);
+        return p;
+    }
+}
+
+MediaPreviewComponent::MediaPreviewComponent (AudioClipBase& c, const SelectableList& selection)
+    : PropertyComp (PropertyID ("preview"), TRANS("preview of the media file"), selection),
+      forClip (true), clip (&c)
+{
+    if (auto* manager = ProjectManager::getInstance())
+        item = manager->getProjectItem (c.sourceId.get());
+
+    rebuild();
+}
+
+MediaPreviewComponent::MediaPreviewComponent (ProjectItem::Ptr i, const SelectableList& selection)
+    : PropertyComp (PropertyID ("preview"), TRANS("preview of the media file"), selection),
+      item (std::move (i)), forClip (false)
+{
+    rebuild();
+}
+
+MediaPreviewComponent::~MediaPreviewComponent()
+{
+    livePreviews().removeAllInstancesOf (this);
+    livePreviews().minimiseStorageOverheads();
+    overlay.reset();
+    playButton.reset();
+    volume.reset();
+    item = nullptr;
+    thumbnail.reset();
+}
+
+const juce::Array<MediaPreviewComponent*>& MediaPreviewComponent::getLivePreviews()
+{
+    return livePreviews();
+}
+
+void MediaPreviewComponent::refresh()
+{
+    if (clip == nullptr)
+        return;
+
+    if (clip->getAudioFile().hash != audioFile.hash)
+    {
+        rebuild();
+        resized();
+        repaint();
+    }
+    else if (isShowing())
+    {
+        updateLoopRange();
+        repaint();
+    }
+}
+
+juce::Range<juce::int64> MediaPreviewComponent::getClipLoopSamples() const
+{
+    if (clip == nullptr)
+        return { 0, lengthInSamples };
+
+    const auto in = juce::jlimit ((juce::int64) 0, lengthInSamples, clip->loopInfo.getInMarker());
+    const auto out = clip->loopInfo.getOutMarker();
+    return { in, out < 0 ? lengthInSamples : juce::jlimit (in, lengthInSamples, out) };
+}
+
+void MediaPreviewComponent::updateLoopRange()
+{
+    if (overlay == nullptr || clip == nullptr || sampleRate <= 0.0)
+        return;
+
+    const auto loop = getClipLoopSamples();
+    overlay->loopStart = (double) loop.getStart() / sampleRate;
+    overlay->loopEnd = (double) loop.getEnd() / sampleRate;
+}
+
+juce::String MediaPreviewComponent::describeFile (double seconds, const AudioFileInfo& info, juce::int64 fileSize)
+{
+    auto text = seconds == 0.0 ? juce::String ("0") : juce::RelativeTime (seconds).getDescription ("0");
+    text << ", " << (juce::int64) info.sampleRate << " Hz, " << info.bitsPerSample << " bit"
+         << (info.numChannels > 1 ? " stereo" : " mono") << ", ";
+
+    const double kb = (double) fileSize / 1024.0;
+
+    if (kb < 1024.0)
+        text << juce::String (kb, 1) << " KB";
+    else
+        text << juce::String ((double) fileSize / 1048576.0, 1) << " MB";
+
+    return text;
+}
+
+void MediaPreviewComponent::setAudioFile (const AudioFile& f)
+{
+    audioFile = f;
+
+    // The file cache may still know a file that has gone; a file that is not there is missing.
+    const auto info = f.file.existsAsFile() ? f.getInfo() : AudioFileInfo();
+    length = item != nullptr && info.sampleRate > 0.0 ? (double) info.lengthInSamples / info.sampleRate : 0.0;
+
+    if (thumbnail != nullptr && thumbnail->file.hash == f.hash)
+        return;
+
+    if (f.hash != 0 && info.sampleRate > 0.0)
+    {
+        if (item != nullptr && std::abs (item->getLengthInSeconds() - length) > 0.001)
+        {
+            item->setLength (length);
+            item->markChanged();
+        }
+
+        thumbnail = std::make_unique<SmartThumbnail> (f, *this, nullptr);
+        sampleRate = info.sampleRate;
+        lengthInSamples = info.lengthInSamples;
+        infoText = describeFile (length, info, f.file.existsAsFile() ? f.file.getSize() : 0);
+        return;
+    }
+
+    if (clip != nullptr && clip->needsRenderedFile())
+    {
+        audioFile = AudioFile();
+        const auto message = clip->getRenderStatusText();
+        infoText = "(" + (message.isNotEmpty() ? message : TRANS("Rendering preview")) + ")";
+        return;
+    }
+
+    infoText = "(" + TRANS("File missing") + ")";
+}
+
+void MediaPreviewComponent::rebuild()
+{
+    length = 0.0;
+
+    if (clip != nullptr)
+        setAudioFile (clip->getAudioFile());
+    else if (item != nullptr && item->getType() == "wave")
+        setAudioFile (AudioFile (item->getSourceFile()));
+
+    overlay.reset();
+
+    volume = PreviewVolComp::create (0);
+    volume->setVisible (false);
+    addChildComponent (*volume);
+
+    playButton = std::make_unique<PlayButton>();
+    playButton->setVisible (false);
+    addChildComponent (*playButton);
+
+    if (length > 0.0)
+    {
+        auto overlayFile = item != nullptr ? item->getSourceFile() : juce::File();
+
+        if (clip != nullptr && (clip->hasAnyTakes() || clip->needsRenderedFile() || overlayFile == juce::File()))
+            overlayFile = clip->getAudioFile().file;
+
+        overlay = std::make_unique<MediaPreviewOverlayComponent> (item, overlayFile, 0.0, length,
+                                                                  std::make_unique<FilePreviewPlayer>());
+        addAndMakeVisible (*overlay);
+        volume->setVisible (true);
+        playButton->setVisible (true);
+        playButton->player = overlay->player.get();
+        updateLoopRange();
+    }
+
+    if (! livePreviews().contains (this))
+        livePreviews().add (this);
+
+    setOpaque (true);
+}
+
+void MediaPreviewComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (schemeColours.dark);
+
+    if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&getLookAndFeel()))
+    {
+        auto frame = getLocalBounds();
+        methods->drawFramedBox (g, frame, true, false);
+    }
+
+    if (length > 0.0 && overlay != nullptr && thumbnail != nullptr)
+    {
+        const auto area = overlay->getBounds();
+        g.setColour (getContrastingColour (schemeColours.dark));
+
+        if (clip == nullptr || lengthInSamples <= 0)
+        {
+            thumbnail->drawChannels (g, area, 0.0, length, 1.0f);
+        }
+        else
+        {
+            // A clip shows the part of its file between its loop's in and out points.
+            const auto loop = getClipLoopSamples();
+            const auto in = loop.getStart(), out = loop.getEnd();
+
+            auto xOf = [&] (juce::int64 s) { return area.getX() + (int) (s / sampleRate * area.getWidth() / length); };
+            const auto piece = [&] (juce::int64 from, juce::int64 to)
+            {
+                if (to > from)
+                    thumbnail->drawChannels (g, area.withLeft (xOf (from)).withRight (xOf (to)),
+                                             from / sampleRate, to / sampleRate, 1.0f);
+            };
+
+            piece (0, in);
+            piece (in, out);
+            piece (out, lengthInSamples);
+        }
+    }
+
+    g.setFont (14.0f);
+    const int textWidth = (int) std::ceil (g.getCurrentFont().getStringWidthFloat (infoText));
+    g.setColour (schemeColours.dark.withAlpha ((juce::uint8) 0xcc));
+    g.fillRect (8, getHeight() - 18, textWidth + 6, 16);
+    g.setColour (schemeColours.warning.withAlpha ((juce::uint8) 0x99));
+    g.drawText (infoText, 10, getHeight() - 20, getWidth() - 14, 20, juce::Justification::centredLeft, true);
+}
+
+void MediaPreviewComponent::resized()
+{
+    const int W = std::max (getWidth() - 4, 0), C = std::min (W, 24), H = std::max (getHeight() - 4, 0);
+    const int X = W - C + 4, cw = std::max (C - 4, 0);
+
+    const int vh = std::min (getHeight() / 3, H);
+
+    if (volume != nullptr)
+        volume->setBounds (X, H + 2 - vh, cw, vh);
+
+    const int r = H - vh - std::min (H - vh, 4);
+    const int bh = std::min (getHeight() / 4, r);
+
+    if (playButton != nullptr)
+        playButton->setBounds (X, r - bh + 2, cw, bh);
+
+    if (overlay != nullptr)
+        overlay->setBounds (2, 2, W - C - std::min (W - C, 2), H);
+}
+
+//==============================================================================
+MediaPreviewComponent::PlayButton::PlayButton()
+    : StandardButton ("Play", new juce::Path (makePlayShape()), 3, TRANS("Start/stop playing this preview"), 0.4f)
+{
+    updateColours (false);
+    startTimer (200);
+}
+
+MediaPreviewComponent::PlayButton::~PlayButton()
+{
+    stopTimer();
+}
+
+void MediaPreviewComponent::PlayButton::clicked()
+{
+    auto* preview = findParentComponentOfClass<MediaPreviewComponent>();
+
+    if (preview == nullptr || preview->overlay == nullptr)
+        return;
+
+    auto& overlay = *preview->overlay;
+    auto& p = overlay.getPlayer();
+
+    if (p.edit != nullptr && p.isPlaying())
+    {
+        overlay.stopPreview();
+        return;
+    }
+
+    p.loadFile (overlay.file, false, nullptr, 0);
+    overlay.startPlayheadTimer();
+}
+
+void MediaPreviewComponent::PlayButton::updateColours (bool playing)
+{
+    wasPlaying = playing;
+    setColours (playing ? &schemeColours.greenAtCC : nullptr, playing ? &schemeColours.contrastOnContainerColour : nullptr);
+    repaint();
+}
+
+void MediaPreviewComponent::PlayButton::timerCallback()
+{
+    if (player == nullptr)
+        return;
+
+    if (player->viewState != nullptr)
+    {
+        const double end = player->getPreviewEnd();
+
+        if (end > 0.0 && juce::jlimit (0.0, 1.0, player->viewState->cursorPosition.get() / end) > 0.999)
+        {
+            player->stop();
+
+            if (player->transport != nullptr)
+                player->transport->setCurrentPosition (0.0, false, false);
+
+            player->sendChangeMessage();
+        }
+    }
+
+    const bool playing = player->edit != nullptr && player->isPlaying();
+
+    if (playing != wasPlaying)
+        updateColours (playing);
+}
