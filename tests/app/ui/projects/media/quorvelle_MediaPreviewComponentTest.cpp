@@ -17,6 +17,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -287,4 +288,37 @@ TEST_F (MediaPreviewTest, CopyingAnItemWithAPartMarkedOnItsPreviewCopiesAndPaste
     EXPECT_NEAR (clip->getOffset(), 0.5, 1.0e-9);
     edit->getUndoManager().undo();
     EXPECT_TRUE (track->getClips().isEmpty());
+}
+
+TEST_F (MediaPreviewTest, StartingAPreviewLeavesThePropertyPanelsAsTheyAre)
+{
+    // A panel is rebuilt whenever its selection manager says so; a preview that made it
+    // say so would throw away the preview row playing it, and the part marked there.
+    auto song = addProject ("Song");
+    auto take = addRecording (*song, "take");
+
+    struct Counter  : public juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override     { ++count; }
+        int count = 0;
+    } counter;
+
+    SelectionManager manager;
+    manager.addChangeListener (&counter);
+    manager.select (take.get(), false);
+    pumpUntil ([] { return false; });   // the selection's own message
+    counter.count = 0;
+
+    MediaPreviewComponent preview (take, selectionOf (*take));
+    preview.setBounds (0, 0, 430, 100);
+    ASSERT_NE (preview.overlay, nullptr);
+    preview.playButton->clicked();
+    ASSERT_NE (preview.overlay->getPlayer().edit, nullptr);
+
+    for (int i = 0; i < 50; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_EQ (counter.count, 0) << "the panels were rebuilt by a preview";
+    preview.overlay->stopPreview();
+    manager.removeChangeListener (&counter);
 }

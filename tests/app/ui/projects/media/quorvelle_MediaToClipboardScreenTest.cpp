@@ -387,7 +387,7 @@ TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPasted
 
         // Selecting the recording shows its panel with the waveform over the preview.
         const auto dark = getSchemeColour (scheme, "dark");
-        const juce::Rectangle<int> waveBand (overlay.getX() + 10, overlay.getCentreY() - 3, overlay.getWidth() - 20, 6);
+        const juce::Rectangle<int> waveBand (overlay.getX() + 10, overlay.getY() + overlay.getHeight() / 4 - 3, overlay.getWidth() - 20, 6);   // the first channel
         ASSERT_TRUE (xdo (at (recordingRow.getCentre().translated (-60, 0))) && xdo ({ "click", "1" }));
         const bool previewShown = waitFor ([&] { return inkIn (grab(), waveBand, dark) > waveBand.getWidth(); }, 10000);
         shot ("item selected");
@@ -409,17 +409,23 @@ TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPasted
         const auto marked = grab();
         saveScreenshot (marked, name + " part marked");
 
-        // The marked part is tinted red; outside it the preview is as it was.
-        const auto redder = [&] (juce::Point<int> p)
+        // The marked part is tinted red (more red on a dark preview, less green and blue
+        // on a light one); outside it the preview is as it was.
+        const auto tint = [&] (juce::Point<int> p)
         {
-            return (int) marked.getPixelAt (p.x, p.y).getRed() - (int) before.getPixelAt (p.x, p.y).getRed();
+            const auto a = marked.getPixelAt (p.x, p.y), b = before.getPixelAt (p.x, p.y);
+            return ((int) a.getRed() - (int) b.getRed()) + ((int) b.getGreen() - (int) a.getGreen())
+                     + ((int) b.getBlue() - (int) a.getBlue());
         };
         const int top = overlay.getY() + 4;
-        EXPECT_GT (redder ({ overlay.getCentreX(), top }), 25) << "inside the marked part";
-        EXPECT_LT (std::abs (redder ({ overlay.getX() + overlay.getWidth() / 8, top })), 6) << "left of it";
-        EXPECT_LT (std::abs (redder ({ overlay.getRight() - overlay.getWidth() / 8, top })), 6) << "right of it";
+        EXPECT_GT (tint ({ overlay.getCentreX(), top }), 40) << "inside the marked part";
+        EXPECT_LT (std::abs (tint ({ overlay.getX() + overlay.getWidth() / 8, top })), 10) << "left of it";
+        EXPECT_LT (std::abs (tint ({ overlay.getRight() - overlay.getWidth() / 8, top })), 10) << "right of it";
 
-        // ctrl+C copies the selected item: the clipboard lists it.
+        // With the media list's keys (a click on the selected row), ctrl+C copies the
+        // item: the clipboard lists it.
+        ASSERT_TRUE (xdo (at (recordingRow.getCentre().translated (-60, 0))) && xdo ({ "click", "1" }));
+        juce::Thread::sleep (300);
         xdo ({ "key", "ctrl+c" });
         EXPECT_TRUE (waitFor ([&] { return inkIn (grab(), firstClipboardRow, container) > 30; }, 5000))
             << "nothing on the clipboard after ctrl+C";
