@@ -161,8 +161,7 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
         addUnavailableButton (set, "Find Missing File", TRANS("Searches for the file that this clip refers to"), {}, 3, 0, 6, 8);
     }
 
-    // MIDI items get no preview row yet: their note picture is not drawn.
-    if (type != "edit" && type != "video" && type != "midi")
+    if (type != "edit" && type != "video")
         set.addProperty (new MediaPreviewComponent (item, selection), 8, 3, 24, 5);
 
     return set;

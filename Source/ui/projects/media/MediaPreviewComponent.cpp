@@ -334,6 +334,98 @@ void MediaPreviewComponent::setAudioFile (const AudioFile& f)
     infoText = "(" + TRANS("File missing") + ")";
 }
 
+void MediaPreviewComponent::readMidiFile (const juce::File& f)
+{
+    midiEvents.clear();
+    const auto cantRead = "(" + TRANS("Can't read this file") + ")";
+    std::unique_ptr<juce::FileInputStream> in (f.existsAsFile() ? f.createInputStream().release() : nullptr);
+
+    if (in == nullptr || ! in->openedOk())
+    {
+        infoText = f.existsAsFile() ? cantRead : "(" + TRANS("File missing") + ")";
+        return;
+    }
+
+    juce::MidiFile midiFile;
+
+    if (! midiFile.readFrom (*in))
+    {
+        infoText = cantRead;
+        return;
+    }
+
+    midiFile.convertTimestampTicksToSeconds();
+
+    for (int i = 0; i < midiFile.getNumTracks(); ++i)
+    {
+        if (auto* track = midiFile.getTrack (i))
+        {
+            for (auto* e : *track)
+                if (e->message.getTimeStamp() >= 0.0 && e->message.getTimeStamp() < 1000000.0)
+                    midiEvents.addEvent (e->message);
+
+            midiEvents.sort();
+        }
+    }
+
+    midiEvents.updateMatchedPairs();
+    length = midiEvents.getNumEvents() > 0 ? midiEvents.getEndTime() : 0.0;
+
+    if (length > 0.001)
+    {
+        length += 2.0;
+
+        if (std::abs (item->getLengthInSeconds() - length) > 0.001)
+        {
+            item->setLength (length);
+            item->markChanged();
+        }
+    }
+}
+
+void MediaPreviewComponent::paintMidi (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    const double px = area.getWidth() / length;
+    const float row = area.getHeight() / 128.0f;
+
+    g.setColour (juce::Colours::lightgreen);
+
+    for (auto* e : midiEvents)
+    {
+        const auto& m = e->message;
+
+        if (m.isNoteOn() || m.isNoteOff())
+            continue;
+
+        int v = 127;
+
+        if (m.isProgramChange())                         v = m.getProgramChangeNumber();
+        else if (m.isPitchWheel())                       v = m.getRawData()[2];
+        else if (m.isAftertouch() || m.isController())   v = m.getRawData()[2];
+
+        const float y = (127 - v) * row;
+        g.fillRect ((float) (area.getX() + m.getTimeStamp() * px), y, 1.0f, area.getHeight() - y);
+    }
+
+    g.setColour (juce::Colours::black);
+
+    for (int i = 0; i < midiEvents.getNumEvents(); ++i)
+    {
+        const auto& m = midiEvents.getEventPointer (i)->message;
+
+        if (! m.isNoteOn() || m.getTimeStamp() >= length)
+            continue;
+
+        const double end = midiEvents.getTimeOfMatchingKeyUp (i);
+
+        if (end <= 0.0)
+            continue;
+
+        g.fillRect ((float) (area.getX() + m.getTimeStamp() * px), area.getY() + (127 - m.getNoteNumber()) * row,
+                    (float) std::max ((end - m.getTimeStamp()) * px, 0.1), 1.0f);
+    }
+}
+
 void MediaPreviewComponent::rebuild()
 {
     length = 0.0;
@@ -342,6 +434,8 @@ void MediaPreviewComponent::rebuild()
         setAudioFile (clip->getAudioFile());
     else if (item != nullptr && item->getType() == "wave")
         setAudioFile (AudioFile (item->getSourceFile()));
+    else if (item != nullptr && item->getType() == "midi")
+        readMidiFile (item->getSourceFile());
 
     overlay.reset();
 
@@ -384,6 +478,9 @@ void MediaPreviewComponent::paint (juce::Graphics& g)
         auto frame = getLocalBounds();
         methods->drawFramedBox (g, frame, true, false);
     }
+
+    if (length > 0.0 && overlay != nullptr && thumbnail == nullptr)
+        paintMidi (g, overlay->getBounds());
 
     if (length > 0.0 && overlay != nullptr && thumbnail != nullptr)
     {

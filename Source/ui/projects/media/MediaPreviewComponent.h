@@ -73,7 +73,7 @@ private:
 
 //==============================================================================
 /** The property row previewing a project item's media or an audio clip's file: the
-    waveform, a line of file information (or why there is nothing to show), a play
+    waveform (or, for a MIDI file, its notes and controller levels), a line of file information (or why there is nothing to show), a play
     button and the preview volume of index 0. Every row built is listed, in the order of
     building, so that the project item panel can find the part marked on the first.
 */
@@ -128,6 +128,7 @@ public:
 
     double length = 0.0;
     std::unique_ptr<quorvelle_engine::SmartThumbnail> thumbnail;
+    juce::MidiMessageSequence midiEvents;
     quorvelle_engine::ProjectItem::Ptr item;
     juce::String infoText;
     std::unique_ptr<PreviewVolComp> volume;
@@ -141,6 +142,8 @@ public:
 
 private:
     void rebuild();
+    void readMidiFile (const juce::File&);
+    void paintMidi (juce::Graphics&, juce::Rectangle<int> area) const;
     void updateLoopRange();
     void setAudioFile (const quorvelle_engine::AudioFile&);
 

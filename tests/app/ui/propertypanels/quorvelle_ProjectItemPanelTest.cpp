@@ -309,7 +309,7 @@ TEST_F (ProjectItemPanelTest, AWaveItemOffersMasteringOnlyWhereTheServiceIsConfi
     GlobalFunctions::setProperty (CloudBounce::apiSecretProperty, "s");
 
     EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5 off|preview 8,3");
-    EXPECT_EQ (rowsOf (*riff), "Delete Source File 0,6");
+    EXPECT_EQ (rowsOf (*riff), "Delete Source File 0,6|preview 8,3");
 
     // Switched off in the settings, it is gone again.
     UserSettings::getInstance().setValue ("cloudBounceEnabled", false);

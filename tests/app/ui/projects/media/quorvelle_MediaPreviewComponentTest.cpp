@@ -322,3 +322,77 @@ TEST_F (MediaPreviewTest, StartingAPreviewLeavesThePropertyPanelsAsTheyAre)
     preview.overlay->stopPreview();
     manager.removeChangeListener (&counter);
 }
+
+TEST_F (MediaPreviewTest, AMidiItemShowsItsNotesTwoSecondsPastItsLastEventAndStoresThatLength)
+{
+    auto song = addProject ("Song");
+
+    // A file at 120 bpm with 960 ticks a beat: 1920 ticks a second.
+    auto writeMidi = [&] (const juce::String& name, std::vector<std::pair<int, juce::MidiMessage>> events)
+    {
+        juce::MidiMessageSequence track;
+
+        for (auto& [tick, m] : events)
+        {
+            auto copy = m;
+            copy.setTimeStamp (tick);
+            track.addEvent (copy);
+        }
+
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (960);
+        file.addTrack (track);
+        const auto f = song->getProjectFolder().getChildFile (name + ".mid");
+        juce::FileOutputStream out (f);
+        EXPECT_TRUE (out.openedOk() && file.writeTo (out));
+        return f;
+    };
+
+    struct Case { const char* name; juce::File file; double length, storedLength; const char* info; };
+    const auto garbage = song->getProjectFolder().getChildFile ("garbage.mid");
+    ASSERT_TRUE (garbage.replaceWithText ("MThd and then nothing a MIDI file holds"));
+
+    const Case cases[] = {
+        { "tune", writeMidi ("tune", { { 960, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                                       { 2880, juce::MidiMessage::noteOff (1, 60) },
+                                       { 3840, juce::MidiMessage::controllerEvent (1, 7, 64) },
+                                       { 5760, juce::MidiMessage::endOfTrack() } }),
+          5.0, 5.0, "" },
+        { "blip", writeMidi ("blip", { { 1, juce::MidiMessage::controllerEvent (1, 7, 64) } }), 1.0 / 1920.0, 9.0, "" },
+        { "garbage", garbage, 0.0, 9.0, "(Can't read this file)" },
+        { "gone", song->getProjectFolder().getChildFile ("gone.mid"), 0.0, 9.0, "(File missing)" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto item = song->createNewItem (c.file, "midi", c.name, {}, 5, false);
+        ASSERT_NE (item, nullptr);
+        item->setLength (9.0);
+        MediaPreviewComponent preview (item, selectionOf (*item));
+        preview.setBounds (0, 0, 430, 132);   // one pixel a note row
+
+        EXPECT_NEAR (preview.length, c.length, 1.0e-6);
+        EXPECT_NEAR (item->getLengthInSeconds(), c.storedLength, 1.0e-6);
+        EXPECT_EQ (preview.infoText, juce::String (c.info));
+        EXPECT_EQ (preview.overlay != nullptr, c.length > 0.0);
+        EXPECT_EQ (preview.thumbnail, nullptr);
+
+        if (juce::String (c.name) != "tune")
+            continue;
+
+        // The note from 0.5 to 1.5 s of the 5 shown is a black line on its row; the
+        // controller at 2 s a green bar up to its level.
+        ASSERT_NE (preview.overlay, nullptr);
+        const auto area = preview.overlay->getBounds();
+        const auto image = preview.createComponentSnapshot (preview.getLocalBounds());
+        const float row = area.getHeight() / 128.0f;
+        const int noteY = area.getY() + (int) ((127 - 60) * row);
+        const auto xOf = [&] (double t) { return area.getX() + (int) (t * area.getWidth() / 5.0); };
+
+        EXPECT_EQ (image.getPixelAt (xOf (1.0), noteY).withAlpha (1.0f), juce::Colours::black);
+        EXPECT_NE (image.getPixelAt (xOf (1.75), noteY).withAlpha (1.0f), juce::Colours::black);
+        EXPECT_EQ (image.getPixelAt (xOf (2.0), area.getBottom() - 5), juce::Colours::lightgreen);
+        EXPECT_NE (image.getPixelAt (xOf (2.0), (int) (10 * row)), juce::Colours::lightgreen) << "above the level";
+    }
+}
