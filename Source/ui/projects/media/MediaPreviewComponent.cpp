@@ -12,6 +12,9 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_engine;
 
@@ -231,6 +234,8 @@ MediaPreviewComponent::~MediaPreviewComponent()
 {
     livePreviews().removeAllInstancesOf (this);
     livePreviews().minimiseStorageOverheads();
+    inMarker.reset();
+    outMarker.reset();
     overlay.reset();
     playButton.reset();
     volume.reset();
@@ -256,8 +261,7 @@ void MediaPreviewComponent::refresh()
     }
     else if (isShowing())
     {
-        updateLoopRange();
-        repaint();
+        updateMarkers();
     }
 }
 
@@ -271,14 +275,125 @@ juce::Range<juce::int64> MediaPreviewComponent::getClipLoopSamples() const
     return { in, out < 0 ? lengthInSamples : juce::jlimit (in, lengthInSamples, out) };
 }
 
-void MediaPreviewComponent::updateLoopRange()
+void MediaPreviewComponent::updateMarkers()
 {
     if (overlay == nullptr || clip == nullptr || sampleRate <= 0.0)
         return;
 
     const auto loop = getClipLoopSamples();
+    const double w = overlay->getWidth(), span = overlay->viewEnd - overlay->viewStart;
+
+    auto place = [&] (InOutMarker* m, juce::int64 samples)
+    {
+        if (m == nullptr || span <= 0.0)
+            return;
+
+        const double f = ((double) samples / sampleRate - overlay->viewStart) / span;
+        m->setBounds (std::max ((int) (w * f - 2.0), 0) + overlay->getX(), 1, 4, getHeight() - 2);
+        m->toFront (false);
+    };
+
+    place (inMarker.get(), loop.getStart());
+    place (outMarker.get(), loop.getEnd());
     overlay->loopStart = (double) loop.getStart() / sampleRate;
     overlay->loopEnd = (double) loop.getEnd() / sampleRate;
+    repaint();
+}
+
+bool MediaPreviewComponent::isInReadOnlyProject() const
+{
+    if (item == nullptr)
+        return false;
+
+    if (auto* manager = ProjectManager::getInstance())
+        if (auto project = manager->findProjectWithId (item->getID().getProjectID()))
+            return project->isReadOnly();
+
+    return false;
+}
+
+//==============================================================================
+MediaPreviewComponent::InOutMarker::InOutMarker (MediaPreviewComponent& o, bool out)
+    : owner (o), isOut (out)
+{
+    setRepaintsOnMouseActivity (true);
+}
+
+juce::String MediaPreviewComponent::InOutMarker::getTooltip()
+{
+    return TRANS("Marks an interesting point in the wave file - drag left/right to move") + "$previewmarker";
+}
+
+void MediaPreviewComponent::InOutMarker::paint (juce::Graphics& g)
+{
+    g.fillAll (schemeColours.warning.withAlpha ((juce::uint8) 0x7f));
+    g.setColour (schemeColours.warning);
+    g.fillRect (1, 0, 2, getHeight());
+}
+
+void MediaPreviewComponent::InOutMarker::mouseDown (const juce::MouseEvent& e)
+{
+    mouseDownX = e.x;
+    dragging = rangeChanged = false;
+}
+
+void MediaPreviewComponent::InOutMarker::mouseDrag (const juce::MouseEvent& e)
+{
+    if (owner.overlay == nullptr || owner.clip == nullptr)
+        return;
+
+    if (! dragging)
+    {
+        const auto offset = e.getOffsetFromDragStart();
+
+        if (std::abs (offset.x) < 4 && std::abs (offset.y) <= 10)
+            return;
+
+        if (owner.isInReadOnlyProject())
+        {
+            BubbleController::showBubbleMessage (TRANS("Can't change the markers in a read-only project"), this);
+            return;
+        }
+
+        dragging = true;
+    }
+
+    auto& overlay = *owner.overlay;
+    const double w = overlay.getWidth();
+
+    if (w <= 0.0)
+        return;
+
+    const double px = juce::jlimit (0.0, w, (double) (e.x + getX() + getWidth() / 2 - mouseDownX) - overlay.getX());
+    const auto value = (juce::int64) (owner.sampleRate * (overlay.viewStart + (overlay.viewEnd - overlay.viewStart) * px / w));
+
+    // A copy of the clip's loop info, changed and written back whole: the clip's own tree
+    // takes the new values through the edit's undo manager.
+    LoopInfo info (owner.clip->loopInfo);
+    juce::int64 a = isOut ? info.getInMarker() : value;
+    juce::int64 b = isOut ? value : info.getOutMarker();
+
+    if (b != -1 && b < a)
+        std::swap (a, b);
+
+    const auto limit = owner.lengthInSamples;
+    info.setInt64 (ModelIds::inMarker, juce::jlimit ((juce::int64) 0, limit, a));
+    info.setInt64 (ModelIds::outMarker, juce::jlimit ((juce::int64) -1, limit, b));
+    owner.clip->setLoopInfo (info);
+    owner.updateMarkers();
+    rangeChanged = true;
+}
+
+void MediaPreviewComponent::InOutMarker::mouseUp (const juce::MouseEvent&)
+{
+    if (! dragging)
+        return;
+
+    // A new loop range needs the beats found again.
+    if (rangeChanged && owner.clip != nullptr && owner.clip->autoDetectBeats.get())
+        owner.clip->setAutoDetectBeats (true);
+
+    repaint();
 }
 
 juce::String MediaPreviewComponent::describeFile (double seconds, const AudioFileInfo& info, juce::int64 fileSize)
@@ -460,8 +575,21 @@ void MediaPreviewComponent::rebuild()
         volume->setVisible (true);
         playButton->setVisible (true);
         playButton->player = overlay->player.get();
-        updateLoopRange();
     }
+
+    // A clip's in and out markers, over the overlay.
+    inMarker.reset();
+    outMarker.reset();
+
+    if (forClip)
+    {
+        inMarker = std::make_unique<InOutMarker> (*this, false);
+        outMarker = std::make_unique<InOutMarker> (*this, true);
+        addAndMakeVisible (*inMarker);
+        addAndMakeVisible (*outMarker);
+    }
+
+    updateMarkers();
 
     if (! livePreviews().contains (this))
         livePreviews().add (this);
@@ -537,6 +665,8 @@ void MediaPreviewComponent::resized()
 
     if (overlay != nullptr)
         overlay->setBounds (2, 2, W - C - std::min (W - C, 2), H);
+
+    updateMarkers();
 }
 
 //==============================================================================

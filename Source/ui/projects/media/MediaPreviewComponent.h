@@ -126,7 +126,42 @@ public:
         void updateColours (bool playing);
     };
 
+    //==============================================================================
+    /** A clip's in or out marker: a thin bar over the waveform that is dragged left or
+        right to move the clip's loop start or end (the two swap when one passes the
+        other), each move an undoable change of the clip's loop info.
+    */
+    class InOutMarker  : public juce::Component,
+                         public juce::TooltipClient
+    {
+    public:
+        InOutMarker (MediaPreviewComponent& owner, bool isOut);
+
+        juce::String getTooltip() override;
+        juce::MouseCursor getMouseCursor() override     { return juce::MouseCursor::LeftRightResizeCursor; }
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+        MediaPreviewComponent& owner;
+        const bool isOut;
+
+    private:
+        int mouseDownX = 0;
+        bool dragging = false, rangeChanged = false;
+    };
+
+    /** Places the in and out markers at the clip's loop and bounds the overlay's play
+        range by them.
+    */
+    void updateMarkers();
+
+    /** True when the item's project is found and is read-only. */
+    bool isInReadOnlyProject() const;
+
     double length = 0.0;
+    std::unique_ptr<InOutMarker> inMarker, outMarker;
     std::unique_ptr<quorvelle_engine::SmartThumbnail> thumbnail;
     juce::MidiMessageSequence midiEvents;
     quorvelle_engine::ProjectItem::Ptr item;
@@ -144,7 +179,6 @@ private:
     void rebuild();
     void readMidiFile (const juce::File&);
     void paintMidi (juce::Graphics&, juce::Rectangle<int> area) const;
-    void updateLoopRange();
     void setAudioFile (const quorvelle_engine::AudioFile&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MediaPreviewComponent)

@@ -775,3 +775,74 @@ TEST_F (AudioClipSourceTest, TheLoopPageShowsTheClipsFileBetweenItsLoopMarkersAb
     clip->setWarpTime (true);
     EXPECT_EQ (previewOf (rowsFor (selectionOf ({ clip }))), nullptr);
 }
+
+TEST_F (AudioClipSourceTest, DraggingTheLoopMarkersOfThePreviewMovesTheClipsLoopOneUndoStepAtATime)
+{
+    MediaPreviewComponent preview (*clip, selectionOf ({ clip }));
+    preview.setBounds (0, 0, 430, 100);   // 400 pixels over the 4-second file: 100 a second
+    ASSERT_NE (preview.overlay, nullptr);
+    ASSERT_NE (preview.inMarker, nullptr);
+    ASSERT_NE (preview.outMarker, nullptr);
+    ASSERT_EQ (preview.overlay->getWidth(), 400);
+    const juce::int64 second = 44100, length = 4 * second;
+
+    // Without loop markers: at the file's two ends.
+    EXPECT_EQ (preview.inMarker->getBounds(), juce::Rectangle<int> (2, 1, 4, 98));
+    EXPECT_EQ (preview.outMarker->getBounds(), juce::Rectangle<int> (400, 1, 4, 98));
+
+    // Events in the marker's coordinates of the moment, as a marker that moves under the
+    // pointer gets them.
+    auto drag = [&] (MediaPreviewComponent::InOutMarker& m, int dx, int dy)
+    {
+        const auto downInPreview = m.getPosition().toFloat() + juce::Point<float> (2.0f, 40.0f);
+        auto event = [&] (juce::Point<float> inPreview)
+        {
+            const auto origin = m.getPosition().toFloat();
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), inPreview - origin,
+                                     juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &m, &m,
+                                     juce::Time::getCurrentTime(), downInPreview - origin, juce::Time::getCurrentTime(), 1,
+                                     inPreview != downInPreview);
+        };
+
+        m.mouseDown (event (downInPreview));
+        m.mouseDrag (event (downInPreview + juce::Point<float> ((float) dx / 2, (float) dy / 2)));
+        m.mouseDrag (event (downInPreview + juce::Point<float> ((float) dx, (float) dy)));
+        m.mouseUp (event (downInPreview + juce::Point<float> ((float) dx, (float) dy)));
+    };
+
+    struct Case { const char* what; juce::int64 in, out; bool dragOut; int dx, dy; juce::int64 newIn, newOut; };
+    const Case cases[] = {
+        { "the in marker half a second on",     second, 3 * second, false,  50,  0, 3 * second / 2, 3 * second },
+        { "the out marker a second back",       second, 3 * second, true,  -100, 0, second, 2 * second },
+        { "the in marker past the out one",     second, 3 * second, false, 250,  0, 3 * second, 7 * second / 2 },
+        { "past the end with no out marker",    second, -1,         false, 400,  0, length, -1 },
+        { "the out marker before the start",    second, 3 * second, true,  -400, 0, 0, second },
+        { "three pixels across is no drag",     second, 3 * second, false,   3, 10, second, 3 * second },
+        { "eleven pixels down is a drag",       second, 3 * second, false,   0, 11, second, 3 * second },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clip->loopInfo.setInt64 (ModelIds::inMarker, c.in);
+        clip->loopInfo.setInt64 (ModelIds::outMarker, c.out);
+        preview.resized();
+        edit->getUndoManager().beginNewTransaction();
+
+        drag (c.dragOut ? *preview.outMarker : *preview.inMarker, c.dx, c.dy);
+        EXPECT_NEAR ((double) clip->loopInfo.getInMarker(), (double) c.newIn, 1.0);
+        EXPECT_NEAR ((double) clip->loopInfo.getOutMarker(), (double) c.newOut, 1.0);
+
+        // The overlay plays the new loop; the markers sit at its ends.
+        const auto loop = preview.getClipLoopSamples();
+        EXPECT_NEAR (preview.overlay->loopStart, loop.getStart() / 44100.0, 1.0e-9);
+        EXPECT_NEAR (preview.inMarker->getBounds().getCentreX(), std::max (loop.getStart() / 441.0, 2.0) + 2.0, 1.0);
+
+        if (c.newIn != c.in || c.newOut != c.out)
+        {
+            edit->getUndoManager().undo();
+            EXPECT_EQ (clip->loopInfo.getInMarker(), c.in);
+            EXPECT_EQ (clip->loopInfo.getOutMarker(), c.out);
+        }
+    }
+}
