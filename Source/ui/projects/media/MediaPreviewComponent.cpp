@@ -626,16 +626,16 @@ void MediaPreviewComponent::paint (juce::Graphics& g)
             const auto in = loop.getStart(), out = loop.getEnd();
 
             auto xOf = [&] (juce::int64 s) { return area.getX() + (int) (s / sampleRate * area.getWidth() / length); };
-            const auto piece = [&] (juce::int64 from, juce::int64 to)
+            const auto drawSpan = [&] (juce::int64 from, juce::int64 to)
             {
                 if (to > from)
                     thumbnail->drawChannels (g, area.withLeft (xOf (from)).withRight (xOf (to)),
                                              from / sampleRate, to / sampleRate, 1.0f);
             };
 
-            piece (0, in);
-            piece (in, out);
-            piece (out, lengthInSamples);
+            drawSpan (0, in);
+            drawSpan (in, out);
+            drawSpan (out, lengthInSamples);
         }
     }
 
