@@ -6,6 +6,7 @@
 #include "quorvelle_ClipPanelTestSupport.h"
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
+#include <ui/ColourScheme.h>
 #include <ui/edit/WarpTimePreviewComponent.h>
 #include <ui/projects/media/MediaPreviewComponent.h>
 #include <ui/properties/ChoicePropertyComp.h>
@@ -789,6 +790,22 @@ TEST_F (AudioClipSourceTest, DraggingTheLoopMarkersOfThePreviewMovesTheClipsLoop
     // Without loop markers: at the file's two ends.
     EXPECT_EQ (preview.inMarker->getBounds(), juce::Rectangle<int> (2, 1, 4, 98));
     EXPECT_EQ (preview.outMarker->getBounds(), juce::Rectangle<int> (400, 1, 4, 98));
+
+    // Each is drawn as a bar of the scheme's warning colour over the waveform, at the
+    // clip's loop start and end.
+    {
+        clip->loopInfo.setInt64 (ModelIds::inMarker, second);
+        clip->loopInfo.setInt64 (ModelIds::outMarker, 3 * second);
+        preview.resized();
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return preview.thumbnail->getTotalLength() > 0 && preview.thumbnail->isFullyLoaded(); }, 20000));
+        const auto image = preview.createComponentSnapshot (preview.getLocalBounds());
+
+        for (auto* m : { preview.inMarker.get(), preview.outMarker.get() })
+            EXPECT_EQ (image.getPixelAt (m->getX() + 1, 50), schemeColours.warning) << m->getX();
+
+        EXPECT_EQ (preview.inMarker->getX(), 100);
+        EXPECT_EQ (preview.outMarker->getX(), 300);
+    }
 
     // Events in the marker's coordinates of the moment, as a marker that moves under the
     // pointer gets them.
