@@ -5,6 +5,7 @@
 #include "../ColourScheme.h"
 #include "../edit/TrackComponent.h"
 #include "../edit/TrackItemHolder.h"
+#include "MidiPopoutKeyboard.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
@@ -321,9 +322,51 @@ void MidiNoteEditorPanel::placeNoteAutomationLane()
 void MidiNoteEditorPanel::toolPropertyChanged (MidiToolStatus&)
 {
     if (isVisible())
+    {
         strip.getStripComponent().resized();
 
+        if (auto* popout = getPopoutKeyboard())
+            popout->resized();
+    }
+
     repaint();
+}
+
+MidiPopoutKeyboard* MidiNoteEditorPanel::getPopoutKeyboard() const
+{
+    if (auto* row = strip.getTrackRow())
+        return MidiPopoutKeyboard::findFor (*row);
+
+    return nullptr;
+}
+
+void MidiNoteEditorPanel::showNoteUnderMouseOnKeyboard (int y)
+{
+    if (auto* popout = getPopoutKeyboard())
+        popout->updateMouseInfo ({ strip.getTrackRow() != nullptr ? getNoteNumberAtY (y) : 0 });
+}
+
+void MidiNoteEditorPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w)
+{
+    auto wheel = w;
+
+    if (e.mods.isShiftDown() && wheel.deltaY == 0.0f && wheel.deltaX != 0.0f)
+        std::swap (wheel.deltaX, wheel.deltaY);
+
+    // Over the notes the wheel scrolls (or zooms) the note range the way it does over the
+    // keyboard, unless the user lets it scroll the tracks.
+    if (wheel.deltaY != 0.0f && UserSettings::getInstance().getViewOption (UserSettings::canScrollOverMidiClips)
+         && ! e.mods.isAltDown())
+    {
+        if (auto* popout = getPopoutKeyboard())
+        {
+            popout->mouseWheelMove (e.getEventRelativeTo (popout), wheel);
+            resized();
+            return;
+        }
+    }
+
+    juce::Component::mouseWheelMove (e, wheel);
 }
 
 void MidiNoteEditorPanel::midiStripChanged()
@@ -334,6 +377,8 @@ void MidiNoteEditorPanel::midiStripChanged()
 
 void MidiNoteEditorPanel::mouseMove (const juce::MouseEvent& e)
 {
+    showNoteUnderMouseOnKeyboard (e.y);
+
     // With automatic hiding the lane follows the mouse over the notes.
     if (UserSettings::getInstance().getViewOption (UserSettings::autoHideNoteAutomation) && getClip().isShowingNoteAutomation())
     {
@@ -361,6 +406,9 @@ void MidiNoteEditorPanel::mouseExit (const juce::MouseEvent& e)
 void MidiNoteEditorPanel::mouseDrag (const juce::MouseEvent& e)
 {
     MidiEditorWindowBase::mouseDrag (e);
+
+    if (dragMode != NoteDragMode::resizeStart && dragMode != NoteDragMode::resizeEnd)
+        showNoteUnderMouseOnKeyboard (e.y);
 }
 
 void MidiNoteEditorPanel::resetDragState()

@@ -12,6 +12,8 @@ namespace quorvelle_engine
     class MidiList;
 }
 
+class MidiPopoutKeyboard;
+
 //==============================================================================
 class MidiNoteEditorPanel  : public MidiEditorWindowBase,
                              public MidiEditingStrip::Listener
@@ -72,6 +74,15 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
 
+    /** A vertical wheel goes to the track's pop-out keyboard (scrolling or zooming its
+        note range) while the view option lets the wheel scroll the grid and alt is up;
+        else to the parent.
+    */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    /** The pop-out keyboard of the strip's track row, or null. */
+    MidiPopoutKeyboard* getPopoutKeyboard() const;
+
     void mouseDownSelect (const juce::MouseEvent&) override;
     void mouseUpSelect (const juce::MouseEvent&) override;
     void mouseDragSelect (const juce::MouseEvent&) override;
@@ -127,6 +138,9 @@ public:
     quorvelle_engine::AudioTrack* track = nullptr;
 
 private:
+    /** Lights the key of the note row under y on the track's pop-out keyboard. */
+    void showNoteUnderMouseOnKeyboard (int y);
+
     struct RowGeometry
     {
         bool valid = false;

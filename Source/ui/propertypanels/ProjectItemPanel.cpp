@@ -1,6 +1,7 @@
 // The properties panel of a project's media item.
 
 #include "ProjectItemPanel.h"
+#include "../projects/media/MediaPreviewComponent.h"
 #include "ProjectPanelHelpers.h"
 #include "../ColourScheme.h"
 #include "../properties/ButtonPropertyComp.h"
@@ -80,10 +81,23 @@ void ProjectItemSelectableClass::addClipboardEntriesFor (CopyParams& params)
         clip->setAttribute ("source", item->getID().toString());
         clip->setAttribute ("category", item->getCategory());
 
-        // The media previews of the projects screen, which could mark a part of the
-        // item to copy, are not part of this version: the whole item is copied.
-        const double length = item->getLengthInSeconds();
-        clip->setAttribute ("length", length > 0.0 ? length : 5.0);
+        // The part marked on the first media preview, when it shows this item.
+        juce::Range<double> marked;
+
+        if (auto* preview = MediaPreviewComponent::getLivePreviews().getFirst())
+            if (preview->item != nullptr && preview->item->getID() == item->getID() && preview->overlay != nullptr)
+                marked = preview->overlay->getHighlightedRange();
+
+        if (! marked.isEmpty())
+        {
+            clip->setAttribute ("offset", marked.getStart());
+            clip->setAttribute ("length", marked.getLength());
+        }
+        else
+        {
+            const double length = item->getLengthInSeconds();
+            clip->setAttribute ("length", length > 0.0 ? length : 5.0);
+        }
     }
 
     if (clipSet->getNumChildElements() > 0)
@@ -159,6 +173,9 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
     {
         set.addButtonProperty (PropertyID ("Find Missing File"), TRANS("Searches for the file that this clip refers to"), 3, 0, 6, 8);
     }
+
+    if (type != "edit" && type != "video")
+        set.addProperty (new MediaPreviewComponent (item, selection), 8, 3, 24, 5);
 
     return set;
 }

@@ -15,7 +15,9 @@ class ProjectItemSelectableClass  : public SelectableClassWithPropertyPanel
 public:
     /** Appends one "CLIPSET" with a "CLIP" (name, type, source, category, length) for
         each selected audio, MIDI or edit item, in selection order; nothing when no
-        item is of those types. An item without a length is copied 5 seconds long.
+        item is of those types. An item without a length is copied 5 seconds long; an
+        item whose part is marked on the first media preview is copied as that part
+        ("offset" and "length").
     */
     void addClipboardEntriesFor (CopyParams&) override;
     void deleteSelected (const quorvelle_engine::SelectableList&, bool partOfCut) override;

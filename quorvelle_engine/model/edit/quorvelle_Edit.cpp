@@ -962,9 +962,9 @@ void Edit::updateTrackStatuses()
 
     // Views of the selection refresh themselves. No view shows the objects of an edit
     // that is not the user's: refreshing them for it would rebuild every panel for
-    // nothing, and a panel that makes such an edit (the warp editor's private one)
-    // would rebuild itself without end.
-    if ((role & roleNotLiveEdit) == 0)
+    // nothing, and a panel that makes such an edit (the warp editor's private one, a
+    // media preview's player) would rebuild itself without end, or lose what it shows.
+    if ((role & (roleNotLiveEdit | rolePrivatePreview)) == 0)
         SelectionManager::refreshAllPropertyPanels();
 }
 

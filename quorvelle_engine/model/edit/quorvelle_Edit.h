@@ -65,7 +65,11 @@ public:
         /** No proxy or render files are made for its clips. */
         roleNoProxies           = 2,
         /** External plug-ins are not instantiated. */
-        roleNoExternalPlugins   = 4
+        roleNoExternalPlugins   = 4,
+        /** A preview's private edit: it plays, but no view shows its objects, so its
+            changes never refresh the property panels.
+        */
+        rolePrivatePreview      = 8
     };
 
     /** Loads the edit of the given project item from editFile (a missing, unreadable or

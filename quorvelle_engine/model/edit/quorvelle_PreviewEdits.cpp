@@ -20,7 +20,7 @@ namespace
     std::unique_ptr<Edit> createThrowAwayEdit()
     {
         const ProjectItemID id (0, juce::Random::getSystemRandom().nextInt (67108863));
-        return std::make_unique<Edit> (id, 0, nullptr, 1);
+        return std::make_unique<Edit> (id, Edit::rolePrivatePreview, nullptr, 1);
     }
 
     /** The tempo in force at the start: the last setting within the first 10 ms. */

@@ -5,6 +5,7 @@
 #include "ClipPanelRows.h"
 #include "../../edit/TrackViewHelpers.h"
 #include "../../edit/WarpTimePreviewComponent.h"
+#include "../../projects/media/MediaPreviewComponent.h"
 #include "../../PredefinedGraphics.h"
 #include "../../properties/ButtonPropertyComp.h"
 #include "../../properties/ChoicePropertyComp.h"
@@ -453,6 +454,7 @@ UIPropertySet AudioClipBaseSelectableClass::createPropertySet (const SelectableL
     }
     else
     {
+        set.addProperty (new MediaPreviewComponent (*clip, list), 8, 0, 24, 6 + w);
         set.addButtonProperty (PropertyID ("Loop Start/End<p>"), TRANS("Automatically sets the loop start and end points"),
                                3, 8, 6 + w, 8);
         set.addButtonProperty (PropertyID ("Beat Points<p>"), TRANS("Searches the source file for beat points") + "$loopbeatpoints$",

@@ -5,6 +5,7 @@
 #include "quorvelle_MidiStripTestSupport.h"
 #include "../../../engine/quorvelle_AudioNodeTestNodes.h"
 
+#include <ui/midi/MidiNoteEditorPanel.h>
 #include <ui/midi/MidiPopoutKeyboard.h>
 #include <ui/midi/MidiStrip.h>
 #include <ui/midi/MidiToolStatus.h>
@@ -267,4 +268,72 @@ TEST_F (MidiPopoutKeyboardTest, TheWheelScrollsOrZoomsTheTracksViewAndTheMenuPic
     EXPECT_EQ (isMidiPopupOnLeft(), ! before);
     EXPECT_EQ (UserSettings::getInstance().getString ("midiPopupOnLeft", {}), before ? "0" : "1");
     setMidiPopupOnLeft (before);
+}
+
+TEST_F (MidiPopoutKeyboardTest, TheNoteEditorLightsTheKeyOfTheRowUnderItsMouseWhileMovingAndDragging)
+{
+    auto* editor = strip->getNoteEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& keys = popout->getKeys();
+    MidiToolStatus::getInstance().setCurrentTool (MidiTool::selection);
+
+    // The key lit is the one level with the pointer: the editor's rows and the keys agree.
+    const auto editorY = [&] (int n) { return editor->getLocalPoint (&keys, juce::Point<int> (0, yOfNote (n))).y; };
+
+    for (int n : { 100, 60, 33 })
+    {
+        const juce::Point<int> p (300, editorY (n));
+        editor->mouseMove (keyEvent (*editor, p, p, {}));
+        EXPECT_EQ (keys.getHighlightedNotes(), juce::Array<int> ({ n })) << n;
+    }
+
+    // A drag over empty rows keeps lighting the row under the pointer.
+    const juce::Point<int> from (300, editorY (48)), to (360, editorY (72));
+    const auto held = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    editor->mouseDown (keyEvent (*editor, from, from, held));
+    editor->mouseDrag (keyEvent (*editor, to, from, held, true));
+    EXPECT_EQ (keys.getHighlightedNotes(), juce::Array<int> ({ 72 }));
+    editor->mouseUp (keyEvent (*editor, to, from, {}, true));
+
+    // A change of the tool state lays the keyboard out again.
+    keys.setBounds ({});
+    MidiToolStatus::getInstance().notifyPropertyChanged();
+    EXPECT_EQ (keys.getBounds(), juce::Rectangle<int> (0, 18, 42, rowOf (*track).getHeight() - 36));
+}
+
+TEST_F (MidiPopoutKeyboardTest, TheWheelOverTheNoteEditorScrollsTheKeysUnlessAltIsDownOrTheOptionIsOff)
+{
+    auto* editor = strip->getNoteEditor();
+    ASSERT_NE (editor, nullptr);
+    auto& settings = UserSettings::getInstance();
+    const bool optionBefore = settings.getViewOption (UserSettings::canScrollOverMidiClips);
+    const int H = rowOf (*track).getHeight();
+    const double step = 80.0 * 0.5 / (H - 22);
+
+    // With shift a sideways wheel reaches the keys as an upright one, where shift zooms.
+    struct Case { const char* what; bool option; juce::ModifierKeys mods; float dx, dy; double offset, proportion; };
+    const Case cases[] = {
+        { "the wheel",                  true,  {},                                0.0f, -1.0f, 0.25 + step, 0.5 },
+        { "shift and a sideways wheel", true,  juce::ModifierKeys::shiftModifier, 1.0f,  0.0f, -1.0, 0.5 / std::pow (2.0, 0.8) },
+        { "alt held",                   true,  juce::ModifierKeys::altModifier,   0.0f, -1.0f, 0.25, 0.5 },
+        { "option off",                 false, {},                                0.0f, -1.0f, 0.25, 0.5 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settings.setViewOption (UserSettings::canScrollOverMidiClips, c.option);
+        track->setMidiVerticalPos (0.5, 0.25);
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaX = c.dx;
+        wheel.deltaY = c.dy;
+        const juce::Point<int> p (300, editor->getHeight() / 2);
+        editor->mouseWheelMove (keyEvent (*editor, p, p, c.mods), wheel);
+        if (c.offset >= 0.0)
+            EXPECT_NEAR (track->midiVOffset.get(), c.offset, 0.5 / (H - 22) + 1.0e-9);
+
+        EXPECT_NEAR (track->midiVProp.get(), c.proportion, 1.0e-9);
+    }
+
+    settings.setViewOption (UserSettings::canScrollOverMidiClips, optionBefore);
 }

@@ -72,8 +72,8 @@ TEST_F (ProjectItemPanelTest, EachKindOfItemGetsItsRowsAndSeveralItemsOnlyTheDel
     const Case cases[] = {
         { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4", "Archive Edit 12,5", "Find Referenced Material 12,6",
                         "Import External Files... 12,7", "Create a New Edit 24,3", "Import Material<p> 24,4" } },
-        { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5" } },
-        { gone.get(), { "Find Missing File 0,6" } },
+        { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5", "preview 8,3" } },
+        { gone.get(), { "Find Missing File 0,6", "preview 8,3" } },
     };
 
     for (auto& c : cases)
@@ -310,8 +310,8 @@ TEST_F (ProjectItemPanelTest, AWaveItemOffersMasteringOnlyWhereTheServiceIsConfi
     GlobalFunctions::setProperty (CloudBounce::apiKeyProperty, "k");
     GlobalFunctions::setProperty (CloudBounce::apiSecretProperty, "s");
 
-    EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5");
-    EXPECT_EQ (rowsOf (*riff), "Delete Source File 0,6");
+    EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5|preview 8,3");
+    EXPECT_EQ (rowsOf (*riff), "Delete Source File 0,6|preview 8,3");
 
     // Switched off in the settings, it is gone again.
     UserSettings::getInstance().setValue ("cloudBounceEnabled", false);

@@ -2,7 +2,9 @@
 // Xvfb: an audio item of the Projects tab's media list dragged with the mouse onto the
 // tab's clipboard list goes onto the clipboard; in the edit window the side panel's
 // clipboard pane lists it, and its row dragged onto the first track pastes the item
-// there as a clip, which the saved edit holds. In both colour schemes.
+// there as a clip, which the saved edit holds. A part of the item shift-dragged on its
+// preview in the properties panel is what ctrl+C copies, and what the clip then plays.
+// In both colour schemes.
 
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
@@ -14,6 +16,8 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/projects/FirstRunComponent.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
@@ -68,6 +72,241 @@ namespace
 
             return made;
         }
+
+        /** What a test's steps work with in one start of the application. */
+        struct Screen
+        {
+            XClient& x;
+            const std::string display;
+            const Made& made;
+            const AppHome& home;
+            const juce::String name;
+            const char* scheme;
+            unsigned long window = 0;
+            juce::Point<int> origin;
+            juce::Point<int> size;
+
+            bool xdo (std::vector<std::string> args) const   { return runXdotool (display, std::move (args)); }
+
+            std::vector<std::string> at (juce::Point<int> p) const
+            {
+                return { "mousemove", std::to_string (origin.x + p.x), std::to_string (origin.y + p.y) };
+            }
+
+            juce::Image grab() const                        { return x.grabScreen ({ origin.x, origin.y, size.x, size.y }); }
+            void shot (const char* what) const              { saveScreenshot (grab(), name + " " + what); }
+
+            int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour base) const
+            {
+                return countPixelsUnlike (image, area, base, 60);
+            }
+
+            /** A drag as a hand makes it: press, a few small steps to start it, the way
+                over, a pause over the target, release.
+            */
+            bool drag (juce::Point<int> from, juce::Point<int> to, const char* what) const
+            {
+                bool ok = xdo (at (from)) && xdo ({ "mousedown", "1" });
+                juce::Thread::sleep (150);
+
+                for (int step = 1; step <= 12 && ok; ++step)
+                {
+                    ok = xdo (at (from + (to - from) * step / 12));
+                    juce::Thread::sleep (40);
+                }
+
+                juce::Thread::sleep (300);
+                shot (what);
+                return ok && xdo ({ "mouseup", "1" });
+            }
+        };
+
+        /** A warm-up start (the first start on a fresh display may leave the window
+            undrawn), then the steps in the Default and the Light scheme, each start in a
+            home and project of its own.
+        */
+        void runInBothSchemes (const juce::String& title, const std::function<void (Screen&)>& steps)
+        {
+            JackScreenSession session;
+            ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+            auto& x = *session.x;
+            const auto d = session.server.displayName;
+            const juce::Point<int> size (1280, 800);
+
+            for (int run = 0; run < 3; ++run)
+            {
+                const bool warmUp = run == 0;
+                const char* scheme = run == 2 ? "Light Scheme" : "Default";
+                SCOPED_TRACE (scheme);
+                const juce::String name = title + " " + scheme + (warmUp ? " first start" : "");
+                const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+
+                // Each start lists only its own project (the one before was changed).
+                GlobalFunctions::setProperty ("projectList", juce::var());
+                const auto made = createProject (home.home.getParentDirectory().getChildFile (name.removeCharacters (" ") + " songs"));
+                ASSERT_TRUE (made.itemID.isNotEmpty());
+
+                juce::StringPairArray props;
+                props.set ("projectList", GlobalFunctions::getProperty ("projectList").toString());
+                ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), props));
+
+                // No pop-up help (its bubble would cover what the test reads); the scheme.
+                juce::StringPairArray settings;
+                settings.set ("popupHelpEnabled", "0");
+
+                if (juce::String (scheme) != "Default")
+                    settings.set ("lowContrastUI", "1");
+                ASSERT_TRUE (storeUserSettings (home, settings));
+
+                ChildProcess child;
+                const auto output = home.home.getChildFile ("output.txt");
+                unsigned long window = 0;
+                ASSERT_TRUE (startApplicationWindow (child, x, { made.editFile.getFullPathName().toStdString() },
+                                                     home.getEnvironment (d, session.jack.getServerName()), output, window));
+                const auto close = [&]
+                {
+                    x.requestClose (window);
+
+                    if (! child.waitForExit (8000))
+                        kill (child.pid, SIGKILL);
+
+                    waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+                };
+
+                if (warmUp)
+                {
+                    resizeUntilItHolds (x, window, size);
+                    close();
+                    continue;
+                }
+
+                ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+                juce::Thread::sleep (500);
+
+                Screen screen { x, d, made, home, name, scheme, window, x.getScreenBounds (window).getPosition(), size };
+                steps (screen);
+
+                EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+                    << home.getLogFile().loadFileAsString();
+
+                close();
+            }
+        }
+
+        /** The Projects tab's parts, as the tab lays them out in the window. */
+        struct ProjectsTab
+        {
+            explicit ProjectsTab (juce::Point<int> size)
+            {
+                const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+                auto area = juce::Rectangle<int> (0, tabTop, size.x, size.y - tabTop).reduced (ProjectTab::margin);
+                properties = area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()));
+                area.removeFromBottom (ProjectTab::gap);
+                auto left = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
+                left.removeFromBottom (24 + ProjectTab::gap);   // the demo songs button
+                left.removeFromBottom (std::min (FirstRunComponent::getPreferredHeight(), left.getHeight() / 2) + ProjectTab::gap);
+                const auto clipboard = left.removeFromBottom (ProjectTab::getClipboardHeight (left.getHeight()));
+                clipboardList = { clipboard.getX() + 10, clipboard.getY() + 30, clipboard.getWidth() - 20, clipboard.getHeight() - 40 };
+                firstClipboardRow = clipboardList.withHeight (20);
+            }
+
+            juce::Rectangle<int> properties, clipboardList, firstClipboardRow;
+
+            // The tab bar's buttons ("Projects" first, the edit's tab third), the project's
+            // row in the tree and the recording's in the Assets panel.
+            static constexpr int tabButtonY = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth / 2;
+            const juce::Point<int> projectsTab { 38, tabButtonY }, editTab { 190, tabButtonY };
+            const juce::Rectangle<int> projectRow { 40, 88, 120, 16 }, recordingRow { 690, 128, 290, 18 };
+        };
+
+        /** Opens the Projects tab and chooses the project, which lists its items. */
+        static void showTheProjectsItems (const Screen& s, const ProjectsTab& tab)
+        {
+            const auto container = getSchemeColour (s.scheme, "containerBackground");
+            ASSERT_TRUE (s.xdo (s.at (tab.projectsTab)) && s.xdo ({ "click", "1" }));
+            const bool treeShown = waitFor ([&] { return s.inkIn (s.grab(), tab.projectRow, container) > 20; }, 30000);
+            s.shot ("projects tab");
+            ASSERT_TRUE (treeShown) << s.home.getLogFile().loadFileAsString();
+            EXPECT_LT (s.inkIn (s.grab(), tab.firstClipboardRow, container), 5) << "the clipboard is not empty at the start";
+
+            ASSERT_TRUE (s.xdo (s.at (tab.projectRow.getCentre())) && s.xdo ({ "click", "1" }));
+            ASSERT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.recordingRow, container) > 40; }, 10000))
+                << "the media list did not show the project's items";
+            juce::Thread::sleep (300);
+            s.shot ("project chosen");
+        }
+
+        /** In the edit window: the side panel's clipboard pane row dragged onto the first
+            audio track, then the edit saved; the saved clips.
+        */
+        static std::vector<SavedClip> pasteFromTheClipboardPaneAndSave (const Screen& s, const ProjectsTab& tab)
+        {
+            EXPECT_TRUE (s.xdo (s.at (tab.editTab)) && s.xdo ({ "click", "1" }));
+            const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+            const int stripX = 4, stripWidth = s.size.x - 8;
+            const int tabHeight = s.size.y - tabTop;
+            const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+            const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
+            const juce::Rectangle<int> paneRows (stripX + 14, tabTop + 60, panelWidth - 28, 60);
+
+            // The pane's first row: the rows of text below the header.
+            juce::Image edited;
+            int rowY = -1;
+            const bool listed = waitFor ([&]
+            {
+                edited = s.grab();
+
+                for (int y = paneRows.getY(); y < paneRows.getBottom(); ++y)
+                    if (s.inkIn (edited, { paneRows.getX() + 6, y, 60, 1 }, edited.getPixelAt (paneRows.getRight() - 4, y)) > 8)
+                        return (rowY = y + 4) > 0;
+
+                return false;
+            }, 10000);
+            saveScreenshot (edited, s.name + " clipboard pane");
+
+            if (! listed)
+            {
+                ADD_FAILURE() << "no row in the clipboard pane";
+                return {};
+            }
+
+            // Its row dragged onto the first audio track (below the tempo and marker
+            // tracks' rows of 40 pixels).
+            const int firstTrackY = tabTop + 39 + 2 * 40 + 30;
+            const int dropX = stripX + panelWidth + 500;
+            const auto before = s.made.editFile.getLastModificationTime();
+            EXPECT_TRUE (s.drag ({ paneRows.getX() + 30, rowY }, { dropX, firstTrackY }, "dragging to the track"));
+            juce::Thread::sleep (500);
+            s.shot ("pasted");
+
+            // The drag image's window took the keyboard focus while it lived (and no window
+            // manager hands it back): the window gets it again, a click in an empty lane
+            // further down gives the edit window the keys, then ctrl+S; sent again every two
+            // seconds until the file changes.
+            int polls = 0;
+            const bool saved = waitFor ([&]
+            {
+                if (polls++ % 40 == 0)
+                {
+                    s.xdo ({ "windowfocus", std::to_string (s.window) });
+                    s.xdo (s.at ({ dropX + 200, firstTrackY + 5 * 60 })) && s.xdo ({ "click", "1" });
+                    juce::Thread::sleep (300);
+                    s.xdo ({ "key", "ctrl+s" });
+                }
+
+                return s.made.editFile.getLastModificationTime() != before;
+            }, 10000);
+            s.shot ("saved");
+
+            if (! saved)
+            {
+                ADD_FAILURE() << "the edit was not saved: " << s.home.getLogFile().loadFileAsString();
+                return {};
+            }
+
+            juce::Thread::sleep (300);
+            return readSavedClips (s.made.editFile);
+        }
     };
 }
 
@@ -76,202 +315,116 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-    auto& x = *session.x;
-    const auto d = session.server.displayName;
-    const auto str = [] (int v) { return std::to_string (v); };
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (d, std::move (args)); };
-    const juce::Point<int> size (1280, 800);
-
-    for (int run = 0; run < 3; ++run)
+    runInBothSchemes ("media to clipboard", [&] (Screen& s)
     {
-        // The first start on a fresh display may leave the window undrawn: it only warms
-        // the display up.
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("media to clipboard ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        const ProjectsTab tab (s.size);
+        const auto container = getSchemeColour (s.scheme, "containerBackground");
+        showTheProjectsItems (s, tab);
 
-        // Each start lists only its own project (the one before was changed).
-        GlobalFunctions::setProperty ("projectList", juce::var());
-        const auto made = createProject (home.home.getParentDirectory().getChildFile (name.removeCharacters (" ") + " songs"));
-        ASSERT_TRUE (made.itemID.isNotEmpty());
-
-        juce::StringPairArray props;
-        props.set ("projectList", GlobalFunctions::getProperty ("projectList").toString());
-        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), props));
-
-        // No pop-up help (its bubble would cover what the test reads); the scheme.
-        juce::StringPairArray settings;
-        settings.set ("popupHelpEnabled", "0");
-
-        if (juce::String (scheme) != "Default")
-            settings.set ("lowContrastUI", "1");
-        ASSERT_TRUE (storeUserSettings (home, settings));
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { made.editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (8000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
-
-        if (warmUp)
-        {
-            resizeUntilItHolds (x, window, size);
-            close();
-            continue;
-        }
-
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-        juce::Thread::sleep (500);
-
-        const auto screen = x.getScreenBounds (window);
-        const auto origin = screen.getPosition();
-        const auto grab = [&] { return x.grabScreen ({ origin.x, origin.y, size.x, size.y }); };
-        const auto at = [&] (juce::Point<int> p) { return std::vector<std::string> { "mousemove", str (origin.x + p.x), str (origin.y + p.y) }; };
-        const auto shot = [&] (const char* what) { saveScreenshot (grab(), name + " " + what); };
-        const auto container = getSchemeColour (scheme, "containerBackground");
-        const auto background = getSchemeColour (scheme, "background");
-        const auto inkIn = [&] (const juce::Image& image, juce::Rectangle<int> area, juce::Colour base)
-        {
-            return countPixelsUnlike (image, area, base, 60);
-        };
-
-        // A drag as a hand makes it: press, a few small steps to start it, the way over,
-        // a pause over the target, release.
-        const auto drag = [&] (juce::Point<int> from, juce::Point<int> to, const char* what)
-        {
-            bool ok = xdo (at (from)) && xdo ({ "mousedown", "1" });
-            juce::Thread::sleep (150);
-
-            for (int step = 1; step <= 12 && ok; ++step)
-            {
-                ok = xdo (at (from + (to - from) * step / 12));
-                juce::Thread::sleep (40);
-            }
-
-            juce::Thread::sleep (300);
-            shot (what);
-            return ok && xdo ({ "mouseup", "1" });
-        };
-
-        // The Projects tab: where it puts the tree, the media list and the clipboard.
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        auto area = juce::Rectangle<int> (0, tabTop, size.x, size.y - tabTop).reduced (ProjectTab::margin);
-        area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()) + ProjectTab::gap);
-        auto left = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
-        left.removeFromBottom (24 + ProjectTab::gap);   // the demo songs button
-        left.removeFromBottom (std::min (FirstRunComponent::getPreferredHeight(), left.getHeight() / 2) + ProjectTab::gap);
-        const auto clipboard = left.removeFromBottom (ProjectTab::getClipboardHeight (left.getHeight()));
-        const juce::Rectangle<int> clipboardList (clipboard.getX() + 10, clipboard.getY() + 30, clipboard.getWidth() - 20, clipboard.getHeight() - 40);
-        const auto firstClipboardRow = clipboardList.withHeight (20);
-
-        // The tab bar's buttons: "Projects" first, the edit's tab third.
-        const int tabButtonY = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth / 2;
-        const juce::Point<int> projectsTab (38, tabButtonY), editTab (190, tabButtonY);
-        ASSERT_TRUE (xdo (at (projectsTab)) && xdo ({ "click", "1" }));
-        const juce::Rectangle<int> projectRow (40, 88, 120, 16);
-        const bool treeShown = waitFor ([&] { return inkIn (grab(), projectRow, container) > 20; }, 30000);
-        shot ("projects tab");
-        ASSERT_TRUE (treeShown) << home.getLogFile().loadFileAsString();
-        EXPECT_LT (inkIn (grab(), firstClipboardRow, container), 5) << "the clipboard is not empty at the start";
-
-        // Choosing the project lists its items; the recording is the Assets panel's row.
-        ASSERT_TRUE (xdo (at (projectRow.getCentre())) && xdo ({ "click", "1" }));
-        const juce::Rectangle<int> recordingRow (690, 128, 290, 18);
-        ASSERT_TRUE (waitFor ([&] { return inkIn (grab(), recordingRow, container) > 40; }, 10000))
-            << "the media list did not show the project's items";
-        juce::Thread::sleep (300);
-        shot ("project chosen");
+        if (HasFatalFailure())
+            return;
 
         // The recording dragged onto the clipboard list: its row appears there.
-        ASSERT_TRUE (drag (recordingRow.getCentre().translated (-60, 0), clipboardList.getCentre(), "dragging to the clipboard"));
-        EXPECT_TRUE (waitFor ([&] { return inkIn (grab(), firstClipboardRow, container) > 30; }, 5000))
+        ASSERT_TRUE (s.drag (tab.recordingRow.getCentre().translated (-60, 0), tab.clipboardList.getCentre(), "dragging to the clipboard"));
+        EXPECT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.firstClipboardRow, container) > 30; }, 5000))
             << "the clipboard list shows no row after the drop";
         juce::Thread::sleep (300);
-        shot ("dropped on the clipboard");
+        s.shot ("dropped on the clipboard");
 
-        // The edit window: its side panel shows the clipboard pane with the item.
-        ASSERT_TRUE (xdo (at (editTab)) && xdo ({ "click", "1" }));
-        const int stripX = 4, stripWidth = size.x - 8;
-        const int tabHeight = size.y - tabTop;
-        const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
-        const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
-        const juce::Rectangle<int> paneRows (stripX + 14, tabTop + 60, panelWidth - 28, 60);
-
-        // The pane's first row: the rows of text below the header.
-        juce::Image edited;
-        int rowY = -1;
-        const bool listed = waitFor ([&]
-        {
-            edited = grab();
-
-            for (int y = paneRows.getY(); y < paneRows.getBottom(); ++y)
-                if (inkIn (edited, { paneRows.getX() + 6, y, 60, 1 }, edited.getPixelAt (paneRows.getRight() - 4, y)) > 8)
-                    return (rowY = y + 4) > 0;
-
-            return false;
-        }, 10000);
-        saveScreenshot (edited, name + " clipboard pane");
-        ASSERT_TRUE (listed) << "no row in the clipboard pane";
-
-        // Its row dragged onto the first audio track (below the tempo and marker tracks'
-        // rows of 40 pixels) pastes the recording there.
-        const int firstTrackY = tabTop + 39 + 2 * 40 + 30;
-        const int dropX = stripX + panelWidth + 500;
-        const auto before = made.editFile.getLastModificationTime();
-        ASSERT_TRUE (drag ({ paneRows.getX() + 30, rowY }, { dropX, firstTrackY }, "dragging to the track"));
-        juce::Thread::sleep (500);
-        shot ("pasted");
-
-        // The drag image's window took the keyboard focus while it lived (and no window
-        // manager hands it back): the window gets it again, a click in an empty lane
-        // further down gives the edit window the keys, then ctrl+S; sent again every two
-        // seconds until the file changes.
-        int polls = 0;
-        const bool saved = waitFor ([&]
-        {
-            if (polls++ % 40 == 0)
-            {
-                xdo ({ "windowfocus", std::to_string (window) });
-                xdo (at ({ dropX + 200, firstTrackY + 5 * 60 })) && xdo ({ "click", "1" });
-                juce::Thread::sleep (300);
-                xdo ({ "key", "ctrl+s" });
-            }
-
-            return made.editFile.getLastModificationTime() != before;
-        }, 10000);
-        shot ("saved");
-        ASSERT_TRUE (saved) << "the edit was not saved: " << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (300);
-
-        const auto clips = readSavedClips (made.editFile);
-        ASSERT_EQ (clips.size(), (size_t) 1) << made.editFile.loadFileAsString();
+        const auto clips = pasteFromTheClipboardPaneAndSave (s, tab);
+        ASSERT_EQ (clips.size(), (size_t) 1) << s.made.editFile.loadFileAsString();
         EXPECT_EQ (clips[0].trackIndex, 0);
         EXPECT_EQ (clips[0].type, juce::String ("wave"));
         EXPECT_GT (clips[0].start, 0.5);
         EXPECT_LT (clips[0].start, 40.0);
         EXPECT_NEAR (clips[0].length, 2.0, 1.0e-6);
 
-        if (auto xml = juce::parseXML (made.editFile))
+        if (auto xml = juce::parseXML (s.made.editFile))
             if (auto* track = xml->getChildByName ("TRACK"))
                 if (auto* clip = track->getChildByName ("CLIP"))
-                    EXPECT_EQ (clip->getStringAttribute ("source"), made.itemID);
+                    EXPECT_EQ (clip->getStringAttribute ("source"), s.made.itemID);
+    });
+}
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
+TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPastedOntoATrackAsThatPart)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
-        close();
-    }
+    runInBothSchemes ("marked part", [&] (Screen& s)
+    {
+        const ProjectsTab tab (s.size);
+        const auto container = getSchemeColour (s.scheme, "containerBackground");
+        showTheProjectsItems (s, tab);
+
+        if (HasFatalFailure())
+            return;
+
+        // The item panel's preview row (columns 8 to 31, rows 3 to 7 of the panel's grid)
+        // and the area over its waveform, left of the play button and volume column.
+        const auto& holder = tab.properties;
+        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+        struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
+        row.gridX = 8; row.gridY = 3; row.gridWidth = 24; row.gridHeight = 5;
+        const auto previewRow = UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(), DetailComponentHolder::numGridColumns,
+                                                               DetailComponentHolder::minGridRows, 1) + panel.getPosition();
+        const int W = previewRow.getWidth() - 4, C = 24;
+        const juce::Rectangle<int> overlay (previewRow.getX() + 2, previewRow.getY() + 2, W - C - 2, previewRow.getHeight() - 4);
+
+        // Selecting the recording shows its panel with the waveform over the preview.
+        const auto dark = getSchemeColour (s.scheme, "dark");
+        const juce::Rectangle<int> waveBand (overlay.getX() + 10, overlay.getY() + overlay.getHeight() / 4 - 3, overlay.getWidth() - 20, 6);   // the first channel
+        ASSERT_TRUE (s.xdo (s.at (tab.recordingRow.getCentre().translated (-60, 0))) && s.xdo ({ "click", "1" }));
+        const bool previewShown = waitFor ([&] { return s.inkIn (s.grab(), waveBand, dark) > waveBand.getWidth(); }, 10000);
+        s.shot ("item selected");
+        ASSERT_TRUE (previewShown) << "no waveform in the item's preview at " << overlay.toString();
+
+        // Shift-drag from a quarter to three quarters of the 2-second recording.
+        const auto quarter = overlay.getRelativePoint (0.25f, 0.5f), threeQuarters = overlay.getRelativePoint (0.75f, 0.5f);
+        const juce::Image before = s.grab();
+        ASSERT_TRUE (s.xdo (s.at (quarter)) && s.xdo ({ "keydown", "shift" }) && s.xdo ({ "mousedown", "1" }));
+
+        for (int step = 1; step <= 10; ++step)
+        {
+            ASSERT_TRUE (s.xdo (s.at (quarter + (threeQuarters - quarter) * step / 10)));
+            juce::Thread::sleep (30);
+        }
+
+        ASSERT_TRUE (s.xdo ({ "mouseup", "1" }) && s.xdo ({ "keyup", "shift" }));
+        juce::Thread::sleep (400);
+        const auto marked = s.grab();
+        saveScreenshot (marked, s.name + " part marked");
+
+        // The marked part is tinted red (more red on a dark preview, less green and blue
+        // on a light one); outside it the preview is as it was.
+        const auto tint = [&] (juce::Point<int> p)
+        {
+            const auto a = marked.getPixelAt (p.x, p.y), b = before.getPixelAt (p.x, p.y);
+            return ((int) a.getRed() - (int) b.getRed()) + ((int) b.getGreen() - (int) a.getGreen())
+                     + ((int) b.getBlue() - (int) a.getBlue());
+        };
+        const int top = overlay.getY() + 4;
+        EXPECT_GT (tint ({ overlay.getCentreX(), top }), 40) << "inside the marked part";
+        EXPECT_LT (std::abs (tint ({ overlay.getX() + overlay.getWidth() / 8, top })), 10) << "left of it";
+        EXPECT_LT (std::abs (tint ({ overlay.getRight() - overlay.getWidth() / 8, top })), 10) << "right of it";
+
+        // With the media list's keys (a click on the selected row), ctrl+C copies the
+        // item: the clipboard lists it.
+        ASSERT_TRUE (s.xdo (s.at (tab.recordingRow.getCentre().translated (-60, 0))) && s.xdo ({ "click", "1" }));
+        juce::Thread::sleep (300);
+        s.xdo ({ "key", "ctrl+c" });
+        EXPECT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.firstClipboardRow, container) > 30; }, 5000))
+            << "nothing on the clipboard after ctrl+C";
+        s.shot ("copied");
+
+        // Pasted, the clip plays the marked second of the recording, from half a second
+        // in (to the pixel the drag ends on: 2 s over the overlay's width).
+        const auto clips = pasteFromTheClipboardPaneAndSave (s, tab);
+        const double secondsPerPixel = 2.0 / overlay.getWidth();
+        ASSERT_EQ (clips.size(), (size_t) 1) << s.made.editFile.loadFileAsString();
+        EXPECT_EQ (clips[0].trackIndex, 0);
+        EXPECT_EQ (clips[0].type, juce::String ("wave"));
+        EXPECT_NEAR (clips[0].offset, 0.5, 3 * secondsPerPixel);
+        EXPECT_NEAR (clips[0].length, 1.0, 3 * secondsPerPixel);
+    });
 }

@@ -6,7 +6,9 @@
 #include "quorvelle_ClipPanelTestSupport.h"
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
+#include <ui/ColourScheme.h>
 #include <ui/edit/WarpTimePreviewComponent.h>
+#include <ui/projects/media/MediaPreviewComponent.h>
 #include <ui/properties/ChoicePropertyComp.h>
 #include <ui/properties/NumberPropertyComp.h>
 #include <ui/propertypanels/clips/AudioClipPropertyPanel.h>
@@ -715,4 +717,149 @@ TEST_F (AudioClipPanelTest, TheBeatSensitivityItemAppliesAMovedValueOnceAndSwitc
     // The slider applies its value through the timer, 100 ms after it moves.
     item.slider.setValue (0.25, juce::sendNotificationSync);
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return std::abs (a->beatSensitivity.get() - 0.25f) < 1.0e-6f; }));
+}
+
+TEST_F (AudioClipSourceTest, TheLoopPageShowsTheClipsFileBetweenItsLoopMarkersAboveTheLoopButtons)
+{
+    auto previewOf = [] (const UIPropertySet& set) -> MediaPreviewComponent*
+    {
+        for (auto* row : set.rows)
+            if (auto* p = dynamic_cast<MediaPreviewComponent*> (row))
+                return p;
+
+        return nullptr;
+    };
+
+    // The preview over seven grid rows of the loop page, the three buttons under it.
+    auto set = rowsFor (selectionOf ({ clip }));
+    const auto rows = describeRows (set);
+
+    for (auto* expected : { "preview@8,0,24/p1", "Loop Start/End<p>@8,7,8/p1", "Beat Points<p>@16,7,8/p1", "Add to Library@24,7,8/p1" })
+        EXPECT_TRUE (rows.contains (expected)) << expected << " in " << rows.joinIntoString (" ");
+
+    auto* preview = previewOf (set);
+    ASSERT_NE (preview, nullptr);
+    EXPECT_EQ (preview->gridHeight, 7);
+    ASSERT_NE (preview->overlay, nullptr);
+    EXPECT_EQ (preview->overlay->file, file);
+    EXPECT_NEAR (preview->overlay->viewEnd, 4.0, 1.0e-6);
+    EXPECT_TRUE (preview->infoText.startsWith ("4 secs, 44100 Hz")) << preview->infoText;
+
+    // Without markers the whole file plays; with them the part between them does.
+    EXPECT_DOUBLE_EQ (preview->overlay->loopStart, 0.0);
+    EXPECT_NEAR (preview->overlay->loopEnd, 4.0, 1.0e-6);
+
+    struct Case { juce::int64 in, out; double start, end; };
+    const Case cases[] = { { 44100, 3 * 44100, 1.0, 3.0 }, { 88200, -1, 2.0, 4.0 }, { 0, 10 * 44100, 0.0, 4.0 } };
+
+    for (auto& c : cases)
+    {
+        clip->loopInfo.setInt64 (ModelIds::inMarker, c.in);
+        clip->loopInfo.setInt64 (ModelIds::outMarker, c.out);
+        auto again = rowsFor (selectionOf ({ clip }));
+        auto* p = previewOf (again);
+        ASSERT_NE (p, nullptr);
+        ASSERT_NE (p->overlay, nullptr);
+        EXPECT_NEAR (p->overlay->loopStart, c.start, 1.0e-6) << c.in << " " << c.out;
+        EXPECT_NEAR (p->overlay->loopEnd, c.end, 1.0e-6) << c.in << " " << c.out;
+    }
+
+    // The clip given another file: a refresh shows that file.
+    const auto other = writeSine (project->getProjectFolder().getChildFile ("other.wav"), { 0.5f, 0.5f }, 1.0);
+    clip->setSourceItemFile (other);
+    preview->refresh();
+    ASSERT_NE (preview->overlay, nullptr);
+    EXPECT_EQ (preview->audioFile.file, other);
+    EXPECT_TRUE (preview->infoText.startsWith ("1 sec, 44100 Hz")) << preview->infoText;
+
+    // A warped clip shows its warp editor instead, and no preview.
+    clip->setWarpTime (true);
+    EXPECT_EQ (previewOf (rowsFor (selectionOf ({ clip }))), nullptr);
+}
+
+TEST_F (AudioClipSourceTest, DraggingTheLoopMarkersOfThePreviewMovesTheClipsLoopOneUndoStepAtATime)
+{
+    MediaPreviewComponent preview (*clip, selectionOf ({ clip }));
+    preview.setBounds (0, 0, 430, 100);   // 400 pixels over the 4-second file: 100 a second
+    ASSERT_NE (preview.overlay, nullptr);
+    ASSERT_NE (preview.inMarker, nullptr);
+    ASSERT_NE (preview.outMarker, nullptr);
+    ASSERT_EQ (preview.overlay->getWidth(), 400);
+    const juce::int64 second = 44100, length = 4 * second;
+
+    // Without loop markers: at the file's two ends.
+    EXPECT_EQ (preview.inMarker->getBounds(), juce::Rectangle<int> (2, 1, 4, 98));
+    EXPECT_EQ (preview.outMarker->getBounds(), juce::Rectangle<int> (400, 1, 4, 98));
+
+    // Each is drawn as a bar of the scheme's warning colour over the waveform, at the
+    // clip's loop start and end.
+    {
+        clip->loopInfo.setInt64 (ModelIds::inMarker, second);
+        clip->loopInfo.setInt64 (ModelIds::outMarker, 3 * second);
+        preview.resized();
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return preview.thumbnail->getTotalLength() > 0 && preview.thumbnail->isFullyLoaded(); }, 20000));
+        const auto image = preview.createComponentSnapshot (preview.getLocalBounds());
+
+        for (auto* m : { preview.inMarker.get(), preview.outMarker.get() })
+            EXPECT_EQ (image.getPixelAt (m->getX() + 1, 50), schemeColours.warning) << m->getX();
+
+        EXPECT_EQ (preview.inMarker->getX(), 100);
+        EXPECT_EQ (preview.outMarker->getX(), 300);
+    }
+
+    // Events in the marker's coordinates of the moment, as a marker that moves under the
+    // pointer gets them.
+    auto drag = [&] (MediaPreviewComponent::InOutMarker& m, int dx, int dy)
+    {
+        const auto downInPreview = m.getPosition().toFloat() + juce::Point<float> (2.0f, 40.0f);
+        auto event = [&] (juce::Point<float> inPreview)
+        {
+            const auto origin = m.getPosition().toFloat();
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), inPreview - origin,
+                                     juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &m, &m,
+                                     juce::Time::getCurrentTime(), downInPreview - origin, juce::Time::getCurrentTime(), 1,
+                                     inPreview != downInPreview);
+        };
+
+        m.mouseDown (event (downInPreview));
+        m.mouseDrag (event (downInPreview + juce::Point<float> ((float) dx / 2, (float) dy / 2)));
+        m.mouseDrag (event (downInPreview + juce::Point<float> ((float) dx, (float) dy)));
+        m.mouseUp (event (downInPreview + juce::Point<float> ((float) dx, (float) dy)));
+    };
+
+    struct Case { const char* what; juce::int64 in, out; bool dragOut; int dx, dy; juce::int64 newIn, newOut; };
+    const Case cases[] = {
+        { "the in marker half a second on",     second, 3 * second, false,  50,  0, 3 * second / 2, 3 * second },
+        { "the out marker a second back",       second, 3 * second, true,  -100, 0, second, 2 * second },
+        { "the in marker past the out one",     second, 3 * second, false, 250,  0, 3 * second, 7 * second / 2 },
+        { "past the end with no out marker",    second, -1,         false, 400,  0, length, -1 },
+        { "the out marker before the start",    second, 3 * second, true,  -400, 0, 0, second },
+        { "three pixels across is no drag",     second, 3 * second, false,   3, 10, second, 3 * second },
+        { "eleven pixels down is a drag",       second, 3 * second, false,   0, 11, second, 3 * second },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clip->loopInfo.setInt64 (ModelIds::inMarker, c.in);
+        clip->loopInfo.setInt64 (ModelIds::outMarker, c.out);
+        preview.resized();
+        edit->getUndoManager().beginNewTransaction();
+
+        drag (c.dragOut ? *preview.outMarker : *preview.inMarker, c.dx, c.dy);
+        EXPECT_NEAR ((double) clip->loopInfo.getInMarker(), (double) c.newIn, 1.0);
+        EXPECT_NEAR ((double) clip->loopInfo.getOutMarker(), (double) c.newOut, 1.0);
+
+        // The overlay plays the new loop; the markers sit at its ends.
+        const auto loop = preview.getClipLoopSamples();
+        EXPECT_NEAR (preview.overlay->loopStart, loop.getStart() / 44100.0, 1.0e-9);
+        EXPECT_NEAR (preview.inMarker->getBounds().getCentreX(), std::max (loop.getStart() / 441.0, 2.0) + 2.0, 1.0);
+
+        if (c.newIn != c.in || c.newOut != c.out)
+        {
+            edit->getUndoManager().undo();
+            EXPECT_EQ (clip->loopInfo.getInMarker(), c.in);
+            EXPECT_EQ (clip->loopInfo.getOutMarker(), c.out);
+        }
+    }
 }
