@@ -904,6 +904,10 @@ void forEachColourScheme (JackScreenSession& session, const juce::File& testFold
 
         const AppHome home (testFolder.getChildFile (name.removeCharacters (" ")));
         ASSERT_TRUE (prepareJackHome (home, light, editFile));
+
+        if (runs.properties.size() > 0)
+            storeApplicationProperties (home.getPropertiesFile(), runs.properties);
+
         ASSERT_TRUE (runXdotool (session.server.displayName, { "mousemove", std::to_string (runs.pointer.x), std::to_string (runs.pointer.y) }));
 
         ApplicationOnScreen app (session);

@@ -411,6 +411,9 @@ struct ColourSchemeRuns
 
     /** Where the pointer is put before each start, away from what the test looks at. */
     juce::Point<int> pointer { 1000, 1000 };
+
+    /** Application properties stored in each run's home before the start. */
+    juce::StringPairArray properties;
 };
 
 /** One start of the application in a colour scheme, given to the body of forEachColourScheme. */
