@@ -838,6 +838,94 @@ juce::StringArray getUnexpectedErrorLines (const juce::String& log)
     return errors;
 }
 
+::testing::AssertionResult logHasNoUnexpectedErrors (const AppHome& home)
+{
+    const auto log = home.getLogFile().loadFileAsString();
+
+    if (getUnexpectedErrorLines (log).isEmpty())
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "errors in the application log:\n" << log;
+}
+
+bool saveWithCtrlS (const std::string& displayName, const juce::File& editFile, int timeoutMs)
+{
+    const auto unsaved = editFile.getLastModificationTime();
+    auto lastPress = juce::Time::getMillisecondCounter() - 2000;
+
+    return waitFor ([&]
+    {
+        if (juce::Time::getMillisecondCounter() - lastPress >= 2000)
+        {
+            lastPress = juce::Time::getMillisecondCounter();
+            runXdotool (displayName, { "key", "ctrl+s" });
+        }
+
+        return editFile.getLastModificationTime() != unsaved;
+    }, timeoutMs);
+}
+
+juce::Range<int> waitForSteadyRun (const ApplicationOnScreen& app, const std::function<juce::Range<int> (const juce::Image&)>& findRun,
+                                   int minLength, int timeoutMs, juce::Image& shot)
+{
+    juce::Range<int> run, last;
+
+    const bool steady = waitFor ([&]
+    {
+        last = run;
+        shot = app.grab();
+        run = findRun (shot);
+        return run.getLength() > minLength && run == last;
+    }, timeoutMs);
+
+    return steady ? run : juce::Range<int>();
+}
+
+void forEachColourScheme (JackScreenSession& session, const juce::File& testFolder, const ColourSchemeRuns& runs,
+                          const std::function<juce::File()>& makeEdit,
+                          const std::function<void (ColourSchemeRun&)>& body)
+{
+    for (int i = 0; i < runs.warmUpRuns + 2; ++i)
+    {
+        const bool warmUp = i < runs.warmUpRuns;
+        const bool light = i == runs.warmUpRuns + 1;
+        const char* scheme = light ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+
+        const auto editFile = makeEdit();
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        auto name = runs.name + " " + scheme + (warmUp ? " first start" : "");
+
+        if (warmUp && runs.warmUpRuns > 1)
+            name << " " << (i + 1);
+
+        const AppHome home (testFolder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, light, editFile));
+
+        if (runs.properties.size() > 0)
+            storeApplicationProperties (home.getPropertiesFile(), runs.properties);
+
+        ASSERT_TRUE (runXdotool (session.server.displayName, { "mousemove", std::to_string (runs.pointer.x), std::to_string (runs.pointer.y) }));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, runs.size));
+
+        ColourSchemeRun run { warmUp, scheme, light, name, editFile, home, session, app };
+        body (run);
+
+        if (warmUp && ! ::testing::Test::HasFatalFailure())
+            saveScreenshot (app.grab(), name);
+
+        app.close();
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 //==============================================================================
 juce::Colour getSchemeColour (const juce::String& schemeName, const char* entryName)
 {

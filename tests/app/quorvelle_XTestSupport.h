@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -373,5 +374,81 @@ struct ApplicationOnScreen
     platform (the Automap library never connects here).
 */
 juce::StringArray getUnexpectedErrorLines (const juce::String& log);
+
+/** Success when the home's application log has no error lines but the expected one;
+    else a failure listing the whole log.
+*/
+::testing::AssertionResult logHasNoUnexpectedErrors (const AppHome&);
+
+/** Presses ctrl+S on the display every two seconds until the file's modification time
+    changes (the application has saved it); false when it never did within the time.
+*/
+bool saveWithCtrlS (const std::string& displayName, const juce::File& editFile, int timeoutMs = 10000);
+
+/** Grabs the application's window until the run that findRun finds in the picture is
+    longer than minLength and at the same place in two grabs running (a new window may
+    still be settling on its size and scroll); the run, or an empty one when the time ran
+    out. `shot` holds the last picture grabbed.
+*/
+juce::Range<int> waitForSteadyRun (const ApplicationOnScreen&, const std::function<juce::Range<int> (const juce::Image&)>& findRun,
+                                   int minLength, int timeoutMs, juce::Image& shot);
+
+//==============================================================================
+/** How forEachColourScheme starts the application. */
+struct ColourSchemeRuns
+{
+    /** Screenshots are named "<name> <scheme>", the warm-up's "<name> Default first start". */
+    juce::String name;
+
+    /** Starts before the Default and Light runs, for a test whose first start on a fresh
+        server is slower than its checks allow (fonts and caches being made).
+    */
+    int warmUpRuns = 1;
+
+    /** The Xvfb screen and the size of the application's window. */
+    std::string screen = "1920x1200x24";
+    juce::Point<int> size { 1920, 1080 };
+
+    /** Where the pointer is put before each start, away from what the test looks at. */
+    juce::Point<int> pointer { 1000, 1000 };
+
+    /** Application properties stored in each run's home before the start. */
+    juce::StringPairArray properties;
+};
+
+/** One start of the application in a colour scheme, given to the body of forEachColourScheme. */
+struct ColourSchemeRun
+{
+    bool warmUp = false;
+    const char* scheme = "Default";     // "Default" or "Light Scheme"
+    bool lightScheme = false;
+    juce::String name;                  // the run's screenshot name
+    juce::File editFile;                // what the application was started on
+    const AppHome& home;
+    JackScreenSession& session;
+    ApplicationOnScreen& app;
+
+    /** How long to wait for the window's content: a warm-up gets less. */
+    int settleTimeoutMs() const noexcept    { return warmUp ? 15000 : 30000; }
+
+    const std::string& displayName() const  { return session.server.displayName; }
+    XClient& x() const                      { return *session.x; }
+    juce::Image grab() const                { return app.grab(); }
+
+    /** Runs xdotool with the arguments on the session's display. */
+    bool xdo (std::vector<std::string> args) const   { return runXdotool (displayName(), std::move (args)); }
+};
+
+/** Starts the application on the edit in each colour scheme in turn, after the warm-up
+    runs (in the Default scheme): each run makes its edit with makeEdit, a home of its own
+    named after the run (prepareJackHome: the JACK device, the scheme, no recovery file),
+    puts the pointer aside, starts the application at the size, runs the body and closes
+    the application. After a warm-up's body its window is saved as a screenshot. A fatal
+    failure in makeEdit, the start or the body ends the loop, as it ends the test; every
+    run is traced with its scheme.
+*/
+void forEachColourScheme (JackScreenSession&, const juce::File& testFolder, const ColourSchemeRuns&,
+                          const std::function<juce::File()>& makeEdit,
+                          const std::function<void (ColourSchemeRun&)>& body);
 
 } // namespace quorvelle_app_test

@@ -85,6 +85,42 @@ MainWindow::~MainWindow()
     clearContentComponent();
 }
 
+bool MainWindow::keysBypassContent() const
+{
+    // Keys from a component inside the content have passed the content's listeners on
+    // their way up to the window already.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return content != nullptr && focused != content && ! content->isParentOf (focused);
+}
+
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (keysBypassContent())
+    {
+        if (content->getMarkerKeyDisplay().keyPressed (key, content))
+            return true;
+
+        if (commandManager != nullptr && commandManager->getKeyMappings()->keyPressed (key, content))
+            return true;
+    }
+
+    return juce::DocumentWindow::keyPressed (key);
+}
+
+bool MainWindow::keyStateChanged (bool isKeyDown)
+{
+    if (keysBypassContent())
+    {
+        const bool markerKeys = static_cast<juce::KeyListener&> (content->getMarkerKeyDisplay()).keyStateChanged (isKeyDown, content);
+        const bool mappedKeys = commandManager != nullptr && commandManager->getKeyMappings()->keyStateChanged (isKeyDown, content);
+
+        if (markerKeys || mappedKeys)
+            return true;
+    }
+
+    return juce::DocumentWindow::keyStateChanged (isKeyDown);
+}
+
 EditTab* MainWindow::createNewEditInProject (quorvelle_engine::Project& project)
 {
     CRASH_TRACER;

@@ -58,6 +58,16 @@ public:
     void closeButtonPressed() override;
     void activeWindowStatusChanged() override;
 
+    /** A key that reaches the window without passing through its content (nothing has
+        the keyboard focus, or the window itself has it, as after a modal box on a display
+        without a window manager, where nothing hands the focus back to the component
+        that had it) goes to the content's keys, the marker key display and then the
+        command key mappings, as if the content had the focus. Before, such keys were lost
+        until the user clicked into the window.
+    */
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
     /** Tidies the list of plug-in windows (unless a modal window blocks this one). */
     void broughtToFront() override;
 
@@ -112,6 +122,8 @@ public:
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override;
 
 private:
+    bool keysBypassContent() const;
+
     WindowManager& windowManager;
     MainWindowContent* content = nullptr;   // owned as the window's content
     QuorvelleCommandManager* const commandManager;

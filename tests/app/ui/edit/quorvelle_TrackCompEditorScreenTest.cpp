@@ -92,54 +92,39 @@ TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSave
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
     const auto str = [] (int v) { return std::to_string (v); };
+    ColourSchemeRuns runs;
+    runs.name = "track comp editor";
+    const auto size = runs.size;
 
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
         ASSERT_GE (rowTops.size(), 3);
-        const juce::String name = juce::String ("track comp editor ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        auto& app = run.app;
+        const auto& name = run.name;
+        const auto& editFile = run.editFile;
+        const auto& home = run.home;
+        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;
         const auto rowY = [&] (int track) { return listTop + rowTops[track]; };
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto grab = [&] { return app.grab(); };
         const PanelScreenGeometry geometry (size);
 
         // The first track's strip (0 to 12 s) gives the lanes' left edge and scale; it must
         // be found at the same place twice running while the window settles.
         juce::Image shot;
-        juce::Range<int> strip, last;
-        const bool found = waitFor ([&]
+        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
         {
-            last = strip;
-            shot = grab();
-            strip = findLongestRun (shot, rowY (0) + 60, 100, size.x - 450, isClipRed);
-            return strip.getLength() > 600 && strip == last;
-        }, warmUp ? 15000 : 30000);
+            return findLongestRun (image, rowY (0) + 60, 100, size.x - 450, isClipRed);
+        }, 600, run.settleTimeoutMs(), shot);
 
-        if (warmUp)
-        {
-            saveScreenshot (grab(), name);
-            app.close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
         saveScreenshot (shot, name + " opened");
-        ASSERT_TRUE (found) << "no clip strip on the first track\n" << home.getLogFile().loadFileAsString();
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the first track\n" << home.getLogFile().loadFileAsString();
 
         const double pixelsPerSecond = strip.getLength() / 12.0;
         const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
@@ -161,7 +146,7 @@ TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSave
         // Its "Show Track Comp Editor" button: the second item, "Edit track comps", shows
         // the comps and makes them editable.
         const auto beforeMenu = grab();
-        ASSERT_TRUE (chooseFromMenuWithKeys (x, server.displayName, geometry.rowCentre (22, 2, 10), { "Down", "Down", "Return" }));
+        ASSERT_TRUE (chooseFromMenuWithKeys (run.x(), run.displayName(), geometry.rowCentre (22, 2, 10), { "Down", "Down", "Return" }));
         xdo ({ "mousemove", str (size.x - 300), "1000" });
         EXPECT_TRUE (waitFor ([&]
         {
@@ -202,18 +187,9 @@ TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSave
         EXPECT_TRUE (looksHeard (probe (shot, 2, 7.0))) << "the third track still plays at 7 s";
 
         // ctrl+S saves the edit.
-        const auto unsaved = editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                xdo ({ "key", "ctrl+s" });
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
 
-            return editFile.getLastModificationTime() != unsaved;
-        }, 10000));
-
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
         app.close();
 
         // Saved: the second track heard to about 6 s, the third from there to 8 s.
@@ -228,5 +204,5 @@ TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSave
         EXPECT_EQ (ranges[1].compSection->track, tracks[2]->itemID);
         EXPECT_DOUBLE_EQ (ranges[1].timeRange.getEnd(), 8.0);
         EXPECT_TRUE (saved.getViewState().trackCompsEditable.get());
-    }
+    });
 }

@@ -88,59 +88,42 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    const juce::Point<int> size (1920, 1080);
+    ColourSchemeRuns runs;
+    runs.name = "note automation";
+    runs.pointer = { 1000, 1050 };
+    const auto size = runs.size;
 
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("note automation ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "1050" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-
+        auto& app = run.app;
+        const auto& name = run.name;
+        const auto& editFile = run.editFile;
+        const auto& home = run.home;
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
         const auto grab = [&] { return app.grab(); };
-        auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         // The strip (20 of the 40 s shown): the longest run unlike the lane in the row of
         // the note's middle, found at the same place twice running.
-        int e0 = -1, e1 = -1, last0 = -2, last1 = -2;
         juce::Image shot;
         const int probeY = rowY + 60;   // far above the note and its lane: only the editor's body
 
-        auto findStrip = [&]
+        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
         {
-            last0 = e0;
-            last1 = e1;
-            shot = grab();
             // The lane's own colour, right of the clip between two bar lines.
-            const auto lane = shot.getPixelAt (1360, probeY);
-            const auto run = findLongestRun (shot, probeY, listLeft + 110, size.x - 20,
-                                             [&] (juce::Colour c) { return difference (c, lane) > 30; });
-            e0 = run.isEmpty() ? -1 : run.getStart();
-            e1 = run.isEmpty() ? -1 : run.getEnd() - 1;
-            return e0 >= 0 && e1 - e0 > 650 && e0 == last0 && e1 == last1;
-        };
+            const auto lane = image.getPixelAt (1360, probeY);
+            return findLongestRun (image, probeY, listLeft + 110, size.x - 20,
+                                   [&] (juce::Colour c) { return difference (c, lane) > 30; });
+        }, 651, run.settleTimeoutMs(), shot);
 
-        const bool found = waitFor (findStrip, warmUp ? 15000 : 30000);
+        if (run.warmUp)
+            return;
+
         saveScreenshot (grab(), name);
-
-        if (warmUp)
-        {
-            app.close();
-            continue;
-        }
-
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        ASSERT_FALSE (strip.isEmpty()) << home.getLogFile().loadFileAsString();
+        const int e0 = strip.getStart(), e1 = strip.getEnd() - 1;
         const double pixelsPerSecond = (e1 - e0) / 20.0;
         auto xOfTime = [&] (double t) { return e0 + juce::roundToInt ((t - 10.0) * pixelsPerSecond); };
         const int noteX0 = xOfTime (12.0), noteX1 = xOfTime (16.0);
@@ -213,15 +196,7 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
         EXPECT_TRUE (graphShown) << "no step graph at the drawn height";
 
         // ctrl+S saves.
-        const auto unsaved = editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                xdo ({ "key", "ctrl+s" });
-
-            return editFile.getLastModificationTime() != unsaved;
-        }, 10000));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
 
         app.close();
 
@@ -252,7 +227,6 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
             EXPECT_NEAR (e->getControllerValue(), 16383 * 3 / 4, 600);
         }
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+    });
 }

@@ -90,62 +90,42 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    const juce::Point<int> size (1920, 1080);
+    ColourSchemeRuns runs;
+    runs.name = "midi strip";
+    runs.pointer = { 1000, 900 };
+    const auto size = runs.size;
 
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("midi strip ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-
+        auto& app = run.app;
+        const auto& server = session.server;
+        const auto& name = run.name;
+        const auto& editFile = run.editFile;
+        const auto& home = run.home;
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
         const auto grab = [&] { return app.grab(); };
 
         // The strip: the longest run unlike the lane along a row near its top, where no
-        // note lies (the highest note, 96, is drawn a quarter of the way down).
-        int e0 = -1, e1 = -1, last0 = -2, last1 = -2;
+        // note lies (the highest note, 96, is drawn a quarter of the way down). The window
+        // may still be settling into its size: the strip (20 of the 40 s shown, about 700
+        // pixels) must be found at the same place twice running.
         juce::Image shot;
-
-        // The window may still be settling into its size: the strip (20 of the 40 s
-        // shown, about 700 pixels) must be found at the same place twice running.
-        auto findStrip = [&]
+        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
         {
-            last0 = e0;
-            last1 = e1;
-            shot = grab();
             const int y = rowY + 8;
-            const auto lane = shot.getPixelAt (listLeft + 120, y);
-            const auto run = findLongestRun (shot, y, listLeft + 110, size.x - 20,
-                                             [&] (juce::Colour c) { return difference (c, lane) > 30; });
-            e0 = run.isEmpty() ? -1 : run.getStart();
-            e1 = run.isEmpty() ? -1 : run.getEnd() - 1;
+            const auto lane = image.getPixelAt (listLeft + 120, y);
+            return findLongestRun (image, y, listLeft + 110, size.x - 20,
+                                   [&] (juce::Colour c) { return difference (c, lane) > 30; });
+        }, 651, run.settleTimeoutMs(), shot);
 
-            return e0 >= 0 && e1 - e0 > 650 && e0 == last0 && e1 == last1;
-        };
+        if (run.warmUp)
+            return;
 
-        const bool found = waitFor (findStrip, warmUp ? 15000 : 30000);
         saveScreenshot (grab(), name);
-
-        const auto close = [&] { app.close(); };
-
-        if (warmUp)
-        {
-            close();
-            continue;
-        }
-
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        ASSERT_FALSE (strip.isEmpty()) << home.getLogFile().loadFileAsString();
+        const int e0 = strip.getStart(), e1 = strip.getEnd() - 1;
         const double pixelsPerSecond = (e1 - e0) / 20.0;
 
         // Each note is a thin bar: in the column at its middle, a row of the strip that
@@ -239,17 +219,8 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
         saveScreenshot (grab(), name + " edited");
 
         // ctrl+S saves; the saved edit holds the notes and renders them to a MIDI file.
-        const auto unsaved = editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
-
-            return editFile.getLastModificationTime() != unsaved;
-        }, 10000));
-
-        close();
+        EXPECT_TRUE (saveWithCtrlS (server.displayName, editFile));
+        app.close();
 
         Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
         auto tracks = saved.getTracksOfType<AudioTrack>();
@@ -321,7 +292,6 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
             EXPECT_TRUE (found) << "note " << n->getNoteNumber() << " at beat " << n->getStartBeat();
         }
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+    });
 }

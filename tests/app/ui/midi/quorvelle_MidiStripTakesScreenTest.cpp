@@ -84,23 +84,17 @@ TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKee
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    const juce::Point<int> size (1920, 1080);
+    ColourSchemeRuns runs;
+    runs.name = "midi takes";
+    const auto size = runs.size;
 
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("midi takes ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "1000" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-
+        auto& app = run.app;
+        const auto& server = session.server;
+        const auto& name = run.name;
+        const auto& editFile = run.editFile;
+        const auto& home = run.home;
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
@@ -108,33 +102,21 @@ TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKee
 
         // The strip: the longest run unlike the lane along the comp editor's top row,
         // found at the same place twice running (the window may still be settling).
-        int e0 = -1, e1 = -1, last0 = -2, last1 = -2;
         juce::Image shot;
-
-        auto findStrip = [&]
+        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
         {
-            last0 = e0;
-            last1 = e1;
-            shot = grab();
             const int y = rowY + 6;
-            const auto lane = shot.getPixelAt (listLeft + 120, y);
-            const auto found = findLongestRun (shot, y, listLeft + 110, size.x - 20,
-                                               [&] (juce::Colour c) { return colourDistance (c, lane) > 30; });
-            e0 = found.isEmpty() ? -1 : found.getStart();
-            e1 = found.isEmpty() ? -1 : found.getEnd() - 1;
-            return e0 >= 0 && e1 - e0 > 650 && e0 == last0 && e1 == last1;
-        };
+            const auto lane = image.getPixelAt (listLeft + 120, y);
+            return findLongestRun (image, y, listLeft + 110, size.x - 20,
+                                   [&] (juce::Colour c) { return colourDistance (c, lane) > 30; });
+        }, 651, run.settleTimeoutMs(), shot);
 
-        const bool found = waitFor (findStrip, warmUp ? 15000 : 30000);
+        if (run.warmUp)
+            return;
+
         saveScreenshot (grab(), name);
-
-        if (warmUp)
-        {
-            app.close();
-            continue;
-        }
-
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        ASSERT_FALSE (strip.isEmpty()) << home.getLogFile().loadFileAsString();
+        const int e0 = strip.getStart(), e1 = strip.getEnd() - 1;
         const double pixelsPerBeat = (e1 - e0) / 40.0;
         auto xOfBeat = [&] (double beat) { return e0 + juce::roundToInt (beat * pixelsPerBeat); };
 
@@ -161,15 +143,7 @@ TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKee
         saveScreenshot (shot, name + " take 1 chosen");
 
         // ctrl+S saves; the saved clip plays take 0 and still has both takes.
-        const auto unsaved = editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
-
-            return editFile.getLastModificationTime() != unsaved;
-        }, 10000));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
 
         app.close();
 
@@ -191,7 +165,6 @@ TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKee
         ASSERT_NE (firstNote, nullptr);
         EXPECT_EQ (firstNote->getIntAttribute ("p"), pitch0);
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+    });
 }

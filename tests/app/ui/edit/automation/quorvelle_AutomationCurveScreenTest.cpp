@@ -88,55 +88,38 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
     const auto str = [] (int v) { return std::to_string (v); };
+    ColourSchemeRuns runs;
+    runs.name = "automation curve";
+    const auto size = runs.size;
 
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("automation curve ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-
-        const auto close = [&] { app.close(); };
+        auto& app = run.app;
+        const auto& name = run.name;
+        const auto& editFile = run.editFile;
+        const auto& home = run.home;
+        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto grab = [&] { return app.grab(); };
 
         // The clip's strip (0 to 12 s) gives the lane's left edge and scale; it must be
         // found at the same place twice running while the window settles. It is probed
         // above the middle of the row, where the flat curve crosses it.
         juce::Image shot;
-        juce::Range<int> strip, last;
-        const bool found = waitFor ([&]
+        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
         {
-            last = strip;
-            shot = grab();
-            strip = findLongestRun (shot, rowY + 40, 100, size.x - 450, isClipRed);
-            return strip.getLength() > 600 && strip == last;
-        }, warmUp ? 15000 : 30000);
+            return findLongestRun (image, rowY + 40, 100, size.x - 450, isClipRed);
+        }, 600, run.settleTimeoutMs(), shot);
 
-        if (warmUp)
-        {
-            saveScreenshot (grab(), name);
-            close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
         saveScreenshot (shot, name + " opened");
-        ASSERT_TRUE (found) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
 
         const double pixelsPerSecond = strip.getLength() / 12.0;
         const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
@@ -213,19 +196,10 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         EXPECT_NEAR (curveYAt (shot, 14.0), flatY - 25, 2) << "held to the right";
 
         // ctrl+S saves the edit.
-        const auto unsaved = editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                xdo ({ "key", "ctrl+s" });
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
 
-            return editFile.getLastModificationTime() != unsaved;
-        }, 10000));
-
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-        close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+        app.close();
 
         // The saved curve: two points near where they were drawn, the first lower.
         Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
@@ -259,5 +233,5 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         const auto gain = [] (float position) { return std::pow (10.0, std::log ((double) position) + 0.3); };
         const double expected = gain (v1) / gain (v0);
         EXPECT_NEAR (rmsAround (11.0) / rmsAround (1.0), expected, expected * 0.03);
-    }
+    });
 }

@@ -12,6 +12,7 @@
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -84,54 +85,37 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
     const auto str = [] (int v) { return std::to_string (v); };
+    ColourSchemeRuns runs;
+    runs.name = "tempo curve";
+    const auto size = runs.size;
 
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("tempo curve ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-
-        const auto close = [&] { app.close(); };
+        auto& app = run.app;
+        const auto& name = run.name;
+        const auto& editFile = run.editFile;
+        const auto& home = run.home;
+        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;
         const int audioRowY = listTop + audioRowTop;
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto grab = [&] { return app.grab(); };
 
         // The clip's strip (0 to 12 s) gives the lanes' left edge and scale; it must be
         // found at the same place twice running while the window settles.
         juce::Image shot;
-        juce::Range<int> strip, last;
-        const bool found = waitFor ([&]
+        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
         {
-            last = strip;
-            shot = grab();
-            strip = findLongestRun (shot, audioRowY + 40, 100, size.x - 450, isClipRed);
-            return strip.getLength() > 600 && strip == last;
-        }, warmUp ? 15000 : 30000);
+            return findLongestRun (image, audioRowY + 40, 100, size.x - 450, isClipRed);
+        }, 600, run.settleTimeoutMs(), shot);
 
-        if (warmUp)
-        {
-            saveScreenshot (grab(), name);
-            close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
         saveScreenshot (shot, name + " opened");
-        ASSERT_TRUE (found) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
 
         const double pixelsPerSecond = strip.getLength() / 12.0;
         const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
@@ -185,19 +169,10 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
         EXPECT_NEAR (curveYAt (shot, 4.0), flatY, 1) << "before the point";
 
         // ctrl+S saves the edit.
-        const auto unsaved = editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                xdo ({ "key", "ctrl+s" });
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
 
-            return editFile.getLastModificationTime() != unsaved;
-        }, 10000));
-
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-        close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+        app.close();
 
         // Saved: the second point still on beat 16, 30 pixels' worth of tempo faster (the
         // 120-pixel row spans 20 to 300 bpm over 118 pixels), the first unchanged.
@@ -209,7 +184,7 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
         EXPECT_NEAR (tempo.getTempo (1)->getBpm(), 120.0 + 30.0 * 280.0 / 118.0, 3.0);
         EXPECT_DOUBLE_EQ (tempo.getTempo (0)->getBpm(), 120.0);
         EXPECT_NEAR (tempo.getBpmAt (10.0), tempo.getTempo (1)->getBpm(), 1.0e-6) << "playback takes the new tempo";
-    }
+    });
 }
 
 TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByTheirDisplaceRowAndSaved)
@@ -219,45 +194,35 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
     const auto str = [] (int v) { return std::to_string (v); };
     pointBeats = { 8, 16, 24 };     // 4, 8 and 12 s
+    ColourSchemeRuns runs;
+    runs.name = "tempo points displaced";
+    runs.warmUpRuns = 0;
+    const auto size = runs.size;
 
-    for (const char* scheme : { "Default", "Light Scheme" })
+    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("tempo points displaced ") + scheme;
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-
-        const auto close = [&] { app.close(); };
+        auto& app = run.app;
+        const auto& name = run.name;
+        const auto& editFile = run.editFile;
+        const auto& home = run.home;
+        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;
         const int audioRowY = listTop + audioRowTop;
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto grab = [&] { return app.grab(); };
         const PanelScreenGeometry geometry (size);
 
         juce::Image shot;
-        juce::Range<int> strip, last;
-        const bool found = waitFor ([&]
+        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
         {
-            last = strip;
-            shot = grab();
-            strip = findLongestRun (shot, audioRowY + 40, 100, size.x - 450, isClipRed);
-            return strip.getLength() > 600 && strip == last;
-        }, 30000);
+            return findLongestRun (image, audioRowY + 40, 100, size.x - 450, isClipRed);
+        }, 600, run.settleTimeoutMs(), shot);
 
         saveScreenshot (shot, name + " opened");
-        ASSERT_TRUE (found) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
 
         const double pixelsPerSecond = strip.getLength() / 12.0;
         const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
@@ -330,19 +295,10 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
         EXPECT_NEAR (curveYAt (shot, 2.0), flatY, 1) << "before the points";
         EXPECT_NEAR (curveYAt (shot, 14.0), flatY, 1) << "after the points";
 
-        const auto unsaved = editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                xdo ({ "key", "ctrl+s" });
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
 
-            return editFile.getLastModificationTime() != unsaved;
-        }, 10000));
-
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-        close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+        app.close();
 
         Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
         auto& tempo = saved.getTempoSequence();
@@ -356,5 +312,5 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
             EXPECT_EQ (tempo.getTempo (i)->getStartBeat(), beats[i]) << i;
             EXPECT_NEAR (tempo.getTempo (i)->getBpm(), expected[i], 1.0e-6) << i;
         }
-    }
+    });
 }

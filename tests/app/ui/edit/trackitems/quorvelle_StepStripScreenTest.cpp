@@ -104,63 +104,42 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    const juce::Point<int> size (1920, 1080);
+    ColourSchemeRuns runs;
+    runs.name = "step strip";
+    const auto size = runs.size;
 
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (session, temp.folder, runs, [&] { notes.clear(); return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        notes.clear();
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("step strip ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "1000" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-
+        auto& app = run.app;
+        const auto& server = session.server;
+        const auto& name = run.name;
+        const auto& editFile = run.editFile;
+        const auto& home = run.home;
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
         const auto grab = [&] { return app.grab(); };
-
-        // The strip: the longest run along its header (darkened while the strip is tall)
-        // unlike the lane, found at the same place twice running.
-        int e0 = -1, e1 = -1, last0 = -2, last1 = -2;
-        juce::Image shot;
-
-        auto findStrip = [&]
-        {
-            last0 = e0;
-            last1 = e1;
-            shot = grab();
-            const int y = rowY + 8;
-            const auto lane = shot.getPixelAt (listLeft + 160, y);
-            const auto found = findLongestRun (shot, y, listLeft + 150, size.x - 20,
-                                               [&] (juce::Colour c) { return difference (c, lane) > 20; });
-            e0 = found.isEmpty() ? -1 : found.getStart();
-            e1 = found.isEmpty() ? -1 : found.getEnd() - 1;
-
-            // 4 of the 8 s shown: about half the clip area of the full-size window.
-            return e0 >= 0 && e1 - e0 > 700 && e0 == last0 && e1 == last1;
-        };
-
-        const bool found = waitFor (findStrip, warmUp ? 15000 : 30000);
-        const auto before = shot;
-        saveScreenshot (shot, name);
-
         const auto close = [&] { app.close(); };
 
-        if (warmUp)
+        // The strip: the longest run along its header (darkened while the strip is tall)
+        // unlike the lane, found at the same place twice running; 4 of the 8 s shown,
+        // about half the clip area of the full-size window.
+        juce::Image shot;
+        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
         {
-            close();
-            continue;
-        }
+            const int y = rowY + 8;
+            const auto lane = image.getPixelAt (listLeft + 160, y);
+            return findLongestRun (image, y, listLeft + 150, size.x - 20,
+                                   [&] (juce::Colour c) { return difference (c, lane) > 20; });
+        }, 701, run.settleTimeoutMs(), shot);
 
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        if (run.warmUp)
+            return;
+
+        const auto before = shot;
+        saveScreenshot (shot, name);
+        ASSERT_FALSE (strip.isEmpty()) << home.getLogFile().loadFileAsString();
+        const int e0 = strip.getStart(), e1 = strip.getEnd() - 1;
 
         // Cells: 16 steps of an eighth of a second per 2-second section; eight rows
         // between the 18-pixel header and the 18-pixel footer.
@@ -220,15 +199,7 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
         }
 
         // ctrl+S saves; the saved edit renders the drawn cells as notes.
-        const auto unsaved = editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
-
-            return editFile.getLastModificationTime() != unsaved;
-        }, 10000));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
 
         close();
 
@@ -278,7 +249,6 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
             EXPECT_TRUE (heard) << "channel " << c.channel << " (note " << notes[c.channel] << ") at " << t << " s";
         }
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+    });
 }

@@ -1,0 +1,139 @@
+// The real application on an X display of the test's own, with no window manager: after
+// a modal box is answered, the keys typed next reach the edit again without a click
+// (Space plays and stops, ctrl+Z undoes), as they do on a desktop whose window manager
+// gives the main window back its focus. In both colour schemes.
+
+#include "../quorvelle_XTestSupport.h"
+#include "../quorvelle_ScreenTestEdits.h"
+#include "../ui/transport/quorvelle_TransportGeometry.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    class UIInteractionScreenTest  : public AppTest
+    {
+    protected:
+        /** A project edit of one track with a 4-second clip, shown in milliseconds. */
+        juce::File createEdit()
+        {
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 1;
+            setup.clipFile = [] (int) { return quorvelle_test::getGeneratedWaveFile (0, { 44100.0, 16, 4.0 }); };
+
+            return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
+            {
+                edit.state.setProperty ("timecodeFormat", "millisecs", nullptr);
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 20.0;
+                view.snapToTimecode = false;
+                rowTops = setAudioTrackRowHeights (edit, 120.0);
+            });
+        }
+
+        juce::Array<int> rowTops;
+    };
+}
+
+TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    ColourSchemeRuns runs;
+    runs.name = "keys after a box";
+    const auto size = runs.size;
+    const TransportGeometry geometry (size.x, size.y);
+
+    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
+        const auto& home = run.home;
+        const auto str = [] (int v) { return std::to_string (v); };
+        const auto grabDisplay = [&] { return x.grabScreen (geometry.timeDisplay); };
+        const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
+        const int stripY = listTop + rowTops[0] + 60;
+
+        // The clip's strip (0 to 4 s of the 20 shown), found at the same place twice running.
+        juce::Image shot;
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
+        {
+            return findLongestRun (image, stripY, 100, size.x - 450, isClipRed);
+        }, 150, run.settleTimeoutMs(), shot);
+
+        if (run.warmUp)
+            return;
+
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+
+        // Keys are typed with the pointer over an empty lane below the clip's, away from
+        // the panels and their pop-up help; a click there gives the edit the keyboard.
+        const juce::Point<int> pointer (1000, stripY + 300);
+        const auto press = [&] (const char* key)
+        {
+            return run.xdo ({ "mousemove", str (pointer.x), str (pointer.y), "key", key });
+        };
+
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (pointer.x), str (pointer.y), "click", "1", "sleep", "0.6" }));
+
+        // The edit's undo history holds the edit's set-up on opening, so Undo is live and
+        // Redo is not: the Redo button changes once something is undone.
+        const juce::Rectangle<int> redoButton (200, 868, 170, 18);
+        const auto grabRedo = [&] { return x.grabScreen (redoButton); };
+        const auto nothingToRedo = grabRedo();
+
+        // Space plays (the time display runs) and Space again stops it.
+        const auto playAndStop = [&] (const char* when)
+        {
+            const auto atStart = grabDisplay();
+            ASSERT_TRUE (press ("space"));
+            EXPECT_TRUE (waitFor ([&] { return ! sameImage (atStart, grabDisplay()); }, 4000))
+                << "Space did not start playback " << when;
+            saveScreenshot (run.grab(), run.name + " playing " + when);
+            ASSERT_TRUE (press ("space"));
+            juce::Thread::sleep (500);
+            const auto held = grabDisplay();
+            juce::Thread::sleep (400);
+            EXPECT_TRUE (sameImage (held, grabDisplay())) << "Space did not stop playback " << when;
+        };
+
+        playAndStop ("before the box");
+
+        // A file handed over by another start of the application that cannot be opened:
+        // the application says so in a modal box, answered with Return.
+        ChildProcess second;
+        ASSERT_TRUE (second.start ({ findApplication().getFullPathName().toStdString(), "/music/Missing.quorvelle" },
+                                   home.getEnvironment (run.displayName(), session.jack.getServerName()),
+                                   home.home.getChildFile ("second.txt")));
+        EXPECT_TRUE (second.waitForExit (15000));
+
+        unsigned long box = 0;
+        ASSERT_TRUE (waitFor ([&] { return (box = x.findViewableWindow ("Can't open the file")) != 0; }, 15000))
+            << describeWindows (x, run.app.window);
+        saveScreenshot (run.grab(), run.name + " box");
+        ASSERT_TRUE (run.xdo ({ "windowfocus", "--sync", str ((int) box), "key", "Return" }));
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Can't open the file") == 0; }, 10000)) << "the box stayed";
+        juce::Thread::sleep (500);
+
+        // Without a click, the keys reach the edit as before the box.
+        playAndStop ("after the box");
+
+        // ctrl+Z undoes: Redo comes alive.
+        ASSERT_TRUE (press ("ctrl+z"));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grabRedo(), nothingToRedo, nothingToRedo.getBounds()) > 5.0; }, 5000))
+            << "ctrl+Z did not undo after the box";
+        saveScreenshot (run.grab(), run.name + " undone");
+
+        EXPECT_TRUE (home.getLogFile().loadFileAsString().contains ("The project file to open does not exist: /music/Missing.quorvelle"));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+    });
+}
