@@ -60,7 +60,10 @@ bool runsInAProcessOfItsOwn()
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     juce::ChildProcess child;
 
-    if (! child.start (juce::StringArray { "/usr/bin/env", juce::String (variable) + "=1", self.getFullPathName(),
+    // The child runs the one test whole: a run of this binary in shards (GTEST_TOTAL_SHARDS)
+    // would otherwise hand it the shard's part of a list of one test, which may be nothing.
+    if (! child.start (juce::StringArray { "/usr/bin/env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX",
+                                           juce::String (variable) + "=1", self.getFullPathName(),
                                            "--gtest_filter=" + name }))
     {
         ADD_FAILURE() << "the test binary could not be started again";
