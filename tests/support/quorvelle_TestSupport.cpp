@@ -2,6 +2,11 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
+
+#if defined (__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace quorvelle_test
 {
@@ -75,6 +80,16 @@ bool runsInAProcessOfItsOwn()
     EXPECT_EQ (child.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     return false;
+}
+
+size_t heapBytesInUse()
+{
+   #if defined (__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+   #else
+    const auto info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+   #endif
 }
 
 ScopedNoMp3Encoder::ScopedNoMp3Encoder()     { removeMp3Encoder(); }
