@@ -20,9 +20,10 @@ options=()
 if [ "${1:-}" = "--sanitize" ]; then
     shift
     folder=build-sanitize
-    options=(-DQUORVELLE_SANITIZE=ON -DQUORVELLE_BUILD_BENCHMARKS=OFF)
-    # The test lists are read from the test binaries as they are built.
-    source scripts/sanitizer-options.sh
+    # The test lists are read from the test binaries when ctest starts, not after each
+    # link (an instrumented binary takes a while to list its tests).
+    options=(-DQUORVELLE_SANITIZE=ON -DQUORVELLE_BUILD_BENCHMARKS=OFF
+             -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST)
 fi
 
 cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"

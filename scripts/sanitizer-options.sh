@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# The run-time options of the sanitizer build's programs; sourced by build.sh and test.sh.
+# The run-time options of the sanitizer build's programs; sourced by test.sh, and by hand
+# before running a program of build-sanitize.
 # The first report of either sanitizer ends the program with an error, so that the test
 # fails. LeakSanitizer is off: JUCE's singletons and the application's shutdown leave
 # objects for the process's end on purpose.

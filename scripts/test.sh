@@ -3,7 +3,9 @@
 #   test.sh               the normal build in ./build, every test
 #   test.sh --sanitize    the sanitizer build in ./build-sanitize (AddressSanitizer and
 #                         UndefinedBehaviorSanitizer over JUCE, the engine, the
-#                         application and the tests), every test but the fuzzers
+#                         application and the tests): every engine test and every
+#                         application test but the screen tests (and no fuzzers); the
+#                         tests that ran are listed in build-sanitize/sanitizer-run.txt
 # Further arguments go to ctest (-R <regex>, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,9 +23,21 @@ if [ "${1:-}" = "--sanitize" ]; then
     bash scripts/build.sh --sanitize
     source scripts/sanitizer-options.sh
     cd build-sanitize
-    # Instrumented programs run several times slower: the timeouts are longer, and no test
-    # gets a second run, since a sanitizer report is never a matter of timing.
-    exec ctest --output-on-failure -j "$jobs" --timeout 1800 "$@"
+    # Instrumented programs run several times slower: the timeouts are longer (the build's
+    # tests/CMakeLists.txt gives them 1800 s), and no test gets a second run, since a sanitizer report is never a matter of timing. The screen
+    # tests (label "screen": the real application under Xvfb, one at a time) are left out.
+    status=0
+    ctest --output-on-failure -j "$jobs" --timeout 1800 -LE screen --output-junit sanitizer-run.xml "$@" || status=$?
+    # One line a test that ctest started: its result and its name.
+    if [ -f sanitizer-run.xml ]; then
+        sed -n 's/.*<testcase name="\([^"]*\)".* status="\([^"]*\)".*/\2 \1/p' sanitizer-run.xml \
+            | sed 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' > sanitizer-run.txt
+        echo "Under the sanitizers: $(grep -c '^run ' sanitizer-run.txt) passed," \
+             "$(grep -c '^fail ' sanitizer-run.txt) failed," \
+             "$(grep -vc '^\(run\|fail\) ' sanitizer-run.txt) not run" \
+             "(the list: build-sanitize/sanitizer-run.txt)"
+    fi
+    exit "$status"
 fi
 
 bash scripts/build.sh

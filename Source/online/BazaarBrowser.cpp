@@ -105,6 +105,11 @@ bool BazaarBrowser::canReachInternet()
 
 bool BazaarBrowser::tryToCreateBrowser()
 {
+    // Once waiting is over, the pages (or the message) stay as they are: a later call
+    // neither reloads nor replaces them.
+    if (pimpl != nullptr || errorLabel != nullptr)
+        return true;
+
     const auto& statuses = bazaar->statuses;
 
     if (statuses.size() < 2 || statuses[Bazaar::marketplaceUrl] == Bazaar::pending

@@ -34,11 +34,25 @@ namespace CrashTraceDetail
     constexpr int maxThreads = 1024;
     constexpr int entriesPerThread = 512;
 
+    /*  A copy of an open scope's record. The report reads other threads' lists while
+        those threads run on, so it never follows an address into their stacks: a scope
+        may end (and its stack be reused) between the report's read of the list and its
+        read of the record. The address is kept only to find the scope when it closes.
+    */
+    struct RecordedScope
+    {
+        const CrashTraceEntry* address;
+        const char* file;
+        const char* function;
+        const char* pluginName;
+        int32_t line;
+        uint64_t stamp;
+    };
+
     struct ThreadList
     {
         std::atomic<int> size { 0 };    // open scopes, recorded or not
-        CrashTraceEntry* entries[entriesPerThread];
-        uint64_t stamps[entriesPerThread];
+        RecordedScope scopes[entriesPerThread];
     };
 
     std::atomic<ThreadList*> threadLists[maxThreads];
@@ -110,10 +124,7 @@ void pushCrashTraceEntry (CrashTraceEntry& e)
     const int n = list.size.load (std::memory_order_relaxed);
 
     if (n < CrashTraceDetail::entriesPerThread)
-    {
-        list.entries[n] = &e;
-        list.stamps[n] = CrashTraceDetail::timeStamp();
-    }
+        list.scopes[n] = { &e, e.file, e.function, e.pluginName, e.line, CrashTraceDetail::timeStamp() };
 
     list.size.store (n + 1, std::memory_order_release);
 }
@@ -133,13 +144,10 @@ void popCrashTraceEntry (CrashTraceEntry& e)
 
     for (int i = 0; i < n; ++i)
     {
-        if (list.entries[i] == &e)   // the first occurrence, oldest first
+        if (list.scopes[i].address == &e)   // the first occurrence, oldest first
         {
             for (int j = i + 1; j < n; ++j)
-            {
-                list.entries[j - 1] = list.entries[j];
-                list.stamps[j - 1] = list.stamps[j];
-            }
+                list.scopes[j - 1] = list.scopes[j];
 
             list.size.store (n - 1, std::memory_order_release);
             return;
@@ -323,7 +331,7 @@ namespace CrashReport
                 continue;
 
             // Insertion into the order, newest first.
-            const auto stamp = list->stamps[n - 1];
+            const auto stamp = list->scopes[n - 1].stamp;
             int i = numThreads++;
 
             for (; i > 0 && newestStamps[i - 1] < stamp; --i)
@@ -369,16 +377,16 @@ namespace CrashReport
             // From the innermost scope outwards.
             for (int i = threadListSizes[t], k = 0; --i >= 0; ++k)
             {
-                auto* e = list.entries[i];
+                const auto& e = list.scopes[i];
 
-                if (e == nullptr)
+                if (e.address == nullptr)
                     continue;
 
-                if (e->pluginName != nullptr)
+                if (e.pluginName != nullptr)
                 {
                     w.beginLine();
                     w.appendLatin1 ("  ** Plugin crashed: ");
-                    w.appendLatin1 (e->pluginName);
+                    w.appendLatin1 (e.pluginName);
 
                     if (! w.endLine())
                         return;
@@ -388,11 +396,11 @@ namespace CrashReport
                 w.appendLatin1 ("  ");
                 w.appendDecimal (k);
                 w.appendLatin1 (": ");
-                w.appendLatin1 (fileNameOf (e->file));
+                w.appendLatin1 (fileNameOf (e.file));
                 w.appendLatin1 (":");
-                w.appendLatin1 (e->function);
+                w.appendLatin1 (e.function);
                 w.appendLatin1 (":");
-                w.appendDecimal (e->line);
+                w.appendDecimal (e.line);
 
                 if (! w.endLine())
                     return;
@@ -518,7 +526,7 @@ int countCrashTraceEntryForTesting (const CrashTraceEntry& e)
     for (auto& slot : CrashTraceDetail::threadLists)
         if (auto* list = slot.load())
             for (int i = 0, num = std::min (list->size.load(), CrashTraceDetail::entriesPerThread); i < num; ++i)
-                if (list->entries[i] == &e)
+                if (list->scopes[i].address == &e)
                     ++n;
 
     return n;

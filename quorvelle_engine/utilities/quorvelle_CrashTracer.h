@@ -5,9 +5,10 @@
 
 /*  Crash-trace records and the crash report.
 
-    A traced scope (CRASH_TRACER, CRASH_TRACER_PLUGIN) puts the address of a small
-    record, kept on the traced function's stack, on the process-wide list while it is
-    open. The list is made of one list per thread, each written only by its thread,
+    A traced scope (CRASH_TRACER, CRASH_TRACER_PLUGIN) puts a copy of a small record,
+    kept on the traced function's stack, with the record's address on the process-wide
+    list while it is open; the report reads only the copies, never the stacks of other
+    threads, whose scopes may close while it runs. The list is made of one list per thread, each written only by its thread,
     so that threads opening scopes side by side never wait for each other; each
     address carries the time of its push, which orders the scopes across threads. On a fatal signal handleCrash writes, for every thread with open scopes, those
     scopes from the innermost outwards, and then kills the process with SIGKILL.
@@ -25,7 +26,8 @@ namespace quorvelle_engine
 {
 
 /** One open traced scope. It lives on the stack of the traced function; the
-    process-wide list only holds its address while the scope is open.
+    process-wide list holds a copy of it, found by its address, while the scope is
+    open. Its fields are read when it is pushed.
 */
 struct CrashTraceEntry
 {

@@ -2,6 +2,11 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
+
+#if defined (__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace quorvelle_test
 {
@@ -60,7 +65,10 @@ bool runsInAProcessOfItsOwn()
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     juce::ChildProcess child;
 
-    if (! child.start (juce::StringArray { "/usr/bin/env", juce::String (variable) + "=1", self.getFullPathName(),
+    // The child runs the one test whole: a run of this binary in shards (GTEST_TOTAL_SHARDS)
+    // would otherwise hand it the shard's part of a list of one test, which may be nothing.
+    if (! child.start (juce::StringArray { "/usr/bin/env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX",
+                                           juce::String (variable) + "=1", self.getFullPathName(),
                                            "--gtest_filter=" + name }))
     {
         ADD_FAILURE() << "the test binary could not be started again";
@@ -72,6 +80,16 @@ bool runsInAProcessOfItsOwn()
     EXPECT_EQ (child.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     return false;
+}
+
+size_t heapBytesInUse()
+{
+   #if defined (__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+   #else
+    const auto info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+   #endif
 }
 
 ScopedNoMp3Encoder::ScopedNoMp3Encoder()     { removeMp3Encoder(); }

@@ -96,6 +96,12 @@ struct ScopedNoMp3Encoder
 */
 bool runsInAProcessOfItsOwn();
 
+/** Bytes the heap has handed out and not taken back, over all threads: the C library's
+    totals (arena and mmap chunks), or in a build with AddressSanitizer, whose allocator
+    stands in for the C library's (whose totals then read zero), that allocator's.
+*/
+size_t heapBytesInUse();
+
 /** A file of the tests' data folder (tests/data of the source tree), by its path there. */
 juce::File getTestDataFile (const juce::String& relativePath);
 

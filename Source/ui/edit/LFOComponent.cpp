@@ -170,13 +170,14 @@ void LFOComponent::resized()
 //==============================================================================
 void LFOComponent::mouseDown (const juce::MouseEvent& e)
 {
+    dragStarted = false;
+
+    // Last: the tile may be gone once its menu has run.
     if (Mods::isPopupClick (e))
     {
         userPressedMouse (e);
         showContextMenu();
     }
-
-    dragStarted = false;
 }
 
 void LFOComponent::showContextMenu()

@@ -270,10 +270,13 @@ void ArrangeableTreeItem::removeSelectedItems()
     auto* view = getOwnerView();
     ScopedOpenness openness (view);
     const auto nodes = view != nullptr ? getSelectedNodes (*view) : juce::Array<juce::ValueTree>();
+    // A removal rebuilds the items under the node's parent, and this item may be one of
+    // them: nothing of it is read once the first node is gone.
+    auto& um = undoManager;
 
     for (auto& n : nodes)
         if (auto parent = n.getParent(); parent.isValid())
-            parent.removeChild (n, &undoManager);
+            parent.removeChild (n, &um);
 }
 
 void ArrangeableTreeItem::showItemMenu()

@@ -192,6 +192,27 @@ TEST_F (BazaarBrowserTest, TheStartPageLogsInOverHttpsWithTheDetailsInTheBody)
     }
 }
 
+TEST_F (BazaarBrowserTest, OnceMadeThePagesStayWhateverAsksAgain)
+{
+    // Asked again (its own timer, or code waiting on it), the made browser keeps its
+    // pages and its view: nothing is reloaded or replaced.
+    auto browser = makeReadyBrowser();
+    auto* pimpl = browser->pimpl.get();
+    auto* view = viewOf (*browser);
+    ASSERT_NE (view, nullptr);
+    const auto numLoads = view->loads.size();
+
+    // Checked after each chance of a replacement, which is made before the one it
+    // replaces goes (a second one could take the first one's memory again).
+    EXPECT_TRUE (browser->tryToCreateBrowser());
+    ASSERT_EQ (browser->pimpl.get(), pimpl);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);   // past the browser's 100 ms timer
+    ASSERT_EQ (browser->pimpl.get(), pimpl);
+    ASSERT_EQ (viewOf (*browser), view);
+    EXPECT_EQ (view->loads.size(), numLoads);
+    EXPECT_EQ (browser->errorLabel, nullptr) << "no connection message over the pages";
+}
+
 TEST_F (BazaarBrowserTest, EachKindOfLinkDoesWhatItShould)
 {
     auto browser = makeReadyBrowser();

@@ -70,7 +70,7 @@ namespace
         Bytes body;
         const int frame = (channels * bits / 8) & 0xffff;
         body.text ("WAVE").text ("fmt ").le32 (16).le16 (1).le16 (channels).le32 (44100)
-            .le32 ((juce::uint32) (44100 * frame)).le16 (frame).le16 (bits);
+            .le32 (44100u * (juce::uint32) frame).le16 (frame).le16 (bits);
         body.text ("data").le32 ((juce::uint32) dataBytes);
 
         for (int i = 0; i < dataBytes; ++i)

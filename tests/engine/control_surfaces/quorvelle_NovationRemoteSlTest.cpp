@@ -435,8 +435,11 @@ TEST_F (NovationRemoteSlTest, AnExternalPluginKeepsItsFirstSixSlotsForNames)
         EXPECT_EQ (juce::String (sl->parameterSlots[i].label), "") << "slot " << i;
 
     // A built-in plug-in keeps two: its first parameter comes third.
+    // (Selected in the edit's selection, which the controller follows: it listens to the
+    // plug-in it follows, and a pointer set behind its back would outlive that listening.)
     auto builtIn = track.getFilterList()->insertFilter (AudioFilterList::createDefaultFilterState (SlTwelveFilter::getTypeName()), -1);
-    sim->controller->selectedPlugin = builtIn.get();
+    selection.select (builtIn.get(), false);
+    ASSERT_TRUE (pumpUntil ([&] { return sim->controller->selectedPlugin == builtIn.get(); }, 3000));
     sim->controller->updateParameters();
     ASSERT_GE (slots.size(), 3);
     EXPECT_EQ (slots[1], nullptr);

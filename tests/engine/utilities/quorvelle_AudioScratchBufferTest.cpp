@@ -3,13 +3,12 @@
 // "Lent without allocating once the pool is warm" is checked in two ways that do not
 // disturb other tests: by identity (the same record and the same sample memory are
 // handed out again, the pool does not grow), and by the heap's own totals
-// (mallinfo2), read only inside the test around the loans.
+// (heapBytesInUse), read only inside the test around the loans.
 
 #include <algorithm>
 #include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 
-#include <malloc.h>
 #include <memory>
 #include <set>
 #include <latch>
@@ -17,6 +16,7 @@
 #include <vector>
 
 using namespace quorvelle_engine;
+using quorvelle_test::heapBytesInUse;
 using BufferList = AudioScratchBuffer::BufferList;
 
 namespace
@@ -36,13 +36,6 @@ namespace
 
         BufferList* pool = nullptr;
     };
-
-    // Bytes the heap has handed out (both arena and mmap chunks), over all arenas.
-    size_t heapBytesInUse()
-    {
-        const auto info = ::mallinfo2();
-        return info.uordblks + info.hblkhd;
-    }
 
     const void* memoryOf (const juce::AudioBuffer<float>& b)
     {

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -337,7 +336,7 @@ TEST (CrashTraceList, OpeningScopesNeverAllocatesEvenPastTheRecordedDepth)
         CRASH_TRACER;
     }
 
-    const auto heapBefore = ::mallinfo2().uordblks;
+    const auto heapBefore = quorvelle_test::heapBytesInUse();
 
     for (auto& e : entries)
         pushCrashTraceEntry (e);
@@ -350,7 +349,7 @@ TEST (CrashTraceList, OpeningScopesNeverAllocatesEvenPastTheRecordedDepth)
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         popCrashTraceEntry (*it);
 
-    EXPECT_EQ (::mallinfo2().uordblks, heapBefore);
+    EXPECT_EQ (quorvelle_test::heapBytesInUse(), heapBefore);
     EXPECT_EQ (getNumCrashTraceEntriesForTesting(), before);
     EXPECT_EQ (countCrashTraceEntryForTesting (entries.front()), 0);
 }

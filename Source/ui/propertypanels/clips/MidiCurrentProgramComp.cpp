@@ -21,6 +21,8 @@ MidiCurrentProgramComp::MidiCurrentProgramComp (const PropertyID& id, const juce
         auto& view = edit->getViewState();
         cursor.referTo (view.state.getPropertyAsValue (ModelIds::cursorpos, view.cursorPosition.getUndoManager()));
         cursor.addListener (this);
+        // A row made while the cursor stands somewhere shows the program there at once.
+        shownText = getTextAt ((double) cursor.getValue());
     }
 }
 

@@ -31,13 +31,19 @@ namespace quorvelle_app_test
                  &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), numClicks, false };
     }
 
-    /** A press and a release at the same point. */
+    /** A press and a release at the same point; as on screen, no release reaches a
+        component that its press deleted.
+    */
     inline void clickOn (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
+        juce::Component::SafePointer<juce::Component> target (&c);
         juce::ModifierKeys::currentModifiers = mods;
         c.mouseDown (mouseEventOn (c, p, mods));
         juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
-        c.mouseUp (mouseEventOn (c, p, mods));
+
+        if (target != nullptr)
+            c.mouseUp (mouseEventOn (c, p, mods));
+
         juce::ModifierKeys::currentModifiers = {};
     }
 

@@ -87,11 +87,11 @@ TEST_F (PropertyRowsTest, IdsAreTheirTextsHashWithThePopUpMarkerCounted)
     EXPECT_EQ (empty.hash, 0);
     EXPECT_EQ (PropertyID ("Set Program"), plain);
 
-    // h = h * 101 + c over the code points.
-    juce::int64 h = 0;
+    // h = h * 101 + c over the code points, wrapping around in 64 bits.
+    juce::uint64 h = 0;
     for (auto c : juce::String ("Set Program<p>"))
-        h = h * 101 + (juce::int64) c;
-    EXPECT_EQ (popup.hash, h);
+        h = h * 101 + (juce::uint64) c;
+    EXPECT_EQ (popup.hash, (juce::int64) h);
 
     EXPECT_EQ (translateLabel (popup), "Set Program<p>");
     EXPECT_EQ (translateLabel (middle), "Set<p>Program");

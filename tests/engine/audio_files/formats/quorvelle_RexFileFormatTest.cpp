@@ -349,7 +349,8 @@ TEST (RexFileFormat, ABadFileIsReportedWithTheLibrarysCodeAndNoReaderIsMade)
     }
 
     // A stream that the caller keeps on failure is not deleted by the format.
-    juce::MemoryInputStream kept (juce::MemoryBlock (10, true), false);
+    const juce::MemoryBlock keptData (10, true);   // the stream reads it where it is
+    juce::MemoryInputStream kept (keptData, false);
     RexAudioFormat format;
     EXPECT_EQ (format.createReaderFor (&kept, false), nullptr);
     EXPECT_EQ (kept.getTotalLength(), 10);

@@ -290,10 +290,13 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
     constexpr int numSources = 24, firstSilent = 20, bufferSize = 4200, regionStart = 100, regionLength = 4000, numBlocks = 12;
     std::vector<int> notes;
 
-    auto renderBlocks = [&] (int threads, bool blockHoldsAudio, std::vector<NoiseSourceNode*>& sources)
+    // The sources belong to the mixer: their renders on other threads are counted while
+    // it lives.
+    auto renderBlocks = [&] (int threads, bool blockHoldsAudio, int& rendersElsewhere)
     {
         setThreads (threads);
         MixerAudioNode mixer (true, threads > 0);
+        std::vector<NoiseSourceNode*> sources;
         notes.clear();
 
         for (int i = 0; i < numSources; ++i)
@@ -333,17 +336,19 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
             last.insert (last.end(), driver.buffer.getReadPointer (c), driver.buffer.getReadPointer (c) + bufferSize);
 
         EXPECT_EQ (driver.buffer.hasBeenCleared(), false);
+        rendersElsewhere = rendersOnOtherThreads (sources);
         return last;
     };
 
     for (const bool blockHoldsAudio : { true, false })
     {
-        std::vector<NoiseSourceNode*> alone, shared;
-        const auto expected = renderBlocks (0, blockHoldsAudio, alone);
+        int aloneElsewhere = 0, sharedElsewhere = 0;
+        const auto expected = renderBlocks (0, blockHoldsAudio, aloneElsewhere);
         const auto expectedNotes = notes;
-        const auto result = renderBlocks (3, blockHoldsAudio, shared);
+        const auto result = renderBlocks (3, blockHoldsAudio, sharedElsewhere);
 
-        EXPECT_GT (rendersOnOtherThreads (shared), 0);
+        EXPECT_EQ (aloneElsewhere, 0);
+        EXPECT_GT (sharedElsewhere, 0);
         EXPECT_TRUE (bitIdentical (result, expected)) << "block holds audio: " << blockHoldsAudio;
         ASSERT_EQ (notes.size(), (size_t) (numSources * numBlocks));
         EXPECT_EQ (notes, expectedNotes);

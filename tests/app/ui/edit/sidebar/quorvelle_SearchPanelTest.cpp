@@ -242,7 +242,8 @@ TEST_F (SearchPanelTest, DragsCarryTheirItemsAndADroppedLoopBecomesAClipInOneUnd
     EXPECT_EQ (files->files, juce::StringArray (wave.getFullPathName()));
     EXPECT_EQ (files->placement, 0);
 
-    auto* presetDrag = dynamic_cast<ReferenceCountedValueTree*> (m.getDragSourceDescription (rowsOf (firstRowOf (preset), 1)).getObject());
+    const auto presetDescription = m.getDragSourceDescription (rowsOf (firstRowOf (preset), 1));   // holds the object
+    auto* presetDrag = dynamic_cast<ReferenceCountedValueTree*> (presetDescription.getObject());
     ASSERT_NE (presetDrag, nullptr);
     EXPECT_EQ (presetDrag->tree, preset);   // the library's own tree, not a copy
 

@@ -391,6 +391,8 @@ TEST_F (StepStripTest, ThePatternMenuChangesTheSectionsAndUndoRestoresThem)
     strip->changeListenerCallback (selection.get());
     EXPECT_TRUE (responder.menusShown.empty());
     responder.menuAnswers.push_back (11);
+    footer = strip->variations[0]->footer.get();   // the selection's change made the rows again
+    ASSERT_NE (footer, nullptr);
     clickOn (*footer, { 5.0f, 5.0f });
     EXPECT_EQ (responder.menusShown.size(), 1u);
     EXPECT_EQ (sequence(), "1");

@@ -75,16 +75,28 @@ TEST_F (MidiPanelTest, APropertiesPanelShowsTheCurrentProgramOnlyWhenItsSelectio
         if (holder.getPanel() == nullptr)
             return false;
 
-        for (auto* row : holder.getPanel()->getPropertySet().rows)
-            if (auto* program = dynamic_cast<MidiCurrentProgramComp*> (row))
-            {
-                // The row in the panel follows the window's cursor.
-                edit->getViewState().cursorPosition = 1.0;
-                EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return program->getShownText().contains ("Program number at cursor"); }, 2000));
-                return true;
-            }
+        // The panel may make its rows again meanwhile: the row is looked up each time.
+        auto programRow = [&]() -> MidiCurrentProgramComp*
+        {
+            if (holder.getPanel() != nullptr)
+                for (auto* row : holder.getPanel()->getPropertySet().rows)
+                    if (auto* program = dynamic_cast<MidiCurrentProgramComp*> (row))
+                        return program;
 
-        return false;
+            return nullptr;
+        };
+
+        if (programRow() == nullptr)
+            return false;
+
+        // The row in the panel follows the window's cursor.
+        edit->getViewState().cursorPosition = 1.0;
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&]
+        {
+            auto* program = programRow();
+            return program != nullptr && program->getShownText().contains ("Program number at cursor");
+        }, 2000));
+        return true;
     };
 
     ASSERT_EQ (manager->editViewState, &edit->getViewState());
