@@ -13,7 +13,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool writeWave (const juce::File& f, double seconds)
+    bool writeSineWave (const juce::File& f, double seconds)
     {
         f.getParentDirectory().createDirectory();
         f.deleteFile();
@@ -44,7 +44,7 @@ namespace
 
             auto project = quorvelle_test::createListedProject (*manager, folder, "Songs");
             const auto original = folder.getChildFile ("Riff.wav");
-            EXPECT_TRUE (writeWave (original, 2.0));
+            EXPECT_TRUE (writeSineWave (original, 2.0));
             EXPECT_NE (project->createNewItem (original, "wave", "Riff", {}, ProjectItem::recorded, false), nullptr);
             auto edit = project->createNewEdit();
             EXPECT_NE (edit, nullptr);
