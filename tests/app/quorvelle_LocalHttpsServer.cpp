@@ -161,6 +161,13 @@ namespace quorvelle_app_test
         return reply;
     }
 
+    HttpReply HttpReply::html (const juce::String& page)
+    {
+        auto reply = text (page);
+        reply.contentType = "text/html";
+        return reply;
+    }
+
     HttpReply HttpReply::bytes (const juce::MemoryBlock& body)
     {
         HttpReply reply;

@@ -53,6 +53,7 @@ namespace quorvelle_app_test
         int delayBeforeHeadersMs = 0;
 
         static HttpReply text (const juce::String& body, int status = 200);
+        static HttpReply html (const juce::String& page);     ///< text, sent as "text/html"
         static HttpReply bytes (const juce::MemoryBlock& body);
     };
 

@@ -19,7 +19,7 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    const juce::Colour pageColour (0xff1e90ff), accountPageColour (0xff20c040);
+    const juce::Colour bazaarPageColour (0xff1e90ff), accountPageColour (0xff20c040);
 
     // Window coordinates, below the 24-pixel menu bar and the 30-pixel tab bar: the
     // "Settings" tab button, the settings screen's eighth page ("Marketplace": the list
@@ -71,12 +71,6 @@ namespace
         return juce::Rectangle<int> (0, top, windowWidth, windowHeight - top).reduced (4);
     }
 
-    HttpReply htmlReply (const juce::String& html)
-    {
-        auto reply = HttpReply::text (html);
-        reply.contentType = "text/html";
-        return reply;
-    }
 }
 
 TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownloadLinkAsksForTheItem)
@@ -101,14 +95,14 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
                 return HttpReply::text ("reachable");
 
             if (request.path == "/market/index.html")
-                return htmlReply ("<!DOCTYPE html><html><head><style>html, body { margin: 0; height: 100%; background: #1e90ff; }"
+                return HttpReply::html ("<!DOCTYPE html><html><head><style>html, body { margin: 0; height: 100%; background: #1e90ff; }"
                                   "a { display: block; height: 50%; color: white; font: 28px sans-serif; }</style></head><body>"
                                   "<a href=\"/market/item.html?getfile=7\">Download the loop pack</a>"
                                   "<a href=\"/market/other.html\">Another page</a></body></html>");
 
             // The service knows no such item.
             if (request.path == "/market/account.html")
-                return htmlReply ("<html><body style=\"margin: 0; height: 100%; background: #20c040\">Your account</body></html>");
+                return HttpReply::html ("<html><body style=\"margin: 0; height: 100%; background: #20c040\">Your account</body></html>");
 
             if (request.path == MarketplaceDownloads::downloadInfoPath)
                 return HttpReply::text ("<DOWNLOAD downloadUrl=\"ERROR: no such item\"/>");
@@ -166,15 +160,15 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
         EXPECT_TRUE (waitFor ([&]
         {
             shot = x.grabScreen (screenArea);
-            return coloursMatch (shot.getPixelAt (page.getCentreX(), page.getBottom() - 10), pageColour, 6)
-                    && coloursMatch (shot.getPixelAt (page.getRight() - 10, page.getY() + 10), pageColour, 6);
+            return coloursMatch (shot.getPixelAt (page.getCentreX(), page.getBottom() - 10), bazaarPageColour, 6)
+                    && coloursMatch (shot.getPixelAt (page.getRight() - 10, page.getY() + 10), bazaarPageColour, 6);
         }, 20000));
         saveScreenshot (shot, juce::String ("marketplace tab ") + scheme);
 
         // Outside the page the window keeps its scheme: the menu bar's and tab bar's
         // colours are not the page's.
-        EXPECT_FALSE (coloursMatch (shot.getPixelAt (screenArea.getWidth() - 4, MainWindow::menuBarHeight + 4), pageColour, 30));
-        EXPECT_TRUE (coloursMatch (shot.getPixelAt (page.getX() + 2, page.getBottom() - 2), pageColour, 6));
+        EXPECT_FALSE (coloursMatch (shot.getPixelAt (screenArea.getWidth() - 4, MainWindow::menuBarHeight + 4), bazaarPageColour, 30));
+        EXPECT_TRUE (coloursMatch (shot.getPixelAt (page.getX() + 2, page.getBottom() - 2), bazaarPageColour, 6));
 
         // The download link (it carries the marketplace's download marker): the
         // download-info service is asked about the item, and the view does not go there.

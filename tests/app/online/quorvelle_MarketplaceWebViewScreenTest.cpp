@@ -24,7 +24,7 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    const juce::Colour pageColour (0xff1e90ff);
+    const juce::Colour webViewPageColour (0xff1e90ff);
 
     /** A page of four links, one above the other, each a quarter of the view high. */
     juce::String createLinkPage (const juce::StringArray& links)
@@ -38,13 +38,6 @@ namespace
             page << link;
 
         return page + "</body></html>";
-    }
-
-    HttpReply htmlReply (const juce::String& html)
-    {
-        auto reply = HttpReply::text (html);
-        reply.contentType = "text/html";
-        return reply;
     }
 
     bool wasRequested (const LocalHttpsServer& server, const juce::String& path)
@@ -120,8 +113,8 @@ namespace
             const bool shown = quorvelle_test::pumpUntil ([&]
             {
                 shot = x->grabScreen (holder.getScreenBounds());
-                return coloursMatch (shot.getPixelAt (320, 470), pageColour, 6)
-                        && coloursMatch (shot.getPixelAt (630, 10), pageColour, 6);
+                return coloursMatch (shot.getPixelAt (320, 470), webViewPageColour, 6)
+                        && coloursMatch (shot.getPixelAt (630, 10), webViewPageColour, 6);
             }, 30000);
 
             saveScreenshot (shot, screenshotName);
@@ -139,13 +132,13 @@ TEST_F (MarketplaceWebViewScreenTest, AClickedLinkIsOfferedToTheClientAndARefuse
     LocalHttpsServer server ([] (const HttpRequest& request)
     {
         if (request.path == "/index.html")
-            return htmlReply (createLinkPage ({ "<a href=\"/files/pack.zip\">download</a>",
+            return HttpReply::html (createLinkPage ({ "<a href=\"/files/pack.zip\">download</a>",
                                                 "<a href=\"qvlmkpl://127.0.0.1/account\">scheme</a>",
                                                 "<a href=\"/popup.html\" target=\"_blank\">new window</a>",
                                                 "<a href=\"/second.html\">next page</a>" }));
 
         if (request.path == "/second.html")
-            return htmlReply ("<html><body style=\"background:#20c040\">second</body></html>");
+            return HttpReply::html ("<html><body style=\"background:#20c040\">second</body></html>");
 
         return HttpReply::text ("not here", 404);
     }, LocalHttpsServer::Certificate::plainHttp);
@@ -205,13 +198,13 @@ TEST_F (MarketplaceWebViewScreenTest, TheMarketplaceViewStartsADownloadForADownl
     LocalHttpsServer server ([&] (const HttpRequest& request)
     {
         if (request.path == "/market/index.html")
-            return htmlReply (createLinkPage ({ "<a href=\"/market/pack.zip\">download</a>",
+            return HttpReply::html (createLinkPage ({ "<a href=\"/market/pack.zip\">download</a>",
                                                 "<a href=\"qvlmkpl://127.0.0.1/market/account\">scheme</a>",
                                                 "<a href=\"/market/item.html?getfile=7\">marked download</a>",
                                                 "<a href=\"/market/other.html\">other page</a>" }));
 
         if (request.path == "/market/other.html")
-            return htmlReply ("<html><body style=\"background:#20c040\">other</body></html>");
+            return HttpReply::html ("<html><body style=\"background:#20c040\">other</body></html>");
 
         // The download-info service knows no item: the download ends there.
         if (request.path == MarketplaceDownloads::downloadInfoPath)
@@ -287,7 +280,7 @@ TEST_F (MarketplaceWebViewScreenTest, TheMasteringWindowStaysOnTopAndShowsTheSer
     LocalHttpsServer server ([] (const HttpRequest& request)
     {
         if (request.path == "/widgets/daw/")
-            return htmlReply ("<html><body style=\"margin:0; background:#1e90ff\">mastering</body></html>");
+            return HttpReply::html ("<html><body style=\"margin:0; background:#1e90ff\">mastering</body></html>");
 
         return HttpReply::text ("{}", 404);
     }, LocalHttpsServer::Certificate::plainHttp);
@@ -336,8 +329,8 @@ TEST_F (MarketplaceWebViewScreenTest, TheMasteringWindowStaysOnTopAndShowsTheSer
 
             shot = x->grabScreen (content->getScreenBounds());
             return shot.isValid()
-                    && coloursMatch (shot.getPixelAt (shot.getWidth() / 2, shot.getHeight() / 2), pageColour, 6)
-                    && coloursMatch (shot.getPixelAt (shot.getWidth() - 20, shot.getHeight() - 20), pageColour, 6);
+                    && coloursMatch (shot.getPixelAt (shot.getWidth() / 2, shot.getHeight() / 2), webViewPageColour, 6)
+                    && coloursMatch (shot.getPixelAt (shot.getWidth() - 20, shot.getHeight() - 20), webViewPageColour, 6);
         }, 30000);
 
         saveScreenshot (shot, juce::String ("mastering window ") + (light ? "Light" : "Default"));
