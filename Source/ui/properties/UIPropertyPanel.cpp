@@ -4,6 +4,11 @@
 UIPropertyPanel::UIPropertyPanel (const UIPropertySet& set, int columns, int rowsInGrid, int offset)
     : propertySet (set), numColumns (std::max (1, columns)), numRows (std::max (0, rowsInGrid)), rowOffset (offset)
 {
+    // The panel itself takes the keyboard when it is shown, so that showing a selection's
+    // rows never puts the keys into its first text field: Delete, Space and the other
+    // keys of the edit go on reaching the edit.
+    setWantsKeyboardFocus (true);
+
     for (auto* row : propertySet.rows)
     {
         addChildComponent (row);

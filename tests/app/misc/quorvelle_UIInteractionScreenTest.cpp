@@ -1,7 +1,9 @@
 // The real application on an X display of the test's own, with no window manager: after
 // a modal box is answered, the keys typed next reach the edit again without a click
 // (Space plays and stops, ctrl+Z undoes), as they do on a desktop whose window manager
-// gives the main window back its focus. In both colour schemes.
+// gives the main window back its focus; and a clip clicked and then Delete: the clip goes
+// (the key does not land in its panel's name field), and ctrl+Z brings it back. In both
+// colour schemes.
 
 #include "../quorvelle_XTestSupport.h"
 #include "../quorvelle_ScreenTestEdits.h"
@@ -11,6 +13,7 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
@@ -135,5 +138,66 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
 
         EXPECT_TRUE (home.getLogFile().loadFileAsString().contains ("The project file to open does not exist: /music/Missing.quorvelle"));
         EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+    });
+}
+
+TEST_F (UIInteractionScreenTest, TheDeleteKeyRemovesAClickedClipAndCtrlZBringsItBack)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    ColourSchemeRuns runs;
+    runs.name = "delete a clip";
+    const auto size = runs.size;
+
+    const auto clipsIn = [] (const juce::File& file)
+    {
+        quorvelle_engine::Edit saved ({}, quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, file);
+        int n = 0;
+
+        for (auto* t : saved.getTracksOfType<quorvelle_engine::AudioTrack>())
+            n += t->getClips().size();
+
+        return n;
+    };
+
+    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    {
+        const auto str = [] (int v) { return std::to_string (v); };
+        const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
+        const int stripY = listTop + rowTops[0] + 60;
+
+        juce::Image shot;
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
+        {
+            return findLongestRun (image, stripY, 100, size.x - 450, isClipRed);
+        }, 150, run.settleTimeoutMs(), shot);
+
+        if (run.warmUp)
+            return;
+
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.home.getLogFile().loadFileAsString();
+        ASSERT_EQ (clipsIn (run.editFile), 1);
+
+        // A click on the clip selects it; Delete takes it away.
+        const int clickX = strip.getStart() + strip.getLength() / 2;
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (clickX), str (stripY), "click", "1", "sleep", "0.6" }));
+        saveScreenshot (run.grab(), run.name + " selected");
+        ASSERT_TRUE (run.xdo ({ "key", "Delete" }));
+
+        EXPECT_TRUE (waitFor ([&] { return findLongestRun (run.grab(), stripY, 100, size.x - 450, isClipRed).getLength() < 50; }, 5000))
+            << "the clip is still drawn after Delete\n" << run.home.getLogFile().loadFileAsString();
+        saveScreenshot (run.grab(), run.name + " deleted");
+        ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
+        EXPECT_EQ (clipsIn (run.editFile), 0) << "the saved edit still holds the clip";
+
+        // ctrl+Z brings it back.
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", str (stripY + 300), "key", "ctrl+z" }));
+        EXPECT_TRUE (waitFor ([&] { return findLongestRun (run.grab(), stripY, 100, size.x - 450, isClipRed).getLength() >= 150; }, 5000))
+            << "ctrl+Z did not bring the clip back";
+        saveScreenshot (run.grab(), run.name + " undone");
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

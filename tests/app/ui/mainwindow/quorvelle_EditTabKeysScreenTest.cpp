@@ -1,9 +1,17 @@
-// Keys given to an edit tab while one of its panels' text fields has the keyboard.
+// Keys given to an edit tab: while one of its panels' text fields has the keyboard, and
+// after a click has selected a clip and shown its panel.
 
 #include "../../quorvelle_InProcessAppSupport.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <ui/properties/StringPropertyComp.h>
+#include <ui/edit/trackitems/StripComponent.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
 
 using namespace quorvelle_engine;
 
@@ -58,9 +66,25 @@ TEST_F (EditTabKeysScreenTest, SavingWorksWhileANewMarkersNameFieldHasTheKeyboar
     auto* marker = markers.createMarker (*tab->getViewState(), -1, 0, tab->getSelectionManager(), 2.0, 0.0);
     ASSERT_NE (marker, nullptr);
 
+    // The marker's panel takes the keyboard itself; asked to, it gives it to the name field.
+    std::function<UIPropertyPanel* (juce::Component&)> findPanel = [&] (juce::Component& c) -> UIPropertyPanel*
+    {
+        if (auto* p = dynamic_cast<UIPropertyPanel*> (&c))
+            return p;
+
+        for (auto* child : c.getChildren())
+            if (auto* p = findPanel (*child))
+                return p;
+
+        return nullptr;
+    };
+
     StringPropComp* field = nullptr;
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
     {
+        if (auto* panel = findPanel (*window); panel != nullptr && panel->hasKeyboardFocus (false))
+            DetailComponentHolder::focusPropertyComp (panel);
+
         field = dynamic_cast<StringPropComp*> (juce::Component::getCurrentlyFocusedComponent());
         return field != nullptr;
     }, 5000)) << "focused: " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
@@ -72,4 +96,49 @@ TEST_F (EditTabKeysScreenTest, SavingWorksWhileANewMarkersNameFieldHasTheKeyboar
     peer->handleKeyPress (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 19));
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! edit->hasChangedSinceSaved(); }, 5000))
         << "ctrl+s did not save while the name field had the keyboard";
+}
+
+TEST_F (EditTabKeysScreenTest, DeleteRemovesAClickedClipRatherThanGoingToItsPanelsNameField)
+{
+    auto* window = tab->getTopLevelComponent();
+    window->toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
+
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    auto* clip = insertNewClip (*track, { 0.0, 2.0 }, TrackItem::Type::midi, nullptr);
+    ASSERT_NE (clip, nullptr);
+
+    std::function<StripComponent* (juce::Component&)> findStrip = [&] (juce::Component& c) -> StripComponent*
+    {
+        if (auto* s = dynamic_cast<StripComponent*> (&c))
+            return s;
+
+        for (auto* child : c.getChildren())
+            if (auto* s = findStrip (*child))
+                return s;
+
+        return nullptr;
+    };
+
+    StripComponent* strip = nullptr;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findStrip (*window)) != nullptr && strip->isShowing(); }, 5000));
+
+    // A click on the strip, through the window as the display delivers it, selects the
+    // clip and shows its panel (with its name field).
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = window->getLocalPoint (strip, strip->getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                            juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 60);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return tab->getSelectionManager()->isSelected (clip); }, 5000));
+    quorvelle_test::pumpUntil ([] { return false; }, 300);
+
+    EXPECT_EQ (dynamic_cast<StringPropComp*> (juce::Component::getCurrentlyFocusedComponent()), nullptr)
+        << "the panel put the keyboard into a text field";
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey));
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return track->getClips().isEmpty(); }, 3000)) << "Delete left the clip";
 }
