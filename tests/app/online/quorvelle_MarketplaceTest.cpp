@@ -12,6 +12,8 @@
 #include <online/MarketplaceDownloads.h>
 #include <online/MarketplaceInstall.h>
 #include <projects/PresetLibrary.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
@@ -42,6 +44,7 @@ namespace
 
         std::vector<Note> getPopups()   { const juce::ScopedLock sl (lock); return popups; }
         std::vector<Note> getRecords()  { const juce::ScopedLock sl (lock); return records; }
+        void clear()                    { const juce::ScopedLock sl (lock); popups.clear(); records.clear(); }
 
         juce::CriticalSection lock;
         std::vector<Note> popups, records;
@@ -471,6 +474,101 @@ TEST_F (MarketplaceTest, ADirectArchiveInstallsItsLoopsAndNothingOutside)
     EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tempAssetDir").exists());
 }
 
+TEST_F (MarketplaceTest, ALoopWhoseNameIsTakenAsksWhetherToReplaceItOrKeepBoth)
+{
+    const auto oldLoop = makeWav (441), newLoop = makeWav();
+    const auto taken = loops().getChildFile ("Snare.wav");
+
+    const struct { const char* answer; int button; const char* files; const char* replacedBy; bool installed; } cases[] =
+    {
+        { "Delete",    1, "Snare.wav",             "Snare.wav",    true },
+        { "Keep Both", 2, "Snare(2).wav,Snare.wav", "Snare(2).wav", true },
+        { "Cancel",    0, "Snare.wav",             "",             false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        loops().deleteRecursively();
+        downloads().deleteRecursively();
+        loops().createDirectory();
+        ASSERT_TRUE (taken.replaceWithData (oldLoop.getData(), oldLoop.getSize()));
+        // The application knows the old loop already, as it would after using it.
+        quorvelle_engine::AudioFileManager::getInstance()->checkFileForChanges (quorvelle_engine::AudioFile (taken));
+        ASSERT_EQ (quorvelle_engine::AudioFile (taken).getInfo().lengthInSamples, 441);
+        responder.boxes.clear();
+        notes.clear();
+        responder.yesNoCancelAnswers.push_back (c.button);
+
+        serve ("/packs/Drums.zip", makeZip ({ { "Drums/Snare.wav", newLoop } }));
+        download (server.getBaseURL() + "/packs/Drums.zip");
+
+        ASSERT_FALSE (responder.boxes.empty());
+        EXPECT_EQ (responder.boxes[0].title, "File Already Exists");
+        EXPECT_EQ (responder.boxes[0].message, "The file being downloaded " + taken.getFullPathName().quoted()
+                                                 + " already exists. Do you want to delete the original or keep both?");
+        EXPECT_EQ (responder.boxes[0].buttons, juce::StringArray ("Delete", "Keep Both", "Cancel"));
+        EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), c.files);
+
+        // The old loop is replaced only when the user said so.
+        const bool replaced = juce::String (c.answer) == "Delete";
+        EXPECT_EQ (taken.getSize(), (juce::int64) (replaced ? newLoop.getSize() : oldLoop.getSize()));
+        EXPECT_EQ (quorvelle_engine::AudioFile (taken).getInfo().lengthInSamples, replaced ? 4410 : 441);
+
+        auto records = notes.getRecords();
+
+        if (c.installed)
+        {
+            ASSERT_EQ (records.size(), 1u);
+            EXPECT_EQ (records[0].type, "audioFile");
+            EXPECT_EQ (records[0].file, loops().getChildFile (c.replacedBy).getFullPathName());
+            EXPECT_EQ (loops().getChildFile (c.replacedBy).getSize(), (juce::int64) newLoop.getSize());
+        }
+        else
+        {
+            // Nothing of the pack was installed: it is offered as it came, in the Downloads folder.
+            ASSERT_EQ (records.size(), 1u);
+            EXPECT_EQ (records[0].type, "");
+            EXPECT_EQ (records[0].file, downloads().getChildFile ("Drums.zip").getFullPathName());
+            EXPECT_TRUE (boxTitles().contains ("Marketplace Item Downloaded")) << boxTitles().joinIntoString ("|");
+        }
+    }
+}
+
+TEST_F (MarketplaceTest, AnArchiveInsideAnArchiveIsUnpackedAndInstalledToo)
+{
+    const auto workFolders = []
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File::getSpecialLocation (juce::File::tempDirectory), false,
+                                                                "tempAssetDir*", juce::File::findDirectories))
+            names.add (entry.getFile().getFileName());
+
+        names.sort (false);
+        return names;
+    };
+
+    const auto foldersBefore = workFolders();
+    const auto inner = makeZip ({ { "Hats/Hat.wav", makeWav() }, { "Hats/notes.txt", textBlock ("x") } });
+    serve ("/packs/Kit.zip", makeZip ({ { "Kit/Kick.wav", makeWav() }, { "Kit/Hats.zip", inner } }));
+
+    download (server.getBaseURL() + "/packs/Kit.zip");
+
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "Hat.wav,Kick.wav");
+    juce::StringArray installed;
+
+    for (auto& r : notes.getRecords())
+        installed.add (r.type + ":" + juce::File (r.file).getFileName());
+
+    installed.sort (false);
+    EXPECT_EQ (installed.joinIntoString (","), "audioFile:Hat.wav,audioFile:Kick.wav");
+    EXPECT_TRUE (responder.boxes.empty());
+
+    // Neither archive's work folder stays behind.
+    EXPECT_EQ (workFolders(), foldersBefore);
+}
+
 TEST_F (MarketplaceTest, AnArchiveOfNothingInstallableIsOfferedInTheDownloadsFolder)
 {
     serve ("/packs/Docs.zip", makeZip ({ { "manual.txt", textBlock ("read me") } }));
@@ -511,6 +609,23 @@ TEST_F (MarketplaceTest, APluginIsPlacedOnlyWhenItsChecksumMatches)
     ASSERT_EQ (responder.boxes.size(), 1u);
     EXPECT_EQ (responder.boxes[0].title, "Scan Downloaded Plugin");
     EXPECT_EQ (notes.getPopups().back().description, "Download Complete\nYou can now find \"Synth\" in your plugin list");
+}
+
+TEST_F (MarketplaceTest, APluginOfNoKnownFormatHasNoFolderAndIsNotPlaced)
+{
+    // "vs" counts as a plug-in extension (it is part of ".vst"), but names no format.
+    const auto plugin = textBlock ("code");
+    serve ("/files/q", plugin);
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/q\" displayName=\"Odd\" filename=\"Odd\" extension=\"vs\" sha256=\""
+               + juce::SHA256 (plugin).toHexString() + "\"");
+
+    download ("https://market.example/item/8");
+
+    ASSERT_EQ (notes.getPopups().size(), 2u);
+    EXPECT_EQ (notes.getPopups()[1].description, "Failed to copy file to plugins folder");
+    EXPECT_TRUE (notes.getRecords().empty());
+    EXPECT_EQ (listFilesBelow (plugins()).joinIntoString (","), "");
+    EXPECT_TRUE (responder.boxes.empty());
 }
 
 TEST_F (MarketplaceTest, BadRepliesStartNoDownloadAndInstallNothing)
