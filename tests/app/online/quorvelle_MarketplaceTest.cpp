@@ -448,6 +448,22 @@ TEST_F (MarketplaceTest, AnAudioDownloadIsAskedForAndLandsInTheLoopFolder)
     EXPECT_TRUE (responder.boxes.empty());
 }
 
+TEST_F (MarketplaceTest, AnItemAnnouncedAsLargerThan4GBIsNotCutToAFewBytes)
+{
+    // Sizes past 32 bits: 4 GB and 1000 bytes must not read as 1000 bytes (which the
+    // loop would exceed, and be refused as longer than announced).
+    const auto wav = makeWav();
+    serve ("/files/large", wav);
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/large\" displayName=\"Big Pad\" filename=\"Big Pad\" "
+               "extension=\"wav\" size=\"4294968296\"");
+
+    download ("https://market.example/item/10");
+
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "Big Pad.wav");
+    ASSERT_EQ (notes.getPopups().size(), 2u);
+    EXPECT_EQ (notes.getPopups()[1].description, "Download Complete\nYou can now find \"Big Pad\" in your loop library");
+}
+
 TEST_F (MarketplaceTest, ADirectArchiveInstallsItsLoopsAndNothingOutside)
 {
     serve ("/packs/Pack.zip", makeZip ({ { "Pack/Snare.wav", makeWav() }, { "Pack/readme.txt", textBlock ("hello") },
