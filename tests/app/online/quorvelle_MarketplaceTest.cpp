@@ -464,6 +464,21 @@ TEST_F (MarketplaceTest, AnItemAnnouncedAsLargerThan4GBIsNotCutToAFewBytes)
     EXPECT_EQ (notes.getPopups()[1].description, "Download Complete\nYou can now find \"Big Pad\" in your loop library");
 }
 
+TEST_F (MarketplaceTest, ALoopOfManyBlocksArrivesWhole)
+{
+    // Far more than one run of the job moves: the file is put together from many blocks.
+    const auto wav = makeWav (300000);
+    downloadItem ("Long Pad", "wav", wav);
+
+    const auto loop = loops().getChildFile ("Long Pad.wav");
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "Long Pad.wav");
+    juce::MemoryBlock arrived;
+    ASSERT_TRUE (loop.loadFileAsData (arrived));
+    EXPECT_TRUE (arrived == wav);
+    ASSERT_EQ (notes.getPopups().size(), 2u);
+    EXPECT_EQ (notes.getPopups()[1].description, "Download Complete\nYou can now find \"Long Pad\" in your loop library");
+}
+
 TEST_F (MarketplaceTest, ADirectArchiveInstallsItsLoopsAndNothingOutside)
 {
     serve ("/packs/Pack.zip", makeZip ({ { "Pack/Snare.wav", makeWav() }, { "Pack/readme.txt", textBlock ("hello") },
