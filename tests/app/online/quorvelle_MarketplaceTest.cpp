@@ -479,6 +479,55 @@ TEST_F (MarketplaceTest, ALoopOfManyBlocksArrivesWhole)
     EXPECT_EQ (notes.getPopups()[1].description, "Download Complete\nYou can now find \"Long Pad\" in your loop library");
 }
 
+TEST_F (MarketplaceTest, ADownloadStoppedMidwayLeavesNoPartOfTheLoopAndReportsNothing)
+{
+    // Far more than arrives before the stop: the transfer is still running when stopped.
+    const juce::int64 size = (juce::int64) 200 * 1024 * 1024;
+    MarketplaceTestServer::Reply big;
+    big.generatedBytes = size;
+    server.setReply ("/files/big", big);
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/big\" displayName=\"Long Pad\" filename=\"Long Pad\" "
+               "extension=\"wav\" size=\"" + juce::String (size) + "\"");
+
+    MarketplaceDownloads::startJob (new FetchDownloadInfoTask ("https://market.example/item/9"));
+
+    // Part of the file has been written into the loop folder.
+    const auto partWritten = [&]
+    {
+        for (const auto& e : juce::RangedDirectoryIterator (loops(), false, "*", juce::File::findFiles))
+            if (e.getFileSize() > 0)
+                return true;
+
+        return false;
+    };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil (partWritten, 20000));
+
+    // What the job list's cancel does.
+    {
+        auto* jobs = quorvelle_engine::BackgroundJobManager::getInstance();
+        const juce::ScopedLock sl (jobs->getLock());
+        int stopped = 0;
+
+        for (auto* r : jobs->getJobRecords())
+            if (r->name == "Marketplace Download: Long Pad" && r->canCancel)
+            {
+                r->job->signalJobShouldExit();
+                ++stopped;
+            }
+
+        ASSERT_EQ (stopped, 1);
+    }
+
+    ASSERT_TRUE (waitForMarketplaceJobs());
+
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "");
+    EXPECT_TRUE (notes.getRecords().empty());
+    ASSERT_EQ (notes.getPopups().size(), 1u);
+    EXPECT_EQ (notes.getPopups()[0].name, "Marketplace Download Started");
+    EXPECT_TRUE (responder.boxes.empty());
+}
+
 TEST_F (MarketplaceTest, ADirectArchiveInstallsItsLoopsAndNothingOutside)
 {
     serve ("/packs/Pack.zip", makeZip ({ { "Pack/Snare.wav", makeWav() }, { "Pack/readme.txt", textBlock ("hello") },
