@@ -214,7 +214,7 @@ juce::ThreadPoolJob::JobStatus FetchDownloadInfoTask::runJob()
             info.extension = reply->getStringAttribute ("extension");
             info.description = reply->getStringAttribute ("description");
             info.assetType = reply->getStringAttribute ("assetType");
-            info.size = reply->getStringAttribute ("size").getIntValue();
+            info.size = reply->getStringAttribute ("size").getLargeIntValue();
             info.sha256 = reply->getStringAttribute ("sha256").trim().toLowerCase();
             info.valid = getMarketplaceAssetKind (info.extension) != MarketplaceAssetKind::unsupported;
 

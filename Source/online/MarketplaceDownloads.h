@@ -12,7 +12,7 @@ struct MarketplaceDownloadInfo
     bool valid = false;
     juce::URL url;
     juce::String displayName, filename, extension, description, assetType;
-    int size = 0;
+    juce::int64 size = 0;
 
     /** The SHA-256 of the file as the download-info service gave it (hex), or empty. */
     juce::String sha256;

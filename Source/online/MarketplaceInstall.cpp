@@ -125,6 +125,10 @@ namespace
 
         const quorvelle_engine::AudioFile audio (copy);
 
+        // A loop the user chose to replace may be known to the application already: its
+        // old length, readers and thumbnails give way to the new file before it is used.
+        runOnMessageThread ([&] { quorvelle_engine::AudioFileManager::getInstance()->checkFileForChanges (audio); });
+
         if (! (audio.getInfo().sampleRate > 0))
             runOnMessageThread ([&] { quorvelle_engine::AudioFileManager::getInstance()->forceFileUpdate (audio); });
 

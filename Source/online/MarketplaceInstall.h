@@ -45,7 +45,7 @@ void installMarketplaceAsset (MarketplaceInstallResult&, MarketplaceAssetKind, c
 juce::File copyDownloadIntoFolder (const juce::File& folder, const juce::File& source, const juce::MemoryBlock* bytes);
 
 /** Unpacks every safe entry of the archive into the folder (see installMarketplaceAsset).
-    The number of entries written, or -1 when the archive cannot be read.
+    The number of files written (none when the archive cannot be read).
 */
 int unpackArchiveSafely (juce::ZipFile&, const juce::File& folder, juce::ThreadPoolJob* job);
 

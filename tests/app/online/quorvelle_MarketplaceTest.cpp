@@ -12,6 +12,8 @@
 #include <online/MarketplaceDownloads.h>
 #include <online/MarketplaceInstall.h>
 #include <projects/PresetLibrary.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
@@ -42,6 +44,7 @@ namespace
 
         std::vector<Note> getPopups()   { const juce::ScopedLock sl (lock); return popups; }
         std::vector<Note> getRecords()  { const juce::ScopedLock sl (lock); return records; }
+        void clear()                    { const juce::ScopedLock sl (lock); popups.clear(); records.clear(); }
 
         juce::CriticalSection lock;
         std::vector<Note> popups, records;
@@ -445,6 +448,86 @@ TEST_F (MarketplaceTest, AnAudioDownloadIsAskedForAndLandsInTheLoopFolder)
     EXPECT_TRUE (responder.boxes.empty());
 }
 
+TEST_F (MarketplaceTest, AnItemAnnouncedAsLargerThan4GBIsNotCutToAFewBytes)
+{
+    // Sizes past 32 bits: 4 GB and 1000 bytes must not read as 1000 bytes (which the
+    // loop would exceed, and be refused as longer than announced).
+    const auto wav = makeWav();
+    serve ("/files/large", wav);
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/large\" displayName=\"Big Pad\" filename=\"Big Pad\" "
+               "extension=\"wav\" size=\"4294968296\"");
+
+    download ("https://market.example/item/10");
+
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "Big Pad.wav");
+    ASSERT_EQ (notes.getPopups().size(), 2u);
+    EXPECT_EQ (notes.getPopups()[1].description, "Download Complete\nYou can now find \"Big Pad\" in your loop library");
+}
+
+TEST_F (MarketplaceTest, ALoopOfManyBlocksArrivesWhole)
+{
+    // Far more than one run of the job moves: the file is put together from many blocks.
+    const auto wav = makeWav (300000);
+    downloadItem ("Long Pad", "wav", wav);
+
+    const auto loop = loops().getChildFile ("Long Pad.wav");
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "Long Pad.wav");
+    juce::MemoryBlock arrived;
+    ASSERT_TRUE (loop.loadFileAsData (arrived));
+    EXPECT_TRUE (arrived == wav);
+    ASSERT_EQ (notes.getPopups().size(), 2u);
+    EXPECT_EQ (notes.getPopups()[1].description, "Download Complete\nYou can now find \"Long Pad\" in your loop library");
+}
+
+TEST_F (MarketplaceTest, ADownloadStoppedMidwayLeavesNoPartOfTheLoopAndReportsNothing)
+{
+    // Far more than arrives before the stop: the transfer is still running when stopped.
+    const juce::int64 size = (juce::int64) 200 * 1024 * 1024;
+    MarketplaceTestServer::Reply big;
+    big.generatedBytes = size;
+    server.setReply ("/files/big", big);
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/big\" displayName=\"Long Pad\" filename=\"Long Pad\" "
+               "extension=\"wav\" size=\"" + juce::String (size) + "\"");
+
+    MarketplaceDownloads::startJob (new FetchDownloadInfoTask ("https://market.example/item/9"));
+
+    // Part of the file has been written into the loop folder.
+    const auto partWritten = [&]
+    {
+        for (const auto& e : juce::RangedDirectoryIterator (loops(), false, "*", juce::File::findFiles))
+            if (e.getFileSize() > 0)
+                return true;
+
+        return false;
+    };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil (partWritten, 20000));
+
+    // What the job list's cancel does.
+    {
+        auto* jobs = quorvelle_engine::BackgroundJobManager::getInstance();
+        const juce::ScopedLock sl (jobs->getLock());
+        int stopped = 0;
+
+        for (auto* r : jobs->getJobRecords())
+            if (r->name == "Marketplace Download: Long Pad" && r->canCancel)
+            {
+                r->job->signalJobShouldExit();
+                ++stopped;
+            }
+
+        ASSERT_EQ (stopped, 1);
+    }
+
+    ASSERT_TRUE (waitForMarketplaceJobs());
+
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "");
+    EXPECT_TRUE (notes.getRecords().empty());
+    ASSERT_EQ (notes.getPopups().size(), 1u);
+    EXPECT_EQ (notes.getPopups()[0].name, "Marketplace Download Started");
+    EXPECT_TRUE (responder.boxes.empty());
+}
+
 TEST_F (MarketplaceTest, ADirectArchiveInstallsItsLoopsAndNothingOutside)
 {
     serve ("/packs/Pack.zip", makeZip ({ { "Pack/Snare.wav", makeWav() }, { "Pack/readme.txt", textBlock ("hello") },
@@ -469,6 +552,101 @@ TEST_F (MarketplaceTest, ADirectArchiveInstallsItsLoopsAndNothingOutside)
     // No work folder and no archive stay in the temporary folder.
     EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Pack.zip").exists());
     EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tempAssetDir").exists());
+}
+
+TEST_F (MarketplaceTest, ALoopWhoseNameIsTakenAsksWhetherToReplaceItOrKeepBoth)
+{
+    const auto oldLoop = makeWav (441), newLoop = makeWav();
+    const auto taken = loops().getChildFile ("Snare.wav");
+
+    const struct { const char* answer; int button; const char* files; const char* replacedBy; bool installed; } cases[] =
+    {
+        { "Delete",    1, "Snare.wav",             "Snare.wav",    true },
+        { "Keep Both", 2, "Snare(2).wav,Snare.wav", "Snare(2).wav", true },
+        { "Cancel",    0, "Snare.wav",             "",             false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        loops().deleteRecursively();
+        downloads().deleteRecursively();
+        loops().createDirectory();
+        ASSERT_TRUE (taken.replaceWithData (oldLoop.getData(), oldLoop.getSize()));
+        // The application knows the old loop already, as it would after using it.
+        quorvelle_engine::AudioFileManager::getInstance()->checkFileForChanges (quorvelle_engine::AudioFile (taken));
+        ASSERT_EQ (quorvelle_engine::AudioFile (taken).getInfo().lengthInSamples, 441);
+        responder.boxes.clear();
+        notes.clear();
+        responder.yesNoCancelAnswers.push_back (c.button);
+
+        serve ("/packs/Drums.zip", makeZip ({ { "Drums/Snare.wav", newLoop } }));
+        download (server.getBaseURL() + "/packs/Drums.zip");
+
+        ASSERT_FALSE (responder.boxes.empty());
+        EXPECT_EQ (responder.boxes[0].title, "File Already Exists");
+        EXPECT_EQ (responder.boxes[0].message, "The file being downloaded " + taken.getFullPathName().quoted()
+                                                 + " already exists. Do you want to delete the original or keep both?");
+        EXPECT_EQ (responder.boxes[0].buttons, juce::StringArray ("Delete", "Keep Both", "Cancel"));
+        EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), c.files);
+
+        // The old loop is replaced only when the user said so.
+        const bool replaced = juce::String (c.answer) == "Delete";
+        EXPECT_EQ (taken.getSize(), (juce::int64) (replaced ? newLoop.getSize() : oldLoop.getSize()));
+        EXPECT_EQ (quorvelle_engine::AudioFile (taken).getInfo().lengthInSamples, replaced ? 4410 : 441);
+
+        auto records = notes.getRecords();
+
+        if (c.installed)
+        {
+            ASSERT_EQ (records.size(), 1u);
+            EXPECT_EQ (records[0].type, "audioFile");
+            EXPECT_EQ (records[0].file, loops().getChildFile (c.replacedBy).getFullPathName());
+            EXPECT_EQ (loops().getChildFile (c.replacedBy).getSize(), (juce::int64) newLoop.getSize());
+        }
+        else
+        {
+            // Nothing of the pack was installed: it is offered as it came, in the Downloads folder.
+            ASSERT_EQ (records.size(), 1u);
+            EXPECT_EQ (records[0].type, "");
+            EXPECT_EQ (records[0].file, downloads().getChildFile ("Drums.zip").getFullPathName());
+            EXPECT_TRUE (boxTitles().contains ("Marketplace Item Downloaded")) << boxTitles().joinIntoString ("|");
+        }
+    }
+}
+
+TEST_F (MarketplaceTest, AnArchiveInsideAnArchiveIsUnpackedAndInstalledToo)
+{
+    const auto workFolders = []
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File::getSpecialLocation (juce::File::tempDirectory), false,
+                                                                "tempAssetDir*", juce::File::findDirectories))
+            names.add (entry.getFile().getFileName());
+
+        names.sort (false);
+        return names;
+    };
+
+    const auto foldersBefore = workFolders();
+    const auto inner = makeZip ({ { "Hats/Hat.wav", makeWav() }, { "Hats/notes.txt", textBlock ("x") } });
+    serve ("/packs/Kit.zip", makeZip ({ { "Kit/Kick.wav", makeWav() }, { "Kit/Hats.zip", inner } }));
+
+    download (server.getBaseURL() + "/packs/Kit.zip");
+
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "Hat.wav,Kick.wav");
+    juce::StringArray installed;
+
+    for (auto& r : notes.getRecords())
+        installed.add (r.type + ":" + juce::File (r.file).getFileName());
+
+    installed.sort (false);
+    EXPECT_EQ (installed.joinIntoString (","), "audioFile:Hat.wav,audioFile:Kick.wav");
+    EXPECT_TRUE (responder.boxes.empty());
+
+    // Neither archive's work folder stays behind.
+    EXPECT_EQ (workFolders(), foldersBefore);
 }
 
 TEST_F (MarketplaceTest, AnArchiveOfNothingInstallableIsOfferedInTheDownloadsFolder)
@@ -511,6 +689,23 @@ TEST_F (MarketplaceTest, APluginIsPlacedOnlyWhenItsChecksumMatches)
     ASSERT_EQ (responder.boxes.size(), 1u);
     EXPECT_EQ (responder.boxes[0].title, "Scan Downloaded Plugin");
     EXPECT_EQ (notes.getPopups().back().description, "Download Complete\nYou can now find \"Synth\" in your plugin list");
+}
+
+TEST_F (MarketplaceTest, APluginOfNoKnownFormatHasNoFolderAndIsNotPlaced)
+{
+    // "vs" counts as a plug-in extension (it is part of ".vst"), but names no format.
+    const auto plugin = textBlock ("code");
+    serve ("/files/q", plugin);
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/q\" displayName=\"Odd\" filename=\"Odd\" extension=\"vs\" sha256=\""
+               + juce::SHA256 (plugin).toHexString() + "\"");
+
+    download ("https://market.example/item/8");
+
+    ASSERT_EQ (notes.getPopups().size(), 2u);
+    EXPECT_EQ (notes.getPopups()[1].description, "Failed to copy file to plugins folder");
+    EXPECT_TRUE (notes.getRecords().empty());
+    EXPECT_EQ (listFilesBelow (plugins()).joinIntoString (","), "");
+    EXPECT_TRUE (responder.boxes.empty());
 }
 
 TEST_F (MarketplaceTest, BadRepliesStartNoDownloadAndInstallNothing)

@@ -9,6 +9,7 @@
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -101,6 +102,26 @@ namespace quorvelle_app_test
                 w.join();
         }
 
+        /** One send may take only part of a block (as much as the socket's buffer holds):
+            the rest follows as the client reads. False when the client has gone.
+        */
+        bool writeAll (juce::StreamingSocket& client, const void* data, int size)
+        {
+            for (int sent = 0; sent < size;)
+            {
+                const int n = client.write (static_cast<const char*> (data) + sent, size - sent);
+
+                if (n > 0)
+                    sent += n;
+                else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    return false;
+                else if (stop || client.waitUntilReady (false, 1000) < 0)
+                    return false;
+            }
+
+            return true;
+        }
+
         void handle (juce::StreamingSocket& client)
         {
             juce::MemoryBlock raw;
@@ -175,7 +196,7 @@ namespace quorvelle_app_test
 
             head << "Connection: close\r\n\r\n";
 
-            if (client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8()) < 0)
+            if (! writeAll (client, head.toRawUTF8(), (int) head.getNumBytesAsUTF8()))
                 return;
 
             if (reply.generatedBytes > 0)
@@ -187,7 +208,7 @@ namespace quorvelle_app_test
                 {
                     const auto n = (int) std::min ((juce::int64) chunk.getSize(), reply.generatedBytes - sent);
 
-                    if (client.write (chunk.getData(), n) < 0)
+                    if (! writeAll (client, chunk.getData(), n))
                         return;
 
                     sent += n;
@@ -195,7 +216,7 @@ namespace quorvelle_app_test
             }
             else
             {
-                client.write (body.getData(), (int) body.getSize());
+                writeAll (client, body.getData(), (int) body.getSize());
             }
         }
 
