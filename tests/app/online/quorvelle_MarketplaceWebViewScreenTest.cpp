@@ -271,6 +271,11 @@ TEST_F (MarketplaceWebViewScreenTest, TheMarketplaceViewStartsADownloadForADownl
     // The downloads have ended before the state they report to goes.
     auto& pool = quorvelle_engine::BackgroundJobManager::getInstance()->getThreadPool();
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return pool.getNumJobs() == 0; }, 15000));
+
+    // The engine's last page events are handled before the view goes: JUCE's Linux web
+    // view deadlocks when one arrives while it is being deleted (its reader thread waits
+    // for the message thread, which waits for the reader thread to end).
+    quorvelle_test::pumpUntil ([] { return false; }, 1500);
     holder.removeChildComponent (&pimpl);
 }
 
