@@ -415,20 +415,7 @@ void PresetLibrary::applyPreset (const juce::ValueTree& preset, quorvelle_engine
                 if (child.hasType (ModelIds::FILTER))
                     list->insertFilter (child.createCopy(), index++);
 
-            const auto has = [list] (auto isType)
-            {
-                for (auto* f : list->getFilters())
-                    if (isType (f))
-                        return true;
-
-                return false;
-            };
-
-            if (! has ([] (AudioFilter* f) { return dynamic_cast<VolumeAndPanFilter*> (f) != nullptr; }))
-                list->insertFilter (VolumeAndPanFilter::create(), -1);
-
-            if (! has ([] (AudioFilter* f) { return dynamic_cast<LevelMeterFilter*> (f) != nullptr; }))
-                list->insertFilter (LevelMeterFilter::create(), -1);
+            list->ensureVolumeAndLevelMeter();
         }
 
         if (const auto device = copy.getChildWithName (ModelIds::OUTPUTDEVICES).getChildWithName (ModelIds::DEVICE); device.isValid())

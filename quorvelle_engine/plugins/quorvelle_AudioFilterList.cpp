@@ -1,5 +1,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_LevelMeterFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -8,6 +10,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <algorithm>
 #include <map>
 
 namespace quorvelle_engine
@@ -222,6 +225,19 @@ juce::ValueTree AudioFilterList::createDefaultFilterState (const juce::String& t
     juce::ValueTree v (ModelIds::FILTER);
     v.setProperty (ModelIds::type, type, nullptr);
     return v;
+}
+
+void AudioFilterList::ensureVolumeAndLevelMeter()
+{
+    for (const auto* type : { VolumeAndPanFilter::xmlTypeName, LevelMeterFilter::xmlTypeName })
+    {
+        const auto filters = getFilters();
+        const bool has = std::any_of (filters.begin(), filters.end(),
+                                      [type] (AudioFilter* f) { return f->getPluginType() == type; });
+
+        if (! has)
+            insertFilter (createDefaultFilterState (type), -1);
+    }
 }
 
 void AudioFilterList::addDefaultFilters (bool useVcaInsteadOfVolume)

@@ -96,6 +96,11 @@ public:
     */
     void addDefaultFilters (bool useVcaInsteadOfVolume);
 
+    /** Appends a volume plug-in and a level meter, each only when the list holds none of
+        that kind (a track whose plug-ins were replaced keeps its fader and meter).
+    */
+    void ensureVolumeAndLevelMeter();
+
     /** A new FILTER tree of a type, with only its "type" set. */
     static juce::ValueTree createDefaultFilterState (const juce::String& type);
 

@@ -817,20 +817,7 @@ void PreviewComponent::PresetPreview::applyPresetToTrack (AudioTrack& track, con
     auto* list = track.getFilterList();
     list->addFiltersFromState (presetTree, true, false);
 
-    const auto has = [&] (auto isType)
-    {
-        for (auto* f : list->getFilters())
-            if (isType (f))
-                return true;
-
-        return false;
-    };
-
-    if (! has ([] (AudioFilter* f) { return dynamic_cast<VolumeAndPanFilter*> (f) != nullptr; }))
-        list->insertFilter (VolumeAndPanFilter::create(), -1);
-
-    if (! has ([] (AudioFilter* f) { return dynamic_cast<LevelMeterFilter*> (f) != nullptr; }))
-        list->insertFilter (LevelMeterFilter::create(), -1);
+    list->ensureVolumeAndLevelMeter();
 }
 
 //==============================================================================
