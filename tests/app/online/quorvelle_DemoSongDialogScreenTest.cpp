@@ -84,11 +84,17 @@ TEST_F (DemoSongDialogScreenTest, TheProjectsTabsButtonDownloadsATickedSongAndUn
         ASSERT_TRUE (run.app.clickUntilAreaChanges ({ 40, 40 }, onEdit, { 0, tabTop, size.x, size.y - tabTop }));
         juce::Thread::sleep (500);
         saveScreenshot (run.grab(), run.name + " projects");
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (demoButton.x), str (demoButton.y), "sleep", "0.3", "click", "1" }));
-
+        // The tab may still be laying its panels out when it first shows: the click is
+        // made again until the dialogue opens.
         unsigned long dialog = 0;
-        ASSERT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("Get Demo Songs")) != 0; }, 15000))
-            << describeWindows (x, run.app.window);
+
+        for (int attempt = 0; attempt < 3 && dialog == 0; ++attempt)
+        {
+            ASSERT_TRUE (run.xdo ({ "mousemove", str (demoButton.x), str (demoButton.y), "sleep", "0.3", "click", "1" }));
+            waitFor ([&] { return (dialog = x.findViewableWindow ("Get Demo Songs")) != 0; }, attempt < 2 ? 5000 : 15000);
+        }
+
+        ASSERT_NE (dialog, 0u) << describeWindows (x, run.app.window);
         juce::Thread::sleep (1500);
         const auto area = x.getScreenBounds (dialog);
         const auto listed = x.grabScreen (area);
