@@ -446,18 +446,7 @@ void ExportDialogue::rebuildRows()
         set.addToggleButtonProperty (PropertyID (libraryFilesRow),
                                      TRANS("Whether to include audio from files that are in library projects"), 0, 0, row, 6);
 
-    // The row that asked for this may still be running: the old content is only taken
-    // out of the window here and deleted once the message loop is idle.
-    std::unique_ptr<juce::Component> oldContent;
-
-    if (auto* content = getContentComponent())
-    {
-        setContentNonOwned (content, true);
-        oldContent.reset (content);
-    }
-
-    createButtons();
-    UIPropertyPanel::deleteWhenIdle (std::move (oldContent));
+    rebuildContentFromRow();
     refreshDialogPropertyComps (getContentComponent());
 }
 

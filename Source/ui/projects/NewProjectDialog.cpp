@@ -85,18 +85,7 @@ void NewProjectDialog::refreshRows()
     if (auto* button = deleteRow->getEditor())
         button->setEnabled (templateChoices.size() > 1);
 
-    // The row that wrote (the delete button, say) may still be running: the old content
-    // is only taken out of the window here and deleted once the message loop is idle.
-    std::unique_ptr<juce::Component> oldContent;
-
-    if (auto* content = getContentComponent())
-    {
-        setContentNonOwned (content, true);
-        oldContent.reset (content);
-    }
-
-    createButtons();
-    UIPropertyPanel::deleteWhenIdle (std::move (oldContent));
+    rebuildContentFromRow();
     triggerAsyncUpdate();
 }
 

@@ -7,6 +7,7 @@
 #include <misc/QuorvelleApp.h>
 #include <misc/UIInteraction.h>
 #include <ui/ColourScheme.h>
+#include <ui/properties/UIPropertyPanel.h>
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/WindowManager.h>
 
@@ -101,6 +102,20 @@ juce::String StandardDialogueBox::getShownButtonName (int index)
     }
 
     return getButtonNames()[index];
+}
+
+void StandardDialogueBox::rebuildContentFromRow()
+{
+    std::unique_ptr<juce::Component> oldContent;
+
+    if (auto* content = getContentComponent())
+    {
+        setContentNonOwned (content, true);
+        oldContent.reset (content);
+    }
+
+    createButtons();
+    UIPropertyPanel::deleteWhenIdle (std::move (oldContent));
 }
 
 void StandardDialogueBox::createButtons()

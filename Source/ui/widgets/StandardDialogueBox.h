@@ -33,6 +33,12 @@ public:
     /** Builds (or rebuilds) the content: the rows, the help strip and the buttons. */
     void createButtons();
 
+    /** Builds the content again from a row's write: the row that wrote may still be
+        running, so the old content is only taken out of the window here and deleted
+        once the message loop is idle.
+    */
+    void rebuildContentFromRow();
+
     /** Builds the content if there is none, centres the window and runs it modally
         through the dialog seam; the modal result (0 when it was hidden by Escape).
     */

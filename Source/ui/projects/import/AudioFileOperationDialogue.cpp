@@ -217,18 +217,7 @@ void AudioFileOperationDialogue::rebuildRows()
                                -60.0, 0.0, 0.1, 2.0f, 1.0, false);
     }
 
-    // The row that asked for this may still be running: the old content is only taken
-    // out of the window here and deleted once the message loop is idle.
-    std::unique_ptr<juce::Component> oldContent;
-
-    if (auto* content = getContentComponent())
-    {
-        setContentNonOwned (content, true);
-        oldContent.reset (content);
-    }
-
-    createButtons();
-    UIPropertyPanel::deleteWhenIdle (std::move (oldContent));
+    rebuildContentFromRow();
     refreshDialogPropertyComps (getContentComponent());
 }
 
