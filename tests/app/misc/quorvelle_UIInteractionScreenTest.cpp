@@ -41,6 +41,24 @@ namespace
             });
         }
 
+        /** Where the first track's clip strip is drawn: the height of its row's middle. */
+        int stripRowY() const
+        {
+            return MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39 + rowTops[0] + 60;
+        }
+
+        /** The clip's strip (0 to 4 s of the 20 shown), found at the same place twice
+            running; empty when it never settled.
+        */
+        juce::Range<int> findSteadyClipStrip (const ColourSchemeRun& run, int width) const
+        {
+            juce::Image shot;
+            return waitForSteadyRun (run.app, [&] (const juce::Image& image)
+            {
+                return findLongestRun (image, stripRowY(), 100, width - 450, isClipRed);
+            }, 150, run.settleTimeoutMs(), shot);
+        }
+
         juce::Array<int> rowTops;
     };
 }
@@ -63,15 +81,8 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
         const auto& home = run.home;
         const auto str = [] (int v) { return std::to_string (v); };
         const auto grabDisplay = [&] { return x.grabScreen (geometry.timeDisplay); };
-        const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
-        const int stripY = listTop + rowTops[0] + 60;
-
-        // The clip's strip (0 to 4 s of the 20 shown), found at the same place twice running.
-        juce::Image shot;
-        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
-        {
-            return findLongestRun (image, stripY, 100, size.x - 450, isClipRed);
-        }, 150, run.settleTimeoutMs(), shot);
+        const int stripY = stripRowY();
+        const auto strip = findSteadyClipStrip (run, size.x);
 
         if (run.warmUp)
             return;
@@ -166,14 +177,8 @@ TEST_F (UIInteractionScreenTest, TheDeleteKeyRemovesAClickedClipAndCtrlZBringsIt
     forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
         const auto str = [] (int v) { return std::to_string (v); };
-        const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
-        const int stripY = listTop + rowTops[0] + 60;
-
-        juce::Image shot;
-        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
-        {
-            return findLongestRun (image, stripY, 100, size.x - 450, isClipRed);
-        }, 150, run.settleTimeoutMs(), shot);
+        const int stripY = stripRowY();
+        const auto strip = findSteadyClipStrip (run, size.x);
 
         if (run.warmUp)
             return;
