@@ -10,7 +10,7 @@ PACKAGES=(
   libboost-dev libboost-date-time-dev
   libflac-dev libogg-dev libvorbis-dev zlib1g-dev libpng-dev libjpeg-dev
   libsoundtouch-dev librubberband-dev lame
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   libasound2-dev libjack-jackd2-dev jackd2
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev

@@ -255,7 +255,22 @@ MoviePlayer::MoviePlayer()  : juce::Thread ("Movie decoder") {}
 
 MoviePlayer::~MoviePlayer()
 {
+    setAudioOutput (nullptr);
     close();
+}
+
+void MoviePlayer::setAudioOutput (juce::AudioDeviceManager* newOutput)
+{
+    if (newOutput == audioOutput)
+        return;
+
+    if (audioOutput != nullptr)
+        audioOutput->removeAudioCallback (&sound);
+
+    audioOutput = newOutput;
+
+    if (audioOutput != nullptr)
+        audioOutput->addAudioCallback (&sound);
 }
 
 bool MoviePlayer::load (const juce::File& f)
@@ -278,11 +293,15 @@ bool MoviePlayer::load (const juce::File& f)
     loaded = true;
     ++requestsMade;
     startThread();
+
+    // A movie without sound, or with sound this computer can't decode, plays silently.
+    sound.open (f);
     return true;
 }
 
 void MoviePlayer::close()
 {
+    sound.close();
     stopThread (5000);
     cancelPendingUpdate();
     decoder.reset();
@@ -348,6 +367,7 @@ void MoviePlayer::setTime (double seconds)
     {
         ++requestsMade;
         notify();
+        sound.restartFromMovieTime();
     }
 }
 
@@ -364,6 +384,7 @@ void MoviePlayer::play()
     }
 
     notify();
+    sound.start();
 }
 
 void MoviePlayer::stop()
@@ -377,6 +398,8 @@ void MoviePlayer::stop()
         position = getTimeLocked();
         playing = false;
     }
+
+    sound.stop();
 
     if (isLoaded())
     {
@@ -394,6 +417,7 @@ bool MoviePlayer::isPlaying() const
 void MoviePlayer::setVolume (float newVolume)
 {
     volume = juce::jlimit (0.0f, 1.0f, newVolume);
+    sound.setVolume (volume.load());
 }
 
 juce::Image MoviePlayer::getCurrentFrame() const

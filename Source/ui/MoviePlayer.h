@@ -1,7 +1,10 @@
-// Plays the pictures of a movie file: FFmpeg reads and decodes them on a thread of the
-// player's own, a clock of its own runs while it plays, and the picture for the clock's
-// time is handed to the message thread.
+// Plays a movie file: FFmpeg reads and decodes its pictures on a thread of the player's
+// own, a clock of its own runs while it plays, and the picture for the clock's time is
+// handed to the message thread; the movie's sound plays from the clock's time through
+// an audio device.
 #pragma once
+
+#include "MovieSound.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +22,9 @@
     on from the key frame before the time). While it plays, the time runs on the
     player's clock from where play() found it.
 
-    The movie's sound is not played: the volume is kept for whoever asks.
+    The movie's sound (MovieSound) plays through the audio device given to
+    setAudioOutput(), at the volume, from the player's time whenever it starts to play
+    or is put elsewhere while playing.
 */
 class MoviePlayer  : private juce::Thread,
                      private juce::AsyncUpdater
@@ -63,6 +68,17 @@ public:
     void setVolume (float newVolume);
     float getVolume() const noexcept                { return volume.load(); }
 
+    /** Plays the movie's sound through this device manager's device (none: silent). The
+        device manager must outlive the player or be taken away first.
+    */
+    void setAudioOutput (juce::AudioDeviceManager*);
+    juce::AudioDeviceManager* getAudioOutput() const noexcept   { return audioOutput; }
+
+    /** Drops the device manager without telling it: for when it has been deleted already. */
+    void forgetAudioOutput() noexcept               { audioOutput = nullptr; }
+
+    MovieSound& getSound() noexcept                 { return sound; }
+
     //==============================================================================
     /** The picture decoded last for the player's time (invalid before the first one). */
     juce::Image getCurrentFrame() const;
@@ -105,6 +121,9 @@ private:
     juce::Image frame;
     double frameTime = -1.0;
     std::atomic<int> requestsMade { 0 }, requestsServed { 0 };
+
+    MovieSound sound { [this] { return getTime(); } };
+    juce::AudioDeviceManager* audioOutput = nullptr;
 
     double getTimeLocked() const;
     void run() override;

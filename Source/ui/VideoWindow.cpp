@@ -12,6 +12,7 @@
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -91,6 +92,10 @@ VideoWindow::VideoWindow()
             onLoadFailed();
     };
 
+    // The movie's sound joins the engine's output on the same device.
+    if (auto* devices = DeviceManager::getInstanceIfExists())
+        movie.getPlayer().setAudioOutput (&devices->deviceManager);
+
     resizeToFit();
 
     if (UIInteraction::canShowWindows())
@@ -109,6 +114,15 @@ VideoWindow::~VideoWindow()
     GlobalFunctions::setProperty ("videoOnTop", settings.onTop);
 
     movie.getPlayer().onLoadFailed = nullptr;
+
+    // When the device layer has gone first, so has the device that played the sound.
+    auto* devices = DeviceManager::getInstanceIfExists();
+
+    if (devices != nullptr && &devices->deviceManager == movie.getPlayer().getAudioOutput())
+        movie.getPlayer().setAudioOutput (nullptr);
+    else
+        movie.getPlayer().forgetAudioOutput();
+
     movie.getPlayer().close();
 }
 

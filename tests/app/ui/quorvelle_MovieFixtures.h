@@ -74,6 +74,20 @@ namespace quorvelle_app_test
         return runFfmpeg (args) && target.existsAsFile() ? target : juce::File();
     }
 
+    /** A frame-coded movie of the given seconds in a QuickTime file with a sound track of
+        two channels at 44.1 kHz, 16-bit: the lavfi expressions give each channel's value
+        at time t (for instance "0.05*t", a ramp that tells the time it was taken at).
+    */
+    inline juce::File makeMovieWithSound (const juce::File& target, double seconds,
+                                          const juce::String& left, const juce::String& right)
+    {
+        const juce::StringArray args { "-f", "lavfi", "-i", frameCodedSource (seconds),
+                                       "-f", "lavfi", "-i", "aevalsrc=" + left + "|" + right + ":s=44100:d=" + juce::String (seconds),
+                                       "-c:v", "libx264", "-g", "12", "-pix_fmt", "yuv420p",
+                                       "-c:a", "pcm_s16le", "-shortest", target.getFullPathName() };
+        return runFfmpeg (args) && target.existsAsFile() ? target : juce::File();
+    }
+
     /** The frame with that index (counted from 0 in presentation order) as ffmpeg
         decodes it, through a PNG file beside the movie.
     */
