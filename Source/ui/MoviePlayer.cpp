@@ -1,12 +1,12 @@
 // The movie player over FFmpeg's libavformat, libavcodec and libswscale.
 
 #include "MoviePlayer.h"
+#include "MovieStreams.h"
 
 extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -20,13 +20,6 @@ namespace
 
     /** Times closer than this count as the same (a picture starting at t is shown at t). */
     constexpr double timeTolerance = 1.0e-6;
-
-    juce::String describeError (int code)
-    {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror (code, text, sizeof (text));
-        return juce::String (text);
-    }
 }
 
 //==============================================================================
@@ -48,44 +41,17 @@ struct MoviePlayer::Decoder
     /** Empty when the file's pictures can be decoded, else why not. */
     juce::String open (const juce::File& f)
     {
-        // FFmpeg reports damaged data on stderr; this player reports what matters itself.
-        av_log_set_level (AV_LOG_QUIET);
+        const auto error = movie_streams::openBestStream (f, AVMEDIA_TYPE_VIDEO,
+                                                          { TRANS("The file holds no video"),
+                                                            TRANS("The video is in a format that cannot be decoded here"),
+                                                            TRANS("The video's decoder could not be set up") },
+                                                          2, format, codec, streamIndex);
 
-        if (! f.existsAsFile())
-            return TRANS("The file does not exist");
-
-        if (const int r = avformat_open_input (&format, f.getFullPathName().toRawUTF8(), nullptr, nullptr); r < 0)
-            return TRANS("The file could not be read as a movie") + " (" + describeError (r) + ")";
-
-        if (const int r = avformat_find_stream_info (format, nullptr); r < 0)
-            return TRANS("The file could not be read as a movie") + " (" + describeError (r) + ")";
-
-        streamIndex = av_find_best_stream (format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-
-        if (streamIndex < 0)
-            return TRANS("The file holds no video");
+        if (error.isNotEmpty())
+            return error;
 
         auto* stream = format->streams[streamIndex];
         auto* parameters = stream->codecpar;
-        const auto* decoderType = avcodec_find_decoder (parameters->codec_id);
-
-        if (decoderType == nullptr)
-        {
-            char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
-            av_fourcc_make_string (tag, parameters->codec_tag);
-            return TRANS("The video is in a format that cannot be decoded here") + " (" + juce::String (tag) + ")";
-        }
-
-        codec = avcodec_alloc_context3 (decoderType);
-
-        if (codec == nullptr || avcodec_parameters_to_context (codec, parameters) < 0)
-            return TRANS("The video's decoder could not be set up");
-
-        codec->thread_count = 2;
-
-        if (const int r = avcodec_open2 (codec, decoderType, nullptr); r < 0)
-            return TRANS("The video's decoder could not be set up") + " (" + describeError (r) + ")";
-
         width = parameters->width;
         height = parameters->height;
 

@@ -1,13 +1,13 @@
 // The movie's sound over FFmpeg's libavformat, libavcodec and libswresample.
 
 #include "MovieSound.h"
+#include "MovieStreams.h"
 
 extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 }
 
@@ -42,31 +42,16 @@ struct MovieSound::Decoder
     /** Empty when the file's sound can be decoded, else why not. */
     juce::String open (const juce::File& f)
     {
-        av_log_set_level (AV_LOG_QUIET);
+        const auto reason = movie_streams::openBestStream (f, AVMEDIA_TYPE_AUDIO,
+                                                           { TRANS("The movie has no sound"),
+                                                             TRANS("The movie's sound is in a format that cannot be decoded here"),
+                                                             TRANS("The movie's sound decoder could not be set up") },
+                                                           1, format, codec, streamIndex);
 
-        if (! f.existsAsFile())
-            return TRANS("The file does not exist");
-
-        if (avformat_open_input (&format, f.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0
-             || avformat_find_stream_info (format, nullptr) < 0)
-            return TRANS("The file could not be read as a movie");
-
-        streamIndex = av_find_best_stream (format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-
-        if (streamIndex < 0)
-            return TRANS("The movie has no sound");
+        if (reason.isNotEmpty())
+            return reason;
 
         auto* stream = format->streams[streamIndex];
-        const auto* decoderType = avcodec_find_decoder (stream->codecpar->codec_id);
-
-        if (decoderType == nullptr)
-            return TRANS("The movie's sound is in a format that cannot be decoded here");
-
-        codec = avcodec_alloc_context3 (decoderType);
-
-        if (codec == nullptr || avcodec_parameters_to_context (codec, stream->codecpar) < 0
-             || avcodec_open2 (codec, decoderType, nullptr) < 0)
-            return TRANS("The movie's sound decoder could not be set up");
 
         if (codec->sample_rate <= 0)
             return TRANS("The movie's sound has no sample rate");
