@@ -52,6 +52,46 @@ juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditS
     return file;
 }
 
+juce::File writeSineClipEdit (const juce::File& folder, int& rowTop)
+{
+    const auto wave = folder.getChildFile ("sine.wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (wave), 44100.0, 1, 16, {}, 0));
+
+        if (w == nullptr)
+            return {};
+
+        juce::AudioBuffer<float> b (1, 44100 * 20);
+
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0));
+
+        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+
+    quorvelle_test::TestEditSetup setup;
+    setup.numTracks = 1;
+
+    return writeProjectEdit (folder.getChildFile (juce::Uuid().toString()), setup, [&] (quorvelle_engine::Edit& edit)
+    {
+        auto& track = *edit.getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "wave", nullptr);
+        v.setProperty (ModelIds::name, "Sine", nullptr);
+        v.setProperty (ModelIds::start, 10.0, nullptr);
+        v.setProperty (ModelIds::length, 20.0, nullptr);
+        track.state.appendChild (v, nullptr);
+
+        if (auto* clip = dynamic_cast<quorvelle_engine::WaveAudioClip*> (track.getClips().getLast()))
+            clip->setSourceFile (wave, true);
+
+        edit.getViewState().viewLeft = 0.0;
+        edit.getViewState().viewRight = 40.0;
+        rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
+    });
+}
+
 juce::Array<int> setAudioTrackRowHeights (quorvelle_engine::Edit& edit, double height)
 {
     const auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
@@ -138,6 +178,19 @@ juce::Range<int> findLongestRun (const juce::Image& shot, int y, int x0, int x1,
     }
 
     return best;
+}
+
+juce::File writeLoopFolder (const juce::File& homeFolder, juce::StringPairArray& properties)
+{
+    const auto loops = homeFolder.getChildFile ("Loops");
+    const auto loop = loops.getChildFile ("Bass Loop.wav");
+
+    if (! loops.createDirectory() || ! quorvelle_test::getGeneratedWaveFile (3, { 44100.0, 16, 2.0 }).copyFileTo (loop))
+        return {};
+
+    properties.set ("loopPaths", loops.getFullPathName());
+    properties.set ("userLoopPaths", loops.getChildFile ("User").getFullPathName());
+    return loop;
 }
 
 bool isClipRed (juce::Colour p)

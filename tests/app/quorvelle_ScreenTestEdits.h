@@ -19,6 +19,13 @@ namespace quorvelle_app_test
 juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditSetup setup,
                              const std::function<void (quorvelle_engine::Edit&)>& change = {});
 
+/** One audio track 120 pixels high with a clip "Sine" from 10 s to 30 s of a 20 s, 441 Hz
+    sine of peak 0.5 (written as "sine.wav" into the folder), written with writeProjectEdit
+    into a new folder of the folder; the view from 0 to 40 s. The top of the track's row in
+    the track list is put in rowTop. The edit file.
+*/
+juce::File writeSineClipEdit (const juce::File& folder, int& rowTop);
+
 /** Gives every audio track of the edit rows of that height and returns the tops of their
     rows in the track list, in track order.
 */
@@ -45,6 +52,12 @@ std::vector<SavedClip> readSavedClips (const juce::File& editFile);
 */
 juce::Range<int> findLongestRun (const juce::Image&, int y, int x0, int x1,
                                  const std::function<bool (juce::Colour)>& inRun);
+
+/** Makes a loop folder "Loops" in the home folder with one wave file, "Bass Loop.wav" of
+    2 s, and sets the application properties that make it the loop folder ("loopPaths",
+    with "userLoopPaths" below it). The wave file; an empty one when it could not be made.
+*/
+juce::File writeLoopFolder (const juce::File& homeFolder, juce::StringPairArray& properties);
 
 /** Red enough to be a strip of the default clip colour (red in both schemes). */
 bool isClipRed (juce::Colour);

@@ -888,7 +888,7 @@ void forEachColourScheme (JackScreenSession& session, const juce::File& testFold
     for (int i = 0; i < runs.warmUpRuns + 2; ++i)
     {
         const bool warmUp = i < runs.warmUpRuns;
-        const bool light = i == runs.warmUpRuns + 1;
+        const bool light = warmUp ? (runs.warmUpInEachScheme && i % 2 == 1) : i == runs.warmUpRuns + 1;
         const char* scheme = light ? "Light Scheme" : "Default";
         SCOPED_TRACE (scheme);
 
@@ -898,9 +898,10 @@ void forEachColourScheme (JackScreenSession& session, const juce::File& testFold
             return;
 
         auto name = runs.name + " " + scheme + (warmUp ? " first start" : "");
+        const int warmUpsPerScheme = runs.warmUpInEachScheme ? (runs.warmUpRuns + 1) / 2 : runs.warmUpRuns;
 
-        if (warmUp && runs.warmUpRuns > 1)
-            name << " " << (i + 1);
+        if (warmUp && warmUpsPerScheme > 1)
+            name << " " << (runs.warmUpInEachScheme ? i / 2 + 1 : i + 1);
 
         const AppHome home (testFolder.getChildFile (name.removeCharacters (" ")));
         ASSERT_TRUE (prepareJackHome (home, light, editFile));
@@ -908,10 +909,40 @@ void forEachColourScheme (JackScreenSession& session, const juce::File& testFold
         if (runs.properties.size() > 0)
             storeApplicationProperties (home.getPropertiesFile(), runs.properties);
 
+        if (runs.userSettings.size() > 0)
+        {
+            auto settings = runs.userSettings;
+
+            if (light)
+                settings.set ("lowContrastUI", "1");
+
+            ASSERT_TRUE (storeUserSettings (home, settings));
+        }
+
+        if (runs.prepareHome != nullptr)
+        {
+            runs.prepareHome (home, editFile);
+
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+
         ASSERT_TRUE (runXdotool (session.server.displayName, { "mousemove", std::to_string (runs.pointer.x), std::to_string (runs.pointer.y) }));
 
         ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, runs.size));
+
+        if (auto started = app.start (home, { editFile.getFullPathName().toStdString() }, runs.size); ! started)
+        {
+            // A warm-up only readies the display; what it did not show, the runs after it will.
+            if (warmUp)
+            {
+                saveScreenshot (app.grab(), name);
+                app.close (runs.closeTimeoutMs);
+                continue;
+            }
+
+            ASSERT_TRUE (started);
+        }
 
         ColourSchemeRun run { warmUp, scheme, light, name, editFile, home, session, app };
         body (run);
@@ -919,11 +950,23 @@ void forEachColourScheme (JackScreenSession& session, const juce::File& testFold
         if (warmUp && ! ::testing::Test::HasFatalFailure())
             saveScreenshot (app.grab(), name);
 
-        app.close();
+        app.close (runs.closeTimeoutMs);
 
         if (::testing::Test::HasFatalFailure())
             return;
     }
+}
+
+void forEachColourScheme (const juce::File& testFolder, const ColourSchemeRuns& runs,
+                          const std::function<juce::File()>& makeEdit,
+                          const std::function<void (ColourSchemeRun&)>& body)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (testFolder, runs.screen));
+    forEachColourScheme (session, testFolder, runs, makeEdit, body);
 }
 
 //==============================================================================

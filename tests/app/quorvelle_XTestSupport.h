@@ -397,13 +397,19 @@ juce::Range<int> waitForSteadyRun (const ApplicationOnScreen&, const std::functi
 /** How forEachColourScheme starts the application. */
 struct ColourSchemeRuns
 {
-    /** Screenshots are named "<name> <scheme>", the warm-up's "<name> Default first start". */
+    /** Screenshots are named "<name> <scheme>", the warm-up's "<name> <scheme> first start". */
     juce::String name;
 
     /** Starts before the Default and Light runs, for a test whose first start on a fresh
-        server is slower than its checks allow (fonts and caches being made).
+        server is slower than its checks allow (fonts and caches being made). A warm-up
+        whose application does not come up is passed over.
     */
     int warmUpRuns = 1;
+
+    /** Whether the warm-ups take the schemes in turn (Default, Light, ...) rather than all
+        being in the Default scheme, for a test whose first start in each scheme is slow.
+    */
+    bool warmUpInEachScheme = false;
 
     /** The Xvfb screen and the size of the application's window. */
     std::string screen = "1920x1200x24";
@@ -414,6 +420,17 @@ struct ColourSchemeRuns
 
     /** Application properties stored in each run's home before the start. */
     juce::StringPairArray properties;
+
+    /** User settings stored in each run's home (in the Light runs with the light scheme's
+        own setting added); none, and the home holds only the scheme's setting.
+    */
+    juce::StringPairArray userSettings;
+
+    /** Anything else a run's home needs before the start, given the home and the edit. */
+    std::function<void (const AppHome&, const juce::File& editFile)> prepareHome;
+
+    /** How long a closed application may take to end before it is killed. */
+    int closeTimeoutMs = 10000;
 };
 
 /** One start of the application in a colour scheme, given to the body of forEachColourScheme. */
@@ -437,17 +454,27 @@ struct ColourSchemeRun
 
     /** Runs xdotool with the arguments on the session's display. */
     bool xdo (std::vector<std::string> args) const   { return runXdotool (displayName(), std::move (args)); }
+
+    /** What the run's application log holds. */
+    juce::String log() const                { return home.getLogFile().loadFileAsString(); }
 };
 
 /** Starts the application on the edit in each colour scheme in turn, after the warm-up
-    runs (in the Default scheme): each run makes its edit with makeEdit, a home of its own
-    named after the run (prepareJackHome: the JACK device, the scheme, no recovery file),
-    puts the pointer aside, starts the application at the size, runs the body and closes
-    the application. After a warm-up's body its window is saved as a screenshot. A fatal
-    failure in makeEdit, the start or the body ends the loop, as it ends the test; every
-    run is traced with its scheme.
+    runs: each run makes its edit with makeEdit, a home of its own named after the run
+    (prepareJackHome: the JACK device, the scheme, no recovery file; then the properties,
+    user settings and prepareHome), puts the pointer aside, starts the application at the
+    size, runs the body and closes the application. After a warm-up's body its window is
+    saved as a screenshot. A fatal failure in makeEdit, the start or the body ends the loop,
+    as it ends the test; every run is traced with its scheme.
 */
 void forEachColourScheme (JackScreenSession&, const juce::File& testFolder, const ColourSchemeRuns&,
+                          const std::function<juce::File()>& makeEdit,
+                          const std::function<void (ColourSchemeRun&)>& body);
+
+/** The same in a session of the runs' screen started in the test's folder: the test is
+    skipped when the tools a screen test needs are missing.
+*/
+void forEachColourScheme (const juce::File& testFolder, const ColourSchemeRuns&,
                           const std::function<juce::File()>& makeEdit,
                           const std::function<void (ColourSchemeRun&)>& body);
 

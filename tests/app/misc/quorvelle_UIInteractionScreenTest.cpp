@@ -65,20 +65,14 @@ namespace
 
 TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     ColourSchemeRuns runs;
     runs.name = "keys after a box";
     const auto size = runs.size;
     const TransportGeometry geometry (size.x, size.y);
 
-    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
         auto& x = run.x();
-        const auto& home = run.home;
         const auto str = [] (int v) { return std::to_string (v); };
         const auto grabDisplay = [&] { return x.grabScreen (geometry.timeDisplay); };
         const int stripY = stripRowY();
@@ -87,7 +81,7 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
         if (run.warmUp)
             return;
 
-        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
 
         // Keys are typed with the pointer over an empty lane below the clip's, away from
         // the panels and their pop-up help; a click there gives the edit the keyboard.
@@ -126,8 +120,8 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
         // the application says so in a modal box, answered with Return.
         ChildProcess second;
         ASSERT_TRUE (second.start ({ findApplication().getFullPathName().toStdString(), "/music/Missing.quorvelle" },
-                                   home.getEnvironment (run.displayName(), session.jack.getServerName()),
-                                   home.home.getChildFile ("second.txt")));
+                                   run.home.getEnvironment (run.displayName(), run.session.jack.getServerName()),
+                                   run.home.home.getChildFile ("second.txt")));
         EXPECT_TRUE (second.waitForExit (15000));
 
         unsigned long box = 0;
@@ -147,18 +141,13 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
             << "ctrl+Z did not undo after the box";
         saveScreenshot (run.grab(), run.name + " undone");
 
-        EXPECT_TRUE (home.getLogFile().loadFileAsString().contains ("The project file to open does not exist: /music/Missing.quorvelle"));
-        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+        EXPECT_TRUE (run.log().contains ("The project file to open does not exist: /music/Missing.quorvelle"));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }
 
 TEST_F (UIInteractionScreenTest, TheDeleteKeyRemovesAClickedClipAndCtrlZBringsItBack)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     ColourSchemeRuns runs;
     runs.name = "delete a clip";
     const auto size = runs.size;
@@ -174,7 +163,7 @@ TEST_F (UIInteractionScreenTest, TheDeleteKeyRemovesAClickedClipAndCtrlZBringsIt
         return n;
     };
 
-    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
         const auto str = [] (int v) { return std::to_string (v); };
         const int stripY = stripRowY();
@@ -183,7 +172,7 @@ TEST_F (UIInteractionScreenTest, TheDeleteKeyRemovesAClickedClipAndCtrlZBringsIt
         if (run.warmUp)
             return;
 
-        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.home.getLogFile().loadFileAsString();
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
         ASSERT_EQ (clipsIn (run.editFile), 1);
 
         // A click on the clip selects it; Delete takes it away.
@@ -193,7 +182,7 @@ TEST_F (UIInteractionScreenTest, TheDeleteKeyRemovesAClickedClipAndCtrlZBringsIt
         ASSERT_TRUE (run.xdo ({ "key", "Delete" }));
 
         EXPECT_TRUE (waitFor ([&] { return findLongestRun (run.grab(), stripY, 100, size.x - 450, isClipRed).getLength() < 50; }, 5000))
-            << "the clip is still drawn after Delete\n" << run.home.getLogFile().loadFileAsString();
+            << "the clip is still drawn after Delete\n" << run.log();
         saveScreenshot (run.grab(), run.name + " deleted");
         ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
         EXPECT_EQ (clipsIn (run.editFile), 0) << "the saved edit still holds the clip";

@@ -156,103 +156,71 @@ namespace
 
 TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLibraryFile)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
+    ColourSchemeRuns runs;
+    runs.name = "tag dialog";
+    runs.size = { 1280, 800 };
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.closeTimeoutMs = 5000;
+    const auto size = runs.size;
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& x = *session.x;
-    const auto& d = session.server.displayName;
-    const juce::Point<int> size (1280, 800);
+    // Each home has a loop folder with one wave file, the library's loop.
+    const auto prefsOf = [] (const AppHome& home) { return home.getPropertiesFile().getParentDirectory(); };
 
-    for (int run = 0; run < 3; ++run)
+    runs.prepareHome = [&] (const AppHome& home, const juce::File&)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("tag dialog ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-
-        const auto editFile = createSearchEdit (home.home.getParentDirectory().getChildFile ("songs"));
-        ASSERT_TRUE (prepareJackHome (home, false, editFile));
-
-        const auto loops = home.home.getChildFile ("Loops");
-        const auto loop = loops.getChildFile ("Bass Loop.wav");
-        loops.createDirectory();
-        ASSERT_TRUE (quorvelle_test::getGeneratedWaveFile (3, { 44100.0, 16, 2.0 }).copyFileTo (loop));
-        const auto prefs = home.getPropertiesFile().getParentDirectory();
-        writeLoopLibrary (prefs, loop);
-
         juce::StringPairArray properties;
-        properties.set ("loopPaths", loops.getFullPathName());
-        properties.set ("userLoopPaths", loops.getChildFile ("User").getFullPathName());
+        const auto loop = writeLoopFolder (home.home, properties);
+        ASSERT_TRUE (loop.existsAsFile());
+        writeLoopLibrary (prefsOf (home), loop);
         storeApplicationProperties (home.getPropertiesFile(), properties);
+    };
 
-        juce::StringPairArray settings;
-        settings.set ("popupHelpEnabled", "0");
+    // Each start opens an edit of its own.
+    int starts = 0;
 
-        if (juce::String (scheme) != "Default")
-            settings.set ("lowContrastUI", "1");
+    forEachColourScheme (temp.folder, runs, [&] { return createSearchEdit (temp.folder.getChildFile ("songs " + juce::String (++starts))); },
+                         [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
+        const auto prefs = prefsOf (run.home);
 
-        ASSERT_TRUE (storeUserSettings (home, settings));
+        if (run.warmUp)
+            return;
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (5000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
-
-        if (warmUp)
-        {
-            resizeUntilItHolds (x, window, size);
-            close();
-            continue;
-        }
-
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
 
         // The search pane at the left lists the "Loops" group and then the loop, whose
         // name shows on the second row.
         const juce::Rectangle<int> loopRow (38, 169, 80, 14);
-        const auto paneBackground = grab().getPixelAt (200, 300);
-        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), loopRow, paneBackground, 40) > 40; }, 30000))
-            << "the search pane shows no loop\n" << home.getLogFile().loadFileAsString();
-        saveScreenshot (grab(), name + " search pane");
+        const auto paneBackground = run.grab().getPixelAt (200, 300);
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (run.grab(), loopRow, paneBackground, 40) > 40; }, 30000))
+            << "the search pane shows no loop\n" << run.log();
+        saveScreenshot (run.grab(), run.name + " search pane");
 
         // A right-click on the loop's row offers its menu at the mouse; "Set Tags..." is
         // its first item.
         const juce::Point<int> rowPoint (80, 176);
-        const auto beforeMenu = grab();
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (rowPoint.x), std::to_string (rowPoint.y), "click", "3" }));
+        const auto beforeMenu = run.grab();
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (rowPoint.x), std::to_string (rowPoint.y), "click", "3" }));
         const juce::Rectangle<int> menuArea (rowPoint.x + 4, rowPoint.y + 4, 80, 16);
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), beforeMenu, menuArea) > 10.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), beforeMenu, menuArea) > 10.0; }, 5000))
             << "no menu appeared";
-        saveScreenshot (grab(), name + " menu");
+        saveScreenshot (run.grab(), run.name + " menu");
         // The menu takes a click on an item once it has shown the item under the mouse
         // highlighted.
         const juce::Point<int> firstItem (rowPoint.x + 52, rowPoint.y + 14);
         const juce::Rectangle<int> itemArea (firstItem.x - 40, firstItem.y - 6, 120, 12);
-        const auto menuShown = grab();
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (firstItem.x - 2), std::to_string (firstItem.y) }));
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (firstItem.x), std::to_string (firstItem.y) }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), menuShown, itemArea) > 10.0; }, 5000))
+        const auto menuShown = run.grab();
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (firstItem.x - 2), std::to_string (firstItem.y) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (firstItem.x), std::to_string (firstItem.y) }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), menuShown, itemArea) > 10.0; }, 5000))
             << "the first item was not highlighted";
-        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
 
         // The "Tags" dialog: the loop's "Bass" among the offered tags, then "Add Tag".
         unsigned long dialogWindow = 0;
         EXPECT_TRUE (waitFor ([&] { dialogWindow = x.findViewableWindow ("Tags"); return dialogWindow != 0; }, 10000))
-            << describeWindows (x, window);
+            << describeWindows (x, run.app.window);
         ASSERT_NE (dialogWindow, 0u);
         const auto box = x.getScreenBounds (dialogWindow);
         EXPECT_EQ (box.getWidth(), 24 * 25 + 12);
@@ -265,22 +233,22 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
         EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (screen(), firstTag, fieldColour(), 40) > 60; }, 5000))
             << "the dialog shows no tag button";
         const auto opened = screen();
-        saveScreenshot (x.grabScreen (box), name + " dialog opened");
+        saveScreenshot (x.grabScreen (box), run.name + " dialog opened");
 
         const juce::Point<int> addTagField (box.getX() + 6 + 350, box.getY() + 4 + 13 * 24 + 12);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (addTagField.x), std::to_string (addTagField.y), "click", "1" }));
-        ASSERT_TRUE (runXdotool (d, { "type", "--delay", "20", "Deep House" }));
-        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (addTagField.x), std::to_string (addTagField.y), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "type", "--delay", "20", "Deep House" }));
+        ASSERT_TRUE (run.xdo ({ "key", "Return" }));
 
         // The new tag's button joins the first row of buttons.
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (screen(), opened, tagArea) > 2.0; }, 5000))
             << "no button for the typed tag";
-        saveScreenshot (x.grabScreen (box), name + " dialog with the new tag");
+        saveScreenshot (x.grabScreen (box), run.name + " dialog with the new tag");
 
         // OK, the right half of the button row, closes the dialog and tags the loop; the
         // library writes its file a moment later.
         const juce::Point<int> okButton (box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (okButton.x), std::to_string (okButton.y), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (okButton.x), std::to_string (okButton.y), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Tags") == 0; }, 5000)) << "the dialog stayed";
 
         const auto libraryFile = prefs.getChildFile ("LoopLibrary.xml");
@@ -294,11 +262,8 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
         };
 
         EXPECT_TRUE (waitFor ([&] { return storedTags() == "Bass|Deep_House"; }, 10000)) << storedTags();
-        saveScreenshot (grab(), name + " after OK");
+        saveScreenshot (run.grab(), run.name + " after OK");
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

@@ -57,50 +57,33 @@ namespace
 
 TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsTheResult)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
     const auto editFile = createEdit();
     ASSERT_GE (rowTops.size(), 2);
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
-    const auto str = [] (int v) { return std::to_string (v); };
-
+    ColourSchemeRuns runs;
+    runs.name = "clip drag";
     // The first starts on a fresh display (one of each scheme) are kept apart, as in the
     // track list's screen test: a screenshot, no probes.
+    runs.warmUpRuns = 2;
+    runs.warmUpInEachScheme = true;
+    const auto size = runs.size;
+    const auto str = [] (int v) { return std::to_string (v); };
+
     juce::Range<int> firstStrip;   // where the first probed run found the strip
 
-    for (int run = 0; run < 4; ++run)
+    forEachColourScheme (temp.folder, runs, [&]
     {
-        const bool warmUp = run < 2;
-        const char* scheme = (run % 2) == 1 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("clip drag ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-
-        // The application may still place its window once after it has shown it: the
-        // window is moved again until it stays where the test put it.
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
+        EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+        return editFile;
+    },
+    [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;
-                const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
 
         // The strip of the clip on a row: the longest run of ink across its middle, right
         // of the headers.
@@ -113,43 +96,40 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         // bar fresh under it.
         const auto hoverAt = [&] (int px, int py)
         {
-            xdo ({ "mousemove", str (px), str (py + 200) });
+            run.xdo ({ "mousemove", str (px), str (py + 200) });
             juce::Thread::sleep (250);
-            xdo ({ "mousemove", str (px), str (py) });
+            run.xdo ({ "mousemove", str (px), str (py) });
             juce::Thread::sleep (400);
         };
 
         juce::Image shot;
         juce::Range<int> strip;
-        const bool shown = waitFor ([&] { shot = grab(); strip = stripOn (shot, 0); return strip.getLength() > 60; }, warmUp ? 15000 : 30000);
+        const bool shown = waitFor ([&] { shot = run.grab(); strip = stripOn (shot, 0); return strip.getLength() > 60; }, run.settleTimeoutMs());
 
-        if (warmUp)
-        {
-            saveScreenshot (grab(), name);
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
         if (! shown)
         {
-            saveScreenshot (shot, name + " no strip");
+            saveScreenshot (shot, run.name + " no strip");
             juce::String pixels;
 
             for (int px = 120; px < 400; px += 20)
                 pixels << px << ": " << shot.getPixelAt (px, listTop + rowTops[0] + 40).toDisplayString (false) << "  ";
 
-            FAIL() << "no strip on the first track; along its row " << pixels << "\n" << home.getLogFile().loadFileAsString();
+            FAIL() << "no strip on the first track; along its row " << pixels << "\n" << run.log();
         }
         juce::Thread::sleep (500);
-        shot = grab();
+        shot = run.grab();
         strip = stripOn (shot, 0);
-        saveScreenshot (shot, name);
+        saveScreenshot (shot, run.name);
 
         // Both schemes lay the window out alike: the strip found in the first probed run
         // must be found in the same place again.
         if (firstStrip.isEmpty())
             firstStrip = strip;
 
-        EXPECT_NEAR (strip.getStart(), firstStrip.getStart(), 2) << describeWindows (x, window) << "\n" << home.getLogFile().loadFileAsString();
+        EXPECT_NEAR (strip.getStart(), firstStrip.getStart(), 2) << describeWindows (x, run.app.window) << "\n" << run.log();
         EXPECT_NEAR (strip.getLength(), firstStrip.getLength(), 2);
         strip = firstStrip;
 
@@ -163,22 +143,22 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         //    1 s later onto the second track.
         const int grabX = xAt (2.0) + strip.getLength() / 4;
         hoverAt (grabX, row0 + 9);
-        saveScreenshot (grab(), name + " hover");
-        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
-        ASSERT_TRUE (xdo ({ "mousemove", str (grabX + 10), str (row0 + 12) }));
+        saveScreenshot (run.grab(), run.name + " hover");
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (grabX + 10), str (row0 + 12) }));
         juce::Thread::sleep (100);
-        ASSERT_TRUE (xdo ({ "mousemove", str (grabX + juce::roundToInt (pixelsPerSecond)), str (row1 + 9) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (grabX + juce::roundToInt (pixelsPerSecond)), str (row1 + 9) }));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " moving");
-        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        saveScreenshot (run.grab(), run.name + " moving");
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 
         juce::Range<int> moved;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); moved = stripOn (shot, 1); return moved.getLength() > 60; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); moved = stripOn (shot, 1); return moved.getLength() > 60; }, 5000))
             << "the clip did not reach the second track";
         juce::Thread::sleep (300);
-        shot = grab();
+        shot = run.grab();
         moved = stripOn (shot, 1);
-        saveScreenshot (shot, name + " moved");
+        saveScreenshot (shot, run.name + " moved");
         EXPECT_NEAR (moved.getStart(), xAt (3.0), 2);
         EXPECT_LT (stripOn (shot, 0).getLength(), 10) << "the clip is still on the first track";
 
@@ -187,39 +167,39 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         const int s = juce::jmin (barHeight - 5, juce::roundToInt (moved.getLength() * 0.1));
         const int endButtonX = moved.getEnd() - 2 - s / 2 - 1;
         hoverAt (endButtonX, row1 + 9);
-        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
-        ASSERT_TRUE (xdo ({ "mousemove", str (endButtonX + 5), str (row1 + 9) }));
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (endButtonX + 5), str (row1 + 9) }));
         juce::Thread::sleep (100);
-        ASSERT_TRUE (xdo ({ "mousemove", str (endButtonX + juce::roundToInt (2.0 * pixelsPerSecond)), str (row1 + 9) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (endButtonX + juce::roundToInt (2.0 * pixelsPerSecond)), str (row1 + 9) }));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " trimming");
-        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        saveScreenshot (run.grab(), run.name + " trimming");
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 
         juce::Range<int> trimmed;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); trimmed = stripOn (shot, 1); return trimmed.getLength() > moved.getLength() + pixelsPerSecond; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); trimmed = stripOn (shot, 1); return trimmed.getLength() > moved.getLength() + pixelsPerSecond; }, 5000))
             << "the clip's end did not move";
         juce::Thread::sleep (300);
-        shot = grab();
+        shot = run.grab();
         trimmed = stripOn (shot, 1);
-        saveScreenshot (shot, name + " trimmed");
+        saveScreenshot (shot, run.name + " trimmed");
         EXPECT_NEAR (trimmed.getStart(), moved.getStart(), 2);
         EXPECT_NEAR (trimmed.getLength(), moved.getLength() + 2.0 * pixelsPerSecond, 3);
 
         // 3. A drag that Escape cancels leaves the clip where it was.
         const int grab2 = trimmed.getStart() + trimmed.getLength() / 4;
         hoverAt (grab2, row1 + 9);
-        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
-        ASSERT_TRUE (xdo ({ "mousemove", str (grab2 + 10), str (row1 + 9) }));
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (grab2 + 10), str (row1 + 9) }));
         juce::Thread::sleep (100);
-        ASSERT_TRUE (xdo ({ "mousemove", str (grab2 + juce::roundToInt (5.0 * pixelsPerSecond)), str (row0 + 9) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (grab2 + juce::roundToInt (5.0 * pixelsPerSecond)), str (row0 + 9) }));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " before escape");
-        ASSERT_TRUE (xdo ({ "key", "Escape" }));
+        saveScreenshot (run.grab(), run.name + " before escape");
+        ASSERT_TRUE (run.xdo ({ "key", "Escape" }));
         juce::Thread::sleep (300);
-        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
         juce::Thread::sleep (500);
-        shot = grab();
-        saveScreenshot (shot, name + " after escape");
+        shot = run.grab();
+        saveScreenshot (shot, run.name + " after escape");
         const auto afterEscape = stripOn (shot, 1);
         EXPECT_NEAR (afterEscape.getStart(), trimmed.getStart(), 2);
         EXPECT_NEAR (afterEscape.getLength(), trimmed.getLength(), 2);
@@ -228,25 +208,25 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         //    dragged 1 s to the right gives the clip a fade-in of 1 s.
         const int fadeX = afterEscape.getStart() + 3, fadeY = row1 + 21;
         hoverAt (fadeX, fadeY);
-        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
 
         for (int step = 1; step <= 4; ++step)
-            ASSERT_TRUE (xdo ({ "mousemove", str (fadeX + juce::roundToInt (pixelsPerSecond * step / 4)), str (fadeY) }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", str (fadeX + juce::roundToInt (pixelsPerSecond * step / 4)), str (fadeY) }));
 
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " fading");
-        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        saveScreenshot (run.grab(), run.name + " fading");
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " faded");
+        saveScreenshot (run.grab(), run.name + " faded");
 
         // 5. Saved with ctrl+S, the edit holds the clip on the second track from 3 s to 9 s.
-        const auto before = editFile.getLastModificationTime();
-        ASSERT_TRUE (xdo ({ "mousemove", str (size.x - 300), str (row1 + 40) }));
-        ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
-        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
+        const auto before = run.editFile.getLastModificationTime();
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (size.x - 300), str (row1 + 40) }));
+        ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return run.editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
         juce::Thread::sleep (300);
 
-        const auto clips = readSavedClips (editFile);
+        const auto clips = readSavedClips (run.editFile);
         ASSERT_EQ (clips.size(), (size_t) 1);
         const double tolerance = 2.0 / pixelsPerSecond;
         EXPECT_EQ (clips[0].trackIndex, 1);
@@ -255,7 +235,6 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         EXPECT_NEAR (clips[0].offset, 0.0, 1.0e-9);
         EXPECT_NEAR (clips[0].fadeIn, 1.0, tolerance);
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

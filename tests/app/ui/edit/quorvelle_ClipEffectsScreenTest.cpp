@@ -149,67 +149,44 @@ namespace
 
 TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnEffectThatIsSavedAndRendered)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    ColourSchemeRuns runs;
+    runs.name = "clip effects";
+    const auto size = runs.size;
     const auto str = [] (int v) { return std::to_string (v); };
 
     // A first start on a fresh display is a warm-up (see the track list's screen test).
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("clip effects ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-
-        const auto close = [&] { app.close(); };
-
+        auto& x = run.x();
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int rowY = tabTop + 39 + rowTop;
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
 
         // The strip: the longest run of clip red across the row below its bar.
         juce::Range<int> strip;
         const bool found = waitFor ([&]
         {
-            strip = findLongestRun (grab(), rowY + 40, 110, size.x - 20, isClipRed);
+            strip = findLongestRun (run.grab(), rowY + 40, 110, size.x - 20, isClipRed);
             return strip.getLength() >= 400;
-        }, warmUp ? 15000 : 30000);
+        }, run.settleTimeoutMs());
 
-        if (warmUp)
-        {
-            close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (found) << run.log();
         const int e0 = strip.getStart(), e1 = strip.getEnd();
 
         // Moves the pointer away and onto the point, so that what is under it sees it arrive.
         const auto hoverAt = [&] (int px, int py)
         {
-            xdo ({ "mousemove", str (px), str (py + 300) });
-            xdo ({ "mousemove", str (px), str (py) });
+            run.xdo ({ "mousemove", str (px), str (py + 300) });
+            run.xdo ({ "mousemove", str (px), str (py) });
         };
 
         // Waits until the screen stops changing over the area and gives that picture.
         const auto settled = [&] (juce::Rectangle<int> area)
         {
-            juce::Image last = grab(), now;
-            waitFor ([&] { now = grab(); const bool same = effectsDifference (now, last, area) < 0.2; last = now; return same; }, 5000);
+            juce::Image last = run.grab(), now;
+            waitFor ([&] { now = run.grab(); const bool same = effectsDifference (now, last, area) < 0.2; last = now; return same; }, 5000);
             return last;
         };
 
@@ -219,8 +196,8 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         const auto chooseFirstItem = [&] (juce::Point<int> opener, const juce::String& shotName)
         {
             const auto windowsBefore = x.listViewableWindows();
-            const auto beneath = grab();
-            xdo ({ "mousemove", str (opener.x), str (opener.y), "click", "1" });
+            const auto beneath = run.grab();
+            run.xdo ({ "mousemove", str (opener.x), str (opener.y), "click", "1" });
             // A menu of one item is no taller than a tooltip: any new window near the
             // opener is taken.
             unsigned long menu = 0;
@@ -236,23 +213,23 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
 
             if (menu == 0)
             {
-                saveScreenshot (grab(), name + " " + shotName + " missing");
+                saveScreenshot (run.grab(), run.name + " " + shotName + " missing");
                 return false;
             }
 
             const auto area = x.getScreenBounds (menu);
             const juce::Point<int> item (area.getX() + std::min (60, area.getWidth() / 2), area.getY() + 12);
-            const auto menuShows = [&] { return effectsDifference (grab(), beneath, area.withHeight (24)) > 5.0; };
+            const auto menuShows = [&] { return effectsDifference (run.grab(), beneath, area.withHeight (24)) > 5.0; };
 
             if (! waitFor (menuShows, 5000))
             {
-                saveScreenshot (grab(), name + " " + shotName + " not drawn");
+                saveScreenshot (run.grab(), run.name + " " + shotName + " not drawn");
                 return false;
             }
 
-            saveScreenshot (grab(), name + " " + shotName);
-            xdo ({ "mousemove", str (item.x), str (item.y) });
-            xdo ({ "click", "1" });
+            saveScreenshot (run.grab(), run.name + " " + shotName);
+            run.xdo ({ "mousemove", str (item.x), str (item.y) });
+            run.xdo ({ "click", "1" });
 
             return waitFor ([&]
             {
@@ -263,7 +240,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
 
         const juce::Rectangle<int> editorArea (e0 + 10, rowY + 20, (e1 - e0) - 20, 90);
         auto before = settled (editorArea);
-        saveScreenshot (before, name + " effects hidden");
+        saveScreenshot (before, run.name + " effects hidden");
 
         // 1. The effects button of the strip's bar (13 pixels square, 43 pixels right of the
         // bar's middle; the bar shows while the mouse is on the strip) opens the effects
@@ -278,18 +255,18 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         {
             hoverAt (effectsButton.x, effectsButton.y);
 
-            if (waitFor ([&] { return effectsDifference (grab(), before, bar) > 1.0; }, 3000))
+            if (waitFor ([&] { return effectsDifference (run.grab(), before, bar) > 1.0; }, 3000))
                 chosen = chooseFirstItem (effectsButton, "effects menu");
         }
 
         ASSERT_TRUE (chosen) << "the effects button opened no menu";
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "1000" }));
 
         // The rows replace the strip's waveform below its 16-pixel header.
-        EXPECT_TRUE (waitFor ([&] { return effectsDifference (grab(), before, editorArea) > 4.0; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { return effectsDifference (run.grab(), before, editorArea) > 4.0; }, 10000))
             << "no effect rows appeared";
         const auto shown = settled (editorArea);
-        saveScreenshot (shown, name + " effects shown");
+        saveScreenshot (shown, run.name + " effects shown");
 
         // 2. Two rows share the strip below its header (the strip is the row's 120 pixels
         // less its 1-pixel border lines); the mouse over the second brings its buttons up at
@@ -302,24 +279,24 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         for (int attempt = 0; attempt < 5 && ! buttonsUp; ++attempt)
         {
             hoverAt (barMiddle, secondRow + rowHeight / 2);
-            buttonsUp = waitFor ([&] { return effectsDifference (grab(), shown, buttonColumn) > 10.0; }, 3000);
+            buttonsUp = waitFor ([&] { return effectsDifference (run.grab(), shown, buttonColumn) > 10.0; }, 3000);
         }
 
-        const auto withButtons = grab();
-        saveScreenshot (withButtons, name + " row buttons");
+        const auto withButtons = run.grab();
+        saveScreenshot (withButtons, run.name + " row buttons");
         ASSERT_TRUE (buttonsUp) << "the row's buttons did not show";
 
         // 3. Its remove button's menu: "Remove effect". The button lies 40 to 60 pixels down
         // the column; the pointer reaches it through the row, since leaving the row for
         // anywhere but the column takes the buttons away.
         const juce::Point<int> removeButton (e1 + 10, secondRow + 44);
-        ASSERT_TRUE (xdo ({ "mousemove", str (removeButton.x - 15), str (removeButton.y) }));
-        ASSERT_TRUE (xdo ({ "mousemove", str (removeButton.x), str (removeButton.y) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (removeButton.x - 15), str (removeButton.y) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (removeButton.x), str (removeButton.y) }));
         ASSERT_TRUE (chooseFirstItem (removeButton, "remove menu")) << "the remove button opened no menu";
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
-        EXPECT_TRUE (waitFor ([&] { return effectsDifference (grab(), shown, editorArea) > 4.0; }, 10000))
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "1000" }));
+        EXPECT_TRUE (waitFor ([&] { return effectsDifference (run.grab(), shown, editorArea) > 4.0; }, 10000))
             << "the rows did not change";
-        saveScreenshot (settled (editorArea), name + " effect removed");
+        saveScreenshot (settled (editorArea), run.name + " effect removed");
 
         // 4. ctrl+S saves the shorter chain, still shown.
         SavedEffects saved;
@@ -327,9 +304,9 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
-                xdo ({ "key", "ctrl+s" });
+                run.xdo ({ "key", "ctrl+s" });
 
-            saved = readSavedEffects (editFile);
+            saved = readSavedEffects (run.editFile);
             return saved.types == juce::StringArray { "invert" };
         }, 10000)) << "saved effects: " << saved.types.joinIntoString (", ");
         EXPECT_TRUE (saved.visible);
@@ -339,7 +316,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         std::optional<std::pair<float, float>> rendered;
         EXPECT_TRUE (waitFor ([&]
         {
-            for (const auto& entry : juce::RangedDirectoryIterator (home.home, true, "render_*.wav"))
+            for (const auto& entry : juce::RangedDirectoryIterator (run.home.home, true, "render_*.wav"))
                 if (auto r = readRenderedSine (entry.getFile(), 1.0, 19.0); r && r->first < 0.6f)
                     rendered = r;
 
@@ -352,9 +329,6 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
             EXPECT_LT (rendered->second, -0.45f);
         }
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

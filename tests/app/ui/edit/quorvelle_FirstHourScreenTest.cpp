@@ -76,9 +76,6 @@ namespace
 
 TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
     const auto editFile = createEdit();
     ASSERT_GE (rowTops.size(), 3);
     juce::MemoryBlock original;
@@ -90,41 +87,28 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
     ASSERT_TRUE (quorvelle_test::getGeneratedWaveFile (8, { 48000.0, 24, 3.0 }).copyFileTo (secondWave));
     const auto midi = writeMidiFile (temp.folder.getChildFile ("Dropped Notes.mid"));
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
+    ColourSchemeRuns runs;
+    runs.name = "first hour";
+    runs.closeTimeoutMs = 20000;
+    const auto size = runs.size;
 
     // A fresh display's first start is kept apart, as in the other screen tests: a
     // screenshot, no probes.
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&]
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("first hour ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-        auto& window = app.window;
-        const auto& output = app.output;
+        EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+        return editFile;
+    },
+    [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
         juce::Thread::sleep (1000);
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ASSERT_TRUE (resizeUntilItHolds (x, run.app.window, size)) << run.app.output.loadFileAsString();
 
-        const auto close = [&] { app.close (20000); };
-
-        const auto grab = [&] { return app.grab(); };
-
-        if (warmUp)
+        if (run.warmUp)
         {
             juce::Thread::sleep (2000);
-            saveScreenshot (grab(), name);
-            close();
-            continue;
+            return;
         }
 
         // The lanes: below the menu bar, the tab bar and the time bar, right of the
@@ -136,56 +120,56 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         // second.
         const int row0 = listTop + rowTops[0] + 30, row1 = listTop + rowTops[1] + 30;
         const int waveX = laneLeft + 180, midiX = laneLeft + 450;
-        ASSERT_TRUE (dropFilesOnWindow (server.displayName, window, { waveX, row0 }, { wave }));
+        ASSERT_TRUE (dropFilesOnWindow (run.displayName(), run.app.window, { waveX, row0 }, { wave }));
 
         juce::Image shot;
         juce::Range<int> strip;
         // A strip may show before it is drawn whole: it counts once two looks agree.
         juce::Range<int> lastLook;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); const auto previous = std::exchange (lastLook, findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured));
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); const auto previous = std::exchange (lastLook, findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured));
                                     strip = lastLook; return strip.getLength() > 40 && strip == previous; }, 10000))
-            << "no strip where the WAV file was dropped\n" << home.getLogFile().loadFileAsString();
-        saveScreenshot (shot, name + " wave dropped");
+            << "no strip where the WAV file was dropped\n" << run.log();
+        saveScreenshot (shot, run.name + " wave dropped");
 
         // The strip starts at the drop point; its length, the file's 4 s, gives the scale.
         EXPECT_NEAR (strip.getStart(), waveX, 3);
         const double pixelsPerSecond = strip.getLength() / 4.0;
         ASSERT_GT (pixelsPerSecond, 10.0);
 
-        ASSERT_TRUE (dropFilesOnWindow (server.displayName, window, { midiX, row1 }, { midi }));
+        ASSERT_TRUE (dropFilesOnWindow (run.displayName(), run.app.window, { midiX, row1 }, { midi }));
 
         // The second WAV file (3 s) on the third track.
         const int row2 = listTop + rowTops[2] + 30, secondX = laneLeft + 700;
-        ASSERT_TRUE (dropFilesOnWindow (server.displayName, window, { secondX, row2 }, { secondWave }));
+        ASSERT_TRUE (dropFilesOnWindow (run.displayName(), run.app.window, { secondX, row2 }, { secondWave }));
         juce::Range<int> secondStrip;
         lastLook = {};
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); const auto previous = std::exchange (lastLook, findLongestRun (shot, row2 + 10, laneLeft, size.x - 400, isStripColoured));
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); const auto previous = std::exchange (lastLook, findLongestRun (shot, row2 + 10, laneLeft, size.x - 400, isStripColoured));
                                     secondStrip = lastLook; return secondStrip.getLength() > 40 && secondStrip == previous; }, 10000))
             << "no strip where the second WAV file was dropped";
         EXPECT_NEAR (secondStrip.getStart(), secondX, 3);
         EXPECT_NEAR (secondStrip.getLength(), 3.0 * pixelsPerSecond, 3);
-        saveScreenshot (shot, name + " dropped");
+        saveScreenshot (shot, run.name + " dropped");
 
         // Play: the play button changes and the time display runs; stop holds it.
         const TransportGeometry geometry (size.x, size.y);
         const auto grabArea = [&] (juce::Rectangle<int> area) { return x.grabScreen (area); };
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (geometry.playButton.getCentreX()),
-                                                       std::to_string (geometry.playButton.getCentreY()) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (geometry.playButton.getCentreX()),
+                                std::to_string (geometry.playButton.getCentreY()) }));
         juce::Thread::sleep (400);
         const auto stoppedButton = grabArea (geometry.playButton);
         const auto stoppedDisplay = grabArea (geometry.timeDisplay);
 
-        clickAt (server.displayName, geometry.playButton.getCentre());
+        clickAt (run.displayName(), geometry.playButton.getCentre());
         EXPECT_TRUE (waitFor ([&] { return ! sameIcon (stoppedButton, grabArea (geometry.playButton)); }, 5000))
             << "the play button did not change when clicked";
         juce::Image first = grabArea (geometry.timeDisplay), second;
         EXPECT_TRUE (waitFor ([&] { second = grabArea (geometry.timeDisplay); return ! sameImage (first, second); }, 5000))
             << "the time display did not move during playback";
         juce::Thread::sleep (1500);
-        saveScreenshot (grab(), name + " playing");
+        saveScreenshot (run.grab(), run.name + " playing");
 
-        clickAt (server.displayName, geometry.playButton.getCentre());
+        clickAt (run.displayName(), geometry.playButton.getCentre());
         EXPECT_TRUE (waitFor ([&] { return sameIcon (stoppedButton, grabArea (geometry.playButton)); }, 5000))
             << "the play button did not return to its triangle";
         juce::Thread::sleep (300);
@@ -195,33 +179,33 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         EXPECT_FALSE (sameImage (held, stoppedDisplay)) << "the display did not keep the position playback reached";
 
         // Playback may have scrolled the view: the first clip's strip is found again.
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); strip = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured); return strip.getLength() > 40; }, 5000));
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); strip = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured); return strip.getLength() > 40; }, 5000));
 
         // Move the first clip a second later by its bar (the top of the strip, shown while
         // the pointer is over the clip).
         const int barY = listTop + rowTops[0] + 9, grabX = strip.getStart() + strip.getLength() / 4;
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX), std::to_string (barY + 200) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX), std::to_string (barY + 200) }));
         juce::Thread::sleep (250);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX), std::to_string (barY) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX), std::to_string (barY) }));
         juce::Thread::sleep (400);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousedown", "1" }));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX + 10), std::to_string (barY + 2) }));
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX + 10), std::to_string (barY + 2) }));
         juce::Thread::sleep (100);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX + juce::roundToInt (pixelsPerSecond)), std::to_string (barY) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX + juce::roundToInt (pixelsPerSecond)), std::to_string (barY) }));
         juce::Thread::sleep (300);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 
         juce::Range<int> moved;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); moved = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured);
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); moved = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured);
                                     return std::abs (moved.getStart() - (strip.getStart() + juce::roundToInt (pixelsPerSecond))) <= 3; }, 5000))
             << "the clip's strip is at " << moved.getStart() << ", not a second after " << strip.getStart();
-        saveScreenshot (shot, name + " moved");
+        saveScreenshot (shot, run.name + " moved");
 
         // A click on an empty lane far below gives the window the keyboard; ctrl+S saves
         // (a key that reached a busy window is pressed again).
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (laneLeft + 900), std::to_string (listTop + rowTops.getLast() + 30), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (laneLeft + 900), std::to_string (listTop + rowTops.getLast() + 30), "click", "1" }));
         // Only a file written after the first press counts.
-        const auto beforeSaving = editFile.getLastModificationTime();
+        const auto beforeSaving = run.editFile.getLastModificationTime();
         juce::Thread::sleep (1100);
         int presses = 0;
         std::vector<SavedClip> clips;
@@ -229,12 +213,12 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
+                run.xdo ({ "key", "ctrl+s" });
 
-            if (editFile.getLastModificationTime() <= beforeSaving)
+            if (run.editFile.getLastModificationTime() <= beforeSaving)
                 return false;
 
-            clips = readSavedClips (editFile);
+            clips = readSavedClips (run.editFile);
             return clips.size() >= 3;
         }, 15000)) << "the saved edit holds " << clips.size() << " clips";
 
@@ -275,16 +259,16 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
 
         // Render the mix to FLAC from the Export button's Render dialog: the file has both
         // channels, lasts to the end of the last clip and holds the sound.
-        const auto flac = editFile.getSiblingFile (editFile.getFileNameWithoutExtension() + ".flac");
+        const auto flac = run.editFile.getSiblingFile (run.editFile.getFileNameWithoutExtension() + ".flac");
         flac.deleteFile();
-        const auto dialog = openRenderDialog (x, server.displayName, findExportButton ({ 0, 0, size.x, size.y }));
-        ASSERT_NE (dialog, 0u) << home.getLogFile().loadFileAsString();
+        const auto dialog = openRenderDialog (x, run.displayName(), findExportButton ({ 0, 0, size.x, size.y }));
+        ASSERT_NE (dialog, 0u) << run.log();
         juce::Rectangle<int> dialogArea;
         ASSERT_TRUE (waitFor ([&] { dialogArea = x.getScreenBounds (dialog); return dialogArea.getWidth() > 300; }, 10000));
-        ASSERT_TRUE (chooseFlac (x, server.displayName, dialogArea, flac, name)) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (chooseFlac (x, run.displayName(), dialogArea, flac, run.name)) << run.log();
         juce::Thread::sleep (1000);
-        saveScreenshot (x.grabScreen (dialogArea), name + " render dialog");
-        clickAt (server.displayName, renderDialogRenderButton (dialogArea));
+        saveScreenshot (x.grabScreen (dialogArea), run.name + " render dialog");
+        clickAt (run.displayName(), renderDialogRenderButton (dialogArea));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
 
         double end = 0.0;
@@ -301,20 +285,17 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         EXPECT_GT (std::max (rendered.peaks[0], rendered.peaks[1]), 0.01f);
 
         // Saved again, so that closing asks nothing.
-        const auto beforeLastSave = editFile.getLastModificationTime();
+        const auto beforeLastSave = run.editFile.getLastModificationTime();
         juce::Thread::sleep (1100);
         presses = 0;
         waitFor ([&]
         {
             if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
+                run.xdo ({ "key", "ctrl+s" });
 
-            return editFile.getLastModificationTime() > beforeLastSave;
+            return run.editFile.getLastModificationTime() > beforeLastSave;
         }, 8000);
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

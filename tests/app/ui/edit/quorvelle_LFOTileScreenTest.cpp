@@ -159,68 +159,51 @@ namespace
 
 TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneIsDropped)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    const juce::Point<int> size (1600, 1000);
+    ColourSchemeRuns runs;
+    runs.name = "LFO tile";
+    runs.screen = "1600x1000x24";
+    runs.size = { 1600, 1000 };
+    runs.pointer = { 1590, 990 };
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.closeTimeoutMs = 20000;
+    const auto size = runs.size;
     const auto editFile = createEdit (size);
     ASSERT_FALSE (geometry.lfoTile.isEmpty());
     ASSERT_FALSE (geometry.secondTrackSlot.isEmpty());
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-    auto& server = session.server;
-
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
     const auto str = [] (int v) { return std::to_string (v); };
-    const auto moveTo = [&] (juce::Point<int> p) { return xdo ({ "mousemove", str (p.x), str (p.y) }); };
-
-    // A real drag: press, a first small move that starts it, then steps to the target.
-    const auto dragFromTo = [&] (juce::Point<int> from, juce::Point<int> to)
-    {
-        if (! (moveTo (from) && xdo ({ "mousedown", "1" }) && moveTo (from + juce::Point<int> (8, 0))))
-            return false;
-
-        juce::Thread::sleep (200);
-
-        for (int step = 1; step <= 6; ++step)
-        {
-            if (! moveTo (from + (to - from) * step / 6))
-                return false;
-
-            juce::Thread::sleep (60);
-        }
-
-        juce::Thread::sleep (300);
-        return xdo ({ "mouseup", "1" });
-    };
 
     // A fresh display's first start is kept apart, as in the other screen tests.
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&]
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        const bool light = juce::String (scheme) != "Default";
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("LFO tile ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        ASSERT_TRUE (prepareJackHome (home, light, editFile));
-        juce::StringPairArray settings;
-        settings.set ("popupHelpEnabled", "0");
-        settings.set ("lowContrastUI", light ? "1" : "0");
-        ASSERT_TRUE (storeUserSettings (home, settings));
+        EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+        return editFile;
+    },
+    [&] (ColourSchemeRun& run)
+    {
+        const auto moveTo = [&] (juce::Point<int> p) { return run.xdo ({ "mousemove", str (p.x), str (p.y) }); };
 
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-        [[maybe_unused]] auto& window = app.window;
-        [[maybe_unused]] auto& child = app.child;
-        [[maybe_unused]] const auto& output = app.output;
+        // A real drag: press, a first small move that starts it, then steps to the target.
+        const auto dragFromTo = [&] (juce::Point<int> from, juce::Point<int> to)
+        {
+            if (! (moveTo (from) && run.xdo ({ "mousedown", "1" }) && moveTo (from + juce::Point<int> (8, 0))))
+                                               return false;
 
-        const auto grab = [&] { return app.grab(); };
-        const auto close = [&] { app.close (20000); };
+            juce::Thread::sleep (200);
+
+            for (int step = 1; step <= 6; ++step)
+            {
+                if (! moveTo (from + (to - from) * step / 6))
+                    return false;
+
+                juce::Thread::sleep (60);
+            }
+
+            juce::Thread::sleep (300);
+            return run.xdo ({ "mouseup", "1" });
+        };
 
         // The LFO tile is drawn once the edit has loaded: the default LFO's palette colour, a
         // yellow green, tints much of it, where the track headers are grey.
@@ -238,56 +221,52 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         };
 
         juce::Image shot;
-        const bool tileShown = waitFor ([&] { shot = grab(); return countLFOColour (shot, tileCore) > tileCore.getWidth() * tileCore.getHeight() / 4; },
-                                        warmUp ? 15000 : 30000);
+        const bool tileShown = waitFor ([&] { shot = run.grab(); return countLFOColour (shot, tileCore) > tileCore.getWidth() * tileCore.getHeight() / 4; },
+                                        run.settleTimeoutMs());
 
-        if (warmUp)
-        {
-            saveScreenshot (grab(), name);
-            close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
         ASSERT_TRUE (tileShown) << "no LFO tile on the first track";
         juce::Thread::sleep (500);
-        saveScreenshot (grab(), name);
+        saveScreenshot (run.grab(), run.name);
 
         // 1. The LFO tile dragged onto the low-pass filter's tile: the filter has one
         //    parameter, its frequency, which the LFO now drives.
         ASSERT_TRUE (dragFromTo (geometry.lfoTile.getCentre(), geometry.filterTile.getCentre()));
         juce::Thread::sleep (500);
-        saveScreenshot (grab(), name + " dropped on the filter");
+        saveScreenshot (run.grab(), run.name + " dropped on the filter");
 
         // 2. Dragged onto the second track's slot, the LFO leaves the first track for it.
         const auto slot = geometry.secondTrackSlot;
         const auto slotCore = juce::Rectangle<int> (slot.getCentreX() - 30, slot.getY() + 2, 60, juce::jmax (1, slot.getHeight() - 4));
         ASSERT_TRUE (dragFromTo (geometry.lfoTile.getCentre(), slot.getCentre()));
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); return countLFOColour (shot, slotCore) > 40 && countLFOColour (shot, tileCore) < 10; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return countLFOColour (shot, slotCore) > 40 && countLFOColour (shot, tileCore) < 10; }, 5000))
             << "the LFO did not move to the second track";
         ASSERT_TRUE (moveTo ({ size.x - 300, slot.getBottom() + 200 }));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " moved");
+        saveScreenshot (run.grab(), run.name + " moved");
 
         // 3. The edit window's new-LFO tile dropped on the first track's LFO row adds an LFO there.
         ASSERT_TRUE (dragFromTo (geometry.newLFOTile, geometry.firstTrackLFORow.getCentre()));
         ASSERT_TRUE (moveTo ({ size.x - 300, slot.getBottom() + 200 }));
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); return countLFOColour (shot, geometry.firstTrackLFORow) > 40; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return countLFOColour (shot, geometry.firstTrackLFORow) > 40; }, 5000))
             << "no new LFO on the first track";
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " new LFO");
+        saveScreenshot (run.grab(), run.name + " new LFO");
 
         // 4. Saved with ctrl+S, the edit holds the moved LFO on the second track, driving
         //    the filter's frequency, and a new LFO on the first.
         //    A click on the empty lane of the last track gives the main window the keys.
-        const auto before = editFile.getLastModificationTime();
+        const auto before = run.editFile.getLastModificationTime();
         ASSERT_TRUE (moveTo ({ 600, size.y - 380 }));
-        ASSERT_TRUE (xdo ({ "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
-        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
+        ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return run.editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
         juce::Thread::sleep (300);
 
-        const auto saved = readSavedLFOs (editFile, geometry.filterId);
+        const auto saved = readSavedLFOs (run.editFile, geometry.filterId);
         ASSERT_EQ (saved.lfosOfTrack.count (geometry.firstTrackId), (size_t) 1);
         ASSERT_EQ (saved.lfosOfTrack.count (geometry.secondTrackId), (size_t) 1);
         const auto firstTrack = saved.lfosOfTrack.at (geometry.firstTrackId);
@@ -299,9 +278,6 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         EXPECT_EQ (saved.filterSources.getAllKeys()[0], geometry.firstParameterId);
         EXPECT_EQ (saved.filterSources.getAllValues()[0], geometry.lfoId);
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

@@ -81,63 +81,27 @@ namespace
 
 TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHidesATrack)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const auto& d = server.displayName;
-    const juce::Point<int> size (1280, 800);
+    ColourSchemeRuns runs;
+    runs.name = "side panel";
+    runs.size = { 1280, 800 };
+    // No pop-up help: its bubble would cover what the test reads.
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    // The changed edit asks to be saved on closing: the process is ended after a while.
+    runs.closeTimeoutMs = 5000;
+    const auto size = runs.size;
 
     // The first start on a fresh display may leave the window undrawn (as the other
-    // screen tests see); that start only warms the display up.
-    for (int run = 0; run < 3; ++run)
+    // screen tests see); that start only warms the display up. Each start opens an edit
+    // of its own: the one before was left changed.
+    int starts = 0;
+
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit (temp.folder.getChildFile ("songs " + juce::String (++starts))); },
+                         [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("side panel ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        auto& x = run.x();
 
-        // Each start opens an edit of its own: the one before was left changed.
-        const auto editFile = createEdit (home.home.getParentDirectory().getChildFile ("songs"));
-        ASSERT_TRUE (prepareJackHome (home, false, editFile));
-
-        // No pop-up help: its bubble would cover what the test reads.
-        juce::StringPairArray settings;
-        settings.set ("popupHelpEnabled", "0");
-
-        if (juce::String (scheme) != "Default")
-            settings.set ("lowContrastUI", "1");
-
-        ASSERT_TRUE (storeUserSettings (home, settings));
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        // The changed edit asks to be saved on closing: the process is ended after a while.
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (5000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
-
-        if (warmUp)
-        {
-            resizeUntilItHolds (x, window, size);
-            close();
-            continue;
-        }
-
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        if (run.warmUp)
+            return;
 
         // The edit window, 4 pixels in from the tab's sides below the menu and tab bars;
         // the side panels take their share of its width at the left.
@@ -146,57 +110,53 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         const int tabHeight = size.y - tabTop;
         const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
         const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
-            const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
 
         // With the side panels hidden the track rows start at the window's left; loaded,
         // the edit shows the clips of its first four tracks down the clip lanes' start.
         const int trackTop = tabTop + 39, trackBottom = tabTop + stripHeight - 16;
         const int hiddenColumn = stripX + 3 + 120, shownColumn = stripX + panelWidth + 3 + 120;
-        const auto clipsAt = [&] (int column) { return countClips (grab(), column, trackTop, trackBottom); };
+        const auto clipsAt = [&] (int column) { return countClips (run.grab(), column, trackTop, trackBottom); };
         EXPECT_TRUE (waitFor ([&] { return clipsAt (hiddenColumn) == 4; }, 30000))
-            << clipsAt (hiddenColumn) << " clips\n" << home.getLogFile().loadFileAsString();
-        saveScreenshot (grab(), name + " hidden");
+            << clipsAt (hiddenColumn) << " clips\n" << run.log();
+        saveScreenshot (run.grab(), run.name + " hidden");
 
         // The collapsed side panel's button, at its top-left, slides the panels in: the
         // clips then show right of them.
         const juce::Point<int> showButton (stripX + 6 + 7, tabTop + 8 + 11);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (showButton.x), std::to_string (showButton.y), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (showButton.x), std::to_string (showButton.y), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return clipsAt (shownColumn) == 4 && clipsAt (hiddenColumn) == 0; }, 5000))
             << "the side panels did not slide in";
-        ASSERT_TRUE (runXdotool (d, { "mousemove", "600", "5" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
         juce::Thread::sleep (200);
-        saveScreenshot (grab(), name + " shown with the files pane");
+        saveScreenshot (run.grab(), run.name + " shown with the files pane");
 
         // The "Tracks" button, the second of the header's first row of pane buttons.
         const int freeLeft = 4 + 14 + 4, freeWidth = panelWidth - 8 - 14 - 4 - 14 - 4;
         const juce::Point<int> tracksButton (stripX + freeLeft + juce::roundToInt (freeWidth * 0.5), tabTop + 8 + 5);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (tracksButton.x), std::to_string (tracksButton.y), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (tracksButton.x), std::to_string (tracksButton.y), "click", "1" }));
 
         // The tracks pane lists the four tracks as rows of the tree below the header: the
         // first row's colour shows at its left end.
         const juce::Rectangle<int> firstRow (stripX + 25, tabTop + 38 + 10 + 4, 30, 12);
-        const auto before = grab();
-        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), firstRow, before.getPixelAt (firstRow.getX(), firstRow.getY()), 30) > 40
-                                           || meanPixelDifference (grab(), before, firstRow) > 8.0; }, 5000))
+        const auto before = run.grab();
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (run.grab(), firstRow, before.getPixelAt (firstRow.getX(), firstRow.getY()), 30) > 40
+                                           || meanPixelDifference (run.grab(), before, firstRow) > 8.0; }, 5000))
             << "the tracks pane did not show its rows";
-        ASSERT_TRUE (runXdotool (d, { "mousemove", "600", "5" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
         juce::Thread::sleep (200);
-        saveScreenshot (grab(), name + " tracks pane");
+        saveScreenshot (run.grab(), run.name + " tracks pane");
 
         // "Hide" at the right end of the first row hides the first track: the rows below
         // move up, and the clips of the three other tracks are left at the lanes' start.
         const int rowRight = stripX + 10 + (panelWidth - 12 - 8);
         const juce::Point<int> hideButton (rowRight - 6 - 24, tabTop + 38 + 10 + 10);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (hideButton.x), std::to_string (hideButton.y), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (hideButton.x), std::to_string (hideButton.y), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return clipsAt (shownColumn) == 3; }, 5000))
             << clipsAt (shownColumn) << " clips after the hide button";
-        ASSERT_TRUE (runXdotool (d, { "mousemove", "600", "5" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
         juce::Thread::sleep (200);
-        saveScreenshot (grab(), name + " first track hidden");
+        saveScreenshot (run.grab(), run.name + " first track hidden");
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

@@ -87,35 +87,24 @@ namespace
 
 TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSaved)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     const auto str = [] (int v) { return std::to_string (v); };
     ColourSchemeRuns runs;
     runs.name = "track comp editor";
     const auto size = runs.size;
 
-    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
         ASSERT_GE (rowTops.size(), 3);
-        auto& app = run.app;
-        const auto& name = run.name;
-        const auto& editFile = run.editFile;
-        const auto& home = run.home;
-        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;
         const auto rowY = [&] (int track) { return listTop + rowTops[track]; };
-        const auto grab = [&] { return app.grab(); };
         const PanelScreenGeometry geometry (size);
 
         // The first track's strip (0 to 12 s) gives the lanes' left edge and scale; it must
         // be found at the same place twice running while the window settles.
         juce::Image shot;
-        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
         {
             return findLongestRun (image, rowY (0) + 60, 100, size.x - 450, isClipRed);
         }, 600, run.settleTimeoutMs(), shot);
@@ -123,8 +112,8 @@ TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSave
         if (run.warmUp)
             return;
 
-        saveScreenshot (shot, name + " opened");
-        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the first track\n" << home.getLogFile().loadFileAsString();
+        saveScreenshot (shot, run.name + " opened");
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the first track\n" << run.log();
 
         const double pixelsPerSecond = strip.getLength() / 12.0;
         const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
@@ -134,66 +123,66 @@ TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSave
         };
 
         // A click on the second track's header selects it and shows its panel.
-        const auto emptyPanel = grab();
-        ASSERT_TRUE (xdo ({ "mousemove", str (30), str (rowY (1) + 20) }));
+        const auto emptyPanel = run.grab();
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (30), str (rowY (1) + 20) }));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), emptyPanel, geometry.panel) > 2.0; }, 5000))
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), emptyPanel, geometry.panel) > 2.0; }, 5000))
             << "no track panel appeared";
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " track panel");
+        saveScreenshot (run.grab(), run.name + " track panel");
 
         // Its "Show Track Comp Editor" button: the second item, "Edit track comps", shows
         // the comps and makes them editable.
-        const auto beforeMenu = grab();
+        const auto beforeMenu = run.grab();
         ASSERT_TRUE (chooseFromMenuWithKeys (run.x(), run.displayName(), geometry.rowCentre (22, 2, 10), { "Down", "Down", "Return" }));
-        xdo ({ "mousemove", str (size.x - 300), "1000" });
+        run.xdo ({ "mousemove", str (size.x - 300), "1000" });
         EXPECT_TRUE (waitFor ([&]
         {
-            const auto now = grab();
+            const auto now = run.grab();
             return looksHeard (probe (now, 1, 2.0)) && looksUnheard (probe (now, 1, 5.0))
                 && looksUnheard (probe (now, 2, 2.0)) && looksHeard (probe (now, 2, 5.0));
         }, 5000)) << "the comp editors did not show the sections";
         juce::Thread::sleep (300);
-        shot = grab();
-        saveScreenshot (shot, name + " comps editable");
+        shot = run.grab();
+        saveScreenshot (shot, run.name + " comps editable");
         EXPECT_GT (meanPixelDifference (shot, beforeMenu, { xAt (0.0), rowY (1), xAt (8.0) - xAt (0.0), 120 }), 2.0);
         EXPECT_LT (meanPixelDifference (shot, beforeMenu, { xAt (0.0), rowY (0) + 10, xAt (8.0) - xAt (0.0), 100 }), 1.0)
             << "the first track is in no comp";
 
         // The border at 4 s dragged to 6 s on the second track's lane, in steps.
         const int y = rowY (1) + 60;
-        ASSERT_TRUE (xdo ({ "mousemove", str (xAt (4.0) + 1), str (y + 10) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (xAt (4.0) + 1), str (y + 10) }));
         juce::Thread::sleep (150);
-        ASSERT_TRUE (xdo ({ "mousemove", str (xAt (4.0) + 1), str (y) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (xAt (4.0) + 1), str (y) }));
         juce::Thread::sleep (300);
-        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
 
         for (int step = 1; step <= 8; ++step)
         {
-            xdo ({ "mousemove", str (xAt (4.0 + 2.0 * step / 8) + (step == 8 ? 0 : 1)), str (y) });
+            run.xdo ({ "mousemove", str (xAt (4.0 + 2.0 * step / 8) + (step == 8 ? 0 : 1)), str (y) });
             juce::Thread::sleep (60);
         }
 
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
-        xdo ({ "mousemove", str (size.x - 300), "1000" });
-        EXPECT_TRUE (waitFor ([&] { return looksHeard (probe (grab(), 1, 5.0)); }, 5000))
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
+        run.xdo ({ "mousemove", str (size.x - 300), "1000" });
+        EXPECT_TRUE (waitFor ([&] { return looksHeard (probe (run.grab(), 1, 5.0)); }, 5000))
             << "the second track's heard part did not grow";
         juce::Thread::sleep (300);
-        shot = grab();
-        saveScreenshot (shot, name + " border dragged");
+        shot = run.grab();
+        saveScreenshot (shot, run.name + " border dragged");
         EXPECT_TRUE (looksUnheard (probe (shot, 2, 5.0))) << "the third track no longer plays at 5 s";
         EXPECT_TRUE (looksHeard (probe (shot, 2, 7.0))) << "the third track still plays at 7 s";
 
         // ctrl+S saves the edit.
-        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 
-        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
-        app.close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+        run.app.close();
 
         // Saved: the second track heard to about 6 s, the third from there to 8 s.
-        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
         auto* comp = saved.getTrackCompManager().getTrackComp (0);
         ASSERT_NE (comp, nullptr);
         auto tracks = saved.getTracksOfType<AudioTrack>();

@@ -98,39 +98,19 @@ namespace
 
 TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMuteSoloAndTheHeaderMenu)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
+    // The first start of a fresh display, and the first start with the light scheme, may
+    // show an empty track area: both first starts are kept apart (a screenshot, no
+    // probes), so that the probes look at what the track list shows.
+    ColourSchemeRuns runs;
+    runs.name = "track list";
+    runs.warmUpRuns = 2;
+    runs.warmUpInEachScheme = true;
+    const auto size = runs.size;
 
-    const auto editFile = createEdit();
-    ASSERT_EQ (rowTops.size(), 16);
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-
-    const juce::Point<int> size (1920, 1080);
-
-    // Started with the light scheme the application shows an empty track area (no
-    // rows at all, here and in the first start of a fresh display); that fault is
-    // open. Those starts are kept apart (a screenshot, no probes), so that the probes
-    // look at what the track list shows.
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run < 2;
-        const char* scheme = run == 1 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("track list ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
+        ASSERT_EQ (rowTops.size(), 16);
+        auto& x = run.x();
 
         // Where the track list is: below the menu bar, the tab bar and the time bar (as the
         // edit window lays them out), 4 pixels in from the tab's left.
@@ -138,30 +118,27 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         const int listTop = tabTop + 39, listLeft = 4;
         const int windowWidth = size.x - 8;
         const int listRight = listLeft + windowWidth - 14;
-        const auto trackColour = getSchemeColour (scheme, "defaultTrackColour");
-        const auto background = getSchemeColour (scheme, "background");
-        const auto muteColour = getSchemeColour (scheme, "muteButton");
-        const auto soloColour = getSchemeColour (scheme, "soloButton");
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto trackColour = getSchemeColour (run.scheme, "defaultTrackColour");
+        const auto background = getSchemeColour (run.scheme, "background");
+        const auto muteColour = getSchemeColour (run.scheme, "muteButton");
+        const auto soloColour = getSchemeColour (run.scheme, "soloButton");
         const juce::Rectangle<int> firstHeader (listLeft + 12, listTop + rowTops[0] + 30, 40, 20);
 
         // The edit loads in the background: the rows are there once the first header is
         // drawn in a colour other than the window's background.
         juce::Image shot;
 
-        if (warmUp)
+        if (run.warmUp)
         {
-            waitFor ([&] { shot = grab(); return distanceFrom (shot, firstHeader, background) > 6.0; }, 15000);
-            saveScreenshot (grab(), name);
-            continue;
+            waitFor ([&] { shot = run.grab(); return distanceFrom (shot, firstHeader, background) > 6.0; }, 15000);
+            return;
         }
 
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); return distanceFrom (shot, firstHeader, background) > 6.0; }, 30000))
-            << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return distanceFrom (shot, firstHeader, background) > 6.0; }, 30000))
+            << run.log();
         juce::Thread::sleep (500);
-        shot = grab();
-        saveScreenshot (shot, name);
+        shot = run.grab();
+        saveScreenshot (shot, run.name);
 
         // Sixteen rows, one above the other, each header drawn apart from the lane.
         for (int i = 0; i < 16 && listTop + rowTops[i] + 40 < size.y - 250; ++i)
@@ -179,7 +156,7 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         // A lit button differs clearly from the unlit one it was.
         const auto changed = [&] (juce::Rectangle<int> area, const juce::Image& before)
         {
-            const auto now = grab();
+            const auto now = run.grab();
             double sum = 0;
 
             for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -192,85 +169,63 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
             return sum / (area.getWidth() * area.getHeight());
         };
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (mutePoint.x), std::to_string (mutePoint.y), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (mutePoint.x), std::to_string (mutePoint.y), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return changed (muteArea, shot) > 30.0; }, 5000)) << "the mute button did not light up";
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (soloPoint.x), std::to_string (soloPoint.y), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (soloPoint.x), std::to_string (soloPoint.y), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return changed (soloArea, shot) > 30.0; }, 5000)) << "the solo button did not light up";
 
         // The solo of one track makes the others inaudible: their blocks are crossed.
         const juce::Rectangle<int> otherMute (blockX - 6, listTop + rowTops[3] + 12, 12, 8);
         EXPECT_TRUE (waitFor ([&] { return changed (otherMute, shot) > 10.0; }, 5000)) << "the other tracks are not crossed out";
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "0", "0" }));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " muted and soloed");
+        saveScreenshot (run.grab(), run.name + " muted and soloed");
 
         // A right click on a header opens its menu in a window of its own; Escape closes it.
         const auto before = x.listViewableWindows().size();
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (listLeft + 30), std::to_string (listTop + rowTops[2] + 20), "click", "3" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (listLeft + 30), std::to_string (listTop + rowTops[2] + 20), "click", "3" }));
         EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > before; }, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " header menu");
-        ASSERT_TRUE (runXdotool (server.displayName, { "key", "Escape" }));
+        saveScreenshot (run.grab(), run.name + " header menu");
+        ASSERT_TRUE (run.xdo ({ "key", "Escape" }));
         EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == before; }, 5000)) << "the menu did not close";
 
         juce::ignoreUnused (trackColour, muteColour, soloColour);
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }
 
 TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsIt)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    ColourSchemeRuns runs;
+    runs.name = "track input";
+    const auto size = runs.size;
     const auto str = [] (int v) { return std::to_string (v); };
 
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
         ASSERT_EQ (rowTops.size(), 16);
-        const juce::String name = juce::String ("track input ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        auto& x = run.x();
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
-        const auto background = getSchemeColour (scheme, "background");
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto background = getSchemeColour (run.scheme, "background");
         const juce::Rectangle<int> firstHeader (listLeft + 12, listTop + rowTops[0] + 30, 40, 20);
 
         juce::Image shot;
-        const bool shown = waitFor ([&] { shot = grab(); return distanceFrom (shot, firstHeader, background) > 6.0; },
-                                    warmUp ? 15000 : 30000);
+        const bool shown = waitFor ([&] { shot = run.grab(); return distanceFrom (shot, firstHeader, background) > 6.0; },
+                                    run.settleTimeoutMs());
 
-        if (warmUp)
-        {
-            saveScreenshot (grab(), name);
-            app.close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
-        ASSERT_TRUE (shown) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (shown) << run.log();
         juce::Thread::sleep (500);
-        shot = grab();
-        saveScreenshot (shot, name);
+        shot = run.grab();
+        saveScreenshot (shot, run.name);
 
         // A 60-pixel header has the track's name on top and its input slot below it, across
         // the header (100 pixels wide, 4 in from its left), with the arm button at its
@@ -281,48 +236,47 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
         const juce::Rectangle<int> inputArea (listLeft + 10, rowY + 24, 50, 20), armArea (listLeft + 80, rowY + 26, 16, 16);
 
         // The input menu: "<No input>" first, then the inputs; the first of them is chosen.
-        ASSERT_TRUE (chooseFromMenuWithKeys (x, server.displayName, inputPoint, { "Down", "Down", "Return" }))
+        ASSERT_TRUE (chooseFromMenuWithKeys (x, run.displayName(), inputPoint, { "Down", "Down", "Return" }))
             << "the input menu did not show or did not close";
-        xdo ({ "mousemove", "1000", "1000" });
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, inputArea) > 2.0; }, 5000))
+        run.xdo ({ "mousemove", "1000", "1000" });
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), shot, inputArea) > 2.0; }, 5000))
             << "the input slot did not change";
         juce::Thread::sleep (300);
-        const auto withInput = grab();
-        saveScreenshot (withInput, name + " input chosen");
+        const auto withInput = run.grab();
+        saveScreenshot (withInput, run.name + " input chosen");
 
         // The input's name is drawn readably in the slot (no text before, when it was empty).
         const juce::Rectangle<int> nameBand (listLeft + 24, rowY + 26, 36, 8);
         EXPECT_LT (countStandingOut (shot, nameBand), 5);
-        EXPECT_GT (countStandingOut (withInput, nameBand), 10) << "the input's name cannot be read";
+        EXPECT_GT (countStandingOut (withInput, nameBand), 10) << "the input's run.name cannot be read";
 
         // A click on the arm button lights it.
-        ASSERT_TRUE (xdo ({ "mousemove", str (armPoint.x), str (armPoint.y) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (armPoint.x), str (armPoint.y) }));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "click", "1" }));
-        xdo ({ "mousemove", "1000", "1000" });
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), withInput, armArea) > 10.0; }, 5000))
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
+        run.xdo ({ "mousemove", "1000", "1000" });
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), withInput, armArea) > 10.0; }, 5000))
             << "the arm button did not light up";
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " armed");
+        saveScreenshot (run.grab(), run.name + " armed");
 
         // ctrl+S saves the edit with its input assignments.
-        const auto unsaved = editFile.getLastModificationTime();
+        const auto unsaved = run.editFile.getLastModificationTime();
         int presses = 0;
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
-                xdo ({ "key", "ctrl+s" });
+                run.xdo ({ "key", "ctrl+s" });
 
-            return editFile.getLastModificationTime() != unsaved;
+            return run.editFile.getLastModificationTime() != unsaved;
         }, 10000));
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-        app.close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+        run.app.close();
 
         // Saved: one input, a device of the system (not another track), in the third
         // track's first slot, armed.
-        quorvelle_engine::Edit saved (itemID, quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        quorvelle_engine::Edit saved (itemID, quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
         const auto tracks = saved.getTracksOfType<quorvelle_engine::AudioTrack>();
         ASSERT_EQ (tracks.size(), 16);
         juce::Array<juce::ValueTree> onThird;
@@ -335,32 +289,22 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
         EXPECT_TRUE (onThird[0][ModelIds::name].toString().isNotEmpty());
         EXPECT_EQ ((int) onThird[0][ModelIds::targetIndex], 0);
         EXPECT_TRUE ((bool) onThird[0][ModelIds::armed]);
-    }
+    });
 }
 
 TEST_F (TrackListScreenTest, ACtrlClickOnThePopOutKeyboardSelectsTheNotesOfItsPitchForDelete)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    ColourSchemeRuns runs;
+    runs.name = "pop-out keyboard";
+    const auto size = runs.size;
     const auto str = [] (int v) { return std::to_string (v); };
 
-    for (int run = 0; run < 3; ++run)
+    // The first track 500 pixels high (its row 498) showing the whole note range, with a
+    // MIDI clip from 2 to 10 s holding two C4s and an E4; the view from 0 to 40 s.
+    const auto createKeyboardEdit = [this]
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-
-        // The first track 500 pixels high (its row 498) showing the whole note range, with a
-        // MIDI clip from 2 to 10 s holding two C4s and an E4; the view from 0 to 40 s.
         quorvelle_test::TestEditSetup setup;
-        const auto editFile = writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
+        return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
         {
             itemID = edit.getProjectItemID();
             edit.getViewState().viewLeft = 0.0;
@@ -376,75 +320,66 @@ TEST_F (TrackListScreenTest, ACtrlClickOnThePopOutKeyboardSelectsTheNotesOfItsPi
             rowTops = setAudioTrackRowHeights (edit, 500.0);
             track->setMidiVerticalPos (1.0, 0.0);
         });
+    };
+
+    forEachColourScheme (temp.folder, runs, createKeyboardEdit, [&] (ColourSchemeRun& run)
+    {
         ASSERT_GE (rowTops.size(), 1);
-
-        const juce::String name = juce::String ("pop-out keyboard ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        auto& x = run.x();
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4, clipLeft = listLeft + 100;
         const int rowY = listTop + rowTops[0];
-        const auto background = getSchemeColour (scheme, "background");
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto background = getSchemeColour (run.scheme, "background");
         const juce::Rectangle<int> header (listLeft + 12, rowY + 30, 40, 20);
 
         juce::Image shot;
-        const bool shown = waitFor ([&] { shot = grab(); return distanceFrom (shot, header, background) > 6.0; },
-                                    warmUp ? 15000 : 30000);
+        const bool shown = waitFor ([&] { shot = run.grab(); return distanceFrom (shot, header, background) > 6.0; },
+                                    run.settleTimeoutMs());
 
-        if (warmUp)
-        {
-            saveScreenshot (grab(), name);
-            app.close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
-        ASSERT_TRUE (shown) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (shown) << run.log();
         juce::Thread::sleep (500);
-        shot = grab();
+        shot = run.grab();
 
         // The pointer over the clip brings the keyboard up over the header's right end.
         const juce::Rectangle<int> keysArea (clipLeft - 40, rowY + 100, 36, 300);
-        ASSERT_TRUE (xdo ({ "mousemove", str (clipLeft + 150), str (rowY + 250) }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, keysArea) > 10.0; }, 5000))
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (clipLeft + 150), str (rowY + 250) }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), shot, keysArea) > 10.0; }, 5000))
             << "no pop-out keyboard beside the clip";
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " shown");
+        saveScreenshot (run.grab(), run.name + " shown");
 
         // The middle of C4's band: the row's rule puts note n at (127.5 - n) / 128 of the
         // height between its 18-pixel top bar and 4-pixel margin.
         const int c4Y = rowY + (int) ((127.5 - 60) / 128.0 * (498 - 22)) + 18;
-        ASSERT_TRUE (xdo ({ "mousemove", str (clipLeft - 10), str (c4Y) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (clipLeft - 10), str (c4Y) }));
         juce::Thread::sleep (300);
-        ASSERT_TRUE (xdo ({ "keydown", "ctrl" }));
-        ASSERT_TRUE (xdo ({ "click", "1" }));
-        ASSERT_TRUE (xdo ({ "keyup", "ctrl" }));
+        ASSERT_TRUE (run.xdo ({ "keydown", "ctrl" }));
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "keyup", "ctrl" }));
         juce::Thread::sleep (500);
-        saveScreenshot (grab(), name + " C4 selected");
-        ASSERT_TRUE (xdo ({ "key", "Delete" }));
+        saveScreenshot (run.grab(), run.name + " C4 selected");
+        ASSERT_TRUE (run.xdo ({ "key", "Delete" }));
         juce::Thread::sleep (500);
 
-        const auto unsaved = editFile.getLastModificationTime();
+        const auto unsaved = run.editFile.getLastModificationTime();
         int presses = 0;
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
-                xdo ({ "key", "ctrl+s" });
+                run.xdo ({ "key", "ctrl+s" });
 
-            return editFile.getLastModificationTime() != unsaved;
+            return run.editFile.getLastModificationTime() != unsaved;
         }, 10000));
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-        app.close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+        run.app.close();
 
         // Saved: only the E4 is left.
-        quorvelle_engine::Edit saved (itemID, quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        quorvelle_engine::Edit saved (itemID, quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
         auto* track = saved.getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
         ASSERT_NE (track, nullptr);
         ASSERT_EQ (track->getClips().size(), 1);
@@ -456,5 +391,5 @@ TEST_F (TrackListScreenTest, ACtrlClickOnThePopOutKeyboardSelectsTheNotesOfItsPi
             pitches.add (n->getNoteNumber());
 
         EXPECT_EQ (pitches, juce::Array<int> ({ 64 }));
-    }
+    });
 }

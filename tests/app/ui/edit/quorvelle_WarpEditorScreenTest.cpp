@@ -48,38 +48,7 @@ namespace
         */
         juce::File createEdit()
         {
-            const auto wave = temp.folder.getChildFile ("sine.wav");
-            {
-                juce::WavAudioFormat format;
-                std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (wave), 44100.0, 1, 16, {}, 0));
-                juce::AudioBuffer<float> b (1, 44100 * 20);
-
-                for (int i = 0; i < b.getNumSamples(); ++i)
-                    b.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0));
-
-                w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-            }
-
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 1;
-
-            return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
-            {
-                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                juce::ValueTree v (ModelIds::CLIP);
-                v.setProperty (ModelIds::type, "wave", nullptr);
-                v.setProperty (ModelIds::name, "Sine", nullptr);
-                v.setProperty (ModelIds::start, 10.0, nullptr);
-                v.setProperty (ModelIds::length, 20.0, nullptr);
-                track.state.appendChild (v, nullptr);
-
-                if (auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast()))
-                    clip->setSourceFile (wave, true);
-
-                edit.getViewState().viewLeft = 0.0;
-                edit.getViewState().viewRight = 40.0;
-                rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
-            });
+            return writeSineClipEdit (temp.folder, rowTop);
         }
 
         /** The (sourceTime, warpTime) of each saved warp marker of the clip. */
@@ -107,34 +76,18 @@ namespace
 
 TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarkerIsSaved)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, args); };
+    ColourSchemeRuns runs;
+    runs.name = "warp editor";
+    runs.pointer = { 1000, 900 };
+    const auto size = runs.size;
 
     // A first start on a fresh display is a warm-up (see the track list's screen test).
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("warp editor ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "900" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return app.grab(); };
 
         // The properties panel in the middle of the edit tab's bottom quarter, its rows on
         // a grid of 32 columns, one grid row left free at the top for the tab buttons.
@@ -146,37 +99,32 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         int e0 = -1, e1 = -1;
         const bool found = waitFor ([&]
         {
-            const auto run = findLongestRun (grab(), rowY + 22, listLeft + 110, size.x - 20, isClipRed);
-            e0 = run.getStart();
-            e1 = run.getEnd();
-            return run.getLength() >= 400;
-        }, warmUp ? 15000 : 30000);
+            const auto strip = findLongestRun (run.grab(), rowY + 22, listLeft + 110, size.x - 20, isClipRed);
+            e0 = strip.getStart();
+            e1 = strip.getEnd();
+            return strip.getLength() >= 400;
+        }, run.settleTimeoutMs());
 
-        const auto close = [&] { app.close(); };
+        if (run.warmUp)
+            return;
 
-        if (warmUp)
-        {
-            close();
-            continue;
-        }
-
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
-        auto before = grab();
+        ASSERT_TRUE (found) << run.log();
+        auto before = run.grab();
 
         // 1. A click on the clip shows its panel.
         int clicks = 0;
         ASSERT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                xdo ({ "mousemove", warpStr ((e0 + e1) / 2), warpStr (rowY + 90), "click", "1" });
+                run.xdo ({ "mousemove", warpStr ((e0 + e1) / 2), warpStr (rowY + 90), "click", "1" });
 
-            return warpDifference (grab(), before, panel) > 2.0;
+            return warpDifference (run.grab(), before, panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
 
         // 2. Its second tab, "Loop Properties" (right of the 30-pixel lock area, half of
         // the rest), then the "Warp Time" toggle (grid 0, 1, 8).
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "900" }));
-        ASSERT_TRUE (waitFor ([&] { before = grab(); return warpDifference (grab(), before, panel) < 0.5; }, 5000));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
+        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return warpDifference (run.grab(), before, panel) < 0.5; }, 5000));
         const int each = holder.getWidth() / 2;
         const juce::Point<int> loopTab (holder.getX() + 30 + each + (holder.getWidth() - 30 - each) / 2, holder.getY() + 11);
         const auto warpToggle = rowBounds (0, 1, 8, 1).getCentre();
@@ -185,46 +133,46 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         ASSERT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                xdo ({ "mousemove", warpStr (loopTab.x), warpStr (loopTab.y), "click", "1" });
+                run.xdo ({ "mousemove", warpStr (loopTab.x), warpStr (loopTab.y), "click", "1" });
 
-            return warpDifference (grab(), before, rowBounds (0, 1, 8, 1)) > 2.0;
+            return warpDifference (run.grab(), before, rowBounds (0, 1, 8, 1)) > 2.0;
         }, 10000)) << "the loop page did not show";
 
-        ASSERT_TRUE (waitFor ([&] { before = grab(); return warpDifference (grab(), before, panel) < 0.5; }, 5000));
+        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return warpDifference (run.grab(), before, panel) < 0.5; }, 5000));
         clicks = 0;
         ASSERT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                xdo ({ "mousemove", warpStr (warpToggle.x), warpStr (warpToggle.y), "click", "1" });
+                run.xdo ({ "mousemove", warpStr (warpToggle.x), warpStr (warpToggle.y), "click", "1" });
 
-            return warpDifference (grab(), before, warpRow.withTrimmedTop (30)) > 2.0;
+            return warpDifference (run.grab(), before, warpRow.withTrimmedTop (30)) > 2.0;
         }, 10000)) << "no warp editor appeared";
 
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "900" }));
-        ASSERT_TRUE (waitFor ([&] { before = grab(); return warpDifference (grab(), before, panel) < 0.5; }, 5000));
-        saveScreenshot (before, name + " warp editor open");
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
+        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return warpDifference (run.grab(), before, panel) < 0.5; }, 5000));
+        saveScreenshot (before, run.name + " warp editor open");
 
         // 3. The editor shows the clip's 20 s of source over its width: a click in the
         // lower half of its 26-pixel header at the middle makes a marker at 10 s, and a
         // drag takes it a tenth of the width to the right.
         const int markerY = warpRow.getY() + 20;
         const int mid = warpRow.getCentreX(), dragTo = mid + warpRow.getWidth() / 10;
-        ASSERT_TRUE (xdo ({ "mousemove", warpStr (mid), warpStr (markerY), "click", "1" }));
-        const bool made = waitFor ([&] { return warpDifference (grab(), before, { mid - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000);
-        const auto withMarker = grab();
-        saveScreenshot (withMarker, name + " marker made");
+        ASSERT_TRUE (run.xdo ({ "mousemove", warpStr (mid), warpStr (markerY), "click", "1" }));
+        const bool made = waitFor ([&] { return warpDifference (run.grab(), before, { mid - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000);
+        const auto withMarker = run.grab();
+        saveScreenshot (withMarker, run.name + " marker made");
         ASSERT_TRUE (made) << "no marker appeared";
 
-        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
 
         for (int step = 1; step <= 10; ++step)
-            ASSERT_TRUE (xdo ({ "mousemove", warpStr (mid + (dragTo - mid) * step / 10), warpStr (markerY) }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", warpStr (mid + (dragTo - mid) * step / 10), warpStr (markerY) }));
 
-        ASSERT_TRUE (waitFor ([&] { return warpDifference (grab(), withMarker, { dragTo - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000))
+        ASSERT_TRUE (waitFor ([&] { return warpDifference (run.grab(), withMarker, { dragTo - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000))
             << "the marker did not follow the drag";
-        saveScreenshot (grab(), name + " marker dragged");
-        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
-        ASSERT_TRUE (xdo ({ "mousemove", "1000", "900" }));
+        saveScreenshot (run.grab(), run.name + " marker dragged");
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
 
         // 4. ctrl+S saves the edit with three markers, the middle one pinning the source's
         // 10 s at a warp time about 2 s later (on the editor's grid).
@@ -233,9 +181,9 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
-                xdo ({ "key", "ctrl+s" });
+                run.xdo ({ "key", "ctrl+s" });
 
-            markers = savedMarkers (editFile);
+            markers = savedMarkers (run.editFile);
             return markers.size() == 3 && markers[1].second > markers[1].first + 1.0;
         }, 10000)) << "saved markers: " << markers.size();
 
@@ -249,9 +197,6 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
 
         // The clip rendered anew meanwhile: its graph waits for the new file and never
         // tries it before the render has written it.
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

@@ -83,34 +83,23 @@ namespace
 
 TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawnThereIsSavedInsideTheNote)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     ColourSchemeRuns runs;
     runs.name = "note automation";
     runs.pointer = { 1000, 1050 };
     const auto size = runs.size;
 
-    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        auto& app = run.app;
-        const auto& name = run.name;
-        const auto& editFile = run.editFile;
-        const auto& home = run.home;
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return app.grab(); };
-        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         // The strip (20 of the 40 s shown): the longest run unlike the lane in the row of
         // the note's middle, found at the same place twice running.
         juce::Image shot;
         const int probeY = rowY + 60;   // far above the note and its lane: only the editor's body
 
-        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
         {
             // The lane's own colour, right of the clip between two bar lines.
             const auto lane = image.getPixelAt (1360, probeY);
@@ -121,8 +110,8 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
         if (run.warmUp)
             return;
 
-        saveScreenshot (grab(), name);
-        ASSERT_FALSE (strip.isEmpty()) << home.getLogFile().loadFileAsString();
+        saveScreenshot (run.grab(), run.name);
+        ASSERT_FALSE (strip.isEmpty()) << run.log();
         const int e0 = strip.getStart(), e1 = strip.getEnd() - 1;
         const double pixelsPerSecond = (e1 - e0) / 20.0;
         auto xOfTime = [&] (double t) { return e0 + juce::roundToInt ((t - 10.0) * pixelsPerSecond); };
@@ -152,19 +141,19 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
 
         // A click on the note selects it (the pencil grabs a note it is pressed on); then
         // the note menu: its last item is "Show Note Automation".
-        const auto beforeLane = grab();
-        ASSERT_TRUE (xdo ({ "mousemove", std::to_string ((noteX0 + noteX1) / 2), std::to_string (noteY), "click", "1", "sleep", "0.6" }));
-        ASSERT_TRUE (xdo ({ "click", "3", "sleep", "0.8", "key", "Up", "sleep", "0.3", "key", "Return", "sleep", "0.3" }));
+        const auto beforeLane = run.grab();
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string ((noteX0 + noteX1) / 2), std::to_string (noteY), "click", "1", "sleep", "0.6" }));
+        ASSERT_TRUE (run.xdo ({ "click", "3", "sleep", "0.8", "key", "Up", "sleep", "0.3", "key", "Return", "sleep", "0.3" }));
 
         // The lane: white at a third over the note's span above the note, not beside it.
         const int laneProbeY = laneTop + laneHeight / 2;
         const int insideX = (noteX0 + noteX1) / 2, outsideX = noteX1 + 40;
         const bool laneShown = waitFor ([&]
         {
-            shot = grab();
+            shot = run.grab();
             return difference (shot.getPixelAt (insideX, laneProbeY), beforeLane.getPixelAt (insideX, laneProbeY)) > 25;
         }, 10000);
-        saveScreenshot (shot, name + " lane");
+        saveScreenshot (shot, run.name + " lane");
         ASSERT_TRUE (laneShown) << "no lane over the note";
         EXPECT_LT (difference (shot.getPixelAt (outsideX, laneProbeY), beforeLane.getPixelAt (outsideX, laneProbeY)), 10);
         EXPECT_GT (shot.getPixelAt (insideX, laneProbeY).getBrightness(), beforeLane.getPixelAt (insideX, laneProbeY).getBrightness());
@@ -173,18 +162,18 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
         // value band (a value near three quarters of the scale).
         const int drawY = laneTop + 10 + (laneHeight - 10) / 4;
         const int drawFrom = noteX0 + (noteX1 - noteX0) / 4, drawTo = noteX0 + (noteX1 - noteX0) * 3 / 4;
-        ASSERT_TRUE (xdo ({ "mousemove", std::to_string (drawFrom), std::to_string (drawY), "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (drawFrom), std::to_string (drawY), "mousedown", "1" }));
 
         for (int step = 1; step <= 8; ++step)
-            ASSERT_TRUE (xdo ({ "mousemove", std::to_string (drawFrom + (drawTo - drawFrom) * step / 8), std::to_string (drawY) }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (drawFrom + (drawTo - drawFrom) * step / 8), std::to_string (drawY) }));
 
-        ASSERT_TRUE (xdo ({ "mouseup", "1", "mousemove", std::to_string (outsideX), std::to_string (rowY + 100), "sleep", "0.6" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "mousemove", std::to_string (outsideX), std::to_string (rowY + 100), "sleep", "0.6" }));
 
         // The step graph in the lane: a dark line near the drawn height between the ends.
         const int graphX = (drawFrom + drawTo) / 2;
         const bool graphShown = waitFor ([&]
         {
-            shot = grab();
+            shot = run.grab();
 
             for (int y = drawY - 3; y <= drawY + 3; ++y)
                 if (difference (shot.getPixelAt (graphX, y), shot.getPixelAt (graphX, y + 8)) > 60)
@@ -192,15 +181,15 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
 
             return false;
         }, 5000);
-        saveScreenshot (shot, name + " drawn");
+        saveScreenshot (shot, run.name + " drawn");
         EXPECT_TRUE (graphShown) << "no step graph at the drawn height";
 
         // ctrl+S saves.
-        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 
-        app.close();
+        run.app.close();
 
-        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
         auto tracks = saved.getTracksOfType<AudioTrack>();
         ASSERT_GE (tracks.size(), 1);
         auto* clip = dynamic_cast<MidiClip*> (tracks[0]->getClips().getFirst());
@@ -227,6 +216,6 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
             EXPECT_NEAR (e->getControllerValue(), 16383 * 3 / 4, 600);
         }
 
-        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

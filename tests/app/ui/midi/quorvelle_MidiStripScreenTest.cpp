@@ -85,34 +85,23 @@ namespace
 
 TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNotesAndTheSavedNotesExport)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     ColourSchemeRuns runs;
     runs.name = "midi strip";
     runs.pointer = { 1000, 900 };
     const auto size = runs.size;
 
-    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        auto& app = run.app;
-        const auto& server = session.server;
-        const auto& name = run.name;
-        const auto& editFile = run.editFile;
-        const auto& home = run.home;
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return app.grab(); };
 
         // The strip: the longest run unlike the lane along a row near its top, where no
         // note lies (the highest note, 96, is drawn a quarter of the way down). The window
         // may still be settling into its size: the strip (20 of the 40 s shown, about 700
         // pixels) must be found at the same place twice running.
         juce::Image shot;
-        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
         {
             const int y = rowY + 8;
             const auto lane = image.getPixelAt (listLeft + 120, y);
@@ -123,8 +112,8 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
         if (run.warmUp)
             return;
 
-        saveScreenshot (grab(), name);
-        ASSERT_FALSE (strip.isEmpty()) << home.getLogFile().loadFileAsString();
+        saveScreenshot (run.grab(), run.name);
+        ASSERT_FALSE (strip.isEmpty()) << run.log();
         const int e0 = strip.getStart(), e1 = strip.getEnd() - 1;
         const double pixelsPerSecond = (e1 - e0) / 20.0;
 
@@ -168,16 +157,16 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
         // A double-click on the strip away from the notes expands the track: the strip
         // then reaches far below the row's old bottom.
         const int clickX = e0 + juce::roundToInt (9.0 * 0.5 * pixelsPerSecond);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (clickX), std::to_string (rowY + 40),
-                                                       "click", "--repeat", "2", "--delay", "80", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (clickX), std::to_string (rowY + 40),
+                                "click", "--repeat", "2", "--delay", "80", "1" }));
 
         EXPECT_TRUE (waitFor ([&]
         {
-            shot = grab();
+            shot = run.grab();
             const auto lane = shot.getPixelAt (listLeft + 120, rowY + 200);
             return difference (shot.getPixelAt (clickX, rowY + 200), lane) > 30;
         }, 10000));
-        saveScreenshot (shot, name + " expanded");
+        saveScreenshot (shot, run.name + " expanded");
 
         // The expanded strip is the note editor. The pencil (the tool at start) draws a
         // note where an empty place is clicked: four notes at four heights, half a
@@ -189,40 +178,40 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
 
         for (int i = 0; i < 4; ++i)
         {
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (xOfBeat (drawnBeats[i])),
-                                                           std::to_string (drawnYs[i]), "click", "1", "sleep", "0.6" }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (xOfBeat (drawnBeats[i])),
+                                    std::to_string (drawnYs[i]), "click", "1", "sleep", "0.6" }));
         }
 
-        saveScreenshot (grab(), name + " drawn");
+        saveScreenshot (run.grab(), run.name + " drawn");
 
         // Drag the second drawn note (its middle, 2 beats in) 4 beats later.
         const int grabX = xOfBeat (drawnBeats[1] + 2.0), grabY = drawnYs[1];
         const int dx = xOfBeat (4.0) - xOfBeat (0.0);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX), std::to_string (grabY), "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX), std::to_string (grabY), "mousedown", "1" }));
 
         for (int step = 1; step <= 4; ++step)
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX + dx * step / 4), std::to_string (grabY) }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX + dx * step / 4), std::to_string (grabY) }));
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1", "sleep", "0.6" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "sleep", "0.6" }));
 
         // Shift-drag on the third drawn note up to the editor's top: velocity 127. A
         // plain click first makes it the only selected note.
         const int velX = xOfBeat (drawnBeats[2] + 2.0), velY = drawnYs[2];
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (velX), std::to_string (velY), "click", "1", "sleep", "0.6" }));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (velX), std::to_string (velY),
-                                                       "keydown", "shift", "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (velX), std::to_string (velY), "click", "1", "sleep", "0.6" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (velX), std::to_string (velY),
+                                "keydown", "shift", "mousedown", "1" }));
 
         for (int step = 1; step <= 4; ++step)
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (velX), std::to_string (velY - (velY - rowY - 10) * step / 4) }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (velX), std::to_string (velY - (velY - rowY - 10) * step / 4) }));
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1", "keyup", "shift", "sleep", "0.3" }));
-        saveScreenshot (grab(), name + " edited");
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "keyup", "shift", "sleep", "0.3" }));
+        saveScreenshot (run.grab(), run.name + " edited");
 
         // ctrl+S saves; the saved edit holds the notes and renders them to a MIDI file.
-        EXPECT_TRUE (saveWithCtrlS (server.displayName, editFile));
-        app.close();
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
+        run.app.close();
 
-        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
         auto tracks = saved.getTracksOfType<AudioTrack>();
         ASSERT_GE (tracks.size(), 1);
         EXPECT_GE (tracks[0]->height.get(), 180.0);
@@ -257,7 +246,7 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
             EXPECT_EQ (drawn[i]->getVelocity(), i == 2 ? 127 : 96) << "drawn note " << i;
         }
 
-        const auto midiFile = temp.folder.getChildFile (name.removeCharacters (" ") + ".mid");
+        const auto midiFile = temp.folder.getChildFile (run.name.removeCharacters (" ") + ".mid");
         Renderer::Parameters p (saved);
         p.destFile = midiFile;
         p.audioFormat = nullptr;
@@ -292,6 +281,6 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
             EXPECT_TRUE (found) << "note " << n->getNoteNumber() << " at beat " << n->getStartBeat();
         }
 
-        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

@@ -79,31 +79,20 @@ namespace
 
 TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKeepsIt)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     ColourSchemeRuns runs;
     runs.name = "midi takes";
     const auto size = runs.size;
 
-    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        auto& app = run.app;
-        const auto& server = session.server;
-        const auto& name = run.name;
-        const auto& editFile = run.editFile;
-        const auto& home = run.home;
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return app.grab(); };
 
         // The strip: the longest run unlike the lane along the comp editor's top row,
         // found at the same place twice running (the window may still be settling).
         juce::Image shot;
-        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
         {
             const int y = rowY + 6;
             const auto lane = image.getPixelAt (listLeft + 120, y);
@@ -114,8 +103,8 @@ TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKee
         if (run.warmUp)
             return;
 
-        saveScreenshot (grab(), name);
-        ASSERT_FALSE (strip.isEmpty()) << home.getLogFile().loadFileAsString();
+        saveScreenshot (run.grab(), run.name);
+        ASSERT_FALSE (strip.isEmpty()) << run.log();
         const int e0 = strip.getStart(), e1 = strip.getEnd() - 1;
         const double pixelsPerBeat = (e1 - e0) / 40.0;
         auto xOfBeat = [&] (double beat) { return e0 + juce::roundToInt (beat * pixelsPerBeat); };
@@ -129,25 +118,25 @@ TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKee
         EXPECT_TRUE (hasBarBetween (shot, takeNoteX, rowY + rowHeight + 4, rowY + 2 * rowHeight - 4)) << "take 0's band";
 
         // A click on take 0's row, inside its note's beats, makes take 0 play.
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (takeNoteX), std::to_string (rowY + rowHeight + rowHeight / 2),
-                                                       "sleep", "0.3", "click", "1", "sleep", "0.3", "mousemove", "1000", "1000" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (takeNoteX), std::to_string (rowY + rowHeight + rowHeight / 2),
+                                "sleep", "0.3", "click", "1", "sleep", "0.3", "mousemove", "1000", "1000" }));
 
         // Take 0's note shows in the top band now, take 1's no longer (the mouse is away,
         // so no header bar lies over the band).
         EXPECT_TRUE (waitFor ([&]
         {
-            shot = grab();
+            shot = run.grab();
             return hasBarBetween (shot, takeNoteX, rowY + 20, rowY + rowHeight - 4)
                      && ! hasBarBetween (shot, otherNoteX, rowY + 4, rowY + 20);
         }, 10000));
-        saveScreenshot (shot, name + " take 1 chosen");
+        saveScreenshot (shot, run.name + " take 1 chosen");
 
         // ctrl+S saves; the saved clip plays take 0 and still has both takes.
-        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 
-        app.close();
+        run.app.close();
 
-        auto xml = juce::parseXML (editFile);
+        auto xml = juce::parseXML (run.editFile);
         ASSERT_NE (xml, nullptr);
         juce::XmlElement* clip = nullptr;
 
@@ -165,6 +154,6 @@ TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKee
         ASSERT_NE (firstNote, nullptr);
         EXPECT_EQ (firstNote->getIntAttribute ("p"), pitch0);
 
-        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

@@ -112,9 +112,6 @@ namespace
 
 TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualiserOntoAClip)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
     const auto eq = quorvelle_test::scanIntoKnownList ("LV2", lspEqualiserURI);
 
     if (eq.name.isEmpty())
@@ -122,74 +119,50 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
 
     juce::KnownPluginList known;
     known.addType (eq);
-    const auto knownXml = known.createXml()->toString();
+
+    ColourSchemeRuns runs;
+    runs.name = "plugin selector";
+    // The equaliser is known; no pop-up help covers the tiles.
+    runs.properties.set ("knownPluginList64", known.createXml()->toString());
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.closeTimeoutMs = 20000;
+    const auto size = runs.size;
 
     const auto editFile = createEdit();
     ASSERT_GE (rowTops.size(), 1);
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
-    const juce::Point<int> size (1920, 1080);
     const auto geometry = measureGeometry (size);
     ASSERT_FALSE (geometry.firstTile.isOrigin()) << "no tile for the equaliser in the measured selector";
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
     const auto str = [] (int v) { return std::to_string (v); };
-    const auto moveTo = [&] (juce::Point<int> p) { return xdo ({ "mousemove", str (p.x), str (p.y) }); };
-
     const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
     const int clipY = listTop + rowTops[0] + 40;
 
     // A fresh display's first start is kept apart, as in the other screen tests.
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&]
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        const bool light = juce::String (scheme) != "Default";
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("plugin selector ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        ASSERT_TRUE (prepareJackHome (home, light, editFile));
-
-        // The equaliser is known; no pop-up help covers the tiles.
-        juce::StringPairArray properties;
-        properties.set ("knownPluginList64", knownXml);
-        storeApplicationProperties (home.getPropertiesFile(), properties);
-        juce::StringPairArray settings;
-        settings.set ("popupHelpEnabled", "0");
-        settings.set ("lowContrastUI", light ? "1" : "0");
-        ASSERT_TRUE (storeUserSettings (home, settings));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-        auto& window = app.window;
-        const auto& output = app.output;
+        EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+        return editFile;
+    },
+    [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
+        const auto moveTo = [&] (juce::Point<int> p) { return run.xdo ({ "mousemove", str (p.x), str (p.y) }); };
         juce::Thread::sleep (1000);
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return app.grab(); };
-        const auto close = [&] { app.close (20000); };
+        ASSERT_TRUE (resizeUntilItHolds (x, run.app.window, size)) << run.app.output.loadFileAsString();
 
         juce::Image shot;
         juce::Range<int> strip;
-        const bool clipShown = waitFor ([&] { shot = grab(); strip = findLongestRun (shot, clipY, 120, size.x - 450, isClipRed);
-                                              return strip.getLength() > 60; }, warmUp ? 15000 : 30000);
+        const bool clipShown = waitFor ([&] { shot = run.grab(); strip = findLongestRun (shot, clipY, 120, size.x - 450, isClipRed);
+                                              return strip.getLength() > 60; }, run.settleTimeoutMs());
 
-        if (warmUp)
-        {
-            saveScreenshot (grab(), name);
-            close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
         ASSERT_TRUE (clipShown) << "no clip strip on the track";
-        const auto dark = getSchemeColour (scheme, "dark");
+        const auto dark = getSchemeColour (run.scheme, "dark");
         const auto isSelectorShown = [&] (const juce::Image& image)
         {
             return coloursMatch (image.getPixelAt (geometry.header.x, geometry.header.y), dark, 30);
@@ -200,21 +173,21 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
         // 1. A right click on the new-plug-in tile opens the selector over the tracks.
         ASSERT_TRUE (moveTo (geometry.newPluginTile));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "click", "3" }));
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); return isSelectorShown (shot); }, 5000))
+        ASSERT_TRUE (run.xdo ({ "click", "3" }));
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return isSelectorShown (shot); }, 5000))
             << shot.getPixelAt (geometry.header.x, geometry.header.y).toDisplayString (false) << " " << dark.toDisplayString (false);
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " open");
+        saveScreenshot (run.grab(), run.name + " open");
 
         // 2. Typing in the search field leaves one tile: the equaliser's, at the start of
         //    the grid, with a "?" while it has no picture and its name underneath.
         ASSERT_TRUE (moveTo (geometry.searchBox));
-        ASSERT_TRUE (xdo ({ "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "type", "--delay", "50", "Parametric" }));
+        ASSERT_TRUE (run.xdo ({ "type", "--delay", "50", "Parametric" }));
         juce::Thread::sleep (800);
-        shot = grab();
-        saveScreenshot (shot, name + " searched");
+        shot = run.grab();
+        saveScreenshot (shot, run.name + " searched");
 
         const juce::Rectangle<int> tileArea (geometry.firstTile.x - 60, geometry.firstTile.y - 60, 120, 120);
         const auto rightOfTile = tileArea.translated (tileArea.getWidth() * 2, 0);
@@ -225,7 +198,7 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
         //    the equaliser goes on the clip.
         ASSERT_TRUE (moveTo (geometry.firstTile));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
         ASSERT_TRUE (moveTo (geometry.firstTile + juce::Point<int> (10, 10)));
         juce::Thread::sleep (300);
 
@@ -238,25 +211,22 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
         }
 
         juce::Thread::sleep (300);
-        shot = grab();
-        saveScreenshot (shot, name + " dragging");
+        shot = run.grab();
+        saveScreenshot (shot, run.name + " dragging");
         EXPECT_FALSE (isSelectorShown (shot)) << "the selector is still shown while the tile is dragged";
-        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
         juce::Thread::sleep (1500);
-        saveScreenshot (grab(), name + " dropped");
+        saveScreenshot (run.grab(), run.name + " dropped");
 
         // 4. Saved with ctrl+S (the keys are back with the edit window once the drag is
         //    over), the clip holds the equaliser.
-        const auto before = editFile.getLastModificationTime();
+        const auto before = run.editFile.getLastModificationTime();
         ASSERT_TRUE (moveTo ({ size.x - 300, clipY + 100 }));
-        ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
-        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
+        ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return run.editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
         juce::Thread::sleep (300);
 
-        EXPECT_EQ (readClipPlugins (editFile), juce::StringArray ("vst " + eq.name)) << home.getLogFile().loadFileAsString();
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_EQ (readClipPlugins (run.editFile), juce::StringArray ("vst " + eq.name)) << run.log();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

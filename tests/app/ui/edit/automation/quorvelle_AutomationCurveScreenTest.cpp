@@ -83,34 +83,23 @@ namespace
 
 TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     const auto str = [] (int v) { return std::to_string (v); };
     ColourSchemeRuns runs;
     runs.name = "automation curve";
     const auto size = runs.size;
 
-    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        auto& app = run.app;
-        const auto& name = run.name;
-        const auto& editFile = run.editFile;
-        const auto& home = run.home;
-        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return app.grab(); };
 
         // The clip's strip (0 to 12 s) gives the lane's left edge and scale; it must be
         // found at the same place twice running while the window settles. It is probed
         // above the middle of the row, where the flat curve crosses it.
         juce::Image shot;
-        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
         {
             return findLongestRun (image, rowY + 40, 100, size.x - 450, isClipRed);
         }, 600, run.settleTimeoutMs(), shot);
@@ -118,8 +107,8 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         if (run.warmUp)
             return;
 
-        saveScreenshot (shot, name + " opened");
-        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+        saveScreenshot (shot, run.name + " opened");
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
 
         const double pixelsPerSecond = strip.getLength() / 12.0;
         const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
@@ -151,36 +140,36 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         // Two double-clicks on the curve put points at 2 s and 10 s.
         const auto doubleClickAt = [&] (int px, int py)
         {
-            xdo ({ "mousemove", str (px), str (py + 40) });
+            run.xdo ({ "mousemove", str (px), str (py + 40) });
             juce::Thread::sleep (150);
-            xdo ({ "mousemove", str (px), str (py) });
+            run.xdo ({ "mousemove", str (px), str (py) });
             juce::Thread::sleep (300);
-            xdo ({ "click", "--repeat", "2", "--delay", "80", "1" });
+            run.xdo ({ "click", "--repeat", "2", "--delay", "80", "1" });
             juce::Thread::sleep (400);
         };
 
         const int x2 = xAt (2.0), x10 = xAt (10.0);
         doubleClickAt (x2, flatY);
         doubleClickAt (x10, flatY);
-        saveScreenshot (grab(), name + " two points");
+        saveScreenshot (run.grab(), run.name + " two points");
 
         // Drags: the first point 25 pixels down, the second 25 up.
         const auto dragPoint = [&] (int px, int fromY, int toY)
         {
-            xdo ({ "mousemove", str (px), str (fromY + 40) });
+            run.xdo ({ "mousemove", str (px), str (fromY + 40) });
             juce::Thread::sleep (150);
-            xdo ({ "mousemove", str (px), str (fromY) });
+            run.xdo ({ "mousemove", str (px), str (fromY) });
             juce::Thread::sleep (300);
-            xdo ({ "mousedown", "1" });
+            run.xdo ({ "mousedown", "1" });
 
             for (int step = 1; step <= 5; ++step)
             {
-                xdo ({ "mousemove", str (px), str (fromY + (toY - fromY) * step / 5) });
+                run.xdo ({ "mousemove", str (px), str (fromY + (toY - fromY) * step / 5) });
                 juce::Thread::sleep (60);
             }
 
             juce::Thread::sleep (200);
-            xdo ({ "mouseup", "1" });
+            run.xdo ({ "mouseup", "1" });
             juce::Thread::sleep (300);
         };
 
@@ -188,21 +177,21 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         dragPoint (x10, flatY, flatY - 25);
 
         // Away from the lane, the screenshot shows the ramp: low before 2 s, high after 10 s.
-        xdo ({ "mousemove", str (size.x - 300), str (1000) });
+        run.xdo ({ "mousemove", str (size.x - 300), str (1000) });
         juce::Thread::sleep (500);
-        shot = grab();
-        saveScreenshot (shot, name + " ramp");
+        shot = run.grab();
+        saveScreenshot (shot, run.name + " ramp");
         EXPECT_NEAR (curveYAt (shot, 13.0), flatY - 25, 2) << "after the last point";
         EXPECT_NEAR (curveYAt (shot, 14.0), flatY - 25, 2) << "held to the right";
 
         // ctrl+S saves the edit.
-        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 
-        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
-        app.close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+        run.app.close();
 
         // The saved curve: two points near where they were drawn, the first lower.
-        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
         auto tracks = saved.getTracksOfType<AudioTrack>();
         ASSERT_GE (tracks.size(), 1);
         auto* savedClip = dynamic_cast<WaveAudioClip*> (tracks[0]->getClips().getFirst());
@@ -226,7 +215,7 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         // Rendered, the tone's level at 1 s and at 11 s differ as the fader's gains for
         // the two values: 10^(ln p + 0.3) each.
         juce::String error;
-        const auto b = renderEditToBuffer (saved, temp.folder.getChildFile (name.removeCharacters (" ") + ".wav"),
+        const auto b = renderEditToBuffer (saved, temp.folder.getChildFile (run.name.removeCharacters (" ") + ".wav"),
                                            { 0.0, 12.0 }, audioStripTestRate, error);
         ASSERT_GT (b.getNumSamples(), 0) << error;
         const auto rmsAround = [&] (double t) { return b.getRMSLevel (0, (int) ((t - 0.1) * audioStripTestRate), (int) (0.2 * audioStripTestRate)); };

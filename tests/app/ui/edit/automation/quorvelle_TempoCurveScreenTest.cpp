@@ -80,33 +80,22 @@ namespace
 
 TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSaved)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     const auto str = [] (int v) { return std::to_string (v); };
     ColourSchemeRuns runs;
     runs.name = "tempo curve";
     const auto size = runs.size;
 
-    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        auto& app = run.app;
-        const auto& name = run.name;
-        const auto& editFile = run.editFile;
-        const auto& home = run.home;
-        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;
         const int audioRowY = listTop + audioRowTop;
-        const auto grab = [&] { return app.grab(); };
 
         // The clip's strip (0 to 12 s) gives the lanes' left edge and scale; it must be
         // found at the same place twice running while the window settles.
         juce::Image shot;
-        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
         {
             return findLongestRun (image, audioRowY + 40, 100, size.x - 450, isClipRed);
         }, 600, run.settleTimeoutMs(), shot);
@@ -114,8 +103,8 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
         if (run.warmUp)
             return;
 
-        saveScreenshot (shot, name + " opened");
-        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+        saveScreenshot (shot, run.name + " opened");
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
 
         const double pixelsPerSecond = strip.getLength() / 12.0;
         const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
@@ -144,39 +133,39 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
 
         // The point at 8 s dragged 30 pixels up, in steps.
         const int px = xAt (8.0);
-        xdo ({ "mousemove", str (px), str (flatY + 30) });
+        run.xdo ({ "mousemove", str (px), str (flatY + 30) });
         juce::Thread::sleep (150);
-        xdo ({ "mousemove", str (px), str (flatY) });
+        run.xdo ({ "mousemove", str (px), str (flatY) });
         juce::Thread::sleep (300);
-        xdo ({ "mousedown", "1" });
+        run.xdo ({ "mousedown", "1" });
 
         for (int step = 1; step <= 6; ++step)
         {
-            xdo ({ "mousemove", str (px), str (flatY - 30 * step / 6) });
+            run.xdo ({ "mousemove", str (px), str (flatY - 30 * step / 6) });
             juce::Thread::sleep (60);
         }
 
         juce::Thread::sleep (200);
-        xdo ({ "mouseup", "1" });
+        run.xdo ({ "mouseup", "1" });
         juce::Thread::sleep (300);
 
         // Away from the lane, the screenshot shows the curve raised after the point only.
-        xdo ({ "mousemove", str (size.x - 300), str (1000) });
+        run.xdo ({ "mousemove", str (size.x - 300), str (1000) });
         juce::Thread::sleep (500);
-        shot = grab();
-        saveScreenshot (shot, name + " dragged");
+        shot = run.grab();
+        saveScreenshot (shot, run.name + " dragged");
         EXPECT_NEAR (curveYAt (shot, 15.0), flatY - 30, 2) << "after the point";
         EXPECT_NEAR (curveYAt (shot, 4.0), flatY, 1) << "before the point";
 
         // ctrl+S saves the edit.
-        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 
-        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
-        app.close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+        run.app.close();
 
         // Saved: the second point still on beat 16, 30 pixels' worth of tempo faster (the
         // 120-pixel row spans 20 to 300 bpm over 118 pixels), the first unchanged.
-        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
         auto& tempo = saved.getTempoSequence();
         tempo.flushPendingUpdates();
         ASSERT_EQ (tempo.getNumTempos(), 2);
@@ -189,11 +178,6 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
 
 TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByTheirDisplaceRowAndSaved)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     const auto str = [] (int v) { return std::to_string (v); };
     pointBeats = { 8, 16, 24 };     // 4, 8 and 12 s
     ColourSchemeRuns runs;
@@ -201,28 +185,22 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
     runs.warmUpRuns = 0;
     const auto size = runs.size;
 
-    forEachColourScheme (session, temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        auto& app = run.app;
-        const auto& name = run.name;
-        const auto& editFile = run.editFile;
-        const auto& home = run.home;
-        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;
         const int audioRowY = listTop + audioRowTop;
-        const auto grab = [&] { return app.grab(); };
         const PanelScreenGeometry geometry (size);
 
         juce::Image shot;
-        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
         {
             return findLongestRun (image, audioRowY + 40, 100, size.x - 450, isClipRed);
         }, 600, run.settleTimeoutMs(), shot);
 
-        saveScreenshot (shot, name + " opened");
-        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+        saveScreenshot (shot, run.name + " opened");
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
 
         const double pixelsPerSecond = strip.getLength() / 12.0;
         const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
@@ -249,58 +227,58 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
 
         // A click on the point at 4 s, then a shift-click on the one at 8 s, selects both:
         // the panel shows the rows for neighbouring points.
-        const auto emptyPanel = grab();
-        ASSERT_TRUE (xdo ({ "mousemove", str (xAt (4.0)), str (flatY) }));
+        const auto emptyPanel = run.grab();
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (xAt (4.0)), str (flatY) }));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), emptyPanel, geometry.panel) > 2.0; }, 5000))
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), emptyPanel, geometry.panel) > 2.0; }, 5000))
             << "no tempo point panel appeared";
         juce::Thread::sleep (300);
-        const auto onePoint = grab();
+        const auto onePoint = run.grab();
 
-        ASSERT_TRUE (xdo ({ "mousemove", str (xAt (8.0)), str (flatY) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (xAt (8.0)), str (flatY) }));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "keydown", "shift" }));
-        ASSERT_TRUE (xdo ({ "click", "1" }));
-        ASSERT_TRUE (xdo ({ "keyup", "shift" }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), onePoint, geometry.panel) > 2.0; }, 5000))
+        ASSERT_TRUE (run.xdo ({ "keydown", "shift" }));
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "keyup", "shift" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), onePoint, geometry.panel) > 2.0; }, 5000))
             << "the panel did not change to the rows of two points";
-        xdo ({ "mousemove", str (size.x - 300), "1000" });
+        run.xdo ({ "mousemove", str (size.x - 300), "1000" });
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " two points selected");
+        saveScreenshot (run.grab(), run.name + " two points selected");
 
         // "Displace Curve" (grid 0, 0, 14 wide) dragged 50 pixels right adds 50 x 0.56 bpm.
         const auto row = geometry.rowCentre (0, 0, 14);
-        ASSERT_TRUE (xdo ({ "mousemove", str (row.x), str (row.y) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (row.x), str (row.y) }));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
 
         for (int step = 1; step <= 10; ++step)
         {
-            xdo ({ "mousemove", str (row.x + 5 * step), str (row.y) });
+            run.xdo ({ "mousemove", str (row.x + 5 * step), str (row.y) });
             juce::Thread::sleep (40);
         }
 
         juce::Thread::sleep (200);
-        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 
         // The curve between 4 and 12 s rises; before and after it stays.
         const int raisedBy = juce::roundToInt (28.0 * (118.0 / 280.0));
-        EXPECT_TRUE (waitFor ([&] { return std::abs (curveYAt (grab(), 6.0) - (flatY - raisedBy)) <= 2; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return std::abs (curveYAt (run.grab(), 6.0) - (flatY - raisedBy)) <= 2; }, 5000))
             << "the curve between the points did not rise";
-        xdo ({ "mousemove", str (size.x - 300), "1000" });
+        run.xdo ({ "mousemove", str (size.x - 300), "1000" });
         juce::Thread::sleep (300);
-        shot = grab();
-        saveScreenshot (shot, name + " displaced");
+        shot = run.grab();
+        saveScreenshot (shot, run.name + " displaced");
         EXPECT_NEAR (curveYAt (shot, 2.0), flatY, 1) << "before the points";
         EXPECT_NEAR (curveYAt (shot, 14.0), flatY, 1) << "after the points";
 
-        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 
-        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
-        app.close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+        run.app.close();
 
-        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
         auto& tempo = saved.getTempoSequence();
         tempo.flushPendingUpdates();
         ASSERT_EQ (tempo.getNumTempos(), 4);

@@ -114,41 +114,18 @@ namespace
 
 TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIsSaved)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
+    ColourSchemeRuns runs;
+    runs.name = "audio strip";
+    // The pointer rests below the tracks, away from any strip and from the menu bar.
+    runs.pointer = { 1000, 900 };
+    const auto size = runs.size;
 
     // A first start on a fresh display is a warm-up (see the track list's screen test).
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("audio strip ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-
-        // The pointer rests below the tracks, away from any strip and from the menu bar.
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        // The window may place itself once more after it appears: asked until it stays.
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
-
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
 
         // The clip's waveform: along the row's middle, where the sine crosses, the clip's
         // pixels differ from the lane's on both sides of it. Its edges give the time scale.
@@ -159,7 +136,7 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         {
             // Below the strip's top bar and above the waveform, the clip's body is the
             // longest run of pixels unlike the lane's (grid lines are single pixels).
-            shot = grab();
+            shot = run.grab();
             const int y = rowY + 22;
             const auto lane = shot.getPixelAt (listLeft + 120, y);
             e0 = e1 = -1;
@@ -197,27 +174,13 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
             return lit > 20;
         };
 
-        const bool found = waitFor (findClip, warmUp ? 15000 : 30000);
-        saveScreenshot (grab(), name);
+        const bool found = waitFor (findClip, run.settleTimeoutMs());
 
-        // Each start ends before the next begins, so that the next finds its own window.
-        const auto close = [&]
-        {
-            x.requestClose (window);
+        if (run.warmUp)
+            return;
 
-            if (! child.waitForExit (10000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
-
-        if (warmUp)
-        {
-            close();
-            continue;
-        }
-
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        saveScreenshot (run.grab(), run.name);
+        ASSERT_TRUE (found) << run.log();
         const double pixelsPerSecond = (e1 - e0) / 20.0;
 
         // The waveform is drawn across the whole clip: at a quarter and three quarters
@@ -245,9 +208,9 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
             // A click that reached the window while it was busy is made again, once a
             // second.
             if (clicks++ % 20 == 0)
-                runXdotool (server.displayName, { "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" });
+                run.xdo ({ "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" });
 
-            shot = grab();
+            shot = run.grab();
 
             for (int y = rowY; y < rowY + 50 && handle.x < 0; ++y)
                 for (int px = expectedX - 16; px < expectedX + 16; ++px)
@@ -270,45 +233,39 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
             return handle.x >= 0;
         }, 10000)) << "no fade-in handle near x " << expectedX << " (clip from " << e0 << " to " << e1 << ", row at " << rowY << ")";
 
-        saveScreenshot (shot, name + " selected");
+        saveScreenshot (shot, run.name + " selected");
 
         if (handle.x < 0)
-        {
-            close();
-            continue;
-        }
+            return;
 
         // Drag it 2 s to the right: the fade-in becomes 4 s.
         const int grabX = handle.x + 3, grabY = handle.y + 3;
         const int dx = juce::roundToInt (2.0 * pixelsPerSecond);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX), std::to_string (grabY), "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX), std::to_string (grabY), "mousedown", "1" }));
 
         for (int step = 1; step <= 4; ++step)
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX + dx * step / 4), std::to_string (grabY) }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX + dx * step / 4), std::to_string (grabY) }));
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " fade dragged");
+        saveScreenshot (run.grab(), run.name + " fade dragged");
 
         // ctrl+S saves the edit; the file then holds the new fade. A key that reached the
         // window while it was busy is pressed again every two seconds (saving twice is
         // harmless); the message says whether any save happened.
-        const auto unsaved = editFile.getLastModificationTime();
+        const auto unsaved = run.editFile.getLastModificationTime();
         int presses = 0;
 
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
+                run.xdo ({ "key", "ctrl+s" });
 
-            return std::abs (savedFadeIn (editFile) - 4.0) < 2.5 / pixelsPerSecond;
+            return std::abs (savedFadeIn (run.editFile) - 4.0) < 2.5 / pixelsPerSecond;
         }, 10000))
-            << "saved fadeIn " << savedFadeIn (editFile)
-            << (editFile.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
+            << "saved fadeIn " << savedFadeIn (run.editFile)
+            << (run.editFile.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

@@ -99,33 +99,21 @@ namespace
 
 TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersItsNotes)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     ColourSchemeRuns runs;
     runs.name = "step strip";
     const auto size = runs.size;
 
-    forEachColourScheme (session, temp.folder, runs, [&] { notes.clear(); return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { notes.clear(); return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        auto& app = run.app;
-        const auto& server = session.server;
-        const auto& name = run.name;
-        const auto& editFile = run.editFile;
-        const auto& home = run.home;
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return app.grab(); };
-        const auto close = [&] { app.close(); };
 
         // The strip: the longest run along its header (darkened while the strip is tall)
         // unlike the lane, found at the same place twice running; 4 of the 8 s shown,
         // about half the clip area of the full-size window.
         juce::Image shot;
-        const auto strip = waitForSteadyRun (app, [&] (const juce::Image& image)
+        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
         {
             const int y = rowY + 8;
             const auto lane = image.getPixelAt (listLeft + 160, y);
@@ -137,8 +125,8 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
             return;
 
         const auto before = shot;
-        saveScreenshot (shot, name);
-        ASSERT_FALSE (strip.isEmpty()) << home.getLogFile().loadFileAsString();
+        saveScreenshot (shot, run.name);
+        ASSERT_FALSE (strip.isEmpty()) << run.log();
         const int e0 = strip.getStart(), e1 = strip.getEnd() - 1;
 
         // Cells: 16 steps of an eighth of a second per 2-second section; eight rows
@@ -149,20 +137,20 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
         const auto cellY = [&] (const Cell& c) { return rowY + 18 + juce::roundToInt ((c.channel + 0.5) * rowHeight); };
 
         // A drag paints every cell it crosses.
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (cellX (draggedCells[0])),
-                                                       std::to_string (cellY (draggedCells[0])), "mousedown", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (cellX (draggedCells[0])),
+                                std::to_string (cellY (draggedCells[0])), "mousedown", "1" }));
 
         for (auto& c : draggedCells)
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)), "sleep", "0.05" }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)), "sleep", "0.05" }));
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1", "sleep", "0.6" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "sleep", "0.6" }));
 
         for (auto& c : clickedCells)
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)),
-                                                           "click", "1", "sleep", "0.6" }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)),
+                                    "click", "1", "sleep", "0.6" }));
 
         // Move away, so that no hover outline covers a cell.
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "1000", "sleep", "0.3" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "1000", "sleep", "0.3" }));
 
         // A drawn cell differs from the last step of its row and section, which stays off
         // (the strip's body changes its shade with the selection, so the screen before is
@@ -180,13 +168,13 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
 
         EXPECT_TRUE (waitFor ([&]
         {
-            shot = grab();
+            shot = run.grab();
 
             for (auto& c : draggedCells)  if (! isDrawn (shot, c)) return false;
             for (auto& c : clickedCells)  if (! isDrawn (shot, c)) return false;
             return true;
         }, 5000));
-        saveScreenshot (shot, name + " drawn");
+        saveScreenshot (shot, run.name + " drawn");
 
         for (auto& c : offCells)
             EXPECT_FALSE (isDrawn (shot, c)) << "channel " << c.channel << " section " << c.section << " step " << c.step;
@@ -199,12 +187,12 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
         }
 
         // ctrl+S saves; the saved edit renders the drawn cells as notes.
-        EXPECT_TRUE (saveWithCtrlS (run.displayName(), editFile));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 
-        close();
+        run.app.close();
 
-        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
-        const auto midiFile = temp.folder.getChildFile (name.removeCharacters (" ") + ".mid");
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
+        const auto midiFile = temp.folder.getChildFile (run.name.removeCharacters (" ") + ".mid");
         Renderer::Parameters p (saved);
         p.destFile = midiFile;
         p.audioFormat = nullptr;
@@ -249,6 +237,6 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
             EXPECT_TRUE (heard) << "channel " << c.channel << " (note " << notes[c.channel] << ") at " << t << " s";
         }
 
-        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

@@ -127,70 +127,46 @@ namespace
         */
         void runInBothSchemes (const juce::String& title, const std::function<void (Screen&)>& steps)
         {
-            JackScreenSession session;
-            ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-            auto& x = *session.x;
-            const auto d = session.server.displayName;
-            const juce::Point<int> size (1280, 800);
+            ColourSchemeRuns runs;
+            runs.name = title;
+            runs.screen = "1600x1000x24";
+            runs.size = { 1280, 800 };
+            // No pop-up help: its bubble would cover what the test reads.
+            runs.userSettings.set ("popupHelpEnabled", "0");
+            runs.closeTimeoutMs = 8000;
 
-            for (int run = 0; run < 3; ++run)
+            // Each start lists only its own project (the one before was changed).
+            runs.prepareHome = [] (const AppHome& home, const juce::File&)
             {
-                const bool warmUp = run == 0;
-                const char* scheme = run == 2 ? "Light Scheme" : "Default";
-                SCOPED_TRACE (scheme);
-                const juce::String name = title + " " + scheme + (warmUp ? " first start" : "");
-                const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+                juce::StringPairArray properties;
+                properties.set ("projectList", GlobalFunctions::getProperty ("projectList").toString());
+                storeApplicationProperties (home.getPropertiesFile(), properties);
+            };
 
-                // Each start lists only its own project (the one before was changed).
+            Made made;
+            int starts = 0;
+
+            forEachColourScheme (temp.folder, runs, [&]
+            {
                 GlobalFunctions::setProperty ("projectList", juce::var());
-                const auto made = createProject (home.home.getParentDirectory().getChildFile (name.removeCharacters (" ") + " songs"));
+                made = createProject (temp.folder.getChildFile (title.removeCharacters (" ") + " songs " + juce::String (++starts)));
+                return made.editFile;
+            },
+            [&] (ColourSchemeRun& run)
+            {
                 ASSERT_TRUE (made.itemID.isNotEmpty());
 
-                juce::StringPairArray props;
-                props.set ("projectList", GlobalFunctions::getProperty ("projectList").toString());
-                ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), props));
+                if (run.warmUp)
+                    return;
 
-                // No pop-up help (its bubble would cover what the test reads); the scheme.
-                juce::StringPairArray settings;
-                settings.set ("popupHelpEnabled", "0");
-
-                if (juce::String (scheme) != "Default")
-                    settings.set ("lowContrastUI", "1");
-                ASSERT_TRUE (storeUserSettings (home, settings));
-
-                ChildProcess child;
-                const auto output = home.home.getChildFile ("output.txt");
-                unsigned long window = 0;
-                ASSERT_TRUE (startApplicationWindow (child, x, { made.editFile.getFullPathName().toStdString() },
-                                                     home.getEnvironment (d, session.jack.getServerName()), output, window));
-                const auto close = [&]
-                {
-                    x.requestClose (window);
-
-                    if (! child.waitForExit (8000))
-                        kill (child.pid, SIGKILL);
-
-                    waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-                };
-
-                if (warmUp)
-                {
-                    resizeUntilItHolds (x, window, size);
-                    close();
-                    continue;
-                }
-
-                ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
                 juce::Thread::sleep (500);
 
-                Screen screen { x, d, made, home, name, scheme, window, x.getScreenBounds (window).getPosition(), size };
+                Screen screen { run.x(), run.displayName(), made, run.home, run.name, run.scheme, run.app.window,
+                                run.x().getScreenBounds (run.app.window).getPosition(), runs.size };
                 steps (screen);
 
-                EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-                    << home.getLogFile().loadFileAsString();
-
-                close();
-            }
+                EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+            });
         }
 
         /** The Projects tab's parts, as the tab lays them out in the window. */
@@ -312,9 +288,6 @@ namespace
 
 TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOntoATrackFromTheClipboardPane)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
     runInBothSchemes ("media to clipboard", [&] (Screen& s)
     {
         const ProjectsTab tab (s.size);
@@ -348,9 +321,6 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
 
 TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPastedOntoATrackAsThatPart)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
     runInBothSchemes ("marked part", [&] (Screen& s)
     {
         const ProjectsTab tab (s.size);

@@ -50,38 +50,7 @@ namespace
         */
         juce::File createEdit()
         {
-            const auto wave = temp.folder.getChildFile ("sine.wav");
-            {
-                juce::WavAudioFormat format;
-                std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (wave), 44100.0, 1, 16, {}, 0));
-                juce::AudioBuffer<float> b (1, 44100 * 20);
-
-                for (int i = 0; i < b.getNumSamples(); ++i)
-                    b.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0));
-
-                w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-            }
-
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 1;
-
-            return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
-            {
-                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                juce::ValueTree v (ModelIds::CLIP);
-                v.setProperty (ModelIds::type, "wave", nullptr);
-                v.setProperty (ModelIds::name, "Sine", nullptr);
-                v.setProperty (ModelIds::start, 10.0, nullptr);
-                v.setProperty (ModelIds::length, 20.0, nullptr);
-                track.state.appendChild (v, nullptr);
-
-                if (auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast()))
-                    clip->setSourceFile (wave, true);
-
-                edit.getViewState().viewLeft = 0.0;
-                edit.getViewState().viewRight = 40.0;
-                rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
-            });
+            return writeSineClipEdit (temp.folder, rowTop);
         }
 
         /** The names and starts of the saved edit's clips, "name@start" each. */
@@ -130,33 +99,18 @@ namespace
 
 TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMutesTheSavedClip)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    const juce::Point<int> size (1920, 1080);
+    ColourSchemeRuns runs;
+    runs.name = "clip panel";
+    runs.pointer = { 1000, 900 };
+    const auto size = runs.size;
 
     // A first start on a fresh display is a warm-up (see the track list's screen test).
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("clip panel ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return app.grab(); };
 
         // The properties panel sits in the middle of the edit tab's bottom quarter, its
         // rows on a grid of 32 columns (as the edit tab and the panel holder lay them out).
@@ -169,24 +123,19 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
         int e0 = -1, e1 = -1;
         const bool found = waitFor ([&]
         {
-            const auto run = findLongestRun (grab(), rowY + 22, listLeft + 110, size.x - 20, isClipRed);
-            e0 = run.getStart();
-            e1 = run.getEnd();
-            return run.getLength() >= 400;
-        }, warmUp ? 15000 : 30000);
+            const auto strip = findLongestRun (run.grab(), rowY + 22, listLeft + 110, size.x - 20, isClipRed);
+            e0 = strip.getStart();
+            e1 = strip.getEnd();
+            return strip.getLength() >= 400;
+        }, run.settleTimeoutMs());
 
-        const auto close = [&] { app.close(); };
+        if (run.warmUp)
+            return;
 
-        if (warmUp)
-        {
-            close();
-            continue;
-        }
-
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (found) << run.log();
         juce::Thread::sleep (300);
-        const auto unselected = grab();
-        saveScreenshot (unselected, name + " nothing selected");
+        const auto unselected = run.grab();
+        saveScreenshot (unselected, run.name + " nothing selected");
 
         // A click on the clip shows its panel.
         const int midX = (e0 + e1) / 2;
@@ -194,121 +143,99 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
         EXPECT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                runXdotool (server.displayName, { "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" });
+                run.xdo ({ "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" });
 
-            return difference (grab(), unselected, panel) > 2.0;
+            return difference (run.grab(), unselected, panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Thread::sleep (500);
-        const auto selected = grab();
-        saveScreenshot (selected, name + " clip selected");
+        const auto selected = run.grab();
+        saveScreenshot (selected, run.name + " clip selected");
 
         // The mute button (grid 15, 0, one column) mutes the clip: its strip changes.
         const juce::Rectangle<int> clipBody (midX - 100, rowY + 30, 200, 60);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (rowCentre (15, 0, 1).x),
-                                                       std::to_string (rowCentre (15, 0, 1).y), "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return difference (grab(), selected, clipBody) > 10.0; }, 5000))
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (rowCentre (15, 0, 1).x),
+                                std::to_string (rowCentre (15, 0, 1).y), "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return difference (run.grab(), selected, clipBody) > 10.0; }, 5000))
             << "the mute button did not change the clip";
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " clip muted");
+        saveScreenshot (run.grab(), run.name + " clip muted");
 
         // ctrl+S saves the edit, which then holds the muted clip.
         int presses = 0;
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
+                run.xdo ({ "key", "ctrl+s" });
 
-            return savedClipAttribute (editFile, "mute") == "1";
-        }, 10000)) << "saved mute: " << savedClipAttribute (editFile, "mute");
+            return savedClipAttribute (run.editFile, "mute") == "1";
+        }, 10000)) << "saved mute: " << savedClipAttribute (run.editFile, "mute");
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }
 
 TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEdit)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
+    ColourSchemeRuns runs;
+    runs.name = "clip render";
+    runs.pointer = { 1000, 900 };
+    const auto size = runs.size;
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const auto d = server.displayName;
-    const juce::Point<int> size (1920, 1080);
-
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
-        const juce::String name = juce::String ("clip render ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (runXdotool (d, { "mousemove", "1000", "900" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        auto& x = run.x();
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int rowY = tabTop + 39 + rowTop;
-        const auto grab = [&] { return app.grab(); };
         const PanelScreenGeometry geometry (size);
 
         int e0 = -1, e1 = -1;
         const bool found = waitFor ([&]
         {
-            const auto r = findLongestRun (grab(), rowY + 22, 4 + 110, size.x - 20, isClipRed);
+            const auto r = findLongestRun (run.grab(), rowY + 22, 4 + 110, size.x - 20, isClipRed);
             e0 = r.getStart();
             e1 = r.getEnd();
             return r.getLength() >= 400;
-        }, warmUp ? 15000 : 30000);
+        }, run.settleTimeoutMs());
 
-        if (warmUp)
-        {
-            app.close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (found) << run.log();
         juce::Thread::sleep (300);
-        const auto unselected = grab();
+        const auto unselected = run.grab();
         const int midX = (e0 + e1) / 2;
-        ASSERT_TRUE (app.clickUntilAreaChanges ({ midX, rowY + 90 }, unselected, geometry.panel)) << "no clip panel appeared";
-        ASSERT_TRUE (runXdotool (d, { "mousemove", "1000", "900" }));
+        ASSERT_TRUE (run.app.clickUntilAreaChanges ({ midX, rowY + 90 }, unselected, geometry.panel)) << "no clip panel appeared";
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Thread::sleep (500);
-        saveScreenshot (grab(), name + " clip selected");
+        saveScreenshot (run.grab(), run.name + " clip selected");
 
         // "Render Clip" (grid 24, 6, eight columns wide): the fourth item renders the clip
         // and replaces it.
         unsigned long dialog = 0;
 
         for (int attempt = 0; attempt < 4 && dialog == 0; ++attempt)
-            if (chooseFromMenuWithKeys (x, d, geometry.rowCentre (24, 6, 8), { "Down", "Down", "Down", "Down", "Return" }))
+            if (chooseFromMenuWithKeys (x, run.displayName(), geometry.rowCentre (24, 6, 8), { "Down", "Down", "Down", "Down", "Return" }))
                 waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000);
 
-        ASSERT_NE (dialog, 0u) << home.getLogFile().loadFileAsString();
+        ASSERT_NE (dialog, 0u) << run.log();
         juce::Rectangle<int> area;
         ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (dialog); return area.getWidth() == 24 * 30 + 12; }, 10000));
 
         // The live preview writes "Sine Render.wav" beside the edit.
-        const auto rendered = editFile.getSiblingFile ("Sine Render.wav");
+        const auto rendered = run.editFile.getSiblingFile ("Sine Render.wav");
         EXPECT_TRUE (waitFor ([&] { return rendered.existsAsFile() && rendered.getSize() > 100000; }, 20000));
         juce::Thread::sleep (500);
-        saveScreenshot (x.grabScreen (area), name + " render dialog");
+        saveScreenshot (x.grabScreen (area), run.name + " render dialog");
 
-        clickAt (d, renderDialogRenderButton (area));
+        clickAt (run.displayName(), renderDialogRenderButton (area));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
-        ASSERT_TRUE (runXdotool (d, { "mousemove", "1000", "900" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Thread::sleep (800);
-        saveScreenshot (grab(), name + " clip rendered");
+        saveScreenshot (run.grab(), run.name + " clip rendered");
 
         // Saved: the render in place of the clip, where the clip began. A click on the
         // empty part of the track list gives the main window back the keys the dialog had.
@@ -317,17 +244,14 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
         {
             if (presses++ % 40 == 0)
             {
-                runXdotool (d, { "mousemove", "300", std::to_string (rowY + 330), "click", "1" });
-                runXdotool (d, { "key", "ctrl+s" });
+                run.xdo ({ "mousemove", "300", std::to_string (rowY + 330), "click", "1" });
+                run.xdo ({ "key", "ctrl+s" });
             }
 
-            return savedClips (editFile) == juce::StringArray ("Sine Render@10.000");
-        }, 10000)) << savedClips (editFile).joinIntoString (", ");
+            return savedClips (run.editFile) == juce::StringArray ("Sine Render@10.000");
+        }, 10000)) << savedClips (run.editFile).joinIntoString (", ");
 
         EXPECT_TRUE (rendered.existsAsFile());
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        app.close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

@@ -118,37 +118,20 @@ namespace
 
 TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderAndTheSavedEditHoldsIt)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
+    ColourSchemeRuns runs;
+    runs.name = "edit clip panel";
+    runs.pointer = { 1000, 900 };
+    const auto size = runs.size;
 
     // A first start on a fresh display is a warm-up (see the track list's screen test).
-    for (int run = 0; run < 3; ++run)
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const bool warmUp = run == 0;
-        const char* scheme = run == 2 ? "Light Scheme" : "Default";
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit();
         ASSERT_EQ (trackIds.size(), 3);
-        const juce::String name = juce::String ("edit clip panel ") + scheme + (warmUp ? " first start" : "");
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-
-        const auto close = [&] { app.close(); };
+        auto& x = run.x();
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
 
         // The properties panel in the middle of the edit tab's bottom quarter, its rows on
         // a grid of 32 columns (as the clip panel screen test finds it).
@@ -161,21 +144,18 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         int e0 = -1, e1 = -1;
         const bool found = waitFor ([&]
         {
-            const auto run = findLongestRun (grab(), rowY + 60, listLeft + 110, size.x - 20, isStripColoured);
-            e0 = run.getStart();
-            e1 = run.getEnd();
-            return run.getLength() >= 300;
-        }, warmUp ? 15000 : 30000);
+            const auto strip = findLongestRun (run.grab(), rowY + 60, listLeft + 110, size.x - 20, isStripColoured);
+            e0 = strip.getStart();
+            e1 = strip.getEnd();
+            return strip.getLength() >= 300;
+        }, run.settleTimeoutMs());
 
-        if (warmUp)
-        {
-            close();
-            continue;
-        }
+        if (run.warmUp)
+            return;
 
-        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (found) << run.log();
         juce::Thread::sleep (300);
-        const auto unselected = grab();
+        const auto unselected = run.grab();
 
         // A click on the clip shows its panel; the last of its three page tabs (right of
         // the lock button, sharing the holder's width) is its own page, with the tracks
@@ -186,54 +166,51 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         EXPECT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                runXdotool (server.displayName, { "mousemove", std::to_string (midX), std::to_string (rowY + 60), "click", "1" });
+                run.xdo ({ "mousemove", std::to_string (midX), std::to_string (rowY + 60), "click", "1" });
 
-            return pixelDifference (grab(), unselected, panel) > 2.0;
+            return pixelDifference (run.grab(), unselected, panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
 
         juce::Thread::sleep (300);
-        const auto firstPage = grab();
+        const auto firstPage = run.grab();
         const auto editPageTab = geometry.tabCentre (2, 3);
         clicks = 0;
         EXPECT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                runXdotool (server.displayName, { "mousemove", std::to_string (editPageTab.x), std::to_string (editPageTab.y), "click", "1" });
+                run.xdo ({ "mousemove", std::to_string (editPageTab.x), std::to_string (editPageTab.y), "click", "1" });
 
-            return pixelDifference (grab(), firstPage, trackRows) > 4.0;
+            return pixelDifference (run.grab(), firstPage, trackRows) > 4.0;
         }, 10000)) << "the edit clip's page did not show";
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Thread::sleep (500);
-        const auto shown = grab();
-        saveScreenshot (shown, name + " clip selected");
-        saveScreenshot (x.grabScreen (trackRows), name + " tracks to render");
+        const auto shown = run.grab();
+        saveScreenshot (shown, run.name + " clip selected");
+        saveScreenshot (x.grabScreen (trackRows), run.name + " tracks to render");
 
         // The second track's tick box: below the all/none switch (18 pixels), in the
         // list's rows of 18, left of the names.
         const juce::Point<int> bassTick (trackRows.getX() + 1 + 16, trackRows.getY() + 18 + 1 + 18 + 9);
         const juce::Rectangle<int> bassRow (trackRows.getX(), trackRows.getY() + 19 + 18, trackRows.getWidth(), 18);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (bassTick.x), std::to_string (bassTick.y), "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return pixelDifference (grab(), shown, bassRow) > 2.0; }, 5000)) << "the tick did not change";
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (bassTick.x), std::to_string (bassTick.y), "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return pixelDifference (run.grab(), shown, bassRow) > 2.0; }, 5000)) << "the tick did not change";
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (trackRows), name + " tracks to render without the bass");
+        saveScreenshot (x.grabScreen (trackRows), run.name + " tracks to render without the bass");
 
         // ctrl+S saves the edit: the clip renders the first and the third track.
         int presses = 0;
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
+                run.xdo ({ "key", "ctrl+s" });
 
-            return savedRenderTracks (editFile) == juce::StringArray (trackIds[0], trackIds[2]);
-        }, 10000)) << "saved: " << savedRenderTracks (editFile).joinIntoString ("|");
+            return savedRenderTracks (run.editFile) == juce::StringArray (trackIds[0], trackIds[2]);
+        }, 10000)) << "saved: " << savedRenderTracks (run.editFile).joinIntoString ("|");
 
         // A changed choice of tracks renders the clip anew: the playback graph built
         // meanwhile waits for the new file and never tries it before it is written.
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-
-        close();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }
