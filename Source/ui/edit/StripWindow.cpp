@@ -10,6 +10,7 @@
 #include "EditSidePanel.h"
 #include "MidiLearnTransport.h"
 #include "../browser/BrowserPanel.h"
+#include "sidebar/SearchPanel.h"
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../mainwindow/EditTab.h"
@@ -26,6 +27,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -406,6 +408,20 @@ Panel* StripWindow::showSidePanelPane (int index, const juce::String& paneName)
 BrowserPanel* StripWindow::showBrowserPanel (int index)
 {
     return dynamic_cast<BrowserPanel*> (showSidePanelPane (index, "Files"));
+}
+
+SearchPanel* StripWindow::showSearchPanel (int index)
+{
+    return dynamic_cast<SearchPanel*> (showSidePanelPane (index, "Search"));
+}
+
+void StripWindow::searchFor (const juce::String& text, int index)
+{
+    if (auto* search = showSearchPanel (index))
+    {
+        search->setSearchKind (0, true, true);
+        search->setSearchText (text);
+    }
 }
 
 void StripWindow::showNotificationPanel()     { showSidePanelPane (0, "Notifications"); }
@@ -1510,7 +1526,7 @@ void StripWindow::UprightResizeComponent::paint (juce::Graphics& g)
 //==============================================================================
 StripWindow::ItemVisibilityPanel::ItemVisibilityPanel (StripWindow& o)
     : owner (o),
-      newClipTile (TRANS("New clip or marker: dropping it on a track is not available yet")),
+      newClipTile (TRANS("Drag this onto a track to create a new clip or marker")),
       newPluginTile (TRANS("Drag this onto the outputs of the track where you want to create a new plugin. Right click to show the plugin selector")
                        + "$newfiltergenerator"),
       newLFOTile (TRANS("Drag this onto a track to create a new LFO"))
@@ -1533,11 +1549,6 @@ StripWindow::ItemVisibilityPanel::ItemVisibilityPanel (StripWindow& o)
     addAndMakeVisible (newClipTile);
     addAndMakeVisible (newPluginTile);
     addAndMakeVisible (newLFOTile);
-
-    // No track lane takes a new-clip drop yet: that tile shows dimmed and starts no drag
-    // until one does. New LFOs land on the LFO slots of the track rows.
-    newClipTile.setEnabled (false);
-    newClipTile.setAlpha (0.4f);
 
     for (auto* b : { inputsButton.get(), filtersButton.get(), controlsButton.get(),
                      tempoButton.get(), markerButton.get(), sidePanelButton.get() })
@@ -1625,7 +1636,7 @@ void StripWindow::ItemVisibilityPanel::buttonClicked (juce::Button* b)
     else if (b == controlsButton.get())   vs.controlsVisible = ! vs.controlsVisible.get();
     else if (b == tempoButton.get())      vs.tempoTrackVisible = ! vs.tempoTrackVisible.get();
     else if (b == sidePanelButton.get())  vs.sidePanelsShown = ! vs.sidePanelsShown.get();
-    else if (b == markerButton.get())     vs.markerMode = vs.markerMode.get() == 2 ? vs.lastMarkerMode.get() : 2;
+    else if (b == markerButton.get())     setMarkerMode (vs, vs.markerMode.get() == 2 ? vs.lastMarkerMode.get() : 2);
 
     if (auto* manager = ExternalControllerManager::getInstanceIfExists())
         manager->updateAllDevices();

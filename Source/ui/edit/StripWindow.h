@@ -14,6 +14,7 @@ class PluginSelector;
 class MidiLearnTransport;
 class Panel;
 class BrowserPanel;
+class SearchPanel;
 
 //==============================================================================
 /** The window that shows one open edit inside its tab.
@@ -242,6 +243,15 @@ public:
 
     /** showSidePanelPane for the file browser of the side panel. */
     BrowserPanel* showBrowserPanel (int sidePanelIndex);
+
+    /** showSidePanelPane for the search pane of the side panel. */
+    SearchPanel* showSearchPanel (int sidePanelIndex);
+
+    /** Shows the search pane of the side panel and searches the loop library (switched
+        on, its tag filter cleared) for the text; nothing when that side panel has no
+        search pane.
+    */
+    void searchFor (const juce::String& text, int sidePanelIndex);
 
     /** showSidePanelPane in the first side panel for the notifications and the clipboard. */
     void showNotificationPanel();

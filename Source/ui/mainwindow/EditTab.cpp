@@ -14,6 +14,11 @@
 #include "../edit/EditSidePanel.h"
 #include "../edit/TrackComponentHolder.h"
 #include "../edit/TrackViewHelpers.h"
+#include "../midi/MidiToolStatus.h"
+#include "../plugins/PluginWindowBase.h"
+#include "../ColourScheme.h"
+#include "../DrawingHelpers.h"
+#include "../PredefinedGraphics.h"
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../transport/CommandListComponent.h"
 #include "../VideoWindow.h"
@@ -278,6 +283,8 @@ EditTab::~EditTab()
     stripWindow.reset();
     transportPanel.reset();
     transportBar.reset();
+    minimalTransportButton.reset();
+    minimalTransportValue = juce::Value();
 
     if (edit != nullptr)
     {
@@ -556,6 +563,26 @@ void EditTab::performTabAction (int actionNumber)
         case 11:  pasteIntoEdit (*edit, *viewState, false, true, true, false, 0, true, false); break;
         case 12:  insertSpaceAndPaste (*viewState); break;
 
+        case 16:
+            if (stripWindow != nullptr)
+                stripWindow->showClipboardPanel();
+            break;
+
+        case 20: case 21: case 22: case 24:
+        {
+            // 20, 21, 22 and 24 pick the selection, pencil, eraser and line tools.
+            auto& tools = MidiToolStatus::getInstance();
+            const auto tool = actionNumber == 24 ? MidiTool::line : (MidiTool) (actionNumber - 20);
+
+            if (tools.currentTool != tool)
+            {
+                tools.setCurrentTool (tool);
+                MidiToolStatus::showCursorUnderMouse();
+            }
+
+            break;
+        }
+
         case 17:
             for (auto* clip : getClipsFromSelection<WaveAudioClip> (selectionManager))
             {
@@ -621,9 +648,12 @@ void EditTab::resized()
 void EditTab::createComponents()
 {
     TabWithMenu::createComponents();
+    createMinimalTransportButton();
 
     if (stripWindow == nullptr && viewState != nullptr && transport != nullptr)
         createStripWindow();
+
+    lookAndFeelChanged();
 
     // Made again while shown (after a change of scheme or language), the list gets its
     // buttons at once rather than at the next showing.
@@ -634,6 +664,42 @@ void EditTab::createComponents()
     }
 
     resized();
+}
+
+void EditTab::createMinimalTransportButton()
+{
+    minimalTransportButton.reset();
+    minimalTransportValue = juce::Value();
+
+    minimalTransportButton = std::make_unique<EmptyShapeButton>();
+    minimalTransportButton->setShape (PredefinedGraphics::getInstance().windowFrame, false, true, false);
+    minimalTransportButton->setBorderSize (juce::BorderSize<int> (4));
+    minimalTransportButton->setClickingTogglesState (true);
+    minimalTransportButton->setTooltip (TRANS("Show the minimal transport bar"));
+
+    if (viewState != nullptr && transport != nullptr)
+    {
+        minimalTransportValue = viewState->minimalTransportBar.getPropertyAsValue();
+        minimalTransportButton->getToggleStateValue().referTo (minimalTransportValue);
+    }
+
+    addAndMakeVisible (*minimalTransportButton);
+}
+
+juce::Button* EditTab::getMinimalTransportButton() const noexcept
+{
+    return minimalTransportButton.get();
+}
+
+void EditTab::lookAndFeelChanged()
+{
+    TabWithMenu::lookAndFeelChanged();
+
+    if (minimalTransportButton != nullptr)
+    {
+        const auto c = schemeColours.schemeTextColour;
+        minimalTransportButton->setColours (c, withAlphaTimes (c, 0.8f), withAlphaTimes (c, 0.5f));
+    }
 }
 
 void EditTab::createStripWindow()
@@ -991,6 +1057,7 @@ void EditTab::layoutControls (float shownFraction)
             const int c = std::min (h, 60);
             top = h + juce::roundToInt (c * (1.0f - shownFraction)) - c;
             setShown (commandList.get(), false);
+            setShown (minimalTransportButton.get(), false);
             setShown (detailHolder.get(), false);
             setShown (transportPanel.get(), false);
 
@@ -1013,6 +1080,22 @@ void EditTab::layoutControls (float shownFraction)
                 e = std::min (juce::roundToInt (w * 0.2), w);
                 commandList->setBounds (4, rowY, std::max (0, e - 6), rowH);
                 commandList->setVisible (true);
+
+                // The minimal-transport button sits inside the list's top right corner.
+                if (minimalTransportButton != nullptr)
+                {
+                    const auto l = commandList->getBounds();
+                    const int t = std::min (l.getWidth(), 30);
+                    minimalTransportButton->setBounds (l.getRight() - t + 4, l.getY() + 4,
+                                                       l.getWidth() < 8 ? 0 : t - 8,
+                                                       l.getHeight() >= 27 ? 18 : std::max (0, l.getHeight() - 8));
+                    minimalTransportButton->setVisible (true);
+                    minimalTransportButton->toFront (false);
+                }
+            }
+            else
+            {
+                setShown (minimalTransportButton.get(), false);
             }
 
             setShown (transportBar.get(), false);
@@ -1035,6 +1118,7 @@ void EditTab::layoutControls (float shownFraction)
     else
     {
         setShown (commandList.get(), false);
+        setShown (minimalTransportButton.get(), false);
         setShown (detailHolder.get(), false);
         setShown (transportPanel.get(), false);
         setShown (transportBar.get(), false);

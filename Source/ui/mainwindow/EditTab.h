@@ -8,6 +8,7 @@
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 class AutoSaveTimer;
+class EmptyShapeButton;
 class HoverZones;
 class MainWindowContent;
 class SpinningWaitComponent;
@@ -69,6 +70,13 @@ public:
     TransportBar* getTransportBar() const noexcept                      { return transportBar.get(); }
     TransportComponent* getTransportPanel() const noexcept              { return transportPanel.get(); }
 
+    /** The small button in the top right corner of the command list that switches the
+        minimal transport bar on (and shows it is on): its toggle state is the view
+        state's "minimalTransportBar", changed through the edit's undo manager. Built
+        with the command list; null before.
+    */
+    juce::Button* getMinimalTransportButton() const noexcept;
+
     /** The tab's hover zones ("controls", and the edit window's "panel"); never null. */
     HoverZones* getHoverZones() const noexcept                          { return hoverZones.get(); }
 
@@ -105,9 +113,11 @@ public:
     static constexpr const char* tabStateTag = "EDIT";
 
     /** Numbered actions on the bound edit: 10 pastes the clipboard at the insert point,
-        11 the same after the selection, 12 inserts space and pastes, 17 moves the first
-        selected wave clip to its file's time reference, 30 clears the clipboard, 31
-        opens the marketplace listing of the one selected audio clip. Every
+        11 the same after the selection, 12 inserts space and pastes, 16 shows the
+        clipboard pane of the side panel, 17 moves the first selected wave clip to its
+        file's time reference, 20, 21, 22 and 24 pick the MIDI selection, pencil, eraser
+        and line tool, 30 clears the clipboard, 31 opens the marketplace listing of the
+        one selected audio clip. Every
         action first restarts the edit's undo-transaction timer. Without an edit nothing
         happens; other numbers go to the base tab.
     */
@@ -124,6 +134,9 @@ public:
 
     void resized() override;
     void focusGained (FocusChangeType) override;
+
+    /** Colours the minimal-transport button from the scheme's text colour. */
+    void lookAndFeelChanged() override;
 
     //==============================================================================
     /** Builds the menu panel and the properties panel (once the edit is bound). */
@@ -188,8 +201,9 @@ public:
 
     /** Lays the tab out with the given shown fraction of the controls area (0 hidden, 1
         shown): the edit window above, and along the bottom the command list at the left
-        and the properties panel beside it; in the minimal transport mode neither is
-        shown. The "controls" hover zone gets its areas here.
+        (with the minimal-transport button in its top right corner), the properties
+        panel beside it and the transport panel at the right; in the minimal transport
+        mode only the transport bar. The "controls" hover zone gets its areas here.
     */
     void layoutControls (float shownFraction);
 
@@ -299,6 +313,8 @@ private:
     std::unique_ptr<TransportBar> transportBar;
     std::unique_ptr<TransportComponent> transportPanel;
     std::unique_ptr<HoverZones> hoverZones;
+    std::unique_ptr<EmptyShapeButton> minimalTransportButton;
+    juce::Value minimalTransportValue;
     std::unique_ptr<SpinningWaitComponent> spinner;
     std::unique_ptr<LoadTask> loadJob;
     std::unique_ptr<TreeWatcher> treeWatcher;
@@ -326,6 +342,7 @@ private:
     void playbackStopped() override;
     void showVideoLoadFailure (const juce::File&, const juce::String& reason);
     void createStripWindow();
+    void createMinimalTransportButton();
     void sanitiseViewState();
     void setControlsZoneCallbacks();
 

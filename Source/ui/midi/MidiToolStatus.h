@@ -70,6 +70,9 @@ public:
     /** Makes the tool current, remembering the one before; nothing when already current. */
     void setCurrentTool (MidiTool);
 
+    /** Refreshes the mouse cursor of the component under the mouse (after a tool change). */
+    static void showCursorUnderMouse();
+
     /** Stores the velocity for new notes and gives it, limited to 0..127, to the notes of
         the first note selection in the manager, through its edit's undo manager.
     */
@@ -135,8 +138,6 @@ private:
     juce::ListenerList<Listener> listeners;
     bool keyPickedTool = false;
     MidiTool toolPickedByKey = MidiTool::pencil;
-
-    static void showCursorUnderMouse();
 
     JUCE_DECLARE_NON_COPYABLE (MidiToolStatus)
 };

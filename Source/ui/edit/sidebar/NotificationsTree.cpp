@@ -3,7 +3,13 @@
 
 #include "NotificationsTree.h"
 
+#include "SearchPanel.h"
+#include "../StripWindow.h"
 #include "../../ColourScheme.h"
+#include "../../mainwindow/MainWindow.h"
+#include "../../mainwindow/MainWindowContent.h"
+#include "../../mainwindow/WindowManager.h"
+#include "../../../misc/QuorvelleApp.h"
 #include "../../PredefinedGraphics.h"
 #include "../../plugins/PluginChooser.h"
 #include "../../widgets/ImageLibrary.h"
@@ -223,16 +229,29 @@ NotificationsTree::NotificationItemTree::OverlayComponent::OverlayComponent (con
 
     actionButton.setVisible (showAction);
     actionButton.setEnabled (isActionAvailable (kind));
-
-    if (! actionButton.isEnabled())
-        actionButton.setTooltip (TRANS("The search pane of the edit window is not available yet"));
 }
 
 NotificationsTree::NotificationItemTree::OverlayComponent::~OverlayComponent() = default;
 
 bool NotificationsTree::NotificationItemTree::OverlayComponent::isActionAvailable (MarketplaceAssetKind k)
 {
-    return k == MarketplaceAssetKind::presetPack || k == MarketplaceAssetKind::pluginInstaller;
+    return k == MarketplaceAssetKind::presetPack || k == MarketplaceAssetKind::pluginInstaller
+        || k == MarketplaceAssetKind::audioFile || k == MarketplaceAssetKind::plugin;
+}
+
+StripWindow* NotificationsTree::NotificationItemTree::OverlayComponent::findEditWindow() const
+{
+    // The pane's own edit window, which is the front window's current tab whenever the
+    // pane can be clicked; else that of the front window's current tab, when it shows one.
+    if (auto* own = findParentComponentOfClass<StripWindow>())
+        return own;
+
+    if (auto* app = QuorvelleApp::getApp())
+        if (auto* window = app->getWindowManager().getFrontWindow())
+            if (auto* strip = window->getContent().getCurrentStripWindow(); strip != nullptr && strip->isShowing())
+                return strip;
+
+    return nullptr;
 }
 
 void NotificationsTree::NotificationItemTree::OverlayComponent::resized()
@@ -271,6 +290,25 @@ void NotificationsTree::NotificationItemTree::OverlayComponent::buttonClicked (j
     }
     else if (b == &actionButton)
     {
+        if (kind == MarketplaceAssetKind::audioFile)
+        {
+            // The loop library is searched for the file's name.
+            if (auto* window = findEditWindow())
+                window->searchFor (juce::File::createFileWithoutCheckingPath (record["file"].toString())
+                                     .getFileNameWithoutExtension(), 0);
+        }
+        else if (kind == MarketplaceAssetKind::plugin)
+        {
+            if (auto* window = findEditWindow())
+            {
+                if (auto* search = window->showSearchPanel (0))
+                {
+                    search->setSearchKind (2, true, false);
+                    search->setSearchText (record["name"].toString());
+                }
+            }
+        }
+
         // The folder is shown, never the downloaded file opened or run.
         if (kind == MarketplaceAssetKind::presetPack || kind == MarketplaceAssetKind::pluginInstaller)
         {

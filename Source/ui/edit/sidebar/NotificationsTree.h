@@ -6,6 +6,8 @@
 
 #include "../../../online/MarketplaceAssets.h"
 
+class StripWindow;
+
 //==============================================================================
 /** The root item of a notification list; one NotificationItemTree per record of the
     array it is given (owned by the view that owns the tree).
@@ -59,11 +61,16 @@ public:
 
             void resized() override;
 
-            /** True when the kind's action can be carried out in this build (the search
-                pane that audio-file and plug-in rows lead to is not among the side
-                panel's panes yet).
+            /** True for the kinds whose rows have an action: audio files and plug-ins
+                are searched for in the edit window's search pane, preset packs and
+                installers shown in their folder.
             */
             static bool isActionAvailable (MarketplaceAssetKind);
+
+            /** The edit window whose search pane the action uses: the one the pane is
+                in, else the front main window's shown one; null when there is none.
+            */
+            StripWindow* findEditWindow() const;
 
             const juce::ValueTree record;
             const MarketplaceAssetKind kind;

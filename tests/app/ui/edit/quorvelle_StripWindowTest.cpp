@@ -4,10 +4,13 @@
 #include "quorvelle_StripWindowTestSupport.h"
 
 #include <ui/edit/AdvancedComponentAnimator.h>
+#include <ui/edit/TrackComponentHolder.h>
 #include <ui/widgets/StandardButton.h>
 #include <quorvelle_RecordingPeer.h>
 #include "../../quorvelle_XTestSupport.h"
 #include <ui/ColourScheme.h>
+#include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
@@ -53,6 +56,8 @@ namespace
             return { x, y, fit.getRight() - x, fit.getBottom() - y };
         }
 
+        // Outlives the window, whose track list refers to it.
+        quorvelle_engine::SelectionManager selection;
         std::unique_ptr<EditWindowFixture> fixture;
         int position = UserSettings::left;
     };
@@ -152,15 +157,20 @@ TEST_F (StripWindowTest, WithoutSidePanelsTheMainAreaIsTheWholeWindow)
     EXPECT_FALSE (window().itemVisibilityPanel->sidePanelButton->isEnabled());
     EXPECT_TRUE (window().itemVisibilityPanel->sidePanelButton->getTooltip().isNotEmpty());
 
-    // No lane takes a new clip yet: that tile takes no mouse and says so; the plug-in
-    // tile, which the plug-in rows take, and the LFO tile, which the rows' LFO slots
-    // take, stay live.
+    // The three new-item tiles are live: the lanes take new clips and markers, the
+    // plug-in rows new plug-ins and the rows' LFO slots new LFOs. A click without a drag
+    // on the clip tile says how it is used.
     auto& panel = *window().itemVisibilityPanel;
-    EXPECT_FALSE (panel.newClipTile.isEnabled());
+    EXPECT_TRUE (panel.newClipTile.isEnabled());
     EXPECT_TRUE (panel.newLFOTile.isEnabled());
-    EXPECT_TRUE (panel.newClipTile.getTooltip().contains ("not available"));
-    EXPECT_EQ (panel.newLFOTile.getTooltip(), TRANS("Drag this onto a track to create a new LFO"));
     EXPECT_TRUE (panel.newPluginTile.isEnabled());
+    EXPECT_EQ (panel.newClipTile.getTooltip(), TRANS("Drag this onto a track to create a new clip or marker"));
+    EXPECT_EQ (panel.newLFOTile.getTooltip(), TRANS("Drag this onto a track to create a new LFO"));
+
+    panel.newClipTile.mouseDown (makeMouseEvent (panel.newClipTile, { 3.0f, 3.0f }));
+    panel.newClipTile.mouseUp (makeMouseEvent (panel.newClipTile, { 3.0f, 3.0f }));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! responder.bubbles.empty(); }, 2000));
+    EXPECT_EQ (responder.bubbles.back().text, TRANS("To create a new clip, drag this button onto a track"));
 }
 
 TEST_F (StripWindowTest, TheShowHideStripWidthFollowsTheWindowWithinItsLimits)
@@ -217,6 +227,176 @@ TEST_F (StripWindowTest, AVerySmallWindowLaysOutWithoutOverlapOrNegativeSizes)
     window().updateLayout (-1.0f);
     EXPECT_EQ (window().horizontalZoom->getHeight(), 10);
     EXPECT_EQ (window().timeBar.getHeight(), 0);
+}
+
+TEST_F (StripWindowTest, DraggingTheSidePanelStripSetsItsShareWithinItsLimits)
+{
+    window().setSize (1000, 600);
+    addPanel();
+    fixture->view().sidePanelsShown = true;
+    fixture->view().sidePanelsWidth = 0.2f;
+    auto& strip = *window().sidePanelResizer;
+
+    // A drag that puts the strip at x (or y at the top) gives the panels that share of
+    // the window, kept within 15 % .. 40 %, stored as 0 .. 1.
+    struct Case { int position; int to; float width; const char* what; };
+    const Case cases[] = {
+        { UserSettings::left,  300,  0.6f, "left: 30 % of the width" },
+        { UserSettings::left,  -50,  0.0f, "left: against the window's edge, the smallest" },
+        { UserSettings::left,  900,  1.0f, "left: against the track area, the largest" },
+        { UserSettings::right, 700,  0.6f, "right: moving left enlarges the panels" },
+        { UserSettings::right, 1200, 0.0f, "right: beyond the window, the smallest" },
+        { UserSettings::top,   180,  0.6f, "top: 30 % of the height" },
+        { UserSettings::top,   590,  1.0f, "top: down to the bottom, the largest" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        position = c.position;
+        fixture->view().sidePanelsWidth = 0.2f;
+        window().resized();
+
+        const auto start = strip.getPosition();
+        const int along = c.position == UserSettings::top ? c.to - start.y : c.to - start.x;
+        const juce::Point<float> down (1.0f, 1.0f);
+        const auto to = c.position == UserSettings::top ? down + juce::Point<float> (0.0f, (float) along)
+                                                        : down + juce::Point<float> ((float) along, 0.0f);
+        strip.mouseDown (makeMouseEvent (strip, down));
+        strip.mouseDrag (makeMouseEvent (strip, to, juce::ModifierKeys::leftButtonModifier, 1, down));
+        EXPECT_NEAR (fixture->view().sidePanelsWidth.get(), c.width, 1.0e-4f);
+    }
+
+    EXPECT_EQ (strip.getTooltip(), TRANS("Drag up/down to resize panel area; double-click to maximise/minimise"));
+    position = UserSettings::right;
+    EXPECT_EQ (strip.getTooltip(), TRANS("Drag left/right to resize panel area; double-click to maximise/minimise"));
+}
+
+TEST_F (StripWindowTest, ADoubleClickOnAStripTogglesItsAreaBetweenSmallestAndLargest)
+{
+    window().setSize (1000, 600);
+    addPanel();
+    auto& sideStrip = *window().sidePanelResizer;
+    auto& filterStrip = *window().filterAreaResizer;
+
+    // The side panels: a share above 16 % goes to the smallest, 16 % and below to the largest.
+    for (auto [width, after] : { std::pair<float, float> { 0.04f, 1.0f }, { 0.05f, 0.0f }, { 1.0f, 0.0f }, { 0.0f, 1.0f } })
+    {
+        fixture->view().sidePanelsWidth = width;
+        sideStrip.mouseDoubleClick (makeMouseEvent (sideStrip, { 1.0f, 1.0f }, {}, 2));
+        EXPECT_EQ (fixture->view().sidePanelsWidth.get(), after) << width;
+    }
+
+    // The plug-in area: at 41 % of the track area or less it goes to 95 %, else to 40 %.
+    for (auto [proportion, after] : { std::pair<float, float> { 0.41f, 0.95f }, { 0.42f, 0.4f }, { 0.4f, 0.95f }, { 0.95f, 0.4f } })
+    {
+        window().setFilterAreaProportion (proportion);
+        filterStrip.mouseDoubleClick (makeMouseEvent (filterStrip, { 1.0f, 1.0f }, {}, 2));
+        EXPECT_FLOAT_EQ (window().getFilterAreaProportion(), after) << proportion;
+        EXPECT_NEAR (fixture->view().filterAreaWidth.get(), (after - 0.4f) / 0.55f, 1.0e-4f) << proportion;
+    }
+}
+
+TEST_F (StripWindowTest, DraggingThePluginAreaStripSetsItsProportionOfTheTrackArea)
+{
+    window().setSize (1000, 600);
+    fixture->view().filtersVisible = true;
+    window().setFilterAreaProportion (0.75f);
+    auto& strip = *window().filterAreaResizer;
+    const auto area = window().getTrackAreaBounds();
+
+    for (auto [fraction, expected] : { std::pair<float, float> { 0.6f, 0.6f }, { 0.1f, 0.4f }, { 1.2f, 0.95f } })
+    {
+        const int x = area.getX() + juce::roundToInt (fraction * area.getWidth());
+        const juce::Point<float> down (1.0f, 1.0f);
+        strip.mouseDown (makeMouseEvent (strip, down));
+        strip.mouseDrag (makeMouseEvent (strip, down + juce::Point<float> ((float) (x - strip.getX()), 3.0f),
+                                         juce::ModifierKeys::leftButtonModifier, 1, down));
+        EXPECT_NEAR (window().getFilterAreaProportion(), expected, 0.002f) << fraction;
+        EXPECT_NEAR (fixture->view().filterAreaWidth.get(), (expected - 0.4f) / 0.55f, 0.004f) << fraction;
+    }
+}
+
+TEST_F (StripWindowTest, TheShowHideButtonsSwitchTheirPartsAndTheMarkerButtonGoesBackToItsMode)
+{
+    // The rows these buttons show and hide are those of a track list.
+    auto list = std::make_unique<TrackComponentHolder> (*fixture->edit, fixture->view(), selection);
+    auto* tracks = list.get();
+    tracks->setEditWindow (&window());
+    window().setTrackList (std::move (list), [tracks] { return juce::Range<int> (tracks->getClipLeft(), tracks->getClipRight()); });
+    addPanel();
+    window().setSize (1000, 600);
+    auto& panel = *window().itemVisibilityPanel;
+    auto& view = fixture->view();
+
+    struct Case { StandardButton* button; juce::CachedValue<bool>* flag; const char* what; };
+    const Case cases[] = {
+        { panel.inputsButton.get(),    &view.inputsVisible,     "in" },
+        { panel.filtersButton.get(),   &view.filtersVisible,    "out" },
+        { panel.controlsButton.get(),  &view.controlsVisible,   "up" },
+        { panel.tempoButton.get(),     &view.tempoTrackVisible, "Tempo" },
+        { panel.sidePanelButton.get(), &view.sidePanelsShown,   "Left" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.button->isEnabled());
+
+        for (int click = 0; click < 2; ++click)
+        {
+            const bool before = c.flag->get();
+            c.button->triggerClick();
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return c.flag->get() != before; }, 2000));
+            fixture->flush();
+            EXPECT_EQ (c.button->isHighlighted(), ! before);
+        }
+    }
+
+    // "Marker" hides the marker track and brings back the mode it was in.
+    quorvelle_engine::setMarkerMode (view, 1);
+    panel.updateButtonStates();
+    EXPECT_TRUE (panel.markerButton->isHighlighted());
+    panel.markerButton->triggerClick();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return view.markerMode.get() == 2; }, 2000));
+    EXPECT_FALSE (panel.markerButton->isHighlighted());
+    panel.markerButton->triggerClick();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return view.markerMode.get() != 2; }, 2000));
+    EXPECT_EQ (view.markerMode.get(), 1);
+    EXPECT_TRUE (panel.markerButton->isHighlighted());
+}
+
+TEST_F (StripWindowTest, TheShowHideStripPlacesItsTilesAndButtonsForThePanelPosition)
+{
+    window().setSize (1000, 600);   // the strip 190 × 24: 184 usable
+    auto& panel = *window().itemVisibilityPanel;
+    ASSERT_EQ (panel.getWidth(), 190);
+    ASSERT_EQ (panel.getHeight(), 24);
+
+    EXPECT_EQ (panel.newClipTile.getBounds(), juce::Rectangle<int> (1, 1, 36, 22));
+    EXPECT_EQ (panel.newPluginTile.getBounds(), juce::Rectangle<int> (38, 0, 44, 24));
+    EXPECT_EQ (panel.newLFOTile.getBounds(), juce::Rectangle<int> (82, 0, 27, 24));
+    EXPECT_EQ (panel.tempoButton->getBounds(), juce::Rectangle<int> (113, 0, 35, 12));
+    EXPECT_EQ (panel.markerButton->getBounds(), juce::Rectangle<int> (113, 12, 35, 12));
+
+    // At the left (and at the top) the side-panel button has no room; at the right it is
+    // a column of 14 pixels at the end, and the other buttons share what is left.
+    struct Case { int position; juce::Rectangle<int> side, controls, inputs, filters; };
+    const Case cases[] = {
+        { UserSettings::left,  { 0, 0, 0, 0 },     { 148, 12, 36, 12 }, { 148, 0, 18, 12 }, { 166, 0, 18, 12 } },
+        { UserSettings::top,   { 0, 0, 0, 0 },     { 148, 12, 36, 12 }, { 148, 0, 18, 12 }, { 166, 0, 18, 12 } },
+        { UserSettings::right, { 170, 0, 14, 24 }, { 148, 12, 22, 12 }, { 148, 0, 11, 12 }, { 159, 0, 11, 12 } },
+    };
+
+    for (auto& c : cases)
+    {
+        position = c.position;
+        panel.resized();
+        EXPECT_EQ (panel.sidePanelButton->getBounds(), c.side) << c.position;
+        EXPECT_EQ (panel.controlsButton->getBounds(), c.controls) << c.position;
+        EXPECT_EQ (panel.inputsButton->getBounds(), c.inputs) << c.position;
+        EXPECT_EQ (panel.filtersButton->getBounds(), c.filters) << c.position;
+    }
 }
 
 TEST_F (StripWindowTest, TheSlideShowsThePanelsAlongASineAndHidesThemLinearly)

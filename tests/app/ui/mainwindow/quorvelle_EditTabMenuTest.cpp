@@ -6,6 +6,8 @@
 
 #include <misc/AppRequests.h>
 #include <misc/LanguageManager.h>
+#include <ui/ColourScheme.h>
+#include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
@@ -176,6 +178,79 @@ TEST_F (EditTabMenuTest, TheCommandListAndThePropertiesPanelShareTheControlsArea
     tab->getViewState()->minimalTransportBar = false;
     tab->resized();
     EXPECT_TRUE (list->isVisible());
+}
+
+TEST_F (EditTabMenuTest, TheMinimalTransportButtonSitsInTheListsCornerAndSwitchesToTheBar)
+{
+    auto* button = tab->getMinimalTransportButton();
+    ASSERT_NE (button, nullptr);
+    EXPECT_EQ (button->getParentComponent(), tab.getComponent());
+    auto* list = tab->getCommandList();
+    auto& view = *tab->getViewState();
+
+    // The list's top right corner: 30 pixels of the list's width (less when it is
+    // narrower), inset by 4; 18 high unless the list is under 27 pixels high.
+    const struct { int w, h; juce::Rectangle<int> expected; } cases[] = {
+        { 1000, 600, { 172, 458, 22, 18 } },   // list (4, 454, 194, 142)
+        { 500, 80,   { 72, 8, 22, 18 } },      // list (4, 4, 94, 72)
+        { 1000, 30,  { 172, 8, 22, 14 } },     // list (4, 4, 194, 22)
+        { 40, 600,   { 8, 458, 0, 18 } },      // list (4, 454, 2, 142)
+    };
+
+    for (auto& c : cases)
+    {
+        tab->setSize (c.w, c.h);
+        tab->resized();
+        EXPECT_TRUE (button->isVisible()) << c.w << " x " << c.h;
+        EXPECT_EQ (button->getBounds(), c.expected) << c.w << " x " << c.h << ", list " << list->getBounds().toString();
+        EXPECT_GT (tab->getIndexOfChildComponent (button), tab->getIndexOfChildComponent (list));
+    }
+
+    tab->setSize (1000, 600);
+    tab->resized();
+
+    // It is drawn in the scheme's text colour, in either scheme.
+    for (bool light : { false, true })
+    {
+        LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+        content->sendLookAndFeelChange();
+        const auto image = button->createComponentSnapshot (button->getLocalBounds(), true, 1.0f);
+        juce::Colour strongest;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > strongest.getAlpha())
+                    strongest = image.getPixelAt (x, y);
+
+        const auto text = schemeColours.schemeTextColour;
+        EXPECT_GT (text.getAlpha(), 100);
+        EXPECT_NEAR (strongest.getAlpha(), text.getAlpha(), 12) << (light ? "Light" : "Default");
+        EXPECT_NEAR (strongest.getRed(), text.getRed(), 8) << (light ? "Light" : "Default");
+        EXPECT_NEAR (strongest.getBlue(), text.getBlue(), 8) << (light ? "Light" : "Default");
+    }
+
+    LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+    content->sendLookAndFeelChange();
+
+    // A click switches to the minimal bar: the controls slide to the bar alone, whose own
+    // toggle brings the full controls and the button back.
+    ASSERT_FALSE (view.minimalTransportBar.get());
+    button->triggerClick();
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return view.minimalTransportBar.get(); }, 2000));
+    EXPECT_TRUE (button->getToggleState());
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return tab->getTransportBar()->isVisible() && ! button->isVisible(); }, 2000));
+    EXPECT_FALSE (list->isVisible());
+
+    tab->getTransportBar()->panelToggle->triggerClick();
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! view.minimalTransportBar.get(); }, 2000));
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return button->isVisible() && list->isVisible(); }, 2000));
+    EXPECT_FALSE (button->getToggleState());
+    EXPECT_FALSE (tab->getTransportBar()->isVisible());
+
+    // A change of the view state from elsewhere (a key, a script) shows on the button.
+    view.minimalTransportBar = true;
+    EXPECT_TRUE (button->getToggleState());
+    view.minimalTransportBar = false;
 }
 
 TEST_F (EditTabMenuTest, TheButtonsAreMadeEachTimeTheTabIsShownAndGoWhenItIsHidden)

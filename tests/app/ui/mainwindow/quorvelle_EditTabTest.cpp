@@ -10,6 +10,10 @@
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
+#include <ui/edit/EditSidePanel.h>
+#include <ui/edit/StripWindow.h>
+#include <ui/midi/MidiToolStatus.h>
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipSetClipboard.h>
@@ -660,6 +664,78 @@ TEST_F (EditTabAutoSaveTest, NothingIsWrittenWhenSwitchedOffSavedByHandOrUndoneT
     }
 }
 
+TEST_F (EditTabAutoSaveTest, AMovingTransportHoldsTheAutoSaveOffForFiveSeconds)
+{
+    openAndChange();
+    auto* transport = tab->getTransport();
+    ASSERT_NE (transport, nullptr);
+    ASSERT_NE (transport->listener, nullptr);
+
+    // The interval has passed, but the transport tells the tab it moves (as it does every
+    // tenth tick while it plays): nothing is written for five seconds from then.
+    clock = changeSeenAt + 300000;
+    transport->listener->deferAutoSave();
+    EXPECT_EQ (timer->getNotBefore(), clock + AutoSaveTimer::holdOffMs);
+
+    tickAt (300000);
+    tickAt (300000 + AutoSaveTimer::holdOffMs - 1);
+    EXPECT_FALSE (temp.exists());
+
+    tickAt (300000 + AutoSaveTimer::holdOffMs);
+    ASSERT_TRUE (temp.existsAsFile());
+    EXPECT_TRUE (temp.loadFileAsString().contains ("Track from after"));
+}
+
+TEST_F (EditTabTest, TheEditsUndoStateReachesTheControlSurfacesOnlyWhileTheyFollowIt)
+{
+    struct UndoLightSurface  : public ControlSurface
+    {
+        using ControlSurface::ControlSurface;
+        void initialiseDevice (bool) override {}
+        void shutDownDevice() override {}
+        void undoStateChanged (bool canUndo, bool canRedo) override
+        {
+            notices.add (juce::String (canUndo ? "undo" : "-") + "/" + (canRedo ? "redo" : "-"));
+        }
+        juce::StringArray notices;
+    };
+
+    auto& surfaces = ExternalControllerManager::getInstance();
+    auto owned = std::make_unique<UndoLightSurface> (surfaces);
+    auto& surface = *owned;
+    surfaces.addController (std::move (owned));
+
+    auto item = createEditItem ("surfaces");
+    ASSERT_NE (item, nullptr);
+    auto content = std::make_unique<MainWindowContent>();
+    juce::Component::SafePointer<EditTab> tab = content->showEdit (item);
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    auto* edit = tab->getEdit();
+    auto& undo = edit->getUndoManager();
+    pumpMessages (50);
+
+    surfaces.setCurrentEdit (tab->getViewState(), tab->getSelectionManager());
+    surface.notices.clear();
+
+    undo.beginNewTransaction();
+    edit->getAllTracks (true).getLast()->setName ("Renamed for the lights");
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return surface.notices.contains ("undo/-"); }, 2000));
+
+    edit->undoOrRedo (true);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return surface.notices[surface.notices.size() - 1] == "-/redo"; }, 2000))
+        << surface.notices.joinIntoString (", ");
+
+    // Following no edit, the surfaces hear nothing of this one's history.
+    surfaces.setCurrentEdit (nullptr, nullptr);
+    surface.notices.clear();
+    edit->undoOrRedo (false);
+    pumpMessages (100);
+    EXPECT_TRUE (surface.notices.isEmpty()) << surface.notices.joinIntoString (", ");
+
+    content.reset();
+    surfaces.shutdown();
+}
+
 TEST_F (EditTabTest, AnEditTabDroppedOnAnotherWindowMovesThereWithItsEdit)
 {
     auto item = createEditItem ("moving");
@@ -854,6 +930,62 @@ TEST_F (EditTabTest, NumberedActionsPasteAndClearTheClipboardOnlyOnceTheEditIsTh
 
     // Every action is grouped into one undo step by the edit's transaction timer.
     EXPECT_NE (edit->getUndoTransactionTimer(), nullptr);
+}
+
+TEST_F (EditTabTest, NumberedActionsPickTheMidiToolAndShowTheClipboardPane)
+{
+    auto item = createEditItem ("tools");
+    ASSERT_NE (item, nullptr);
+    MainWindowContent content;
+    content.setSize (1200, 800);
+    juce::Component::SafePointer<EditTab> tab = content.showEdit (item);
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    ASSERT_NE (tab->getStripWindow(), nullptr);
+
+    struct ToolCounter  : public MidiToolStatus::Listener
+    {
+        void currentToolChanged (MidiToolStatus&, MidiTool) override   { ++changes; }
+        void toolPropertyChanged (MidiToolStatus&) override {}
+        int changes = 0;
+    } counter;
+
+    auto& tools = MidiToolStatus::getInstance();
+    tools.setCurrentTool (MidiTool::pencil);
+    tools.addListener (&counter);
+
+    struct Case { int action; MidiTool current, previous; int changes; const char* what; };
+    const Case cases[] = {
+        { 20, MidiTool::selection, MidiTool::pencil,    1, "the selection tool" },
+        { 22, MidiTool::eraser,    MidiTool::selection, 2, "the eraser" },
+        { 22, MidiTool::eraser,    MidiTool::selection, 2, "the current tool again changes nothing" },
+        { 24, MidiTool::line,      MidiTool::eraser,    3, "the line tool" },
+        { 23, MidiTool::line,      MidiTool::eraser,    3, "23 is no tool" },
+        { 21, MidiTool::pencil,    MidiTool::line,      4, "the pencil" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        tab->performTabAction (c.action);
+        EXPECT_EQ (tools.currentTool, c.current);
+        EXPECT_EQ (tools.previousTool, c.previous);
+        EXPECT_EQ (counter.changes, c.changes);
+    }
+
+    tools.removeListener (&counter);
+
+    // 16 opens the side panels at the first panel's clipboard pane.
+    auto& view = *tab->getViewState();
+    view.sidePanelsShown = false;
+    view.currentSidePanel = "Files";
+    tab->performTabAction (16);
+    pumpMessages (20);
+    EXPECT_TRUE (view.sidePanelsShown.get());
+    EXPECT_EQ (EditSidePanel::readPaneList (view.currentSidePanel.get())[0], juce::String ("Clipboard"));
+    ASSERT_GT (tab->getStripWindow()->getNumSidePanels(), 0);
+    auto* pane = tab->getStripWindow()->getSidePanel (0)->getCurrentPane();
+    ASSERT_NE (pane, nullptr);
+    EXPECT_EQ (pane, tab->getStripWindow()->getSidePanel (0)->findPane ("Clipboard"));
 }
 
 TEST_F (EditTabTest, ShowTabForEditSelectsTheTabOfTheCurrentEdit)

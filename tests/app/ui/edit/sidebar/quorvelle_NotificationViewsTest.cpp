@@ -95,9 +95,9 @@ TEST_F (NotificationViewsTest, TheActionButtonFollowsTheKindAndTheDeleteButtonSi
         { "presetPack", "/tmp/pack", false, true, true, false },
         { "pluginInstaller", installer.getFullPathName(), true, true, true, true },
         { "pluginInstaller", temp.folder.getChildFile ("gone.pkg").getFullPathName(), true, false, true, true },
-        // The search pane these lead to is not among the panes yet: shown, not live.
-        { "audioFile", "/tmp/a.wav", true, true, false, true },
-        { "plugin", "VST3:Thing", true, true, false, true },
+        // These lead to the edit window's search pane.
+        { "audioFile", "/tmp/a.wav", true, true, true, true },
+        { "plugin", "VST3:Thing", true, true, true, true },
         { "", {}, true, false, false, true },
     };
 

@@ -8,6 +8,10 @@
 #include "quorvelle_SearchTestSupport.h"
 
 #include <ui/edit/sidebar/SearchPanel.h>
+#include <ui/edit/sidebar/NotificationsTree.h>
+#include <ui/edit/EditSidePanel.h>
+#include <ui/edit/StripWindow.h>
+#include <projects/NotificationCentre.h>
 #include <ui/plugins/PluginChooser.h>
 #include <ui/ColourScheme.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -483,4 +487,58 @@ TEST_F (SearchPanelTest, TheRowCountBadgeShowsTheCountOnARedDisc)
             light += coloursMatch (badge.getPixelAt (x, y), schemeColours.light, 60) ? 1 : 0;
 
     EXPECT_GT (light, 6);
+}
+
+TEST_F (SearchPanelTest, ANotificationsActionSearchesTheEditWindowsSearchPaneForItsFileOrPlugin)
+{
+    addLoop (writeWave ("downloads/kick 01.wav"), "Drums");
+    addPlugin ("Kicker", "VST3", "VST3-Kicker-1");
+    makeEdit (1);
+    auto& view = edit->getViewState();
+
+    StripWindow window (*edit, view, edit->getTransportControl(), selection.get());
+    window.addSidePanel (std::make_unique<EditSidePanel> (window));
+    window.setSize (1200, 700);
+    auto* search = dynamic_cast<SearchPanel*> (window.getSidePanel (0)->findPane ("Search"));
+    ASSERT_NE (search, nullptr);
+
+    struct Case { const char* type; juce::String file, name; const char* searched; const char* switchedOn; const char* what; };
+    const Case cases[] = {
+        { "audioFile", temp.folder.getChildFile ("downloads/kick 01.wav").getFullPathName(), "Kick pack",
+          "kick 01", "loop", "a downloaded loop: its file name, in the loops" },
+        { "plugin", "VST3:Kicker", "Kicker", "Kicker", "plugin", "a plug-in: its name, in the plug-ins" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The panels hidden at another pane, the library to search switched off, a tag set.
+        view.sidePanelsShown = false;
+        view.currentSidePanel = "Files";
+        view.disabledSearchLibraries = "loop preset plugin";
+        search->applyDisabledLibraries();
+        search->model.requiredTags = { "Drums" };
+
+        auto r = NotificationCentre::createNotification (c.name, {}, c.type, {});
+        r.setProperty ("file", c.file, nullptr);
+        NotificationsTree::NotificationItemTree::OverlayComponent overlay (r, true);
+        window.addAndMakeVisible (overlay);
+        ASSERT_TRUE (overlay.actionButton.isVisible());
+        ASSERT_TRUE (overlay.actionButton.isEnabled());
+        overlay.actionButton.triggerClick();
+
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return search->model.searchText == c.searched; }, 2000))
+            << search->model.searchText;
+        EXPECT_TRUE (view.sidePanelsShown.get());
+        EXPECT_EQ (window.getSidePanel (0)->getCurrentPane(), search);
+        // Only the library searched is switched on.
+        const auto off = juce::StringArray::fromTokens (view.disabledSearchLibraries.get(), " ", {});
+        EXPECT_EQ (off.size(), 2) << view.disabledSearchLibraries.get();
+        EXPECT_FALSE (off.contains (c.switchedOn)) << view.disabledSearchLibraries.get();
+        // The loop search also clears the required tags, though the loops have that tag.
+        if (juce::String (c.type) == "audioFile")
+            EXPECT_TRUE (search->model.requiredTags.isEmpty());
+        window.removeChildComponent (&overlay);
+    }
 }
