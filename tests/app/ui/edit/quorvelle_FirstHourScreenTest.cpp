@@ -19,6 +19,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_TestEdits.h>
 
+#include <X11/keysym.h>
 #include <signal.h>
 
 using namespace quorvelle_app_test;
@@ -153,6 +154,16 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         ASSERT_GT (pixelsPerSecond, 10.0);
 
         ASSERT_TRUE (dropFilesOnWindow (server.displayName, window, { midiX, row1 }, { midi }));
+
+        // The MIDI file holds a tempo: the drop asks whether to bring it in; Escape
+        // answers "Ignore" and keeps the edit's own.
+        unsigned long tempoQuestion = 0;
+        ASSERT_TRUE (waitFor ([&] { tempoQuestion = x.findViewableWindow ("MIDI Clip"); return tempoQuestion != 0; }, 10000))
+            << "the dropped MIDI file brought no tempo question";
+        saveScreenshot (grab(), name + " tempo question");
+        x.sendKey (tempoQuestion, XK_Escape);
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("MIDI Clip") == 0; }, 10000))
+            << "Escape did not answer the tempo question";
 
         // The second WAV file (3 s) on the third track.
         const int row2 = listTop + rowTops[2] + 30, secondX = laneLeft + 700;
