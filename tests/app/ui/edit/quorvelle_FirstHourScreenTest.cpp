@@ -160,7 +160,23 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         unsigned long tempoQuestion = 0;
         ASSERT_TRUE (waitFor ([&] { tempoQuestion = x.findViewableWindow ("MIDI Clip"); return tempoQuestion != 0; }, 10000))
             << "the dropped MIDI file brought no tempo question";
-        saveScreenshot (grab(), name + " tempo question");
+        juce::Image questionShot;
+        const auto questionArea = x.getScreenBounds (tempoQuestion);
+        // Drawn once its question icon, an orange disc at its left, is on the screen.
+        const auto iconPixels = [] (const juce::Image& shot)
+        {
+            int n = 0;
+
+            for (int py = 0; py < shot.getHeight(); ++py)
+                for (int px = 0; px < juce::jmin (130, shot.getWidth()); ++px)
+                    if (const auto p = shot.getPixelAt (px, py); p.getRed() > p.getGreen() && p.getRed() - p.getBlue() > 60)
+                        ++n;
+
+            return n;
+        };
+        EXPECT_TRUE (waitFor ([&] { questionShot = x.grabScreen (questionArea); return iconPixels (questionShot) > 1000; }, 10000))
+            << "the tempo question was never drawn";
+        saveScreenshot (questionShot, name + " tempo question");
         x.sendKey (tempoQuestion, XK_Escape);
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("MIDI Clip") == 0; }, 10000))
             << "Escape did not answer the tempo question";
