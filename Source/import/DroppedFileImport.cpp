@@ -11,9 +11,9 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
-#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
-#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -88,25 +88,15 @@ namespace DroppedFileImport
         return Import::importFileIntoProject (project, file, ask, copyFiles);
     }
 
-    static double getAudioLength (const juce::File& f)
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (AudioFileFormatManager::getInstance()->createReaderFor (f));
-
-        if (reader == nullptr || reader->sampleRate <= 0)
-            return 0.0;
-
-        return (double) reader->lengthInSamples / reader->sampleRate;
-    }
-
     juce::Array<Clip*> importDroppedFiles (EditViewState& viewState, const juce::StringArray& paths,
-                                           bool askPlacement, int mode, bool noAlt)
+                                           bool silent, int multiFilePlacement, bool movePlayheadToEnd)
     {
-        juce::ignoreUnused (noAlt);
-        juce::Array<Clip*> made;
+        CRASH_TRACER;
         auto& edit = viewState.edit;
         auto project = edit.getProject();
 
-        juce::Array<juce::File> files;
+        Import::ResultList items;
+        bool alreadyAsked = false;
 
         for (auto& p : paths)
         {
@@ -114,69 +104,31 @@ namespace DroppedFileImport
 
             if (const auto problem = findProblem (f); problem.isNotEmpty())
                 reportProblem (f, problem);
-            else
-                files.add (f);
+            else if (project != nullptr)
+                if (auto item = importFileIntoProject (*project, f, true, alreadyAsked))
+                    items.add (item);
         }
 
-        if (files.isEmpty() || project == nullptr)
-            return made;
+        if (items.isEmpty())
+            return {};
 
-        if (! askPlacement && files.size() > 1)
-        {
-            const bool oneTrack = UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                                                   TRANS("Add multiple files"),
-                                                                   TRANS("Do you want to add multiple files to one track or to separate tracks?"),
-                                                                   TRANS("One track"), TRANS("Separate tracks"), nullptr);
-            mode = oneTrack ? 0 : 1;
-        }
+        juce::Array<Clip*> before;
 
-        Track::Ptr insertTrack;
-        double time = 0.0;
-        viewState.chooseInsertPoint (insertTrack, time, false, false);
+        for (auto* track : edit.getTracksOfType<ClipTrack>())
+            before.addArray (track->getClips());
 
-        auto allTracks = edit.getAllTracks (true);
-        int position = insertTrack != nullptr ? allTracks.indexOf (insertTrack.get()) : allTracks.size();
+        // The items go through the edit's paste as a copy of them would, so the paste
+        // lays the files out, asks about broadcast-wave time stamps and MIDI tempo maps
+        // when not silent, and closes the whole drop as one undo step.
         edit.restartUndoTransactionTimer();
+        Import::pasteItemsIntoEdit (viewState, items, silent, true, multiFilePlacement, movePlayheadToEnd);
 
-        bool alreadyAsked = false;
-        double t = juce::jmax (0.0, time);
+        juce::Array<Clip*> made;
 
-        for (auto& f : files)
-        {
-            auto item = importFileIntoProject (*project, f, true, alreadyAsked);
-
-            if (item == nullptr)
-                continue;
-
-            if (isMidiFile (f))
-            {
-                if (auto* c = importMidiFileAsClips (edit, f, item->getID(), t, 0.0, {}, juce::jmax (0, position), false))
-                {
-                    made.add (c);
-
-                    if (mode == 0)
-                        t = c->getEndTime();
-                }
-            }
-            else if (auto* track = edit.findOrAppendAudioTrack (juce::jmax (0, position)))
-            {
-                const double length = getAudioLength (f);
-
-                if (auto* c = insertNewClipWithNewID (*track, f.getFileNameWithoutExtension(), TrackItem::Type::wave,
-                                                      item->getID(), false, false, t, length, 0.0, {}))
-                {
-                    made.add (c);
-
-                    if (mode == 0)
-                        t = c->getEndTime();
-                }
-
-                position = edit.getAllTracks (true).indexOf (track);
-            }
-
-            if (mode == 1)
-                ++position;
-        }
+        for (auto* track : edit.getTracksOfType<ClipTrack>())
+            for (auto* clip : track->getClips())
+                if (! before.contains (clip))
+                    made.add (clip);
 
         return made;
     }

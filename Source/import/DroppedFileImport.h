@@ -27,15 +27,18 @@ namespace DroppedFileImport
     quorvelle_engine::ProjectItem::Ptr importFileIntoProject (quorvelle_engine::Project&, const juce::File&,
                                                               bool offerLocalCopy, bool& alreadyAsked);
 
-    /** Imports the files into the edit's project and places them as clips at the view
-        state's insert point: mode 0 one after the other on the insert track, mode 1
-        each at the insert time on the insert track and the audio tracks after it (new
-        ones are added when they run out). With askPlacement false and two or more
-        files the user is asked "Add multiple files" instead of following the mode.
-        A file that cannot be read gives a bubble naming it and is left out; nothing
-        changes when no file can be placed. The whole drop is one undo step. Returns
-        the clips made.
+    /** Imports the files into the edit's project and pastes their items at the view
+        state's insert point (which the caller has set) through the edit's paste, as
+        a copy of the items would be pasted; the clipboard then holds that copy. A
+        silent drop asks nothing: multiFilePlacement 1 puts each file on a track of its
+        own from the insert track on, all at the insert time, any other value puts them
+        end to end on the insert track. Otherwise the paste asks how to lay out several
+        files (with "Snap to BWAV" when one has a broadcast-wave time stamp), whether a
+        single stamped file goes to its stamp and whether a MIDI file's tempo and time
+        signatures come in. A file that cannot be read gives a bubble naming it and is
+        left out; nothing changes when no file can be placed. The whole drop is one
+        undo step. Returns the clips made.
     */
     juce::Array<quorvelle_engine::Clip*> importDroppedFiles (quorvelle_engine::EditViewState&, const juce::StringArray& files,
-                                                             bool askPlacement, int mode, bool noAlt);
+                                                             bool silent, int multiFilePlacement, bool movePlayheadToEnd);
 }

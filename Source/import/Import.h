@@ -4,7 +4,7 @@
 #include <quorvelle_engine/project/quorvelle_Project.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
-namespace quorvelle_engine { class Edit; }
+namespace quorvelle_engine { class Edit; class EditViewState; }
 
 namespace Import
 {
@@ -57,6 +57,15 @@ namespace Import
         Cancel. forEditDrop: MIDI files are never asked about.
     */
     void importFiles (quorvelle_engine::Project&, const juce::Array<juce::File>&, ResultList& results, bool forEditDrop);
+
+    /** Pastes the items into the view's edit as a paste of a copy of them: the view's
+        selection manager copies them to the clipboard (its own selection is kept), and
+        the edit's paste puts the clipboard at the view's insert point. The options go to
+        that paste unchanged (not inserting, not after the selection, no linked copies).
+        Nothing for an empty list or a view without a selection manager.
+    */
+    void pasteItemsIntoEdit (quorvelle_engine::EditViewState&, const ResultList& items, bool silent,
+                             bool ignoreSelectedTracks, int multiFilePlacement, bool movePlayheadToEnd);
 
     /** The chooser import: picks audio or MIDI files and imports them; files that are
         neither give a warning and are passed over.

@@ -53,7 +53,7 @@ namespace
     CallResult runControlCall (PluginProcessManager& manager, SharedMemoryChannel& channel, HostCall type, std::int64_t id,
                                const std::function<void (MessageWriter&)>& write,
                                const std::function<void (MessageReader&, std::int32_t status)>& read,
-                               std::atomic<bool>* callFailed = nullptr)
+                               HostedPluginInstance::CallRecord* record = nullptr)
     {
         SharedMemoryChannel::Call call (channel, 0, PluginProcessManager::controlTimeoutMs.load());
 
@@ -72,11 +72,14 @@ namespace
         if (w.hasFailed())
             return CallResult::busy;
 
+        // The call reaches the child: whether it was answered tells whom a crash hit.
+        if (record != nullptr)
+            record->sent();
+
         const auto result = call.send (type, id, w.getSize());
 
-        // The call reached the child: whether it was answered tells whom a crash hit.
-        if (callFailed != nullptr)
-            *callFailed = result != CallResult::done;
+        if (record != nullptr)
+            record->returned (result == CallResult::done);
 
         if (result == CallResult::timedOut)
             manager.childStoppedResponding ("a control call got no answer");
@@ -418,7 +421,7 @@ bool HostedPluginInstance::controlCall (HostCall type, const std::function<void 
                                                 // The child lost the instance.
                                                 markFailed();
                                             }
-                                        }, &callFailed);
+                                        }, &calls);
 
     if (result != CallResult::done && sentChanges)
     {
@@ -602,6 +605,8 @@ bool HostedPluginInstance::reattach (SharedMemoryChannel& newChannel, juce::Stri
         unansweredSinceMs = 0;
     }
 
+    calls.forget();
+
     linkUp = true;
 
     juce::MemoryBlock state;
@@ -714,8 +719,9 @@ void HostedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return silence();
     }
 
+    calls.sent();
     const auto result = call.send (HostCall::process, hostedID, w.getSize());
-    callFailed = result != CallResult::done;
+    calls.returned (result == CallResult::done);
 
     if (result != CallResult::done)
     {

@@ -116,8 +116,25 @@ public:
     */
     void markCrashed() noexcept                                     { failureReported = true; failed = true; }
 
-    /** Whether the last call that reached the channel got no valid answer. */
-    bool lastCallFailed() const noexcept                            { return callFailed.load(); }
+    /** The calls out to the child: counted before they are sent, so that whoever looks
+        after the child was lost sees a call whose sender has not returned yet.
+    */
+    struct CallRecord
+    {
+        void sent() noexcept                        { inFlight.fetch_add (1); }
+        void returned (bool answered) noexcept      { if (! answered) unanswered = true; inFlight.fetch_sub (1); }
+        bool anyUnanswered() const noexcept         { return unanswered.load() || inFlight.load() > 0; }
+        void forget() noexcept                      { unanswered = false; }
+
+        std::atomic<int> inFlight { 0 };
+        std::atomic<bool> unanswered { false };
+    };
+
+    /** Whether a call to this instance is waiting for the child that runs now, or one
+        got no valid answer from it; a later answered call does not clear it. A lost
+        child is taken to have been lost in these instances when its log names none.
+    */
+    bool hadUnansweredCall() const noexcept                         { return calls.anyUnanswered(); }
 
     /** Takes the flag that asks for the failure to be reported: true once. */
     bool takeFailureToReport() noexcept                             { return failed.load() && ! failureReported.exchange (true); }
@@ -194,7 +211,9 @@ private:
     int numPendingInScratch = 0;
 
     std::atomic<AudioFilter*> ownerFilter { nullptr };
-    std::atomic<bool> failed { false }, failureReported { false }, callFailed { false };
+    std::atomic<bool> failed { false }, failureReported { false };
+
+    CallRecord calls;
 
     std::atomic<int> blocksProcessed { 0 };
     std::atomic<juce::uint32> unansweredSinceMs { 0 };

@@ -652,11 +652,12 @@ void PluginProcessManager::handleChildLost()
                 if (id != 0 && h->getHostedID() == id)
                     crashed.addIfNotAlreadyThere (h);
 
-        // The child was ended before it could tell: the plug-ins whose calls it left
-        // unanswered or broke.
+        // The child was ended before it could tell (or its log could not be read): the
+        // plug-ins whose calls it left unanswered or broke, also those whose callers
+        // are still waiting.
         if (crashed.isEmpty())
             for (auto* h : hostedInstances)
-                if (h->lastCallFailed())
+                if (h->hadUnansweredCall())
                     crashed.add (h);
 
         // Those whose failure was not reported yet are named here.

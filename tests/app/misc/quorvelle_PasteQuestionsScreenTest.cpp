@@ -3,10 +3,8 @@
 // the "One track" and "Separate tracks" buttons, answered with real clicks, lays the clips
 // out as answered; in both colour schemes, with screenshots.
 
-#include "../quorvelle_AppTestSupport.h"
+#include "quorvelle_SnapBoxClicks.h"
 #include "../quorvelle_EditTabTestSupport.h"
-#include "../quorvelle_InProcessDisplay.h"
-#include "../quorvelle_XTestSupport.h"
 #include <quorvelle_DroppedFiles.h>
 
 #include <ui/LookAndFeelInstances.h>
@@ -22,27 +20,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    template <typename ComponentType>
-    ComponentType* findChild (juce::Component& parent, const juce::String& text)
-    {
-        for (auto* c : parent.getChildren())
-        {
-            if (auto* b = dynamic_cast<ComponentType*> (c); b != nullptr && b->getButtonText() == text)
-                return b;
-
-            if (auto* b = findChild<ComponentType> (*c, text))
-                return b;
-        }
-
-        return nullptr;
-    }
-
-    bool clickAt (juce::Point<int> screenPoint)
-    {
-        return runXdotool (getDisplayForThisProcess(), { "mousemove", std::to_string (screenPoint.x),
-                                                         std::to_string (screenPoint.y), "click", "1" });
-    }
-
     class PasteQuestionsScreenTest  : public AppTest
     {
     protected:
@@ -113,63 +90,7 @@ TEST_F (PasteQuestionsScreenTest, TheSnapBoxAndTheButtonClickedLayTheStampedFile
         SCOPED_TRACE (name);
         LookAndFeelInstances::getInstance()->setLightColourScheme (c.light);
 
-        responder.dialogAnswers.push_back ([&] (juce::Component& dialog)
-        {
-            auto* box = dynamic_cast<juce::AlertWindow*> (&dialog);
-            EXPECT_NE (box, nullptr);
-
-            if (box == nullptr)
-                return -1;
-
-            EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
-            EXPECT_EQ (box->getName(), "Add multiple files");
-
-            auto* snap = findChild<juce::ToggleButton> (dialog, "Snap to BWAV");
-            auto* button = findChild<juce::TextButton> (dialog, c.button);
-            EXPECT_NE (findChild<juce::TextButton> (dialog, "One track"), nullptr);
-            EXPECT_NE (findChild<juce::TextButton> (dialog, "Separate tracks"), nullptr);
-
-            if (snap == nullptr || button == nullptr)
-                return -1;
-
-            EXPECT_EQ (snap->getWidth(), 200);
-            EXPECT_EQ (snap->getHeight(), 20);
-            EXPECT_FALSE (snap->getToggleState());
-
-            int result = -1;
-            dialog.enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);
-
-            if (! quorvelle_test::pumpUntil ([&] { return dialog.isShowing(); }, 5000))
-            {
-                ADD_FAILURE() << "the question box did not show";
-                return -1;
-            }
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-            const auto shot = x->grabScreen (dialog.getScreenBounds());
-            saveScreenshot (shot, "paste question " + name);
-
-            // The tick box's text is drawn in the box's own text colour, which reads on the
-            // box in either scheme (the icon lies behind its left part, so pixels of that
-            // colour are counted rather than pixels unlike the background).
-            const auto textColour = dialog.findColour (juce::AlertWindow::textColourId);
-            const auto text = snap->getBounds().withTrimmedLeft (snap->getHeight() + 2);
-            const int inTextColour = text.getWidth() * text.getHeight() - countPixelsUnlike (shot, text, textColour, 110);
-            EXPECT_GT (inTextColour, 40) << "the tick box's text is not in the text colour " << textColour.toDisplayString (false);
-
-            if (c.tick)
-            {
-                // The tick at the box's left end.
-                EXPECT_TRUE (clickAt (snap->getScreenPosition() + juce::Point<int> (10, 10)));
-                EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return snap->getToggleState(); }, 5000))
-                    << "a click on the tick box did not tick it";
-            }
-
-            EXPECT_TRUE (clickAt (button->getScreenBounds().getCentre()));
-            EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return result >= 0; }, 5000))
-                << "a click on \"" << c.button << "\" did not answer the box";
-            return result;
-        });
+        responder.dialogAnswers.push_back (clickSnapBoxAnswer (*x, "paste question " + name, c.tick, c.button));
 
         edit = Edit::createNewEdit (ProjectItemID (projects.project->getProjectId(), 77));
         auto* track = edit->getTracksOfType<AudioTrack>().getFirst();

@@ -187,6 +187,8 @@ TEST_F (BrowserPanelTest, ADraggedRowMakesTheClipOnTheTrackAndUndoRemovesIt)
     folder.getChildFile ("broken.wav").replaceWithText ("not audio");
 
     makeEdit (2);
+    selection->editViewState = &edit->getViewState();   // a drop pastes through the view's manager,
+    selection->edit = edit.get();                        // which an edit tab ties to its view
     edit->getViewState().snapToTimecode = false;
     FilePreviewSet previews (*edit);
     BrowserPanel panel (*edit, previews);

@@ -19,6 +19,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_TestEdits.h>
 
+#include <X11/keysym.h>
 #include <signal.h>
 
 using namespace quorvelle_app_test;
@@ -137,6 +138,32 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         ASSERT_GT (pixelsPerSecond, 10.0);
 
         ASSERT_TRUE (dropFilesOnWindow (run.displayName(), run.app.window, { midiX, row1 }, { midi }));
+
+        // The MIDI file holds a tempo: the drop asks whether to bring it in; Escape
+        // answers "Ignore" and keeps the edit's own.
+        unsigned long tempoQuestion = 0;
+        ASSERT_TRUE (waitFor ([&] { tempoQuestion = x.findViewableWindow ("MIDI Clip"); return tempoQuestion != 0; }, 10000))
+            << "the dropped MIDI file brought no tempo question";
+        juce::Image questionShot;
+        const auto questionArea = x.getScreenBounds (tempoQuestion);
+        // Drawn once its question icon, an orange disc at its left, is on the screen.
+        const auto iconPixels = [] (const juce::Image& shot)
+        {
+            int n = 0;
+
+            for (int py = 0; py < shot.getHeight(); ++py)
+                for (int px = 0; px < juce::jmin (130, shot.getWidth()); ++px)
+                    if (const auto p = shot.getPixelAt (px, py); p.getRed() > p.getGreen() && p.getRed() - p.getBlue() > 60)
+                        ++n;
+
+            return n;
+        };
+        EXPECT_TRUE (waitFor ([&] { questionShot = x.grabScreen (questionArea); return iconPixels (questionShot) > 1000; }, 10000))
+            << "the tempo question was never drawn";
+        saveScreenshot (questionShot, name + " tempo question");
+        x.sendKey (tempoQuestion, XK_Escape);
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("MIDI Clip") == 0; }, 10000))
+            << "Escape did not answer the tempo question";
 
         // The second WAV file (3 s) on the third track.
         const int row2 = listTop + rowTops[2] + 30, secondX = laneLeft + 700;

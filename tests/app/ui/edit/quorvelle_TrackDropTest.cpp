@@ -1,11 +1,15 @@
 // Files dropped on the track list: from the desktop onto a lane (at the drop time, or at
 // the cursor with command held), from the application's own file drags onto a lane or
 // below the tracks (which makes a new track); files that are not audio, are truncated or
-// are empty give a bubble naming them and change nothing.
+// are empty give a bubble naming them and change nothing; a drop asks, as a paste of the
+// dropped files does, whether a time-stamped file goes to its stamp, how to lay out
+// several files and whether a MIDI file's tempo comes in, and is undone in one step.
 
 #include "quorvelle_TrackListTestSupport.h"
 
 #include <import/DroppedFileImport.h>
+#include <quorvelle_DroppedFiles.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
 
 using namespace quorvelle_app_test;
@@ -72,6 +76,29 @@ protected:
         truncated = truncatedCopy (wave, temp.folder.getChildFile ("Half.wav"));
     }
 
+    /** An edit of this many audio tracks whose view the list's selection manager
+        serves, as an edit tab's does.
+    */
+    void makeDropEdit (int numAudioTracks)
+    {
+        makeEdit (numAudioTracks);
+        selection->editViewState = &edit->getViewState();
+        selection->edit = edit.get();
+    }
+
+    /** Every clip of the edit as (audio track index, start). */
+    juce::StringArray clipPlaces() const
+    {
+        juce::StringArray places;
+        const auto tracks = audioTracks();
+
+        for (int t = 0; t < tracks.size(); ++t)
+            for (auto* c : tracks[t]->getClips())
+                places.add (juce::String (t) + "@" + juce::String (c->getStartTime(), 3));
+
+        return places;
+    }
+
     /** Waits for the bubble whose text names the file. */
     bool bubbleNames (const juce::File& f)
     {
@@ -91,7 +118,7 @@ public:
 
 TEST_F (TrackDropTest, FilesThatAreNotUsableAudioAreNamedInABubbleAndChangeNothing)
 {
-    makeEdit (2);
+    makeDropEdit (2);
 
     struct Case { const char* name; juce::File TrackDropTest::* file; };
     const Case cases[] = { { "text", &TrackDropTest::text }, { "empty", &TrackDropTest::empty }, { "truncated", &TrackDropTest::truncated } };
@@ -120,7 +147,7 @@ TEST_F (TrackDropTest, FilesThatAreNotUsableAudioAreNamedInABubbleAndChangeNothi
 
 TEST_F (TrackDropTest, DesktopDropsOnALanePlaceClipsAtTheDropTimeOnThatTrack)
 {
-    makeEdit (3);
+    makeDropEdit (3);
     auto& vs = edit->getViewState();
     vs.setCursorPosition (7.0, false);
 
@@ -175,7 +202,7 @@ TEST_F (TrackDropTest, DesktopDropsOnALanePlaceClipsAtTheDropTimeOnThatTrack)
 
 TEST_F (TrackDropTest, TheApplicationsOwnFileDragsLandOnTheLaneOrOnANewTrackBelowTheTracks)
 {
-    makeEdit (2);
+    makeDropEdit (2);
     edit->getViewState().snapToTimecode = false;
     auto makeDrag = [] (const juce::StringArray& files)
     {
@@ -239,7 +266,7 @@ TEST_F (TrackDropTest, TheApplicationsOwnFileDragsLandOnTheLaneOrOnANewTrackBelo
 
 TEST_F (TrackDropTest, TheListTakesOnlyMediaFilesFromTheDesktopAndPutsThemOnTheLastTrack)
 {
-    makeEdit (2);
+    makeDropEdit (2);
     edit->getViewState().snapToTimecode = false;
     EXPECT_TRUE (list->isInterestedInFileDrag ({ wave.getFullPathName() }));
     EXPECT_TRUE (list->isInterestedInFileDrag ({ midi.getFullPathName() }));
@@ -253,4 +280,76 @@ TEST_F (TrackDropTest, TheListTakesOnlyMediaFilesFromTheDesktopAndPutsThemOnTheL
     ASSERT_EQ (lane.getPendingDrops().size(), 1);
     lane.timerCallback();
     EXPECT_EQ (countClips (*edit), 1);
+}
+
+TEST_F (TrackDropTest, ADesktopDropAsksAboutStampsLayoutAndTempoAndIsUndoneInOneStep)
+{
+    makeDropEdit (2);
+    edit->getViewState().snapToTimecode = false;
+    auto& lane = rowOf (*audioTracks()[0]).getTrackItemHolder();
+    const double dropTime = 100 * 20.0 / lane.getWidth();
+    const auto at = [] (int track, double time) { return juce::String (track) + "@" + juce::String (time, 3); };
+
+    auto fileOf = [this] (ProjectItemID id) { return project->getProjectItemForID (id)->getSourceFile().getFullPathName(); };
+    const auto stamped = fileOf (quorvelle_test::addDroppedWave (*project, "stamped", 44100 * 5));   // 5 s into the day
+    const auto plain = fileOf (quorvelle_test::addDroppedWave (*project, "plain"));
+    const auto waltz = fileOf (quorvelle_test::addDroppedMidi (*project, "waltz", 90.0, 3, 4));
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray files;
+        bool firstButton;
+        const char* title;
+        juce::StringArray places;   // for the audio files
+        double bpm;
+    };
+
+    const Case cases[] =
+    {
+        { "one stamped file, BWAV timestamp",  { stamped }, true,  "BWAV Clip", { at (0, 5.0) }, 120.0 },
+        { "one stamped file, Cursor position", { stamped }, false, "BWAV Clip", { at (0, dropTime) }, 120.0 },
+        { "two files, One track",              { plain, stamped }, true,  "Add multiple files",
+          { at (0, dropTime), at (0, dropTime + 1.0) }, 120.0 },
+        { "two files, Separate tracks",        { plain, stamped }, false, "Add multiple files",
+          { at (0, dropTime), at (1, dropTime) }, 120.0 },
+        { "a MIDI file with a tempo, Import",  { waltz }, true,  "MIDI Clip", {}, 90.0 },
+        { "a MIDI file with a tempo, Ignore",  { waltz }, false, "MIDI Clip", {}, 120.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        responder.boxes.clear();
+        responder.okCancelAnswers = { c.firstButton };
+        newTransaction();
+
+        lane.filesDropped (c.files, 100, 5);
+        lane.timerCallback();
+
+        ASSERT_EQ (responder.boxes.size(), 1u) << "the drop asked no question";
+        EXPECT_EQ (responder.boxes[0].title, c.title);
+        EXPECT_EQ (responder.boxes[0].icon, juce::MessageBoxIconType::QuestionIcon);
+
+        if (c.places.isEmpty())
+        {
+            EXPECT_EQ (countClips (*edit), 1);
+        }
+        else
+        {
+            EXPECT_EQ (clipPlaces(), c.places);
+        }
+
+        EXPECT_NEAR (edit->getTempoSequence().getBpmAt (dropTime + 0.5), c.bpm, 1.0e-3);
+
+        // The whole drop, tempo included, is one undo step.
+        newTransaction();
+        edit->getUndoManager().undo();
+        EXPECT_EQ (countClips (*edit), 0);
+        EXPECT_EQ (audioTracks().size(), 2);
+
+        // (The tempo sequence reads its undone tree once the message loop runs.)
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (edit->getTempoSequence().getBpmAt (dropTime + 0.5) - 120.0) < 1.0e-3; }, 3000))
+            << "the tempo after undo is " << edit->getTempoSequence().getBpmAt (dropTime + 0.5);
+    }
 }

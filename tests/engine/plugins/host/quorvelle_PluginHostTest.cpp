@@ -11,6 +11,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_PluginInstanceWrapper.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -1276,6 +1277,79 @@ TEST_F (PluginHostTest, AFaultyPluginIsReportedAndSilencedWhileTheEditPlaysOnAnd
         ASSERT_EQ (findExternalPlugin (hosted), plugin);
         plugin->flushPluginStateToValueTree();
         EXPECT_EQ (plugin->state.toXmlString(), savedPlugin);
+        finishHosting();
+    }
+}
+
+TEST_F (PluginHostTest, AHungCallNamesItsPluginInTheCrashBoxWhenTheChildsLogCannotBeRead)
+{
+    // The child's log of the plug-ins it is in is gone (a cleaned temporary folder), so
+    // the parent's own record of its calls must name the plug-in whose call hung: also
+    // when a later call of that plug-in was answered, and when the hung call's caller
+    // has not returned yet as the lost child is reported.
+    installFaultyLV2Bundle();
+    const auto hang = scanIntoKnownList ("LV2", "urn:quorvelle:test:hang");
+    ASSERT_TRUE (hang.fileOrIdentifier.isNotEmpty());
+
+    struct Case { const char* name; bool callerStillWaits; };
+    const Case cases[] = { { "a later call was answered", false }, { "the caller still waits", true } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestCallouts::get().warningsShown.clear();
+        auto& hosted = makeEdit (true, true, VSTPlugin::create (hang));
+        auto* instance = hostedOf (hosted);
+        ASSERT_NE (instance, nullptr);
+        const int pid = getManager()->getChildProcessId();
+        const auto id = instance->getHostedID();
+
+        instance->prepareToPlay (rate, 512);
+        instance->setNonRealtime (true);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        auto childIsIn = [id]
+        {
+            juce::Array<std::int64_t> ids;
+            PluginProcessManager::readCrashedPluginIDs (ids, true);
+            PluginProcessManager::readCrashedPluginIDs (ids, false);
+            return ids.contains (id);
+        };
+
+        std::thread caller;
+
+        if (c.callerStillWaits)
+        {
+            // Its caller waits for the block while another call finds the child stopped.
+            PluginProcessManager::offlineProcessTimeoutMs = 3000;
+            caller = std::thread ([&] { buffer.clear(); instance->processBlock (buffer, midi); });
+            ASSERT_TRUE (waitFor (childIsIn, 5000)) << "the child never ran the plug-in";
+        }
+        else
+        {
+            // An offline block gets no answer in time: the child is to be ended. Before
+            // that happens, a call the child can still answer is answered.
+            PluginProcessManager::offlineProcessTimeoutMs = 300;
+            instance->processBlock (buffer, midi);
+            EXPECT_TRUE (childIsIn());
+            instance->getProgramName (0);
+        }
+
+        for (const bool is64Bit : { false, true })
+            PluginSlaveProcess::getPluginLogFile (is64Bit).deleteFile();
+
+        if (c.callerStillWaits)
+            getManager()->childStoppedResponding ("another call got no answer");
+
+        EXPECT_TRUE (crashWasReported (&hosted)) << crashBoxes().joinIntoString ("\n");
+        EXPECT_EQ (crashBoxes().size(), 1);
+
+        if (caller.joinable())
+            caller.join();
+
+        EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
+        EXPECT_TRUE (instance->hasFailed());
         finishHosting();
     }
 }

@@ -257,6 +257,8 @@ TEST_F (SearchPanelTest, DragsCarryTheirItemsAndADroppedLoopBecomesAClipInOneUnd
 
     // The loop dropped on the second track's lane at x = 250 (without snapping).
     edit->getViewState().snapToTimecode = false;
+    selection->editViewState = &edit->getViewState();   // a drop pastes through the view's manager,
+    selection->edit = edit.get();                        // which an edit tab ties to its view
     auto* track = audioTracks()[1];
     auto& lane = rowOf (*track).getTrackItemHolder();
     juce::DragAndDropTarget::SourceDetails onLane (loops, &p.table.table, { 250, 5 });
