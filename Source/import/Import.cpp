@@ -9,8 +9,11 @@
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -336,6 +339,37 @@ namespace Import
                 break;
 
         refreshProjectLists();
+    }
+
+    void pasteItemsIntoEdit (EditViewState& viewState, const ResultList& items, bool silent,
+                             bool ignoreSelectedTracks, int multiFilePlacement, bool movePlayheadToEnd)
+    {
+        CRASH_TRACER;
+
+        if (items.isEmpty())
+            return;
+
+        for (auto* manager : SelectionManager::getAllSelectionManagers())
+        {
+            if (manager->editViewState != &viewState)
+                continue;
+
+            {
+                const SelectionManager::SelectionSnapshot keep (manager);
+                manager->deselectAll();
+
+                for (auto* item : items)
+                    manager->select (item, true);
+
+                manager->copySelected();
+            }
+
+            manager->scrollToShowSelection();
+            break;
+        }
+
+        pasteIntoEdit (viewState.edit, viewState, false, false, silent, ignoreSelectedTracks,
+                       multiFilePlacement, movePlayheadToEnd, false);
     }
 
     void importAudioOrMidiFiles (Project& project, ResultList& results)

@@ -4,7 +4,7 @@
 #include <quorvelle_engine/project/quorvelle_Project.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
-namespace quorvelle_engine { class Edit; }
+namespace quorvelle_engine { class Edit; class EditViewState; }
 
 namespace Import
 {
@@ -57,6 +57,18 @@ namespace Import
         Cancel. forEditDrop: MIDI files are never asked about.
     */
     void importFiles (quorvelle_engine::Project&, const juce::Array<juce::File>&, ResultList& results, bool forEditDrop);
+
+    /** Places project items into the edit of the view state as clips at the view's
+        insert point: the items are copied to the clipboard through the selection
+        manager of that view (whose own selection is kept), and the clipboard is pasted
+        into the edit. silent: no questions (layout of several files, broadcast-wave
+        time stamps, MIDI tempo); ignoreSelectedTracks: the insert point's track holds
+        even when tracks are selected; multiFilePlacement: 0 one track, the files one
+        after the other, 1 a track each. Nothing for an empty list or a view without a
+        selection manager.
+    */
+    void pasteItemsIntoEdit (quorvelle_engine::EditViewState&, const ResultList& items, bool silent,
+                             bool ignoreSelectedTracks, int multiFilePlacement, bool movePlayheadToEnd);
 
     /** The chooser import: picks audio or MIDI files and imports them; files that are
         neither give a warning and are passed over.

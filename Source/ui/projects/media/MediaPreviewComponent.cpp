@@ -69,6 +69,12 @@ void MediaPreviewOverlayComponent::startPlayheadTimer()
     startTimer (40);
 }
 
+void MediaPreviewOverlayComponent::playFile()
+{
+    player->loadFile (file, false, nullptr, 0);
+    startPlayheadTimer();
+}
+
 void MediaPreviewOverlayComponent::moveTransportTo (double t)
 {
     if (player->transport == nullptr)
@@ -117,10 +123,7 @@ void MediaPreviewOverlayComponent::mouseDrag (const juce::MouseEvent& e)
 void MediaPreviewOverlayComponent::mouseUp (const juce::MouseEvent& e)
 {
     if (player->edit == nullptr)
-    {
-        player->loadFile (file, false, nullptr, 0);
-        startPlayheadTimer();
-    }
+        playFile();
 
     const double t = juce::jlimit (loopStart, std::max (loopStart, loopEnd), xToTime (e.position.x));
     lastMouseTime = t;
@@ -636,6 +639,19 @@ void MediaPreviewComponent::paint (juce::Graphics& g)
             drawSpan (0, in);
             drawSpan (in, out);
             drawSpan (out, lengthInSamples);
+
+            // The loop's beats, evenly between the in and out markers.
+            if (inMarker != nullptr && outMarker != nullptr)
+            {
+                const double beats = clip->loopInfo.getNumBeats();
+                const int lo = std::min (inMarker->getX(), outMarker->getX());
+                const int hi = std::max (inMarker->getX(), outMarker->getX());
+                g.setColour (juce::Colours::grey.withAlpha ((juce::uint8) 0x7f));
+
+                for (int i = 0; i < beats; ++i)
+                    g.fillRect (juce::Rectangle<float> ((float) (lo + 0.5 + i * (hi - lo) / beats), 2.0f,
+                                                        1.0f, (float) (getHeight() - 2)));
+            }
         }
     }
 
@@ -698,8 +714,7 @@ void MediaPreviewComponent::PlayButton::clicked()
         return;
     }
 
-    p.loadFile (overlay.file, false, nullptr, 0);
-    overlay.startPlayheadTimer();
+    overlay.playFile();
 }
 
 void MediaPreviewComponent::PlayButton::updateColours (bool playing)

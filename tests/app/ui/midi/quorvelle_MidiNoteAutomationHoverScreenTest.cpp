@@ -6,6 +6,7 @@
 #include "../../quorvelle_InProcessDisplay.h"
 
 #include <ui/midi/MidiNoteAutomationComponent.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;

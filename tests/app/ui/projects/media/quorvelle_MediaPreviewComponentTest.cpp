@@ -396,3 +396,28 @@ TEST_F (MediaPreviewTest, AMidiItemShowsItsNotesTwoSecondsPastItsLastEventAndSto
         EXPECT_NE (image.getPixelAt (xOf (2.0), (int) (10 * row)), juce::Colours::lightgreen) << "above the level";
     }
 }
+
+TEST_F (MediaPreviewTest, APreviewThatRunsPastTheShownMediaIsUnloadedAndItsPlayheadGoes)
+{
+    auto song = addProject ("Song");
+    auto take = addRecording (*song, "take");
+
+    // An overlay showing the first second of the two-second take.
+    MediaPreviewOverlayComponent overlay (take, take->getSourceFile(), 0.0, 1.0, std::make_unique<FilePreviewPlayer>());
+    overlay.setBounds (0, 0, 400, 80);
+    overlay.playFile();
+
+    auto& player = overlay.getPlayer();
+    ASSERT_NE (player.edit, nullptr);
+    ASSERT_NE (player.transport, nullptr);
+
+    // Inside the shown range the playhead follows the transport.
+    player.transport->setCurrentPosition (0.5, false, false);
+    EXPECT_TRUE (pumpUntil ([&] { return overlay.playheadTime >= 0.5 && overlay.playheadTime < 1.0; }));
+    EXPECT_NE (player.edit, nullptr);
+
+    // Past it the preview is unloaded and the playhead disappears.
+    player.transport->setCurrentPosition (1.5, false, false);
+    EXPECT_TRUE (pumpUntil ([&] { return player.edit == nullptr && overlay.playheadTime < 0.0; }));
+    EXPECT_EQ (player.file, juce::File());
+}
