@@ -470,7 +470,7 @@ TEST_F (MediaToClipboardScreenTest, ADoubleClickedRecordingPlaysInItsPreviewWith
         {
             const int top = overlay.getY() + 2, bottom = overlay.getBottom() - 24;   // above the information line
 
-            for (int x = overlay.getX() + 2; x < overlay.getRight() - 2; ++x)
+            for (int x = overlay.getX(); x < overlay.getRight() - 2; ++x)
             {
                 int changed = 0;
 
