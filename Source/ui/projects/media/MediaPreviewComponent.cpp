@@ -600,6 +600,28 @@ void MediaPreviewComponent::rebuild()
     setOpaque (true);
 }
 
+juce::Colour MediaPreviewComponent::getWaveformColour() const
+{
+    // The waveform is drawn over the framed box, which a scheme may fill with a colour
+    // of its own over "dark" (the Light scheme's box is light): it takes the colour that
+    // reads over what the box shows below its shaded top.
+    auto background = schemeColours.dark;
+
+    if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&getLookAndFeel()))
+    {
+        juce::Image probe (juce::Image::ARGB, 16, 16, true);
+        {
+            juce::Graphics pg (probe);
+            pg.fillAll (schemeColours.dark);
+            juce::Rectangle<int> box (0, 0, 16, 16);
+            methods->drawFramedBox (pg, box, true, false);
+        }
+        background = probe.getPixelAt (8, 13);
+    }
+
+    return getContrastingColour (background);
+}
+
 void MediaPreviewComponent::paint (juce::Graphics& g)
 {
     g.fillAll (schemeColours.dark);
@@ -616,7 +638,7 @@ void MediaPreviewComponent::paint (juce::Graphics& g)
     if (length > 0.0 && overlay != nullptr && thumbnail != nullptr)
     {
         const auto area = overlay->getBounds();
-        g.setColour (getContrastingColour (schemeColours.dark));
+        g.setColour (getWaveformColour());
 
         if (clip == nullptr || lengthInSamples <= 0)
         {

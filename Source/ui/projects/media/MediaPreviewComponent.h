@@ -186,6 +186,7 @@ private:
     void readMidiFile (const juce::File&);
     void paintMidi (juce::Graphics&, juce::Rectangle<int> area) const;
     void setAudioFile (const quorvelle_engine::AudioFile&);
+    juce::Colour getWaveformColour() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MediaPreviewComponent)
 };
