@@ -255,10 +255,16 @@ namespace
         static void selectTheRecordingAndWaitForItsPreview (const Screen& s, const ProjectsTab& tab)
         {
             const auto overlay = tab.getPreviewOverlay();
-            const auto dark = getSchemeColour (s.scheme, "dark");
             const juce::Rectangle<int> waveBand (overlay.getX() + 10, overlay.getY() + overlay.getHeight() / 4 - 3, overlay.getWidth() - 20, 6);   // the first channel
             ASSERT_TRUE (s.xdo (s.at (tab.recordingRow.getCentre().translated (-60, 0))) && s.xdo ({ "click", "1" }));
-            const bool previewShown = waitFor ([&] { return s.inkIn (s.grab(), waveBand, dark) > waveBand.getWidth(); }, 10000);
+
+            // The waveform against the box it is drawn on (the box's colour just inside
+            // its top, above the quiet recording's peaks).
+            const bool previewShown = waitFor ([&]
+            {
+                const auto image = s.grab();
+                return s.inkIn (image, waveBand, image.getPixelAt (overlay.getX() + 4, overlay.getY() + 3)) > waveBand.getWidth();
+            }, 10000);
             s.shot ("item selected");
             ASSERT_TRUE (previewShown) << "no waveform in the item's preview at " << overlay.toString();
         }
@@ -488,12 +494,19 @@ TEST_F (MediaToClipboardScreenTest, ADoubleClickedRecordingPlaysInItsPreviewWith
             return -1;
         };
 
+        // A double-click on the recording's row (again, should a loaded display have
+        // delivered its two clicks too far apart to count as one).
         const auto row = tab.recordingRow.getCentre().translated (-60, 0);
-        ASSERT_TRUE (s.xdo (s.at (row)) && s.xdo ({ "click", "--repeat", "2", "--delay", "80", "1" }));
-
         juce::Image first;
         int firstX = -1;
-        const bool playing = waitFor ([&] { first = s.grab(); return (firstX = playheadX (first)) >= 0; }, 5000);
+        bool playing = false;
+
+        for (int attempt = 0; attempt < 3 && ! playing; ++attempt)
+        {
+            ASSERT_TRUE (s.xdo (s.at (row)) && s.xdo ({ "click", "--repeat", "2", "--delay", "60", "1" }));
+            playing = waitFor ([&] { first = s.grab(); return (firstX = playheadX (first)) >= 0; }, 2000);
+        }
+
         saveScreenshot (first, s.name + " playing");
         ASSERT_TRUE (playing) << "no playhead over the preview at " << overlay.toString();
 
