@@ -2,9 +2,14 @@
 // and the checks that keep a project's file references inside its folder.
 #include "ArrangementImport.h"
 
+#include "../misc/QuorvelleApp.h"
 #include "../misc/UIInteraction.h"
+#include "../ui/edit/StripWindow.h"
+#include "../ui/mainwindow/EditTab.h"
+#include "../ui/mainwindow/WindowManager.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
@@ -52,8 +57,22 @@ namespace ArrangementImport
                                        start, length, offset, {}) != nullptr;
     }
 
-    void chooseAndImport (const juce::String& title, const juce::String& lastUsedKey, const juce::String& pattern,
-                          const std::function<juce::String (const juce::File&)>& importFile)
+    void fitTabShowing (const Edit& edit)
+    {
+        auto* app = QuorvelleApp::getApp();
+        auto* tab = app != nullptr ? app->getWindowManager().findEditTabForEdit (&edit) : nullptr;
+
+        if (tab == nullptr || tab->getViewState() == nullptr)
+            return;
+
+        tab->getViewState()->zoomToFitHorizontally();
+
+        if (auto* window = tab->getStripWindow())
+            tab->getViewState()->rescaleTracksToFit (window->getTrackAreaBounds().getHeight());
+    }
+
+    void chooseAndImport (Edit& edit, const juce::String& title, const juce::String& lastUsedKey,
+                          const juce::String& pattern, const std::function<juce::String (const juce::File&)>& importFile)
     {
         UIResponder::FileChooserRequest request;
         request.mode = UIResponder::FileChooserRequest::Mode::openFile;
@@ -70,6 +89,8 @@ namespace ArrangementImport
 
         if (const auto error = importFile (chosen.getFirst()); error.isNotEmpty())
             UIInteraction::showWarningBox (title, error);
+        else
+            fitTabShowing (edit);
     }
 
     juce::File resolveInside (const juce::File& folder, const juce::String& relativePath)

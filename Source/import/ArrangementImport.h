@@ -31,11 +31,18 @@ namespace ArrangementImport
                        const juce::String& clipName, double start, double length, double offset);
 
     /** Picks one file (the chooser starts at the location last used for the key) and
-        imports it with the function, which gives an error text; a failure shows a
-        warning with the title.
+        imports it into the edit with the function, which gives an error text; a
+        failure shows a warning with the title. After an import the edit tab showing
+        the edit fits it in (fitTabShowing).
     */
-    void chooseAndImport (const juce::String& title, const juce::String& lastUsedKey, const juce::String& pattern,
-                          const std::function<juce::String (const juce::File&)>& importFile);
+    void chooseAndImport (quorvelle_engine::Edit&, const juce::String& title, const juce::String& lastUsedKey,
+                          const juce::String& pattern, const std::function<juce::String (const juce::File&)>& importFile);
+
+    /** The edit tab that shows the edit (of any main window; the first whose edit has
+        the edit's project item id) shows the whole edit across and fits its tracks into
+        the height of its track area; nothing when no tab shows it.
+    */
+    void fitTabShowing (const quorvelle_engine::Edit&);
 
     /** The file that a path written in a project file names below the folder, or an
         empty file when the path is absolute, climbs out with "..", or is empty.

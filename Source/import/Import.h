@@ -58,11 +58,14 @@ namespace Import
     */
     void importFiles (quorvelle_engine::Project&, const juce::Array<juce::File>&, ResultList& results, bool forEditDrop);
 
-    /** Pastes the items into the view's edit as a paste of a copy of them: the view's
-        selection manager copies them to the clipboard (its own selection is kept), and
-        the edit's paste puts the clipboard at the view's insert point. The options go to
-        that paste unchanged (not inserting, not after the selection, no linked copies).
-        Nothing for an empty list or a view without a selection manager.
+    /** Places project items into the edit of the view state as clips at the view's
+        insert point: the items are copied to the clipboard through the selection
+        manager of that view (whose own selection is kept), and the clipboard is pasted
+        into the edit. silent: no questions (layout of several files, broadcast-wave
+        time stamps, MIDI tempo); ignoreSelectedTracks: the insert point's track holds
+        even when tracks are selected; multiFilePlacement: 0 one track, the files one
+        after the other, 1 a track each. Nothing for an empty list or a view without a
+        selection manager.
     */
     void pasteItemsIntoEdit (quorvelle_engine::EditViewState&, const ResultList& items, bool silent,
                              bool ignoreSelectedTracks, int multiFilePlacement, bool movePlayheadToEnd);

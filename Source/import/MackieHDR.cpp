@@ -394,7 +394,7 @@ namespace MackieHDR
 
     void importMackieProject (Edit& edit)
     {
-        ArrangementImport::chooseAndImport (TRANS("Import Mackie .prj project file"), "hdrImport", "*.prj",
+        ArrangementImport::chooseAndImport (edit, TRANS("Import Mackie .prj project file"), "hdrImport", "*.prj",
                                             [&] (const juce::File& f) { return import (f, edit); });
     }
 }

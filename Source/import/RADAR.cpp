@@ -205,7 +205,7 @@ namespace RADAR
 
     void importRadarProject (Edit& edit)
     {
-        ArrangementImport::chooseAndImport (TRANS("Import RADAR project file"), "radarImport", "*",
+        ArrangementImport::chooseAndImport (edit, TRANS("Import RADAR project file"), "radarImport", "*",
                                             [&] (const juce::File& f) { return importFile (edit, f); });
     }
 }

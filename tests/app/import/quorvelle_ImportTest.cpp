@@ -7,6 +7,11 @@
 #include <import/DroppedFileImport.h>
 #include <import/Import.h>
 
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 using quorvelle_test::pumpUntil;
@@ -332,4 +337,91 @@ TEST_F (ImportTaskTest, TheQuestionIsAskedOnTheMessageThreadWhileTheJobThreadWai
     for (auto* item : results)
         EXPECT_TRUE (item->getSourceFile().isAChildOf (project->getDirectoryForMedia (ProjectItem::imported)))
             << item->getName();
+}
+
+//==============================================================================
+TEST_F (ProjectImportTest, ItemsPastedIntoAnEditBecomeClipsAtItsInsertPointAndAreSelectedThere)
+{
+    auto& e = makeEdit (3);
+    auto& view = e.getViewState();
+    const auto tracks = e.getTracksOfType<AudioTrack>();
+    ASSERT_EQ (tracks.size(), 3);
+
+    // Two takes of 1 and 2 seconds inside the project's folder (no copy question).
+    const auto folder = project->getProjectFolder();
+    juce::Array<juce::File> files { writeWave (folder.getChildFile ("One.wav"), 1.0, 1),
+                                    writeWave (folder.getChildFile ("Two.wav"), 2.0, 2) };
+    Import::importFiles (*project, files, results, false);
+    ASSERT_EQ (results.size(), 2);
+
+    SelectionManager manager;
+    manager.editViewState = &view;
+    manager.edit = &e;
+
+    struct Case { const char* what; int mode; int tracksOfClips[2]; double starts[2]; };
+    const Case cases[] =
+    {
+        { "one track, one after the other", 0, { 1, 1 }, { 4.0, 5.0 } },
+        { "a track each, both at the insert point", 1, { 1, 2 }, { 4.0, 4.0 } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager.select (tracks[0], false);   // what the user had selected
+        view.insertPointTime = 4.0;
+        view.insertPointTrackID = tracks[1]->itemID;
+        view.insertPointFollowsSelection = false;
+        e.getUndoManager().beginNewTransaction();
+
+        Import::pasteItemsIntoEdit (view, results, true, true, c.mode, false);
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& clips = tracks[c.tracksOfClips[i]]->getClips();
+            Clip* found = nullptr;
+
+            for (auto* clip : clips)
+                if (clip->sourceId.get() == results[i]->getID())
+                    found = clip;
+
+            ASSERT_NE (found, nullptr) << "clip of item " << i;
+            EXPECT_NEAR (found->getStartTime(), c.starts[i], 1.0e-6);
+            EXPECT_NEAR (found->getLength(), i + 1.0, 1.0e-3);
+        }
+
+        EXPECT_TRUE (tracks[0]->getClips().isEmpty());
+
+        // The items were selected only to be copied: afterwards the new clips are.
+        ASSERT_EQ (manager.getNumObjectsSelected(), 2);
+
+        for (auto* selected : manager.getSelectedObjects())
+            EXPECT_NE (dynamic_cast<Clip*> (selected), nullptr);
+
+        // The paste is one step that undo takes back.
+        e.getUndoManager().undo();
+
+        for (auto* t : tracks)
+            EXPECT_TRUE (t->getClips().isEmpty());
+    }
+
+    // Nothing to paste: the clipboard and the edit stay as they were.
+    Clipboard::getInstance()->clear();
+    Clipboard::getInstance()->addItem (juce::XmlElement ("MARKER"));
+    Import::pasteItemsIntoEdit (view, {}, true, true, 0, false);
+    ASSERT_EQ (Clipboard::getInstance()->getItems().size(), 1);
+    EXPECT_EQ (Clipboard::getInstance()->getItems()[0]->getTagName(), "MARKER");
+
+    // A view that no selection manager serves takes nothing, not even the clips on the
+    // clipboard.
+    manager.deselectAll();
+    manager.select (results[0].get(), false);
+    ASSERT_TRUE (manager.copySelected());
+    manager.editViewState = nullptr;
+    Import::pasteItemsIntoEdit (view, results, true, true, 0, false);
+
+    for (auto* t : tracks)
+        EXPECT_TRUE (t->getClips().isEmpty());
+
+    Clipboard::getInstance()->clear();
 }

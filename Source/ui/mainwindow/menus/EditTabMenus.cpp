@@ -15,6 +15,7 @@
 #include "../../render/GeneralExporter.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../import/DroppedFileImport.h"
+#include "../../../import/Import.h"
 #include "../../../import/MackieHDR.h"
 #include "../../../import/RADAR.h"
 #include "../../../misc/Launcher.h"
@@ -402,13 +403,21 @@ void importIntoEdit (EditTab& tab, bool skipMenu)
         request.filePatterns = formats.getWildcardForAllFormats() + ";*.mid;*.midi";
     }
 
-    juce::StringArray paths;
+    juce::Array<juce::File> files;
 
     for (auto& f : UIInteraction::chooseFiles (request))
-        paths.add (f.getFullPathName());
+    {
+        if (const auto problem = DroppedFileImport::findProblem (f); problem.isNotEmpty())
+            DroppedFileImport::reportProblem (f, problem);
+        else
+            files.add (f);
+    }
 
-    if (! paths.isEmpty())
-        DroppedFileImport::importDroppedFiles (*viewState, paths, true, 0, false);
+    // The files become items of the edit's project (files from elsewhere are offered a
+    // copy in its folder), and the items clips at the edit's insert point.
+    Import::ResultList items;
+    Import::importFiles (*edit->getProject(), files, items, false);
+    Import::pasteItemsIntoEdit (*viewState, items, false, false, 0, true);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 // selection and the row components of the detailed panels.
 #include "MediaListComponent.h"
 #include "AudioFileThumbnailPlayer.h"
+#include "MediaPreviewComponent.h"
 #include "../../ColourScheme.h"
 #include "../../LookAndFeelInstances.h"
 #include "../../QuorvelleLookAndFeelMethods.h"
@@ -1077,7 +1078,16 @@ void MediaListComponent::MediaItem::itemDoubleClicked (const juce::MouseEvent&)
     {
         if (auto* window = MainWindow::findFor (getOwnerView()))
             window->getContent().openEditForProjectItem (item);
+
+        return;
     }
+
+    // Audio and MIDI play in the oldest media preview that shows a file: the item's own
+    // once the property panel has followed the selection of the double-click's first click.
+    const auto& previews = MediaPreviewComponent::getLivePreviews();
+
+    if (! previews.isEmpty() && previews.getFirst()->overlay != nullptr)
+        previews.getFirst()->overlay->playFile();
 }
 
 std::unique_ptr<juce::Component> MediaListComponent::MediaItem::createItemComponent()

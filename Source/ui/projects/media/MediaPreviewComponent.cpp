@@ -69,6 +69,12 @@ void MediaPreviewOverlayComponent::startPlayheadTimer()
     startTimer (40);
 }
 
+void MediaPreviewOverlayComponent::playFile()
+{
+    player->loadFile (file, false, nullptr, 0);
+    startPlayheadTimer();
+}
+
 void MediaPreviewOverlayComponent::moveTransportTo (double t)
 {
     if (player->transport == nullptr)
@@ -117,10 +123,7 @@ void MediaPreviewOverlayComponent::mouseDrag (const juce::MouseEvent& e)
 void MediaPreviewOverlayComponent::mouseUp (const juce::MouseEvent& e)
 {
     if (player->edit == nullptr)
-    {
-        player->loadFile (file, false, nullptr, 0);
-        startPlayheadTimer();
-    }
+        playFile();
 
     const double t = juce::jlimit (loopStart, std::max (loopStart, loopEnd), xToTime (e.position.x));
     lastMouseTime = t;
@@ -597,6 +600,28 @@ void MediaPreviewComponent::rebuild()
     setOpaque (true);
 }
 
+juce::Colour MediaPreviewComponent::getWaveformColour() const
+{
+    // The waveform is drawn over the framed box, which a scheme may fill with a colour
+    // of its own over "dark" (the Light scheme's box is light): it takes the colour that
+    // reads over what the box shows below its shaded top.
+    auto background = schemeColours.dark;
+
+    if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&getLookAndFeel()))
+    {
+        juce::Image probe (juce::Image::ARGB, 16, 16, true);
+        {
+            juce::Graphics pg (probe);
+            pg.fillAll (schemeColours.dark);
+            juce::Rectangle<int> box (0, 0, 16, 16);
+            methods->drawFramedBox (pg, box, true, false);
+        }
+        background = probe.getPixelAt (8, 13);
+    }
+
+    return getContrastingColour (background);
+}
+
 void MediaPreviewComponent::paint (juce::Graphics& g)
 {
     g.fillAll (schemeColours.dark);
@@ -613,7 +638,7 @@ void MediaPreviewComponent::paint (juce::Graphics& g)
     if (length > 0.0 && overlay != nullptr && thumbnail != nullptr)
     {
         const auto area = overlay->getBounds();
-        g.setColour (getContrastingColour (schemeColours.dark));
+        g.setColour (getWaveformColour());
 
         if (clip == nullptr || lengthInSamples <= 0)
         {
@@ -636,6 +661,19 @@ void MediaPreviewComponent::paint (juce::Graphics& g)
             drawSpan (0, in);
             drawSpan (in, out);
             drawSpan (out, lengthInSamples);
+
+            // The loop's beats, evenly between the in and out markers.
+            if (inMarker != nullptr && outMarker != nullptr)
+            {
+                const double beats = clip->loopInfo.getNumBeats();
+                const int lo = std::min (inMarker->getX(), outMarker->getX());
+                const int hi = std::max (inMarker->getX(), outMarker->getX());
+                g.setColour (juce::Colours::grey.withAlpha ((juce::uint8) 0x7f));
+
+                for (int i = 0; i < beats; ++i)
+                    g.fillRect (juce::Rectangle<float> ((float) (lo + 0.5 + i * (hi - lo) / beats), 2.0f,
+                                                        1.0f, (float) (getHeight() - 2)));
+            }
         }
     }
 
@@ -698,8 +736,7 @@ void MediaPreviewComponent::PlayButton::clicked()
         return;
     }
 
-    p.loadFile (overlay.file, false, nullptr, 0);
-    overlay.startPlayheadTimer();
+    overlay.playFile();
 }
 
 void MediaPreviewComponent::PlayButton::updateColours (bool playing)

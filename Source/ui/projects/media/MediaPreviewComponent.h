@@ -38,6 +38,12 @@ public:
     /** Starts the playhead timer (40 ms) after the player was loaded from outside. */
     void startPlayheadTimer();
 
+    /** Loads the file into the player, which plays it from its start, and follows it
+        with the playhead from the loop start (the play button and a double-click on
+        the item in the media list).
+    */
+    void playFile();
+
     /** The time under an x position and the x position of a time. */
     double xToTime (double x) const;
     double timeToX (double t) const;
@@ -180,6 +186,7 @@ private:
     void readMidiFile (const juce::File&);
     void paintMidi (juce::Graphics&, juce::Rectangle<int> area) const;
     void setAudioFile (const quorvelle_engine::AudioFile&);
+    juce::Colour getWaveformColour() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MediaPreviewComponent)
 };

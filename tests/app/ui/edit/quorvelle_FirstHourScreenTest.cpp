@@ -160,7 +160,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         };
         EXPECT_TRUE (waitFor ([&] { questionShot = x.grabScreen (questionArea); return iconPixels (questionShot) > 1000; }, 10000))
             << "the tempo question was never drawn";
-        saveScreenshot (questionShot, name + " tempo question");
+        saveScreenshot (questionShot, run.name + " tempo question");
         x.sendKey (tempoQuestion, XK_Escape);
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("MIDI Clip") == 0; }, 10000))
             << "Escape did not answer the tempo question";

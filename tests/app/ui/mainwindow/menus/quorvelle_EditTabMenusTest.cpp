@@ -17,6 +17,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
 #include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -565,12 +566,29 @@ TEST_F (EditTabMenusTest, ImportPlacesAReadableFileAndADamagedOneGivesABubbleNam
     EXPECT_TRUE (menus.find ("Import a RADAR project...")->isEnabled);
     EXPECT_TRUE (menus.find ("Import a Mackie HDR project...")->isEnabled);
 
-    // The good one becomes one clip; the macro form skips the menu.
+    // The good one becomes one clip; the macro form skips the menu. The file lies
+    // outside the project's folder, so the user is asked whether to copy it there.
     const auto menusBefore = menus.menusShown.size();
+    const auto dialogsBefore = menus.dialogsRun.size();
+    auto* selection = tab->getSelectionManager();
+    ASSERT_NE (selection, nullptr);
+    selection->select (edit().getTracksOfType<AudioTrack>()[0], false);
     menus.fileAnswers.push_back ({ good });
+    menus.dialogAnswers.push_back ([] (juce::Component&) { return 2; });   // "Don't Copy"
     tab->importIntoEdit (true);
     EXPECT_EQ (menus.menusShown.size(), menusBefore);
-    EXPECT_EQ (countClips(), 1);
+    EXPECT_EQ (menus.dialogsRun.size(), dialogsBefore + 1);
+    ASSERT_EQ (countClips(), 1);
+
+    // The clip plays the project's item of the file itself, and is what the tab has
+    // selected (the item was selected only to be copied).
+    auto* clip = edit().getTracksOfType<AudioTrack>()[0]->getClips().getFirst();
+    ASSERT_NE (clip, nullptr);
+    auto source = ProjectManager::getInstance()->getProjectItem (clip->sourceId.get());
+    ASSERT_NE (source, nullptr);
+    EXPECT_EQ (source->getSourceFile(), good);
+    ASSERT_EQ (selection->getNumObjectsSelected(), 1);
+    EXPECT_EQ (selection->getSelectedObject (0), clip);
 }
 
 TEST_F (EditTabMenusTest, TheClickTrackMenuSwitchesTheClickAndSetsItsVolumeCountInAndOptions)

@@ -9,12 +9,15 @@
 #include <online/CloudBounce.h>
 #include <ui/projects/media/MediaListComponent.h>
 #include <ui/projects/media/AudioFileThumbnailPlayer.h>
+#include <ui/projects/media/MediaPreviewComponent.h>
+#include <ui/PreviewManager.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/widgets/StandardButton.h>
 
 #include <ui/edit/sidebar/ClipboardPanel.h>
 
+#include <quorvelle_CurveEditorGestures.h>
 #include <quorvelle_TestEdits.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -668,4 +671,82 @@ TEST_F (MediaListTest, ItsSelectionDroppedOnAClipboardListReplacesOtherKindsOfEn
     EXPECT_NEAR (track->getClips()[1]->getStartTime(), 4.5, 1.0e-9);
 
     clipboard->clear();
+}
+
+TEST_F (MediaListTest, ADoubleClickOnAudioOrMidiPlaysTheOldestPreviewThatShowsAFileAndWithoutOneDoesNothing)
+{
+    auto take = addItem ("T", "wave", List::recorded, writeWave (media ("t.wav"), 2.0));
+    auto other = addItem ("U", "wave", List::recorded, writeWave (media ("u.wav"), 1.0));
+    auto gone = addItem ("G", "wave", List::recorded, writeWave (media ("g.wav"), 1.0));
+
+    juce::MidiMessageSequence seq;
+    seq.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    seq.addEvent (juce::MidiMessage::noteOff (1, 60), 960);
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (960);
+    midiFile.addTrack (seq);
+    {
+        juce::FileOutputStream out (media ("riff.mid"));
+        ASSERT_TRUE (out.openedOk() && midiFile.writeTo (out));
+    }
+    auto riff = addItem ("R", "midi", List::imported, media ("riff.mid"));
+
+    auto& l = makeList();
+    l.showProject (project);
+
+    auto doubleClick = [&] (const char* name)
+    {
+        auto* row = findItem (l.getPanel (1), name);
+        ASSERT_NE (row, nullptr) << name;
+        row->itemDoubleClicked (quorvelle_test::curveEditorEvent (l, { 10.0f, 10.0f }, {}, { 10.0f, 10.0f }, 2));
+    };
+
+    auto playingPlayers = []
+    {
+        int n = 0;
+
+        for (auto* p : PreviewManager::getInstance().players)
+            n += p->edit != nullptr ? 1 : 0;
+
+        return n;
+    };
+
+    // No preview row anywhere: nothing plays.
+    ASSERT_TRUE (MediaPreviewComponent::getLivePreviews().isEmpty());
+    doubleClick ("T");
+    EXPECT_EQ (playingPlayers(), 0);
+
+    // The oldest row is of an item whose file has gone and shows no file: nothing plays,
+    // not even in the rows made after it.
+    ASSERT_TRUE (gone->getSourceFile().deleteFile());
+    SelectableList noSelection;
+    auto missing = std::make_unique<MediaPreviewComponent> (gone, noSelection);
+    ASSERT_EQ (missing->overlay, nullptr);
+    MediaPreviewComponent first (take, noSelection), second (other, noSelection);
+    first.setBounds (0, 0, 430, 100);
+    second.setBounds (0, 0, 430, 100);
+    ASSERT_TRUE (first.overlay != nullptr && second.overlay != nullptr);
+    doubleClick ("T");
+    EXPECT_EQ (playingPlayers(), 0);
+
+    // Once it has gone, a double-click on either kind plays the oldest row's file (T,
+    // whichever item was clicked) with its playhead at the row's loop start.
+    missing.reset();
+    first.overlay->loopStart = 0.5;
+
+    for (auto* name : { "U", "R" })
+    {
+        SCOPED_TRACE (name);
+        first.overlay->stopPreview();
+        doubleClick (name);
+
+        auto& player = first.overlay->getPlayer();
+        ASSERT_NE (player.edit, nullptr);
+        EXPECT_EQ (player.file, take->getSourceFile());
+        EXPECT_DOUBLE_EQ (first.overlay->playheadTime, 0.5);
+        EXPECT_EQ (second.overlay->getPlayer().edit, nullptr);
+    }
+
+    first.overlay->stopPreview();
+    juce::ignoreUnused (riff);
 }

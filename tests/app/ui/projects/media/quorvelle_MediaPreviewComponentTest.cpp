@@ -9,6 +9,7 @@
 #include <quorvelle_TestEdits.h>
 
 #include <ui/ColourScheme.h>
+#include <ui/LookAndFeelInstances.h>
 #include <ui/PreviewManager.h>
 #include <ui/PreviewVolume.h>
 #include <ui/projects/media/MediaPreviewComponent.h>
@@ -395,4 +396,58 @@ TEST_F (MediaPreviewTest, AMidiItemShowsItsNotesTwoSecondsPastItsLastEventAndSto
         EXPECT_EQ (image.getPixelAt (xOf (2.0), area.getBottom() - 5), juce::Colours::lightgreen);
         EXPECT_NE (image.getPixelAt (xOf (2.0), (int) (10 * row)), juce::Colours::lightgreen) << "above the level";
     }
+}
+
+TEST_F (MediaPreviewTest, APreviewThatRunsPastTheShownMediaIsUnloadedAndItsPlayheadGoes)
+{
+    auto song = addProject ("Song");
+    auto take = addRecording (*song, "take");
+
+    // An overlay showing the first second of the two-second take.
+    MediaPreviewOverlayComponent overlay (take, take->getSourceFile(), 0.0, 1.0, std::make_unique<FilePreviewPlayer>());
+    overlay.setBounds (0, 0, 400, 80);
+    overlay.playFile();
+
+    auto& player = overlay.getPlayer();
+    ASSERT_NE (player.edit, nullptr);
+    ASSERT_NE (player.transport, nullptr);
+
+    // Inside the shown range the playhead follows the transport.
+    player.transport->setCurrentPosition (0.5, false, false);
+    EXPECT_TRUE (pumpUntil ([&] { return overlay.playheadTime >= 0.5 && overlay.playheadTime < 1.0; }));
+    EXPECT_NE (player.edit, nullptr);
+
+    // Past it the preview is unloaded and the playhead disappears.
+    player.transport->setCurrentPosition (1.5, false, false);
+    EXPECT_TRUE (pumpUntil ([&] { return player.edit == nullptr && overlay.playheadTime < 0.0; }));
+    EXPECT_EQ (player.file, juce::File());
+}
+
+TEST_F (MediaPreviewTest, InTheLightSchemeTheWaveformStandsOutFromTheBoxBehindIt)
+{
+    LookAndFeelInstances::getInstance()->setLightColourScheme (true);
+    auto song = addProject ("Song");
+    auto take = addRecording (*song, "take");
+    auto gone = addRecording (*song, "gone");
+    ASSERT_TRUE (gone->getSourceFile().deleteFile());
+
+    // The same row with and without a waveform: where they differ, the waveform is drawn.
+    MediaPreviewComponent preview (take, selectionOf (*take)), empty (gone, selectionOf (*gone));
+    preview.setBounds (0, 0, 600, 100);
+    empty.setBounds (0, 0, 600, 100);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return preview.thumbnail->getTotalLength() > 0
+                                                          && preview.thumbnail->isFullyLoaded(); }, 20000));
+    const auto wave = preview.createComponentSnapshot (preview.getLocalBounds());
+    const auto box = empty.createComponentSnapshot (empty.getLocalBounds());
+    int inked = 0;
+
+    for (int x = 10; x < 560; x += 10)
+        for (int y = 20; y < 80; ++y)
+            if (std::abs (wave.getPixelAt (x, y).getPerceivedBrightness() - box.getPixelAt (x, y).getPerceivedBrightness()) > 0.4f)
+            {
+                ++inked;
+                break;
+            }
+
+    EXPECT_GT (inked, 40) << "columns where the waveform stands out";
 }

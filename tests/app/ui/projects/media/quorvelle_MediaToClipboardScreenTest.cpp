@@ -186,6 +186,21 @@ namespace
                 firstClipboardRow = clipboardList.withHeight (20);
             }
 
+            /** The area over the waveform of the item panel's preview row (columns 8 to
+                31, rows 3 to 7 of the panel's grid), left of its play button and volume.
+            */
+            juce::Rectangle<int> getPreviewOverlay() const
+            {
+                const juce::Rectangle<int> panel (properties.getX() + 4, properties.getY() + 6,
+                                                  properties.getWidth() - 8, properties.getHeight() - 12);
+                struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
+                row.gridX = 8; row.gridY = 3; row.gridWidth = 24; row.gridHeight = 5;
+                const auto previewRow = UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(), DetailComponentHolder::numGridColumns,
+                                                                       DetailComponentHolder::minGridRows, 1) + panel.getPosition();
+                const int W = previewRow.getWidth() - 4, C = 24;
+                return { previewRow.getX() + 2, previewRow.getY() + 2, W - C - 2, previewRow.getHeight() - 4 };
+            }
+
             juce::Rectangle<int> properties, clipboardList, firstClipboardRow;
 
             // The tab bar's buttons ("Projects" first, the edit's tab third), the project's
@@ -210,6 +225,24 @@ namespace
                 << "the media list did not show the project's items";
             juce::Thread::sleep (300);
             s.shot ("project chosen");
+        }
+
+        /** Clicks the recording's row: its panel shows, with the waveform over its preview. */
+        static void selectTheRecordingAndWaitForItsPreview (const Screen& s, const ProjectsTab& tab)
+        {
+            const auto overlay = tab.getPreviewOverlay();
+            const juce::Rectangle<int> waveBand (overlay.getX() + 10, overlay.getY() + overlay.getHeight() / 4 - 3, overlay.getWidth() - 20, 6);   // the first channel
+            ASSERT_TRUE (s.xdo (s.at (tab.recordingRow.getCentre().translated (-60, 0))) && s.xdo ({ "click", "1" }));
+
+            // The waveform against the box it is drawn on (the box's colour just inside
+            // its top, above the quiet recording's peaks).
+            const bool previewShown = waitFor ([&]
+            {
+                const auto image = s.grab();
+                return s.inkIn (image, waveBand, image.getPixelAt (overlay.getX() + 4, overlay.getY() + 3)) > waveBand.getWidth();
+            }, 10000);
+            s.shot ("item selected");
+            ASSERT_TRUE (previewShown) << "no waveform in the item's preview at " << overlay.toString();
         }
 
         /** In the edit window: the side panel's clipboard pane row dragged onto the first
@@ -330,24 +363,11 @@ TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPasted
         if (HasFatalFailure())
             return;
 
-        // The item panel's preview row (columns 8 to 31, rows 3 to 7 of the panel's grid)
-        // and the area over its waveform, left of the play button and volume column.
-        const auto& holder = tab.properties;
-        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
-        struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-        row.gridX = 8; row.gridY = 3; row.gridWidth = 24; row.gridHeight = 5;
-        const auto previewRow = UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(), DetailComponentHolder::numGridColumns,
-                                                               DetailComponentHolder::minGridRows, 1) + panel.getPosition();
-        const int W = previewRow.getWidth() - 4, C = 24;
-        const juce::Rectangle<int> overlay (previewRow.getX() + 2, previewRow.getY() + 2, W - C - 2, previewRow.getHeight() - 4);
+        const auto overlay = tab.getPreviewOverlay();
+        selectTheRecordingAndWaitForItsPreview (s, tab);
 
-        // Selecting the recording shows its panel with the waveform over the preview.
-        const auto dark = getSchemeColour (s.scheme, "dark");
-        const juce::Rectangle<int> waveBand (overlay.getX() + 10, overlay.getY() + overlay.getHeight() / 4 - 3, overlay.getWidth() - 20, 6);   // the first channel
-        ASSERT_TRUE (s.xdo (s.at (tab.recordingRow.getCentre().translated (-60, 0))) && s.xdo ({ "click", "1" }));
-        const bool previewShown = waitFor ([&] { return s.inkIn (s.grab(), waveBand, dark) > waveBand.getWidth(); }, 10000);
-        s.shot ("item selected");
-        ASSERT_TRUE (previewShown) << "no waveform in the item's preview at " << overlay.toString();
+        if (HasFatalFailure())
+            return;
 
         // Shift-drag from a quarter to three quarters of the 2-second recording.
         const auto quarter = overlay.getRelativePoint (0.25f, 0.5f), threeQuarters = overlay.getRelativePoint (0.75f, 0.5f);
@@ -396,5 +416,75 @@ TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPasted
         EXPECT_EQ (clips[0].type, juce::String ("wave"));
         EXPECT_NEAR (clips[0].offset, 0.5, 3 * secondsPerPixel);
         EXPECT_NEAR (clips[0].length, 1.0, 3 * secondsPerPixel);
+    });
+}
+
+TEST_F (MediaToClipboardScreenTest, ADoubleClickedRecordingPlaysInItsPreviewWithAMovingPlayhead)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    runInBothSchemes ("double-click preview", [&] (Screen& s)
+    {
+        const ProjectsTab tab (s.size);
+        showTheProjectsItems (s, tab);
+
+        if (HasFatalFailure())
+            return;
+
+        const auto overlay = tab.getPreviewOverlay();
+        selectTheRecordingAndWaitForItsPreview (s, tab);
+
+        if (HasFatalFailure())
+            return;
+
+        // The playhead is a bar across the whole height of the waveform that was not there
+        // while the preview was idle: the x of the first column that changed from top to
+        // bottom, or -1.
+        const auto idle = s.grab();
+        const auto playheadX = [&] (const juce::Image& now)
+        {
+            const int top = overlay.getY() + 2, bottom = overlay.getBottom() - 24;   // above the information line
+
+            for (int x = overlay.getX(); x < overlay.getRight() - 2; ++x)
+            {
+                int changed = 0;
+
+                for (int y = top; y < bottom; ++y)
+                {
+                    const auto a = now.getPixelAt (x, y), b = idle.getPixelAt (x, y);
+                    changed += std::abs ((int) a.getRed() - (int) b.getRed()) + std::abs ((int) a.getGreen() - (int) b.getGreen())
+                                 + std::abs ((int) a.getBlue() - (int) b.getBlue()) > 60 ? 1 : 0;
+                }
+
+                if (changed * 10 >= (bottom - top) * 8)
+                    return x;
+            }
+
+            return -1;
+        };
+
+        // A double-click on the recording's row (again, should a loaded display have
+        // delivered its two clicks too far apart to count as one).
+        const auto row = tab.recordingRow.getCentre().translated (-60, 0);
+        juce::Image first;
+        int firstX = -1;
+        bool playing = false;
+
+        for (int attempt = 0; attempt < 3 && ! playing; ++attempt)
+        {
+            ASSERT_TRUE (s.xdo (s.at (row)) && s.xdo ({ "click", "--repeat", "2", "--delay", "60", "1" }));
+            playing = waitFor ([&] { first = s.grab(); return (firstX = playheadX (first)) >= 0; }, 2000);
+        }
+
+        saveScreenshot (first, s.name + " playing");
+        ASSERT_TRUE (playing) << "no playhead over the preview at " << overlay.toString();
+
+        // It moves on with the sound: 2 seconds take the overlay's width.
+        juce::Image later;
+        int laterX = -1;
+        EXPECT_TRUE (waitFor ([&] { later = s.grab(); laterX = playheadX (later); return laterX > firstX + 20; }, 3000))
+            << "the playhead stayed at " << firstX << " (now " << laterX << ")";
+        saveScreenshot (later, s.name + " played on");
     });
 }

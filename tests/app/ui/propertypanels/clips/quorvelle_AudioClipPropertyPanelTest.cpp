@@ -863,3 +863,38 @@ TEST_F (AudioClipSourceTest, DraggingTheLoopMarkersOfThePreviewMovesTheClipsLoop
         }
     }
 }
+
+TEST_F (AudioClipSourceTest, ThePreviewDrawsTheLoopsBeatsAsGreyLinesBetweenItsMarkers)
+{
+    // 400 pixels over the 4-second file: 100 a second, the markers at 1 s and 3 s.
+    clip->loopInfo.setInt64 (ModelIds::inMarker, 44100);
+    clip->loopInfo.setInt64 (ModelIds::outMarker, 3 * 44100);
+
+    struct Case { double beats; int lines; };
+
+    for (auto c : { Case { 4.0, 3 }, Case { 0.0, 0 } })
+    {
+        SCOPED_TRACE (c.beats);
+        clip->loopInfo.setDouble (ModelIds::numBeats, c.beats);
+        MediaPreviewComponent preview (*clip, selectionOf ({ clip }));
+        preview.setBounds (0, 0, 430, 100);
+        ASSERT_TRUE (preview.inMarker != nullptr && preview.outMarker != nullptr);
+
+        const int lo = preview.inMarker->getX(), hi = preview.outMarker->getX();
+        ASSERT_GT (hi - lo, 150);
+        const auto image = preview.createComponentSnapshot (preview.getLocalBounds());
+
+        // Near the top, above the waveform: a line where each beat starts, none halfway
+        // between two of them.
+        int lines = 0;
+        const double step = (hi - lo) / 4.0;
+
+        for (int i = 1; i < 4; ++i)   // the first line lies under the in marker
+        {
+            const int x = (int) (lo + 0.5 + i * step);
+            lines += image.getPixelAt (x, 6) != image.getPixelAt ((int) (x + step / 2), 6) ? 1 : 0;
+        }
+
+        EXPECT_EQ (lines, c.lines);
+    }
+}
