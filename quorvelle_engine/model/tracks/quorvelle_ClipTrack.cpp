@@ -125,8 +125,9 @@ void ClipTrack::sortTrackState()
     });
 
     // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
-    // child that is not where it belongs yet.
-    auto* um = &edit.getUndoManager();
+    // child that is not where it belongs yet. While the edit loads there is nothing to
+    // undo (the history is cleared once the load is done), so no move is recorded.
+    auto* um = edit.getUndoManagerForDefaults();
 
     for (int i = 0; i < (int) order.size(); ++i)
         if (state.getChild (i) != order[(size_t) i].child)

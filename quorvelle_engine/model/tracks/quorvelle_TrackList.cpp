@@ -137,6 +137,12 @@ void TrackList::sortTracksByKind (juce::ValueTree& editState, juce::UndoManager*
 
             if (t == ModelIds::MARKERTRACK)   return 2;
             if (t == ModelIds::TEMPOTRACK)    return 1;
+
+            // Loading adds these after the tracks when the file has none: they stay
+            // there, so that a saved edit loads into the tree it was saved from.
+            if (t == ModelIds::DEVICESEX || t == ModelIds::ARADOCUMENT || t == ModelIds::CONTROLLERMAPPINGS)
+                return 4;
+
             return 0;
         }
 

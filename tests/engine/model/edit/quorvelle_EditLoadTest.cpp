@@ -643,3 +643,65 @@ TEST_F (EditLoadTest, CrowdedEditsLoadWholeAndClose)
         edit.reset();
     }
 }
+
+TEST_F (EditLoadTest, ALargeEditComesOutInOrderAndASavedOneIsWrittenAgainByteForByte)
+{
+    // 40 tracks of 25 wave or MIDI clips each, every track written last clip first, so
+    // that each is put in order while it loads.
+    juce::String text ("<EDIT appVersion=\"Quorvelle test\">");
+
+    for (int t = 0; t < 40; ++t)
+    {
+        text << "<TRACK mediaId=\"0/" << (t + 1) << "\" name=\"Track " << (t + 1) << "\">";
+
+        for (int c = 25; --c >= 0;)
+            text << "<CLIP type=\"" << (t % 2 == 0 ? "wave" : "midi") << "\" mediaId=\"0/" << (1000 + t * 100 + c)
+                 << "\" start=\"" << (c * 2.0) << "\" length=\"1.5\" name=\"Clip " << c << "\"/>";
+
+        text << "</TRACK>";
+    }
+
+    text << "</EDIT>";
+    auto file = temp.folder.getChildFile ("Large.quorvelleedit");
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    {
+        Edit edit (ProjectItemID(), 0, nullptr, 1, file);
+        const auto tracks = edit.getTracksOfType<AudioTrack>();
+        ASSERT_EQ (tracks.size(), 40);
+
+        for (auto* track : tracks)
+        {
+            const auto clips = track->getClips();
+            ASSERT_EQ (clips.size(), 25) << track->getName();
+
+            for (int i = 0; i < clips.size(); ++i)
+            {
+                EXPECT_EQ (clips[i]->getStartTime(), i * 2.0) << track->getName();
+                EXPECT_EQ (clips[i]->state.getParent().indexOf (clips[i]->state), i) << track->getName();
+                EXPECT_EQ (clips[i]->getName(), "Clip " + juce::String (i)) << track->getName();
+            }
+        }
+
+        // Putting the tracks in order is part of the load, not a step to undo.
+        EXPECT_FALSE (edit.getUndoManager().canUndo());
+        ASSERT_TRUE (edit.save (false, false, true, false));
+    }
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved));
+    EXPECT_GT (saved.getSize(), (size_t) 40 * 25 * 100);
+
+    // The saved edit, loaded and written out again, gives the same bytes.
+    auto again = temp.folder.getChildFile ("Again.quorvelleedit");
+    ASSERT_TRUE (file.copyFileTo (again));
+
+    {
+        Edit edit (ProjectItemID(), 0, nullptr, 1, again);
+        ASSERT_TRUE (edit.save (false, false, true, false));
+    }
+
+    juce::MemoryBlock savedAgain;
+    ASSERT_TRUE (again.loadFileAsData (savedAgain));
+    EXPECT_TRUE (savedAgain == saved);
+}
