@@ -279,4 +279,8 @@ TEST_F (ParamReadoutTest, AValueTypedInTheDelaysEditorIsUndoneFromItsTitleBar)
     editor->titlebar->undoButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return valueOf (SD::wetIndex) == 30.0f; }));
     EXPECT_TRUE (pumpUntil ([&] { return readout->getValueText() == "30.0 %"; }));
+
+    ASSERT_TRUE (pumpUntil ([&] { return fx.undoManager.canRedo() && editor->titlebar->redoButton.isEnabled(); }));
+    editor->titlebar->redoButton.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return valueOf (SD::wetIndex) == 42.5f; }));
 }

@@ -4,7 +4,7 @@
 // the mouse lengthens the left delay, which the saved edit holds and a render of the saved
 // state plays as a later echo, in both colour schemes. A value typed into the wet level's
 // readout is applied by Return, dropped by Escape, refused with a bubble when it is no
-// value, undone and redone from the title bar, and saved.
+// value, undone from the title bar, and saved.
 
 #include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -203,9 +203,9 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
     const auto editFile = createEdit (listWidth);
     ASSERT_FALSE (tileInList.isEmpty());
 
-    // Where the wet level's readout and the title bar's undo and redo buttons stand in
+    // Where the wet level's readout and the title bar's undo button stand in
     // the delay's editor, from an editor of the same effect laid out here.
-    juce::Rectangle<int> wetReadout, undoButton, redoButton;
+    juce::Rectangle<int> wetReadout, undoButton;
     {
         SD layout;
         std::unique_ptr<quorvelle::QuorvelleAudioProcessorEditor> e (dynamic_cast<quorvelle::QuorvelleAudioProcessorEditor*> (layout.createEditor()));
@@ -217,7 +217,6 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
         ASSERT_NE (r, nullptr);
         wetReadout = e->getLocalArea (r, r->getLocalBounds());
         undoButton = e->getLocalArea (&e->titlebar->undoButton, e->titlebar->undoButton.getLocalBounds());
-        redoButton = e->getLocalArea (&e->titlebar->redoButton, e->titlebar->redoButton.getLocalBounds());
         ASSERT_GE (wetReadout.getWidth(), 40);
     }
 
@@ -329,9 +328,8 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
         }, 10000)) << "no bubble by the readout, or the value changed";
         saveScreenshot (refused, name + " not a value");
 
-        // The title bar's undo takes the typed value back, redo brings it again. A button
-        // comes on once the effect's undo history has changed, so a click that came too
-        // early is made again.
+        // The title bar's undo takes the typed value back. The button comes on once the
+        // effect's undo history has changed, so a click that came too early is made again.
         const auto clickUntil = [&] (juce::Rectangle<int> button, const juce::Image& expected)
         {
             int polls = 0;
@@ -346,7 +344,12 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
 
         EXPECT_TRUE (clickUntil (undoButton, initial)) << "undo did not restore the value";
         saveScreenshot (grab(), name + " undone");
-        EXPECT_TRUE (clickUntil (redoButton, applied)) << "redo did not bring the value back";
+
+        // Typed once more, to be saved.
+        ASSERT_TRUE (openEditor (initial));
+        ASSERT_TRUE (run_ ({ "type", "--delay", "60", run.typed }));
+        ASSERT_TRUE (run_ ({ "key", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (applied, grab(), readout) < 0.5; }, 10000)) << "the value was not typed again";
 
         // Saved from the main window, the edit holds the typed value, snapped to its step.
         SD saved;
