@@ -113,7 +113,15 @@ public:
     void drawTextEditorOutline (juce::Graphics&, int width, int height, CentredTextEditor&) override;
     juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
     using juce::LookAndFeel_V2::fillTextEditorBackground;
-    using juce::LookAndFeel_V2::drawTextEditorOutline;
+
+    /** The framework's own text editors get no outline, focused or not. */
+    void drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) override {}
+
+    /** The suite's alert windows make no sound. */
+    void playAlertSound() override {}
+
+    int getTabButtonSpaceAroundImage() override         { return 2; }
+    int getTabButtonOverlap (int) override              { return 6; }
 
 protected:
     /** Sets the framework's colour ids that follow the suite's own (which must be set). */

@@ -475,3 +475,46 @@ TEST_F (CentredTextEditorTest, TheSelectionIsHighlightedAtHalfStrengthWithoutThe
 
     EXPECT_EQ (red, 0);
 }
+
+TEST (PluginLookAndFeelTextEditorTest, NeitherSchemeOutlinesATextEditor)
+{
+    // An outline colour set on the editors themselves, which a drawn outline would show.
+    for (int scheme : { 0, 1 })
+    {
+        auto& lf = PluginLookAndFeelInstances::getInstance()->getScheme (scheme);
+
+        juce::TextEditor framework;
+        CentredTextEditor centred;
+
+        for (juce::Component* c : { (juce::Component*) &framework, (juce::Component*) &centred })
+        {
+            c->setLookAndFeel (&lf);
+            c->setSize (60, 20);
+            c->setColour (juce::TextEditor::outlineColourId, juce::Colours::red);
+            c->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::red);
+            c->setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
+        }
+
+        const auto redOnTheEdges = [] (juce::Component& c)
+        {
+            auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+            int n = 0;
+
+            for (int x = 0; x < image.getWidth(); ++x)
+                for (int y : { 0, image.getHeight() - 1 })
+                    if (image.getPixelAt (x, y).getRed() > 128 && image.getPixelAt (x, y).getGreen() < 60)
+                        ++n;
+
+            return n;
+        };
+
+        EXPECT_EQ (redOnTheEdges (framework), 0) << scheme;
+
+        // The suite's own editor draws its outline through the scheme: a 1-pixel frame in
+        // the outline colour while it has no focus.
+        EXPECT_GT (redOnTheEdges (centred), 100) << scheme;
+
+        framework.setLookAndFeel (nullptr);
+        centred.setLookAndFeel (nullptr);
+    }
+}

@@ -265,11 +265,22 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
         const auto readoutCentre = [&] { return std::vector<std::string> { "mousemove", std::to_string (readout.getCentreX()), std::to_string (readout.getCentreY()) }; };
         const auto run_ = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, args); };
 
-        // A screenshot once the readout has looked the same twice running.
+        // A screenshot once the readout has looked the same for 1.2 s: longer than a blink
+        // of the caret, so an editor still open over it is not taken for the readout.
         const auto steady = [&]
         {
             juce::Image last = grab(), now;
-            waitFor ([&] { now = grab(); const bool same = meanPixelDifference (last, now, readout.expanded (0, 40)) == 0.0; last = now; return same; }, 5000);
+            auto sameSince = juce::Time::getMillisecondCounter();
+            waitFor ([&]
+            {
+                now = grab();
+
+                if (meanPixelDifference (last, now, readout.expanded (0, 40)) != 0.0)
+                    sameSince = juce::Time::getMillisecondCounter();
+
+                last = now;
+                return juce::Time::getMillisecondCounter() - sameSince >= 1200;
+            }, 8000);
             return now;
         };
 
