@@ -216,6 +216,9 @@ void PluginLookAndFeel::setDerivedColours()
     setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentWhite);
     setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentWhite);
     setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentWhite);
+    setColour (juce::TextEditor::shadowColourId, juce::Colours::transparentWhite);
+    setColour (juce::TextEditor::highlightColourId, juce::Colour (0x334dc3ff));
+    setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white.withAlpha ((juce::uint8) 0xcc));
     setColour (juce::CaretComponent::caretColourId, own (accentColourId));
     setColour (juce::PopupMenu::backgroundColourId, own (popupBackgroundColourId));
     setColour (juce::PopupMenu::textColourId, juce::Colours::white.withAlpha ((juce::uint8) 0xcc));
@@ -262,6 +265,40 @@ void PluginLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
                         .scaled (inner.getWidth() / 100.0f)
                         .translated (inner.getX(), inner.getY()));
     }
+}
+
+void PluginLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, CentredTextEditor& editor)
+{
+    g.setColour (editor.findColour (CentredTextEditor::backgroundColourId));
+    g.fillRect (0, 0, width, height);
+}
+
+void PluginLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, CentredTextEditor& editor)
+{
+    if (! editor.isEnabled())
+        return;
+
+    if (editor.hasKeyboardFocus (true) && ! editor.isReadOnly())
+    {
+        g.setColour (editor.findColour (CentredTextEditor::focusedOutlineColourId));
+        g.drawRect (0, 0, width, height, 2);
+        g.setOpacity (1.0f);
+        const auto shadow = editor.findColour (CentredTextEditor::shadowColourId).withMultipliedAlpha (0.75f);
+        drawBevel (g, 0, 0, width, height + 2, 4, shadow, shadow);
+    }
+    else
+    {
+        g.setColour (editor.findColour (CentredTextEditor::outlineColourId));
+        g.drawRect (0, 0, width, height, 1);
+        g.setOpacity (1.0f);
+        const auto shadow = editor.findColour (CentredTextEditor::shadowColourId);
+        drawBevel (g, 0, 0, width, height + 2, 3, shadow, shadow);
+    }
+}
+
+juce::CaretComponent* PluginLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new juce::CaretComponent (keyFocusOwner);
 }
 
 int PluginLookAndFeel::getSliderThumbRadius (juce::Slider& slider)

@@ -2,7 +2,7 @@
 // thumb and logo drawings, and the shared icons.
 #pragma once
 
-#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include "../editor/quorvelle_CentredTextEditor.h"
 
 namespace quorvelle
 {
@@ -43,7 +43,8 @@ struct PluginGraphics
 /** The base of both schemes: fonts, the drawing of knobs, sliders, buttons and menus.
     The colour numbers are the contract the effect editors and their tests rely on.
 */
-class PluginLookAndFeel  : public juce::LookAndFeel_V3
+class PluginLookAndFeel  : public juce::LookAndFeel_V3,
+                           public CentredTextEditor::LookAndFeelMethods
 {
 public:
     enum ColourIds
@@ -102,6 +103,25 @@ public:
     int getSliderThumbRadius (juce::Slider&) override;
     juce::Font getPopupMenuFont() override               { return getTextFont (15.0f); }
     juce::Font getLabelFont (juce::Label& l) override    { return getTextFont (l.getFont().getHeight()); }
+
+    /** The readouts' text editor: its background colour over the whole area; its outline
+        (none while it or a parent is disabled) 2 pixels in the focused-outline colour with
+        a bevel of 4 in the shadow colour at 0.75 while it has the keyboard focus and is
+        writable, else 1 pixel in the outline colour with a bevel of 3.
+    */
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, CentredTextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, CentredTextEditor&) override;
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
+    using juce::LookAndFeel_V2::fillTextEditorBackground;
+
+    /** The framework's own text editors get no outline, focused or not. */
+    void drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) override {}
+
+    /** The suite's alert windows make no sound. */
+    void playAlertSound() override {}
+
+    int getTabButtonSpaceAroundImage() override         { return 2; }
+    int getTabButtonOverlap (int) override              { return 6; }
 
 protected:
     /** Sets the framework's colour ids that follow the suite's own (which must be set). */

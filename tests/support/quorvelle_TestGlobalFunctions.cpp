@@ -489,8 +489,12 @@ bool areBigInputLevelMetersShown()              { return quorvelle_test::TestEdi
 void setBigInputLevelMetersShown (bool shown)   { quorvelle_test::TestEditWindow::bigInputMetersShown = shown; }
 int getCurrentTrackAreaHeight()                 { return quorvelle_test::TestEditWindow::trackAreaHeight; }
 
-// Bubbles have nowhere to go in engine tests.
-void BubbleController::showBubbleMessage (const juce::String&, juce::Component*, juce::Rectangle<int>, int) {}
+// Bubbles have nowhere to go in engine tests: their texts and targets are kept.
+void BubbleController::showBubbleMessage (const juce::String& text, juce::Component* target, juce::Rectangle<int>, int)
+{
+    std::lock_guard<std::mutex> l (bubbleLock);
+    TestCallouts::get().bubblesShown.add ({ text, target });
+}
 void hideBubbleMessage() {}
 
 // Runs the job's body on the calling thread; a job asked to stop counts as cancelled.

@@ -127,6 +127,7 @@ void TestCallouts::reset()
     toggleAnswers.clear();
     warningsShown.clear();
     bubbleErrors.clear();
+    bubblesShown.clear();
     filesToChoose.clear();
     fileRequests.clear();
     menuAnswers.clear();

@@ -125,6 +125,8 @@ struct TestCallouts
     struct FileRequest { juce::String title; juce::File initialFile; juce::String patterns; };
     juce::Array<FileRequest> fileRequests;
     juce::StringArray bubbleErrors;
+    struct Bubble { juce::String text; juce::Component* target = nullptr; };
+    juce::Array<Bubble> bubblesShown;     // BubbleController::showBubbleMessage's texts and targets
     std::deque<int> menuAnswers;          // popped by showPopupMenuAtMouse (dismissed when empty)
     std::vector<juce::PopupMenu> menusShown;
     std::deque<juce::String> textAnswers; // popped by askForText (cancel when empty)

@@ -221,7 +221,7 @@ TEST_F (EffectEditorTest, TheMonoStereoEditorPlacesItsKnobAndMetersAndItsChanges
     auto* label = editor->getLabelFor (editor->gainKnob);
     ASSERT_TRUE (readout != nullptr && label != nullptr);
     EXPECT_EQ (label->getText(), "Gain");
-    EXPECT_EQ (readout->getText(), "+0.00 dB");
+    EXPECT_EQ (readout->getValueText(), "+0.00 dB");
     EXPECT_LE (label->getBottom(), knob.getY());
     EXPECT_GE (readout->getY(), knob.getBottom());
 
@@ -229,7 +229,7 @@ TEST_F (EffectEditorTest, TheMonoStereoEditorPlacesItsKnobAndMetersAndItsChanges
     fx.undoManager.clearUndoHistory();
     editor->gainKnob->setValue (-12.0, juce::sendNotificationSync);
     EXPECT_NEAR (fx.getParameterValueInUnits (0), -12.0f, 1.0e-3f);
-    ASSERT_TRUE (pumpUntil ([&] { return readout->getText() == "-12.00 dB"; }));
+    ASSERT_TRUE (pumpUntil ([&] { return readout->getValueText() == "-12.00 dB"; }));
     ASSERT_TRUE (pumpUntil ([&] { return fx.undoManager.getNumActionsInCurrentTransaction() == 0 && fx.undoManager.canUndo(); }));
 
     editor->titlebar->undoButton.triggerClick();
@@ -246,7 +246,7 @@ TEST_F (EffectEditorTest, TheMonoStereoEditorPlacesItsKnobAndMetersAndItsChanges
         EXPECT_NEAR (fx.getParameterValueInUnits (0), c.dB, 1.0e-3f) << c.text;
     }
 
-    EXPECT_EQ (readout->getText(), "+6.00 dB");
+    EXPECT_EQ (readout->getValueText(), "+6.00 dB");
 }
 
 TEST_F (EffectEditorTest, MetersShowTheMeasuredLevelsOverTheirRange)

@@ -2,7 +2,9 @@
 // track holds the suite's stereo delay with tempo sync off: a click on the delay's tile
 // opens its own editor in the plug-in window; dragging the left line's delay knob up with
 // the mouse lengthens the left delay, which the saved edit holds and a render of the saved
-// state plays as a later echo, in both colour schemes.
+// state plays as a later echo, in both colour schemes. A value typed into the wet level's
+// readout is applied by Return, dropped by Escape, refused with a bubble when it is no
+// value, undone from the title bar, and saved.
 
 #include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -16,6 +18,8 @@
 
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_effects/delays/quorvelle_StereoDelayAudioProcessor.h>
+#include <quorvelle_effects/editor/quorvelle_QuorvelleAudioProcessorEditor.h>
+#include <quorvelle_effects/editor/quorvelle_QuorvelleAudioProcessorEditorTitlebar.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -169,36 +173,201 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
 
         // Closed, and the edit saved from the main window: the file holds the longer delay
         // (the second run starts from the first one's), and its state renders the echo later.
-        x.requestClose (editorWindow);
-        ASSERT_TRUE (waitFor ([&]
-        {
-            for (auto& w : x.listViewableWindows())
-                if (w.first == editorWindow)
-                    return false;
-
-            return true;
-        }, 10000)) << "the editor did not close";
-
-        // The main window takes the keys back: focused, and a click on the empty part of
-        // its track list.
-        ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", "--sync", std::to_string (window) }));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "900", "700", "click", "1" }));
         SD saved;
         const auto unsaved = edit.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
+        ASSERT_TRUE (closeEditorWindowAndSave (x, server.displayName, editorWindow, window, { 900, 700 }, [&]
         {
-            if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
-
             return loadSavedSuiteEffect (edit, "Stereo Delay", saved) && saved.getParameterValueInUnits (SD::lDelayMsIndex) > startMs + 200.0f;
-        }, 15000)) << "saved left delay " << saved.getParameterValueInUnits (SD::lDelayMsIndex) << " after " << startMs
-                   << (edit.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
+        })) << "saved left delay " << saved.getParameterValueInUnits (SD::lDelayMsIndex) << " after " << startMs
+            << (edit.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
         saveScreenshot (grab(), name + " saved");
 
         const float ms = saved.getParameterValueInUnits (SD::lDelayMsIndex);
         EXPECT_EQ (saved.getParameterValueInUnits (SD::rDelayMsIndex), 500.0f) << "the right line is untouched";
         EXPECT_NEAR (renderFirstEchoMs (saved), ms, 1.0) << "the echo follows the knob";
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+    }
+}
+
+TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDroppedByEscapeAndUndoneFromTheTitleBar)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const juce::Point<int> size (1600, 1000);
+    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+    const int listTop = tabTop + 39, listLeft = 4;
+    const int listWidth = size.x - 8 - 14;
+    const auto editFile = createEdit (listWidth);
+    ASSERT_FALSE (tileInList.isEmpty());
+
+    // Where the wet level's readout and the title bar's undo button stand in
+    // the delay's editor, from an editor of the same effect laid out here.
+    juce::Rectangle<int> wetReadout, undoButton;
+    {
+        SD layout;
+        std::unique_ptr<quorvelle::QuorvelleAudioProcessorEditor> e (dynamic_cast<quorvelle::QuorvelleAudioProcessorEditor*> (layout.createEditor()));
+        ASSERT_NE (e, nullptr);
+        ASSERT_EQ (e->getBounds(), juce::Rectangle<int> (0, 0, 606, 600));
+        const auto wet = e->getSectionComponents (SD::wetIndex);
+        ASSERT_EQ (wet.size(), 1);
+        auto* r = e->getReadoutFor (wet[0]);
+        ASSERT_NE (r, nullptr);
+        wetReadout = e->getLocalArea (r, r->getLocalBounds());
+        undoButton = e->getLocalArea (&e->titlebar->undoButton, e->titlebar->undoButton.getLocalBounds());
+        ASSERT_GE (wetReadout.getWidth(), 40);
+    }
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+
+    // The edit is saved at the end of each run, so the second run types another value.
+    struct Run { const char* scheme; const char* typed; float wet; };
+    const Run runs[] = { { "Default", "42.3", 42.5f }, { "Light Scheme", "61.2", 61.0f } };
+
+    for (auto& run : runs)
+    {
+        SCOPED_TRACE (run.scheme);
+        const juce::String name = juce::String ("delay readout ") + run.scheme;
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
+        const auto& edit = editFile;
+        const bool light = juce::String (run.scheme) != "Default";
+        ASSERT_TRUE (prepareJackHome (home, light, edit));
+
+        // The effect's editors take the scheme of the effect's own settings.
+        const auto effectSettings = home.home.getChildFile (".config/Application Support/Quorvelle/#QStereo Delay/#QStereo Delay.settings");
+        ASSERT_TRUE (effectSettings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (effectSettings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"colourScheme\" val=\"")
+                                                     + (light ? "1" : "0") + "\"/>\n</PROPERTIES>\n"));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { edit.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto tile = tileInList.translated (listLeft, listTop);
+        const auto background = getSchemeColour (run.scheme, "background");
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), tile.reduced (12, 8), background, 12) > 0; }, 30000))
+            << home.getLogFile().loadFileAsString();
+
+        juce::Rectangle<int> area;
+        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QStereo Delay", { 606, 600 }, area);
+        ASSERT_NE (editorWindow, 0u);
+        const juce::Point<int> editor (area.getX() + 5, area.getBottom() - 5 - 600);
+        const auto readout = wetReadout + editor;
+        const auto readoutCentre = [&] { return std::vector<std::string> { "mousemove", std::to_string (readout.getCentreX()), std::to_string (readout.getCentreY()) }; };
+        const auto run_ = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, args); };
+
+        // A screenshot once the readout has looked the same for 1.2 s: longer than a blink
+        // of the caret, so an editor still open over it is not taken for the readout.
+        const auto steady = [&]
+        {
+            juce::Image last = grab(), now;
+            auto sameSince = juce::Time::getMillisecondCounter();
+            waitFor ([&]
+            {
+                now = grab();
+
+                if (meanPixelDifference (last, now, readout.expanded (0, 40)) != 0.0)
+                    sameSince = juce::Time::getMillisecondCounter();
+
+                last = now;
+                return juce::Time::getMillisecondCounter() - sameSince >= 1200;
+            }, 8000);
+            return now;
+        };
+
+        juce::Image initial;
+        ASSERT_TRUE (waitFor ([&] { initial = grab(); return countPixelsUnlike (initial, readout, initial.getPixelAt (readout.getX(), readout.getY()), 30) > 10; }, 10000))
+            << "the readout was never drawn";
+        initial = steady();
+        saveScreenshot (initial, name);
+        // The window takes the keys from the editor's own focus request at the double click.
+
+        // A double click opens the text editor over the readout, the value selected. The
+        // double click is made again when a slow display split it into two clicks.
+        const auto openEditor = [&] (const juce::Image& showing)
+        {
+            auto args = readoutCentre();
+
+            for (auto& s : { "click", "--repeat", "2", "--delay", "120", "1" })
+                args.push_back (s);
+
+            for (int attempt = 0; attempt < 3; ++attempt)
+                if (run_ (args) && waitFor ([&] { return meanPixelDifference (showing, grab(), readout) > 1.0; }, 4000))
+                    return true;
+
+            return false;
+        };
+
+        ASSERT_TRUE (openEditor (initial)) << "no editor opened on the readout";
+        saveScreenshot (steady(), name + " editing");
+
+        // Typed and applied with Return: the readout shows the new value.
+        ASSERT_TRUE (run_ ({ "type", "--delay", "60", run.typed }));
+        ASSERT_TRUE (run_ ({ "key", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (initial, grab(), readout) > 1.0; }, 10000));
+        const auto applied = steady();
+        saveScreenshot (applied, name + " applied");
+        EXPECT_GT (meanPixelDifference (initial, applied, readout), 1.0);
+
+        // Escape drops what was typed.
+        ASSERT_TRUE (openEditor (applied));
+        ASSERT_TRUE (run_ ({ "type", "--delay", "60", "77" }));
+        ASSERT_TRUE (run_ ({ "key", "Escape" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (applied, grab(), readout) < 0.5; }, 10000)) << "Escape changed the value";
+
+        // A text that is no value changes nothing, and a bubble by the readout says why.
+        ASSERT_TRUE (openEditor (applied));
+        ASSERT_TRUE (run_ ({ "type", "--delay", "60", "abc" }));
+        ASSERT_TRUE (run_ ({ "key", "Return" }));
+        const auto aroundReadout = readout.expanded (60, 60).getIntersection ({ 0, 0, size.x, size.y });
+        juce::Image refused;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            refused = grab();
+            // The bubble's arrow may reach over the readout's edge.
+            return meanPixelDifference (applied, refused, readout.reduced (2, 3)) < 0.5
+                && meanPixelDifference (applied, refused, aroundReadout) > 1.0;
+        }, 10000)) << "no bubble by the readout, or the value changed";
+        saveScreenshot (refused, name + " not a value");
+
+        // The title bar's undo takes the typed value back. The button comes on once the
+        // effect's undo history has changed, so a click that came too early is made again.
+        const auto clickUntil = [&] (juce::Rectangle<int> button, const juce::Image& expected)
+        {
+            int polls = 0;
+            return waitFor ([&]
+            {
+                if (polls++ % 40 == 0)
+                    run_ ({ "mousemove", std::to_string (editor.x + button.getCentreX()), std::to_string (editor.y + button.getCentreY()), "click", "1" });
+
+                return meanPixelDifference (expected, grab(), readout) < 0.5;
+            }, 10000);
+        };
+
+        EXPECT_TRUE (clickUntil (undoButton, initial)) << "undo did not restore the value";
+        saveScreenshot (grab(), name + " undone");
+
+        // Typed once more, to be saved.
+        ASSERT_TRUE (openEditor (initial));
+        ASSERT_TRUE (run_ ({ "type", "--delay", "60", run.typed }));
+        ASSERT_TRUE (run_ ({ "key", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (applied, grab(), readout) < 0.5; }, 10000)) << "the value was not typed again";
+
+        // Saved from the main window, the edit holds the typed value, snapped to its step.
+        SD saved;
+        EXPECT_TRUE (closeEditorWindowAndSave (x, server.displayName, editorWindow, window, { 900, 700 }, [&]
+        {
+            return loadSavedSuiteEffect (edit, "Stereo Delay", saved) && saved.getParameterValueInUnits (SD::wetIndex) == run.wet;
+        })) << "saved wet level " << saved.getParameterValueInUnits (SD::wetIndex);
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();

@@ -148,4 +148,38 @@ unsigned long openEditorWindowFromTile (XClient& x, const std::string& display, 
     return editorWindow;
 }
 
+::testing::AssertionResult closeEditorWindowAndSave (XClient& x, const std::string& display, unsigned long editorWindow,
+                                                     unsigned long mainWindow, juce::Point<int> emptyPlace,
+                                                     const std::function<bool()>& saved)
+{
+    x.requestClose (editorWindow);
+
+    if (! waitFor ([&]
+        {
+            for (auto& w : x.listViewableWindows())
+                if (w.first == editorWindow)
+                    return false;
+
+            return true;
+        }, 10000))
+        return ::testing::AssertionFailure() << "the editor did not close";
+
+    if (! runXdotool (display, { "windowfocus", "--sync", std::to_string (mainWindow) })
+         || ! runXdotool (display, { "mousemove", std::to_string (emptyPlace.x), std::to_string (emptyPlace.y), "click", "1" }))
+        return ::testing::AssertionFailure() << "xdotool could not reach the main window";
+
+    int presses = 0;
+
+    if (! waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                runXdotool (display, { "key", "ctrl+s" });
+
+            return saved();
+        }, 15000))
+        return ::testing::AssertionFailure() << "the saved edit never held what was asked";
+
+    return ::testing::AssertionSuccess();
+}
+
 }

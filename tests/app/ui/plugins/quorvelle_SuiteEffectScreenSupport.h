@@ -8,6 +8,9 @@
 
 #include <quorvelle_effects/framework/quorvelle_EffectInfo.h>
 
+#include <gtest/gtest.h>
+#include <functional>
+
 namespace quorvelle_app_test
 {
     /** An edit in a new project in the folder, two tracks, whose first track holds the
@@ -38,4 +41,12 @@ namespace quorvelle_app_test
     unsigned long openEditorWindowFromTile (XClient&, const std::string& display, unsigned long mainWindow,
                                             juce::Rectangle<int> tile, const juce::String& title,
                                             juce::Point<int> leastSize, juce::Rectangle<int>& area);
+
+    /** Closes the effect's window, gives the main window the keys back (focused, and a
+        click on an empty place of its track list) and presses ctrl+S, again now and then,
+        until saved() holds (within 15 s).
+    */
+    ::testing::AssertionResult closeEditorWindowAndSave (XClient&, const std::string& display, unsigned long editorWindow,
+                                                         unsigned long mainWindow, juce::Point<int> emptyPlace,
+                                                         const std::function<bool()>& saved);
 }
