@@ -7,6 +7,7 @@
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -81,6 +82,10 @@ void MarkerComponent::mouseDown (const juce::MouseEvent& e)
 {
     mouseDownX = e.x;
     dragging = rangeChanged = deletePending = false;
+
+    // Whatever this gesture does to the clip is one step of its edit's undo history.
+    if (owner->clip != nullptr)
+        owner->clip->edit.getUndoManager().beginNewTransaction();
 }
 
 double MarkerComponent::pointerXOverWave (const juce::MouseEvent& e) const

@@ -168,7 +168,6 @@ TEST_F (PreviewMarkerTest, TheMakerDroppedOnTheWaveAddsAPointThereAndGoesBackHom
         for (auto& c : cases)
         {
             SCOPED_TRACE (c.what);
-            edit->getUndoManager().beginNewTransaction();
             const auto g = drag (maker, c.by);
             EXPECT_TRUE (g.markerStillThere);
             EXPECT_EQ (positions (forClip), juce::Array<double> (c.expected.data(), (int) c.expected.size()));
@@ -193,7 +192,8 @@ TEST_F (PreviewMarkerTest, TheMakerDroppedOnTheWaveAddsAPointThereAndGoesBackHom
             EXPECT_FALSE (maker.isDeletePending());
         }
 
-        // A clip's new points are its own (type 0), and undo takes each away again.
+        // A clip's new points are its own (type 0); each drop is a step of the undo
+        // history of its own.
         if (forClip)
         {
             EXPECT_EQ (clip->loopInfo.getLoopPoint (0).type, 0);
