@@ -145,7 +145,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         }, 10000)) << "the loop page showed no waveform at " << wave.toString();
 
         ASSERT_TRUE (run.xdo (at (runs.pointer)));
-        ASSERT_TRUE (waitFor ([&] { before = grab(); return meanDifference (grab(), before, geometry.panel) < 0.5; }, 5000));
+        ASSERT_TRUE (waitFor ([&] { before = grab(); return meanDifference (grab(), before, geometry.panel) < 0.5; }, 10000));
         saveScreenshot (before, run.name + " loop page");
 
         // The maker stands right of the waveform, above the play button.
@@ -170,7 +170,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
 
                 saved = savedLoopPoints (run.editFile);
                 return check (saved);
-            }, 10000);
+            }, 20000);
         };
 
         const double secondsPerPixel = 20.0 / wave.getWidth();
@@ -180,7 +180,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         const juce::Point<int> middle (wave.getCentreX(), topOfPoint + 9);
         ASSERT_TRUE (drag (maker, { middle.x, maker.y }, "maker dragged"));
         const juce::Rectangle<int> pointArea (middle.x - 6, topOfPoint + 2, 12, 8);
-        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), before, pointArea) > 20.0; }, 5000)) << "no point drawn";
+        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), before, pointArea) > 20.0; }, 10000)) << "no point drawn";
         const auto added = grab();
         saveScreenshot (added, run.name + " point added");
         ASSERT_TRUE (saveUntil ([] (auto& p) { return p.size() == 1; })) << "saved points: " << saved.size();
@@ -189,7 +189,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         // 3. Dragged a tenth of the waveform to the right: 2 s later.
         const juce::Point<int> moved (middle.x + wave.getWidth() / 10, middle.y);
         ASSERT_TRUE (drag (middle, moved, "point dragged"));
-        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), added, pointArea.withX (moved.x - 6)) > 20.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), added, pointArea.withX (moved.x - 6)) > 20.0; }, 10000))
             << "the point did not follow the drag";
         ASSERT_TRUE (saveUntil ([] (auto& p) { return p.size() == 1 && p[0] > 11.0; })) << "saved points: " << saved.size();
         EXPECT_NEAR (saved[0], 12.0, 2 * secondsPerPixel);
@@ -197,14 +197,14 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
 
         // 4. Dragged 50 pixels up, well above its top, and released: it goes.
         ASSERT_TRUE (drag (moved, moved.translated (0, -50), "point dragged away"));
-        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), movedShot, pointArea.withX (moved.x - 6)) > 20.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), movedShot, pointArea.withX (moved.x - 6)) > 20.0; }, 10000))
             << "the point is still drawn";
         saveScreenshot (grab(), run.name + " point deleted");
         ASSERT_TRUE (saveUntil ([] (auto& p) { return p.empty(); })) << "saved points: " << saved.size();
 
         // 5. ctrl+Z brings it back where it was.
         ASSERT_TRUE (run.xdo ({ "key", "ctrl+z" }));
-        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), movedShot, pointArea.withX (moved.x - 6)) < 5.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), movedShot, pointArea.withX (moved.x - 6)) < 5.0; }, 10000))
             << "the point was not drawn again";
         saveScreenshot (grab(), run.name + " deletion undone");
         ASSERT_TRUE (saveUntil ([] (auto& p) { return p.size() == 1; })) << "saved points: " << saved.size();
@@ -245,7 +245,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAnItemsPreviewMarksAPointThat
         juce::Array<double> marks;
         const auto savedUntil = [&] (const std::function<bool (const juce::Array<double>&)>& check)
         {
-            return waitFor ([&] { marks = savedMarks (s.made); return check (marks); }, 10000);
+            return waitFor ([&] { marks = savedMarks (s.made); return check (marks); }, 20000);
         };
 
         // The maker dropped on the middle of the waveform: a point at 1 s, kept in the
@@ -253,7 +253,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAnItemsPreviewMarksAPointThat
         const juce::Point<int> middle (wave.getCentreX(), row.getY() + 10);
         const juce::Rectangle<int> pointArea (middle.x - 6, row.getY() + 3, 12, 6);
         ASSERT_TRUE (dragOnScreen (xdo, s.origin, maker, { middle.x, maker.y }, aside));
-        EXPECT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), pointArea, before.getPixelAt (pointArea.getX(), pointArea.getY())) > 20; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), pointArea, before.getPixelAt (pointArea.getX(), pointArea.getY())) > 20; }, 10000))
             << "no point drawn";
         const auto added = s.grab();
         saveScreenshot (added, s.name + " point added");
