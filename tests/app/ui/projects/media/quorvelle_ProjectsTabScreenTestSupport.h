@@ -9,8 +9,6 @@
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 
-#include <csignal>
-
 #include <ui/edit/StripWindow.h>
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
