@@ -141,7 +141,9 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
             if (clicks++ % 20 == 0)
                 run.xdo (at (geometry.tabCentre (1, 2))) && run.xdo ({ "click", "1" });
 
-            return countPixelsUnlike (grab(), waveBand, dark, 60) > waveBand.getWidth();
+            // The waveform against the box it is drawn on (its colour just inside its top).
+            const auto image = grab();
+            return countPixelsUnlike (image, waveBand, image.getPixelAt (wave.getX() + 4, wave.getY() + 3), 60) > waveBand.getWidth();
         }, 10000)) << "the loop page showed no waveform at " << wave.toString();
 
         ASSERT_TRUE (run.xdo (at (runs.pointer)));
