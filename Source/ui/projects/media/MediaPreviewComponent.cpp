@@ -9,6 +9,7 @@
 
 #include <quorvelle_engine/audio_files/quorvelle_SmartThumbnail.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
@@ -237,6 +238,8 @@ MediaPreviewComponent::~MediaPreviewComponent()
 {
     livePreviews().removeAllInstancesOf (this);
     livePreviews().minimiseStorageOverheads();
+    markers.clear();
+    markerMaker.reset();
     inMarker.reset();
     outMarker.reset();
     overlay.reset();
@@ -278,29 +281,155 @@ juce::Range<juce::int64> MediaPreviewComponent::getClipLoopSamples() const
     return { in, out < 0 ? lengthInSamples : juce::jlimit (in, lengthInSamples, out) };
 }
 
+LoopInfo MediaPreviewComponent::getLoopInfo() const
+{
+    if (clip == nullptr)
+        return LoopInfo();
+
+    return LoopInfo (clip->loopInfo);
+}
+
 void MediaPreviewComponent::updateMarkers()
 {
-    if (overlay == nullptr || clip == nullptr || sampleRate <= 0.0)
+    if (overlay == nullptr)
         return;
 
-    const auto loop = getClipLoopSamples();
-    const double w = overlay->getWidth(), span = overlay->viewEnd - overlay->viewStart;
+    const double w = overlay->getWidth(), start = overlay->viewStart, span = overlay->viewEnd - overlay->viewStart;
 
-    auto place = [&] (InOutMarker* m, juce::int64 samples)
+    if (span <= 0.0)
+        return;
+
+    // Over the waveform: the x of this component where a time is drawn.
+    auto xOf = [&] (double t) { return overlay->getX() + w * (t - start) / span; };
+
+    // The stored positions, in seconds, and for a clip whether each is a detected beat.
+    juce::Array<double> positions;
+    juce::Array<bool> detected;
+
+    if (forClip)
     {
-        if (m == nullptr || span <= 0.0)
-            return;
+        if (clip != nullptr && sampleRate > 0.0)
+        {
+            const auto info = getLoopInfo();
 
-        const double f = ((double) samples / sampleRate - overlay->viewStart) / span;
-        m->setBounds (std::max ((int) (w * f - 2.0), 0) + overlay->getX(), 1, 4, getHeight() - 2);
-        m->toFront (false);
+            for (int i = 0; i < info.getNumLoopPoints(); ++i)
+            {
+                const auto point = info.getLoopPoint (i);
+                positions.add ((double) point.value / sampleRate);
+                detected.add (point.type == 1);
+            }
+        }
+    }
+    else if (item != nullptr)
+    {
+        positions = item->getMarkedPoints();
+    }
+
+    auto place = [&] (MarkerComponent& m, int i)
+    {
+        m.index = i;
+        m.typeOne = forClip && detected[i];
+        m.setBounds ((int) (xOf (positions[i]) - 7.0), 1, 14, 18);
     };
 
-    place (inMarker.get(), loop.getStart());
-    place (outMarker.get(), loop.getEnd());
-    overlay->loopStart = (double) loop.getStart() / sampleRate;
-    overlay->loopEnd = (double) loop.getEnd() / sampleRate;
+    while (markers.size() > positions.size())
+        markers.removeLast();
+
+    for (int i = 0; i < markers.size(); ++i)
+        place (*markers.getUnchecked (i), i);
+
+    for (int i = markers.size(); i < positions.size(); ++i)
+    {
+        auto* m = markers.add (new MarkerComponent (*this, MarkerComponent::Kind::point, forClip));
+        addAndMakeVisible (*m);
+        place (*m, i);
+    }
+
+    // The maker goes home unless it is being dragged; one dropped far off shows again.
+    if (markerMaker != nullptr && ! markerMaker->isBeingDragged())
+    {
+        markerMaker->deletePending = false;
+        markerMaker->setBounds (juce::roundToInt (getWidth() * 0.975) - 7, 6, 14, 18);
+        markerMaker->repaint();
+    }
+
+    if (clip != nullptr && sampleRate > 0.0)
+    {
+        const auto loop = getClipLoopSamples();
+
+        auto placeInOut = [&] (MarkerComponent* m, juce::int64 samples)
+        {
+            if (m == nullptr)
+                return;
+
+            const double f = ((double) samples / sampleRate - start) / span;
+            m->setBounds (std::max ((int) (w * f - 2.0), 0) + overlay->getX(), 1, 4, getHeight() - 2);
+            m->toFront (false);
+        };
+
+        placeInOut (inMarker.get(), loop.getStart());
+        placeInOut (outMarker.get(), loop.getEnd());
+        overlay->loopStart = (double) loop.getStart() / sampleRate;
+        overlay->loopEnd = (double) loop.getEnd() / sampleRate;
+    }
+
     repaint();
+}
+
+void MediaPreviewComponent::addMarker (int x)
+{
+    if (overlay == nullptr || overlay->getWidth() <= 0)
+        return;
+
+    const double w = overlay->getWidth();
+    const double t = overlay->viewStart + (overlay->viewEnd - overlay->viewStart) * juce::jlimit (0.0, w, (double) (x - overlay->getX())) / w;
+
+    if (forClip)
+    {
+        if (clip == nullptr || sampleRate <= 0.0)
+            return;
+
+        auto info = getLoopInfo();
+        info.addLoopPoint ((juce::int64) (t * sampleRate + 0.5), 0);
+        clip->setLoopInfo (info);
+    }
+    else if (item != nullptr)
+    {
+        auto points = item->getMarkedPoints();
+
+        if (points.size() < maxItemMarkers)
+        {
+            points.add (t);
+            setMarkedPoints (*item, points);
+        }
+    }
+
+    updateMarkers();
+}
+
+void MediaPreviewComponent::deleteMarker (int index)
+{
+    if (forClip)
+    {
+        if (clip == nullptr)
+            return;
+
+        auto info = getLoopInfo();
+        info.deleteLoopPoint (index);
+        clip->setLoopInfo (info);
+    }
+    else if (item != nullptr)
+    {
+        auto points = item->getMarkedPoints();
+
+        if (juce::isPositiveAndBelow (index, points.size()))
+        {
+            points.remove (index);
+            setMarkedPoints (*item, points);
+        }
+    }
+
+    updateMarkers();
 }
 
 bool MediaPreviewComponent::isInReadOnlyProject() const
@@ -316,89 +445,6 @@ bool MediaPreviewComponent::isInReadOnlyProject() const
 }
 
 //==============================================================================
-MediaPreviewComponent::InOutMarker::InOutMarker (MediaPreviewComponent& o, bool out)
-    : owner (o), isOut (out)
-{
-    setRepaintsOnMouseActivity (true);
-}
-
-juce::String MediaPreviewComponent::InOutMarker::getTooltip()
-{
-    return TRANS("Marks an interesting point in the wave file - drag left/right to move") + "$previewmarker";
-}
-
-void MediaPreviewComponent::InOutMarker::paint (juce::Graphics& g)
-{
-    g.fillAll (schemeColours.warning.withAlpha ((juce::uint8) 0x7f));
-    g.setColour (schemeColours.warning);
-    g.fillRect (1, 0, 2, getHeight());
-}
-
-void MediaPreviewComponent::InOutMarker::mouseDown (const juce::MouseEvent& e)
-{
-    mouseDownX = e.x;
-    dragging = rangeChanged = false;
-}
-
-void MediaPreviewComponent::InOutMarker::mouseDrag (const juce::MouseEvent& e)
-{
-    if (owner.overlay == nullptr || owner.clip == nullptr)
-        return;
-
-    if (! dragging)
-    {
-        const auto offset = e.getOffsetFromDragStart();
-
-        if (std::abs (offset.x) < 4 && std::abs (offset.y) <= 10)
-            return;
-
-        if (owner.isInReadOnlyProject())
-        {
-            BubbleController::showBubbleMessage (TRANS("Can't change the markers in a read-only project"), this);
-            return;
-        }
-
-        dragging = true;
-    }
-
-    auto& overlay = *owner.overlay;
-    const double w = overlay.getWidth();
-
-    if (w <= 0.0)
-        return;
-
-    const double px = juce::jlimit (0.0, w, (double) (e.x + getX() + getWidth() / 2 - mouseDownX) - overlay.getX());
-    const auto value = (juce::int64) (owner.sampleRate * (overlay.viewStart + (overlay.viewEnd - overlay.viewStart) * px / w));
-
-    // A copy of the clip's loop info, changed and written back whole: the clip's own tree
-    // takes the new values through the edit's undo manager.
-    LoopInfo info (owner.clip->loopInfo);
-    juce::int64 a = isOut ? info.getInMarker() : value;
-    juce::int64 b = isOut ? value : info.getOutMarker();
-
-    if (b != -1 && b < a)
-        std::swap (a, b);
-
-    const auto limit = owner.lengthInSamples;
-    info.setInt64 (ModelIds::inMarker, juce::jlimit ((juce::int64) 0, limit, a));
-    info.setInt64 (ModelIds::outMarker, juce::jlimit ((juce::int64) -1, limit, b));
-    owner.clip->setLoopInfo (info);
-    owner.updateMarkers();
-    rangeChanged = true;
-}
-
-void MediaPreviewComponent::InOutMarker::mouseUp (const juce::MouseEvent&)
-{
-    if (! dragging)
-        return;
-
-    // A new loop range needs the beats found again.
-    if (rangeChanged && owner.clip != nullptr && owner.clip->autoDetectBeats.get())
-        owner.clip->setAutoDetectBeats (true);
-
-    repaint();
-}
-
 juce::String MediaPreviewComponent::describeFile (double seconds, const AudioFileInfo& info, juce::int64 fileSize)
 {
     auto text = seconds == 0.0 ? juce::String ("0") : juce::RelativeTime (seconds).getDescription ("0");
@@ -556,6 +602,7 @@ void MediaPreviewComponent::rebuild()
         readMidiFile (item->getSourceFile());
 
     overlay.reset();
+    markers.clear();
 
     volume = PreviewVolComp::create (0);
     volume->setVisible (false);
@@ -580,14 +627,18 @@ void MediaPreviewComponent::rebuild()
         playButton->player = overlay->player.get();
     }
 
-    // A clip's in and out markers, over the overlay.
+    // The marker maker, shown while there is a waveform to drop it on in a project that
+    // may change; a clip's in and out markers, over the overlay.
+    markerMaker = std::make_unique<MarkerComponent> (*this, MarkerComponent::Kind::maker, forClip);
+    addChildComponent (*markerMaker);
+    markerMaker->setVisible (overlay != nullptr && ! isInReadOnlyProject());
     inMarker.reset();
     outMarker.reset();
 
     if (forClip)
     {
-        inMarker = std::make_unique<InOutMarker> (*this, false);
-        outMarker = std::make_unique<InOutMarker> (*this, true);
+        inMarker = std::make_unique<MarkerComponent> (*this, MarkerComponent::Kind::inOut, true);
+        outMarker = std::make_unique<MarkerComponent> (*this, MarkerComponent::Kind::inOut, true);
         addAndMakeVisible (*inMarker);
         addAndMakeVisible (*outMarker);
     }
@@ -663,16 +714,16 @@ void MediaPreviewComponent::paint (juce::Graphics& g)
             drawSpan (out, lengthInSamples);
 
             // The loop's beats, evenly between the in and out markers.
-            if (inMarker != nullptr && outMarker != nullptr)
+            const double beats = clip->loopInfo.getNumBeats();
+
+            if (inMarker != nullptr && outMarker != nullptr && beats > 0.0 && beats < 10000.0)
             {
-                const double beats = clip->loopInfo.getNumBeats();
-                const int lo = std::min (inMarker->getX(), outMarker->getX());
-                const int hi = std::max (inMarker->getX(), outMarker->getX());
+                const auto lo = (double) std::min (inMarker->getX(), outMarker->getX());
+                const auto hi = (double) std::max (inMarker->getX(), outMarker->getX());
                 g.setColour (juce::Colours::grey.withAlpha ((juce::uint8) 0x7f));
 
                 for (int i = 0; i < beats; ++i)
-                    g.fillRect (juce::Rectangle<float> ((float) (lo + 0.5 + i * (hi - lo) / beats), 2.0f,
-                                                        1.0f, (float) (getHeight() - 2)));
+                    g.fillRect (juce::Rectangle<float> ((float) (lo + 0.5 + i * (hi - lo) / beats), 2.0f, 1.0f, (float) getHeight() - 2.0f));
             }
         }
     }

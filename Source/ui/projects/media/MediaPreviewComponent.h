@@ -4,10 +4,12 @@
 // the preview from a point and shift-dragged to mark a part of the file.
 #pragma once
 
+#include "MarkerComponent.h"
 #include "../../properties/PropertyComp.h"
 #include "../../widgets/StandardButton.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 
 namespace quorvelle_engine { class AudioClipBase; class SmartThumbnail; }
@@ -79,9 +81,11 @@ private:
 
 //==============================================================================
 /** The property row previewing a project item's media or an audio clip's file: the
-    waveform (or, for a MIDI file, its notes and controller levels), a line of file information (or why there is nothing to show), a play
-    button and the preview volume of index 0. Every row built is listed, in the order of
-    building, so that the project item panel can find the part marked on the first.
+    waveform (or, for a MIDI file, its notes and controller levels), a line of file
+    information (or why there is nothing to show), a play button, the preview volume of
+    index 0 and the markers (see MarkerComponent). Every row built is listed, in the
+    order of building, so that the project item panel can find the part marked on the
+    first.
 */
 class MediaPreviewComponent  : public PropertyComp
 {
@@ -132,42 +136,33 @@ public:
         void updateColours (bool playing);
     };
 
-    //==============================================================================
-    /** A clip's in or out marker: a thin bar over the waveform that is dragged left or
-        right to move the clip's loop start or end (the two swap when one passes the
-        other), each move an undoable change of the clip's loop info.
+    /** A private copy of the clip's loop info (written back whole with
+        AudioClipBase::setLoopInfo), or without a clip a new one with the defaults.
     */
-    class InOutMarker  : public juce::Component,
-                         public juce::TooltipClient
-    {
-    public:
-        InOutMarker (MediaPreviewComponent& owner, bool isOut);
+    quorvelle_engine::LoopInfo getLoopInfo() const;
 
-        juce::String getTooltip() override;
-        juce::MouseCursor getMouseCursor() override     { return juce::MouseCursor::LeftRightResizeCursor; }
-        void paint (juce::Graphics&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseDrag (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-
-        MediaPreviewComponent& owner;
-        const bool isOut;
-
-    private:
-        int mouseDownX = 0;
-        bool dragging = false, rangeChanged = false;
-    };
-
-    /** Places the in and out markers at the clip's loop and bounds the overlay's play
-        range by them.
+    /** Places the markers over the overlay: one for each of the clip's loop points or the
+        item's marked points (made or deleted to match), the marker maker right of the
+        waveform, and a clip's in and out markers at its loop, which also bounds the
+        overlay's play range. Nothing without an overlay.
     */
     void updateMarkers();
+
+    /** Adds a point at that x of this component (over the waveform): a loop point of the
+        clip, or a marked point of the item while it has fewer than 16.
+    */
+    void addMarker (int x);
+
+    /** Removes the clip's loop point or the item's marked point of that index. */
+    void deleteMarker (int index);
+
+    /** At most this many marked points are added to an item. */
+    static constexpr int maxItemMarkers = 16;
 
     /** True when the item's project is found and is read-only. */
     bool isInReadOnlyProject() const;
 
     double length = 0.0;
-    std::unique_ptr<InOutMarker> inMarker, outMarker;
     std::unique_ptr<quorvelle_engine::SmartThumbnail> thumbnail;
     juce::MidiMessageSequence midiEvents;
     quorvelle_engine::ProjectItem::Ptr item;
@@ -175,6 +170,9 @@ public:
     std::unique_ptr<PreviewVolComp> volume;
     std::unique_ptr<PlayButton> playButton;
     std::unique_ptr<MediaPreviewOverlayComponent> overlay;
+    std::unique_ptr<MarkerComponent> markerMaker;
+    std::unique_ptr<MarkerComponent> inMarker, outMarker;
+    juce::OwnedArray<MarkerComponent> markers;
     const bool forClip;
     quorvelle_engine::AudioClipBase* clip = nullptr;
     double sampleRate = 0.0;

@@ -12,6 +12,7 @@
 #include <ui/settings/PluginSettingsPanel.h>
 
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
 using quorvelle_engine::FilterManager;

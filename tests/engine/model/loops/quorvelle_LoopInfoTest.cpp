@@ -3,6 +3,7 @@
 // place, other holders keep the old values, undo works), assignment, and note names.
 
 #include "quorvelle_TestSupport.h"
+#include <functional>
 #include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -195,6 +196,73 @@ TEST (LoopInfoTest, WritesCopyTheSharedNodeAndKeepItsPlaceInTheClip)
     copy.setInt (ModelIds::rootNote, 61);
     EXPECT_EQ ((int) clip.getChild (1)[ModelIds::rootNote], -1);
     EXPECT_EQ (copy.getRootNote(), 61);
+}
+
+TEST (LoopInfoTest, ChangingAndDeletingAClipsLoopPointsLeavesOtherHoldersAloneAndUndoes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (LoopInfo&)> change;
+        std::vector<std::pair<juce::int64, int>> expected;   // empty: no LOOPPOINTS child
+    };
+
+    const std::vector<std::pair<juce::int64, int>> both { { 100, 1 }, { 200, 1 } };
+
+    const Case cases[] = {
+        { "change the second",         [] (LoopInfo& l) { l.changeLoopPoint (1, (juce::int64) 1 << 33, 0); },
+          { { 100, 1 }, { (juce::int64) 1 << 33, 0 } } },
+        { "change one that is not",    [] (LoopInfo& l) { l.changeLoopPoint (2, 5, 0); l.changeLoopPoint (-1, 5, 0); }, both },
+        { "delete the first",          [] (LoopInfo& l) { l.deleteLoopPoint (0); }, { { 200, 1 } } },
+        { "delete one that is not",    [] (LoopInfo& l) { l.deleteLoopPoint (2); l.deleteLoopPoint (-1); }, both },
+        { "delete both",               [] (LoopInfo& l) { l.deleteLoopPoint (1); l.deleteLoopPoint (0); }, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::UndoManager undo;
+        juce::ValueTree clip ("CLIP");
+        clip.appendChild (juce::ValueTree ("FIRST"), nullptr);
+        juce::ValueTree points (ModelIds::LOOPPOINTS);
+
+        for (auto [value, type] : both)
+            points.appendChild (juce::ValueTree (ModelIds::LOOPPOINT, { { ModelIds::value, value }, { ModelIds::type, type } }), nullptr);
+
+        clip.appendChild (juce::ValueTree (ModelIds::LOOPINFO, {}, { points }), nullptr);
+
+        LoopInfo clipLoop (clip.getChild (1), &undo);
+        LoopInfo reader (clip.getChild (1), nullptr);   // an audio-side holder of the same node
+        undo.beginNewTransaction();
+
+        c.change (clipLoop);
+
+        auto pointsOf = [] (const juce::ValueTree& loopInfo)
+        {
+            std::vector<std::pair<juce::int64, int>> list;
+
+            for (const auto& p : loopInfo.getChildWithName (ModelIds::LOOPPOINTS))
+                list.push_back ({ (juce::int64) p[ModelIds::value], (int) p[ModelIds::type] });
+
+            return list;
+        };
+
+        // The clip's tree holds the result at the same place; the other holder the old points.
+        ASSERT_EQ (clip.getNumChildren(), 2);
+        EXPECT_EQ (clip.getChild (1), clipLoop.getState());
+        EXPECT_EQ (pointsOf (clip.getChild (1)), c.expected);
+        EXPECT_EQ (clip.getChild (1).getChildWithName (ModelIds::LOOPPOINTS).isValid(), ! c.expected.empty());
+        EXPECT_EQ (pointsOf (reader.getState()), both);
+
+        undo.undo();
+        EXPECT_EQ (pointsOf (clip.getChild (1)), both);
+    }
+
+    // Without any points nothing is made.
+    LoopInfo empty;
+    empty.deleteLoopPoint (0);
+    empty.changeLoopPoint (0, 1, 1);
+    EXPECT_FALSE (empty.getState().getChildWithName (ModelIds::LOOPPOINTS).isValid());
 }
 
 TEST (LoopInfoTest, AssignmentIntoAClipTreeAndIntoAPrivateObject)

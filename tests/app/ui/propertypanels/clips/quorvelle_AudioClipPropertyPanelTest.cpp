@@ -809,7 +809,7 @@ TEST_F (AudioClipSourceTest, DraggingTheLoopMarkersOfThePreviewMovesTheClipsLoop
 
     // Events in the marker's coordinates of the moment, as a marker that moves under the
     // pointer gets them.
-    auto drag = [&] (MediaPreviewComponent::InOutMarker& m, int dx, int dy)
+    auto drag = [&] (MarkerComponent& m, int dx, int dy)
     {
         const auto downInPreview = m.getPosition().toFloat() + juce::Point<float> (2.0f, 40.0f);
         auto event = [&] (juce::Point<float> inPreview)
