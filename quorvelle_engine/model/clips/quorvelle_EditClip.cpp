@@ -336,7 +336,11 @@ void EditClip::updateLoopInfoFromSource (bool adjustLength)
 void EditClip::fillLoopInfoFromSource()
 {
     if (loopInfo.getNumerator() == 0 && loopInfo.getDenominator() == 0 && loopInfo.getNumBeats() == 0.0)
+    {
+        // Read from the source edit, not the user's step: nothing to undo for it.
+        const LoopInfo::ScopedWritesWithoutUndo withoutUndo (loopInfo);
         updateLoopInfoFromSource (true);
+    }
 }
 
 //==============================================================================

@@ -164,6 +164,10 @@ void WaveAudioClip::fillLoopInfoFromSource()
     CRASH_TRACER;
     auto& ts = edit.getTempoSequence();
 
+    // What the source tells is no step of the user's: an edit opened with this still
+    // to fill must not open with something to undo.
+    const LoopInfo::ScopedWritesWithoutUndo withoutUndo (loopInfo);
+
     if (loopInfo.getNumerator() == 0 || loopInfo.getDenominator() == 0)
     {
         if (auto* sig = ts.getTimeSigAt (getStartTime()))

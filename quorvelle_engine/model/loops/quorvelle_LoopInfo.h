@@ -101,6 +101,21 @@ public:
 
     void addTag (const juce::String& name);
 
+    /** For the span of its life, this object's writes go through no undo manager: for
+        values worked out from the source (not a user's change), which undoing must not
+        take back.
+    */
+    struct ScopedWritesWithoutUndo
+    {
+        explicit ScopedWritesWithoutUndo (LoopInfo& l) noexcept : info (l), saved (l.undoManager)   { info.undoManager = nullptr; }
+        ~ScopedWritesWithoutUndo() noexcept                                                        { info.undoManager = saved; }
+
+        LoopInfo& info;
+        juce::UndoManager* const saved;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedWritesWithoutUndo)
+    };
+
     /** The lock every operation takes; hold it to read several values consistently. */
     const juce::CriticalSection& getLock() const noexcept   { return lock; }
 

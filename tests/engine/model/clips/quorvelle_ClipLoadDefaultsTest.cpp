@@ -210,3 +210,30 @@ TEST_F (ClipLoadDefaultsTest, ChangesToTheChildTreesOfLoadedClipsReachTheClips)
     um.undo();
     EXPECT_NE (wave->getLoopInfoRootNote(), 57);
 }
+
+TEST_F (ClipLoadDefaultsTest, AWaveClipsLoopInfoFilledFromItsSourceAfterTheLoadLeavesNothingToUndo)
+{
+    // Saved before its loop information was filled: the time signature is filled in
+    // from the edit once it has loaded.
+    auto root = makeEditRoot();
+    trackOf (root, 1)->addChildElement (parse (clipCases[0].xml).release());
+    auto edit = load (root, "unfilled");
+
+    auto* wave = dynamic_cast<WaveAudioClip*> (edit->findEditElementForID (ProjectItemID::fromString ("1/101")));
+    ASSERT_NE (wave, nullptr);
+    const auto loopInfoOf = [wave] { return wave->state.getChildWithName (ModelIds::LOOPINFO); };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (int) loopInfoOf().getProperty (ModelIds::numerator) != 0; }))
+        << "the loop information was never filled";
+    EXPECT_EQ ((int) loopInfoOf().getProperty (ModelIds::denominator), 4);
+    EXPECT_FALSE (edit->getUndoManager().canUndo()) << "opening the edit left something to undo";
+
+    // The user's own change to the loop information is still undone.
+    auto& um = edit->getUndoManager();
+    um.beginNewTransaction();
+    auto info = loopInfoOf();
+    info.setProperty (ModelIds::rootNote, 57, &um);
+    ASSERT_TRUE (um.canUndo());
+    um.undo();
+    EXPECT_EQ ((int) loopInfoOf().getProperty (ModelIds::rootNote), -1);
+}
