@@ -24,21 +24,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** The mean difference per pixel of two screenshots over an area. */
-    double effectsDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-            }
-
-        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
-    }
-
     /** The types of the clip effects of the saved edit, in chain order, and whether the
         clip shows them.
     */
@@ -186,7 +171,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         const auto settled = [&] (juce::Rectangle<int> area)
         {
             juce::Image last = run.grab(), now;
-            waitFor ([&] { now = run.grab(); const bool same = effectsDifference (now, last, area) < 0.2; last = now; return same; }, 5000);
+            waitFor ([&] { now = run.grab(); const bool same = meanPixelDifference (now, last, area) < 0.2; last = now; return same; }, 5000);
             return last;
         };
 
@@ -219,7 +204,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
 
             const auto area = x.getScreenBounds (menu);
             const juce::Point<int> item (area.getX() + std::min (60, area.getWidth() / 2), area.getY() + 12);
-            const auto menuShows = [&] { return effectsDifference (run.grab(), beneath, area.withHeight (24)) > 5.0; };
+            const auto menuShows = [&] { return meanPixelDifference (run.grab(), beneath, area.withHeight (24)) > 5.0; };
 
             if (! waitFor (menuShows, 5000))
             {
@@ -255,7 +240,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         {
             hoverAt (effectsButton.x, effectsButton.y);
 
-            if (waitFor ([&] { return effectsDifference (run.grab(), before, bar) > 1.0; }, 3000))
+            if (waitFor ([&] { return meanPixelDifference (run.grab(), before, bar) > 1.0; }, 3000))
                 chosen = chooseFirstItem (effectsButton, "effects menu");
         }
 
@@ -263,7 +248,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "1000" }));
 
         // The rows replace the strip's waveform below its 16-pixel header.
-        EXPECT_TRUE (waitFor ([&] { return effectsDifference (run.grab(), before, editorArea) > 4.0; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), before, editorArea) > 4.0; }, 10000))
             << "no effect rows appeared";
         const auto shown = settled (editorArea);
         saveScreenshot (shown, run.name + " effects shown");
@@ -279,7 +264,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         for (int attempt = 0; attempt < 5 && ! buttonsUp; ++attempt)
         {
             hoverAt (barMiddle, secondRow + rowHeight / 2);
-            buttonsUp = waitFor ([&] { return effectsDifference (run.grab(), shown, buttonColumn) > 10.0; }, 3000);
+            buttonsUp = waitFor ([&] { return meanPixelDifference (run.grab(), shown, buttonColumn) > 10.0; }, 3000);
         }
 
         const auto withButtons = run.grab();
@@ -294,7 +279,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         ASSERT_TRUE (run.xdo ({ "mousemove", str (removeButton.x), str (removeButton.y) }));
         ASSERT_TRUE (chooseFirstItem (removeButton, "remove menu")) << "the remove button opened no menu";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "1000" }));
-        EXPECT_TRUE (waitFor ([&] { return effectsDifference (run.grab(), shown, editorArea) > 4.0; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), shown, editorArea) > 4.0; }, 10000))
             << "the rows did not change";
         saveScreenshot (settled (editorArea), run.name + " effect removed");
 

@@ -24,20 +24,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    double warpDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-            }
-
-        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
-    }
-
     std::string warpStr (int v)     { return std::to_string (v); }
 
     class WarpEditorScreenTest  : public AppTest
@@ -118,13 +104,13 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
             if (clicks++ % 20 == 0)
                 run.xdo ({ "mousemove", warpStr ((e0 + e1) / 2), warpStr (rowY + 90), "click", "1" });
 
-            return warpDifference (run.grab(), before, panel) > 2.0;
+            return meanPixelDifference (run.grab(), before, panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
 
         // 2. Its second tab, "Loop Properties" (right of the 30-pixel lock area, half of
         // the rest), then the "Warp Time" toggle (grid 0, 1, 8).
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
-        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return warpDifference (run.grab(), before, panel) < 0.5; }, 5000));
+        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return meanPixelDifference (run.grab(), before, panel) < 0.5; }, 5000));
         const int each = holder.getWidth() / 2;
         const juce::Point<int> loopTab (holder.getX() + 30 + each + (holder.getWidth() - 30 - each) / 2, holder.getY() + 11);
         const auto warpToggle = rowBounds (0, 1, 8, 1).getCentre();
@@ -135,21 +121,21 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
             if (clicks++ % 20 == 0)
                 run.xdo ({ "mousemove", warpStr (loopTab.x), warpStr (loopTab.y), "click", "1" });
 
-            return warpDifference (run.grab(), before, rowBounds (0, 1, 8, 1)) > 2.0;
+            return meanPixelDifference (run.grab(), before, rowBounds (0, 1, 8, 1)) > 2.0;
         }, 10000)) << "the loop page did not show";
 
-        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return warpDifference (run.grab(), before, panel) < 0.5; }, 5000));
+        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return meanPixelDifference (run.grab(), before, panel) < 0.5; }, 5000));
         clicks = 0;
         ASSERT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
                 run.xdo ({ "mousemove", warpStr (warpToggle.x), warpStr (warpToggle.y), "click", "1" });
 
-            return warpDifference (run.grab(), before, warpRow.withTrimmedTop (30)) > 2.0;
+            return meanPixelDifference (run.grab(), before, warpRow.withTrimmedTop (30)) > 2.0;
         }, 10000)) << "no warp editor appeared";
 
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
-        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return warpDifference (run.grab(), before, panel) < 0.5; }, 5000));
+        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return meanPixelDifference (run.grab(), before, panel) < 0.5; }, 5000));
         saveScreenshot (before, run.name + " warp editor open");
 
         // 3. The editor shows the clip's 20 s of source over its width: a click in the
@@ -158,7 +144,7 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         const int markerY = warpRow.getY() + 20;
         const int mid = warpRow.getCentreX(), dragTo = mid + warpRow.getWidth() / 10;
         ASSERT_TRUE (run.xdo ({ "mousemove", warpStr (mid), warpStr (markerY), "click", "1" }));
-        const bool made = waitFor ([&] { return warpDifference (run.grab(), before, { mid - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000);
+        const bool made = waitFor ([&] { return meanPixelDifference (run.grab(), before, { mid - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000);
         const auto withMarker = run.grab();
         saveScreenshot (withMarker, run.name + " marker made");
         ASSERT_TRUE (made) << "no marker appeared";
@@ -168,7 +154,7 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         for (int step = 1; step <= 10; ++step)
             ASSERT_TRUE (run.xdo ({ "mousemove", warpStr (mid + (dragTo - mid) * step / 10), warpStr (markerY) }));
 
-        ASSERT_TRUE (waitFor ([&] { return warpDifference (run.grab(), withMarker, { dragTo - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000))
+        ASSERT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), withMarker, { dragTo - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000))
             << "the marker did not follow the drag";
         saveScreenshot (run.grab(), run.name + " marker dragged");
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));

@@ -17,20 +17,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-            }
-
-        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
-    }
-
     class PreviewMarkersScreenTest  : public ProjectsTabScreenTest
     {
     protected:
@@ -123,7 +109,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
             if (clicks++ % 20 == 0)
                 run.xdo (at ({ clipRun.getStart() + clipRun.getLength() / 2, rowY + 90 })) && run.xdo ({ "click", "1" });
 
-            return meanDifference (grab(), before, geometry.panel) > 2.0;
+            return meanPixelDifference (grab(), before, geometry.panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
 
         const auto preview = geometry.rowBounds (8, 0, 24, 7);
@@ -147,7 +133,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         }, 10000)) << "the loop page showed no waveform at " << wave.toString();
 
         ASSERT_TRUE (run.xdo (at (runs.pointer)));
-        ASSERT_TRUE (waitFor ([&] { before = grab(); return meanDifference (grab(), before, geometry.panel) < 0.5; }, 10000));
+        ASSERT_TRUE (waitFor ([&] { before = grab(); return meanPixelDifference (grab(), before, geometry.panel) < 0.5; }, 10000));
         saveScreenshot (before, run.name + " loop page");
 
         // The maker stands right of the waveform, above the play button.
@@ -182,7 +168,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         const juce::Point<int> middle (wave.getCentreX(), topOfPoint + 9);
         ASSERT_TRUE (drag (maker, { middle.x, maker.y }, "maker dragged"));
         const juce::Rectangle<int> pointArea (middle.x - 6, topOfPoint + 2, 12, 8);
-        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), before, pointArea) > 20.0; }, 10000)) << "no point drawn";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), before, pointArea) > 20.0; }, 10000)) << "no point drawn";
         const auto added = grab();
         saveScreenshot (added, run.name + " point added");
         ASSERT_TRUE (saveUntil ([] (auto& p) { return p.size() == 1; })) << "saved points: " << saved.size();
@@ -191,7 +177,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         // 3. Dragged a tenth of the waveform to the right: 2 s later.
         const juce::Point<int> moved (middle.x + wave.getWidth() / 10, middle.y);
         ASSERT_TRUE (drag (middle, moved, "point dragged"));
-        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), added, pointArea.withX (moved.x - 6)) > 20.0; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), added, pointArea.withX (moved.x - 6)) > 20.0; }, 10000))
             << "the point did not follow the drag";
         ASSERT_TRUE (saveUntil ([] (auto& p) { return p.size() == 1 && p[0] > 11.0; })) << "saved points: " << saved.size();
         EXPECT_NEAR (saved[0], 12.0, 2 * secondsPerPixel);
@@ -199,14 +185,14 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
 
         // 4. Dragged 50 pixels up, well above its top, and released: it goes.
         ASSERT_TRUE (drag (moved, moved.translated (0, -50), "point dragged away"));
-        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), movedShot, pointArea.withX (moved.x - 6)) > 20.0; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), movedShot, pointArea.withX (moved.x - 6)) > 20.0; }, 10000))
             << "the point is still drawn";
         saveScreenshot (grab(), run.name + " point deleted");
         ASSERT_TRUE (saveUntil ([] (auto& p) { return p.empty(); })) << "saved points: " << saved.size();
 
         // 5. ctrl+Z brings it back where it was.
         ASSERT_TRUE (run.xdo ({ "key", "ctrl+z" }));
-        EXPECT_TRUE (waitFor ([&] { return meanDifference (grab(), movedShot, pointArea.withX (moved.x - 6)) < 5.0; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), movedShot, pointArea.withX (moved.x - 6)) < 5.0; }, 10000))
             << "the point was not drawn again";
         saveScreenshot (grab(), run.name + " deletion undone");
         ASSERT_TRUE (saveUntil ([] (auto& p) { return p.size() == 1; })) << "saved points: " << saved.size();

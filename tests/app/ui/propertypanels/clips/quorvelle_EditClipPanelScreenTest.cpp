@@ -26,20 +26,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    double pixelDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-            }
-
-        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
-    }
-
     class EditClipPanelScreenTest  : public AppTest
     {
     protected:
@@ -168,7 +154,7 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
             if (clicks++ % 20 == 0)
                 run.xdo ({ "mousemove", std::to_string (midX), std::to_string (rowY + 60), "click", "1" });
 
-            return pixelDifference (run.grab(), unselected, panel) > 2.0;
+            return meanPixelDifference (run.grab(), unselected, panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
 
         juce::Thread::sleep (300);
@@ -180,7 +166,7 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
             if (clicks++ % 20 == 0)
                 run.xdo ({ "mousemove", std::to_string (editPageTab.x), std::to_string (editPageTab.y), "click", "1" });
 
-            return pixelDifference (run.grab(), firstPage, trackRows) > 4.0;
+            return meanPixelDifference (run.grab(), firstPage, trackRows) > 4.0;
         }, 10000)) << "the edit clip's page did not show";
 
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
@@ -194,7 +180,7 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         const juce::Point<int> bassTick (trackRows.getX() + 1 + 16, trackRows.getY() + 18 + 1 + 18 + 9);
         const juce::Rectangle<int> bassRow (trackRows.getX(), trackRows.getY() + 19 + 18, trackRows.getWidth(), 18);
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (bassTick.x), std::to_string (bassTick.y), "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return pixelDifference (run.grab(), shown, bassRow) > 2.0; }, 5000)) << "the tick did not change";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), shown, bassRow) > 2.0; }, 5000)) << "the tick did not change";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Thread::sleep (300);
         saveScreenshot (x.grabScreen (trackRows), run.name + " tracks to render without the bass");

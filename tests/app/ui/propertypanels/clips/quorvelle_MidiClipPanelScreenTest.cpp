@@ -23,21 +23,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
-                         + std::abs (p.getBlue() - q.getBlue());
-            }
-
-        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
-    }
-
     /** The QUANTISATION type and the name of the saved edit's first MIDI clip. */
     std::pair<juce::String, juce::String> readSavedMidiClip (const juce::File& editFile)
     {
@@ -151,7 +136,7 @@ TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTh
 
         // A click on the clip selects it: the panel fills with its rows.
         ASSERT_TRUE (xdo ({ "mousemove", str (strip.getStart() + strip.getLength() / 3), str (stripY), "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return difference (grab(), empty, panel) > 2.0; }, 5000)) << "no MIDI clip panel appeared";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), empty, panel) > 2.0; }, 5000)) << "no MIDI clip panel appeared";
         juce::Thread::sleep (300);
         const auto clipPanel = grab();
         saveScreenshot (clipPanel, name + " clip selected");
@@ -166,7 +151,7 @@ TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTh
 
         ASSERT_TRUE (chosen) << "the quantise menu did not show";
         const juce::Rectangle<int> quantiseArea (quantise.x - 20, quantise.y - 6, 120, 12);
-        EXPECT_TRUE (waitFor ([&] { return difference (grab(), clipPanel, quantiseArea) > 2.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), clipPanel, quantiseArea) > 2.0; }, 5000))
             << "the quantise row does not show the new type";
 
         // The name row (0, 0, 8 wide) renames the clip.
