@@ -1,9 +1,9 @@
 // The real application on an X display of the test's own, with no window manager: after
 // a modal box is answered, the keys typed next reach the edit again without a click
-// (Space plays and stops, ctrl+Z undoes), as they do on a desktop whose window manager
-// gives the main window back its focus; and a clip clicked and then Delete: the clip goes
-// (the key does not land in its panel's name field), and ctrl+Z brings it back. In both
-// colour schemes.
+// (Space plays and stops, ctrl+Z brings back a clip deleted before the box), as they do
+// on a desktop whose window manager gives the main window back its focus; and a clip
+// clicked and then Delete: the clip goes (the key does not land in its panel's name
+// field), and ctrl+Z brings it back. In both colour schemes.
 
 #include "../quorvelle_XTestSupport.h"
 #include "../quorvelle_ScreenTestEdits.h"
@@ -93,12 +93,6 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
 
         ASSERT_TRUE (run.xdo ({ "mousemove", str (pointer.x), str (pointer.y), "click", "1", "sleep", "0.6" }));
 
-        // The edit's undo history holds the edit's set-up on opening, so Undo is live and
-        // Redo is not: the Redo button changes once something is undone.
-        const juce::Rectangle<int> redoButton (200, 868, 170, 18);
-        const auto grabRedo = [&] { return x.grabScreen (redoButton); };
-        const auto nothingToRedo = grabRedo();
-
         // Space plays (the time display runs) and Space again stops it.
         const auto playAndStop = [&] (const char* when)
         {
@@ -115,6 +109,14 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
         };
 
         playAndStop ("before the box");
+
+        // The edit opens with nothing to undo: a clip clicked and deleted gives ctrl+Z
+        // something to undo after the box.
+        const int clickX = strip.getStart() + strip.getLength() / 2;
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (clickX), str (stripY), "click", "1", "sleep", "0.6", "key", "Delete" }));
+        ASSERT_TRUE (waitFor ([&] { return findLongestRun (run.grab(), stripY, 100, size.x - 450, isClipRed).getLength() < 50; }, 5000))
+            << "the clip is still drawn after Delete\n" << run.log();
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (pointer.x), str (pointer.y), "click", "1", "sleep", "0.6" }));
 
         // A file handed over by another start of the application that cannot be opened:
         // the application says so in a modal box, answered with Return.
@@ -135,9 +137,9 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
         // Without a click, the keys reach the edit as before the box.
         playAndStop ("after the box");
 
-        // ctrl+Z undoes: Redo comes alive.
+        // ctrl+Z undoes: the clip is back.
         ASSERT_TRUE (press ("ctrl+z"));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grabRedo(), nothingToRedo, nothingToRedo.getBounds()) > 5.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return findLongestRun (run.grab(), stripY, 100, size.x - 450, isClipRed).getLength() >= 150; }, 5000))
             << "ctrl+Z did not undo after the box";
         saveScreenshot (run.grab(), run.name + " undone");
 
