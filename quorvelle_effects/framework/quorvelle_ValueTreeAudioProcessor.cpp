@@ -133,9 +133,35 @@ void ValueTreeAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, c
 {
     if (property == EffectIds::value && tree.hasType (EffectIds::PARAM))
     {
+        if (undoManager.isPerformingUndoRedo())
+        {
+            // The undo puts the dirty flag back itself. The value it puts back may be one
+            // the parameter cannot hold exactly (a value the host wrote, read through the
+            // parameter's range); the parameter then holds a neighbour, and the state
+            // would write that back later as a new change, which ends the redo history.
+            // So the tree takes the neighbour at once, outside the history.
+            keepValueTheParameterHolds (tree);
+            return;
+        }
+
         tree.getParent().setProperty (EffectIds::programDirty, true, &undoManager);
         startTimer (250);
     }
+}
+
+void ValueTreeAudioProcessor::keepValueTheParameterHolds (juce::ValueTree& param)
+{
+    auto* p = getRangedParameter (findParameterIndex (param.getProperty (EffectIds::id).toString()));
+    const auto* stored = param.getPropertyPointer (EffectIds::value);
+
+    if (p == nullptr || stored == nullptr || ! (stored->isDouble() || stored->isInt() || stored->isInt64()))
+        return;
+
+    const auto asFloat = (float) (double) *stored;
+    const auto held = p->convertFrom0to1 (p->convertTo0to1 (asFloat));
+
+    if (held != asFloat)
+        param.setProperty (EffectIds::value, (double) held, nullptr);
 }
 
 void ValueTreeAudioProcessor::timerCallback()

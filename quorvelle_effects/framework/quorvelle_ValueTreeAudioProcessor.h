@@ -112,6 +112,11 @@ protected:
 private:
     void timerCallback() override;
 
+    /** Gives the tree the value its parameter holds for the value stored there, when
+        the two differ (the parameter's range cannot hold every value exactly).
+    */
+    void keepValueTheParameterHolds (juce::ValueTree& param);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueTreeAudioProcessor)
 };
 

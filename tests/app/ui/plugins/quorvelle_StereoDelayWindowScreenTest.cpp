@@ -4,7 +4,7 @@
 // the mouse lengthens the left delay, which the saved edit holds and a render of the saved
 // state plays as a later echo, in both colour schemes. A value typed into the wet level's
 // readout is applied by Return, dropped by Escape, refused with a bubble when it is no
-// value, undone from the title bar, and saved.
+// value, undone and redone from the title bar, and saved.
 
 #include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -203,9 +203,9 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
     const auto editFile = createEdit (listWidth);
     ASSERT_FALSE (tileInList.isEmpty());
 
-    // Where the wet level's readout and the title bar's undo button stand in
+    // Where the wet level's readout and the title bar's undo and redo buttons stand in
     // the delay's editor, from an editor of the same effect laid out here.
-    juce::Rectangle<int> wetReadout, undoButton;
+    juce::Rectangle<int> wetReadout, undoButton, redoButton;
     {
         SD layout;
         std::unique_ptr<quorvelle::QuorvelleAudioProcessorEditor> e (dynamic_cast<quorvelle::QuorvelleAudioProcessorEditor*> (layout.createEditor()));
@@ -217,6 +217,7 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
         ASSERT_NE (r, nullptr);
         wetReadout = e->getLocalArea (r, r->getLocalBounds());
         undoButton = e->getLocalArea (&e->titlebar->undoButton, e->titlebar->undoButton.getLocalBounds());
+        redoButton = e->getLocalArea (&e->titlebar->redoButton, e->titlebar->redoButton.getLocalBounds());
         ASSERT_GE (wetReadout.getWidth(), 40);
     }
 
@@ -355,6 +356,12 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
 
         EXPECT_TRUE (clickUntil (undoButton, initial)) << "undo did not restore the value";
         saveScreenshot (grab(), name + " undone");
+
+        // Redo brings the typed value back once the host has seen the undo; undone again
+        // for the next step.
+        EXPECT_TRUE (clickUntil (redoButton, applied)) << "redo did not bring the typed value back";
+        saveScreenshot (grab(), name + " redone");
+        EXPECT_TRUE (clickUntil (undoButton, initial)) << "the second undo did not restore the value";
 
         // Typed once more, to be saved.
         ASSERT_TRUE (openEditor (initial));
