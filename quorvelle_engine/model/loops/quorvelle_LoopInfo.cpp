@@ -28,6 +28,12 @@ LoopInfo::LoopInfo (const LoopInfo& other)
 {
 }
 
+LoopInfo::~LoopInfo()
+{
+    if (watchedParent.isValid())
+        watchedParent.removeListener (this);
+}
+
 LoopInfo& LoopInfo::operator= (const LoopInfo& other)
 {
     if (this == &other)
@@ -95,9 +101,39 @@ void LoopInfo::makeStateUnique()
         const int index = parent.indexOf (state);
         parent.removeChild (index, undoManager);
         parent.addChild (copy, index, undoManager);
+
+        if (watchedParent != parent && undoManager != nullptr)
+        {
+            if (watchedParent.isValid())
+                watchedParent.removeListener (this);
+
+            watchedParent = parent;
+            watchedParent.addListener (this);
+        }
     }
 
     state = copy;
+}
+
+void LoopInfo::valueTreeChildRemoved (juce::ValueTree& from, juce::ValueTree& child, int)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (from == watchedParent && child == state && undoManager != nullptr && undoManager->isPerformingUndoRedo())
+        stateTakenByUndo = true;
+}
+
+void LoopInfo::valueTreeChildAdded (juce::ValueTree& to, juce::ValueTree& child)
+{
+    const juce::ScopedLock sl (lock);
+
+    // An undo takes a write's copy out and puts the node it replaced back; a redo the
+    // other way round. Either way the node put back is the one the clip now holds.
+    if (stateTakenByUndo && to == watchedParent && child.hasType (state.getType()))
+    {
+        state = child;
+        stateTakenByUndo = false;
+    }
 }
 
 juce::var LoopInfo::read (const juce::Identifier& id) const

@@ -18,9 +18,11 @@ struct AudioFileInfo;
     Copy on write: before each write, a state that another juce::ValueTree handle also
     holds is replaced by a deep copy, so other holders keep the old values. When the tree
     was a child of another tree at construction, the copy takes the old node's place in
-    that parent (removed and inserted at the same index, through the undo manager).
+    that parent (removed and inserted at the same index, through the undo manager). When
+    an undo or redo of the undo manager puts another node in its place, the object works
+    on that node from then on.
 */
-class LoopInfo
+class LoopInfo  : private juce::ValueTree::Listener
 {
 public:
     /** Works on the given tree itself (no copy) and adds the missing defaults. */
@@ -36,6 +38,8 @@ public:
 
     /** A private deep copy of another object's state. */
     LoopInfo (const LoopInfo&);
+
+    ~LoopInfo() override;
 
     /** Takes the other's properties and children. When this tree has a parent they are
         copied into it through the undo manager (properties the other lacks are removed);
@@ -124,6 +128,14 @@ private:
     juce::CriticalSection lock;
     juce::UndoManager* undoManager = nullptr;
     bool stateHadParent = false;
+
+    // Once a write has put a copy in the parent, the parent is watched for the undo or
+    // redo that puts another node in the copy's place.
+    juce::ValueTree watchedParent;
+    bool stateTakenByUndo = false;
+
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
 
     void makeStateUnique();
     juce::var read (const juce::Identifier&) const;

@@ -191,6 +191,21 @@ TEST (LoopInfoTest, WritesCopyTheSharedNodeAndKeepItsPlaceInTheClip)
     EXPECT_EQ ((double) clip.getChild (1)[ModelIds::numBeats], 0.0);
     EXPECT_FALSE (clip.getChild (1).getChildWithName (ModelIds::LOOPPOINTS).isValid());
 
+    // After the undo the object works on the node the clip holds again: what it writes
+    // next is in the clip (and so saved), and a redo is seen by it as well.
+    EXPECT_EQ (clipLoop.getState(), clip.getChild (1));
+    undo.beginNewTransaction();
+    clipLoop.setInt (ModelIds::rootNote, 64);
+    EXPECT_EQ ((int) clip.getChild (1)[ModelIds::rootNote], 64);
+    EXPECT_EQ (clipLoop.getNumBeats(), 0.0);
+    undo.undo();
+    EXPECT_EQ (clipLoop.getRootNote(), -1);
+    undo.redo();
+    EXPECT_EQ (clipLoop.getRootNote(), 64);
+    EXPECT_EQ (clipLoop.getState(), clip.getChild (1));
+    EXPECT_EQ (clip.getNumChildren(), 3);
+    undo.undo();
+
     // A private object writes its own tree without touching anything else.
     LoopInfo copy (clip.getChild (1));
     copy.setInt (ModelIds::rootNote, 61);
