@@ -240,9 +240,17 @@ void PluginWindowBase::visibilityChanged()
     juce::DocumentWindow::visibilityChanged();
 
     if (! isVisible())
+    {
         stopTimer();
+
+        // A window manager may drop the state of a window that is hidden: it is asked for
+        // again once the window shows.
+        keptOnTopInPlace.reset();
+    }
     else if (! isTimerRunning())
+    {
         startTimer (timerIntervalMs);
+    }
 }
 
 bool PluginWindowBase::keyPressed (const juce::KeyPress& key)
