@@ -537,6 +537,26 @@ PredefinedGraphics::PredefinedGraphics()
         crossingArrows.addTriangle (0.38f, 0.05f, 0.0f, 0.05f, 0.0f, 0.43f);
     }
 
+    {
+        // Two devices side by side, their sockets joined by a cable that loops below them.
+        reWire.addRoundedRectangle (0.0f, 0.1f, 0.36f, 0.42f, 0.06f);
+        reWire.addRoundedRectangle (0.64f, 0.1f, 0.36f, 0.42f, 0.06f);
+        juce::Path cable;
+        cable.startNewSubPath (0.18f, 0.52f);
+        cable.cubicTo (0.18f, 1.02f, 0.82f, 1.02f, 0.82f, 0.52f);
+        reWire.addPath (stroked (cable, 0.09f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    }
+
+    {
+        // A framed picture of hills under a sun, cut out of the frame (even-odd).
+        thumbnailMarker.addRectangle (0.0f, 0.12f, 1.0f, 0.76f);
+        thumbnailMarker.addRectangle (0.09f, 0.21f, 0.82f, 0.58f);
+        thumbnailMarker.addEllipse (0.62f, 0.28f, 0.14f, 0.14f);
+        thumbnailMarker.addPath (polygon ({ { 0.09f, 0.79f }, { 0.36f, 0.42f }, { 0.56f, 0.66f },
+                                             { 0.68f, 0.54f }, { 0.91f, 0.79f } }));
+        thumbnailMarker.setUsingNonZeroWinding (false);
+    }
+
     audioWaveform = makeWaveform();
     pianoKeys = makePianoKeys();
 

@@ -59,6 +59,8 @@ public:
     juce::Path link;                    // two interlocked chain links, unit square
     juce::Path camera;                  // a camera, unit square, even-odd
     juce::Path crossingArrows;          // two arrows crossing, unit square
+    juce::Path reWire;                  // two devices joined by a looping cable, unit square
+    juce::Path thumbnailMarker;         // a framed landscape picture, unit square, even-odd
 
     // The kinds of marker in the markers pane: absolute time (the clock) and bars and
     // beats (the notes).

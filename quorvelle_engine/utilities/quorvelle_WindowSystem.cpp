@@ -121,4 +121,41 @@ juce::Image captureNativeWindow (void* nativeWindowHandle)
    #endif
 }
 
+bool setNativeWindowKeptAbove (void* nativeWindowHandle, bool keepAbove)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr || nativeWindowHandle == nullptr)
+        return false;
+
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const auto root = x->xDefaultRootWindow (display);
+
+    // The request of the window-manager hints: remove (0) or add (1) the state, from an
+    // ordinary application (source 1).
+    ::XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
+    event.xclient.message_type = x->xInternAtom (display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = keepAbove ? 1 : 0;
+    event.xclient.data.l[1] = (long) x->xInternAtom (display, "_NET_WM_STATE_ABOVE", False);
+    event.xclient.data.l[2] = 0;
+    event.xclient.data.l[3] = 1;
+
+    x->xSendEvent (display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    x->xFlush (display);
+    return true;
+   #else
+    juce::ignoreUnused (nativeWindowHandle, keepAbove);
+    return false;
+   #endif
+}
+
 } // namespace quorvelle_engine

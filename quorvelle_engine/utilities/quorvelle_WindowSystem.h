@@ -22,4 +22,14 @@ void flushWindowSystemRequests();
 */
 juce::Image captureNativeWindow (void* nativeWindowHandle);
 
+/** Asks the window manager to keep a top-level native window above the others, or no
+    longer, without making the window again: on X11 the "above" window state, which a
+    window manager applies and a display without one ignores. Making the window again
+    (the framework's way of changing it there) would destroy every window of another
+    program inside it, such as a plug-in's own editor. False where it cannot be asked
+    this way (no X11 display, no window): the caller then changes it another way.
+    Message thread.
+*/
+bool setNativeWindowKeptAbove (void* nativeWindowHandle, bool keepAbove);
+
 } // namespace quorvelle_engine

@@ -4,6 +4,7 @@
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
 #include <ui/edit/plugins/FilterComponent.h>
+#include <ui/edit/plugins/FilterConnectorComponent.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -109,23 +110,40 @@ juce::Array<int> setAudioTrackRowHeights (quorvelle_engine::Edit& edit, double h
     return tops;
 }
 
+namespace
+{
+    /** The area of one part of the track's row in a list laid out as the application's. */
+    juce::Rectangle<int> findInTrackRow (quorvelle_engine::Edit& edit, quorvelle_engine::AudioTrack& track, int listWidth,
+                                         const std::function<juce::Component* (TrackComponent&)>& part)
+    {
+        quorvelle_engine::SelectionManager selection;
+        TrackComponentHolder list (edit, edit.getViewState(), selection);
+        list.setBounds (0, 0, listWidth, 800);
+        auto* row = list.getRowFor (&track);
+
+        if (row == nullptr)
+            return {};
+
+        row->updateFilters();
+        auto* c = part (*row);
+        return c != nullptr ? list.getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
+    }
+}
+
 juce::Rectangle<int> findFirstFilterTileInList (quorvelle_engine::Edit& edit, quorvelle_engine::AudioTrack& track, int listWidth)
 {
-    quorvelle_engine::SelectionManager selection;
-    TrackComponentHolder list (edit, edit.getViewState(), selection);
-    list.setBounds (0, 0, listWidth, 800);
-    auto* row = list.getRowFor (&track);
+    return findInTrackRow (edit, track, listWidth, [] (TrackComponent& row) -> juce::Component*
+    {
+        return row.getNumFilterComponents() > 0 ? row.getFilterComponent (0) : nullptr;
+    });
+}
 
-    if (row == nullptr)
-        return {};
-
-    row->updateFilters();
-
-    if (row->getNumFilterComponents() == 0)
-        return {};
-
-    auto* tile = row->getFilterComponent (0);
-    return list.getLocalArea (tile, tile->getLocalBounds());
+juce::Rectangle<int> findFirstFilterConnectorInList (quorvelle_engine::Edit& edit, quorvelle_engine::AudioTrack& track, int listWidth)
+{
+    return findInTrackRow (edit, track, listWidth, [] (TrackComponent& row) -> juce::Component*
+    {
+        return row.getNumFilterConnectors() > 0 ? (juce::Component*) row.getFilterConnector (0) : nullptr;
+    });
 }
 
 std::vector<SavedClip> readSavedClips (const juce::File& editFile)

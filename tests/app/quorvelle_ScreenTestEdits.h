@@ -36,6 +36,12 @@ juce::Array<int> setAudioTrackRowHeights (quorvelle_engine::Edit&, double height
 */
 juce::Rectangle<int> findFirstFilterTileInList (quorvelle_engine::Edit&, quorvelle_engine::AudioTrack&, int listWidth);
 
+/** Where the track's first plug-in connector (the drop place before its first tile)
+    stands in a track list of that width, laid out as the application lays it out; empty
+    when the track shows none.
+*/
+juce::Rectangle<int> findFirstFilterConnectorInList (quorvelle_engine::Edit&, quorvelle_engine::AudioTrack&, int listWidth);
+
 /** A clip as the saved edit file holds it, with the index of its track among the file's tracks. */
 struct SavedClip
 {

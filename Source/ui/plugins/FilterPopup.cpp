@@ -1,5 +1,6 @@
 #include "FilterPopup.h"
 #include "FilterType.h"
+#include "PluginWindowBase.h"
 
 #include <misc/UIInteraction.h>
 #include <ui/ColourScheme.h>
@@ -40,8 +41,13 @@ namespace
 
         for (int i = desktop.getNumComponents(); --i >= 0;)
             if (auto* c = desktop.getComponent (i))
-                if (c->isAlwaysOnTop() && c->isShowing())
+            {
+                // A plug-in window may float above the others without the framework's flag.
+                auto* pluginWindow = dynamic_cast<PluginWindowBase*> (c);
+
+                if ((pluginWindow != nullptr ? pluginWindow->isKeptOnTop() : c->isAlwaysOnTop()) && c->isShowing())
                     return true;
+            }
 
         return false;
     }

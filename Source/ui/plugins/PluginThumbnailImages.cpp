@@ -26,17 +26,25 @@ juce::File getDefaultImageFile (const juce::String& idString)
     return getPluginImagesFolder().getChildFile (juce::File::createLegalFileName (idString) + ".png");
 }
 
-juce::File getPluginImageFile (PluginLibrary& library, const juce::String& idString)
+juce::File findPluginImageFile (const PluginLibrary& library, const juce::String& idString)
 {
-    auto entry = library.findPlugin (idString);
+    const auto entry = library.findPlugin (idString);
     const auto icon = entry.isValid() ? entry[ModelIds::icon].toString() : juce::String();
 
-    if (icon.isNotEmpty())
-        return juce::File::createFileWithoutCheckingPath (icon);
+    // An "icon" that is no full path (a hand-edited library) would be read relative to
+    // whatever the working folder is: the image folder's file is taken instead.
+    if (icon.isNotEmpty() && juce::File::isAbsolutePath (icon))
+        return juce::File (icon);
 
-    const auto file = getDefaultImageFile (idString);
+    return getDefaultImageFile (idString);
+}
 
-    if (entry.isValid() && file.existsAsFile())
+juce::File getPluginImageFile (PluginLibrary& library, const juce::String& idString)
+{
+    const auto file = findPluginImageFile (library, idString);
+    auto entry = library.findPlugin (idString);
+
+    if (entry.isValid() && entry[ModelIds::icon].toString().isEmpty() && file.existsAsFile())
         entry.setProperty (ModelIds::icon, file.getFullPathName(), nullptr);
 
     return file;

@@ -22,6 +22,12 @@ namespace PluginThumbnailImages
     */
     juce::File getDefaultImageFile (const juce::String& idString);
 
+    /** The plug-in's picture as the library records it, changing nothing: the "icon"
+        path of its entry when that is a full path, else the file in the image folder;
+        whether or not the file exists. Message thread.
+    */
+    juce::File findPluginImageFile (const PluginLibrary&, const juce::String& idString);
+
     /** The plug-in's picture: the "icon" path of its library entry when it has one
         (whether or not the file exists), else the file in the image folder, which then
         becomes the entry's "icon" when it exists. Message thread.

@@ -11,6 +11,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
 
 using quorvelle_engine::ScopedCrashTrace;
 
@@ -186,18 +187,18 @@ void PluginWindowBase::updateAlwaysOnTop (EditTab& tab)
 
     if (juce::SystemStats::isRunningInAppExtensionSandbox())
     {
-        if (! isAlwaysOnTop())
-            setAlwaysOnTop (true);
+        if (! isKeptOnTop())
+            setKeptOnTop (true);
 
         return;
     }
 
     const bool active = juce::Process::isForegroundProcess();
 
-    if (active == isAlwaysOnTop())
+    if (active == isKeptOnTop())
         return;
 
-    setAlwaysOnTop (active);
+    setKeptOnTop (active);
 
     if (! active)
     {
@@ -209,15 +210,47 @@ void PluginWindowBase::updateAlwaysOnTop (EditTab& tab)
     }
 }
 
+bool PluginWindowBase::isKeptOnTop() const
+{
+    return keptOnTopInPlace.value_or (isAlwaysOnTop());
+}
+
+void PluginWindowBase::setKeptOnTop (bool shouldBeOnTop)
+{
+    if (auto* peer = getPeer())
+    {
+        if (quorvelle_engine::setNativeWindowKeptAbove (peer->getNativeHandle(), shouldBeOnTop))
+        {
+            keptOnTopInPlace = shouldBeOnTop;
+
+            if (shouldBeOnTop)
+                toFront (false);
+
+            return;
+        }
+    }
+
+    keptOnTopInPlace.reset();
+    setAlwaysOnTop (shouldBeOnTop);
+}
+
 //==============================================================================
 void PluginWindowBase::visibilityChanged()
 {
     juce::DocumentWindow::visibilityChanged();
 
     if (! isVisible())
+    {
         stopTimer();
+
+        // A window manager may drop the state of a window that is hidden: it is asked for
+        // again once the window shows.
+        keptOnTopInPlace.reset();
+    }
     else if (! isTimerRunning())
+    {
         startTimer (timerIntervalMs);
+    }
 }
 
 bool PluginWindowBase::keyPressed (const juce::KeyPress& key)

@@ -6,6 +6,8 @@
 
 #include "PluginWindowHandle.h"
 
+#include <optional>
+
 class EditTab;
 class WindowManager;
 
@@ -100,6 +102,16 @@ public:
     */
     virtual void updateAlwaysOnTop (EditTab&);
 
+    /** Whether the window floats above every other window. */
+    bool isKeptOnTop() const;
+
+    /** Makes it float above every window, or no longer. Where the window system lets
+        it be asked for in place, the native window stays as it is: making it again, as
+        the framework's always-on-top does on X11, would destroy the plug-in's own
+        editor window inside it and leave the window empty.
+    */
+    void setKeptOnTop (bool);
+
     //==============================================================================
     void visibilityChanged() override;
     float getDesktopScaleFactor() const override            { return 1.0f; }
@@ -127,6 +139,7 @@ protected:
 private:
     std::unique_ptr<PluginWindowHandle> handle;
     int lastLockShape = -1;
+    std::optional<bool> keptOnTopInPlace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindowBase)
 };

@@ -15,6 +15,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterComponent.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -225,8 +226,13 @@ void LFOSelectableClass::setProperty (const SetPropertyParams& params)
     }
     else if (is (id, "Highlight Controlled Plugins"))
     {
-        // The plug-in tiles read the option when they next paint.
         UserSettings::getInstance().setViewOption (UserSettings::highlightLFODestinations, (bool) v);
+
+        // The tiles keep the highlight they worked out last: each of the edit's plug-ins'
+        // tiles works it out again.
+        if (! lfos.isEmpty())
+            for (auto* f : lfos.getFirst()->getEdit().getAllFilters (true))
+                AudioFilterComponent::updateColoursOfTilesFor (f);
     }
     else
     {

@@ -86,6 +86,46 @@ juce::ValueTree PluginSettingsPanel::PluginTableModel::getLibraryEntry (int row)
     return library->findPlugin (PluginLibrary::getPluginKey (knownList.getTypes()[row]));
 }
 
+juce::File PluginSettingsPanel::PluginTableModel::getThumbnailFile (int row) const
+{
+    if (! juce::isPositiveAndBelow (row, knownList.getNumTypes()))
+        return {};
+
+    return PluginThumbnailImages::findPluginImageFile (*library, PluginLibrary::getPluginKey (knownList.getTypes()[row]));
+}
+
+void PluginSettingsPanel::PluginTableModel::showThumbnail (int row, juce::Rectangle<int> screenArea) const
+{
+    const auto file = getThumbnailFile (row);
+
+    if (! file.existsAsFile())
+        return;
+
+    const auto image = juce::ImageCache::getFromFile (file);
+
+    if (image.getWidth() <= 0 || image.getHeight() <= 0)
+        return;
+
+    constexpr int side = 256;
+    const auto w = (float) image.getWidth(), h = (float) image.getHeight();
+    const auto scale = juce::jmin ((float) side / h, (float) side / w);
+
+    // The box owns the area, and the area its picture.
+    struct Area  : public juce::Component
+    {
+        juce::ImageComponent picture { "Plugin Image" };
+    };
+
+    auto area = std::make_unique<Area>();
+    area->setSize (side, side);
+    area->picture.setImage (image, juce::RectanglePlacement::stretchToFit);
+    area->picture.setBounds (juce::Rectangle<float> ((side - w * scale) / 2.0f, (side - h * scale) / 2.0f, w * scale, h * scale)
+                                 .toNearestInt());
+    area->addAndMakeVisible (area->picture);
+
+    UIInteraction::launchCallOutBox (std::move (area), screenArea);
+}
+
 juce::String PluginSettingsPanel::PluginTableModel::getCellText (int row, int columnId) const
 {
     const auto numKnown = knownList.getNumTypes();
@@ -259,14 +299,31 @@ void PluginSettingsPanel::PluginTableModel::CustomCell::setRowAndColumn (int new
 
 void PluginSettingsPanel::PluginTableModel::CustomCell::paint (juce::Graphics& g)
 {
-    // The "Image" column's marker of a stored thumbnail is not drawn yet.
-    if (columnId != showColumn)
-        return;
+    const juce::Path* icon = nullptr;
+    float proportion = 0.0f;
 
-    auto entry = owner.getLibraryEntry (row);
+    if (columnId == imageColumn)
+    {
+        if (! owner.getThumbnailFile (row).existsAsFile())
+            return;
 
-    if (! entry.isValid() || (bool) entry[ModelIds::disabled])
+        icon = &PredefinedGraphics::getInstance().thumbnailMarker;
+        proportion = 0.7f;
+    }
+    else if (columnId == showColumn)
+    {
+        auto entry = owner.getLibraryEntry (row);
+
+        if (! entry.isValid() || (bool) entry[ModelIds::disabled])
+            return;
+
+        icon = &PredefinedGraphics::getInstance().tick;
+        proportion = 0.525f;
+    }
+    else
+    {
         return;
+    }
 
     auto colour = schemeColours.schemeTextColour;
 
@@ -276,17 +333,17 @@ void PluginSettingsPanel::PluginTableModel::CustomCell::paint (juce::Graphics& g
         colour = juce::Colour (lift (colour.getRed()), lift (colour.getGreen()), lift (colour.getBlue()), colour.getAlpha());
     }
 
-    const auto side = 0.525f * (float) getHeight();
+    const auto side = proportion * (float) getHeight();
     g.setColour (colour);
-    g.fillPath (PredefinedGraphics::getInstance().tick,
-                PredefinedGraphics::getInstance().tick.getTransformToScaleToFit (
-                    getLocalBounds().toFloat().withSizeKeepingCentre (side, side), true));
+    g.fillPath (*icon, icon->getTransformToScaleToFit (getLocalBounds().toFloat().withSizeKeepingCentre (side, side), true));
 }
 
 void PluginSettingsPanel::PluginTableModel::CustomCell::mouseUp (const juce::MouseEvent& e)
 {
     if (columnId == showColumn)
         owner.toggleShownFromRow (row, e.mods);
+    else if (columnId == imageColumn)
+        owner.showThumbnail (row, getScreenBounds());
 }
 
 //==============================================================================

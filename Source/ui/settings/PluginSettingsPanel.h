@@ -73,6 +73,18 @@ public:
         /** The PLUGIN entry of a known row, or an invalid tree. */
         juce::ValueTree getLibraryEntry (int row) const;
 
+        /** The stored picture of a known row's plug-in, as the library records it
+            (PluginThumbnailImages::findPluginImageFile), whether or not it exists. None
+            for other rows.
+        */
+        juce::File getThumbnailFile (int row) const;
+
+        /** Shows the picture of a known row's plug-in in a call-out box pointing at the
+            screen area, fitted into 256 × 256; nothing when it has none or it can't be
+            read.
+        */
+        void showThumbnail (int row, juce::Rectangle<int> screenArea) const;
+
         juce::PluginListComponent& listComponent;
         juce::KnownPluginList& knownList;
         juce::SharedResourcePointer<PluginLibrary> library;

@@ -9,7 +9,9 @@
 #include "../../widgets/FloatingParameterControl.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../misc/UIInteraction.h"
+#include "../../../projects/PresetOperations.h"
 
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -197,6 +199,10 @@ void FilterComponent::updateColour()
 
 juce::Colour FilterComponent::getHighlightColour()
 {
+    if (auto* surfaces = ExternalControllerManager::getInstanceIfExists())
+        if (surfaces->shouldPluginBeColoured (filter.get()))
+            return surfaces->getPluginColour (filter.get());
+
     if (UserSettings::getInstance().getViewOption (UserSettings::highlightLFODestinations))
     {
         auto& sm = getSelectionManager();
@@ -531,8 +537,7 @@ void FilterComponent::showPopupMenu (juce::PopupMenu& m)
     m.addSubMenu (TRANS("Display an active automation curve"), curves, curves.getNumItems() > 0);
     m.addSeparator();
 
-    // Presets are stored by the preset library, which this build does not have yet.
-    m.addItem (juce::PopupMenu::Item (TRANS("Save selected plugins as a preset")).setID (saveAsPresetItem).setEnabled (false));
+    m.addItem (saveAsPresetItem, TRANS("Save selected plugins as a preset"));
 
     if (! filter->state.getParent().hasType ("FILTERINSTANCE"))
     {
@@ -639,6 +644,25 @@ void FilterComponent::handleMenuResult (int id)
 
                 list->insertFilterAndSelect (*chosen, index, sm);
             }
+
+            return;
+        }
+
+        case saveAsPresetItem:
+        {
+            // Counted references: the plug-ins must outlive the dialog that names the preset.
+            juce::ReferenceCountedArray<AudioFilter> held;
+
+            for (auto* f : sm->getSelectedObjects().getItemsOfType<AudioFilter>())
+                held.add (f);
+
+            juce::Array<AudioFilter*> filters;
+
+            for (auto* f : held)
+                filters.add (f);
+
+            if (! filters.isEmpty())
+                savePluginsAsPreset (filters);
 
             return;
         }

@@ -2,6 +2,7 @@
 #include "FilterComponentTypes.h"
 
 #include "../../ColourScheme.h"
+#include "../../PredefinedGraphics.h"
 #include "../../widgets/LevelMeterComponent.h"
 #include "../../widgets/SmallWidgets.h"
 #include "../../widgets/TextHelpers.h"
@@ -430,6 +431,13 @@ void LevelMeterFilterComp::selectableChanged()
     repaint();
 }
 
+void LevelMeterFilterComp::lookAndFeelChanged()
+{
+    FilterComponent::lookAndFeelChanged();
+    meter->backgroundColour = schemeColours.meterBackgroundColour;
+    meter->repaint();
+}
+
 //==============================================================================
 FreezePointFilterComponent::FreezePointFilterComponent (FreezePointFilter& f, SelectionManager& sm)
     : FilterComponent (f, sm, schemeColours.freezeFilterBackground, true)
@@ -438,29 +446,7 @@ FreezePointFilterComponent::FreezePointFilterComponent (FreezePointFilter& f, Se
 
 const juce::Path& FreezePointFilterComponent::getFreezeIcon()
 {
-    static const juce::Path icon = []
-    {
-        // A six-armed snowflake, each arm with two barbs.
-        juce::Path arms;
-
-        for (int i = 0; i < 6; ++i)
-        {
-            juce::Path arm;
-            arm.startNewSubPath (0.0f, 0.0f);
-            arm.lineTo (0.0f, -10.0f);
-            arm.startNewSubPath (0.0f, -6.0f);
-            arm.lineTo (-2.5f, -8.5f);
-            arm.startNewSubPath (0.0f, -6.0f);
-            arm.lineTo (2.5f, -8.5f);
-            arms.addPath (arm, juce::AffineTransform::rotation ((float) i * juce::MathConstants<float>::pi / 3.0f));
-        }
-
-        juce::Path stroked;
-        juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroked, arms);
-        return stroked;
-    }();
-
-    return icon;
+    return PredefinedGraphics::getInstance().snowflake;
 }
 
 bool FreezePointFilterComponent::isTrackFrozen() const
@@ -588,7 +574,9 @@ std::unique_ptr<FilterComponent> createFilterComponent (AudioFilter& f, Selectio
     if (dynamic_cast<MidiPatchBayFilter*> (&f) != nullptr || dynamic_cast<PatchBayFilter*> (&f) != nullptr)
         return std::make_unique<PatchBayFilterComponent> (f, sm);
 
-    if (dynamic_cast<ReWireFilter*> (&f) != nullptr)        return text (c.defaultFilterColour, false, 0.2f);
+    if (dynamic_cast<ReWireFilter*> (&f) != nullptr)
+        return text (c.defaultFilterColour, false, 0.2f, std::make_unique<juce::Path> (PredefinedGraphics::getInstance().reWire));
+
     if (dynamic_cast<SamplerFilter*> (&f) != nullptr)       return text (c.instrumentFilterColour, false);
     if (dynamic_cast<TextFilter*> (&f) != nullptr)          return text (c.textFilterColour, true);
     if (dynamic_cast<AuxSendFilter*> (&f) != nullptr)       return std::make_unique<AuxFilterComponent> (f, sm);

@@ -152,6 +152,9 @@ public:
     void resized() override;
     void selectableChanged() override;
 
+    /** The meter takes the colour scheme's meter colour again. */
+    void lookAndFeelChanged() override;
+
 private:
     std::unique_ptr<FramedComponent> frame;
     std::unique_ptr<LevelMeterComponent> meter;
@@ -168,7 +171,7 @@ public:
 
     void paintOverChildren (juce::Graphics&) override;
 
-    /** The freeze icon, made once. */
+    /** The freeze icon of the predefined graphics. */
     static const juce::Path& getFreezeIcon();
 };
 

@@ -2,8 +2,10 @@
 // with a clip and knowing Debian's LSP parametric equaliser: a right click on the edit
 // window's new-plug-in tile opens the plug-in selector, typing in its search field leaves
 // the equaliser's tile, and a real X drag (xdotool) of that tile onto the clip puts the
-// equaliser there; the edit saved with ctrl+S holds it. In the Default and the Light
-// colour scheme.
+// equaliser there; the edit saved with ctrl+S holds it. Dragged onto the track header
+// instead, the equaliser's tile shows there, a click on it opens its editor, which draws
+// the plug-in's own face, the window closes, and the saved edit opens again with the
+// tile. In the Default and the Light colour scheme.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -17,6 +19,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_TestEdits.h>
 
 #include <signal.h>
@@ -68,6 +72,19 @@ namespace
         return g;
     }
 
+    /** The FILTER elements straight under the tracks of the saved edit, as "type name". */
+    juce::StringArray readTrackPlugins (const juce::File& editFile)
+    {
+        juce::StringArray found;
+
+        if (auto xml = juce::parseXML (editFile))
+            for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+                for (auto* f : track->getChildWithTagNameIterator ("FILTER"))
+                    found.add (f->getStringAttribute ("type") + " " + f->getStringAttribute ("name"));
+
+        return found;
+    }
+
     /** The FILTER elements of the clips of the saved edit, as "type name". */
     juce::StringArray readClipPlugins (const juce::File& editFile)
     {
@@ -80,6 +97,88 @@ namespace
                         found.add (f->getStringAttribute ("type") + " " + f->getStringAttribute ("name"));
 
         return found;
+    }
+
+    std::string str (int v)     { return std::to_string (v); }
+
+    bool moveMouse (const ColourSchemeRun& run, juce::Point<int> p)
+    {
+        return run.xdo ({ "mousemove", str (p.x), str (p.y) });
+    }
+
+    bool isSelectorShown (const juce::Image& image, const SelectorGeometry& geometry, juce::Colour dark)
+    {
+        return coloursMatch (image.getPixelAt (geometry.header.x, geometry.header.y), dark, 30);
+    }
+
+    /** A right click on the new-plug-in tile opens the selector over the tracks; typing
+        "Parametric" in its search field leaves one tile: the equaliser's, at the start of
+        the grid, with a "?" while it has no picture and its name underneath. Screenshots
+        "<run> open" and "<run> searched".
+    */
+    void openSelectorAndSearch (const ColourSchemeRun& run, const SelectorGeometry& geometry, juce::Colour dark)
+    {
+        juce::Image shot = run.grab();
+        EXPECT_FALSE (isSelectorShown (shot, geometry, dark));
+
+        ASSERT_TRUE (moveMouse (run, geometry.newPluginTile));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (run.xdo ({ "click", "3" }));
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return isSelectorShown (shot, geometry, dark); }, 5000))
+            << shot.getPixelAt (geometry.header.x, geometry.header.y).toDisplayString (false) << " " << dark.toDisplayString (false);
+        juce::Thread::sleep (300);
+        saveScreenshot (run.grab(), run.name + " open");
+
+        ASSERT_TRUE (moveMouse (run, geometry.searchBox));
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (run.xdo ({ "type", "--delay", "50", "Parametric" }));
+        juce::Thread::sleep (800);
+        shot = run.grab();
+        saveScreenshot (shot, run.name + " searched");
+
+        const juce::Rectangle<int> tileArea (geometry.firstTile.x - 60, geometry.firstTile.y - 60, 120, 120);
+        const auto rightOfTile = tileArea.translated (tileArea.getWidth() * 2, 0);
+        EXPECT_GT (countPixelsUnlike (shot, tileArea, dark, 40), 30) << "nothing drawn on the equaliser's tile";
+        EXPECT_EQ (countPixelsUnlike (shot, rightOfTile, dark, 40), 0) << "a second tile is shown";
+    }
+
+    /** A real drag of the selector's first tile to the target, in steps, released there:
+        the selector goes as the drag starts. Screenshot "<run> dragging".
+    */
+    void dragFirstTileTo (const ColourSchemeRun& run, const SelectorGeometry& geometry, juce::Colour dark, juce::Point<int> target)
+    {
+        ASSERT_TRUE (moveMouse (run, geometry.firstTile));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (moveMouse (run, geometry.firstTile + juce::Point<int> (10, 10)));
+        juce::Thread::sleep (300);
+
+        for (int step = 1; step <= 5; ++step)
+        {
+            ASSERT_TRUE (moveMouse (run, geometry.firstTile + (target - geometry.firstTile) * step / 5));
+            juce::Thread::sleep (80);
+        }
+
+        juce::Thread::sleep (300);
+        const auto shot = run.grab();
+        saveScreenshot (shot, run.name + " dragging");
+        EXPECT_FALSE (isSelectorShown (shot, geometry, dark)) << "the selector is still shown while the tile is dragged";
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
+    }
+
+    /** The settings of the runs: the equaliser known, no pop-up help over the tiles. */
+    ColourSchemeRuns makeRuns (const juce::String& name, const juce::PluginDescription& eq)
+    {
+        juce::KnownPluginList known;
+        known.addType (eq);
+
+        ColourSchemeRuns runs;
+        runs.name = name;
+        runs.properties.set ("knownPluginList64", known.createXml()->toString());
+        runs.userSettings.set ("popupHelpEnabled", "0");
+        runs.closeTimeoutMs = 20000;
+        return runs;
     }
 
     class PluginSelectorScreenTest  : public DefaultSchemeAppTest
@@ -117,15 +216,7 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
     if (eq.name.isEmpty())
         GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
 
-    juce::KnownPluginList known;
-    known.addType (eq);
-
-    ColourSchemeRuns runs;
-    runs.name = "plugin selector";
-    // The equaliser is known; no pop-up help covers the tiles.
-    runs.properties.set ("knownPluginList64", known.createXml()->toString());
-    runs.userSettings.set ("popupHelpEnabled", "0");
-    runs.closeTimeoutMs = 20000;
+    const auto runs = makeRuns ("plugin selector", eq);
     const auto size = runs.size;
 
     const auto editFile = createEdit();
@@ -136,7 +227,6 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
     const auto geometry = measureGeometry (size);
     ASSERT_FALSE (geometry.firstTile.isOrigin()) << "no tile for the equaliser in the measured selector";
 
-    const auto str = [] (int v) { return std::to_string (v); };
     const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
     const int clipY = listTop + rowTops[0] + 40;
 
@@ -148,10 +238,8 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
     },
     [&] (ColourSchemeRun& run)
     {
-        auto& x = run.x();
-        const auto moveTo = [&] (juce::Point<int> p) { return run.xdo ({ "mousemove", str (p.x), str (p.y) }); };
         juce::Thread::sleep (1000);
-        ASSERT_TRUE (resizeUntilItHolds (x, run.app.window, size)) << run.app.output.loadFileAsString();
+        ASSERT_TRUE (resizeUntilItHolds (run.x(), run.app.window, size)) << run.app.output.loadFileAsString();
 
         juce::Image shot;
         juce::Range<int> strip;
@@ -163,70 +251,180 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
 
         ASSERT_TRUE (clipShown) << "no clip strip on the track";
         const auto dark = getSchemeColour (run.scheme, "dark");
-        const auto isSelectorShown = [&] (const juce::Image& image)
-        {
-            return coloursMatch (image.getPixelAt (geometry.header.x, geometry.header.y), dark, 30);
-        };
 
-        EXPECT_FALSE (isSelectorShown (shot));
+        // 1 and 2. The selector opens and the search leaves the equaliser's tile.
+        openSelectorAndSearch (run, geometry, dark);
 
-        // 1. A right click on the new-plug-in tile opens the selector over the tracks.
-        ASSERT_TRUE (moveTo (geometry.newPluginTile));
-        juce::Thread::sleep (200);
-        ASSERT_TRUE (run.xdo ({ "click", "3" }));
-        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return isSelectorShown (shot); }, 5000))
-            << shot.getPixelAt (geometry.header.x, geometry.header.y).toDisplayString (false) << " " << dark.toDisplayString (false);
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " open");
+        if (HasFatalFailure())
+            return;
 
-        // 2. Typing in the search field leaves one tile: the equaliser's, at the start of
-        //    the grid, with a "?" while it has no picture and its name underneath.
-        ASSERT_TRUE (moveTo (geometry.searchBox));
-        ASSERT_TRUE (run.xdo ({ "click", "1" }));
-        juce::Thread::sleep (200);
-        ASSERT_TRUE (run.xdo ({ "type", "--delay", "50", "Parametric" }));
-        juce::Thread::sleep (800);
-        shot = run.grab();
-        saveScreenshot (shot, run.name + " searched");
+        // 3. A real drag of the tile: dropped on the clip, the equaliser goes on the clip.
+        dragFirstTileTo (run, geometry, dark, { (strip.getStart() + strip.getEnd()) / 2, clipY });
 
-        const juce::Rectangle<int> tileArea (geometry.firstTile.x - 60, geometry.firstTile.y - 60, 120, 120);
-        const auto rightOfTile = tileArea.translated (tileArea.getWidth() * 2, 0);
-        EXPECT_GT (countPixelsUnlike (shot, tileArea, dark, 40), 30) << "nothing drawn on the equaliser's tile";
-        EXPECT_EQ (countPixelsUnlike (shot, rightOfTile, dark, 40), 0) << "a second tile is shown";
+        if (HasFatalFailure())
+            return;
 
-        // 3. A real drag of the tile: the selector goes as it starts; dropped on the clip,
-        //    the equaliser goes on the clip.
-        ASSERT_TRUE (moveTo (geometry.firstTile));
-        juce::Thread::sleep (200);
-        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
-        ASSERT_TRUE (moveTo (geometry.firstTile + juce::Point<int> (10, 10)));
-        juce::Thread::sleep (300);
-
-        const juce::Point<int> target ((strip.getStart() + strip.getEnd()) / 2, clipY);
-
-        for (int step = 1; step <= 5; ++step)
-        {
-            ASSERT_TRUE (moveTo (geometry.firstTile + (target - geometry.firstTile) * step / 5));
-            juce::Thread::sleep (80);
-        }
-
-        juce::Thread::sleep (300);
-        shot = run.grab();
-        saveScreenshot (shot, run.name + " dragging");
-        EXPECT_FALSE (isSelectorShown (shot)) << "the selector is still shown while the tile is dragged";
-        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
         juce::Thread::sleep (1500);
         saveScreenshot (run.grab(), run.name + " dropped");
 
         // 4. Saved with ctrl+S (the keys are back with the edit window once the drag is
         //    over), the clip holds the equaliser.
         const auto before = run.editFile.getLastModificationTime();
-        ASSERT_TRUE (moveTo ({ size.x - 300, clipY + 100 }));
+        ASSERT_TRUE (moveMouse (run, { size.x - 300, clipY + 100 }));
         ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
         EXPECT_TRUE (waitFor ([&] { return run.editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
         juce::Thread::sleep (300);
 
         EXPECT_EQ (readClipPlugins (run.editFile), juce::StringArray ("vst " + eq.name)) << run.log();
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
+}
+
+TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensItsFaceAndReturnsWithTheEdit)
+{
+    const auto eq = quorvelle_test::scanIntoKnownList ("LV2", lspEqualiserURI);
+
+    if (eq.name.isEmpty())
+        GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
+
+    const auto runs = makeRuns ("plugin on header", eq);
+    const auto size = runs.size;
+    const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39, listLeft = 4;
+    const int listWidth = size.x - 8 - 14;
+
+    // The track shows its plug-ins: where its first connector is before the drop, and
+    // where the equaliser's tile is once it is first in the chain.
+    juce::Rectangle<int> connector, eqTile;
+    quorvelle_test::TestEditSetup setup;
+    setup.numTracks = 1;
+    const auto editFile = writeProjectEdit (temp.folder, setup, [&] (quorvelle_engine::Edit& edit)
+    {
+        auto& view = edit.getViewState();
+        view.viewLeft = 0.0;
+        view.viewRight = 40.0;
+        view.filtersVisible = true;
+        setAudioTrackRowHeights (edit, 60.0);
+
+        auto* track = edit.getTracksOfType<quorvelle_engine::AudioTrack>()[0];
+        connector = findFirstFilterConnectorInList (edit, *track, listWidth);
+
+        auto added = track->getFilterList()->insertFilter (quorvelle_engine::VSTPlugin::create (eq), 0);
+        ASSERT_NE (added, nullptr);
+        eqTile = findFirstFilterTileInList (edit, *track, listWidth);
+        added->removeFilter();
+    });
+
+    ASSERT_FALSE (connector.isEmpty());
+    ASSERT_FALSE (eqTile.isEmpty());
+    connector.translate (listLeft, listTop);
+    eqTile.translate (listLeft, listTop);
+    const auto eqTileCore = eqTile.reduced (12, 8);
+
+    juce::MemoryBlock original;
+    ASSERT_TRUE (editFile.loadFileAsData (original));
+    const auto geometry = measureGeometry (size);
+    ASSERT_FALSE (geometry.firstTile.isOrigin()) << "no tile for the equaliser in the measured selector";
+
+    forEachColourScheme (temp.folder, runs, [&]
+    {
+        EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+        return editFile;
+    },
+    [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
+        const auto background = getSchemeColour (run.scheme, "background");
+        const auto dark = getSchemeColour (run.scheme, "dark");
+        const auto tileDrawn = [&] (const juce::Image& shot)
+        {
+            return countPixelsUnlike (shot, eqTileCore, background, 12) > eqTileCore.getWidth() * eqTileCore.getHeight() / 3;
+        };
+
+        // The row is drawn once the edit has loaded: the fader's tile stands where the
+        // equaliser's will.
+        juce::Image before;
+        const bool rowShown = waitFor ([&] { before = run.grab(); return tileDrawn (before); }, run.settleTimeoutMs());
+
+        if (run.warmUp)
+            return;
+
+        ASSERT_TRUE (rowShown) << "the track's plug-ins are not drawn";
+        juce::Thread::sleep (500);
+        before = run.grab();
+
+        // 1. The selector opens, the search leaves the equaliser, and it is dragged onto
+        //    the connector before the track's first tile.
+        openSelectorAndSearch (run, geometry, dark);
+
+        if (HasFatalFailure())
+            return;
+
+        dragFirstTileTo (run, geometry, dark, connector.getCentre());
+
+        if (HasFatalFailure())
+            return;
+
+        // 2. Its tile is first in the header now: the other tiles moved along.
+        ASSERT_TRUE (moveMouse (run, { size.x - 300, size.y - 300 }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), before, eqTileCore) > 20.0; }, 10000))
+            << "no tile for the equaliser in the track header";
+        juce::Thread::sleep (500);
+        saveScreenshot (run.grab(), run.name + " dropped");
+
+        // 3. A click on the tile opens the editor in its own window, showing the plug-in's
+        //    face: not one flat colour.
+        const auto windowsBefore = x.listViewableWindows();
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (eqTile.getCentreX()), str (eqTile.getCentreY()), "click", "1" }));
+        unsigned long editor = 0;
+
+        EXPECT_TRUE (waitFor ([&]
+        {
+            for (auto& w : x.listViewableWindows())
+                if (w.first != run.app.window && w.second.containsIgnoreCase ("Equalizer"))
+                    editor = w.first;
+
+            return editor != 0;
+        }, 20000)) << describeWindows (x, run.app.window);
+
+        if (editor != 0)
+        {
+            // Inside the frame, below the title bar.
+            juce::Rectangle<int> face;
+            juce::Image shot;
+            const bool drawn = waitFor ([&]
+            {
+                face = x.getScreenBounds (editor).withTrimmedTop (30).reduced (8);
+                shot = x.grabScreen ({ 0, 0, 1920, 1200 });
+                const auto middle = shot.getPixelAt (face.getCentreX(), face.getCentreY());
+                return ! face.isEmpty() && countPixelsUnlike (shot, face, middle, 24) > face.getWidth() * face.getHeight() / 20;
+            }, 15000);
+
+            saveScreenshot (shot, run.name + " editor open");
+            EXPECT_TRUE (drawn) << "the editor window shows one colour in " << face.toString().toStdString();
+
+            // 4. Closed, it goes.
+            x.requestClose (editor);
+            EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == windowsBefore.size(); }, 10000))
+                << "the editor did not close";
+        }
+
+        // 5. Saved, the track holds the equaliser.
+        ASSERT_TRUE (moveMouse (run, { size.x - 300, size.y - 300 }));
+        ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile)) << "the edit was not saved";
+        EXPECT_TRUE (readTrackPlugins (run.editFile).contains ("vst " + eq.name)) << readTrackPlugins (run.editFile).joinIntoString (", ");
+        EXPECT_TRUE (readClipPlugins (run.editFile).isEmpty());
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+        run.app.close (runs.closeTimeoutMs);
+
+        // 6. Opened again, the edit shows the equaliser's tile where it was.
+        ApplicationOnScreen again (run.session);
+        ASSERT_TRUE (again.start (run.home, { run.editFile.getFullPathName().toStdString() }, size));
+        juce::Image reopened;
+        EXPECT_TRUE (waitFor ([&] { reopened = again.grab();
+                                    return tileDrawn (reopened) && meanPixelDifference (reopened, before, eqTileCore) > 20.0; }, 30000))
+            << "the reopened edit does not show the equaliser's tile";
+        saveScreenshot (reopened, run.name + " reopened");
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+        again.close (runs.closeTimeoutMs);
     });
 }

@@ -213,6 +213,32 @@ TEST_F (PluginThumbnailTest, APictureIsFoundByItsIconOrByItsFileAndAPluginWithou
     EXPECT_FALSE (noneEntry.hasProperty (ModelIds::icon));
 }
 
+TEST_F (PluginThumbnailTest, LookingUpAPictureWithoutStoringItChangesNoEntryAndIgnoresARelativeIcon)
+{
+    const auto d = makeDescription ("VST3", "Looked Up", 13);
+    const auto key = PluginLibrary::getPluginKey (d);
+    PluginThumbnailImages::savePluginImage (getLibrary(), d, makePicture (32, 32, { 2, 2 }));
+    const auto stored = PluginThumbnailImages::getDefaultImageFile (key);
+    ASSERT_TRUE (stored.existsAsFile());
+
+    // An entry without an icon: the folder's file is found and the entry stays as it was.
+    auto entry = addToLibrary (d);
+    EXPECT_EQ (PluginThumbnailImages::findPluginImageFile (getLibrary(), key), stored);
+    EXPECT_FALSE (entry.hasProperty (ModelIds::icon));
+
+    // A relative "icon" (a hand-edited library) is not read from the working folder, by
+    // either lookup.
+    entry.setProperty (ModelIds::icon, "pictures/other.png", nullptr);
+    EXPECT_EQ (PluginThumbnailImages::findPluginImageFile (getLibrary(), key), stored);
+    EXPECT_EQ (PluginThumbnailImages::getPluginImageFile (getLibrary(), key), stored);
+    EXPECT_EQ (entry[ModelIds::icon].toString(), "pictures/other.png");
+
+    // A full path is the answer, whether or not its file exists.
+    const auto elsewhere = stored.getSiblingFile ("elsewhere.png");
+    entry.setProperty (ModelIds::icon, elsewhere.getFullPathName(), nullptr);
+    EXPECT_EQ (PluginThumbnailImages::findPluginImageFile (getLibrary(), key), elsewhere);
+}
+
 TEST_F (PluginThumbnailTest, KeysWithDotsOrSlashesMakeFilesInsideTheImageFolder)
 {
     struct Case { const char* name; };

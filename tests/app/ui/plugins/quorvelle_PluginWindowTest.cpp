@@ -634,7 +634,7 @@ TEST_F (PluginWindowEditTabChild, TheWindowShowsOnlyWhileTheTabOfItsEditShows)
     EXPECT_TRUE (windowStaysShowing());
 
     // Kept above everything exactly while the application is the active one.
-    EXPECT_EQ (windowOf (*plugin)->isAlwaysOnTop(), juce::Process::isForegroundProcess());
+    EXPECT_EQ (windowOf (*plugin)->isKeptOnTop(), juce::Process::isForegroundProcess());
 }
 
 TEST_F (PluginWindowEditTabChild, AWindowWhoseEditNoTabHoldsIsHidden)

@@ -9,11 +9,15 @@
 #include <ui/propertypanels/LFOPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/plugins/ParameterLearnComponent.h>
+#include <ui/edit/plugins/FilterComponentTypes.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -226,6 +230,43 @@ TEST_F (LFOPanelTest, SelectPluginsAddsTheOwnersOfTheDrivenParameters)
     set (selectionOf ({ lfo }), "Select Plugins", "Select Plugins");
     EXPECT_TRUE (manager.isSelected (other));
     EXPECT_TRUE (manager.isSelected (lfo));
+}
+
+TEST_F (LFOPanelTest, HighlightControlledPluginsOutlinesTheTilesOfTheDrivenPluginsAtOnce)
+{
+    SelectionManager manager;
+    manager.editViewState = &edit->getViewState();
+    juce::ValueTree state (ModelIds::FILTER);
+    state.setProperty (ModelIds::type, "reverb", nullptr);
+    auto driven = edit->getTracksOfType<AudioTrack>()[1]->getFilterList()->insertFilter (state, 0);
+    auto alone = edit->getTracksOfType<AudioTrack>()[1]->getFilterList()->insertFilter (state.createCopy(), 1);
+    ASSERT_NE (driven, nullptr);
+    ASSERT_NE (alone, nullptr);
+    driven->getAutomatableParameters()[0]->setAutomationSource (lfo);
+    lfo->colour = juce::Colour (0xff10f020);
+    manager.select (lfo, false);
+
+    auto drivenTile = createFilterComponent (*driven, manager);
+    auto aloneTile = createFilterComponent (*alone, manager);
+
+    // The outline's top edge, in the middle: the LFO's green, or the block's own colour.
+    const auto edgeIsGreen = [] (FilterComponent& tile)
+    {
+        tile.setBounds (0, 0, 80, 40);
+        const auto edge = tile.createComponentSnapshot (tile.getLocalBounds()).getPixelAt (40, 2);
+        return edge.getGreen() > 150 && edge.getRed() < 120;
+    };
+
+    set (selectionOf ({ lfo }), "Highlight Controlled Plugins", false);
+    EXPECT_FALSE (edgeIsGreen (*drivenTile));
+
+    set (selectionOf ({ lfo }), "Highlight Controlled Plugins", true);
+    EXPECT_TRUE (UserSettings::getInstance().getViewOption (UserSettings::highlightLFODestinations));
+    EXPECT_TRUE (edgeIsGreen (*drivenTile));
+    EXPECT_FALSE (edgeIsGreen (*aloneTile));
+
+    set (selectionOf ({ lfo }), "Highlight Controlled Plugins", false);
+    EXPECT_FALSE (edgeIsGreen (*drivenTile));
 }
 
 TEST_F (LFOPanelTest, CopyingTwoLFOsPutsTheSecondFirst)

@@ -271,6 +271,95 @@ TEST_F (PluginSettingsPanelTest, ShowSwitchGivesEverySelectedRowTheOppositeOfThe
     EXPECT_TRUE ((bool) a[ModelIds::disabled]);
 }
 
+TEST_F (PluginSettingsPanelTest, TheImageColumnMarksAStoredPictureAndAClickShowsItFitted)
+{
+    makePage ({ plugin ("Wide"), plugin ("Tall"), plugin ("Broken"), plugin ("None") });
+
+    auto writePicture = [] (const juce::File& file, int w, int h)
+    {
+        juce::Image image (juce::Image::RGB, w, h, true);
+        juce::Graphics (image).fillAll (juce::Colours::orange);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return juce::PNGImageFormat().writeImageToStream (image, out);
+    };
+
+    auto keyOf = [this] (const char* name) { return PluginLibrary::getPluginKey (known().getTypes()[rowOf (name)]); };
+
+    // Wide: in the picture folder under its key; Tall: elsewhere, named by its entry's
+    // "icon"; Broken: a file that is no picture.
+    ASSERT_TRUE (writePicture (PluginThumbnailImages::getDefaultImageFile (keyOf ("Wide")), 400, 100));
+    const auto tallFile = temp.folder.getChildFile ("elsewhere.png");
+    ASSERT_TRUE (writePicture (tallFile, 50, 200));
+    entryOf ("Tall").setProperty (ModelIds::icon, tallFile.getFullPathName(), nullptr);
+    ASSERT_TRUE (PluginThumbnailImages::getDefaultImageFile (keyOf ("Broken")).replaceWithText ("not a picture"));
+    PluginThumbnailImages::getDefaultImageFile (keyOf ("None")).deleteFile();
+
+    struct Case { const char* name; bool marked; juce::Rectangle<int> shown; };
+    const Case cases[] =
+    {
+        { "Wide",   true,  { 0, 96, 256, 64 } },
+        { "Tall",   true,  { 96, 0, 64, 256 } },
+        { "Broken", true,  {} },
+        { "None",   false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::unique_ptr<juce::Component> cell (model().refreshComponentForCell (rowOf (c.name), imageCol, false, nullptr));
+        ASSERT_NE (cell, nullptr);
+        cell->setSize (40, 20);
+
+        // The marker: drawn in the middle of the cell, nothing outside its square.
+        juce::Image drawn (juce::Image::ARGB, 40, 20, true);
+        {
+            juce::Graphics g (drawn);
+            cell->paintEntireComponent (g, false);
+        }
+
+        int covered = 0;
+
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                if (drawn.getPixelAt (x, y).getAlpha() > 100)
+                    ++covered;
+
+        if (c.marked)
+            EXPECT_GT (covered, 40);
+        else
+            EXPECT_EQ (covered, 0);
+
+        // Inside its centred square of 14 pixels (0.7 of the height).
+        for (auto corner : { juce::Point<int> (2, 2), { 37, 17 }, { 10, 10 }, { 30, 10 } })
+            EXPECT_EQ (drawn.getPixelAt (corner.x, corner.y).getAlpha(), 0) << corner.toString();
+
+        const auto before = responder.callOutContents.size();
+        cell->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                         juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                         cell.get(), cell.get(), juce::Time::getCurrentTime(), {},
+                                         juce::Time::getCurrentTime(), 1, false));
+
+        if (c.shown.isEmpty())
+        {
+            EXPECT_EQ (responder.callOutContents.size(), before);
+            continue;
+        }
+
+        ASSERT_EQ (responder.callOutContents.size(), before + 1);
+        auto& box = *responder.callOutContents.back();
+        EXPECT_EQ (box.getBounds(), juce::Rectangle<int> (0, 0, 256, 256));
+        ASSERT_EQ (box.getNumChildComponents(), 1);
+        auto* picture = dynamic_cast<juce::ImageComponent*> (box.getChildComponent (0));
+        ASSERT_NE (picture, nullptr);
+        EXPECT_EQ (picture->getBounds(), c.shown);
+        EXPECT_EQ (picture->getImage().getPixelAt (10, 10), juce::Colours::orange);
+    }
+
+    for (auto name : { "Wide", "Broken" })
+        PluginThumbnailImages::getDefaultImageFile (keyOf (name)).deleteFile();
+}
+
 TEST_F (PluginSettingsPanelTest, TagTargetsAddAndRemoveTheChosenTagOnTheDroppedPlugins)
 {
     makePage ({ plugin ("A"), plugin ("B"), plugin ("C") });

@@ -9,8 +9,12 @@
 #include <ui/edit/plugins/FilterComponentTypes.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
 #include <ui/transport/MasterFilterChain.h>
+#include <ui/PredefinedGraphics.h>
 #include <ui/widgets/SmallWidgets.h>
 #include <ui/widgets/LevelMeterComponent.h>
+#include <projects/PresetDetailsDialog.h>
+#include <projects/PresetLibrary.h>
+#include <tests/engine/control_surfaces/quorvelle_TestControlSurface.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 #include <tests/support/quorvelle_FakeAudioDevice.h>
 
@@ -176,6 +180,47 @@ TEST_F (FilterComponentTest, EachPluginKindGetsItsTileClassColourEntryAndRepaint
         EXPECT_EQ (tile->repaintsOnAnyChange(), k.anyChange);
     }
 
+    // The ReWire tile carries the ReWire icon, drawn under its name in a darker shade.
+    {
+        auto rewire = edit->getFilterCache()->getOrCreateFilterForState (filterState ("ReWire"));
+        ASSERT_NE (rewire, nullptr);
+        auto tile = createFilterComponent (*rewire, *selection);
+        auto* text = dynamic_cast<TextOnlyFilterComponent*> (tile.get());
+        ASSERT_NE (text, nullptr);
+        ASSERT_NE (text->getIcon(), nullptr);
+        EXPECT_EQ (text->getIconOpacity(), 0.2f);
+        EXPECT_EQ (text->getIcon()->getBounds(), PredefinedGraphics::getInstance().reWire.getBounds());
+
+        // Against the same tile with a blank name, the icon shows in the block colour
+        // dimmed by 1 / 1.2, and only within the icon's band (below the top fifth).
+        tile->setName ({});
+        tile->setBounds (0, 0, 80, 40);
+        const auto withIcon = paintComponent (*tile, juce::Colours::white);
+        auto plain = createFilterComponent (*insert (0, "reverb"), *selection);
+        plain->setName ({});
+        plain->setBounds (0, 0, 80, 40);
+        const auto withoutIcon = paintComponent (*plain, juce::Colours::white);
+
+        const auto& block = text->getColourEntry();
+        const auto iconColour = juce::Colour ((juce::uint8) (block.getRed() / 1.2f), (juce::uint8) (block.getGreen() / 1.2f),
+                                              (juce::uint8) (block.getBlue() / 1.2f), block.getAlpha());
+        ASSERT_FALSE (coloursMatch (iconColour, pixel (withoutIcon, 40, 20), 30));
+        int inIconColour = 0, outsideBand = 0;
+
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (! coloursMatch (pixel (withIcon, x, y), pixel (withoutIcon, x, y), 12))
+                {
+                    if (y < 10 || y > 31)
+                        ++outsideBand;
+                    else if (coloursMatch (pixel (withIcon, x, y), iconColour, 12))
+                        ++inIconColour;
+                }
+
+        EXPECT_GT (inIconColour, 60);
+        EXPECT_EQ (outsideBand, 0);
+    }
+
     // The colour is read from the table at each paint: a new scheme recolours old tiles.
     auto* reverb = insert (0, "reverb");
     auto& tile = tileFor (*reverb, nullptr);
@@ -247,6 +292,137 @@ TEST_F (FilterComponentTest, TheMenuOffersTrackItemsOnlyInATrackHeaderAndItsActi
     auto lonely = createFilterComponent (*delay, *selection);
     lonely->handleMenuResult (FilterComponent::deleteItem);
     EXPECT_TRUE (listOf (0).contains (delay));
+}
+
+TEST_F (FilterComponentTest, SavingTheSelectedPluginsMakesOnePresetOfThemInChainOrder)
+{
+    juce::SharedResourcePointer<PresetLibrary> library;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return library->state.isValid(); }, 10000));
+    const int before = library->state.getNumChildren();
+
+    auto* reverb = insert (0, "reverb", 0);
+    auto* delay = insert (0, "delay", 1);
+    auto* chorus = insert (1, "chorus", 0);
+    auto& tile = tileFor (*delay, audioTracks()[0]);
+
+    juce::PopupMenu m;
+    tile.showPopupMenu (m);
+    const auto* item = findItem (m, TRANS("Save selected plugins as a preset"));
+    ASSERT_NE (item, nullptr);
+    EXPECT_TRUE (item->isEnabled);
+    EXPECT_EQ (item->itemID, (int) FilterComponent::saveAsPresetItem);
+
+    // Selected delay first, then reverb: the preset keeps the chain's order, and the
+    // unselected chorus stays out.
+    selection->select (delay, false);
+    selection->select (reverb, true);
+    juce::String offeredName;
+    responder.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        auto& dialog = dynamic_cast<PresetDetailsDialog&> (c);
+        offeredName = dialog.nameEditor.getText();
+        dialog.nameEditor.setText ("Space");
+        return 1;
+    });
+
+    tile.handleMenuResult (FilterComponent::saveAsPresetItem);
+    ASSERT_EQ (library->state.getNumChildren(), before + 1);
+    EXPECT_TRUE (responder.dialogAnswers.empty());
+    EXPECT_TRUE (offeredName.startsWith (TRANS("Plugins") + ": ")) << offeredName;
+
+    const auto preset = library->state.getChild (before);
+    EXPECT_EQ (preset[ModelIds::name].toString(), "Space");
+    ASSERT_EQ (preset.getNumChildren(), 2);
+    EXPECT_EQ (preset.getChild (0)[ModelIds::type].toString(), "reverb");
+    EXPECT_EQ (preset.getChild (1)[ModelIds::type].toString(), "delay");
+    EXPECT_TRUE (listOf (1).contains (chorus));
+
+    // Cancelled, nothing is added.
+    responder.dialogAnswers.push_back ([] (juce::Component&) { return 2; });
+    tile.handleMenuResult (FilterComponent::saveAsPresetItem);
+    EXPECT_EQ (library->state.getNumChildren(), before + 1);
+
+    // Without a selection nothing is asked.
+    selection->deselectAll();
+    tile.handleMenuResult (FilterComponent::saveAsPresetItem);
+    EXPECT_EQ (library->state.getNumChildren(), before + 1);
+    EXPECT_EQ (responder.dialogsRun.size(), 2u);
+}
+
+namespace
+{
+    /** A surface that shows one plug-in on its displays. */
+    struct ShowingSurface  : public quorvelle_test::TestControlSurface
+    {
+        using TestControlSurface::TestControlSurface;
+        bool showsPlugin (AudioFilter* f) override      { return f != nullptr && f == shown; }
+        AudioFilter* shown = nullptr;
+    };
+}
+
+TEST_F (FilterComponentTest, ATileShowsTheBlendedColourOfTheSurfacesShowingItsPlugin)
+{
+    auto* reverb = insert (0, "reverb", 0);
+    auto* delay = insert (0, "delay", 1);
+    auto& reverbTile = tileFor (*reverb, audioTracks()[0]);
+    auto& delayTile = tileFor (*delay, audioTracks()[0]);
+
+    auto& surfaces = ExternalControllerManager::getInstance();
+    struct Cleanup { ~Cleanup() { ExternalControllerManager::getInstance().shutdown(); } } cleanup;
+
+    auto addSurface = [&] (const juce::String& name, juce::Colour colour, bool showSelection) -> ShowingSurface&
+    {
+        auto surface = std::make_unique<ShowingSurface> (surfaces, name);
+        surface->needsMidiInput = false;
+        auto* raw = surface.get();
+        surfaces.addController (std::move (surface));
+        raw->owner->setEnabled (true);
+        raw->owner->setShowSelection (showSelection);
+        raw->owner->setSelectionColour (colour);
+        return *raw;
+    };
+
+    const auto green = juce::Colour (0xff30d050), blue = juce::Colour (0xff2040ff);
+    auto& first = addSurface ("First", green, true);
+    auto& second = addSurface ("Second", blue, true);
+    auto& hidden = addSurface ("Not Marking", juce::Colours::green, false);
+    ASSERT_TRUE (first.owner->isActive());
+
+    struct Case { const char* what; bool firstShows, secondShows, hiddenShows; juce::Colour expected; };
+    const Case cases[] =
+    {
+        { "nothing shows it",                false, false, false, juce::Colours::transparentBlack },
+        { "a surface without marking",       false, false, true,  juce::Colours::transparentBlack },
+        { "one surface",                     true,  false, false, green },
+        { "the second only",                 false, true,  true,  blue },
+        { "both, the second laid over",      true,  true,  false, green.overlaidWith (blue.withAlpha ((juce::uint8) 0xcc)) },
+    };
+
+    for (const auto& c : cases)
+    {
+        first.shown = c.firstShows ? reverb : nullptr;
+        second.shown = c.secondShows ? reverb : nullptr;
+        hidden.shown = c.hiddenShows ? reverb : nullptr;
+        reverbTile.updateColour();
+        delayTile.updateColour();
+        EXPECT_EQ (reverbTile.getHighlightColour(), c.expected) << c.what;
+        EXPECT_EQ (delayTile.getHighlightColour(), juce::Colours::transparentBlack) << c.what;
+    }
+
+    // The marking outranks the selection's red outline in the drawn tile.
+    first.shown = reverb;
+    second.shown = nullptr;
+    selection->select (reverb, false);
+    reverbTile.updateColour();
+    auto image = reverbTile.createComponentSnapshot (reverbTile.getLocalBounds());
+    const auto edge = image.getPixelAt (40, 2);
+    EXPECT_GT (edge.getGreen(), 150) << edge.toDisplayString (true);
+    EXPECT_LT (edge.getRed(), 120) << edge.toDisplayString (true);
+
+    // A surface switched off no longer marks it.
+    first.owner->setEnabled (false);
+    reverbTile.updateColour();
+    EXPECT_EQ (reverbTile.getHighlightColour(), juce::Colours::transparentBlack);
 }
 
 TEST_F (FilterComponentTest, QuickControlChoicesAndParameterMenusFollowThePluginsParameters)
@@ -530,6 +706,35 @@ TEST_F (FilterComponentTest, TheLevelMeterFramesWidthFollowsTheTileAndItsMenuCom
 
     EXPECT_EQ (texts[meterItems.size()], "-");
     EXPECT_EQ (texts[meterItems.size() + 1], TRANS("Disable"));
+}
+
+TEST_F (FilterComponentTest, TheLevelMeterTakesTheSchemesMeterColourAgainWhenTheSchemeChanges)
+{
+    auto& tile = dynamic_cast<LevelMeterFilterComp&> (tileFor (*insert (0, "level"), nullptr, 60, 40));
+    auto& meter = *tile.getMeter();
+    const auto darkColour = schemeColours.meterBackgroundColour;
+    EXPECT_EQ (meter.backgroundColour, darkColour);
+
+    // The meter fills its whole area with the colour; read in its middle, above the bar.
+    const auto drawnColour = [&]
+    {
+        const auto image = paintComponent (tile, juce::Colours::black);
+        const auto middle = tile.getLocalArea (&meter, meter.getLocalBounds()).getCentre();
+        return pixel (image, middle.x, middle.y);
+    };
+
+    const auto drawnDark = drawnColour();
+    instances().setLightColourScheme (true);
+    const auto lightColour = schemeColours.meterBackgroundColour;
+    ASSERT_FALSE (coloursMatch (lightColour, darkColour, 20));
+    tile.sendLookAndFeelChange();
+    EXPECT_EQ (meter.backgroundColour, lightColour);
+    EXPECT_TRUE (coloursMatch (drawnColour(), lightColour, 8)) << drawnColour().toDisplayString (true);
+    EXPECT_FALSE (coloursMatch (drawnColour(), drawnDark, 8));
+
+    instances().setLightColourScheme (false);
+    tile.sendLookAndFeelChange();
+    EXPECT_EQ (meter.backgroundColour, darkColour);
 }
 
 TEST_F (FilterComponentTest, AVolumeFaderMovesEverySelectedFaderKeepingTheirDifferences)
