@@ -84,25 +84,79 @@ public:
     PluginLookAndFeel();
     ~PluginLookAndFeel() override;
 
+    /** The typefaces every scheme loads, in the order they are made. The two display faces
+        are Open Sans Condensed (light and bold); the title faces are Open Sans's regular,
+        bold and light faces; the monospaced faces are DejaVu Sans Mono.
+    */
+    enum class Face
+    {
+        displayRegular, displayMedium, titleRegular, titleBold, titleLight,
+        textRegular, textBold, monoRegular, monoMedium
+    };
+
+    juce::Typeface::Ptr getFace (Face) const;
+
+    /** The text face at height 14, and the medium monospaced face at height 14. */
+    juce::Font getMainFont() const                     { return mainFont; }
+    juce::Font getSecondFont() const                   { return secondFont; }
+
     /** The regular and bold text faces, at the given height. */
     juce::Font getTextFont (float height) const;
     juce::Font getBoldFont (float height) const;
+
+    /** The typeface for a font drawn with this look-and-feel: the default sans-serif and
+        monospaced names go to the text and monospaced faces (bold when the style holds the
+        word "Bold"), the display family to the medium display face, the title family to its
+        light, bold or regular face, and any other installed family to the framework's
+        choice. A family the system does not have resolves like the sans-serif name, since
+        the framework would draw it with no glyphs at all.
+    */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    /** The font with the typeface this look-and-feel gives it, keeping height and kerning.
+        The framework asks only the default look-and-feel for typefaces, so the scheme's own
+        fonts are resolved here before they are handed out.
+    */
+    juce::Font withSchemeTypeface (const juce::Font&);
 
     virtual const juce::Drawable* getLogoDrawable() const = 0;
     virtual const juce::Drawable* getKnobDrawable() const = 0;
     virtual const juce::Drawable* getThumbDrawable() const = 0;
 
+    /** Black or white, opaque, whichever reads on the colour (by perceived brightness). */
+    static juce::Colour contrastOf (juce::Colour);
+
+    /** A tag shape pointing right, in a unit box, with the text cut out of it in the
+        medium display face; filled with the even-odd rule.
+    */
+    std::unique_ptr<juce::Drawable> createTextTag (const juce::String& text) const;
+
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float position,
+                           float minPos, float maxPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSliderBackground (juce::Graphics&, int x, int y, int width, int height, float position,
+                                     float minPos, float maxPos, juce::Slider::SliderStyle, juce::Slider&) override;
     void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float position,
                                 float minPos, float maxPos, juce::Slider::SliderStyle, juce::Slider&) override;
     /** A slider's "thumbSize" property, when it has one, as its thumb radius (the bars of
-        the tap editor set 0, so that their whole height is the drag range); the framework's
-        radius otherwise.
+        the tap editor set 0, so that their whole height is the drag range); 12 otherwise.
     */
     int getSliderThumbRadius (juce::Slider&) override;
-    juce::Font getPopupMenuFont() override               { return getTextFont (15.0f); }
-    juce::Font getLabelFont (juce::Label& l) override    { return getTextFont (l.getFont().getHeight()); }
+    juce::Button* createSliderButton (juce::Slider&, bool isIncrement) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool isMouseOverButton, bool isButtonDown) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override   { return mainFont.withPointHeight (13.0f); }
+    juce::Font getPopupMenuFont() override                   { return mainFont.withPointHeight (13.0f); }
+    juce::Font getLabelFont (juce::Label& l) override        { return withSchemeTypeface (l.getFont()); }
+
+    void drawGroupComponentOutline (juce::Graphics&, int width, int height, const juce::String& text,
+                                    const juce::Justification&, juce::GroupComponent&) override;
 
     /** The readouts' text editor: its background colour over the whole area; its outline
         (none while it or a parent is disabled) 2 pixels in the focused-outline colour with
@@ -128,7 +182,9 @@ protected:
     void setDerivedColours();
 
 private:
-    juce::Typeface::Ptr regular, bold;
+    juce::Font mainFont, secondFont;
+    juce::Typeface::Ptr faces[9];
+    juce::StringArray installedFamilies;
 };
 
 //==============================================================================

@@ -380,3 +380,172 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
             << home.getLogFile().loadFileAsString();
     }
 }
+
+namespace
+{
+    /** Where a slider of the delay's editor stands, and where its values fall, in the editor. */
+    struct SliderPlace
+    {
+        juce::Rectangle<int> bounds;
+        std::function<int (double)> xOf;
+        int trackY = 0;
+    };
+
+    SliderPlace placeOf (juce::Component& editor, juce::Slider& s)
+    {
+        SliderPlace p;
+        p.bounds = editor.getLocalArea (&s, s.getLocalBounds());
+        const int left = p.bounds.getX();
+        p.xOf = [&s, left] (double v) { return left + (int) std::round (s.getPositionOfValue (v)); };
+        // The track's two rows are at the middle of the slider's height and the one above.
+        p.trackY = p.bounds.getY() + s.getHeight() / 2;
+        return p;
+    }
+
+    bool isOrange (juce::Colour c)    { return c.getRed() > 200 && c.getGreen() > 120 && c.getGreen() < 185 && c.getBlue() < 70; }
+    bool isAccent (juce::Colour c)    { return c.getBlue() > c.getRed() + 60 && c.getBlue() > 180; }
+}
+
+TEST_F (StereoDelayWindowScreenTest, ThePanAndCutSlidersShowTheirThumbsAndValueLinesAndThePanThumbDrags)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const juce::Point<int> size (1600, 1000);
+    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+    const int listTop = tabTop + 39, listLeft = 4;
+    const int listWidth = size.x - 8 - 14;
+    const auto editFile = createEdit (listWidth);
+    ASSERT_FALSE (tileInList.isEmpty());
+
+    // The left pan slider and the left cut slider, from an editor of the same effect laid out here.
+    SD layout;
+    std::unique_ptr<quorvelle::QuorvelleAudioProcessorEditor> e (dynamic_cast<quorvelle::QuorvelleAudioProcessorEditor*> (layout.createEditor()));
+    ASSERT_NE (e, nullptr);
+    const auto pans = e->getSectionComponents (SD::lPanIndex);
+    ASSERT_EQ (pans.size(), 1);
+    auto* panSlider = dynamic_cast<juce::Slider*> (pans[0]);
+    ASSERT_NE (panSlider, nullptr);
+    const auto pan = placeOf (*e, *panSlider);
+
+    juce::Slider* cutSlider = nullptr;
+    std::function<void (juce::Component&)> findCut = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* s = dynamic_cast<juce::Slider*> (child); s != nullptr && s->getSliderStyle() == juce::Slider::TwoValueHorizontal
+                                                                 && (cutSlider == nullptr || e->getLocalPoint (s, juce::Point<int>()).x < e->getLocalPoint (cutSlider, juce::Point<int>()).x))
+                cutSlider = s;
+
+            findCut (*child);
+        }
+    };
+    findCut (*e);
+    ASSERT_NE (cutSlider, nullptr);
+    const auto cut = placeOf (*e, *cutSlider);
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+
+    // Each run drags the left pan from where the last one left it.
+    struct Run { const char* scheme; float target; };
+    const Run runs[] = { { "Default", 0.5f }, { "Light Scheme", -0.5f } };
+
+    for (auto& run : runs)
+    {
+        SCOPED_TRACE (run.scheme);
+        const juce::String name = juce::String ("delay sliders ") + run.scheme;
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
+        const auto& edit = editFile;
+        const bool light = juce::String (run.scheme) != "Default";
+        ASSERT_TRUE (prepareJackHome (home, light, edit));
+
+        const auto effectSettings = home.home.getChildFile (".config/Application Support/Quorvelle/#QStereo Delay/#QStereo Delay.settings");
+        ASSERT_TRUE (effectSettings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (effectSettings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"colourScheme\" val=\"")
+                                                     + (light ? "1" : "0") + "\"/>\n</PROPERTIES>\n"));
+
+        SD atStart;
+        ASSERT_TRUE (loadSavedSuiteEffect (edit, "Stereo Delay", atStart));
+        const float startPan = atStart.getParameterValueInUnits (SD::lPanIndex);
+        const float lowCut = atStart.getRangedParameter (SD::lLowCutIndex)->getValue();
+        const float highCut = atStart.getRangedParameter (SD::lHighCutIndex)->getValue();
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { edit.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto tile = tileInList.translated (listLeft, listTop);
+        const auto background = getSchemeColour (run.scheme, "background");
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), tile.reduced (12, 8), background, 12) > 0; }, 30000))
+            << home.getLogFile().loadFileAsString();
+
+        juce::Rectangle<int> area;
+        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QStereo Delay", { 606, 600 }, area);
+        ASSERT_NE (editorWindow, 0u);
+        const juce::Point<int> editor (area.getX() + 5, area.getBottom() - 5 - 600);
+
+        // The pan's thumb, and its value line from the middle of the track to the thumb.
+        const auto at = [&] (const juce::Image& image, int ex, int ey) { return image.getPixelAt (editor.x + ex, editor.y + ey); };
+        const int centreX = pan.xOf (0.0), startX = pan.xOf (startPan), targetX = pan.xOf (run.target);
+        ASSERT_GT (std::abs (startX - centreX), 30);
+        ASSERT_GT (std::abs (targetX - centreX), 30);
+
+        juce::Image before;
+        ASSERT_TRUE (waitFor ([&] { before = grab(); return isOrange (at (before, startX, pan.trackY)); }, 10000))
+            << "no thumb at " << startX << ": " << at (before, startX, pan.trackY).toString();
+        juce::Thread::sleep (300);
+        before = grab();
+        saveScreenshot (before, name);
+
+        EXPECT_TRUE (isAccent (at (before, (startX + centreX) / 2, pan.trackY - 1))) << at (before, (startX + centreX) / 2, pan.trackY - 1).toString();
+        EXPECT_FALSE (isAccent (at (before, (targetX + centreX) / 2, pan.trackY - 1))) << "no value line on the other side";
+
+        // The cut slider's two thumbs, with the value line between them.
+        const int lowX = cut.xOf (lowCut), highX = cut.xOf (highCut);
+        EXPECT_TRUE (isOrange (at (before, lowX, cut.trackY))) << at (before, lowX, cut.trackY).toString();
+        EXPECT_TRUE (isOrange (at (before, highX, cut.trackY))) << at (before, highX, cut.trackY).toString();
+
+        if (highX - lowX > 40)
+        {
+            EXPECT_TRUE (isAccent (at (before, (lowX + highX) / 2, cut.trackY - 1))) << at (before, (lowX + highX) / 2, cut.trackY - 1).toString();
+        }
+
+        // The pan's thumb dragged to the target.
+        std::vector<std::string> gesture { "mousemove", std::to_string (editor.x + startX), std::to_string (editor.y + pan.trackY), "mousedown", "1" };
+
+        for (int step = 1; step <= 8; ++step)
+            for (auto& s : { std::string ("mousemove"), std::to_string (editor.x + startX + (targetX - startX) * step / 8),
+                             std::to_string (editor.y + pan.trackY), std::string ("sleep"), std::string ("0.05") })
+                gesture.push_back (s);
+
+        gesture.push_back ("mouseup");
+        gesture.push_back ("1");
+        ASSERT_TRUE (runXdotool (server.displayName, gesture));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
+
+        juce::Image after;
+        EXPECT_TRUE (waitFor ([&] { after = grab(); return isOrange (at (after, targetX, pan.trackY)); }, 10000))
+            << "the thumb did not follow the drag: " << at (after, targetX, pan.trackY).toString();
+        juce::Thread::sleep (300);
+        after = grab();
+        saveScreenshot (after, name + " pan dragged");
+        EXPECT_TRUE (isAccent (at (after, (targetX + centreX) / 2, pan.trackY - 1))) << at (after, (targetX + centreX) / 2, pan.trackY - 1).toString();
+        EXPECT_FALSE (isAccent (at (after, (startX + centreX) / 2, pan.trackY - 1))) << "the old value line is gone";
+
+        SD saved;
+        EXPECT_TRUE (closeEditorWindowAndSave (x, server.displayName, editorWindow, window, { 900, 700 }, [&]
+        {
+            return loadSavedSuiteEffect (edit, "Stereo Delay", saved) && std::abs (saved.getParameterValueInUnits (SD::lPanIndex) - run.target) < 0.1f;
+        })) << "saved left pan " << saved.getParameterValueInUnits (SD::lPanIndex);
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+    }
+}
