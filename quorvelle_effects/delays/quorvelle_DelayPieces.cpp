@@ -141,6 +141,7 @@ void DelayEditorFeeds::setLiveAudioCallback (std::function<void (const juce::Aud
     {
         const juce::SpinLock::ScopedLockType sl (liveAudioLock);
         std::swap (liveAudioCallback, callback);
+        feedingAnEditor.store (liveAudioCallback != nullptr, std::memory_order_relaxed);
     }
 
     // The replaced callback is destroyed outside the lock.

@@ -189,7 +189,13 @@ public:
     */
     void setLiveAudioCallback (std::function<void (const juce::AudioBuffer<float>&)>);
 
+    /** True while a callback is installed, that is while the editor is open: the delays
+        feed their level meters only then.
+    */
+    bool isFeedingAnEditor() const noexcept    { return feedingAnEditor.load (std::memory_order_relaxed); }
+
     juce::SpinLock liveAudioLock;
+    std::atomic<bool> feedingAnEditor { false };
     std::function<void (const juce::AudioBuffer<float>&)> liveAudioCallback;
     juce::CriticalSection positionLock;
     juce::AudioPlayHead::CurrentPositionInfo lastPositionInfo;

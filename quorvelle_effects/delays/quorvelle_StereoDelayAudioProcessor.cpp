@@ -213,8 +213,11 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (c.numBufferChannels < 2 || n <= 0)
         return;
 
-    for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
-        levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
+    const bool metering = isFeedingAnEditor();
+
+    if (metering)
+        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
+            levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
 
     const auto position = readPosition (getPlayHead());
     refreshParameters (position.timeSigNumerator, position.bpm);
@@ -304,8 +307,9 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     DelayCutFilters::process (leftCuts, wetL, rightCuts, wetR, n);
     mixDryAndWet (inL, inR, wetL, wetR, n, dry, wet);
 
-    for (int ch = 0; ch < 2; ++ch)
-        levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
+    if (metering)
+        for (int ch = 0; ch < 2; ++ch)
+            levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
 
     storePosition (position);
     serveLiveAudio (buffer);

@@ -99,11 +99,17 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
     const int sideIndex = getSidechainChannel (c.numBufferChannels);
     const bool hasSide = sideIndex >= 0;
 
-    // 1-2. Meters of the main input and the sidechain.
-    for (int m = 0; m < mainChannels; ++m)
-        meters[m].addLevel (finitePeakDecibels (buffer, m, n));
+    // 1-2. Meters of the main input and the sidechain, fed while the editor shows them
+    // (it switches the core's metering on and off).
+    const bool metering = dynamics.meteringEnabled.load (std::memory_order_relaxed);
 
-    meters[4].addLevel (hasSide ? finitePeakDecibels (buffer, sideIndex, n) : -100.0f);
+    if (metering)
+    {
+        for (int m = 0; m < mainChannels; ++m)
+            meters[m].addLevel (finitePeakDecibels (buffer, m, n));
+
+        meters[4].addLevel (hasSide ? finitePeakDecibels (buffer, sideIndex, n) : -100.0f);
+    }
 
     // 3. Sidechain filter coefficients, when a setting or the rate changed.
     const int shape = (int) value (filterShapeIndex);
@@ -235,8 +241,9 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
     latencyCompensation.process (buffer, mainChannels, n, rate, maxLookaheadMs, dynamics.lookahead[0]);
 
     // 11. Output meters.
-    for (int m = 0; m < outputChannels; ++m)
-        meters[2 + m].addLevel (finitePeakDecibels (buffer, m, n));
+    if (metering)
+        for (int m = 0; m < outputChannels; ++m)
+            meters[2 + m].addLevel (finitePeakDecibels (buffer, m, n));
 }
 
 juce::AudioProcessorEditor* CompressorAudioProcessor::createEditor()

@@ -17,6 +17,24 @@ namespace quorvelle
 {
 
 //==============================================================================
+void DynamicsProcessor::EnvelopePole::set (float gain) noexcept
+{
+    g = gain;
+    const float k = 1.0f - gain;
+    steps[0] = k;
+    steps[1] = k * k;
+    steps[2] = steps[1] * steps[1];
+    float power = 1.0f, sum = 0.0f;
+
+    for (auto& v : kept)
+    {
+        sum += g * power;
+        power *= k;
+        v = sum;
+    }
+}
+
+//==============================================================================
 void CrossfadeDelay::setSize (int newSize)
 {
     newSize = juce::jmax (0, newSize);
@@ -24,6 +42,7 @@ void CrossfadeDelay::setSize (int newSize)
     if (newSize != size)
     {
         buffer.assign ((size_t) newSize, 0.0f);
+        history.assign ((size_t) newSize, 0.0f);
         size = newSize;
         writePosition = 0;
         delay = juce::jmin (delay, (float) size);
@@ -76,8 +95,17 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
         if (whole <= 0)
         {
             // Each sample reads back as written: the line only keeps the history, for a
-            // later delay to read.
-            for (int done = 0; done < n;)
+            // later delay to read. A block longer than the line leaves only its last
+            // samples there, so only those are written.
+            int done = 0;
+
+            if (n > size)
+            {
+                done = n - size;
+                writePosition = (int) (((juce::int64) writePosition + done) % size);
+            }
+
+            while (done < n)
             {
                 const int m = juce::jmin (n - done, size - 1 - writePosition);
 
@@ -97,7 +125,36 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
             return;
         }
 
-        if (whole < size)
+        if (whole < size && n >= whole && (int) history.size() >= whole)
+        {
+            // A block at least as long as the delay: its first samples are the line's
+            // history and the rest is its own start moved on by the delay; the line keeps
+            // the block's last samples.
+            int from = writePosition + 1 - whole;
+
+            if (from < 0)
+                from += size;
+
+            const int first = juce::jmin (whole, size - from);
+            std::copy (line + from, line + from + first, history.data());
+            std::copy (line, line + (whole - first), history.data() + first);
+
+            const int kept = juce::jmin (n, size);
+            int position = (int) (((juce::int64) writePosition + 1 + (n - kept)) % size);
+
+            for (int done = n - kept; done < n;)
+            {
+                const int m = juce::jmin (n - done, size - position);
+                std::copy (samples + done, samples + done + m, line + position);
+                done += m;
+                position = 0;
+            }
+
+            std::memmove (samples + whole, samples, sizeof (float) * (size_t) (n - whole));
+            std::copy (history.data(), history.data() + whole, samples);
+            writePosition = (int) (((juce::int64) writePosition + n) % size);
+        }
+        else if (whole < size)
         {
             // In pieces no longer than the delay, every sample of a piece reads what was
             // written before the piece: read the piece's samples out, then write its input.
@@ -704,30 +761,7 @@ namespace
 #if QUORVELLE_WIDE_ENVELOPE
 namespace
 {
-    /** A one-pole recurrence y[j] = y[j-1] + (x[j] - y[j-1]) g over eight lanes, with
-        k = 1 - g: the steps k, k^2, k^4 of a running sum, and the share m[j] = 1 - k^(j+1)
-        the start keeps no longer after lane j, summed as g (1 + k + ... + k^j).
-    */
-    struct Pole
-    {
-        explicit Pole (float gain) noexcept  : g (gain)
-        {
-            const float k = 1.0f - gain;
-            steps[0] = k;
-            steps[1] = k * k;
-            steps[2] = steps[1] * steps[1];
-            float power = 1.0f, sum = 0.0f;
-
-            for (auto& v : kept)
-            {
-                sum += g * power;
-                power *= k;
-                v = sum;
-            }
-        }
-
-        float g, steps[3], kept[8];
-    };
+    using Pole = DynamicsProcessor::EnvelopePole;
 
     /** The lanes moved up by 1, 2 or 4 places, 0 coming in at the bottom. */
     template <int places>
@@ -775,9 +809,9 @@ namespace
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
-                                     float attack, float release, int holdSamples) noexcept
+                                     float attack, float release, int holdSamples, const Pole& meanSquare,
+                                     const Pole& attackPole, const Pole& releasePole) noexcept
     {
-        const Pole meanSquare (rmsCoefficient), attackPole (1.0f - attack), releasePole (1.0f - release);
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
         const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
         __m256 envelope = _mm256_set1_ps (s.envelope), rms = _mm256_set1_ps (s.rms);
@@ -887,7 +921,18 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
    #if QUORVELLE_WIDE_ENVELOPE
     if (n >= 8 && useWideKernels())
     {
-        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, holdLength);
+        if (poleCoefficients[0] != c || poleCoefficients[1] != attack || poleCoefficients[2] != release)
+        {
+            meanSquarePole.set (c);
+            attackPole.set (1.0f - attack);
+            releasePole.set (1.0f - release);
+            poleCoefficients[0] = c;
+            poleCoefficients[1] = attack;
+            poleCoefficients[2] = release;
+        }
+
+        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, holdLength,
+                                    meanSquarePole, attackPole, releasePole);
         rmsState = s.rms;
         envelope = s.envelope;
         holdCounter = s.hold;

@@ -40,7 +40,7 @@ public:
 private:
     float read (float d) const noexcept;
 
-    std::vector<float> buffer;
+    std::vector<float> buffer, history;   // history: scratch for the samples a block reads back
     int size = 0, writePosition = 0;
     float delay = 0.0f, previousDelay = 0.0f;
 };
@@ -194,6 +194,25 @@ private:
         another, and replaces each by the envelope after it.
     */
     void followEnvelope (float* levels, int n) noexcept;
+
+public:
+    /** A one-pole recurrence y[j] = y[j-1] + (x[j] - y[j-1]) g over eight samples at once,
+        with k = 1 - g: the steps k, k^2, k^4 of a running sum, and the share
+        m[j] = 1 - k^(j+1) the start keeps no longer after sample j, summed as
+        g (1 + k + ... + k^j).
+    */
+    struct EnvelopePole
+    {
+        void set (float gain) noexcept;
+
+        float g = 0.0f, steps[3] {}, kept[8] {};
+    };
+
+private:
+    // The poles of the mean square, the attack and the release, made again only when one
+    // of their coefficients changes rather than for every piece of a block.
+    EnvelopePole meanSquarePole, attackPole, releasePole;
+    float poleCoefficients[3] = { -1.0f, -1.0f, -1.0f };
 
     /** Applies the input gain and the gains of the curve times the output gain to the
         audio (non-finite results as 0, then the soft clip); returns the largest gain.

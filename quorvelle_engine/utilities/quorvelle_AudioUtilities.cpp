@@ -2,8 +2,68 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
+#include <cstdint>
+#include <cstring>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle_engine
 {
+
+bool allSamplesFinite (const juce::AudioBuffer<float>& b, int start, int num) noexcept
+{
+    // A sample times zero is zero (of either sign) when it is finite and not a number
+    // otherwise, whose exponent bits are all set: the products of a run are or-ed
+    // together, sixteen samples a step, and tested once at its end (no early exit inside
+    // it); the first bad run ends the test.
+    constexpr int run = 256;
+    constexpr std::uint32_t exponent = 0x7f800000u;
+
+    for (int c = 0; c < b.getNumChannels(); ++c)
+    {
+        const auto* d = b.getReadPointer (c, start);
+
+        for (int i = 0; i < num; i += run)
+        {
+            const int m = std::min (run, num - i);
+            const float* p = d + i;
+            int j = 0;
+            std::uint32_t bad = 0;
+
+           #if defined (__SSE2__)
+            const __m128 zero = _mm_setzero_ps();
+            __m128 a = zero, e = zero;
+
+            for (; j + 16 <= m; j += 16)
+            {
+                a = _mm_or_ps (a, _mm_or_ps (_mm_mul_ps (_mm_loadu_ps (p + j), zero), _mm_mul_ps (_mm_loadu_ps (p + j + 4), zero)));
+                e = _mm_or_ps (e, _mm_or_ps (_mm_mul_ps (_mm_loadu_ps (p + j + 8), zero), _mm_mul_ps (_mm_loadu_ps (p + j + 12), zero)));
+            }
+
+            for (; j + 4 <= m; j += 4)
+                a = _mm_or_ps (a, _mm_mul_ps (_mm_loadu_ps (p + j), zero));
+
+            const __m128i mask = _mm_set1_epi32 ((int) exponent);
+            const __m128i bits = _mm_and_si128 (_mm_castps_si128 (_mm_or_ps (a, e)), mask);
+            bad = (std::uint32_t) _mm_movemask_epi8 (_mm_cmpeq_epi32 (bits, mask));
+           #endif
+
+            for (; j < m; ++j)
+            {
+                std::uint32_t sampleBits;
+                std::memcpy (&sampleBits, p + j, sizeof (sampleBits));
+                bad |= (std::uint32_t) ((sampleBits & exponent) == exponent);
+            }
+
+            if (bad != 0)
+                return false;
+        }
+    }
+
+    return true;
+}
 
 void addDenormalGuard (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {

@@ -22,6 +22,11 @@ void addFromWithGainRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffe
                           int sourceChannel, int sourceStartSample,
                           float startGain, float endGain, int numSamples) noexcept;
 
+/** False when a sample of the range of any channel is infinite or not a number.
+    Real-time safe.
+*/
+bool allSamplesFinite (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
 /** A level as text: "+" for levels of 0 and above, the level with that many decimals and
     " dB"; "-INF dB" when the level is at or below the silence threshold.
 */

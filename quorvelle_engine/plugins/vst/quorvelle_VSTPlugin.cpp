@@ -12,18 +12,13 @@
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace quorvelle_engine
 {
@@ -64,51 +59,6 @@ namespace
             }
     }
 
-    bool blockIsFinite (const juce::AudioBuffer<float>& b, int start, int num) noexcept
-    {
-        // A sample is infinite or not a number when its exponent bits are all set. The bits
-        // of a run are tested together (no early exit inside it), so the test goes several
-        // samples at a time; the first bad run ends it.
-        constexpr int run = 64;
-        constexpr std::uint32_t exponent = 0x7f800000u;
-
-        for (int c = 0; c < b.getNumChannels(); ++c)
-        {
-            const auto* d = b.getReadPointer (c, start);
-
-            for (int i = 0; i < num; i += run)
-            {
-                const int m = std::min (run, num - i);
-                int j = 0;
-                std::uint32_t bad = 0;
-
-               #if defined (__SSE2__)
-                const __m128i mask = _mm_set1_epi32 ((int) exponent);
-                __m128i lanes = _mm_setzero_si128();
-
-                for (; j + 4 <= m; j += 4)
-                {
-                    const __m128i bits = _mm_and_si128 (_mm_loadu_si128 ((const __m128i*) (d + i + j)), mask);
-                    lanes = _mm_or_si128 (lanes, _mm_cmpeq_epi32 (bits, mask));
-                }
-
-                bad = (std::uint32_t) _mm_movemask_epi8 (lanes);
-               #endif
-
-                for (; j < m; ++j)
-                {
-                    std::uint32_t bits;
-                    std::memcpy (&bits, d + i + j, sizeof (bits));
-                    bad |= (std::uint32_t) ((bits & exponent) == exponent);
-                }
-
-                if (bad != 0)
-                    return false;
-            }
-        }
-
-        return true;
-    }
 }
 
 //==============================================================================
@@ -1142,7 +1092,7 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
             failed = true;
         }
 
-        if (failed || ! blockIsFinite (view, 0, rc.numSamples))
+        if (failed || ! allSamplesFinite (view, 0, rc.numSamples))
         {
             if (canRestore)
                 for (int c = 0; c < n; ++c)

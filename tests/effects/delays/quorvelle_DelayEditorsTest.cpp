@@ -393,6 +393,24 @@ TEST_F (DelayEditorsTest, TheEditorShowsTheAudioAndTheTempoOfTheAudioThread)
     stereo.setPlayHead (nullptr);
 }
 
+TEST_F (DelayEditorsTest, TheStereoDelaysMetersMoveOnlyWhileItsEditorIsOpen)
+{
+    // The meters are fed while the editor shows them: a full-scale block with the editor
+    // closed leaves them at rest, the same block with it open reaches the input and output.
+    stereo.prepareToPlay (44100.0, 512);
+    processSine (stereo);
+
+    for (auto& m : stereo.levelMeasurers)
+        EXPECT_LE (m.getLevel(), -100.0f);
+
+    auto e = open<StereoDelayAudioProcessorEditor> (stereo);
+    processSine (stereo);
+    EXPECT_NEAR (stereo.levelMeasurers[0].getLevel(), 0.0f, 0.1f);
+    EXPECT_NEAR (stereo.levelMeasurers[1].getLevel(), 0.0f, 0.1f);
+    EXPECT_GT (stereo.levelMeasurers[2].getLevel(), -60.0f);
+    EXPECT_GT (stereo.levelMeasurers[3].getLevel(), -60.0f);
+}
+
 TEST_F (DelayEditorsTest, EditorsOpenAndCloseWhileAudioRuns)
 {
     for (QuorvelleAudioProcessor* p : { (QuorvelleAudioProcessor*) &stereo, (QuorvelleAudioProcessor*) &tape })

@@ -380,3 +380,36 @@ TEST_F (DynamicsEditorsTest, TheCompressorsEditorLaysOutItsRowsAndKeepsTheFilter
 
     EXPECT_FALSE (fx.dynamics.meteringEnabled);
 }
+
+TEST_F (DynamicsEditorsTest, TheCompressorsMetersMoveOnlyWhileItsEditorIsOpen)
+{
+    // The input, output and sidechain meters are fed while the editor shows them: a block
+    // at -6 dB with the editor closed leaves them at rest, with it open it reaches them.
+    ScopedPresetsFolder presets { "#QCompressor" };
+    CompressorAudioProcessor fx;
+    fx.prepareToPlay (44100.0, 512);
+
+    auto block = [&]
+    {
+        juce::AudioBuffer<float> b (3, 512);
+        juce::MidiBuffer midi;
+
+        for (int c = 0; c < 3; ++c)
+            juce::FloatVectorOperations::fill (b.getWritePointer (c), 0.5f, 512);
+
+        fx.processBlock (b, midi);
+    };
+
+    block();
+
+    for (auto& m : fx.meters)
+        EXPECT_LE (m.getLevel(), -100.0f);
+
+    auto editor = open<CompressorAudioProcessorEditor> (fx);
+    ASSERT_NE (editor, nullptr);
+    block();
+    EXPECT_NEAR (fx.meters[0].getLevel(), -6.02f, 0.1f);
+    EXPECT_NEAR (fx.meters[1].getLevel(), -6.02f, 0.1f);
+    EXPECT_NEAR (fx.meters[4].getLevel(), -6.02f, 0.1f);
+    EXPECT_GT (fx.meters[2].getLevel(), -60.0f);
+}

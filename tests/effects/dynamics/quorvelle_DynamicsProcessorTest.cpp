@@ -78,7 +78,7 @@ namespace
         bool limit;
         float holdMs;
 
-        void prepare (DynamicsProcessor& d) const
+        DynamicsProcessor::Parameters parameters() const
         {
             DynamicsProcessor::Parameters p;
             p.thresholdDb = -24.0f;
@@ -89,10 +89,15 @@ namespace
             p.releaseMs = releaseMs;
             p.holdMs = holdMs;
             p.limit = limit;
+            return p;
+        }
+
+        void prepare (DynamicsProcessor& d) const
+        {
             d.sampleRate = steadyRate;
             d.setSampleRate();
             d.setMode (mode);
-            d.setParameters (p);
+            d.setParameters (parameters());
         }
     };
 
@@ -501,10 +506,14 @@ TEST (DynamicsProcessorTest, BlocksGiveTheCurvesGainAtTheEnvelopeForInputsFromDe
 TEST (DynamicsProcessorTest, CrossfadeDelayOfManySamplesGivesEachSampleFromItsDelayAgoOverLongBlocks)
 {
     // Delays longer than the pieces the line copies at once, in blocks longer than the
-    // delay and than the line, over several wraps.
+    // delay and than the line, over several wraps; blocks without delay that are longer
+    // than the line keep the history that the longest delay, and a short crossfade to it,
+    // read next.
     struct Step { float delay; int length; };
     const Step steps[] = { { 300, 10 }, { 300, 1000 }, { 300, 513 }, { 700, 5 }, { 700, 2000 }, { 700, 37 },
-                           { 999, 7 }, { 999, 1500 }, { 257, 3 }, { 257, 4096 }, { 257, 1 } };
+                           { 999, 7 }, { 999, 1500 }, { 257, 3 }, { 257, 4096 }, { 257, 1 },
+                           { 0, 2500 }, { 0, 1001 }, { 0, 999 }, { 999, 3 }, { 999, 998 }, { 999, 999 }, { 999, 4096 },
+                           { 0, 4096 }, { 0, 3 }, { 999, 2 }, { 999, 4097 } };
     CrossfadeDelay line;
     line.setSize (1000);
     std::vector<float> history;
@@ -764,4 +773,68 @@ TEST (DynamicsProcessorTest, TheEnvelopeEightSamplesAtATimeIsWithinAThousandthOf
 
     // The running sums were taken (they round apart from the single steps somewhere).
     EXPECT_GT (eightAtATime, 0);
+}
+
+TEST (DynamicsProcessorTest, TheEnvelopeEightSamplesAtATimeFollowsAttackReleaseAndDetectionChangedBetweenBlocks)
+{
+    // One processor through all the settings in turn, a new one every 512 samples (the
+    // attack, release, hold and detection change at once; the curve glides): the running
+    // sums must take each block's own attack and release, as the single steps do. Sums
+    // kept from the settings before would leave the envelope far from the single steps
+    // (the attacks differ by up to 500 times).
+    if (! processorHasWideKernels())
+        GTEST_SKIP() << "this processor has no AVX2 and FMA";
+
+    const auto& settings = steadySettings();
+    const auto& signals = steadySignals();
+
+    auto close = [] (float a, float b)
+    {
+        return (std::abs (a) < 1.0e-7f && std::abs (b) < 1.0e-7f) || std::abs (a - b) <= 1.0e-4f * std::max (std::abs (a), std::abs (b));
+    };
+
+    for (auto& signal : signals)
+    {
+        DynamicsProcessor wide, exact;
+        settings[0].prepare (wide);
+        {
+            ScopedBaselineKernels baseline;
+            settings[0].prepare (exact);
+        }
+
+        juce::AudioBuffer<float> a (2, steadyLength);
+
+        for (int i = 0; i < steadyLength; ++i)
+        {
+            a.setSample (0, i, signal.sample (i));
+            a.setSample (1, i, 0.3f * signal.sample (i));
+        }
+
+        juce::AudioBuffer<float> b (a);
+
+        for (int start = 0, k = 0; start < steadyLength; start += 512, ++k)
+        {
+            const auto& setting = settings[(size_t) k % settings.size()];
+            const int m = juce::jmin (512, steadyLength - start);
+            juce::AudioBuffer<float> blockA (a.getArrayOfWritePointers(), 2, start, m), blockB (b.getArrayOfWritePointers(), 2, start, m);
+
+            for (auto* d : { &wide, &exact })
+            {
+                if (d->mode != setting.mode)
+                    d->setMode (setting.mode);
+
+                d->setParameters (setting.parameters());
+            }
+
+            wide.process (blockA);
+            {
+                ScopedBaselineKernels baseline;
+                exact.process (blockB);
+            }
+
+            ASSERT_TRUE (close (wide.envelope, exact.envelope) && close (wide.rmsState, exact.rmsState))
+                << signal.name << ", block " << k << ": envelope " << wide.envelope << " against " << exact.envelope
+                << ", mean square " << wide.rmsState << " against " << exact.rmsState;
+        }
+    }
 }

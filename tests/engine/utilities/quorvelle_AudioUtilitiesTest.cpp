@@ -1,4 +1,5 @@
 #include "../support/quorvelle_TestSupport.h"
+#include <limits>
 #include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -30,6 +31,43 @@ TEST (AudioUtilities, DenormalGuardFillsAClearBufferAndAddsToOthers)
     auto b = filled (2, 4, 0.5f);
     addDenormalGuard (b, 0, 4);
     EXPECT_EQ (b.getSample (1, 3), 0.5f + 4.5e-8f);
+}
+
+TEST (AudioUtilities, AllSamplesFiniteFindsEveryInfinityAndNotANumberInItsRangeOnly)
+{
+    // Lengths around the steps the test takes (4 and 16 samples, runs of 256), a bad value
+    // at the range's first, a middle and last sample of either channel; the samples just
+    // outside the range are bad too and must not count. Extreme finite values pass.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float bad[] = { nan, -nan, inf, -inf };
+    const float fine[] = { std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::denorm_min(), -0.0f, 1.0e-30f };
+    const int lengths[] = { 1, 3, 4, 5, 15, 16, 17, 31, 255, 256, 257, 1000, 4096 };
+    constexpr int start = 3;
+
+    for (const int n : lengths)
+    {
+        juce::AudioBuffer<float> b (2, n + 2 * start);
+
+        auto reset = [&]
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < b.getNumSamples(); ++i)
+                    b.setSample (c, i, i < start || i >= start + n ? nan : fine[(size_t) (i + c) % std::size (fine)]);
+        };
+
+        reset();
+        EXPECT_TRUE (allSamplesFinite (b, start, n)) << n;
+
+        for (const int c : { 0, 1 })
+            for (const int at : { 0, n / 2, n - 1 })
+                for (const float value : bad)
+                {
+                    reset();
+                    b.setSample (c, start + at, value);
+                    EXPECT_FALSE (allSamplesFinite (b, start, n)) << "length " << n << ", channel " << c << ", sample " << at << ", " << value;
+                }
+    }
 }
 
 TEST (AudioUtilities, FadeRampGainsPerShape)
