@@ -375,18 +375,23 @@ namespace
             EXPECT_TRUE (edit->writeToFile (file));
             EXPECT_TRUE (project->save());
             edit.reset();
-            manager->loadList();
 
             {
                 MainWindowContent content;
                 content.setSize (menuScreenWindowSize.x, menuScreenWindowSize.y - MainWindow::menuBarHeight);
-                juce::Component::SafePointer<EditTab> tab (content.showEdit (manager->getProjectItem (item->getID())));
+                juce::Component::SafePointer<EditTab> tab (content.showEdit (item));
+                EXPECT_NE (tab.getComponent(), nullptr);
                 EXPECT_TRUE (waitUntilLoaded (tab));
+                content.resized();
+                auto& bar = content.getTabBar();
 
-                if (auto* button = content.getTabBar().getTabButton (2))
+                if (auto* button = bar.getTabButton (bar.getNumTabs() - 1))
                     editTabButton = content.getLocalArea (button, button->getLocalBounds()) + juce::Point<int> (0, MainWindow::menuBarHeight);
+
+                EXPECT_FALSE (editTabButton.isEmpty()) << bar.getTabNames().joinIntoString (", ") << " in " << bar.getBounds().toString();
             }
 
+            manager->loadList();
             return file;
         }
 
@@ -416,9 +421,13 @@ TEST_F (MarketplaceMenuScreenTest, TheEditTabsMarketplaceItemShowsItsSidePanelsA
     // headers are there.
     const juce::Rectangle<int> sidePanelArea (12, tabTop + 60, 180, 240);
 
+    // Each run starts from the edit as written, its side panels hidden.
+    const auto writtenEdit = editFile.loadFileAsString();
+
     for (auto* scheme : { "Default", "Light Scheme" })
     {
         SCOPED_TRACE (scheme);
+        ASSERT_TRUE (editFile.replaceWithText (writtenEdit));
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
         juce::StringPairArray properties;
@@ -470,6 +479,14 @@ TEST_F (MarketplaceMenuScreenTest, TheEditTabsMarketplaceItemShowsItsSidePanelsA
         saveScreenshot (back, juce::String ("marketplace menu back on the edit ") + scheme);
         EXPECT_TRUE (panelsShown) << "from the marketplace " << meanPixelDifference (marketplace, back, tabArea)
                                   << ", side panel area " << meanPixelDifference (before, back, sidePanelArea);
+
+        // The edit saved from the keyboard keeps its side panels shown.
+        ASSERT_TRUE (saveWithCtrlS (d, editFile));
+        auto saved = juce::parseXML (editFile);
+        ASSERT_NE (saved, nullptr);
+        auto* view = saved->getChildByName ("VIEWSTATE");
+        ASSERT_NE (view, nullptr);
+        EXPECT_TRUE (view->getBoolAttribute ("sidePanelsShown", true)) << view->toString();
 
         x.requestClose (window);
         EXPECT_TRUE (child.waitForExit (15000)) << "the application did not quit";
