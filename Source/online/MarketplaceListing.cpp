@@ -5,7 +5,13 @@
 #include "BazaarBrowser.h"
 #include "BazaarTab.h"
 
+#include <misc/QuorvelleApp.h>
 #include <misc/UIInteraction.h>
+#include <ui/edit/StripWindow.h>
+#include <ui/mainwindow/EditTab.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/WindowManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
@@ -97,6 +103,15 @@ namespace MarketplaceListing
 
     BazaarBrowser* findListingBrowser()
     {
+        // With an edit on show in the front window, its edit window's marketplace pane
+        // comes first; without one the Marketplace tab shows the listing.
+        if (auto* app = QuorvelleApp::getApp())
+            if (auto* window = app->getWindowManager().getFrontWindow())
+                if (auto* editTab = dynamic_cast<EditTab*> (window->getContent().getCurrentTab()))
+                    if (auto* stripWindow = editTab->getStripWindow())
+                        if (auto* pane = stripWindow->showMarketplacePanel())
+                            return pane;
+
         auto* tab = findBazaarTab();
         return tab != nullptr ? &tab->getBrowser() : nullptr;
     }

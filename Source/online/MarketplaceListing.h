@@ -32,9 +32,11 @@ namespace MarketplaceListing
     /** Opens the new-listing page with the listing in the first marketplace browser. */
     void showMarketplaceListing (const juce::ValueTree& listing, BazaarBrowser* browser);
 
-    /** The browser a listing from a properties panel opens in: the first Marketplace
-        tab's, one being opened in the front window when there is none. Null without a
-        main window or where web pages cannot be shown.
+    /** The browser a listing from a properties panel opens in: when the front window
+        shows an edit tab, the marketplace pane of its edit window's side panel (which
+        are shown, StripWindow::showMarketplacePanel); where there is none, the first
+        Marketplace tab's, one being opened in the front window when there is none. Null
+        without a main window or where web pages cannot be shown.
     */
     BazaarBrowser* findListingBrowser();
 

@@ -6,6 +6,8 @@
 #include "MarketplaceListing.h"
 #include "MarketplaceWebView.h"
 
+#include <ui/edit/StripWindow.h>
+#include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/TabWithMenu.h>
 #include <ui/widgets/MenuHelpers.h>
@@ -44,6 +46,22 @@ BazaarTab* openMarketplaceTab (juce::Component& from)
     return tab;
 }
 
+BazaarBrowser* showMarketplace (juce::Component& from)
+{
+    auto* editTab = dynamic_cast<EditTab*> (&from);
+
+    if (editTab == nullptr)
+        editTab = from.findParentComponentOfClass<EditTab>();
+
+    if (editTab != nullptr)
+        if (auto* window = editTab->getStripWindow())
+            if (auto* pane = window->showMarketplacePanel())
+                return pane;
+
+    auto* tab = openMarketplaceTab (from);
+    return tab != nullptr ? &tab->getBrowser() : nullptr;
+}
+
 quorvelle_engine::AudioClipBase* getSingleSelectedAudioClip (quorvelle_engine::SelectionManager* selection)
 {
     if (selection == nullptr || selection->getNumObjectsSelected() != 1)
@@ -54,8 +72,7 @@ quorvelle_engine::AudioClipBase* getSingleSelectedAudioClip (quorvelle_engine::S
 
 void sellClip (const quorvelle_engine::AudioClipBase& clip, juce::Component& from)
 {
-    auto* tab = openMarketplaceTab (from);
-    MarketplaceListing::createMarketplaceListing (clip, tab != nullptr ? &tab->getBrowser() : nullptr);
+    MarketplaceListing::createMarketplaceListing (clip, showMarketplace (from));
 }
 
 void show (TabWithMenu& tab)
@@ -75,12 +92,12 @@ void show (TabWithMenu& tab)
     switch (showMenuAtButtonUnderMouse (menu))
     {
         case showMarketplaceItem:
-            openMarketplaceTab (tab);
+            showMarketplace (tab);
             break;
 
         case newListingItem:
-            if (auto* marketplace = openMarketplaceTab (tab))
-                BazaarBrowser::showNewListingPage (marketplace->getBrowser(), juce::URL());
+            if (auto* browser = showMarketplace (tab))
+                BazaarBrowser::showNewListingPage (*browser, juce::URL());
             break;
 
         case sellClipItem:

@@ -4,6 +4,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
+class BazaarBrowser;
 class BazaarTab;
 class TabWithMenu;
 namespace quorvelle_engine { class AudioClipBase; class SelectionManager; }
@@ -19,10 +20,10 @@ namespace MarketplaceMenu
     bool isAvailable();
 
     /** Shows the menu at the button under the mouse and carries out the chosen item:
-        "Show the Marketplace" (the Marketplace tab, selected), "Create a new Marketplace
-        listing" (the new-listing page in that tab), "Sell the selected clip in the
-        Marketplace" (enabled while the tab's selection is one audio clip: the listing
-        of its source) and "Marketplace settings"... (the settings tab's page).
+        "Show the Marketplace" (showMarketplace), "Create a new Marketplace listing" (the
+        new-listing page there), "Sell the selected clip in the Marketplace" (enabled
+        while the tab's selection is one audio clip: the listing of its source) and
+        "Marketplace settings"... (the settings tab's page).
     */
     void show (TabWithMenu&);
 
@@ -32,9 +33,16 @@ namespace MarketplaceMenu
     */
     BazaarTab* openMarketplaceTab (juce::Component& from);
 
+    /** The browser the marketplace shows in for the component's tab: from an edit tab,
+        the marketplace pane of its edit window's side panel (the side panels are shown
+        in any case, showMarketplacePanel); where there is no such pane, the Marketplace
+        tab's browser (openMarketplaceTab). Null when neither can be had.
+    */
+    BazaarBrowser* showMarketplace (juce::Component& from);
+
     /** The selection's only object when it is an audio clip, else null. */
     quorvelle_engine::AudioClipBase* getSingleSelectedAudioClip (quorvelle_engine::SelectionManager*);
 
-    /** Opens the listing of the clip's source in the Marketplace tab. */
+    /** Opens the listing of the clip's source where showMarketplace shows the marketplace. */
     void sellClip (const quorvelle_engine::AudioClipBase&, juce::Component& from);
 }

@@ -15,20 +15,26 @@
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../mainwindow/EditTab.h"
 #include "../mainwindow/HoverZones.h"
+#include "../mainwindow/MainWindowContent.h"
 #include "../widgets/StandardButton.h"
 #include "../plugins/PluginChooser.h"
 #include "../plugins/PluginSelector.h"
 #include "../settings/PluginLibrary.h"
 #include "../../misc/Mods.h"
+#include "../../online/BazaarBrowser.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_MidiLearn.h>
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterComponent.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -422,6 +428,23 @@ void StripWindow::searchFor (const juce::String& text, int index)
         search->setSearchKind (0, true, true);
         search->setSearchText (text);
     }
+}
+
+BazaarBrowser* StripWindow::showMarketplacePanel()
+{
+    if (! viewState.sidePanelsShown.get())
+        viewState.sidePanelsShown = true;
+
+    if (auto* panel = sidePanels.getFirst())
+        for (auto* child : panel->getChildren())
+            if (auto* browser = dynamic_cast<BazaarBrowser*> (child))
+            {
+                EditSidePanel::setCurrentPaneName (viewState, panel->getSidePanelIndex(), browser->getName());
+                panel->showPane (panel->getSidePanelIndex());
+                return browser;
+            }
+
+    return nullptr;
 }
 
 void StripWindow::showNotificationPanel()     { showSidePanelPane (0, "Notifications"); }
@@ -1210,6 +1233,22 @@ void StripWindow::TreeWatcher::valueTreePropertyChanged (juce::ValueTree& v, con
         return;
     }
 
+    // The edit now belongs to another item of its project (saved under a new name):
+    // its tab holds that item, and the captions show its name.
+    if (v == state && p == mediaId)
+    {
+        if (auto* tab = dynamic_cast<EditTab*> (owner.getParentComponent()))
+        {
+            if (tab->getEdit() != nullptr)
+                if (auto* projects = ProjectManager::getInstance())
+                    tab->setProjectItem (projects->getProjectItem (ProjectItemID::fromProperty (v, mediaId)));
+
+            tab->getContent().updateTabCaptions();
+        }
+
+        return;
+    }
+
     if (v.hasType (EDIT) && (p == timecodeFormat || p == fps))
     {
         owner.viewState.bestSnapTypeValid = false;
@@ -1333,6 +1372,13 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
 
     if (take (trackLayoutChanged))
     {
+        // A row's input controls follow the track's number of inputs ("maxInputs").
+        if (tracks != nullptr)
+        {
+            tracks->updateRecordingStrips();
+            tracks->refreshInputs();
+        }
+
         if (list != nullptr)
             list->resized();
 
@@ -1411,8 +1457,6 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
         list->repaint();
     }
 
-    // The master plug-in tiles, the master volume and the plug-in tiles' LFO colours
-    // belong to the transport bar and the track rows.
     if (take (masterPluginsChanged))
         for (auto* t : owner.transportComponents)
             t->masterFilters->updateFilterComponents();
@@ -1421,7 +1465,19 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
         for (auto* t : owner.transportComponents)
             t->triggerAsyncUpdate();
 
-    take (lfosChanged);
+    // An LFO came or went: every plug-in whose parameters it may have driven shows its
+    // highlight afresh.
+    if (take (lfosChanged))
+    {
+        juce::Array<AutomatableEditElement*> owners;
+
+        for (auto* p : owner.edit.getAllAutomatableParams (true))
+            owners.addIfNotAlreadyThere (&p->getOwner());
+
+        for (auto* o : owners)
+            if (auto* filter = dynamic_cast<AudioFilter*> (o))
+                AudioFilterComponent::updateColoursOfTilesFor (filter);
+    }
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@ class MidiLearnTransport;
 class Panel;
 class BrowserPanel;
 class SearchPanel;
+class BazaarBrowser;
 
 //==============================================================================
 /** The window that shows one open edit inside its tab.
@@ -252,6 +253,13 @@ public:
         search pane.
     */
     void searchFor (const juce::String& text, int sidePanelIndex);
+
+    /** Shows the side panels and, when the first side panel holds a marketplace pane,
+        makes it that panel's shown pane and returns it. The side panel's panes are the
+        six of EditSidePanel, none of them a marketplace browser: the answer is then
+        null, and marketplace pages open in the Marketplace tab.
+    */
+    BazaarBrowser* showMarketplacePanel();
 
     /** showSidePanelPane in the first side panel for the notifications and the clipboard. */
     void showNotificationPanel();

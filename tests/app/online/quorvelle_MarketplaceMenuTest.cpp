@@ -1,11 +1,17 @@
 // The tabs' Marketplace options menu over a recording web view: the button live only
 // where pages can be shown, the Marketplace tab opened once and selected, the new-listing
-// page, selling the one selected audio clip, and the settings page.
+// page, selling the one selected audio clip, and the settings page; from an edit tab the
+// edit window's side panels shown first. Under Xvfb, the real application's edit tab
+// button and menu do the same.
 
 #include "../quorvelle_EditTabTestSupport.h"
 #include "quorvelle_FakeWebView.h"
 #include "quorvelle_MarketplaceTestServer.h"
+#include "../quorvelle_XTestSupport.h"
+#include "../quorvelle_LocalHttpsServer.h"
+#include "../ui/render/quorvelle_RenderDialogDriver.h"
 
+#include <misc/AppRequests.h>
 #include <misc/LanguageManager.h>
 #include <online/Bazaar.h>
 #include <online/BazaarBrowser.h>
@@ -15,13 +21,19 @@
 
 #include <dlfcn.h>
 #include <ui/mainwindow/EditTab.h>
+#include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/ProjectTab.h>
+#include <ui/edit/StripWindow.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <ui/mainwindow/SettingsTab.h>
 #include <ui/settings/SettingsPanel.h>
 #include <ui/transport/CommandListComponent.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -206,6 +218,40 @@ TEST_F (MarketplaceMenuTest, ShowTheMarketplaceOpensOneTabAndSelectsItEachTime)
     EXPECT_EQ (content->getCurrentTab(), content->getMarketplaceTab());
 }
 
+TEST_F (MarketplaceMenuTest, FromAnEditTabTheMarketplaceShowsItsSidePanelsAndOpensInTheMarketplaceTab)
+{
+    auto* window = tab->getStripWindow();
+    ASSERT_NE (window, nullptr);
+    auto& view = *tab->getViewState();
+    view.currentSidePanel = "Markers";
+
+    // None of the side panel's panes is a marketplace browser: asked for one, the edit
+    // window shows its side panels (shown or hidden before) and answers none, leaving
+    // the pane they show alone.
+    for (bool shownBefore : { false, true })
+    {
+        SCOPED_TRACE (shownBefore);
+        view.sidePanelsShown = shownBefore;
+        EXPECT_EQ (window->showMarketplacePanel(), nullptr);
+        EXPECT_TRUE (view.sidePanelsShown.get());
+        EXPECT_EQ (view.currentSidePanel.get(), "Markers");
+    }
+
+    // So the edit tab's menu shows the side panels and the pages in the Marketplace tab.
+    view.sidePanelsShown = false;
+    choose (MarketplaceMenu::showMarketplaceItem);
+    EXPECT_TRUE (view.sidePanelsShown.get());
+    ASSERT_EQ (countMarketplaceTabs(), 1);
+    EXPECT_EQ (content->getCurrentTab(), content->getMarketplaceTab());
+    EXPECT_EQ (MarketplaceMenu::showMarketplace (*tab), &content->getMarketplaceTab()->getBrowser());
+
+    // From a tab that is no edit tab, no edit's side panels change.
+    view.sidePanelsShown = false;
+    EXPECT_EQ (MarketplaceMenu::showMarketplace (content->getProjectTab()), &content->getMarketplaceTab()->getBrowser());
+    EXPECT_FALSE (view.sidePanelsShown.get());
+    EXPECT_EQ (countMarketplaceTabs(), 1);
+}
+
 TEST_F (MarketplaceMenuTest, CreateANewListingLoadsTheNewListingPageInTheMarketplaceTab)
 {
     answerMarketplace();
@@ -297,4 +343,152 @@ TEST_F (MarketplaceMenuTest, AskingWhetherTheMarketplaceCanShowLoadsNoWebEngine)
         unsetenv ("DISPLAY");
     else
         setenv ("DISPLAY", display.toRawUTF8(), 1);
+}
+
+//==============================================================================
+namespace
+{
+    const juce::Point<int> menuScreenWindowSize (1280, 800);
+
+    class MarketplaceMenuScreenTest  : public DefaultSchemeAppTest
+    {
+    protected:
+        /** A listed project "Songs" with an edit of four tracks whose side panels are
+            hidden; the edit's tab button in a main window of the test's size, measured on
+            a window content made here (window coordinates).
+        */
+        juce::File createEdit()
+        {
+            auto* manager = quorvelle_engine::ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 4;
+            setup.itemID = item->getID();
+            setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track % 4, { 44100.0, 16, 4.0 }); };
+            auto edit = quorvelle_test::createTestEdit (setup);
+            edit->getViewState().sidePanelsShown = false;
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+
+            {
+                MainWindowContent content;
+                content.setSize (menuScreenWindowSize.x, menuScreenWindowSize.y - MainWindow::menuBarHeight);
+                juce::Component::SafePointer<EditTab> tab (content.showEdit (item));
+                EXPECT_NE (tab.getComponent(), nullptr);
+                EXPECT_TRUE (waitUntilLoaded (tab));
+                content.resized();
+                auto& bar = content.getTabBar();
+
+                if (auto* button = bar.getTabButton (bar.getNumTabs() - 1))
+                    editTabButton = content.getLocalArea (button, button->getLocalBounds()) + juce::Point<int> (0, MainWindow::menuBarHeight);
+
+                EXPECT_FALSE (editTabButton.isEmpty()) << bar.getTabNames().joinIntoString (", ") << " in " << bar.getBounds().toString();
+            }
+
+            manager->loadList();
+            return file;
+        }
+
+        juce::Rectangle<int> editTabButton;
+    };
+}
+
+TEST_F (MarketplaceMenuScreenTest, TheEditTabsMarketplaceItemShowsItsSidePanelsAndOpensTheMarketplaceTab)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const auto editFile = createEdit();
+    ASSERT_FALSE (editTabButton.isEmpty());
+
+    LocalHttpsServer server ([] (const HttpRequest&) { return HttpReply::text ("not here", 404); },
+                             LocalHttpsServer::Certificate::plainHttp, 200);
+    ASSERT_TRUE (server.isRunning());
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+
+    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+    // Where a shown side panel lies at the left of the edit window; hidden, the track
+    // headers are there.
+    const juce::Rectangle<int> sidePanelArea (12, tabTop + 60, 180, 240);
+
+    // Each run starts from the edit as written, its side panels hidden.
+    const auto writtenEdit = editFile.loadFileAsString();
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        ASSERT_TRUE (editFile.replaceWithText (writtenEdit));
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        juce::StringPairArray properties;
+        properties.set (AppRequests::baseURLProperty, server.getBaseURL());
+        properties.set (BazaarBrowser::probeAddressesProperty, "");
+        storeApplicationProperties (home.getPropertiesFile(), properties);
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, menuScreenWindowSize));
+        const auto screenArea = x.getScreenBounds (window);
+        const auto origin = screenArea.getPosition();
+
+        // The tab is laid out once its Save button is drawn.
+        const auto saveButton = findCommandListButton (screenArea, 0, 2);
+        const auto container = getSchemeColour (scheme, "containerBackground");
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (x.grabScreen (saveButton), saveButton.withZeroOrigin(), container, 40) > 30; }, 30000))
+            << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (500);
+        const auto before = x.grabScreen (screenArea);
+        saveScreenshot (before, juce::String ("marketplace menu before ") + scheme);
+
+        // "Show the Marketplace", the menu's first item: the tab area becomes the
+        // Marketplace tab's.
+        const auto marketplaceButton = findCommandListButton (screenArea, 1, 7);
+        const juce::Rectangle<int> tabArea (0, tabTop, menuScreenWindowSize.x, menuScreenWindowSize.y - tabTop);
+        bool opened = false;
+
+        for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+            if (chooseFromMenuWithKeys (x, d, marketplaceButton.getCentre(), { "Down", "Return" }))
+                opened = waitFor ([&] { return meanPixelDifference (before, x.grabScreen (screenArea), tabArea) > 20.0; }, 10000);
+
+        const auto marketplace = x.grabScreen (screenArea);
+        saveScreenshot (marketplace, juce::String ("marketplace menu tab ") + scheme);
+        ASSERT_TRUE (opened) << home.getLogFile().loadFileAsString();
+
+        // The edit's tab again: its edit window shows the side panels now.
+        clickAt (d, origin + editTabButton.getCentre());
+        juce::Image back;
+        const bool panelsShown = waitFor ([&]
+        {
+            back = x.grabScreen (screenArea);
+            return meanPixelDifference (marketplace, back, tabArea) > 20.0
+                && meanPixelDifference (before, back, sidePanelArea) > 30.0;
+        }, 10000);
+        saveScreenshot (back, juce::String ("marketplace menu back on the edit ") + scheme);
+        EXPECT_TRUE (panelsShown) << "from the marketplace " << meanPixelDifference (marketplace, back, tabArea)
+                                  << ", side panel area " << meanPixelDifference (before, back, sidePanelArea);
+
+        // The edit saved from the keyboard keeps its side panels shown.
+        ASSERT_TRUE (saveWithCtrlS (d, editFile));
+        auto saved = juce::parseXML (editFile);
+        ASSERT_NE (saved, nullptr);
+        auto* view = saved->getChildByName ("VIEWSTATE");
+        ASSERT_NE (view, nullptr);
+        EXPECT_TRUE (view->getBoolAttribute ("sidePanelsShown", true)) << view->toString();
+
+        x.requestClose (window);
+        EXPECT_TRUE (child.waitForExit (15000)) << "the application did not quit";
+    }
 }

@@ -7,11 +7,11 @@
 #include "TemplateDialog.h"
 #include "../../midi/GrooveTemplateEditor.h"
 #include "../EditTab.h"
+#include "../MainWindow.h"
 #include "../MainWindowContent.h"
 #include "../VideoOffsetDialog.h"
 #include "../../edit/StripWindow.h"
 #include "../../edit/TrackViewHelpers.h"
-#include "../../plugins/PluginWindowBase.h"
 #include "../../render/GeneralExporter.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../import/DroppedFileImport.h"
@@ -71,13 +71,6 @@ namespace
                              enabled, {}, ticked);
     }
 
-    void hideAllPluginWindows()
-    {
-        for (auto& w : PluginWindowBase::getAllWindows())
-            if (auto* c = w.get())
-                c->setVisible (false);
-    }
-
     /** The edit's CLICKTRACK element, whose properties the edit's click values follow. */
     juce::ValueTree clickState (Edit& edit)
     {
@@ -130,14 +123,8 @@ void showSaveMenu (EditTab& tab)
             break;
 
         case saveAsItem:
-            if (edit->saveAs())
-            {
-                // The edit may now belong to a new item of its project.
-                if (auto item = findItemOfEdit (*edit))
-                    tab.setProjectItem (item);
-
-                tab.getContent().updateTabCaptions();
-            }
+            // The edit window's tree watcher moves the tab to the edit's new item.
+            edit->saveAs();
             break;
 
         case saveAsTemplateItem:
@@ -198,7 +185,7 @@ bool saveEditAsTemplate (EditTab& tab)
         return false;
     }
 
-    hideAllPluginWindows();
+    hidePluginWindows();
     return ExportDialogue::performExport (edit, item, edit->getProject(), false, true, target, 0.01, true, 0,
                                           true, true, withClips);
 }
@@ -353,12 +340,12 @@ void showExportMenu (EditTab& tab)
 
     if (result == renderItem)
     {
-        hideAllPluginWindows();
+        hidePluginWindows();
         GeneralExporter::showExporter (*viewState, true);
     }
     else if (result == archiveItem)
     {
-        hideAllPluginWindows();
+        hidePluginWindows();
 
         if (auto item = findItemOfEdit (*tab.getEdit()))
             ExportDialogue::showExportDialogueForEdit (item);

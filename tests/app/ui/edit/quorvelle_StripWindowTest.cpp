@@ -4,12 +4,18 @@
 #include "quorvelle_StripWindowTestSupport.h"
 
 #include <ui/edit/AdvancedComponentAnimator.h>
+#include <ui/edit/LFOComponent.h>
+#include <ui/edit/plugins/FilterComponent.h>
+#include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
 #include <ui/widgets/StandardButton.h>
 #include <quorvelle_RecordingPeer.h>
 #include "../../quorvelle_XTestSupport.h"
 #include <ui/ColourScheme.h>
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -17,6 +23,33 @@ using namespace quorvelle_app_test;
 
 namespace
 {
+    int countChangedPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 8) ? 0 : 1;
+
+        return n;
+    }
+
+    /** Runs the message loop until the condition holds or two seconds have passed. */
+    bool pumpMessagesUntil (const std::function<bool()>& condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 2000;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+
     class StripWindowTest  : public LookAndFeelTest
     {
     protected:
@@ -516,4 +549,68 @@ TEST_F (StripWindowTest, AMovingCursorRepaintsOnlyTheStripsItCrosses)
     EXPECT_LT ((double) peer->getPixelCount(), 0.05 * 1920 * 1080) << [&] { juce::String t; for (auto& r : peer->areas) t << r.toString() << "; "; return t; }();
 
     host.removeChildComponent (&window());
+}
+
+TEST_F (StripWindowTest, AnLFOTakenOutOfTheEditTakesItsHighlightOffThePluginTilesItDrove)
+{
+    using namespace quorvelle_engine;
+    UserSettings::getInstance().setViewOption (UserSettings::highlightLFODestinations, true);
+    auto& edit = *fixture->edit;
+    auto* track = edit.getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    auto* lfo = track->insertNewLFO (-1, nullptr);
+    ASSERT_NE (lfo, nullptr);
+    juce::ValueTree reverbState (ModelIds::FILTER);
+    reverbState.setProperty (ModelIds::type, "reverb", nullptr);
+    auto reverb = track->getFilterList()->insertFilter (reverbState, -1);
+    ASSERT_NE (reverb, nullptr);
+    reverb->getAutomatableParameters()[0]->setAutomationSource (lfo);
+    fixture->flush();
+
+    // The LFO's tile lights the tiles of the plug-ins it drives while it is selected.
+    LFOComponent lfoTile (*lfo, selection);
+    auto reverbTile = createFilterComponent (*reverb, selection);
+    reverbTile->setBounds (0, 0, 80, 40);
+    const auto unlit = paintComponent (*reverbTile, juce::Colours::black);
+    selection.select (lfo, false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return lfoTile.isSelected(); }));
+    ASSERT_GT (countChangedPixels (unlit, paintComponent (*reverbTile, juce::Colours::black)), 20)
+        << "the driven plug-in's tile shows no highlight";
+
+    // Its element taken away (as an undo of its insertion does): the LFO is no longer
+    // there to drive the plug-in, and its tile goes dark at the window's next refresh.
+    auto lfos = lfo->state.getParent();
+    lfos.removeChild (lfo->state, &edit.getUndoManager());
+    fixture->flush();
+    EXPECT_EQ (countChangedPixels (unlit, paintComponent (*reverbTile, juce::Colours::black)), 0);
+
+    UserSettings::getInstance().setViewOption (UserSettings::highlightLFODestinations, false);
+}
+
+TEST_F (StripWindowTest, ATracksNewNumberOfInputsGivesItsRowThatManyInputControls)
+{
+    using namespace quorvelle_engine;
+    auto& edit = *fixture->edit;
+    auto holder = std::make_unique<TrackComponentHolder> (edit, fixture->view(), selection);
+    auto* list = holder.get();
+    list->setEditWindow (&window());
+    window().setTrackList (std::move (holder), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
+    window().setSize (1200, 700);
+    fixture->flush();
+
+    auto* track = edit.getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    auto* row = list->getRowFor (track);
+    ASSERT_NE (row, nullptr);
+    ASSERT_EQ (row->getNumInputComponents(), track->maxInputs.get());
+
+    // No slot holds a device, so only the count changes.
+    for (int n : { 3, 2, 1 })
+    {
+        SCOPED_TRACE (n);
+        track->setMaxInputs (n);
+        ASSERT_EQ (track->maxInputs.get(), n);
+        fixture->flush();
+        EXPECT_EQ (row->getNumInputComponents(), n);
+    }
 }

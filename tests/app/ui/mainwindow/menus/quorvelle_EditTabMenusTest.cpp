@@ -24,6 +24,7 @@
 #include <misc/Launcher.h>
 #include <misc/LanguageManager.h>
 #include <ui/mainwindow/EditTab.h>
+#include <ui/plugins/PluginWindowBase.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/menus/AutomationOptionsBox.h>
 #include <ui/mainwindow/menus/ClickDialog.h>
@@ -350,6 +351,22 @@ TEST_F (EditTabMenusTest, SaveAsMovesTheTabToTheNewItemAndKeepsTheOldFile)
     EXPECT_EQ (tab->getProjectItemID(), newID);
 }
 
+TEST_F (EditTabMenusTest, AnEditSavedAsWithoutTheMenuMovesItsTabAndCaptionToTheNewItem)
+{
+    // The key command and the control surfaces save the edit under a new name without
+    // going through the tab: the edit window sees the edit's new item, and the tab and
+    // its caption follow.
+    const auto oldID = tab->getProjectItemID();
+    const auto target = projects.project->getProjectFolder().getChildFile ("Take two.quorvelleedit");
+    menus.fileAnswers.push_back ({ target });
+    ASSERT_TRUE (edit().saveAs());
+
+    EXPECT_NE (tab->getProjectItemID(), oldID);
+    EXPECT_EQ (tab->getProjectItemID(), edit().getProjectItemID());
+    EXPECT_EQ (tab->getProjectItem().getName(), "Take two");
+    EXPECT_TRUE (content->getTabBar().getTabNames().contains ("Take two")) << content->getTabBar().getTabNames().joinIntoString (", ");
+}
+
 TEST_F (EditTabMenusTest, RevertThrowsTheChangesAwayAndReopensTheEditOnceFromItsFile)
 {
     // A second tab of the same edit is closed too.
@@ -506,11 +523,18 @@ TEST_F (EditTabMenusTest, TheExportMenuRunsTheRenderDialogForTheTabsEdit)
 {
     juce::Component::SafePointer<GeneralExporter> shown;
 
+    // An open plug-in window is hidden (not closed) before the dialog comes up.
+    juce::Component pluginWindow;
+    pluginWindow.setVisible (true);
+    PluginWindowBase::getAllWindows().add (&pluginWindow);
+    bool hiddenForTheDialog = false;
+
     // The dialog is answered with "Cancel", which closes it once its render has stopped.
     menus.dialogAnswers.push_back ([&] (juce::Component& c)
     {
         auto* dialog = dynamic_cast<GeneralExporter*> (&c);
         shown = dialog;
+        hiddenForTheDialog = ! pluginWindow.isVisible();
 
         if (dialog != nullptr)
         {
@@ -526,6 +550,8 @@ TEST_F (EditTabMenusTest, TheExportMenuRunsTheRenderDialogForTheTabsEdit)
     EXPECT_TRUE (menus.find ("Create an archive of this edit...")->isEnabled);
     ASSERT_EQ (menus.dialogsRun.size(), 1u);
     EXPECT_TRUE (menus.dialogAnswers.empty());
+    EXPECT_TRUE (hiddenForTheDialog);
+    PluginWindowBase::getAllWindows().removeIf ([&] (auto& w) { return w.get() == &pluginWindow; });
 
     const auto end = juce::Time::getMillisecondCounter() + 10000;
 
