@@ -1,8 +1,44 @@
 // The one tree listener that keeps an object's cached tree properties up to date.
 #include "quorvelle_CachedProperty.h"
+#include "quorvelle_ModelIds.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace quorvelle_engine
 {
+
+namespace
+{
+    /** Whether a name is one of the model's constants, or another object defined among
+        them: such a name lives as long as the program does. The constants are defined
+        together, so they span one stretch of the program's static storage, where no
+        temporary or heap object can be.
+    */
+    bool livesForTheProgram (const juce::Identifier& name) noexcept
+    {
+        struct Span { std::uintptr_t first, last; };
+
+        static const Span span = []
+        {
+            Span s { UINTPTR_MAX, 0 };
+
+            const auto take = [&s] (const juce::Identifier* id)
+            {
+                const auto address = reinterpret_cast<std::uintptr_t> (id);
+                s.first = std::min (s.first, address);
+                s.last = std::max (s.last, address);
+            };
+
+            for (auto* id : ModelIds::getAllIds())        take (id);
+            for (auto* id : ModelIdsExtra::getAllIds())   take (id);
+            return s;
+        }();
+
+        const auto address = reinterpret_cast<std::uintptr_t> (&name);
+        return address >= span.first && address <= span.last;
+    }
+}
 
 CachedPropertyGroup::CachedPropertyGroup()
     : firstTree (*this)
@@ -11,10 +47,16 @@ CachedPropertyGroup::CachedPropertyGroup()
 
 CachedPropertyGroup::~CachedPropertyGroup()
 {
-    // Members that outlive the group (declared before it) must not reach back.
+    // Members that outlive the group (declared before it) must not reach back: each keeps
+    // its tree itself from now on.
     for (auto* m = firstMember; m != nullptr;)
     {
         auto* following = m->next;
+
+        if (m->handle != nullptr)
+            m->ownTree = m->handle->tree;
+
+        m->handle = nullptr;
         m->previous = m->next = nullptr;
         m->attached = false;
         m = following;
@@ -39,20 +81,37 @@ CachedPropertyGroup::Member::~Member()
         group.detach (*this);
 }
 
-void CachedPropertyGroup::Member::retarget (const juce::ValueTree& tree, const juce::Identifier& property)
+void CachedPropertyGroup::Member::retarget (const juce::ValueTree& tree, const juce::Identifier& newProperty)
 {
     if (attached)
         group.detach (*this);
 
-    targetTree = tree;
-    targetProperty = property;
-    group.attach (*this);
+    // Copying a name takes and gives back a reference to its text each time: the
+    // model's constants, which nearly every property uses, are referred to instead.
+    if (livesForTheProgram (newProperty))
+    {
+        if (ownProperty.isValid())
+            ownProperty = {};
+
+        propertyName = &newProperty;
+    }
+    else
+    {
+        ownProperty = newProperty;
+        propertyName = &ownProperty;
+    }
+
+    group.attach (*this, tree);
 }
 
 //==============================================================================
-void CachedPropertyGroup::attach (Member& m)
+void CachedPropertyGroup::attach (Member& m, const juce::ValueTree& tree)
 {
     jassert (! m.attached);
+
+    // The group's handle stands for the tree; an invalid tree needs none. (The member's
+    // own tree is empty: it is given one only when the group goes.)
+    m.handle = handleFor (tree);
 
     m.previous = lastMember;
     m.next = nullptr;
@@ -64,8 +123,6 @@ void CachedPropertyGroup::attach (Member& m)
 
     lastMember = &m;
     m.attached = true;
-
-    listenTo (m.targetTree);
 }
 
 void CachedPropertyGroup::detach (Member& m)
@@ -83,48 +140,53 @@ void CachedPropertyGroup::detach (Member& m)
         lastMember = m.previous;
 
     m.previous = m.next = nullptr;
+    m.handle = nullptr;
     m.attached = false;
 }
 
-bool CachedPropertyGroup::anyMemberRefersTo (const juce::ValueTree& tree) const noexcept
+bool CachedPropertyGroup::anyMemberUses (const TreeHandle* h) const noexcept
 {
     for (auto* m = firstMember; m != nullptr; m = m->next)
-        if (m->targetTree == tree)
+        if (m->handle == h)
             return true;
 
     return false;
 }
 
-void CachedPropertyGroup::listenTo (const juce::ValueTree& tree)
+CachedPropertyGroup::TreeHandle* CachedPropertyGroup::handleFor (const juce::ValueTree& tree)
 {
-    if (! tree.isValid() || firstTree.tree == tree)
-        return;
+    if (! tree.isValid())
+        return nullptr;
+
+    if (firstTree.tree == tree)
+        return &firstTree;
 
     for (auto& h : furtherTrees)
         if (h->tree == tree)
-            return;
+            return h.get();
 
     if (! firstTree.tree.isValid())
     {
         firstTree.listenTo (tree);
-        return;
+        return &firstTree;
     }
 
     // A member moved to another tree: the trees nothing refers to any more are let go,
     // so that a property pointed at one tree after another keeps one handle.
     furtherTrees.erase (std::remove_if (furtherTrees.begin(), furtherTrees.end(),
-                                        [this] (const auto& h) { return ! anyMemberRefersTo (h->tree); }),
+                                        [this] (const auto& h) { return ! anyMemberUses (h.get()); }),
                         furtherTrees.end());
 
-    if (! anyMemberRefersTo (firstTree.tree))
+    if (! anyMemberUses (&firstTree))
     {
         firstTree.stopListening();
         firstTree.listenTo (tree);
-        return;
+        return &firstTree;
     }
 
     furtherTrees.push_back (std::make_unique<TreeHandle> (*this));
     furtherTrees.back()->listenTo (tree);
+    return furtherTrees.back().get();
 }
 
 //==============================================================================
@@ -147,7 +209,7 @@ void CachedPropertyGroup::TreeHandle::valueTreePropertyChanged (juce::ValueTree&
         return;
 
     for (auto* m = group.firstMember; m != nullptr; m = m->next)
-        if (m->targetProperty == property && m->targetTree == changedTree)
+        if (m->handle == this && m->targetProperty() == property)
             m->forceUpdateOfCachedValue();
 }
 

@@ -29,6 +29,19 @@ public:
     CachedPropertyGroup();
     ~CachedPropertyGroup();
 
+private:
+    struct TreeHandle  : public juce::ValueTree::Listener
+    {
+        explicit TreeHandle (CachedPropertyGroup& g) noexcept : group (g) {}
+        void listenTo (const juce::ValueTree&);
+        void stopListening();
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+        CachedPropertyGroup& group;
+        juce::ValueTree tree;
+    };
+
+public:
     /** The part of a cached property the group sees: the tree and property it caches,
         and how to read them again.
     */
@@ -48,12 +61,25 @@ public:
         */
         void retarget (const juce::ValueTree&, const juce::Identifier&);
 
-        juce::ValueTree targetTree;
-        juce::Identifier targetProperty;
+        /** The tree the member caches a property of. While the group lives this is the
+            group's own handle of the tree, so that the forty-odd members of one object
+            share one reference to it instead of taking and giving back one each.
+        */
+        juce::ValueTree& targetTree() noexcept               { return handle != nullptr ? handle->tree : ownTree; }
+        const juce::ValueTree& targetTree() const noexcept   { return handle != nullptr ? handle->tree : ownTree; }
+
+        /** The property the member caches. A name that lives as long as the program (the
+            model's constants) is referred to; any other is copied.
+        */
+        const juce::Identifier& targetProperty() const noexcept    { return *propertyName; }
 
     private:
         friend class CachedPropertyGroup;
         CachedPropertyGroup& group;
+        TreeHandle* handle = nullptr;   // the group's handle of the target tree, while attached
+        juce::ValueTree ownTree;        // the target tree, once the group has gone
+        const juce::Identifier* propertyName = &ownProperty;
+        juce::Identifier ownProperty;   // the name, when it may not outlive the member
         Member* previous = nullptr;
         Member* next = nullptr;
         bool attached = false;
@@ -65,21 +91,10 @@ public:
     int getNumListenedTrees() const noexcept;
 
 private:
-    struct TreeHandle  : public juce::ValueTree::Listener
-    {
-        explicit TreeHandle (CachedPropertyGroup& g) noexcept : group (g) {}
-        void listenTo (const juce::ValueTree&);
-        void stopListening();
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-
-        CachedPropertyGroup& group;
-        juce::ValueTree tree;
-    };
-
-    void attach (Member&);
+    void attach (Member&, const juce::ValueTree&);
     void detach (Member&);
-    void listenTo (const juce::ValueTree&);
-    bool anyMemberRefersTo (const juce::ValueTree&) const noexcept;
+    TreeHandle* handleFor (const juce::ValueTree&);
+    bool anyMemberUses (const TreeHandle*) const noexcept;
 
     // The first tree's handle is part of the group, so that it sits at the group's place
     // in its owner; further trees (rare: a property of a child tree) get handles of
@@ -119,10 +134,10 @@ public:
     bool operator!= (const OtherType& other) const  { return cachedValue != other; }
 
     /** The property as a juce::Value (writes go through the undo manager). */
-    juce::Value getPropertyAsValue()                { return targetTree.getPropertyAsValue (targetProperty, undoManager); }
+    juce::Value getPropertyAsValue()                { return targetTree().getPropertyAsValue (targetProperty(), undoManager); }
 
     /** True while the tree does not hold the property. */
-    bool isUsingDefault() const                     { return ! targetTree.hasProperty (targetProperty); }
+    bool isUsingDefault() const                     { return ! targetTree().hasProperty (targetProperty()); }
 
     Type getDefault() const                         { return defaultValue; }
     void setDefault (const Type& v)                 { defaultValue = v; }
@@ -140,7 +155,7 @@ public:
         if (cachedValue != newValue || isUsingDefault())
         {
             cachedValue = newValue;
-            targetTree.setProperty (targetProperty, juce::VariantConverter<Type>::toVar (newValue), undoManagerToUse);
+            targetTree().setProperty (targetProperty(), juce::VariantConverter<Type>::toVar (newValue), undoManagerToUse);
         }
     }
 
@@ -149,7 +164,7 @@ public:
 
     void resetToDefault (juce::UndoManager* undoManagerToUse)
     {
-        targetTree.removeProperty (targetProperty, undoManagerToUse);
+        targetTree().removeProperty (targetProperty(), undoManagerToUse);
         forceUpdateOfCachedValue();
     }
 
@@ -169,14 +184,14 @@ public:
 
     void forceUpdateOfCachedValue() override
     {
-        if (auto* v = targetTree.getPropertyPointer (targetProperty))
+        if (auto* v = targetTree().getPropertyPointer (targetProperty()))
             cachedValue = juce::VariantConverter<Type>::fromVar (*v);
         else
             cachedValue = defaultValue;
     }
 
-    juce::ValueTree& getValueTree() noexcept                { return targetTree; }
-    const juce::Identifier& getPropertyID() const noexcept  { return targetProperty; }
+    juce::ValueTree getValueTree() const                    { return targetTree(); }
+    const juce::Identifier& getPropertyID() const noexcept  { return targetProperty(); }
     juce::UndoManager* getUndoManager() noexcept            { return undoManager; }
 
 private:

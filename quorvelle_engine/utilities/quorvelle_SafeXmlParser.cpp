@@ -4,6 +4,7 @@
 #include "quorvelle_CrashTracer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -226,7 +227,7 @@ namespace
                     ++p;
 
                 if (attributeNames != nullptr)
-                    attributeNames->emplace (nameStart, (size_t) (p - nameStart));
+                    noteAttributeName (std::string_view (nameStart, (size_t) (p - nameStart)));
 
                 if (isNonAscii (*p))
                     return fail ("attribute name that is not ASCII");
@@ -314,6 +315,22 @@ namespace
             return scanStartTag();
         }
 
+        /** Adds a name to the set of the document's attribute names. Nearly every name
+            repeats from element to element: a small table of the names seen last spares
+            the set's hashing for those.
+        */
+        void noteAttributeName (std::string_view name)
+        {
+            const auto slot = (name.size() * 31u + (unsigned char) name.front() * 7u + (unsigned char) name.back())
+                                & (recentNames.size() - 1);
+
+            if (recentNames[slot] == name)
+                return;
+
+            recentNames[slot] = name;
+            attributeNames->emplace (name);
+        }
+
         const char* const start;
         const char* p;
         const char* doctypeStart = nullptr;
@@ -323,6 +340,7 @@ namespace
 
         /** When set, collects the distinct attribute names of the document. */
         std::unordered_set<std::string_view>* attributeNames = nullptr;
+        std::array<std::string_view, 64> recentNames {};
     };
 
     juce::String scanText (const char* utf8Text, size_t* doctypeStart, size_t* doctypeEnd,

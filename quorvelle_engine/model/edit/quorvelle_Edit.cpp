@@ -28,6 +28,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/ara/quorvelle_ARADocument.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
@@ -144,6 +145,23 @@ void Edit::recordDestructionStep (const char* step)
 }
 
 //==============================================================================
+/** Calls the function for each audio clip on the edit's clip tracks (folders included)
+    until it answers false.
+*/
+static void visitAllAudioClips (const Edit& edit, const std::function<bool (AudioClipBase&)>& f)
+{
+    edit.visitAllTracks ([&f] (Track& t)
+    {
+        if (auto* ct = dynamic_cast<ClipTrack*> (&t))
+            for (auto* c : ct->getClips())
+                if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
+                    if (! f (*audioClip))
+                        return false;
+
+        return true;
+    }, true);
+}
+
 /** The file of the edit's project item; empty when no open project holds the item. */
 static juce::File findFileOfItem (const ProjectItemID& id)
 {
@@ -539,15 +557,14 @@ void Edit::initialise (const juce::XmlElement& root)
     }
 
     // An edit holding a Melodyne clip makes and restores its ARA document while it loads.
-    visitAllTrackItems ([this] (TrackItem& item)
+    // Only clip tracks hold audio clips: their lists are read as they are, without the
+    // copy and the sort by start of every track's items.
+    visitAllAudioClips (*this, [this] (AudioClipBase& clip)
     {
-        if (auto* clip = dynamic_cast<AudioClipBase*> (&item))
+        if (clip.elastiqueMode.get() == AudioClipBase::modeMelodyne)
         {
-            if (clip->elastiqueMode.get() == AudioClipBase::modeMelodyne)
-            {
-                araDocument->getPimpl();
-                return false;
-            }
+            araDocument->getPimpl();
+            return false;
         }
 
         return true;
@@ -702,11 +719,9 @@ Edit::~Edit()
     // The clips' ARA objects go before the document that holds them.
 
     if (trackList != nullptr)
-        visitAllTrackItems ([] (TrackItem& item)
+        visitAllAudioClips (*this, [] (AudioClipBase& clip)
         {
-            if (auto* clip = dynamic_cast<AudioClipBase*> (&item))
-                clip->releaseMelodyneReader();
-
+            clip.releaseMelodyneReader();
             return true;
         });
 

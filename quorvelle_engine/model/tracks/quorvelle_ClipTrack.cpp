@@ -529,6 +529,7 @@ void ClipTrack::refreshTrackItems()
 
     trackItemsDirty = false;
     trackItems.clearQuick();
+    trackItems.ensureStorageAllocated (getClips().size() + getCollectionClips().size());
 
     for (auto* c : getClips())
         trackItems.add (c);
@@ -536,8 +537,11 @@ void ClipTrack::refreshTrackItems()
     for (auto* cc : getCollectionClips())
         trackItems.add (cc);
 
-    std::sort (trackItems.begin(), trackItems.end(),
-               [] (TrackItem* a, TrackItem* b) { return a->getStartTime() < b->getStartTime(); });
+    // The clips are usually in order already (a track keeps its clip trees sorted).
+    const auto startsEarlier = [] (TrackItem* a, TrackItem* b) { return a->getStartTime() < b->getStartTime(); };
+
+    if (! std::is_sorted (trackItems.begin(), trackItems.end(), startsEarlier))
+        std::sort (trackItems.begin(), trackItems.end(), startsEarlier);
 }
 
 void ClipTrack::flushPluginStates()

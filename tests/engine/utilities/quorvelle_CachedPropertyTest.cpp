@@ -3,6 +3,7 @@
 // owner's own listeners read the new values.
 #include <gtest/gtest.h>
 #include <quorvelle_engine/utilities/quorvelle_CachedProperty.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_engine;
 
@@ -157,4 +158,102 @@ TEST (CachedPropertyTest, AGroupGoneBeforeItsPropertiesLeavesThemSafe)
     EXPECT_EQ (value.get(), 1.0);
     value = 7.0;
     EXPECT_EQ ((double) tree.getProperty (levelId), 7.0);
+}
+
+TEST (CachedPropertyTest, ManyPropertiesHoldTheirTreeThroughOneHandleAndKeepItOnceTheGroupIsGone)
+{
+    juce::UndoManager um;
+    juce::ValueTree tree ("CLIP");
+    auto group = std::make_unique<CachedPropertyGroup>();
+    std::vector<std::unique_ptr<CachedProperty<int>>> values;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        values.push_back (std::make_unique<CachedProperty<int>> (*group));
+        values.back()->referTo (tree, juce::Identifier ("p" + juce::String (i)), &um, i);
+    }
+
+    // An object's properties cost its tree one reference, not one each.
+    EXPECT_EQ (tree.getReferenceCount(), 2);
+
+    group.reset();
+
+    // Without the group, each property holds the tree itself: it outlives every other
+    // holder, and writes and undo still reach it.
+    EXPECT_EQ (tree.getReferenceCount(), 41);
+    tree = {};
+
+    auto& last = *values.back();
+    auto held = last.getValueTree();
+    EXPECT_EQ (held.getReferenceCount(), 41);   // the forty properties and this copy
+    EXPECT_EQ (held.getType().toString(), "CLIP");
+
+    last = 390;
+    EXPECT_EQ ((int) held.getProperty ("p39"), 390);
+
+    um.undo();
+    EXPECT_FALSE (held.hasProperty ("p39"));
+}
+
+TEST (CachedPropertyTest, TheModelsNamesAreSharedAndANameMadeAtRunTimeIsKeptPastItsSource)
+{
+    juce::UndoManager um;
+    juce::ValueTree tree ("CLIP");
+    CachedPropertyGroup group;
+    const auto referencesTo = [] (const juce::Identifier& id) { return id.toString().getReferenceCount(); };
+
+    // A model constant's text is not taken again by each property that caches it; a name
+    // of the test's own is.
+    struct Case { const char* description; const juce::Identifier& name; int extraReferencesEach; };
+    const Case cases[] = { { "the model's constant", ModelIds::gain, 0 }, { "a name of the test", levelId, 1 } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        const int before = referencesTo (c.name);
+
+        {
+            std::vector<std::unique_ptr<CachedProperty<double>>> values;
+
+            for (int i = 0; i < 10; ++i)
+            {
+                values.push_back (std::make_unique<CachedProperty<double>> (group));
+                values.back()->referTo (tree, c.name, &um, 1.0);
+            }
+
+            EXPECT_EQ (referencesTo (c.name), before + 10 * c.extraReferencesEach);
+
+            values.front()->setValue (4.0, nullptr);
+            EXPECT_EQ ((double) tree.getProperty (c.name), 4.0);
+            EXPECT_EQ (values.back()->get(), 4.0);   // the other copies heard of it
+
+            tree.removeAllProperties (nullptr);
+            EXPECT_EQ (values.back()->get(), 1.0);
+        }
+
+        EXPECT_EQ (referencesTo (c.name), before);
+    }
+
+    // A name made for the call and gone (and swept from the string pool) before the
+    // property is used: the property keeps its own copy.
+    const auto uniqueText = "madeAtRunTime" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    CachedProperty<int> made (group);
+
+    {
+        const juce::Identifier temporary (uniqueText);
+        made.referTo (tree, temporary, &um, 3);
+    }
+
+    juce::StringPool::getGlobalPool().garbageCollect();
+    EXPECT_EQ (made.getPropertyID().toString(), uniqueText);
+
+    um.beginNewTransaction();
+    made = 9;
+    ASSERT_EQ (tree.getNumProperties(), 1);
+    EXPECT_EQ (tree.getPropertyName (0).toString(), uniqueText);
+    EXPECT_EQ ((int) tree.getProperty (tree.getPropertyName (0)), 9);
+
+    um.undo();
+    EXPECT_EQ (tree.getNumProperties(), 0);
+    EXPECT_EQ (made.get(), 3);
 }

@@ -114,3 +114,54 @@ TEST_F (ClipTrackLoadTest, AClipTreeMovedToAnotherTrackKeepsItsObjectButACopyWit
     EXPECT_EQ (replaced->state, copy);
     EXPECT_EQ (replaced->getName(), "second");
 }
+
+TEST_F (ClipTrackLoadTest, TheTracksItemsComeInStartOrderAndFollowAClipThatMoves)
+{
+    // Named by their starts; "d" is written first but starts last.
+    auto edit = loadEdit ("<EDIT><TRACK name=\"A\">"
+                          "<CLIP type=\"midi\" name=\"d\" start=\"6\" length=\"0.5\"/>"
+                          "<CLIP type=\"midi\" name=\"a\" start=\"0\" length=\"0.5\"/>"
+                          "<CLIP type=\"midi\" name=\"b\" start=\"2\" length=\"0.5\"/>"
+                          "<CLIP type=\"midi\" name=\"c\" start=\"4\" length=\"0.5\"/>"
+                          "</TRACK></EDIT>");
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+
+    const auto itemNames = [track]
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < track->getNumItems(); ++i)
+            names.add (track->getItem (i)->getName());
+
+        return names.joinIntoString (",");
+    };
+
+    EXPECT_EQ (itemNames(), "a,b,c,d");
+
+    const auto clipNamed = [track] (const juce::String& name) -> Clip*
+    {
+        for (auto* c : track->getClips())
+            if (c->getName() == name)
+                return c;
+
+        return nullptr;
+    };
+
+    // Moved before the others, moved past them, and undone: the list follows each time.
+    struct Step { const char* clip; double start; const char* expected; };
+    const Step steps[] = { { "d", 1.0, "a,d,b,c" }, { "a", 9.0, "d,b,c,a" }, { "b", 4.5, "d,c,b,a" } };
+
+    for (auto& s : steps)
+    {
+        SCOPED_TRACE (juce::String (s.clip) + " to " + juce::String (s.start));
+        auto* clip = clipNamed (s.clip);
+        ASSERT_NE (clip, nullptr);
+        edit->getUndoManager().beginNewTransaction();
+        clip->setPosition (s.start, clip->getLength(), clip->getOffset());
+        EXPECT_EQ (itemNames(), s.expected);
+    }
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (itemNames(), "d,b,c,a");
+}

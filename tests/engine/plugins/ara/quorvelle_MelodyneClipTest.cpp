@@ -579,3 +579,41 @@ TEST_F (MelodyneClipTest, WithoutMelodyneAnEditFromElsewhereLoadsReportsOnceAndS
     for (int i = 0; i < a->getNumAttributes(); ++i)
         EXPECT_EQ (a->getAttributeValue (i), b->getStringAttribute (a->getAttributeName (i))) << a->getAttributeName (i);
 }
+
+TEST_F (MelodyneClipTest, AnEditWithAMelodyneClipAnywhereMakesItsARADocumentHolderAsItLoads)
+{
+    ARAApi::setEntryPointFinder ({});
+    FilterManager::getInstance()->knownPluginList.clear();
+    edit.reset();
+
+    const auto loadEdit = [this] (const juce::String& text)
+    {
+        const auto file = temp.folder.getChildFile ("loaded.quorvelleedit");
+        file.replaceWithText (text);
+        return std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+    };
+
+    const juce::String melodyne ("<CLIP type=\"wave\" start=\"2\" length=\"1\" elastiqueMode=\""
+                                 + juce::String (AudioClipBase::modeMelodyne) + "\"/>");
+    const juce::String plain ("<CLIP type=\"wave\" start=\"0\" length=\"1\"/>");
+    const juce::String midi ("<CLIP type=\"midi\" start=\"0\" length=\"1\"/>");
+
+    struct Case { const char* description; juce::String tracks; bool expectDocument; };
+
+    const Case cases[] =
+    {
+        { "no Melodyne clip",              "<TRACK>" + plain + midi + "</TRACK><TRACK>" + plain + "</TRACK>", false },
+        { "the only clip",                 "<TRACK>" + melodyne + "</TRACK>", true },
+        { "after other clips",             "<TRACK>" + midi + plain + melodyne + "</TRACK>", true },
+        { "on the last of several tracks", "<TRACK>" + plain + "</TRACK><TRACK/><TRACK>" + plain + melodyne + "</TRACK>", true },
+        { "on a track inside a folder",    "<TRACK>" + plain + "</TRACK><FOLDERTRACK><TRACK>" + melodyne + "</TRACK></FOLDERTRACK>", true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        auto loaded = loadEdit ("<EDIT>" + c.tracks + "</EDIT>");
+        ASSERT_NE (loaded->getARADocumentHolder(), nullptr);
+        EXPECT_EQ (loaded->getARADocumentHolder()->getPimplIfCreated() != nullptr, c.expectDocument);
+    }
+}
