@@ -3,40 +3,31 @@
 #include "quorvelle_ModelIds.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace quorvelle_engine
 {
 
 namespace
 {
-    /** Whether a name is one of the model's constants, or another object defined among
-        them: such a name lives as long as the program does. The constants are defined
-        together, so they span one stretch of the program's static storage, where no
-        temporary or heap object can be.
+    /** Whether a name is one of the model's constants, which live as long as the
+        program does: the very objects, found by their addresses.
     */
     bool livesForTheProgram (const juce::Identifier& name) noexcept
     {
-        struct Span { std::uintptr_t first, last; };
-
-        static const Span span = []
+        static const std::vector<const juce::Identifier*> constants = []
         {
-            Span s { UINTPTR_MAX, 0 };
+            std::vector<const juce::Identifier*> all;
 
-            const auto take = [&s] (const juce::Identifier* id)
-            {
-                const auto address = reinterpret_cast<std::uintptr_t> (id);
-                s.first = std::min (s.first, address);
-                s.last = std::max (s.last, address);
-            };
+            for (auto* id : ModelIds::getAllIds())        all.push_back (id);
+            for (auto* id : ModelIdsExtra::getAllIds())   all.push_back (id);
 
-            for (auto* id : ModelIds::getAllIds())        take (id);
-            for (auto* id : ModelIdsExtra::getAllIds())   take (id);
-            return s;
+            std::sort (all.begin(), all.end(), std::less<const juce::Identifier*>());
+            return all;
         }();
 
-        const auto address = reinterpret_cast<std::uintptr_t> (&name);
-        return address >= span.first && address <= span.last;
+        return std::binary_search (constants.begin(), constants.end(), &name, std::less<const juce::Identifier*>());
     }
 }
 
