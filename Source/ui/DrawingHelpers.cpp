@@ -60,6 +60,43 @@ juce::Path scaledAboutCentre (const juce::Path& p, juce::Rectangle<float> bounds
     return copy;
 }
 
+const PathsForAreaCache::Paths& PathsForAreaCache::get (juce::Rectangle<int> area, int variant,
+                                                        const std::function<void (Paths&)>& build)
+{
+    for (auto& e : entries)
+        if (e.variant == variant && e.area == area)
+            return e.paths;
+
+    auto& e = entries[next];
+    next = (next + 1) % entries.size();
+    e.area = area;
+    e.variant = variant;
+
+    for (auto& p : e.paths)
+        p.clear();
+
+    build (e.paths);
+    return e.paths;
+}
+
+const PathsForAreaCache::Paths& getTrackHeaderShapes (juce::Rectangle<int> area)
+{
+    static PathsForAreaCache cache;
+
+    return cache.get (area, 0, [area] (PathsForAreaCache::Paths& p)
+    {
+        const juce::Rectangle<int> inner (area.getX() + 1, area.getY() + 1, juce::jmax (0, area.getWidth() - 2), juce::jmax (0, area.getHeight() - 2));
+        p[0].addRoundedRectangle (inner.toFloat(), 2.0f);
+
+        juce::Path ring;
+        juce::PathStrokeType (1.0f).createStrokedPath (ring, p[0]);
+
+        const auto bounds = area.toFloat();
+        p[1] = scaledAboutCentre (ring, bounds, 0.5f, 0.5f);
+        p[2] = scaledAboutCentre (ring, bounds, -0.5f, -0.5f);
+    });
+}
+
 void drawShapeWithOutline (juce::Graphics& g, const juce::Path& shape, const juce::Path& outline,
                            juce::Colour fill, juce::Colour shadow, juce::Colour highlight)
 {

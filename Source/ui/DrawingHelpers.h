@@ -6,6 +6,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <functional>
+
 //==============================================================================
 /** The colour's red, green and blue with the given alpha byte ("c at 0xNN"). */
 inline juce::Colour withAlphaByte (juce::Colour c, int alpha)
@@ -83,6 +86,37 @@ juce::Path createClipShapePath (juce::Rectangle<float>);
 
 /** The path scaled about its own centre so that its bounds grow by dx and dy pixels. */
 juce::Path scaledAboutCentre (const juce::Path&, juce::Rectangle<float> bounds, float dx, float dy);
+
+/** Paths a painter builds from an area alone, kept for the last few areas (and variants)
+    asked for: stroking a frame's ring costs more than filling it, and the rows of a list
+    ask for the same few sizes frame after frame. The paths are built by the same code
+    whether cached or not, so they paint the same pixels. Message thread only.
+*/
+class PathsForAreaCache
+{
+public:
+    using Paths = std::array<juce::Path, 3>;
+
+    /** The paths for the area and variant, built by the function when they are not kept. */
+    const Paths& get (juce::Rectangle<int> area, int variant, const std::function<void (Paths&)>& build);
+
+private:
+    struct Entry
+    {
+        juce::Rectangle<int> area;
+        int variant = -1;
+        Paths paths;
+    };
+
+    std::array<Entry, 16> entries;
+    size_t next = 0;
+};
+
+/** A track header's shape over its area: [0] the body, a rounded rectangle one pixel in
+    from the area's edges; [1] the body's one-pixel ring grown by half a pixel about the
+    area's centre; [2] that ring shrunk by half a pixel.
+*/
+const PathsForAreaCache::Paths& getTrackHeaderShapes (juce::Rectangle<int> area);
 
 /** An alert window made by the default look-and-feel, with no buttons yet: the caller
     adds its buttons and components and runs it.

@@ -177,9 +177,12 @@ void LightLookAndFeel::drawFramedBox (Graphics& g, Rectangle<int>& area, bool al
 
     if (bevelled)
     {
-        Path ring;
-        juce::PathStrokeType (1.0f).createStrokedPath (ring, body);
-        ring = scaledAboutCentre (ring, bodyRect, -0.5f, -0.5f);
+        static PathsForAreaCache cache;
+        const auto& ring = cache.get (area, 0, [&] (PathsForAreaCache::Paths& p)
+        {
+            juce::PathStrokeType (1.0f).createStrokedPath (p[0], body);
+            p[0] = scaledAboutCentre (p[0], bodyRect, -0.5f, -0.5f);
+        })[0];
 
         g.setGradientFill (gradient (y + 1.0f + (float) innerH * 0.5f, y + 1.0f + (float) innerH,
                                      { { 0.0, at (sc().dark, 0x28) }, { 0.96, at (sc().dark, 0x0a) }, { 1.0, at (sc().dark, 0x05) } }));
@@ -224,22 +227,19 @@ void LightLookAndFeel::drawTrackHeader (Graphics& g, Rectangle<int> area, Colour
     g.drawRect (area, 2);
 
     const auto r = area.toFloat();
-    Path body;
-    body.addRoundedRectangle (inner.toFloat(), 2.0f);
-    Path ring;
-    juce::PathStrokeType (1.0f).createStrokedPath (ring, body);
+    const auto& shapes = getTrackHeaderShapes (area);
 
     g.setGradientFill (lowerEdgeShade (r));
-    g.fillPath (scaledAboutCentre (ring, r, 0.5f, 0.5f));
+    g.fillPath (shapes[1]);
 
     g.setGradientFill (gradient (r.getY(), r.getBottom(), { { 0.0, c.overlaidWith (at (sc().dark, 0x02)) },
                                                             { 1.0, c.overlaidWith (at (sc().dark, 0x05)) } }));
-    g.fillPath (body);
+    g.fillPath (shapes[0]);
 
     if (area.getHeight() > 50)
     {
         g.setGradientFill (upperHighlight (r));
-        g.fillPath (scaledAboutCentre (ring, r, -0.5f, -0.5f));
+        g.fillPath (shapes[2]);
     }
 }
 

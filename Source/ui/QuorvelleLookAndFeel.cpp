@@ -796,36 +796,44 @@ void QuorvelleLookAndFeel::drawFramedBox (Graphics& g, Rectangle<int>& area, boo
         return;
     }
 
-    const auto r = area.toFloat();
-    const float b = bevelled ? 1.0f : 0.0f;
-
-    Path body;
-    body.addRoundedRectangle (rectF (r.getX() + b, r.getY() + b, r.getWidth() - 2.0f * b, r.getHeight() - 2.0f * b), 2.0f);
-
-    Path ring;
-    juce::PathStrokeType (1.0f).createStrokedPath (ring, body);
-
-    const auto centreX = r.getCentreX(), centreY = r.getCentreY();
-    auto ringScaled = [&] (float dx, float dy)
+    // The body, the bevel's outer ring and the inner ring.
+    static PathsForAreaCache cache;
+    const auto& shapes = cache.get (area, bevelled ? 1 : 0, [&] (PathsForAreaCache::Paths& p)
     {
-        auto p = ring;
-        p.applyTransform (juce::AffineTransform::scale (((float) w + dx) / (float) w, ((float) h + dy) / (float) h, centreX, centreY));
-        return p;
-    };
+        const auto r = area.toFloat();
+        const float b = bevelled ? 1.0f : 0.0f;
+        p[0].addRoundedRectangle (rectF (r.getX() + b, r.getY() + b, r.getWidth() - 2.0f * b, r.getHeight() - 2.0f * b), 2.0f);
+
+        Path ring;
+        juce::PathStrokeType (1.0f).createStrokedPath (ring, p[0]);
+
+        const auto centreX = r.getCentreX(), centreY = r.getCentreY();
+        auto ringScaled = [&] (float dx, float dy)
+        {
+            auto scaled = ring;
+            scaled.applyTransform (juce::AffineTransform::scale (((float) w + dx) / (float) w, ((float) h + dy) / (float) h, centreX, centreY));
+            return scaled;
+        };
+
+        if (bevelled)
+            p[1] = ringScaled (0.5f, 0.5f);
+
+        p[2] = bevelled ? ringScaled (-1.0f, -1.0f) : ring;
+    });
 
     if (bevelled)
     {
         g.setColour (withAlphaByte (sc().light, 0x0a));
-        g.fillPath (ringScaled (0.5f, 0.5f));
+        g.fillPath (shapes[1]);
     }
 
     g.setColour (withAlphaByte (sc().dark, 0x7a));
-    g.fillPath (body);
+    g.fillPath (shapes[0]);
 
     if (h > 5)
     {
         g.setColour (withAlphaByte (sc().dark, 0x51));
-        g.fillPath (bevelled ? ringScaled (-1.0f, -1.0f) : ring);
+        g.fillPath (shapes[2]);
     }
 }
 
@@ -853,23 +861,18 @@ void QuorvelleLookAndFeel::drawTrackHeader (Graphics& g, Rectangle<int> area, Co
     g.setColour (sc().background);
     outlineRect (g, area, 2);
 
-    Path body;
-    body.addRoundedRectangle (inner.toFloat(), 2.0f);
-    Path ring;
-    juce::PathStrokeType (1.0f).createStrokedPath (ring, body);
-
-    const auto bounds = area.toFloat();
+    const auto& shapes = getTrackHeaderShapes (area);
 
     g.setColour (withAlphaByte (sc().dark, 0x51));
-    g.fillPath (scaledAboutCentre (ring, bounds, 0.5f, 0.5f));
+    g.fillPath (shapes[1]);
 
     g.setColour (c);
-    g.fillPath (body);
+    g.fillPath (shapes[0]);
 
     if (area.getHeight() > 50)
     {
         g.setColour (withAlphaByte (sc().light, 0x05));
-        g.fillPath (scaledAboutCentre (ring, bounds, -0.5f, -0.5f));
+        g.fillPath (shapes[2]);
     }
 }
 

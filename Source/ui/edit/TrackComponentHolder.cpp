@@ -507,7 +507,11 @@ void TrackComponentHolder::paintOverChildren (juce::Graphics& g)
     if (schemeColours.containerBackground.getAlpha() != 0)
         grid = schemeColours.containerBackground.overlaidWith (grid);
 
-    const int height = getHeight();
+    // The columns are filled a band of rows at a time: a whole column at once walks the
+    // image a row apart per pixel, which the memory caches handle far worse than a band
+    // of rows that stays in them. Every pixel gets the same single fill either way.
+    struct Column { int x; juce::Colour colour; };
+    juce::Array<Column> columns;
 
     for (auto line : lines)
     {
@@ -518,10 +522,21 @@ void TrackComponentHolder::paintOverChildren (juce::Graphics& g)
             const float cover = juce::jmin (right, (float) column + 1.0f) - juce::jmax (left, (float) column);
 
             if (cover > 0.0f)
-            {
-                g.setColour (grid.withMultipliedAlpha (cover));
-                g.fillRect (column, 0, 1, height);
-            }
+                columns.add ({ column, grid.withMultipliedAlpha (cover) });
+        }
+    }
+
+    constexpr int bandHeight = 32;
+    const int top = juce::jmax (0, clip.getY()), bottom = juce::jmin (getHeight(), clip.getBottom());
+
+    for (int y = top; y < bottom; y += bandHeight)
+    {
+        const int h = juce::jmin (bandHeight, bottom - y);
+
+        for (const auto& c : columns)
+        {
+            g.setColour (c.colour);
+            g.fillRect (c.x, y, 1, h);
         }
     }
 }

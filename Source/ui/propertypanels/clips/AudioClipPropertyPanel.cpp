@@ -28,6 +28,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/ara/quorvelle_MelodyneFileReader.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
@@ -87,7 +89,27 @@ namespace
         return f.getFullPathName().isEmpty() || ! f.exists() || f.isDirectory();
     }
 
-    /** The rows of the loop page whose targets this build has not got: shown disabled. */
+    /** Why the clip's Melodyne actions cannot run, or the empty String when they can. The
+        clip is set up quietly first, so that one whose playback has not been built yet
+        gets its reader now.
+    */
+    juce::String whyMelodyneIsUnavailable (AudioClipBase& clip)
+    {
+        if (clip.elastiqueMode.get() != AudioClipBase::modeMelodyne)
+            return TRANS("the first selected clip does not use Melodyne");
+
+        if (clip.setUpARA (clip.edit, true))
+            return {};
+
+        auto* manager = FilterManager::getInstance();
+
+        if (manager == nullptr || manager->getMelodyneDescriptions().isEmpty())
+            return TRANS("no ARA-compatible plugins were found");
+
+        return TRANS("Melodyne could not be set up for this clip");
+    }
+
+    /** Shows the last row added greyed out. */
     void disableLast (UIPropertySet& set)
     {
         if (auto* row = set.rows.getLast().get())
@@ -287,12 +309,20 @@ void AudioClipBaseSelectableClass::addTimeStretchProperties (Edit& edit, const S
 
     if (m > 0)
     {
-        // Melodyne needs an ARA host, which this platform has not got.
-        set.addButtonProperty (PropertyID ("Show Melodyne UI"), TRANS("Show Melodyne's editor"), 1, 16, 3, 8);
-        disableLast (set);
-        set.addButtonProperty (PropertyID ("Convert to MIDI clip"), TRANS("Use Melodyne to convert this audio clip to MIDI."),
-                               1, 16, 4, 8);
-        disableLast (set);
+        // Both act on the first clip through its Melodyne reader: without a working one
+        // they show greyed, saying why.
+        const auto unavailable = whyMelodyneIsUnavailable (*clips.getFirst());
+
+        auto addMelodyneButton = [&] (const char* id, const juce::String& tip, int row)
+        {
+            set.addButtonProperty (PropertyID (id), unavailable.isEmpty() ? tip : tip + " (" + unavailable + ")", 1, 16, row, 8);
+
+            if (unavailable.isNotEmpty())
+                disableLast (set);
+        };
+
+        addMelodyneButton ("Show Melodyne UI", TRANS("Show Melodyne's editor"), 3);
+        addMelodyneButton ("Convert to MIDI clip", TRANS("Use Melodyne to convert this audio clip to MIDI."), 4);
     }
     else if (p == n)
     {
@@ -798,6 +828,17 @@ void AudioClipBaseSelectableClass::setProperty (const SetPropertyParams& params)
               || is (id, "Beat Points<p>") || is (id, "Adjust Markers<p>"))
     {
         runSourceAction (params, *first, w);
+    }
+    else if (is (id, "Show Melodyne UI"))
+    {
+        if (auto* reader = first->getMelodyneReader())
+            reader->showPluginWindow();
+    }
+    else if (is (id, "Convert to MIDI clip"))
+    {
+        // A reader whose set-up failed has no notes to give: nothing to convert or report.
+        if (auto* reader = first->getMelodyneReader(); reader != nullptr && reader->isValid())
+            first->convertToMidiClip();
     }
     else if (is (id, "Sell In Marketplace"))
     {

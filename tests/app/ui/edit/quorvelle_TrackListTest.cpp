@@ -605,3 +605,76 @@ TEST_F (TrackListTest, SixteenHeadersAreDrawnInTheirColoursInBothSchemes)
 
     instances().setLightColourScheme (false);
 }
+
+TEST_F (TrackListTest, HeadersPaintTheSamePixelsAfterTheirSizesChangedAndCameBack)
+{
+    // The headers' shapes are kept per size: after every row had a size of its own (more
+    // sizes than are kept) and went back, the list must paint exactly as before.
+    makeEdit (16, 1400, 900);
+    auto tracks = audioTracks();
+    auto* folder = edit->insertNewFolderTrack (Track::getSiblingInsertPosition (*tracks[2]), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    edit->moveTrack (tracks[1], TrackPlacement (folder->itemID, {}));
+    tracks[0]->height = 70.0;
+    selection->select (tracks[3], false);
+    auto& vs = edit->getViewState();
+
+    auto paintOver = [&] (juce::Colour fill)
+    {
+        juce::Image image (juce::Image::RGB, list->getWidth(), list->getHeight(), false);
+        image.clear (image.getBounds(), fill);
+        juce::Graphics g (image);
+        list->paintEntireComponent (g, false);
+        return image;
+    };
+
+    auto countDiffering = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        return n;
+    };
+
+    for (bool lightScheme : { false, true })
+        for (bool plugInColumn : { false, true })
+            for (double top : { 0.0, -37.0 })
+            {
+                SCOPED_TRACE (juce::String (lightScheme ? "light" : "default") + (plugInColumn ? ", plug-in column" : "")
+                                + ", top " + juce::String (top));
+                instances().setLightColourScheme (lightScheme);
+                vs.filtersVisible = plugInColumn;
+                vs.trackTop = top;
+                list->sendLookAndFeelChange();
+                list->resized();
+
+                // The first paint after a layout settles what the rows show (their
+                // meters among them): the comparison starts from the second.
+                paintOver (juce::Colours::black);
+                const auto first = paintOver (juce::Colours::black);
+                EXPECT_EQ (countDiffering (first, paintOver (juce::Colours::black)), 0);
+
+                juce::Array<double> heights;
+
+                for (int i = 0; i < tracks.size(); ++i)
+                {
+                    heights.add (tracks[i]->height.get());
+                    tracks[i]->height = 40.0 + 3.0 * i;
+                }
+
+                list->resized();
+                paintOver (juce::Colours::black);
+
+                for (int i = 0; i < tracks.size(); ++i)
+                    tracks[i]->height = heights[i];
+
+                list->resized();
+                paintOver (juce::Colours::black);
+                EXPECT_EQ (countDiffering (first, paintOver (juce::Colours::black)), 0);
+            }
+
+    instances().setLightColourScheme (false);
+}

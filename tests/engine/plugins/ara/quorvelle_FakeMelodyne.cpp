@@ -464,27 +464,4 @@ FakeMelodyne::Region* FakeMelodyne::onlyRegion()
     return regions.size() == 1 ? &regions.begin()->second : nullptr;
 }
 
-//==============================================================================
-void MelodyneTest::SetUp()
-{
-    AudioClipTestBase::SetUp();
-    fake = std::make_unique<FakeMelodyne>();
-    sourceFile = writeGeneratedFile (temp.folder.getChildFile ("voice.wav"), 2, (int) (2.0 * clipTestRate));
-}
-
-void MelodyneTest::TearDown()
-{
-    held.clear();
-    edit.reset();
-    fake.reset();
-    AudioClipTestBase::TearDown();
-}
-
-WaveAudioClip* MelodyneTest::addMelodyneClip (double start, double length, double offset)
-{
-    juce::NamedValueSet properties;
-    properties.set (ModelIds::elastiqueMode, AudioClipBase::modeMelodyne);
-    return addClip (start, length, offset, properties, sourceFile);
-}
-
 } // namespace quorvelle_test

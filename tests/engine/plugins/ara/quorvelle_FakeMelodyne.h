@@ -86,15 +86,34 @@ struct FakeMelodyne
     std::unique_ptr<Impl> impl;
 };
 
-/** The fixture of the Melodyne tests: an edit and the fake. */
+/** The fixture of the Melodyne tests: an edit and the fake. Defined here in full, so that
+    the application's tests can use the fake without the engine tests' fixtures.
+*/
 class MelodyneTest  : public AudioClipTestBase
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override
+    {
+        AudioClipTestBase::SetUp();
+        fake = std::make_unique<FakeMelodyne>();
+        sourceFile = writeGeneratedFile (temp.folder.getChildFile ("voice.wav"), 2, (int) (2.0 * clipTestRate));
+    }
+
+    void TearDown() override
+    {
+        held.clear();
+        edit.reset();
+        fake.reset();
+        AudioClipTestBase::TearDown();
+    }
 
     /** A clip of a generated stereo file (2 s, at the tests' rate) in the Melodyne mode. */
-    quorvelle_engine::WaveAudioClip* addMelodyneClip (double start = 0.0, double length = 2.0, double offset = 0.0);
+    quorvelle_engine::WaveAudioClip* addMelodyneClip (double start = 0.0, double length = 2.0, double offset = 0.0)
+    {
+        juce::NamedValueSet properties;
+        properties.set (ModelIds::elastiqueMode, quorvelle_engine::AudioClipBase::modeMelodyne);
+        return addClip (start, length, offset, properties, sourceFile);
+    }
 
     ScopedTempFolder temp;
     juce::File sourceFile;

@@ -1,24 +1,32 @@
 // The audio clip panel against a real edit: its rows per selection, a table of row writes
 // with their values and undo, typed text in its number rows, multi-clip gain drags, the
 // fades, stretching and pitch, the loop page, the channel chooser and time-signature rows,
-// crossfades, the edit clip page, and a render that hears the pitch change.
+// crossfades, the edit clip page, a render that hears the pitch change, and the Melodyne
+// rows: with a working reader the editor opens and the analysed notes become a MIDI clip
+// at the audio clip's place (with undo); without one both buttons are greyed and say why.
 
 #include "quorvelle_ClipPanelTestSupport.h"
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+#include <tests/engine/plugins/ara/quorvelle_FakeMelodyne.h>
 
 #include <ui/ColourScheme.h>
 #include <ui/edit/WarpTimePreviewComponent.h>
 #include <ui/projects/media/MediaPreviewComponent.h>
+#include <ui/properties/ButtonPropertyComp.h>
 #include <ui/properties/ChoicePropertyComp.h>
 #include <ui/properties/NumberPropertyComp.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/propertypanels/clips/AudioClipPropertyPanel.h>
 #include <ui/propertypanels/clips/ClipPanelRows.h>
 #include <ui/widgets/TextHelpers.h>
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
+#include <quorvelle_engine/plugins/ara/quorvelle_MelodyneFileReader.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
 
@@ -897,4 +905,257 @@ TEST_F (AudioClipSourceTest, ThePreviewDrawsTheLoopsBeatsAsGreyLinesBetweenItsMa
 
         EXPECT_EQ (lines, c.lines);
     }
+}
+
+//==============================================================================
+
+namespace
+{
+    class AudioClipMelodyneRowsTest  : public ClipPanelTest
+    {
+    protected:
+        void TearDown() override
+        {
+            VSTPlugin::WindowState::windowCreator = savedWindowCreator;
+            ClipPanelTest::TearDown();
+            fake.reset();
+        }
+
+        /** A new edit with one audio track, and no fake: the edit goes first, as its clips
+            hold objects of the fake.
+        */
+        void startAfresh()
+        {
+            tracks.clear();
+            edit.reset();
+            fake.reset();
+            edit = Edit::createNewEdit();
+            manager->editViewState = &edit->getViewState();
+        }
+
+        /** A wave clip of a stereo sine file on the first track, in the Melodyne mode. */
+        WaveAudioClip* melodyneClip (double start, double length)
+        {
+            auto* c = addClip<WaveAudioClip> (*tracks[0], "wave", start, length);
+
+            if (c != nullptr)
+            {
+                c->setSourceItemFile (writeSine (temp.folder.getChildFile ("voice.wav"), { 0.5f, 0.5f }, 2.0));
+                c->elastiqueMode = AudioClipBase::modeMelodyne;
+                edit->getUndoManager().clearUndoHistory();
+            }
+
+            return c;
+        }
+
+        juce::Array<MidiClip*> midiClipsOf (AudioTrack& t)
+        {
+            juce::Array<MidiClip*> result;
+
+            for (auto* c : t.getClips())
+                if (auto* m = dynamic_cast<MidiClip*> (c))
+                    result.add (m);
+
+            return result;
+        }
+
+        /** The button of a row of the panel the holder shows, or null. */
+        static ButtonComp* buttonOf (DetailComponentHolder& holder, const char* id)
+        {
+            auto* panel = holder.getPanel();
+            auto* row = panel != nullptr ? dynamic_cast<ButtonPropertyComp*> (panel->getPropertySet().findProperty (id)) : nullptr;
+            return row != nullptr ? row->getEditor() : nullptr;
+        }
+
+        std::unique_ptr<quorvelle_test::FakeMelodyne> fake;
+        const std::function<std::unique_ptr<juce::Component> (VSTPlugin&)> savedWindowCreator = VSTPlugin::WindowState::windowCreator;
+    };
+}
+
+//==============================================================================
+TEST_F (AudioClipMelodyneRowsTest, ConvertToMidiClipPutsTheAnalysedNotesInAMidiClipAtTheClipsPlaceAndUndoTakesItAway)
+{
+    fake = std::make_unique<quorvelle_test::FakeMelodyne>();
+    fake->notes = { { 60, 0.5, 1.0, 0.25 }, { 67, 1.0, 1.5, 0.5 } };
+    auto* a = melodyneClip (4.0, 2.0);
+    ASSERT_NE (a, nullptr);
+
+    DetailComponentHolder holder (*manager);
+    holder.setBounds (0, 0, 1200, 220);
+    manager->select (a, false);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return buttonOf (holder, "Convert to MIDI clip") != nullptr; }));
+
+    auto* convert = buttonOf (holder, "Convert to MIDI clip");
+    ASSERT_TRUE (convert->isEnabled());
+    EXPECT_EQ (convert->getTooltip(), TRANS("Use Melodyne to convert this audio clip to MIDI."));
+    ASSERT_NE (a->getMelodyneReader(), nullptr);
+    EXPECT_TRUE (a->getMelodyneReader()->isValid());
+
+    newTransaction();
+    convert->triggerClick();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return midiClipsOf (*tracks[0]).size() == 1; }));
+
+    auto* midi = midiClipsOf (*tracks[0]).getFirst();
+    EXPECT_DOUBLE_EQ (midi->getStartTime(), 4.0);
+    EXPECT_DOUBLE_EQ (midi->getLength(), 2.0);
+    EXPECT_EQ (midi->getName(), a->getName());
+
+    // The notes in the order they sound, their times in beats at the edit's 120 bpm.
+    const auto notes = midi->state.getChildWithName (ModelIds::MIDISEQUENCE);
+    ASSERT_EQ (notes.getNumChildren(), 2);
+
+    struct Expected { int pitch; double beat, length; };
+    const Expected expected[] = { { 60, 2.0, 0.5 }, { 67, 3.0, 1.0 } };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ ((int) notes.getChild (i).getProperty (ModelIds::p), expected[i].pitch) << i;
+        EXPECT_DOUBLE_EQ ((double) notes.getChild (i).getProperty (ModelIds::b), expected[i].beat) << i;
+        EXPECT_DOUBLE_EQ ((double) notes.getChild (i).getProperty (ModelIds::l), expected[i].length) << i;
+    }
+
+    // The audio clip is left as it was; undo removes the new clip only.
+    EXPECT_EQ (tracks[0]->getClips().size(), 2);
+    newTransaction();
+    ASSERT_TRUE (undo());
+    EXPECT_TRUE (midiClipsOf (*tracks[0]).isEmpty());
+    ASSERT_EQ (tracks[0]->getClips().size(), 1);
+    EXPECT_EQ (tracks[0]->getClips().getFirst(), a);
+}
+
+TEST_F (AudioClipMelodyneRowsTest, ConvertingAClipWithoutNotesSaysSoAndMakesNothing)
+{
+    fake = std::make_unique<quorvelle_test::FakeMelodyne>();
+    auto* a = melodyneClip (1.0, 2.0);
+    ASSERT_NE (a, nullptr);
+
+    const auto rows = panelOf (selectionOf ({ a })).createPropertySet (selectionOf ({ a }));
+    auto* row = findRow (rows, "Convert to MIDI clip");
+    ASSERT_NE (row, nullptr);
+    EXPECT_TRUE (row->isEnabled());
+
+    set (selectionOf ({ a }), "Convert to MIDI clip", TRANS("Convert to MIDI clip"));
+    EXPECT_TRUE (bubbleShown (TRANS("No MIDI notes were found by the plugin!")));
+    EXPECT_EQ (tracks[0]->getClips().size(), 1);
+}
+
+TEST_F (AudioClipMelodyneRowsTest, ShowMelodyneUIOpensTheWindowOfTheClipsPlugIn)
+{
+    fake = std::make_unique<quorvelle_test::FakeMelodyne>();
+    int windowsMade = 0;
+    VSTPlugin::WindowState::windowCreator = [&] (VSTPlugin&) { ++windowsMade; return std::make_unique<juce::Component>(); };
+
+    auto* a = melodyneClip (0.0, 2.0);
+    ASSERT_NE (a, nullptr);
+    const auto rows = panelOf (selectionOf ({ a })).createPropertySet (selectionOf ({ a }));
+    auto* row = findRow (rows, "Show Melodyne UI");
+    ASSERT_NE (row, nullptr);
+    EXPECT_TRUE (row->isEnabled());
+
+    auto* reader = a->getMelodyneReader();
+    ASSERT_TRUE (reader != nullptr && reader->isValid());
+    auto& window = reader->player->binding->plugin->windowState;
+    EXPECT_FALSE (window.isWindowShowing());
+
+    set (selectionOf ({ a }), "Show Melodyne UI", TRANS("Show Melodyne UI"));
+    EXPECT_EQ (windowsMade, 1);
+    EXPECT_TRUE (window.isWindowShowing());
+}
+
+TEST_F (AudioClipMelodyneRowsTest, WithoutAWorkingReaderBothButtonsAreGreyedAndSayWhy)
+{
+    struct Case
+    {
+        const char* name;
+        bool fakeKnown, refuseController, firstIsMelodyne;
+        juce::String reason;
+    };
+
+    const Case cases[] = {
+        { "no Melodyne plug-in known",     false, false, true,  TRANS("no ARA-compatible plugins were found") },
+        { "the plug-in refuses the edit",  true,  true,  true,  TRANS("Melodyne could not be set up for this clip") },
+        { "the first clip is not Melodyne", true, false, false, TRANS("the first selected clip does not use Melodyne") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startAfresh();
+        tracks.add (edit->insertNewAudioTrack ({}, nullptr));
+
+        if (c.fakeKnown)
+        {
+            fake = std::make_unique<quorvelle_test::FakeMelodyne>();
+            fake->refuseController = c.refuseController;
+            fake->notes = { { 60, 0.5, 1.0, 0.25 } };
+        }
+
+        auto* melodyne = melodyneClip (3.0, 2.0);
+        ASSERT_NE (melodyne, nullptr);
+        juce::Array<Selectable*> clips { melodyne };
+
+        if (! c.firstIsMelodyne)
+            clips.insert (0, addClip<WaveAudioClip> (*tracks[0], "wave", 0.0, 2.0));
+
+        SelectableList list;
+
+        for (auto* s : clips)
+            list.add (s);
+
+        const auto rows = panelOf (list).createPropertySet (list);
+
+        for (const auto& [id, tip] : { std::pair<const char*, juce::String> { "Show Melodyne UI", TRANS("Show Melodyne's editor") },
+                                       { "Convert to MIDI clip", TRANS("Use Melodyne to convert this audio clip to MIDI.") } })
+        {
+            auto* row = dynamic_cast<ButtonPropertyComp*> (findRow (rows, id));
+            ASSERT_NE (row, nullptr) << id;
+            EXPECT_FALSE (row->isEnabled()) << id;
+            EXPECT_FALSE (row->getEditor()->isEnabled()) << id;
+            EXPECT_EQ (row->getEditor()->getTooltip(), tip + " (" + c.reason + ")") << id;
+        }
+
+        // Asked anyway (a stale panel), the actions change nothing and say nothing.
+        const int clipsBefore = tracks[0]->getClips().size();
+        set (list, "Convert to MIDI clip", TRANS("Convert to MIDI clip"));
+        set (list, "Show Melodyne UI", TRANS("Show Melodyne UI"));
+        EXPECT_EQ (tracks[0]->getClips().size(), clipsBefore);
+        EXPECT_TRUE (responder.bubbles.empty());
+    }
+}
+
+TEST_F (AudioClipMelodyneRowsTest, GreyedButtonsPaintDimmerThanWorkingOnes)
+{
+    // The same clip, painted with a working reader and without: the disabled face is
+    // drawn differently from the enabled one.
+    auto paintRow = [&] (bool withFake)
+    {
+        startAfresh();
+        tracks.add (edit->insertNewAudioTrack ({}, nullptr));
+
+        if (withFake)
+            fake = std::make_unique<quorvelle_test::FakeMelodyne>();
+
+        auto* a = melodyneClip (0.0, 2.0);
+        const auto rows = panelOf (selectionOf ({ a })).createPropertySet (selectionOf ({ a }));
+        auto* row = findRow (rows, "Convert to MIDI clip");
+        juce::Image image (juce::Image::ARGB, 200, 24, true);
+
+        if (row != nullptr)
+        {
+            row->setBounds (0, 0, 200, 24);
+            juce::Graphics g (image);
+            row->paintEntireComponent (g, false);
+        }
+
+        return image;
+    };
+
+    const auto working = paintRow (true), greyed = paintRow (false);
+    int differing = 0;
+
+    for (int y = 0; y < working.getHeight(); ++y)
+        for (int x = 0; x < working.getWidth(); ++x)
+            differing += working.getPixelAt (x, y) != greyed.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (differing, 50);
 }
