@@ -1,4 +1,5 @@
 #include "quorvelle_XTestSupport.h"
+#include "quorvelle_XGestures.h"
 
 #include <misc/SetupWindow.h>
 #include <misc/UpdateChecker.h>
@@ -851,6 +852,11 @@ juce::StringArray getUnexpectedErrorLines (const juce::String& log)
 bool saveWithCtrlS (const std::string& displayName, const juce::File& editFile, int timeoutMs)
 {
     const auto unsaved = editFile.getLastModificationTime();
+    return pressCtrlSUntil (displayName, [&] { return editFile.getLastModificationTime() != unsaved; }, timeoutMs);
+}
+
+bool pressCtrlSUntil (const std::string& displayName, const std::function<bool()>& holds, int timeoutMs)
+{
     auto lastPress = juce::Time::getMillisecondCounter() - 2000;
 
     return waitFor ([&]
@@ -861,8 +867,40 @@ bool saveWithCtrlS (const std::string& displayName, const juce::File& editFile, 
             runXdotool (displayName, { "key", "ctrl+s" });
         }
 
-        return editFile.getLastModificationTime() != unsaved;
+        return holds();
     }, timeoutMs);
+}
+
+bool dragThrough (const std::string& displayName, const std::vector<juce::Point<int>>& points,
+                  int stepPauseMs, int pauseBeforePressMs)
+{
+    if (points.empty())
+        return false;
+
+    const auto seconds = [] (int ms) { return juce::String (ms / 1000.0, 3).toStdString(); };
+    const auto moveTo = [] (std::vector<std::string>& args, juce::Point<int> p)
+    {
+        args.insert (args.end(), { "mousemove", std::to_string (p.x), std::to_string (p.y) });
+    };
+
+    std::vector<std::string> args;
+    moveTo (args, points.front());
+
+    if (pauseBeforePressMs > 0)
+        args.insert (args.end(), { "sleep", seconds (pauseBeforePressMs) });
+
+    args.insert (args.end(), { "mousedown", "1" });
+
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        moveTo (args, points[i]);
+
+        if (stepPauseMs > 0)
+            args.insert (args.end(), { "sleep", seconds (stepPauseMs) });
+    }
+
+    args.insert (args.end(), { "mouseup", "1" });
+    return runXdotool (displayName, args);
 }
 
 juce::Range<int> waitForSteadyRun (const ApplicationOnScreen& app, const std::function<juce::Range<int> (const juce::Image&)>& findRun,

@@ -60,14 +60,7 @@ namespace
 
 TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDraggingATapLengthensItsEcho)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    const juce::Point<int> size (1600, 1000);
-    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-    const int listTop = tabTop + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
-    const auto editFile = createEdit (listWidth);
+    const auto editFile = createEdit (suiteEffectWindowListWidth());
     ASSERT_FALSE (tileInList.isEmpty());
 
     {
@@ -77,38 +70,18 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
         ASSERT_NEAR (renderFirstEchoMs (before), 500.0, 1.0) << "the echo before the tap moves";
     }
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-
-    for (const char* scheme : { "Default", "Light Scheme" })
+    forEachColourScheme (temp.folder, suiteEffectWindowRuns ("delay designer window"), [&] { return editFile; }, [&] (ColourSchemeRun& run)
     {
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("delay designer window ") + scheme;
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
+        const auto& name = run.name;
         const auto& edit = editFile;
         DD atStart;
         ASSERT_TRUE (loadSavedSuiteEffect (edit, "Echo Workbench", atStart));
         const float startMs = atStart.getParameterValueInUnits (tapDelay);
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", edit));
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { edit.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto tile = tileInList.translated (listLeft, listTop);
-        const auto background = getSchemeColour (scheme, "background");
-        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), tile.reduced (12, 8), background, 12) > 0; }, 30000))
-            << home.getLogFile().loadFileAsString();
+        const auto grab = [&] { return run.grab(); };
 
         // A click on the tile opens the plug-in window with the delay's own editor.
         juce::Rectangle<int> area;
-        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QEcho Workbench", { 1000, 650 }, area);
+        const auto editorWindow = openEditorWindowFromTile (run, suiteEffectWindowTileOnScreen (tileInList), "#QEcho Workbench", { 1000, 650 }, area);
         ASSERT_NE (editorWindow, 0u);
 
         // The editor fills the window's content, 5 pixels in from its sides and bottom.
@@ -133,17 +106,13 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
         saveScreenshot (before, name);
 
         // Dragged 171 pixels to the right with the mouse: half a second later.
-        std::vector<std::string> gesture { "mousemove", std::to_string (handle.x), std::to_string (handle.y), "mousedown", "1" };
+        std::vector<juce::Point<int>> path { handle };
 
         for (int step = 1; step <= 9; ++step)
-            for (auto& s : { std::string ("mousemove"), std::to_string (handle.x + 19 * step), std::to_string (handle.y),
-                             std::string ("sleep"), std::string ("0.05") })
-                gesture.push_back (s);
+            path.push_back (handle + juce::Point<int> (19 * step, 0));
 
-        gesture.push_back ("mouseup");
-        gesture.push_back ("1");
-        ASSERT_TRUE (runXdotool (server.displayName, gesture));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
+        ASSERT_TRUE (dragThrough (run.displayName(), path));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
 
         // The handle now stands half a second later, and its old place is empty.
         juce::Image after;
@@ -155,31 +124,15 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
 
         // Closed, and the edit saved from the main window: the file holds the longer delay
         // (the second run starts from the first one's), and its state renders the echo later.
-        x.requestClose (editorWindow);
-        ASSERT_TRUE (waitFor ([&]
-        {
-            for (auto& w : x.listViewableWindows())
-                if (w.first == editorWindow)
-                    return false;
-
-            return true;
-        }, 10000)) << "the editor did not close";
-
         // The main window takes the keys back: focused, and a click on the empty part of its
         // track list, right of where the editor's window stood.
-        ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", "--sync", std::to_string (window) }));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1300", "700", "click", "1" }));
         DD saved;
         const auto unsaved = edit.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
+        EXPECT_TRUE (closeEditorWindowAndSave (run, editorWindow, { 1300, 700 }, [&]
         {
-            if (presses++ % 40 == 0)
-                runXdotool (server.displayName, { "key", "ctrl+s" });
-
             return loadSavedSuiteEffect (edit, "Echo Workbench", saved) && saved.getParameterValueInUnits (tapDelay) > startMs + 300.0f;
-        }, 15000)) << "saved delay " << saved.getParameterValueInUnits (tapDelay) << " after " << startMs
-                   << (edit.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
+        })) << "saved delay " << saved.getParameterValueInUnits (tapDelay) << " after " << startMs
+            << (edit.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
         saveScreenshot (grab(), name + " saved");
 
         // 171 pixels of 3424 for ten seconds: 499 ms later, give or take a pixel.
@@ -187,8 +140,6 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
         EXPECT_NEAR (ms, startMs + 499.4f, 6.0f);
         EXPECT_EQ (saved.getParameterValueInUnits (DD::getTapParameterIndex (1, DD::tapEnableField)), 0.0f) << "no other tap came on";
         EXPECT_NEAR (renderFirstEchoMs (saved), ms, 1.0) << "the echo follows the tap";
-
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

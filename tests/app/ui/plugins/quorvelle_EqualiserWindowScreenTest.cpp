@@ -48,7 +48,8 @@ namespace
                 p->setValueNotifyingHost (p->convertTo0to1 (value));
             }
 
-            return writeEditWithSuiteEffect (temp.folder, eq, quorvelle::EqualiserAudioProcessor::getEffectInfo(), listWidth, tileInList);
+            return writeEditWithSuiteEffect (temp.folder.getChildFile (juce::Uuid().toString()), eq, quorvelle::EqualiserAudioProcessor::getEffectInfo(),
+                                             listWidth, tileInList);
         }
 
         /** The centre of the pixels of the colour (within the tolerance) in the area, and
@@ -77,45 +78,25 @@ namespace
 
 TEST_F (EqualiserWindowScreenTest, TheEqualisersEditorOpensFromItsTileAndABandIsDraggedOnItsCurve)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    const juce::Point<int> size (1600, 1000);
-    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-    const int listTop = tabTop + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
-    const auto editFile = createEdit (listWidth);
-    ASSERT_FALSE (tileInList.isEmpty());
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
     const auto bandColour = quorvelle::getBandColour (0, 5);
 
-    for (const char* scheme : { "Default", "Light Scheme" })
+    // Each run opens an edit of its own, as the application closed at the end of a run may
+    // have written the last one.
+    forEachColourScheme (temp.folder, suiteEffectWindowRuns ("equaliser window"), [&]
     {
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("equaliser window ") + scheme;
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto tile = tileInList.translated (listLeft, listTop);
-        const auto background = getSchemeColour (scheme, "background");
-        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), tile.reduced (12, 8), background, 12) > 0; }, 30000))
-            << home.getLogFile().loadFileAsString();
+        auto editFile = createEdit (suiteEffectWindowListWidth());
+        EXPECT_FALSE (tileInList.isEmpty());
+        return editFile;
+    },
+    [&] (ColourSchemeRun& run)
+    {
+        ASSERT_FALSE (tileInList.isEmpty());
+        const auto& name = run.name;
+        const auto grab = [&] { return run.grab(); };
 
         // A click on the tile opens the plug-in window with the equaliser's own editor.
         juce::Rectangle<int> area;
-        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QEqualiser", { 700, 300 }, area);
+        const auto editorWindow = openEditorWindowFromTile (run, suiteEffectWindowTileOnScreen (tileInList), "#QEqualiser", { 700, 300 }, area);
         ASSERT_NE (editorWindow, 0u);
 
         // The band's handle, in its colour, once the editor has painted it: in the graph,
@@ -134,19 +115,13 @@ TEST_F (EqualiserWindowScreenTest, TheEqualisersEditorOpensFromItsTileAndABandIs
 
         // Dragged 80 px right and 60 px up with the mouse.
         const auto end = start + juce::Point<int> (80, -60);
-        std::vector<std::string> gesture { "mousemove", std::to_string (start.x), std::to_string (start.y), "mousedown", "1" };
+        std::vector<juce::Point<int>> path { start };
 
         for (int step = 1; step <= 8; ++step)
-        {
-            const auto p = start + (end - start) * step / 8;
-            for (auto& s : { std::string ("mousemove"), std::to_string (p.x), std::to_string (p.y), std::string ("sleep"), std::string ("0.05") })
-                gesture.push_back (s);
-        }
+            path.push_back (start + (end - start) * step / 8);
 
-        gesture.push_back ("mouseup");
-        gesture.push_back ("1");
-        ASSERT_TRUE (runXdotool (server.displayName, gesture));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
+        ASSERT_TRUE (dragThrough (run.displayName(), path));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
 
         // The handle follows the mouse to where it was let go.
         std::pair<juce::Point<int>, int> moved;
@@ -162,14 +137,14 @@ TEST_F (EqualiserWindowScreenTest, TheEqualisersEditorOpensFromItsTileAndABandIs
         // its old place, and the area under it changed.
         EXPECT_GT (meanPixelDifference (before, after, { end.x - 40, end.y - 5, 80, start.y - end.y + 10 }), 3.0);
 
-        x.requestClose (editorWindow);
+        run.x().requestClose (editorWindow);
         EXPECT_TRUE (waitFor ([&]
         {
-            for (auto& w : x.listViewableWindows())
+            for (auto& w : run.x().listViewableWindows())
                 if (w.first == editorWindow)
                     return false;
 
             return true;
         }, 10000)) << "the editor did not close";
-    }
+    });
 }

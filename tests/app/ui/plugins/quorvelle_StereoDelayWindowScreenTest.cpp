@@ -62,14 +62,7 @@ namespace
 
 TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLengthensTheDelay)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    const juce::Point<int> size (1600, 1000);
-    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-    const int listTop = tabTop + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
-    const auto editFile = createEdit (listWidth);
+    const auto editFile = createEdit (suiteEffectWindowListWidth());
     ASSERT_FALSE (tileInList.isEmpty());
 
     {
@@ -79,38 +72,18 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
         ASSERT_NEAR (renderFirstEchoMs (before), 500.0, 1.0) << "the echo before the knob turns";
     }
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-
-    for (const char* scheme : { "Default", "Light Scheme" })
+    forEachColourScheme (temp.folder, suiteEffectWindowRuns ("stereo delay window"), [&] { return editFile; }, [&] (ColourSchemeRun& run)
     {
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("stereo delay window ") + scheme;
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
+        const auto& name = run.name;
         const auto& edit = editFile;
         SD atStart;
         ASSERT_TRUE (loadSavedSuiteEffect (edit, "Stereo Delay", atStart));
         const float startMs = atStart.getParameterValueInUnits (SD::lDelayMsIndex);
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", edit));
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { edit.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto tile = tileInList.translated (listLeft, listTop);
-        const auto background = getSchemeColour (scheme, "background");
-        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), tile.reduced (12, 8), background, 12) > 0; }, 30000))
-            << home.getLogFile().loadFileAsString();
+        const auto grab = [&] { return run.grab(); };
 
         // A click on the tile opens the plug-in window with the delay's own editor.
         juce::Rectangle<int> area;
-        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QStereo Delay", { 606, 600 }, area);
+        const auto editorWindow = openEditorWindowFromTile (run, suiteEffectWindowTileOnScreen (tileInList), "#QStereo Delay", { 606, 600 }, area);
         ASSERT_NE (editorWindow, 0u);
 
         // The editor fills the window's content, 5 pixels in from its sides and bottom.
@@ -151,17 +124,13 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
         EXPECT_NEAR (divider, 254, 1) << "the editor stands where its window puts it";
 
         // Dragged 60 px up with the mouse.
-        std::vector<std::string> gesture { "mousemove", std::to_string (knob.x), std::to_string (knob.y), "mousedown", "1" };
+        std::vector<juce::Point<int>> path { knob };
 
         for (int step = 1; step <= 6; ++step)
-            for (auto& s : { std::string ("mousemove"), std::to_string (knob.x), std::to_string (knob.y - 10 * step),
-                             std::string ("sleep"), std::string ("0.05") })
-                gesture.push_back (s);
+            path.push_back (knob - juce::Point<int> (0, 10 * step));
 
-        gesture.push_back ("mouseup");
-        gesture.push_back ("1");
-        ASSERT_TRUE (runXdotool (server.displayName, gesture));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
+        ASSERT_TRUE (dragThrough (run.displayName(), path));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
 
         // The knob's arc and its readout changed.
         juce::Image after;
@@ -175,7 +144,7 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
         // (the second run starts from the first one's), and its state renders the echo later.
         SD saved;
         const auto unsaved = edit.getLastModificationTime();
-        ASSERT_TRUE (closeEditorWindowAndSave (x, server.displayName, editorWindow, window, { 900, 700 }, [&]
+        ASSERT_TRUE (closeEditorWindowAndSave (run, editorWindow, { 900, 700 }, [&]
         {
             return loadSavedSuiteEffect (edit, "Stereo Delay", saved) && saved.getParameterValueInUnits (SD::lDelayMsIndex) > startMs + 200.0f;
         })) << "saved left delay " << saved.getParameterValueInUnits (SD::lDelayMsIndex) << " after " << startMs
@@ -185,22 +154,13 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
         const float ms = saved.getParameterValueInUnits (SD::lDelayMsIndex);
         EXPECT_EQ (saved.getParameterValueInUnits (SD::rDelayMsIndex), 500.0f) << "the right line is untouched";
         EXPECT_NEAR (renderFirstEchoMs (saved), ms, 1.0) << "the echo follows the knob";
-
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }
 
 TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDroppedByEscapeAndUndoneFromTheTitleBar)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    const juce::Point<int> size (1600, 1000);
-    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-    const int listTop = tabTop + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
-    const auto editFile = createEdit (listWidth);
+    const auto editFile = createEdit (suiteEffectWindowListWidth());
     ASSERT_FALSE (tileInList.isEmpty());
 
     // Where the wet level's readout and the title bar's undo and redo buttons stand in
@@ -221,50 +181,38 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
         ASSERT_GE (wetReadout.getWidth(), 40);
     }
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
+    // The edit is saved at the end of each run, so the second run types another value:
+    // 42.3 (snapped to 42.5) in the Default scheme, 61.2 (61.0) in the Light one.
+    struct Typed { const char* text; float wet; };
+    const auto typedIn = [] (const ColourSchemeRun& run) { return run.lightScheme ? Typed { "61.2", 61.0f } : Typed { "42.3", 42.5f }; };
 
-    // The edit is saved at the end of each run, so the second run types another value.
-    struct Run { const char* scheme; const char* typed; float wet; };
-    const Run runs[] = { { "Default", "42.3", 42.5f }, { "Light Scheme", "61.2", 61.0f } };
-
-    for (auto& run : runs)
+    // The effect's editors take the scheme of the effect's own settings.
+    auto runs = suiteEffectWindowRuns ("delay readout");
+    runs.prepareHome = [] (const AppHome& home, const juce::File&)
     {
-        SCOPED_TRACE (run.scheme);
-        const juce::String name = juce::String ("delay readout ") + run.scheme;
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
-        const auto& edit = editFile;
-        const bool light = juce::String (run.scheme) != "Default";
-        ASSERT_TRUE (prepareJackHome (home, light, edit));
-
-        // The effect's editors take the scheme of the effect's own settings.
+        // forEachColourScheme names each run's home after the run's scheme.
+        const bool light = home.home.getFileName().endsWith ("LightScheme");
         const auto effectSettings = home.home.getChildFile (".config/Application Support/Quorvelle/#QStereo Delay/#QStereo Delay.settings");
         ASSERT_TRUE (effectSettings.getParentDirectory().createDirectory());
         ASSERT_TRUE (effectSettings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"colourScheme\" val=\"")
                                                      + (light ? "1" : "0") + "\"/>\n</PROPERTIES>\n"));
+    };
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { edit.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto tile = tileInList.translated (listLeft, listTop);
-        const auto background = getSchemeColour (run.scheme, "background");
-        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), tile.reduced (12, 8), background, 12) > 0; }, 30000))
-            << home.getLogFile().loadFileAsString();
+    forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& schemeRun)
+    {
+        const auto typed = typedIn (schemeRun);
+        const auto& name = schemeRun.name;
+        const auto& edit = editFile;
+        const juce::Point<int> size = runs.size;
+        const auto grab = [&] { return schemeRun.grab(); };
 
         juce::Rectangle<int> area;
-        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QStereo Delay", { 606, 600 }, area);
+        const auto editorWindow = openEditorWindowFromTile (schemeRun, suiteEffectWindowTileOnScreen (tileInList), "#QStereo Delay", { 606, 600 }, area);
         ASSERT_NE (editorWindow, 0u);
         const juce::Point<int> editor (area.getX() + 5, area.getBottom() - 5 - 600);
         const auto readout = wetReadout + editor;
         const auto readoutCentre = [&] { return std::vector<std::string> { "mousemove", std::to_string (readout.getCentreX()), std::to_string (readout.getCentreY()) }; };
-        const auto run_ = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, args); };
+        const auto run_ = [&] (std::vector<std::string> args) { return schemeRun.xdo (args); };
 
         // A screenshot once the readout has looked the same for 1.2 s: longer than a blink
         // of the caret, so an editor still open over it is not taken for the readout.
@@ -312,7 +260,7 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
         saveScreenshot (steady(), name + " editing");
 
         // Typed and applied with Return: the readout shows the new value.
-        ASSERT_TRUE (run_ ({ "type", "--delay", "60", run.typed }));
+        ASSERT_TRUE (run_ ({ "type", "--delay", "60", typed.text }));
         ASSERT_TRUE (run_ ({ "key", "Return" }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (initial, grab(), readout) > 1.0; }, 10000));
         const auto applied = steady();
@@ -365,20 +313,19 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
 
         // Typed once more, to be saved.
         ASSERT_TRUE (openEditor (initial));
-        ASSERT_TRUE (run_ ({ "type", "--delay", "60", run.typed }));
+        ASSERT_TRUE (run_ ({ "type", "--delay", "60", typed.text }));
         ASSERT_TRUE (run_ ({ "key", "Return" }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (applied, grab(), readout) < 0.5; }, 10000)) << "the value was not typed again";
 
         // Saved from the main window, the edit holds the typed value, snapped to its step.
         SD saved;
-        EXPECT_TRUE (closeEditorWindowAndSave (x, server.displayName, editorWindow, window, { 900, 700 }, [&]
+        EXPECT_TRUE (closeEditorWindowAndSave (schemeRun, editorWindow, { 900, 700 }, [&]
         {
-            return loadSavedSuiteEffect (edit, "Stereo Delay", saved) && saved.getParameterValueInUnits (SD::wetIndex) == run.wet;
+            return loadSavedSuiteEffect (edit, "Stereo Delay", saved) && saved.getParameterValueInUnits (SD::wetIndex) == typed.wet;
         })) << "saved wet level " << saved.getParameterValueInUnits (SD::wetIndex);
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (schemeRun.home));
+    });
 }
 
 namespace

@@ -1,9 +1,11 @@
 #include "quorvelle_SuiteEffectScreenSupport.h"
-#include "../../quorvelle_ScreenTestEdits.h"
+#include "../../quorvelle_ScreenTestFilterEdits.h"
 
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
 #include <ui/edit/plugins/FilterComponent.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
 
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -28,26 +30,15 @@ juce::File writeEditWithSuiteEffect (const juce::File& folder, juce::AudioProces
                                      juce::Rectangle<int>& tileInList)
 {
     quorvelle::installEffectSuite (*FilterManager::getInstance());
-    quorvelle_test::TestEditSetup setup;
-    setup.numTracks = 2;
 
     juce::MemoryBlock block;
     effect.getStateInformation (block);
 
-    return writeProjectEdit (folder, setup, [&] (Edit& edit)
+    return writeEditWithFirstTrackFilter (folder, listWidth, tileInList, [&] (Edit&, AudioTrack& track)
     {
-        auto& view = edit.getViewState();
-        view.viewLeft = 0.0;
-        view.viewRight = 40.0;
-        view.filtersVisible = true;
-        setAudioTrackRowHeights (edit, 60.0);
-
         auto state = VSTPlugin::create (quorvelle::createPluginDescription (info));
         state.setProperty (ModelIds::state, block.toBase64Encoding(), nullptr);
-        auto* track = edit.getTracksOfType<AudioTrack>()[0];
-        ASSERT_NE (track->getFilterList()->insertFilter (state, 0), nullptr);
-
-        tileInList = findFirstFilterTileInList (edit, *track, listWidth);
+        ASSERT_NE (track.getFilterList()->insertFilter (state, 0), nullptr);
     });
 }
 
@@ -112,13 +103,43 @@ double renderFirstEchoMs (juce::AudioProcessor& effect)
     return bestAt < 0 ? -1.0 : bestAt * 1000.0 / rate;
 }
 
-unsigned long openEditorWindowFromTile (XClient& x, const std::string& display, unsigned long mainWindow,
-                                        juce::Rectangle<int> tile, const juce::String& title,
+ColourSchemeRuns suiteEffectWindowRuns (const juce::String& name)
+{
+    ColourSchemeRuns runs;
+    runs.name = name;
+    runs.warmUpRuns = 0;
+    runs.screen = "1600x1000x24";
+    runs.size = { 1600, 1000 };
+    runs.pointer = { 900, 700 };
+    return runs;
+}
+
+int suiteEffectWindowListWidth()
+{
+    return suiteEffectWindowRuns ({}).size.x - 8 - 14;
+}
+
+juce::Rectangle<int> suiteEffectWindowTileOnScreen (juce::Rectangle<int> tileInList)
+{
+    return tileInList.translated (4, MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39);
+}
+
+unsigned long openEditorWindowFromTile (const ColourSchemeRun& run, juce::Rectangle<int> tile, const juce::String& title,
                                         juce::Point<int> leastSize, juce::Rectangle<int>& area)
 {
+    auto& x = run.x();
+    const auto mainWindow = run.app.window;
+    const auto background = getSchemeColour (run.scheme, "background");
+
+    if (! waitFor ([&] { return countPixelsUnlike (run.grab(), tile.reduced (12, 8), background, 12) > 0; }, run.settleTimeoutMs()))
+    {
+        ADD_FAILURE() << "the tile at " << tile.toString() << " was never drawn\n" << run.log();
+        return 0;
+    }
+
     const auto windowsBefore = x.listViewableWindows().size();
 
-    if (! runXdotool (display, { "mousemove", std::to_string (tile.getCentreX()), std::to_string (tile.getCentreY()), "click", "1" }))
+    if (! run.xdo ({ "mousemove", std::to_string (tile.getCentreX()), std::to_string (tile.getCentreY()), "click", "1" }))
     {
         ADD_FAILURE() << "xdotool did not click the tile";
         return 0;
@@ -148,10 +169,10 @@ unsigned long openEditorWindowFromTile (XClient& x, const std::string& display, 
     return editorWindow;
 }
 
-::testing::AssertionResult closeEditorWindowAndSave (XClient& x, const std::string& display, unsigned long editorWindow,
-                                                     unsigned long mainWindow, juce::Point<int> emptyPlace,
-                                                     const std::function<bool()>& saved)
+::testing::AssertionResult closeEditorWindowAndSave (const ColourSchemeRun& run, unsigned long editorWindow,
+                                                     juce::Point<int> emptyPlace, const std::function<bool()>& saved)
 {
+    auto& x = run.x();
     x.requestClose (editorWindow);
 
     if (! waitFor ([&]
@@ -164,19 +185,11 @@ unsigned long openEditorWindowFromTile (XClient& x, const std::string& display, 
         }, 10000))
         return ::testing::AssertionFailure() << "the editor did not close";
 
-    if (! runXdotool (display, { "windowfocus", "--sync", std::to_string (mainWindow) })
-         || ! runXdotool (display, { "mousemove", std::to_string (emptyPlace.x), std::to_string (emptyPlace.y), "click", "1" }))
+    if (! run.xdo ({ "windowfocus", "--sync", std::to_string (run.app.window) })
+         || ! run.xdo ({ "mousemove", std::to_string (emptyPlace.x), std::to_string (emptyPlace.y), "click", "1" }))
         return ::testing::AssertionFailure() << "xdotool could not reach the main window";
 
-    int presses = 0;
-
-    if (! waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                runXdotool (display, { "key", "ctrl+s" });
-
-            return saved();
-        }, 15000))
+    if (! pressCtrlSUntil (run.displayName(), saved, 15000))
         return ::testing::AssertionFailure() << "the saved edit never held what was asked";
 
     return ::testing::AssertionSuccess();

@@ -5,6 +5,7 @@
 // click through it, and its editor's window opened from its tile in the application.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_XGestures.h"
 
 #include <quorvelle_effects/framework/quorvelle_EffectInfo.h>
 
@@ -34,19 +35,30 @@ namespace quorvelle_app_test
     */
     double renderFirstEchoMs (juce::AudioProcessor& effect);
 
-    /** Clicks the effect's tile on the display and waits for a window other than the main
-        one, whose title holds the text, to reach at least that size. Its id, with its
-        screen area in area; 0 when none came (the failure is reported).
+    /** The runs of an effect window's screen test, its screenshots named after the name:
+        no warm-up, a screen and a main window of 1600 x 1000, the pointer put at (900, 700),
+        an empty part of the track list.
     */
-    unsigned long openEditorWindowFromTile (XClient&, const std::string& display, unsigned long mainWindow,
-                                            juce::Rectangle<int> tile, const juce::String& title,
+    ColourSchemeRuns suiteEffectWindowRuns (const juce::String& name);
+
+    /** The width of the track list in the window of suiteEffectWindowRuns, and where a tile
+        of that list stands on its screen.
+    */
+    int suiteEffectWindowListWidth();
+    juce::Rectangle<int> suiteEffectWindowTileOnScreen (juce::Rectangle<int> tileInList);
+
+    /** Waits until the run's window shows the effect's tile, clicks it and waits for a
+        window other than the main one, whose title holds the text, to reach at least that
+        size. Its id, with its screen area in area; 0 when none came (the failure is
+        reported).
+    */
+    unsigned long openEditorWindowFromTile (const ColourSchemeRun&, juce::Rectangle<int> tile, const juce::String& title,
                                             juce::Point<int> leastSize, juce::Rectangle<int>& area);
 
     /** Closes the effect's window, gives the main window the keys back (focused, and a
         click on an empty place of its track list) and presses ctrl+S, again now and then,
         until saved() holds (within 15 s).
     */
-    ::testing::AssertionResult closeEditorWindowAndSave (XClient&, const std::string& display, unsigned long editorWindow,
-                                                         unsigned long mainWindow, juce::Point<int> emptyPlace,
-                                                         const std::function<bool()>& saved);
+    ::testing::AssertionResult closeEditorWindowAndSave (const ColourSchemeRun&, unsigned long editorWindow,
+                                                         juce::Point<int> emptyPlace, const std::function<bool()>& saved);
 }

@@ -5,26 +5,15 @@
 // saved with ctrl+S holds the preset's values, and ctrl+Z then ctrl+S give the old values
 // back; in both colour schemes, with screenshots.
 
-#include "../quorvelle_PanelScreenGeometry.h"
-#include "../../../quorvelle_XTestSupport.h"
-#include "../../../quorvelle_ScreenTestEdits.h"
+#include "quorvelle_FilterPanelScreenSupport.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
 
-#include <ui/edit/TrackComponent.h>
-#include <ui/edit/TrackComponentHolder.h>
-#include <ui/edit/plugins/FilterComponent.h>
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
-#include <ui/properties/UIPropertyPanel.h>
-#include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/propertypanels/plugins/FilterPresetComponent.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_ReverbFilter.h>
-#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 
 using namespace quorvelle_app_test;
@@ -32,27 +21,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** The saved edit's reverb state, or an invalid tree. */
-    juce::ValueTree savedReverb (const juce::File& editFile)
-    {
-        std::function<juce::ValueTree (const juce::ValueTree&)> find = [&] (const juce::ValueTree& v) -> juce::ValueTree
-        {
-            if (v.hasType (ModelIds::FILTER) && v[ModelIds::type].toString() == "reverb")
-                return v;
-
-            for (auto child : v)
-                if (auto found = find (child); found.isValid())
-                    return found;
-
-            return {};
-        };
-
-        if (auto xml = juce::parseXML (editFile))
-            return find (juce::ValueTree::fromXml (*xml));
-
-        return {};
-    }
-
     /** Writes a preset library holding two reverb presets into the home's preferences:
         "Small Room", then "Cathedral" (which the menu lists first).
     */
@@ -95,25 +63,14 @@ namespace
         */
         juce::File createEdit (int listWidth)
         {
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 2;
-
-            return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
+            return writeEditWithFirstTrackFilter (temp.folder.getChildFile (juce::Uuid().toString()), listWidth, tileInList,
+                                                  [] (Edit&, AudioTrack& track)
             {
-                auto& view = edit.getViewState();
-                view.viewLeft = 0.0;
-                view.viewRight = 40.0;
-                view.filtersVisible = true;
-                setAudioTrackRowHeights (edit, 60.0);
-
-                auto* track = edit.getTracksOfType<AudioTrack>()[0];
                 juce::ValueTree v (ModelIds::FILTER);
                 v.setProperty (ModelIds::type, "reverb", nullptr);
                 v.setProperty ("roomSize", 0.3f, nullptr);
                 v.setProperty ("damp", 0.5f, nullptr);
-                ASSERT_NE (track->getFilterList()->insertFilter (v, 0), nullptr);
-
-                tileInList = findFirstFilterTileInList (edit, *track, listWidth);
+                ASSERT_NE (track.getFilterList()->insertFilter (v, 0), nullptr);
             });
         }
 
@@ -123,68 +80,42 @@ namespace
 
 TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndoTakesItBack)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    const juce::Point<int> size (1920, 1080);
-    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-    const int listTop = tabTop + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
+    const FilterPanelScreen screen;
 
     // The properties panel sits in the middle of the edit tab's bottom quarter, its rows on
     // a grid of 32 columns (as the edit tab and the panel holder lay them out).
-    const PanelScreenGeometry geometry (size);
-    const auto panel = geometry.panel;
-
-    const auto cellOnScreen = [&] (int gx, int gy, int gw, int gh) { return geometry.rowBounds (gx, gy, gw, gh); };
+    const auto panel = screen.geometry.panel;
 
     // The preset row's Load button, as the row lays its buttons out, and the sliders of
     // room size and damping.
-    const auto presetRow = cellOnScreen (24, 5, 8, 1);
+    const auto presetRow = screen.geometry.rowBounds (24, 5, 8, 1);
     const int buttonWidth = (int) std::floor (0.23333333 * presetRow.getWidth());
     const juce::Rectangle<int> loadButton (presetRow.getRight() - 2 - 3 * buttonWidth, presetRow.getY() + 2,
                                            buttonWidth, presetRow.getHeight() - 4);
-    const auto sliders = cellOnScreen (0, 0, 14, 2);
+    const auto sliders = screen.geometry.rowBounds (0, 0, 14, 2);
     ASSERT_GT (loadButton.getWidth(), 20);
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
+    auto runs = filterPanelRuns ("preset row");
+    runs.prepareHome = [] (const AppHome& home, const juce::File&) { ASSERT_TRUE (writeLibraryWithReverbPresets (home)); };
 
-    for (const char* scheme : { "Default", "Light Scheme" })
+    forEachColourScheme (temp.folder, runs, [&]
     {
-        SCOPED_TRACE (scheme);
-        const auto editFile = createEdit (listWidth);
+        auto editFile = createEdit (screen.listWidth);
+        EXPECT_FALSE (tileInList.isEmpty());
+        return editFile;
+    },
+    [&] (ColourSchemeRun& run)
+    {
         ASSERT_FALSE (tileInList.isEmpty());
-        const juce::String name = juce::String ("preset row ") + scheme;
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (writeLibraryWithReverbPresets (home));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-        const auto grab = [&] { return app.grab(); };
-
-        const auto tile = tileInList.translated (listLeft, listTop);
-        const auto tileCore = tile.reduced (12, 8);
-        const auto background = getSchemeColour (scheme, "background");
-
-        juce::Image shot;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); return countPixelsUnlike (shot, tileCore, background, 12) > tileCore.getWidth() * tileCore.getHeight() / 3; }, 30000))
-            << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (500);
-        const auto unselected = grab();
+        auto& x = run.x();
 
         // A click on the tile selects the reverb: its panel with the preset row appears.
-        const auto click = tile.getCentre();
-        EXPECT_TRUE (app.clickUntilAreaChanges (click, unselected, panel)) << "no reverb panel appeared";
+        juce::Image unselected;
+        EXPECT_TRUE (selectFilterByItsTile (run, screen.tileOnScreen (tileInList), panel, unselected));
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
         juce::Thread::sleep (500);
-        const auto selected = grab();
-        saveScreenshot (selected, name + " reverb selected");
+        const auto selected = run.grab();
+        saveScreenshot (selected, run.name + " reverb selected");
 
         // The row's buttons stand out from the row's box: the Load button is drawn there.
         EXPECT_GT (countPixelsUnlike (selected, loadButton.reduced (3), selected.getPixelAt (presetRow.getX() + 3, presetRow.getCentreY()), 10),
@@ -192,17 +123,16 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
 
         // Load opens the menu of reverb presets below the button.
         const auto windowsBefore = x.listViewableWindows();
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (loadButton.getCentreX()),
-                                                       std::to_string (loadButton.getCentreY()), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (loadButton.getCentreX()), std::to_string (loadButton.getCentreY()), "click", "1" }));
         const auto menu = waitForMenuWindow (x, windowsBefore, 5000);
         ASSERT_NE (menu, 0u) << "the Load menu did not show";
         const auto menuArea = x.getScreenBounds (menu);
         EXPECT_GE (menuArea.getHeight(), 40);
         juce::Thread::sleep (400);
-        saveScreenshot (grab(), name + " load menu");
+        saveScreenshot (run.grab(), run.name + " load menu");
 
         // Down and Return choose the first entry, "Cathedral"; the menu goes.
-        ASSERT_TRUE (runXdotool (server.displayName, { "key", "Down", "Return" }));
+        ASSERT_TRUE (run.xdo ({ "key", "Down", "Return" }));
         const auto menuGone = [&]
         {
             const auto windows = x.listViewableWindows();
@@ -210,28 +140,23 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
         };
 
         EXPECT_TRUE (waitFor (menuGone, 3000)) << "the Load menu stayed";
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "300" }));
 
         // The room size and damping sliders move.
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), selected, sliders) > 0.5; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), selected, sliders) > 0.5; }, 5000))
             << "the sliders did not change";
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " preset loaded");
+        saveScreenshot (run.grab(), run.name + " preset loaded");
 
         // ctrl+S saves the edit, whose reverb then has the preset's values.
         const auto saveUntil = [&] (const std::function<bool (const juce::ValueTree&)>& wanted)
         {
-            int presses = 0;
             juce::ValueTree saved;
-
-            const bool ok = waitFor ([&]
+            const bool ok = pressCtrlSUntil (run.displayName(), [&]
             {
-                if (presses++ % 40 == 0)
-                    runXdotool (server.displayName, { "key", "ctrl+s" });
-
-                saved = savedReverb (editFile);
+                saved = findSavedFilter (run.editFile, "reverb");
                 return saved.isValid() && wanted (saved);
-            }, 10000);
+            });
 
             return std::make_pair (ok, saved);
         };
@@ -242,16 +167,14 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
         EXPECT_NEAR ((float) afterLoad.getProperty ("damp"), 0.05f, 0.001f);
 
         // ctrl+Z undoes the preset as one step: saved again, the reverb is as it was.
-        ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+z" }));
+        ASSERT_TRUE (run.xdo ({ "key", "ctrl+z" }));
         auto [undone, afterUndo] = saveUntil ([] (const juce::ValueTree& v) { return (float) v.getProperty ("roomSize", 1.0f) < 0.5f; });
         EXPECT_TRUE (undone) << "saved room size: " << afterUndo.getProperty ("roomSize").toString();
         EXPECT_NEAR ((float) afterUndo.getProperty ("roomSize", 0.3f), 0.3f, 0.001f);
         EXPECT_NEAR ((float) afterUndo.getProperty ("damp", 0.5f), 0.5f, 0.001f);
-        saveScreenshot (grab(), name + " preset undone");
+        saveScreenshot (run.grab(), run.name + " preset undone");
 
-        app.close();
-
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        run.app.close();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

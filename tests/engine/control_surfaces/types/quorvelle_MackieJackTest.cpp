@@ -3,11 +3,11 @@
 // driver's replies come back on the output port (the engine sends MIDI out through the
 // system's sequencer only, so the output is the port layer's in-memory one).
 
-#include "../quorvelle_PlaybackContextTestHelpers.h"
-#include "../quorvelle_DeviceTestHelpers.h"
+#include "../../quorvelle_PlaybackContextTestHelpers.h"
+#include "../../quorvelle_DeviceTestHelpers.h"
 #include "quorvelle_JackServer.h"
 #include "quorvelle_MackieDeskSimulator.h"
-#include "quorvelle_TestControlSurface.h"
+#include "../quorvelle_TestControlSurface.h"
 
 #include <quorvelle_engine/playback/devices/quorvelle_JackLibrary.h>
 #include <quorvelle_engine/playback/devices/quorvelle_JackMidiInput.h>

@@ -3,8 +3,8 @@
 // bank buttons, the plug-in lock, bad SysEx and a device that goes away while playing.
 
 #include "quorvelle_SurfaceSimulator.h"
-#include "../quorvelle_PluginTestFilters.h"
-#include "../../support/quorvelle_TestEditWindow.h"
+#include "../../quorvelle_PluginTestFilters.h"
+#include "../../../support/quorvelle_TestEditWindow.h"
 
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieC4.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>

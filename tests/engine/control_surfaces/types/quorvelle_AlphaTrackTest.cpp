@@ -3,7 +3,7 @@
 // keys and bad SysEx.
 
 #include "quorvelle_SurfaceSimulator.h"
-#include "../../support/quorvelle_TestCommandKeys.h"
+#include "../../../support/quorvelle_TestCommandKeys.h"
 
 #include <quorvelle_engine/control_surfaces/types/quorvelle_AlphaTrack.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>

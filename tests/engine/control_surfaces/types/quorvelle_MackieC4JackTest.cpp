@@ -3,9 +3,9 @@
 // driver's answers go out of its back channel (JACK gives the engine no MIDI outputs, so
 // the device's side of that direction is the engine's port layer, captured).
 
-#include "../quorvelle_PlaybackContextTestHelpers.h"
-#include "../quorvelle_DeviceTestHelpers.h"
-#include "../quorvelle_JackMidiFeed.h"
+#include "../../quorvelle_PlaybackContextTestHelpers.h"
+#include "../../quorvelle_DeviceTestHelpers.h"
+#include "../../quorvelle_JackMidiFeed.h"
 #include "quorvelle_JackServer.h"
 #include "quorvelle_SurfaceSimulator.h"
 

@@ -6,7 +6,7 @@
 // port, both as bytes and as what the box would show (lights, motor faders, encoder rings,
 // meters, the LCD, the time and assignment displays).
 
-#include "../quorvelle_DeviceTestHelpers.h"
+#include "../../quorvelle_DeviceTestHelpers.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieMCU.h>

@@ -3,8 +3,8 @@
 // select buttons' pages, tempo, the messages it claims, and bad SysEx.
 
 #include "quorvelle_SurfaceSimulator.h"
-#include "../quorvelle_PluginTestFilters.h"
-#include "../plugins/quorvelle_ExternalPluginTestHelpers.h"
+#include "../../quorvelle_PluginTestFilters.h"
+#include "../../plugins/quorvelle_ExternalPluginTestHelpers.h"
 
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationRemoteSl.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>

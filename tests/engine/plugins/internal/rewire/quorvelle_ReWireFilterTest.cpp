@@ -1,7 +1,7 @@
 // The ReWire plug-in and its device: opening and choosing channels, the audio, MIDI and
 // transport of each block, the device's requests to the edit, and edits from elsewhere
 // that hold ReWire plug-ins where ReWire is off.
-#include "quorvelle_FakeReWireLibrary.h"
+#include "../../rewire/quorvelle_FakeReWireLibrary.h"
 #include <quorvelle_engine/plugins/internal/rewire/quorvelle_ReWireFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>

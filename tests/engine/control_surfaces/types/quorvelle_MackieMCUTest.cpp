@@ -3,8 +3,8 @@
 // what their controls do to the edit, the desk order, and damaged or foreign SysEx.
 
 #include "quorvelle_MackieDeskSimulator.h"
-#include "quorvelle_TestControlSurface.h"
-#include "../quorvelle_PlaybackContextTestHelpers.h"
+#include "../quorvelle_TestControlSurface.h"
+#include "../../quorvelle_PlaybackContextTestHelpers.h"
 #include "quorvelle_TestEditWindow.h"
 
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieXT.h>

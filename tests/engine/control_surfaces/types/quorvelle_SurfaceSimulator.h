@@ -4,7 +4,7 @@
 // surface's MIDI input from a thread of its own, as the system's MIDI thread does, and
 // reads back, byte for byte, what the driver sent to the device's output port.
 
-#include "quorvelle_SurfacePortsTest.h"
+#include "../quorvelle_SurfacePortsTest.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 

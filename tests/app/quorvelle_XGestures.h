@@ -1,0 +1,26 @@
+#pragma once
+
+// Gestures on a screen test's display that take more than one xdotool call or a wait: a
+// save from the keyboard until the saved file reads as wanted, and a mouse drag.
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvelle_app_test
+{
+
+/** Presses ctrl+S on the display every two seconds until the condition holds (the saved
+    edit reads as the test expects); false when it never did within the time.
+*/
+bool pressCtrlSUntil (const std::string& displayName, const std::function<bool()>& holds, int timeoutMs = 10000);
+
+/** A drag with the left button in one run of xdotool: the pointer goes to the first
+    point, waits pauseBeforePressMs, presses, moves through the other points with a pause
+    of stepPauseMs after each, and lets go at the last.
+*/
+bool dragThrough (const std::string& displayName, const std::vector<juce::Point<int>>& points,
+                  int stepPauseMs = 50, int pauseBeforePressMs = 0);
+
+} // namespace quorvelle_app_test
