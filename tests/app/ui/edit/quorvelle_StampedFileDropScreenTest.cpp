@@ -285,8 +285,6 @@ TEST_F (StampedFileDropScreenTest, FilesFromOutsideTheProjectAreCopiedInOrRefere
                                                                         c.applyToAll, c.button));
 
         ASSERT_TRUE (dropOn (*lane, inLane, files));
-        EXPECT_TRUE (responder.dialogAnswers.empty()) << "fewer questions than expected";
-
         auto* track = edit.getTracksOfType<AudioTrack>().getFirst();
 
         if (c.placed)
@@ -304,10 +302,14 @@ TEST_F (StampedFileDropScreenTest, FilesFromOutsideTheProjectAreCopiedInOrRefere
         }
         else
         {
+            // (The lane takes a drop a moment after it arrives.)
+            EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return responder.dialogAnswers.empty(); }, 10000));
             juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
             EXPECT_EQ (track->getClips().size(), 0);
             EXPECT_TRUE (imported.findChildFiles (juce::File::findFiles, false).isEmpty());
         }
+
+        EXPECT_TRUE (responder.dialogAnswers.empty()) << "fewer questions than expected";
 
         for (auto& f : files)
             EXPECT_TRUE (f.existsAsFile());
