@@ -38,12 +38,17 @@ namespace
 
         if (screenshotName.isNotEmpty())
         {
-            // Drawn once its text and buttons stand out from its background.
+            // Drawn once its margin above the text is one plain colour (not the lanes
+            // and their grid lines behind it) and its text and buttons stand out.
             juce::Image shot;
             const auto area = x.getScreenBounds (question);
-            EXPECT_TRUE (waitFor ([&] { shot = x.grabScreen (area);
-                                        return countPixelsUnlike (shot, shot.getBounds(), shot.getPixelAt (2, 2), 60) > 400; }, 10000))
-                << "the copy question was never drawn";
+            EXPECT_TRUE (waitFor ([&]
+            {
+                shot = x.grabScreen (area);
+                const auto margin = shot.getBounds().withTop (4).withHeight (4).reduced (4, 0);
+                return countPixelsUnlike (shot, margin, shot.getPixelAt (4, 4), 20) == 0
+                        && countPixelsUnlike (shot, shot.getBounds(), shot.getPixelAt (4, 4), 60) > 400;
+            }, 10000)) << "the copy question was never drawn";
             saveScreenshot (shot, screenshotName);
         }
 
