@@ -655,7 +655,7 @@ namespace
         for (auto& f : strip->getSelectedFilesInSidePanels())
             paths.add (f.getFullPathName());
 
-        // Without a question: each file on a track of its own (the insert track and the
+        // Without the layout questions: each file on a track of its own (the insert track and the
         // tracks after it), all starting at the insert point.
         if (! paths.isEmpty())
             DroppedFileImport::importDroppedFiles (strip->viewState, paths, true, 1, false);

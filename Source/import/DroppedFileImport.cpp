@@ -78,16 +78,6 @@ namespace DroppedFileImport
         return isMidiFile (f) ? findMidiProblem (f) : findAudioProblem (f);
     }
 
-    ProjectItem::Ptr importFileIntoProject (Project& project, const juce::File& file, bool offerLocalCopy, bool& alreadyAsked)
-    {
-        // A drop asks about files of removable or network drives at most once.
-        const bool ask = offerLocalCopy && ! alreadyAsked
-                           && Import::isRemovableOrNetworkVolumeType (Import::getVolumeTypeName (file));
-        alreadyAsked = alreadyAsked || ask;
-        bool copyFiles = false;
-        return Import::importFileIntoProject (project, file, ask, copyFiles);
-    }
-
     juce::Array<Clip*> importDroppedFiles (EditViewState& viewState, const juce::StringArray& paths,
                                            bool silent, int multiFilePlacement, bool movePlayheadToEnd)
     {
@@ -95,8 +85,7 @@ namespace DroppedFileImport
         auto& edit = viewState.edit;
         auto project = edit.getProject();
 
-        Import::ResultList items;
-        bool alreadyAsked = false;
+        juce::Array<juce::File> usable;
 
         for (auto& p : paths)
         {
@@ -104,12 +93,19 @@ namespace DroppedFileImport
 
             if (const auto problem = findProblem (f); problem.isNotEmpty())
                 reportProblem (f, problem);
-            else if (project != nullptr)
-                if (auto item = importFileIntoProject (*project, f, true, alreadyAsked))
-                    items.add (item);
+            else
+                usable.add (f);
         }
 
-        if (items.isEmpty())
+        if (project == nullptr || usable.isEmpty())
+            return {};
+
+        // The files come in as any list of files does: each one from outside the project
+        // brings the question whether to copy it into the project folder (MIDI files
+        // excepted). Cancel there drops the whole drop: nothing is placed in the edit.
+        Import::ResultList items;
+
+        if (! Import::importFiles (*project, usable, items, true) || items.isEmpty())
             return {};
 
         juce::Array<Clip*> before;

@@ -19,17 +19,12 @@ namespace DroppedFileImport
     /** Whether the file has the extension of a Standard MIDI File. */
     bool isMidiFile (const juce::File&);
 
-    /** The project's item for the file, made when missing; null when the project
-        refuses it. The question whether to copy a file of a removable drive into the
-        project folder is asked at most once per drop (alreadyAsked is shared by the
-        drop's files).
-    */
-    quorvelle_engine::ProjectItem::Ptr importFileIntoProject (quorvelle_engine::Project&, const juce::File&,
-                                                              bool offerLocalCopy, bool& alreadyAsked);
-
     /** Imports the files into the edit's project and pastes their items at the view
         state's insert point (which the caller has set) through the edit's paste, as
-        a copy of the items would be pasted; the clipboard then holds that copy. A
+        a copy of the items would be pasted; the clipboard then holds that copy. Each
+        file from outside the project folder (MIDI files excepted) brings the question
+        whether to copy it there ("Make Copy", "Don't Copy" or "Cancel", with "Apply
+        to All" and "Remember my Choice"); Cancel places nothing in the edit. A
         silent drop asks nothing: multiFilePlacement 1 puts each file on a track of its
         own from the insert track on, all at the insert time, any other value puts them
         end to end on the insert track. Otherwise the paste asks how to lay out several

@@ -330,7 +330,7 @@ namespace Import
         };
     }
 
-    void importFiles (Project& project, const juce::Array<juce::File>& files, ResultList& results, bool forEditDrop)
+    bool importFiles (Project& project, const juce::Array<juce::File>& files, ResultList& results, bool forEditDrop)
     {
         Batch batch { project, results };
 
@@ -339,6 +339,7 @@ namespace Import
                 break;
 
         refreshProjectLists();
+        return ! batch.cancelled;
     }
 
     void pasteItemsIntoEdit (EditViewState& viewState, const ResultList& items, bool silent,

@@ -54,9 +54,10 @@ namespace Import
 
     /** Imports a list of files (folders and missing files are passed over), asking the
         copy question for each file from outside the project until "Apply to All" or
-        Cancel. forEditDrop: MIDI files are never asked about.
+        Cancel. forEditDrop: MIDI files are never asked about. False when the user
+        pressed Cancel: the rest of the list was left out (items made before stay).
     */
-    void importFiles (quorvelle_engine::Project&, const juce::Array<juce::File>&, ResultList& results, bool forEditDrop);
+    bool importFiles (quorvelle_engine::Project&, const juce::Array<juce::File>&, ResultList& results, bool forEditDrop);
 
     /** Places project items into the edit of the view state as clips at the view's
         insert point: the items are copied to the clipboard through the selection

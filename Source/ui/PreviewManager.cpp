@@ -1,11 +1,13 @@
 // File previews in private preview edits, and the process-wide list of their players.
 #include "PreviewManager.h"
 #include "PreviewVolume.h"
+#include "edit/TrackComponentHolder.h"
 #include "../misc/ProcessSingleton.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -63,16 +65,24 @@ void PreviewManager::endStripPreviewOf (const juce::Component& strip)
 }
 
 //==============================================================================
-StripPreview::StripPreview (juce::Component& s, Clip& clip)
-    : strip (&s), edit (Edit::createEditForPreviewingClip (clip)),
-      clipStart (clip.getStartTime()), clipEnd (clip.getEndTime())
+StripPreview::StripPreview (juce::Component& s, Clip& c)
+    : strip (&s), clip (&c), edit (Edit::createEditForPreviewingClip (c))
 {
+    // Anything but this audition's own scrub that moves the cursor of the edit the strip
+    // shows (a click in its time bar, its own playback) ends the audition.
+    if (auto* holder = s.findParentComponentOfClass<TrackComponentHolder>())
+    {
+        cursorValue.referTo (holder->getViewState().cursorPosition.getPropertyAsValue());
+        cursorValue.addListener (this);
+    }
 }
 
 StripPreview::~StripPreview()
 {
     stopTimer();
+    cursorValue.removeListener (this);
     stopAndDropPlayback();
+    arrow.reset();
 }
 
 void StripPreview::stopAndDropPlayback()
@@ -89,14 +99,20 @@ TransportControl& StripPreview::getTransport() const
 
 bool StripPreview::liesInClip (double t) const
 {
-    return t >= clipStart && t <= clipEnd + 0.01;
+    return t >= clip->getStartTime() && t < clip->getEndTime() + 0.01;
 }
 
 void StripPreview::setPosition (double editTime)
 {
+    if (endRequested)
+        return;
+
+    stopTimer();
+
     if (! liesInClip (editTime))
     {
         stopAndDropPlayback();
+        arrow.reset();
         return;
     }
 
@@ -109,12 +125,36 @@ void StripPreview::setPosition (double editTime)
         transport.play (false);
 
     transport.setUserDragging (true);
+    update (false);
+}
+
+void StripPreview::moveEditCursor (TransportControl& editTransport, double time)
+{
+    editTransport.setCurrentPosition (time, false, false);
+    ownCursorTime = editTransport.edit.getViewState().cursorPosition.get();
+}
+
+void StripPreview::valueChanged (juce::Value&)
+{
+    // The notice comes after the change: a cursor still where the scrub put it is the
+    // scrub's own move.
+    if (ownCursorTime.has_value() && (double) cursorValue.getValue() == *ownCursorTime)
+        return;
+
+    if (strip != nullptr && strip->isMouseButtonDown())
+        return;
+
+    // Ended from the timer: the value that calls here must outlive its own notice.
+    endRequested = true;
+    startTimer (1);
 }
 
 void StripPreview::letPlay()
 {
     getTransport().setUserDragging (false);
-    startTimer (41);
+
+    if (! endRequested)
+        startTimer (41);
 }
 
 bool StripPreview::isPlaying() const
@@ -124,21 +164,108 @@ bool StripPreview::isPlaying() const
 
 void StripPreview::timerCallback()
 {
-    auto& transport = getTransport();
-
-    if (! transport.playing)
+    if (endRequested)
     {
-        stopTimer();
+        PreviewManager::getInstance().removeStripPreview();
         return;
     }
 
-    // Past the clip there is nothing to hear: the audition ends there, as does one whose
-    // strip has gone.
-    if (strip == nullptr || edit->getViewState().cursorPosition.get() > clipEnd + 0.01)
+    update (true);
+}
+
+bool StripPreview::update (bool fromTimer)
+{
+    auto& transport = getTransport();
+
+    // Trimming or moving the clip while it is auditioned is heard.
+    if (auto* track = edit->getTracksOfType<AudioTrack>().getFirst())
+        if (auto* copy = track->getClips().getFirst())
+            copy->setPosition (clip->getStartTime(), clip->getLength(), clip->getOffset());
+
+    auto* holder = strip != nullptr ? strip->findParentComponentOfClass<TrackComponentHolder>() : nullptr;
+
+    if (holder == nullptr)
     {
-        stopTimer();
-        transport.stop (false, false, false, false);
+        // With no track list to show it in, the audition ends past the clip's end, where
+        // there is nothing more to hear, or once its strip has gone.
+        if (fromTimer && transport.playing
+             && (strip == nullptr || edit->getViewState().cursorPosition.get() >= clip->getEndTime() + 0.01))
+        {
+            stopTimer();
+            transport.stop (false, false, false, false);
+        }
+
+        return true;
     }
+
+    auto* top = holder->getTopLevelComponent();
+
+    if (arrow == nullptr)
+    {
+        arrow = std::make_unique<ArrowComponent>();
+        top->addAndMakeVisible (*arrow);
+    }
+
+    auto& view = holder->getViewState();
+    const double viewStart = view.viewLeft.get();
+    const double viewLength = juce::jmax (1.0e-9, view.viewRight.get() - viewStart);
+    const int viewWidth = juce::jmax (1, holder->getClipRight() - holder->getClipLeft());
+    const double x = holder->getClipLeft() + (edit->getViewState().cursorPosition.get() - viewStart) * viewWidth / viewLength;
+    const auto stripArea = holder->getLocalArea (strip.getComponent(), strip->getLocalBounds());
+    const juce::Rectangle<float> line ((float) x, (float) stripArea.getY(), 1.0f, (float) stripArea.getHeight());
+    arrow->place (arrow->getParentComponent()->getLocalArea (holder, line));
+
+    if (! fromTimer)
+        return true;
+
+    const auto around = strip->getLocalArea (arrow->getParentComponent(), arrow->getArea().expanded (2.0f));
+
+    if (! strip->isShowing() || ! around.intersects (strip->getLocalBounds().toFloat()))
+    {
+        PreviewManager::getInstance().removeStripPreview();
+        return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+StripPreview::ArrowComponent::ArrowComponent()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void StripPreview::ArrowComponent::place (juce::Rectangle<float> newArea)
+{
+    if (newArea != area)
+    {
+        area = newArea;
+        repaint();
+    }
+
+    const auto clampWidth = [] (juce::int64 w) { return w < 0 ? 2 : (w > std::numeric_limits<int>::max() ? 0 : (int) w); };
+    const auto left = (juce::int64) std::floor (area.getX()), top = (juce::int64) std::floor (area.getY());
+    const auto right = (juce::int64) std::ceil (area.getRight()), bottom = (juce::int64) std::ceil (area.getBottom());
+
+    setBounds ((int) (left - triangleHalfWidth - 1), (int) (top - triangleHeight - 1),
+               clampWidth (right + 2 * triangleHalfWidth - left + 2),
+               clampWidth (bottom + 2 * triangleHeight - top + 2));
+}
+
+void StripPreview::ArrowComponent::paint (juce::Graphics& g)
+{
+    const float dx = area.getX() - (float) getX();
+    const float h = (float) getHeight();
+    const float w = (float) triangleHalfWidth, th = (float) triangleHeight;
+
+    juce::Path p;
+    p.addTriangle (dx - w, 0.0f, dx + w, 0.0f, dx, th);
+    p.addTriangle (dx - w, h, dx + w, h, dx, h - th);
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
+    g.fillPath (p);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x7f));
+    g.strokePath (p, juce::PathStrokeType (1.0f));
 }
 
 //==============================================================================

@@ -4,6 +4,8 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
+#include <optional>
+
 namespace quorvelle_engine { class Clip; class Edit; class EditViewState; class TransportControl; }
 
 //==============================================================================
@@ -73,9 +75,14 @@ private:
 /** The audition of one audio strip: a copy of its clip in a temporary edit of its own,
     played through that edit's transport from the time the mouse points at, so that the
     user's edit and its transport are never touched. Made by the preview manager for a
-    strip; the strip ends it by having the manager delete it. Message thread only.
+    strip; the strip ends it by having the manager delete it. While it plays, an arrow
+    over the track list marks its play position on the strip; it ends by itself when
+    that arrow leaves the strip, when the strip is no longer on screen, and when the
+    cursor of the edit the strip shows is moved by anything but its own scrub. Message
+    thread only.
 */
-class StripPreview  : private juce::Timer
+class StripPreview  : private juce::Timer,
+                      private juce::Value::Listener
 {
 public:
     StripPreview (juce::Component& strip, quorvelle_engine::Clip&);
@@ -84,30 +91,77 @@ public:
     /** True for the strip this previews. */
     bool belongsTo (const juce::Component& s) const noexcept         { return strip.getComponent() == &s; }
 
-    /** Within the clip (its start to its end + 0.01 s): moves the preview there, starts it
-        when it is not playing and marks its playhead as dragged by the user. Elsewhere:
-        stops the preview and drops its playback.
+    /** Within the clip (its start to just under its end + 0.01 s): moves the preview
+        there, starts it when it is not playing, marks its playhead as dragged by the
+        user and places the arrow. Elsewhere: stops the preview, drops its playback and
+        takes the arrow away.
     */
     void setPosition (double editTime);
+
+    /** Moves the cursor of the edit the strip shows, as the strip's scrub does while it
+        drags the audition: a cursor change made here does not end the audition.
+    */
+    void moveEditCursor (quorvelle_engine::TransportControl& editTransport, double time);
 
     /** The preview edit's transport. */
     quorvelle_engine::TransportControl& getTransport() const;
 
-    /** Marks the playhead as no longer dragged and starts the housekeeping timer (41 ms),
-        which stops the preview once it has played past the clip's end.
+    /** Marks the playhead as no longer dragged and starts the timer (41 ms) that
+        follows the clip's position, moves the arrow and ends the audition once the
+        arrow has left the strip.
     */
     void letPlay();
 
     bool isPlaying() const;
 
+    //==============================================================================
+    /** The play-position marker: a triangle pointing down above the strip and one
+        pointing up below it, at the audition's play position. Clicks pass through it.
+    */
+    class ArrowComponent  : public juce::Component
+    {
+    public:
+        ArrowComponent();
+
+        /** Places it on the area (in its parent's coordinates): a line as high as the
+            strip at the play position, with room around it for the triangles.
+        */
+        void place (juce::Rectangle<float> area);
+
+        /** The area it was last placed on. */
+        juce::Rectangle<float> getArea() const noexcept             { return area; }
+
+        bool hitTest (int, int) override                            { return false; }
+        void paint (juce::Graphics&) override;
+
+        static constexpr int triangleHeight = 12, triangleHalfWidth = 8;
+
+    private:
+        juce::Rectangle<float> area;
+    };
+
+    /** The arrow, or null while none shows. */
+    ArrowComponent* getArrow() const noexcept                        { return arrow.get(); }
+
 private:
     juce::Component::SafePointer<juce::Component> strip;
+    juce::ReferenceCountedObjectPtr<quorvelle_engine::Clip> clip;
     std::unique_ptr<quorvelle_engine::Edit> edit;
-    double clipStart = 0.0, clipEnd = 0.0;
+    juce::Value cursorValue;
+    std::optional<double> ownCursorTime;
+    bool endRequested = false;
+    std::unique_ptr<ArrowComponent> arrow;
 
     bool liesInClip (double) const;
     void stopAndDropPlayback();
     void timerCallback() override;
+    void valueChanged (juce::Value&) override;
+
+    /** Follows the clip's position and places the arrow; from the timer, also ends the
+        audition when the arrow has left the strip. False once the audition has ended
+        (this object is then deleted).
+    */
+    bool update (bool fromTimer);
 
     JUCE_DECLARE_NON_COPYABLE (StripPreview)
 };
@@ -138,6 +192,9 @@ public:
 
     /** Ends the strip preview when it is the strip's. */
     void endStripPreviewOf (const juce::Component& strip);
+
+    /** Ends the strip preview, whichever strip it belongs to. */
+    void removeStripPreview()                                         { stripPreview.reset(); }
 
     /** Every player that exists, in construction order. */
     juce::Array<FilePreviewPlayer*> players;

@@ -10,7 +10,6 @@
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
 #include "../widgets/MenuHelpers.h"
-#include "../../import/DroppedFileImport.h"
 #include "../../misc/Mods.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -943,27 +942,22 @@ void TrackComponentHolder::filesDropped (const juce::StringArray& files, int x, 
         if (auto* list = getRackList (edit))
             list->importRackFiles (racks);
 
-    bool asked = false;
+    // The lane of the last track takes the audio files as one drop: it imports them
+    // (asking once whether to copy files from outside the project into it, with "Apply
+    // to All" for the rest) and places them; files it cannot read it names in a bubble.
+    juce::StringArray media;
 
     for (auto& f : audio)
-    {
-        if (const auto problem = DroppedFileImport::findProblem (f); problem.isNotEmpty())
-        {
-            DroppedFileImport::reportProblem (f, problem);
-            continue;
-        }
+        media.add (f.getFullPathName());
 
-        if (DroppedFileImport::importFileIntoProject (*project, f, true, asked) != nullptr)
-        {
-            auto all = getFlatTracks (edit);
+    if (media.isEmpty())
+        return;
 
-            if (auto* last = all.getLast())
-                if (auto* row = getRowFor (last))
-                {
-                    auto& lane = row->getTrackItemHolder();
-                    const auto p = lane.getLocalPoint (this, juce::Point<int> (x, y));
-                    lane.filesDropped ({ f.getFullPathName() }, p.x, p.y);
-                }
+    if (auto* last = getFlatTracks (edit).getLast())
+        if (auto* row = getRowFor (last))
+        {
+            auto& lane = row->getTrackItemHolder();
+            const auto p = lane.getLocalPoint (this, juce::Point<int> (x, y));
+            lane.filesDropped (media, p.x, p.y);
         }
-    }
 }

@@ -1,6 +1,7 @@
 // Every built-in key's script run on a real edit tab of a main window: none ends in an
 // error (an unknown function among them), and each changes what its description says.
 
+#include "../import/quorvelle_CopyQuestionAnswers.h"
 #include "quorvelle_ScriptTestSupport.h"
 #include "../quorvelle_InProcessDisplay.h"
 #include "quorvelle_TestEdits.h"
@@ -777,15 +778,19 @@ TEST_F (DefaultKeyScriptsTest, InsertClipsFromSidePanelPutsTheFilesSelectedThere
     EXPECT_TRUE (lastBubble().isEmpty()) << lastBubble();
 
     // Both files: each on a track of its own from the insert track on, both at the insert
-    // time, without a question, as one undo step.
+    // time, without a layout question, as one undo step. They lie outside the project's
+    // folder: one question whether to copy them in, answered "Don't Copy" for both.
     view().insertPointTrackID = track (0).itemID;
     view().insertPointTime = 3.0;
     view().insertPointFollowsSelection = false;
     pane->fileList.listBox.selectRow (pane->fileList.getFiles().indexOf (bass));
     pane->fileList.listBox.selectRow (pane->fileList.getFiles().indexOf (drums), false, false);
     const auto questionsBefore = responder.boxes.size();
+    const auto dialogsBefore = responder.dialogsRun.size();
+    responder.dialogAnswers.push_back (answerCopy (2, true));
     edit().getUndoManager().beginNewTransaction();
     insert();
+    EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
 
     ASSERT_EQ (clipsOn (0).size(), 1);
     ASSERT_EQ (clipsOn (1).size(), 1);

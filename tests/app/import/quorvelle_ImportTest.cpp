@@ -3,6 +3,7 @@
 // job with its question handshake and its Cancel.
 
 #include "quorvelle_ImportTestSupport.h"
+#include "quorvelle_CopyQuestionAnswers.h"
 
 #include <import/DroppedFileImport.h>
 #include <import/Import.h>
@@ -16,28 +17,6 @@ using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 using quorvelle_test::pumpUntil;
 using quorvelle_test::pumpMessageLoop;
-
-namespace
-{
-    /** An answer to the copy question: ticks the boxes asked for, then gives the result
-        (1 Make Copy, 2 Don't Copy, 0 Cancel).
-    */
-    std::function<int (juce::Component&)> answerCopy (int result, bool applyToAll = false, bool remember = false)
-    {
-        return [=] (juce::Component& box)
-        {
-            if (auto* b = dynamic_cast<juce::Button*> (box.findChildWithID ("applyToAll")))
-                b->setToggleState (applyToAll, juce::dontSendNotification);
-            else if (applyToAll)
-                ADD_FAILURE() << "the question offers no \"Apply to All\"";
-
-            if (auto* b = dynamic_cast<juce::Button*> (box.findChildWithID ("rememberChoice")))
-                b->setToggleState (remember, juce::dontSendNotification);
-
-            return result;
-        };
-    }
-}
 
 class ProjectImportTest  : public ImportTest
 {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Answering, with real clicks on this process's X display, the question that several
-// dropped files with a broadcast-wave time stamp bring: a question box with the "One
-// track" and "Separate tracks" buttons and a 200 by 20 "Snap to BWAV" tick box.
+// Answering modal dialogs with real clicks on this process's X display: any dialog with
+// a tick box and a button, and the question that several dropped files with a
+// broadcast-wave time stamp bring: a question box with the "One track" and "Separate
+// tracks" buttons and a 200 by 20 "Snap to BWAV" tick box.
 
 #include "../quorvelle_AppTestSupport.h"
 #include "../quorvelle_InProcessDisplay.h"
@@ -30,6 +31,51 @@ namespace quorvelle_app_test
     {
         return runXdotool (getDisplayForThisProcess(), { "mousemove", std::to_string (screenPoint.x),
                                                          std::to_string (screenPoint.y), "click", "1" });
+    }
+
+    /** Shows the dialog modally, saves a screenshot of it under the name, clicks the tick
+        box (when given) and then the button with real clicks, and hands back the result
+        the click gave; -1 (with a failure) when it did not show or answer. Before the
+        clicks, check (when given) looks at the dialog's first screenshot.
+    */
+    inline int showAndClick (XClient& x, juce::Component& dialog, const juce::String& screenshotName,
+                             juce::ToggleButton* tick, juce::Button& button,
+                             const std::function<bool (const juce::Image&)>& drawn = {})
+    {
+        int result = -1;
+        dialog.enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);
+
+        if (! quorvelle_test::pumpUntil ([&] { return dialog.isShowing(); }, 5000))
+        {
+            ADD_FAILURE() << "the dialog did not show";
+            return -1;
+        }
+
+        // The dialog may reach the screen a little after it says it shows.
+        juce::Image shot;
+        const bool wasDrawn = quorvelle_test::pumpUntil ([&]
+        {
+            shot = x.grabScreen (dialog.getScreenBounds());
+            return drawn == nullptr || drawn (shot);
+        }, 5000);
+
+        saveScreenshot (shot, screenshotName);
+
+        if (drawn != nullptr)
+            EXPECT_TRUE (wasDrawn) << "\"" << screenshotName << "\" was not drawn as expected";
+
+        if (tick != nullptr)
+        {
+            // The tick at the box's left end.
+            EXPECT_TRUE (clickOnThisDisplay (tick->getScreenPosition() + juce::Point<int> (10, 10)));
+            EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return tick->getToggleState(); }, 5000))
+                << "a click on the tick box did not tick it";
+        }
+
+        EXPECT_TRUE (clickOnThisDisplay (button.getScreenBounds().getCentre()));
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return result >= 0; }, 5000))
+            << "a click on \"" << button.getButtonText() << "\" did not answer the dialog";
+        return result;
     }
 
     /** A dialog answer of the test responder for the snap box: checks its icon, title,
@@ -64,45 +110,20 @@ namespace quorvelle_app_test
             EXPECT_EQ (snap->getHeight(), 20);
             EXPECT_FALSE (snap->getToggleState());
 
-            int result = -1;
-            dialog.enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);
-
-            if (! quorvelle_test::pumpUntil ([&] { return dialog.isShowing(); }, 5000))
-            {
-                ADD_FAILURE() << "the question box did not show";
-                return -1;
-            }
-
             // The tick box's text is drawn in the box's own text colour, which reads on the
             // box in either scheme (the icon lies behind its left part, so pixels of that
-            // colour are counted rather than pixels unlike the background). The box may
-            // reach the screen a little after it says it shows.
+            // colour are counted rather than pixels unlike the background).
             const auto textColour = dialog.findColour (juce::AlertWindow::textColourId);
             const auto text = snap->getBounds().withTrimmedLeft (snap->getHeight() + 2);
-            juce::Image shot;
             int inTextColour = 0;
 
-            quorvelle_test::pumpUntil ([&]
+            const int result = showAndClick (x, dialog, screenshotName, tick ? snap : nullptr, *button, [&] (const juce::Image& shot)
             {
-                shot = x.grabScreen (dialog.getScreenBounds());
                 inTextColour = text.getWidth() * text.getHeight() - countPixelsUnlike (shot, text, textColour, 110);
                 return inTextColour > 40;
-            }, 5000);
+            });
 
-            saveScreenshot (shot, screenshotName);
             EXPECT_GT (inTextColour, 40) << "the tick box's text is not in the text colour " << textColour.toDisplayString (false);
-
-            if (tick)
-            {
-                // The tick at the box's left end.
-                EXPECT_TRUE (clickOnThisDisplay (snap->getScreenPosition() + juce::Point<int> (10, 10)));
-                EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return snap->getToggleState(); }, 5000))
-                    << "a click on the tick box did not tick it";
-            }
-
-            EXPECT_TRUE (clickOnThisDisplay (button->getScreenBounds().getCentre()));
-            EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return result >= 0; }, 5000))
-                << "a click on \"" << buttonText << "\" did not answer the box";
             return result;
         };
     }

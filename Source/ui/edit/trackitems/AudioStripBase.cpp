@@ -677,16 +677,27 @@ void AudioStripBase::mouseDrag (const juce::MouseEvent& e)
     if (draggedLoopLine < 0 && previewing)
     {
         // The audition follows the mouse while it stays on the strip, and the edit's
-        // playhead follows too.
+        // playhead follows too (through the audition, which that move must not end).
         const double t = getEditTimeAt (e.x);
+        StripPreview* preview = nullptr;
 
         if (getLocalBounds().contains (e.getPosition()))
-            PreviewManager::getInstance().addStripPreview (*this, *audioClip).setPosition (t);
+        {
+            preview = &PreviewManager::getInstance().addStripPreview (*this, *audioClip);
+            preview->setPosition (t);
+        }
         else if (auto* previews = PreviewManager::getInstanceIfExists())
+        {
             previews->endStripPreviewOf (*this);
+        }
 
         if (auto* transport = getTransport())
-            transport->setCurrentPosition (t, false, false);
+        {
+            if (preview != nullptr)
+                preview->moveEditCursor (*transport, t);
+            else
+                transport->setCurrentPosition (t, false, false);
+        }
 
         return;
     }

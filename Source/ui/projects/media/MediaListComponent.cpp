@@ -12,6 +12,7 @@
 #include "../../mainwindow/MainWindow.h"
 #include "../../mainwindow/MainWindowContent.h"
 #include "../../../import/DroppedFileImport.h"
+#include "../../../import/Import.h"
 #include "../../../online/CloudBounce.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
@@ -355,26 +356,22 @@ void MediaListComponent::addDroppedFilesToProject (const juce::Array<juce::File>
     }
 
     auto project = shownProject;
-    bool asked = false;
-    ProjectItem::Ptr first;
+    juce::Array<juce::File> usable;
 
     for (auto& f : files)
     {
-        const auto problem = DroppedFileImport::findProblem (f);
-
-        if (problem.isNotEmpty())
-        {
+        if (const auto problem = DroppedFileImport::findProblem (f); problem.isNotEmpty())
             DroppedFileImport::reportProblem (f, problem);
-            continue;
-        }
-
-        if (auto item = DroppedFileImport::importFileIntoProject (*project, f, true, asked))
-            if (first == nullptr)
-                first = item;
+        else
+            usable.add (f);
     }
 
-    if (first != nullptr)
-        selectItem (first->getID());
+    // Each file from outside the project brings the question whether to copy it in.
+    Import::ResultList items;
+    Import::importFiles (*project, usable, items, false);
+
+    if (! items.isEmpty())
+        selectItem (items.getFirst()->getID());
 }
 
 void MediaListComponent::pasteFromClipboard()

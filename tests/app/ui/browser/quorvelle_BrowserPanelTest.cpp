@@ -4,6 +4,7 @@
 // dragged onto a track that makes the clip (undone in one step).
 
 #include "../edit/quorvelle_TrackListTestSupport.h"
+#include "../../import/quorvelle_CopyQuestionAnswers.h"
 
 #include <ui/browser/BrowserPanel.h>
 #include <ui/PreviewManager.h>
@@ -215,9 +216,13 @@ TEST_F (BrowserPanelTest, ADraggedRowMakesTheClipOnTheTrackAndUndoRemovesIt)
     juce::DragAndDropTarget::SourceDetails onLane (description, &panel.fileList.listBox, { 250, 5 });
     ASSERT_TRUE (lane.isInterestedInDragSource (onLane));
     newTransaction();
+    // The file lies outside the project's folder: the drop asks whether to copy it in.
+    const auto dialogsBefore = responder.dialogsRun.size();
+    responder.dialogAnswers.push_back (answerCopy (2));
     lane.itemDragEnter (onLane);
     lane.itemDragMove (onLane);
     lane.itemDropped (onLane);
+    EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
     ASSERT_EQ (track->getClips().size(), 1);
     EXPECT_NEAR (track->getClips()[0]->getStartTime(), 250 * 20.0 / lane.getWidth(), 1.0e-6);
     EXPECT_NEAR (track->getClips()[0]->getLength(), 2.0, 1.0e-3);

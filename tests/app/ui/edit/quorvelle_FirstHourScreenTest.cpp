@@ -1,7 +1,7 @@
 // A musician's first hour, in the real application on an X display of the test's own: a
 // new edit of empty audio tracks; two WAV files and a MIDI file dragged from outside (over
 // XDND, as a file manager drops them) onto the lanes become clips where they were
-// dropped; play runs the time display and stop holds it; a clip is dragged a second
+// dropped, the WAV files after the question whether to copy them into the project; play runs the time display and stop holds it; a clip is dragged a second
 // later; the edit saved with ctrl+S holds all of it; the Render dialog renders the mix to
 // FLAC, which another program reads back. In the Default and the Light scheme.
 
@@ -26,6 +26,37 @@ using namespace quorvelle_app_test;
 
 namespace
 {
+    /** Waits for the question whether to copy a dropped file into the project, saves a
+        screenshot of it under the name (unless empty) and answers it with the key.
+    */
+    void answerCopyQuestion (ColourSchemeRun& run, unsigned long key, const juce::String& screenshotName)
+    {
+        auto& x = run.x();
+        unsigned long question = 0;
+        ASSERT_TRUE (waitFor ([&] { question = x.findViewableWindow ("Import copy question"); return question != 0; }, 10000))
+            << "the drop of a file from outside the project asked nothing";
+
+        if (screenshotName.isNotEmpty())
+        {
+            // Drawn once its margin above the text is one plain colour (not the lanes
+            // and their grid lines behind it) and its text and buttons stand out.
+            juce::Image shot;
+            const auto area = x.getScreenBounds (question);
+            EXPECT_TRUE (waitFor ([&]
+            {
+                shot = x.grabScreen (area);
+                const auto margin = shot.getBounds().withTop (4).withHeight (4).reduced (4, 0);
+                return countPixelsUnlike (shot, margin, shot.getPixelAt (4, 4), 20) == 0
+                        && countPixelsUnlike (shot, shot.getBounds(), shot.getPixelAt (4, 4), 60) > 400;
+            }, 10000)) << "the copy question was never drawn";
+            saveScreenshot (shot, screenshotName);
+        }
+
+        x.sendKey (question, key);
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Import copy question") == 0; }, 10000))
+            << "the key did not answer the copy question";
+    }
+
     /** A MIDI file of one bar of four quarter notes at 120 bpm (2 s). */
     juce::File writeMidiFile (const juce::File& file)
     {
@@ -123,6 +154,13 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         const int waveX = laneLeft + 180, midiX = laneLeft + 450;
         ASSERT_TRUE (dropFilesOnWindow (run.displayName(), run.app.window, { waveX, row0 }, { wave }));
 
+        // The file lies outside the project's folder: the drop asks whether to copy it
+        // in, and Return answers "Make Copy".
+        answerCopyQuestion (run, XK_Return, run.name + " copy question");
+        const auto projectFolder = temp.folder.getChildFile ("Songs");
+        EXPECT_TRUE (waitFor ([&] { return ! projectFolder.findChildFiles (juce::File::findFiles, true, "Dropped Loop*.wav").isEmpty(); }, 10000))
+            << "\"Make Copy\" put no copy of the file into the project's folder";
+
         juce::Image shot;
         juce::Range<int> strip;
         // A strip may show before it is drawn whole: it counts once two looks agree.
@@ -168,6 +206,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         // The second WAV file (3 s) on the third track.
         const int row2 = listTop + rowTops[2] + 30, secondX = laneLeft + 700;
         ASSERT_TRUE (dropFilesOnWindow (run.displayName(), run.app.window, { secondX, row2 }, { secondWave }));
+        answerCopyQuestion (run, XK_d, {});   // "Don't Copy"
         juce::Range<int> secondStrip;
         lastLook = {};
         EXPECT_TRUE (waitFor ([&] { shot = run.grab(); const auto previous = std::exchange (lastLook, findLongestRun (shot, row2 + 10, laneLeft, size.x - 400, isStripColoured));

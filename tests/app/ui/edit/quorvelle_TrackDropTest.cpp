@@ -3,11 +3,14 @@
 // below the tracks (which makes a new track); files that are not audio, are truncated or
 // are empty give a bubble naming them and change nothing; a drop asks, as a paste of the
 // dropped files does, whether a time-stamped file goes to its stamp, how to lay out
-// several files and whether a MIDI file's tempo comes in, and is undone in one step.
+// several files and whether a MIDI file's tempo comes in, and is undone in one step;
+// files from outside the project folder bring the question whether to copy them in.
 
 #include "quorvelle_TrackListTestSupport.h"
+#include "../../import/quorvelle_CopyQuestionAnswers.h"
 
 #include <import/DroppedFileImport.h>
+#include <import/Import.h>
 #include <quorvelle_DroppedFiles.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
@@ -74,6 +77,11 @@ protected:
         empty.create();   // (replaceWithData would delete a file given no bytes)
         ASSERT_TRUE (empty.existsAsFile());
         truncated = truncatedCopy (wave, temp.folder.getChildFile ("Half.wav"));
+
+        // These files lie outside the project's folder: the tests of placement answer
+        // the question whether to copy them in with "never" ahead; the tests of that
+        // question ask for it.
+        UserSettings::getInstance().setString (Import::importModeSetting, "2");
     }
 
     /** An edit of this many audio tracks whose view the list's selection manager
@@ -351,5 +359,119 @@ TEST_F (TrackDropTest, ADesktopDropAsksAboutStampsLayoutAndTempoAndIsUndoneInOne
         // (The tempo sequence reads its undone tree once the message loop runs.)
         EXPECT_TRUE (pumpUntil ([&] { return std::abs (edit->getTempoSequence().getBpmAt (dropTime + 0.5) - 120.0) < 1.0e-3; }, 3000))
             << "the tempo after undo is " << edit->getTempoSequence().getBpmAt (dropTime + 0.5);
+    }
+}
+
+TEST_F (TrackDropTest, FilesFromOutsideTheProjectAreCopiedInOrReferencedAsAnsweredAndCancelPlacesNothing)
+{
+    makeDropEdit (2);
+    edit->getViewState().snapToTimecode = false;
+    auto& lane = rowOf (*audioTracks()[0]).getTrackItemHolder();
+    const auto imported = project->getDirectoryForMedia (ProjectItem::imported);
+    const auto inside = project->getProjectFolder().getChildFile ("Inside.wav");
+    ASSERT_TRUE (wave.copyFileTo (inside));
+    const auto second = temp.folder.getChildFile ("Second.wav");
+    ASSERT_TRUE (wave.copyFileTo (second));
+
+    enum Where { original, copied };
+    struct Answer { int result; bool applyToAll, remember; };
+    struct Case
+    {
+        const char* what;
+        juce::Array<juce::File> files;
+        std::vector<Answer> answers;   // one for each question the drop must ask
+        std::vector<Where> sources;     // of the clips made, in file order; none: nothing placed
+        const char* modeAfter;
+    };
+
+    const Case cases[] =
+    {
+        { "Make Copy",                             { wave },         { { 1, false, false } },   { copied },   "0" },
+        { "Don't Copy",                            { wave },         { { 2, false, false } },   { original }, "0" },
+        { "Cancel",                                { wave },         { { 0, false, false } },   {},           "0" },
+        { "a file inside the project: no question", { inside },      {},                        { original }, "0" },
+        { "a MIDI file: no question",              { midi },         {},                        { original }, "0" },
+        { "Apply to All with Make Copy copies the rest, the file inside too",
+                                                   { wave, second, inside }, { { 1, true, false } }, { copied, copied, copied }, "0" },
+        { "without Apply to All each file is asked about",
+                                                   { wave, second }, { { 2, false, false }, { 1, false, false } }, { original, copied }, "0" },
+        { "Cancel at the second file places nothing",
+                                                   { wave, second }, { { 2, false, false }, { 0, false, false } }, {}, "0" },
+        { "Remember my Choice with Make Copy",     { wave },         { { 1, false, true } },    { copied },   "1" },
+        { "after that a drop copies without asking", { second },     {},                        { copied },   "1" },
+    };
+
+    UserSettings::getInstance().setString (Import::importModeSetting, "0");
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        imported.deleteRecursively();
+        responder.dialogsRun.clear();
+        responder.dialogAnswers.clear();
+        responder.okCancelAnswers = { true };   // "One track", should several files be placed
+
+        for (auto& a : c.answers)
+            responder.dialogAnswers.push_back (answerCopy (a.result, a.applyToAll, a.remember));
+
+        const int itemsBefore = project->getNumProjectItems();
+        newTransaction();
+
+        juce::StringArray paths;
+
+        for (auto& f : c.files)
+            paths.add (f.getFullPathName());
+
+        lane.filesDropped (paths, 100, 5);
+        lane.timerCallback();
+
+        EXPECT_EQ (responder.dialogsRun.size(), c.answers.size()) << "questions asked";
+        EXPECT_TRUE (responder.dialogAnswers.empty());
+        EXPECT_EQ (UserSettings::getInstance().getString (Import::importModeSetting), c.modeAfter);
+
+        // The clips in file order (placed end to end on the first track).
+        juce::Array<Clip*> clips (audioTracks()[0]->getClips());
+        std::sort (clips.begin(), clips.end(), [] (Clip* a, Clip* b) { return a->getStartTime() < b->getStartTime(); });
+        ASSERT_EQ ((size_t) clips.size(), c.sources.size());
+
+        if (c.sources.empty())
+        {
+            EXPECT_EQ (countClips (*edit), 0);
+            EXPECT_FALSE (edit->getUndoManager().canUndo());
+        }
+
+        for (size_t i = 0; i < c.sources.size(); ++i)
+        {
+            SCOPED_TRACE ((int) i);
+            auto item = project->getProjectItemForID (clips[(int) i]->sourceId.get());
+            ASSERT_NE (item, nullptr);
+            const auto& dropped = c.files[(int) i];
+
+            if (c.sources[i] == copied)
+            {
+                EXPECT_EQ (item->getSourceFile().getParentDirectory(), imported);
+                EXPECT_TRUE (item->getSourceFile().hasIdenticalContentTo (dropped));
+            }
+            else
+            {
+                EXPECT_EQ (item->getSourceFile(), dropped);
+            }
+
+            EXPECT_TRUE (dropped.existsAsFile());   // a copy leaves the dropped file where it was
+        }
+
+        if (c.sources.empty())
+            EXPECT_TRUE (imported.findChildFiles (juce::File::findFiles, false).isEmpty()) << "a cancelled drop copied a file";
+
+        // The clips of a drop go in one undo step; the copies and items stay.
+        newTransaction();
+
+        if (! c.sources.empty())
+        {
+            edit->getUndoManager().undo();
+            EXPECT_EQ (countClips (*edit), 0);
+        }
+
+        EXPECT_GE (project->getNumProjectItems(), itemsBefore);
     }
 }

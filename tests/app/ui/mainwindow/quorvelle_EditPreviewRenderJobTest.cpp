@@ -9,6 +9,7 @@
 #include "../render/quorvelle_RenderReadBack.h"
 
 #include <import/DroppedFileImport.h>
+#include <import/Import.h>
 #include <ui/mainwindow/EditPreviewRenderJob.h>
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -117,6 +118,7 @@ protected:
     {
         auto file = writeSine (temp.folder.getChildFile ("tone.wav"), { previewTonePeak }, seconds);
         tab->getViewState()->cursorPosition = 0.0;
+        UserSettings::getInstance().setString (Import::importModeSetting, "2");   // the tone stays where it is
         const auto clips = DroppedFileImport::importDroppedFiles (*tab->getViewState(), { file.getFullPathName() }, true, 1, false);
         ASSERT_EQ (clips.size(), 1);
         ASSERT_TRUE (waitForCondition ([this] { return tab->getEdit()->getUndoManager().canUndo(); }));

@@ -8,6 +8,7 @@
 
 #include <misc/LanguageManager.h>
 #include <import/DroppedFileImport.h>
+#include <import/Import.h>
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/render/GeneralExporter.h>
@@ -91,6 +92,7 @@ protected:
                          .getFullPathName());
 
         tab->getViewState()->cursorPosition = 0.0;
+        UserSettings::getInstance().setString (Import::importModeSetting, "2");   // the tones stay where they are
         const auto clips = DroppedFileImport::importDroppedFiles (*tab->getViewState(), files, true, 1, false);
         ASSERT_EQ (clips.size(), numTracks);
     }

@@ -6,6 +6,7 @@
 // selected row, and a library whose tree is replaced.
 
 #include "quorvelle_SearchTestSupport.h"
+#include "../../../import/quorvelle_CopyQuestionAnswers.h"
 
 #include <ui/edit/sidebar/SearchPanel.h>
 #include <ui/edit/sidebar/NotificationsTree.h>
@@ -264,9 +265,13 @@ TEST_F (SearchPanelTest, DragsCarryTheirItemsAndADroppedLoopBecomesAClipInOneUnd
     juce::DragAndDropTarget::SourceDetails onLane (loops, &p.table.table, { 250, 5 });
     ASSERT_TRUE (lane.isInterestedInDragSource (onLane));
     newTransaction();
+    // The loop lies outside the project's folder: the drop asks whether to copy it in.
+    const auto dialogsBefore = responder.dialogsRun.size();
+    responder.dialogAnswers.push_back (answerCopy (2));
     lane.itemDragEnter (onLane);
     lane.itemDragMove (onLane);
     lane.itemDropped (onLane);
+    EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
     juce::StringArray bubbles;
 
     for (auto& b : responder.bubbles)

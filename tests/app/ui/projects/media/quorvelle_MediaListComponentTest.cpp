@@ -508,9 +508,21 @@ TEST_F (MediaListTest, DroppingFilesWithoutAProjectImportsNothing)
     EXPECT_TRUE (responder.bubbles[0].text.contains ("select a project"));
     EXPECT_EQ (project->getNumProjectItems(), 0);
 
+    // A file inside the project's folder comes in without a question.
     l.showProject (project);
     l.addDroppedFilesToProject ({ wave });
+    EXPECT_TRUE (responder.dialogsRun.empty());
     EXPECT_EQ (project->getNumProjectItems(), 1);
+
+    // One from outside it asks whether to copy it in; "Don't Copy" keeps the item on
+    // the dropped file itself.
+    TempFolder elsewhere;
+    const auto outside = writeWave (elsewhere.folder.getChildFile ("outside.wav"), 0.1);
+    responder.dialogAnswers.push_back ([] (juce::Component&) { return 2; });
+    l.addDroppedFilesToProject ({ outside });
+    ASSERT_EQ (responder.dialogsRun.size(), 1u);
+    EXPECT_EQ (project->getNumProjectItems(), 2);
+    EXPECT_NE (project->getProjectItemForFile (outside), nullptr);
 }
 
 TEST_F (MediaListTest, PaintedHeadingsStripesAndSelection)
