@@ -2,7 +2,7 @@
 // project's menu in the projects tree, the import menu and the folder chooser, driven by
 // real X input, import a folder of WAV files into the project, in both colour schemes.
 
-#include "../../../quorvelle_XTestSupport.h"
+#include "../quorvelle_XTestSupport.h"
 
 #include <import/Import.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
