@@ -58,6 +58,18 @@ namespace
 
         juce::Rectangle<int> tileInList;
     };
+
+    /** The effect's editors take the scheme of the effect's own settings: a run's home
+        gives the delay the run's scheme (forEachColourScheme names each home after it).
+    */
+    void giveTheDelayTheRunsScheme (const AppHome& home, const juce::File&)
+    {
+        const bool light = home.home.getFileName().endsWith ("LightScheme");
+        const auto effectSettings = home.home.getChildFile (".config/Application Support/Quorvelle/#QStereo Delay/#QStereo Delay.settings");
+        ASSERT_TRUE (effectSettings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (effectSettings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"colourScheme\" val=\"")
+                                                     + (light ? "1" : "0") + "\"/>\n</PROPERTIES>\n"));
+    }
 }
 
 TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLengthensTheDelay)
@@ -186,17 +198,8 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
     struct Typed { const char* text; float wet; };
     const auto typedIn = [] (const ColourSchemeRun& run) { return run.lightScheme ? Typed { "61.2", 61.0f } : Typed { "42.3", 42.5f }; };
 
-    // The effect's editors take the scheme of the effect's own settings.
     auto runs = suiteEffectWindowRuns ("delay readout");
-    runs.prepareHome = [] (const AppHome& home, const juce::File&)
-    {
-        // forEachColourScheme names each run's home after the run's scheme.
-        const bool light = home.home.getFileName().endsWith ("LightScheme");
-        const auto effectSettings = home.home.getChildFile (".config/Application Support/Quorvelle/#QStereo Delay/#QStereo Delay.settings");
-        ASSERT_TRUE (effectSettings.getParentDirectory().createDirectory());
-        ASSERT_TRUE (effectSettings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"colourScheme\" val=\"")
-                                                     + (light ? "1" : "0") + "\"/>\n</PROPERTIES>\n"));
-    };
+    runs.prepareHome = giveTheDelayTheRunsScheme;
 
     forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& schemeRun)
     {
@@ -355,14 +358,7 @@ namespace
 
 TEST_F (StereoDelayWindowScreenTest, ThePanAndCutSlidersShowTheirThumbsAndValueLinesAndThePanThumbDrags)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    const juce::Point<int> size (1600, 1000);
-    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-    const int listTop = tabTop + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
-    const auto editFile = createEdit (listWidth);
+    const auto editFile = createEdit (suiteEffectWindowListWidth());
     ASSERT_FALSE (tileInList.isEmpty());
 
     // The left pan slider and the left cut slider, from an editor of the same effect laid out here.
@@ -391,56 +387,31 @@ TEST_F (StereoDelayWindowScreenTest, ThePanAndCutSlidersShowTheirThumbsAndValueL
     ASSERT_NE (cutSlider, nullptr);
     const auto cut = placeOf (*e, *cutSlider);
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-
     // Each run drags the left pan from where the last one left it.
-    struct Run { const char* scheme; float target; };
-    const Run runs[] = { { "Default", 0.5f }, { "Light Scheme", -0.5f } };
+    auto runs = suiteEffectWindowRuns ("delay sliders");
+    runs.prepareHome = giveTheDelayTheRunsScheme;
 
-    for (auto& run : runs)
+    forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& run)
     {
-        SCOPED_TRACE (run.scheme);
-        const juce::String name = juce::String ("delay sliders ") + run.scheme;
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
+        const float target = run.lightScheme ? -0.5f : 0.5f;
+        const auto& name = run.name;
         const auto& edit = editFile;
-        const bool light = juce::String (run.scheme) != "Default";
-        ASSERT_TRUE (prepareJackHome (home, light, edit));
-
-        const auto effectSettings = home.home.getChildFile (".config/Application Support/Quorvelle/#QStereo Delay/#QStereo Delay.settings");
-        ASSERT_TRUE (effectSettings.getParentDirectory().createDirectory());
-        ASSERT_TRUE (effectSettings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"colourScheme\" val=\"")
-                                                     + (light ? "1" : "0") + "\"/>\n</PROPERTIES>\n"));
 
         SD atStart;
         ASSERT_TRUE (loadSavedSuiteEffect (edit, "Stereo Delay", atStart));
         const float startPan = atStart.getParameterValueInUnits (SD::lPanIndex);
         const float lowCut = atStart.getRangedParameter (SD::lLowCutIndex)->getValue();
         const float highCut = atStart.getRangedParameter (SD::lHighCutIndex)->getValue();
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { edit.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto tile = tileInList.translated (listLeft, listTop);
-        const auto background = getSchemeColour (run.scheme, "background");
-        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), tile.reduced (12, 8), background, 12) > 0; }, 30000))
-            << home.getLogFile().loadFileAsString();
+        const auto grab = [&] { return run.grab(); };
 
         juce::Rectangle<int> area;
-        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QStereo Delay", { 606, 600 }, area);
+        const auto editorWindow = openEditorWindowFromTile (run, suiteEffectWindowTileOnScreen (tileInList), "#QStereo Delay", { 606, 600 }, area);
         ASSERT_NE (editorWindow, 0u);
         const juce::Point<int> editor (area.getX() + 5, area.getBottom() - 5 - 600);
 
         // The pan's thumb, and its value line from the middle of the track to the thumb.
         const auto at = [&] (const juce::Image& image, int ex, int ey) { return image.getPixelAt (editor.x + ex, editor.y + ey); };
-        const int centreX = pan.xOf (0.0), startX = pan.xOf (startPan), targetX = pan.xOf (run.target);
+        const int centreX = pan.xOf (0.0), startX = pan.xOf (startPan), targetX = pan.xOf (target);
         ASSERT_GT (std::abs (startX - centreX), 30);
         ASSERT_GT (std::abs (targetX - centreX), 30);
 
@@ -474,8 +445,8 @@ TEST_F (StereoDelayWindowScreenTest, ThePanAndCutSlidersShowTheirThumbsAndValueL
 
         gesture.push_back ("mouseup");
         gesture.push_back ("1");
-        ASSERT_TRUE (runXdotool (server.displayName, gesture));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
+        ASSERT_TRUE (run.xdo (gesture));
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
 
         juce::Image after;
         EXPECT_TRUE (waitFor ([&] { after = grab(); return isOrange (at (after, targetX, pan.trackY)); }, 10000))
@@ -487,12 +458,11 @@ TEST_F (StereoDelayWindowScreenTest, ThePanAndCutSlidersShowTheirThumbsAndValueL
         EXPECT_FALSE (isAccent (at (after, (startX + centreX) / 2, pan.trackY - 1))) << "the old value line is gone";
 
         SD saved;
-        EXPECT_TRUE (closeEditorWindowAndSave (x, server.displayName, editorWindow, window, { 900, 700 }, [&]
+        EXPECT_TRUE (closeEditorWindowAndSave (run, editorWindow, { 900, 700 }, [&]
         {
-            return loadSavedSuiteEffect (edit, "Stereo Delay", saved) && std::abs (saved.getParameterValueInUnits (SD::lPanIndex) - run.target) < 0.1f;
+            return loadSavedSuiteEffect (edit, "Stereo Delay", saved) && std::abs (saved.getParameterValueInUnits (SD::lPanIndex) - target) < 0.1f;
         })) << "saved left pan " << saved.getParameterValueInUnits (SD::lPanIndex);
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
-            << home.getLogFile().loadFileAsString();
-    }
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }
