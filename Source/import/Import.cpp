@@ -4,6 +4,7 @@
 #include "DroppedFileImport.h"
 #include "MackieHDR.h"
 #include "RADAR.h"
+#include "../misc/AlertBox.h"
 #include "../misc/UIInteraction.h"
 #include "../ui/projects/import/AudioFilePreviewComponent.h"
 
@@ -88,80 +89,6 @@ namespace Import
         }
     }
 
-    namespace
-    {
-        /** The question whether to copy a file into the project: "Make Copy" (1, return),
-            "Don't Copy" (2, 'd') and "Cancel" (0, escape), with "Apply to All" (when
-            offered) and "Remember my Choice" boxes.
-        */
-        struct CopyQuestion  : public juce::Component
-        {
-            CopyQuestion (const juce::String& message, bool offerApplyToAll)
-            {
-                setName ("Import copy question");
-                text.setText (message, juce::dontSendNotification);
-                text.setJustificationType (juce::Justification::centredLeft);
-                addAndMakeVisible (text);
-                applyBox.setComponentID ("applyToAll");
-                rememberBox.setComponentID ("rememberChoice");
-                addChildComponent (applyBox);
-                applyBox.setVisible (offerApplyToAll);
-                addAndMakeVisible (rememberBox);
-
-                const std::pair<juce::TextButton*, int> results[] = { { &copyButton, 1 }, { &dontButton, 2 }, { &cancelButton, 0 } };
-
-                for (auto [b, r] : results)
-                {
-                    addAndMakeVisible (*b);
-                    b->onClick = [this, r = r] { exitModalState (r); };
-                }
-
-                copyButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
-                dontButton.addShortcut (juce::KeyPress ('d'));
-                cancelButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
-                setSize (440, 150);
-            }
-
-            void paint (juce::Graphics& g) override
-            {
-                g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
-            }
-
-            void resized() override
-            {
-                auto r = getLocalBounds().reduced (12);
-                auto buttons = r.removeFromBottom (26);
-                text.setBounds (r.removeFromTop (44));
-                auto boxes = r.removeFromTop (20);
-                applyBox.setBounds (boxes.removeFromLeft (200));
-                rememberBox.setBounds (boxes.removeFromLeft (200));
-
-                const int w = (buttons.getWidth() - 16) / 3;
-
-                for (auto* b : { &copyButton, &dontButton, &cancelButton })
-                {
-                    b->setBounds (buttons.removeFromLeft (w));
-                    buttons.removeFromLeft (8);
-                }
-            }
-
-            bool keyPressed (const juce::KeyPress& key) override
-            {
-                if (key == juce::KeyPress::escapeKey)
-                {
-                    exitModalState (0);
-                    return true;
-                }
-
-                return false;
-            }
-
-            juce::Label text;
-            juce::ToggleButton applyBox { TRANS("Apply to All") }, rememberBox { TRANS("Remember my Choice") };
-            juce::TextButton copyButton { TRANS("Make Copy") }, dontButton { TRANS("Don't Copy") }, cancelButton { TRANS("Cancel") };
-        };
-    }
-
     //==============================================================================
     bool isRemovableOrNetworkVolumeType (const juce::String& name)
     {
@@ -212,24 +139,32 @@ namespace Import
 
         return onMessageThread ([&]
         {
-            CopyQuestion box (TRANS("Do you want to copy XZZX into the project folder?")
-                                .replace ("XZZX", file.getFileNameWithoutExtension()),
-                              applyToAll != nullptr);
+            // The boxes are custom components of the window: they keep their size and
+            // outlive it.
+            juce::ToggleButton applyBox (TRANS("Apply to All")), rememberBox (TRANS("Remember my Choice"));
+            applyBox.setComponentID ("applyToAll");
+            rememberBox.setComponentID ("rememberChoice");
 
-            if (UIInteraction::canShowWindows())
-            {
-                box.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasDropShadow);
-                box.centreWithSize (box.getWidth(), box.getHeight());
-                box.setVisible (true);
-                box.toFront (true);
-            }
-
-            const int result = UIInteraction::runModalDialog (box);
+            // An "Import" question box: "Make Copy" (1, Return), "Don't Copy" (2, 'd'),
+            // "Cancel" (0, Escape).
+            AlertBox box (juce::MessageBoxIconType::QuestionIcon, TRANS("Import"),
+                          TRANS("Do you want to copy XZZX into the project folder?")
+                            .replace ("XZZX", file.getFileNameWithoutExtension()));
 
             if (applyToAll != nullptr)
-                *applyToAll = box.applyBox.getToggleState();
+                box.addTickBox (applyBox, 200);
 
-            if (box.rememberBox.getToggleState())
+            box.addTickBox (rememberBox, 200);
+            box->addButton (TRANS("Make Copy"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+            box->addButton (TRANS("Don't Copy"), 2, juce::KeyPress ('d'));
+            box->addButton (TRANS("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+            const int result = box.run();
+
+            if (applyToAll != nullptr)
+                *applyToAll = applyBox.getToggleState();
+
+            if (rememberBox.getToggleState())
                 UserSettings::getInstance().setString (importModeSetting, result == 1 ? "1" : "2");
 
             cancelled = (result == 0);

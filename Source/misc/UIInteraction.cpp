@@ -1,4 +1,5 @@
 #include "UIInteraction.h"
+#include "AlertBox.h"
 #include "ProgressOverlay.h"
 #include "ProcessSingleton.h"
 
@@ -9,20 +10,6 @@
 
 namespace
 {
-    /** Makes a tick box ready to go into a question box: its component name goes (the box
-        would print it above the tick box as a label, repeating the tick box's own text)
-        and it takes the box's text colour, which the colour schemes set.
-    */
-    void prepareTickBox (juce::ToggleButton& tick, const juce::AlertWindow& box, int width)
-    {
-        tick.setName ({});
-        tick.setSize (width, 20);
-        const auto text = box.findColour (juce::AlertWindow::textColourId);
-        tick.setColour (juce::ToggleButton::textColourId, text);
-        tick.setColour (juce::ToggleButton::tickColourId, text);
-        tick.setColour (juce::ToggleButton::tickDisabledColourId, text.withMultipliedAlpha (0.5f));
-    }
-
     //==============================================================================
     /** Shows JUCE's own windows. The boxes block in a modal loop. */
     class DefaultResponder  : public UIResponder
@@ -57,7 +44,7 @@ namespace
             std::unique_ptr<juce::AlertWindow> w (lf.createAlertWindow (title, message, {}, {}, {}, icon, 0, nullptr));
 
             juce::ToggleButton toggle (toggleText);
-            prepareTickBox (toggle, *w, 400);
+            AlertBox::prepareTickBox (toggle, *w, 400);
             toggle.setToggleState (toggleState, juce::dontSendNotification);
             w->addCustomComponent (&toggle);
             w->addTextBlock (note);
@@ -355,7 +342,7 @@ int askForMultipleFilePlacement (const juce::String& title, const juce::String& 
     // The tick box is a custom component: it keeps its own size and outlives the box.
     juce::ToggleButton snap (TRANS("Snap to BWAV"));
     auto box = createQuestionBox (title, message);
-    prepareTickBox (snap, *box, 200);
+    AlertBox::prepareTickBox (snap, *box, 200);
     box->addCustomComponent (&snap);
     box->addButton (TRANS("One track"), 0, juce::KeyPress (juce::KeyPress::returnKey));
     box->addButton (TRANS("Separate tracks"), 1);
@@ -419,9 +406,118 @@ void UIInteraction::launchCallOutBox (std::unique_ptr<juce::Component> content, 
     getResponder().launchCallOutBox (std::move (content), screenArea);
 }
 
+//==============================================================================
+// The alert boxes of AlertBox.h.
+
+namespace
+{
+    /** The screen a process without a display lends its alert windows to measure against. */
+    juce::Displays::Display makeStandInScreen()
+    {
+        juce::Displays::Display d {};
+        d.isMain = true;
+        d.totalArea = d.userArea = { 0, 0, 1920, 1080 };
+        d.topLeftPhysical = {};
+        d.scale = 1.0;
+        d.dpi = 96.0;
+        return d;
+    }
+
+    bool matchesStandInScreen (const juce::Displays::Display& d)
+    {
+        const auto standIn = makeStandInScreen();
+        return d.isMain && d.totalArea == standIn.totalArea && d.userArea == standIn.userArea
+                && d.dpi == standIn.dpi && d.scale == standIn.scale;
+    }
+
+    int numStandInUsers = 0;   // message thread
+
+    juce::Displays& getDesktopDisplays()
+    {
+        // The desktop's own list, which is no constant object: only the stand-in is added
+        // to it and taken from it here.
+        return const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    }
+}
+
+//==============================================================================
+struct AlertBox::StandInScreen
+{
+    StandInScreen()
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (numStandInUsers++ == 0)
+            getDesktopDisplays().displays.add (makeStandInScreen());
+    }
+
+    ~StandInScreen()
+    {
+        if (--numStandInUsers == 0)
+            getDesktopDisplays().displays.removeIf (matchesStandInScreen);
+    }
+};
+
+bool AlertBox::isStandInScreen (const juce::Displays::Display& d)
+{
+    return numStandInUsers > 0 && matchesStandInScreen (d);
+}
+
+//==============================================================================
+AlertBox::AlertBox (juce::MessageBoxIconType icon, const juce::String& title,
+                    const juce::String& message, juce::Component* associatedComponent)
+{
+    if (! UIInteraction::canShowWindows())
+        standInScreen = std::make_unique<StandInScreen>();
+
+    window.reset (juce::LookAndFeel::getDefaultLookAndFeel()
+                    .createAlertWindow (title, message, {}, {}, {}, icon, 0, associatedComponent));
+
+    // Without a display there is no window to put it in.
+    if (standInScreen != nullptr)
+        window->removeFromDesktop();
+}
+
+AlertBox::~AlertBox()
+{
+    // The custom components belong to the caller, and may go before the box does.
+    while (window->getNumCustomComponents() > 0)
+        window->removeCustomComponent (0);
+
+    window.reset();
+    standInScreen.reset();
+}
+
+void AlertBox::prepareTickBox (juce::ToggleButton& tick, const juce::AlertWindow& box, int width)
+{
+    tick.setName ({});
+    tick.setSize (width, 20);
+    const auto text = box.findColour (juce::AlertWindow::textColourId);
+    tick.setColour (juce::ToggleButton::textColourId, text);
+    tick.setColour (juce::ToggleButton::tickColourId, text);
+    tick.setColour (juce::ToggleButton::tickDisabledColourId, text.withMultipliedAlpha (0.5f));
+}
+
+void AlertBox::addTickBox (juce::ToggleButton& tick, int width)
+{
+    prepareTickBox (tick, *window, width);
+    window->addCustomComponent (&tick);
+}
+
+int AlertBox::run()
+{
+    CRASH_TRACER;
+    return UIInteraction::runModalDialog (*window);
+}
+
+//==============================================================================
 bool UIInteraction::canShowWindows()
 {
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    for (auto& d : juce::Desktop::getInstance().getDisplays().displays)
+        if (! AlertBox::isStandInScreen (d))
+            return true;
+
+    return false;
 }
 
 juce::AttributedString UIInteraction::createBubbleText (const juce::String& text)

@@ -4,6 +4,7 @@
 
 #include "quorvelle_ImportTestSupport.h"
 #include "quorvelle_CopyQuestionAnswers.h"
+#include "../ui/quorvelle_LookAndFeelTestSupport.h"
 
 #include <import/DroppedFileImport.h>
 #include <import/Import.h>
@@ -140,6 +141,158 @@ TEST_F (ProjectImportTest, TheCopyQuestionFollowsTheImportModeSetting)
         EXPECT_EQ (Import::askWhetherToCopyIntoProject (*project, a, nullptr, cancelled), c.copy);
         EXPECT_EQ (cancelled, c.cancel);
         EXPECT_EQ (UserSettings::getInstance().getString (Import::importModeSetting), c.stored);
+    }
+}
+
+//==============================================================================
+/** The copy question as the look-and-feel draws it, without a display, in either scheme. */
+class CopyQuestionWindowTest  : public ProjectImportTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectImportTest::SetUp();
+        LookAndFeelInstances::getInstance()->createLookAndFeels();
+        UserSettings::getInstance().setString (Import::importModeSetting, "0");
+    }
+
+    void TearDown() override
+    {
+        if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+            instances->setLightColourScheme (false);
+
+        ProjectImportTest::TearDown();
+    }
+
+    /** The result the question's window gives for a key: a window ends its modal run
+        with the command id of the button that the key (or a click) triggers. Without a
+        display it cannot run modally, so the buttons' clicks are caught instead; -1 when
+        the key triggered none.
+    */
+    static int answerWithKey (juce::Component& question, const juce::KeyPress& key)
+    {
+        int clicked = -1;
+
+        for (auto* c : question.getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (c))
+                b->onClick = [&clicked, b] { clicked = b->getCommandID(); };
+
+        question.keyPressed (key);
+        pumpUntil ([&] { return clicked >= 0; }, 2000);
+        return clicked;
+    }
+};
+
+TEST_F (CopyQuestionWindowTest, ItIsAnImportQuestionBoxWithTheQuestionIconTheTextAndTwoTickBoxes)
+{
+    const auto a = writeWave (outside.getChildFile ("Kick.wav"));
+
+    for (const bool light : { false, true })
+    {
+        SCOPED_TRACE (light ? "Light" : "Default");
+        LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+        const auto& sc = schemeColours;
+        juce::Image painted;
+
+        responder.dialogAnswers.push_back ([&] (juce::Component& dialog)
+        {
+            auto* box = dynamic_cast<juce::AlertWindow*> (&dialog);
+
+            if (box == nullptr)
+            {
+                ADD_FAILURE() << "the copy question is no alert window";
+                return 0;
+            }
+
+            EXPECT_EQ (box->getName(), "Import");
+            EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+            EXPECT_TRUE (box->getDescription().endsWith ("Do you want to copy Kick into the project folder?"))
+                << box->getDescription();
+            EXPECT_FALSE (box->isOnDesktop()) << "a window was made without a display";
+
+            // The two tick boxes, in this order, 200 by 20 and unticked, without a label
+            // above them.
+            EXPECT_EQ (box->getNumCustomComponents(), 2);
+            const char* const texts[] = { "Apply to All", "Remember my Choice" };
+
+            for (int i = 0; i < 2; ++i)
+            {
+                auto* tick = dynamic_cast<juce::ToggleButton*> (box->getCustomComponent (i));
+
+                if (tick == nullptr)
+                {
+                    ADD_FAILURE() << "no tick box " << texts[i];
+                    continue;
+                }
+
+                EXPECT_EQ (tick->getButtonText(), texts[i]);
+                EXPECT_EQ (tick->getBounds().getWidth(), 200);
+                EXPECT_EQ (tick->getBounds().getHeight(), 20);
+                EXPECT_FALSE (tick->getToggleState());
+                EXPECT_TRUE (tick->getName().isEmpty());
+            }
+
+            painted = paintComponent (*box, juce::Colours::black);
+            return 2;
+        });
+
+        bool applyToAll = false, cancelled = true;
+        EXPECT_FALSE (Import::askWhetherToCopyIntoProject (*project, a, &applyToAll, cancelled));
+        EXPECT_FALSE (cancelled);
+        ASSERT_TRUE (painted.isValid());
+
+        // The box is the scheme's panel; the icon at its top left is the question's
+        // disc, half-transparent in the scheme's warning colour (a warning icon would be
+        // red, an information icon blue).
+        const auto panel = juce::Colours::black.overlaidWith (sc.containerBackground);
+        const auto disc = panel.overlaidWith (sc.warning.withAlpha ((juce::uint8) 0x7f));
+        ASSERT_FALSE (coloursMatch (disc, panel.overlaidWith (sc.red.withAlpha ((juce::uint8) 0x7f)), 10));
+        ASSERT_FALSE (coloursMatch (disc, panel.overlaidWith (sc.blue.withAlpha ((juce::uint8) 0x7f)), 10));
+
+        EXPECT_COLOUR_NEAR (painted.getPixelAt (painted.getWidth() - 12, 14), panel);
+
+        for (auto p : { juce::Point<int> (6, 52), juce::Point<int> (10, 36), juce::Point<int> (10, 68) })
+            EXPECT_COLOUR_NEAR (painted.getPixelAt (p.x, p.y), disc) << p.toString();
+
+        // The title is drawn right of the icon, in the text colour.
+        const auto textColour = sc.schemeTextColour;
+        int titlePixels = 0;
+
+        for (int y = 10; y < 34; ++y)
+            for (int x = 90; x < 150; ++x)
+                if (coloursMatch (painted.getPixelAt (x, y), panel.overlaidWith (textColour), 40))
+                    ++titlePixels;
+
+        EXPECT_GT (titlePixels, 20) << "no title drawn";
+    }
+}
+
+TEST_F (CopyQuestionWindowTest, ReturnCopiesDDoesNotAndEscapeCancels)
+{
+    const auto a = writeWave (outside.getChildFile ("A.wav"));
+    struct Case { const char* what; juce::KeyPress key; int result; bool copy, cancelled; };
+
+    const Case cases[] =
+    {
+        { "Return: Make Copy",  juce::KeyPress (juce::KeyPress::returnKey), 1, true,  false },
+        { "d: Don't Copy",      juce::KeyPress ('d'),                       2, false, false },
+        { "Escape: Cancel",     juce::KeyPress (juce::KeyPress::escapeKey), 0, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        int result = -1;
+        responder.dialogAnswers.push_back ([&] (juce::Component& dialog)
+        {
+            result = answerWithKey (dialog, c.key);
+            return juce::jmax (0, result);
+        });
+
+        bool cancelled = ! c.cancelled;
+        EXPECT_EQ (Import::askWhetherToCopyIntoProject (*project, a, nullptr, cancelled), c.copy);
+        EXPECT_EQ (result, c.result);
+        EXPECT_EQ (cancelled, c.cancelled);
     }
 }
 

@@ -26,34 +26,51 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    /** Waits for the question whether to copy a dropped file into the project, saves a
-        screenshot of it under the name (unless empty) and answers it with the key.
+    /** The pixels of a question icon, an orange disc at the left of a question box. */
+    int countQuestionIconPixels (const juce::Image& shot)
+    {
+        int n = 0;
+
+        for (int py = 0; py < shot.getHeight(); ++py)
+            for (int px = 0; px < juce::jmin (130, shot.getWidth()); ++px)
+                if (const auto p = shot.getPixelAt (px, py); p.getRed() > p.getGreen() && p.getRed() - p.getBlue() > 60)
+                    ++n;
+
+        return n;
+    }
+
+    /** Waits for the question whether to copy a dropped file into the project (the
+        "Import" box), saves a screenshot of it under the name (unless empty) and answers
+        it with the key.
     */
     void answerCopyQuestion (ColourSchemeRun& run, unsigned long key, const juce::String& screenshotName)
     {
         auto& x = run.x();
         unsigned long question = 0;
-        ASSERT_TRUE (waitFor ([&] { question = x.findViewableWindow ("Import copy question"); return question != 0; }, 10000))
+        ASSERT_TRUE (waitFor ([&] { question = x.findViewableWindow ("Import"); return question != 0; }, 10000))
             << "the drop of a file from outside the project asked nothing";
 
         if (screenshotName.isNotEmpty())
         {
-            // Drawn once its margin above the text is one plain colour (not the lanes
-            // and their grid lines behind it) and its text and buttons stand out.
+            // Drawn once its question icon is on the screen, the margin above its text
+            // right of the icon is one plain colour (not the lanes and their grid lines
+            // behind it), and its text and buttons stand out.
             juce::Image shot;
             const auto area = x.getScreenBounds (question);
             EXPECT_TRUE (waitFor ([&]
             {
                 shot = x.grabScreen (area);
-                const auto margin = shot.getBounds().withTop (4).withHeight (4).reduced (4, 0);
-                return countPixelsUnlike (shot, margin, shot.getPixelAt (4, 4), 20) == 0
-                        && countPixelsUnlike (shot, shot.getBounds(), shot.getPixelAt (4, 4), 60) > 400;
+                const auto margin = shot.getBounds().withTop (4).withHeight (4).withTrimmedLeft (130).withTrimmedRight (8);
+                const auto plain = shot.getPixelAt (margin.getX(), margin.getY());
+                return countQuestionIconPixels (shot) > 1000
+                        && countPixelsUnlike (shot, margin, plain, 20) == 0
+                        && countPixelsUnlike (shot, shot.getBounds().withTrimmedLeft (130), plain, 60) > 400;
             }, 10000)) << "the copy question was never drawn";
             saveScreenshot (shot, screenshotName);
         }
 
         x.sendKey (question, key);
-        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Import copy question") == 0; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Import") == 0; }, 10000))
             << "the key did not answer the copy question";
     }
 
@@ -184,19 +201,8 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
             << "the dropped MIDI file brought no tempo question";
         juce::Image questionShot;
         const auto questionArea = x.getScreenBounds (tempoQuestion);
-        // Drawn once its question icon, an orange disc at its left, is on the screen.
-        const auto iconPixels = [] (const juce::Image& shot)
-        {
-            int n = 0;
-
-            for (int py = 0; py < shot.getHeight(); ++py)
-                for (int px = 0; px < juce::jmin (130, shot.getWidth()); ++px)
-                    if (const auto p = shot.getPixelAt (px, py); p.getRed() > p.getGreen() && p.getRed() - p.getBlue() > 60)
-                        ++n;
-
-            return n;
-        };
-        EXPECT_TRUE (waitFor ([&] { questionShot = x.grabScreen (questionArea); return iconPixels (questionShot) > 1000; }, 10000))
+        // Drawn once its question icon is on the screen.
+        EXPECT_TRUE (waitFor ([&] { questionShot = x.grabScreen (questionArea); return countQuestionIconPixels (questionShot) > 1000; }, 10000))
             << "the tempo question was never drawn";
         saveScreenshot (questionShot, run.name + " tempo question");
         x.sendKey (tempoQuestion, XK_Escape);

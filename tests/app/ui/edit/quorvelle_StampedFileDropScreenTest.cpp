@@ -139,9 +139,10 @@ namespace
     };
 
     /** A dialog answer for the question whether to copy a file into the project: checks
-        that it names the file, offers both unticked boxes and the three buttons, and that
-        its text is drawn in its own text colour, then clicks "Apply to All" (when asked)
-        and the button.
+        that it is an "Import" question box with the question icon that names the file,
+        offers both unticked boxes and the three buttons, and that its text and the boxes'
+        texts are drawn in its own text colour, then clicks "Apply to All" (when asked) and
+        the button.
     */
     std::function<int (juce::Component&)> clickCopyQuestionAnswer (XClient& x, const juce::String& screenshotName,
                                                                    const juce::String& fileName, bool applyToAll,
@@ -149,6 +150,7 @@ namespace
     {
         return [&x, screenshotName, fileName, applyToAll, buttonText] (juce::Component& dialog)
         {
+            auto* box = dynamic_cast<juce::AlertWindow*> (&dialog);
             auto* apply = findButtonWithText<juce::ToggleButton> (dialog, "Apply to All");
             auto* remember = findButtonWithText<juce::ToggleButton> (dialog, "Remember my Choice");
             auto* button = findButtonWithText<juce::TextButton> (dialog, buttonText);
@@ -156,35 +158,37 @@ namespace
             for (auto* text : { "Make Copy", "Don't Copy", "Cancel" })
                 EXPECT_NE (findButtonWithText<juce::TextButton> (dialog, text), nullptr) << text;
 
-            juce::Label* message = nullptr;
-
-            for (auto* c : dialog.getChildren())
-                if (auto* l = dynamic_cast<juce::Label*> (c))
-                    message = l;
-
-            if (apply == nullptr || remember == nullptr || button == nullptr || message == nullptr)
+            if (box == nullptr || apply == nullptr || remember == nullptr || button == nullptr)
             {
-                ADD_FAILURE() << "the copy question lacks a box, a button or its text";
+                ADD_FAILURE() << "the copy question is no question box, or lacks a box or a button";
                 return -1;
             }
 
-            EXPECT_EQ (message->getText(), "Do you want to copy " + fileName + " into the project folder?");
+            EXPECT_EQ (box->getName(), "Import");
+            EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+            EXPECT_TRUE (box->getDescription().endsWith ("Do you want to copy " + fileName + " into the project folder?"))
+                << box->getDescription();
             EXPECT_TRUE (apply->isVisible());
             EXPECT_FALSE (apply->getToggleState());
             EXPECT_FALSE (remember->getToggleState());
             EXPECT_EQ (apply->getWidth(), 200);
             EXPECT_EQ (remember->getHeight(), 20);
 
-            // The question reads in either scheme: its text and the boxes' texts are drawn
-            // in colours that stand out from the dialog's background.
-            const auto background = dialog.findColour (juce::AlertWindow::backgroundColourId);
-            const auto textArea = message->getBounds().withWidth (juce::jmin (message->getWidth(), 300));
+            // The question reads in either scheme: its text (right of the icon, above the
+            // boxes) and the boxes' texts are drawn in its text colour (the icon lies
+            // behind the boxes' left part, so pixels of that colour are counted rather
+            // than pixels unlike the background).
+            const auto textColour = box->findColour (juce::AlertWindow::textColourId);
+            const auto textArea = juce::Rectangle<int> (130, 10, 220, juce::jmax (10, apply->getY() - 14));
             const auto tickText = remember->getBounds().withTrimmedLeft (remember->getHeight() + 2);
+            const auto inTextColour = [&] (const juce::Image& shot, juce::Rectangle<int> r)
+            {
+                return r.getWidth() * r.getHeight() - countPixelsUnlike (shot, r, textColour, 110);
+            };
 
             return showAndClick (x, dialog, screenshotName, applyToAll ? apply : nullptr, *button, [&] (const juce::Image& shot)
             {
-                return countPixelsUnlike (shot, textArea, background, 150) > 60
-                        && countPixelsUnlike (shot, tickText, background, 150) > 40;
+                return inTextColour (shot, textArea) > 60 && inTextColour (shot, tickText) > 40;
             });
         };
     }
