@@ -279,6 +279,10 @@ void ExternalController::initialiseAndPush()
     updateDeviceState();
     updateParamList();
     updateParameters();
+
+    // Enabled or disabled, or its input come or gone: the plug-ins it marks are marked or
+    // unmarked with it.
+    AudioFilterComponent::updateColoursOfAllTiles();
 }
 
 void ExternalController::setEnabled (bool shouldBeEnabled)
@@ -299,6 +303,7 @@ void ExternalController::setShowSelection (bool b)
     showSelection = b;
     GlobalFunctions::setProperty (settingKey ("externControlShowSelection_"), b);
     surface->changed();
+    AudioFilterComponent::updateColoursOfAllTiles();
 }
 
 void ExternalController::setSelectionColour (juce::Colour c)
@@ -309,6 +314,7 @@ void ExternalController::setSelectionColour (juce::Colour c)
     selectionColour = c;
     GlobalFunctions::setProperty (settingKey ("externControlSelectionColour_"), c.toString());
     surface->changed();
+    AudioFilterComponent::updateColoursOfAllTiles();
 }
 
 //==============================================================================
@@ -610,14 +616,20 @@ void ExternalController::updateParameters()
 
     if (shownPlugin != selectedPlugin)
     {
-        if (s.isShowingPluginParameters())
-            repaintParamSource();
-
+        auto* previous = shownPlugin;
         shownPlugin = selectedPlugin;
         updateParamList();
 
+        // The tiles read the marking when asked: those of the plug-in shown before lose
+        // it once the new one is shown, and the new one's take it.
         if (s.isShowingPluginParameters())
+        {
+            if (previous != nullptr && Selectable::isAlive (previous))
+                if (auto* plugin = dynamic_cast<AudioFilter*> (previous))
+                    AudioFilterComponent::updateColoursOfTilesFor (plugin);
+
             repaintParamSource();
+        }
     }
 
     auto* plugin = Selectable::isAlive (shownPlugin) ? dynamic_cast<AudioFilter*> (shownPlugin) : nullptr;
@@ -786,9 +798,10 @@ void ExternalController::repaintParamSource()
     if (shownPlugin == nullptr || ! Selectable::isAlive (shownPlugin))
         return;
 
+    // Every tile of it: the same plug-in may show in a track's row, the master section
+    // and a rack at once.
     if (auto* plugin = dynamic_cast<AudioFilter*> (shownPlugin))
-        if (auto* tile = AudioFilterComponent::findTileFor (plugin))
-            tile->updateColour();
+        AudioFilterComponent::updateColoursOfTilesFor (plugin);
 }
 
 void ExternalController::redrawTracks()

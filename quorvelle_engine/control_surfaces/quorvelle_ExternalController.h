@@ -61,6 +61,9 @@ public:
     /** The enable switch; ignored when the surface needs a MIDI input. */
     void setEnabled (bool);
 
+    /** Whether the surface marks the tracks and plug-ins it shows, and in which colour;
+        the plug-in tiles on screen follow at once.
+    */
     void setShowSelection (bool);
     void setSelectionColour (juce::Colour);
 
@@ -100,7 +103,7 @@ public:
     /** Steps the program of the shown external plug-in by delta, within its programs. */
     void changePluginProgram (int delta);
 
-    /** Has the plug-in tile that shows the parameter source redraw its marking. */
+    /** Has every plug-in tile that shows the parameter source redraw its marking. */
     void repaintParamSource();
 
     /** Sends the change notice of every channel track of the followed edit, so that

@@ -19,6 +19,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterComponent.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -230,6 +231,9 @@ void ExternalControllerManager::shutdown()
 ExternalController* ExternalControllerManager::addController (std::unique_ptr<ControlSurface> surface)
 {
     auto* controller = controllers.add (new ExternalController (surface.release()));
+
+    // A surface whose stored settings mark plug-ins marks them from now on.
+    AudioFilterComponent::updateColoursOfAllTiles();
     sendChangeMessage();
     return controller;
 }
@@ -241,6 +245,9 @@ void ExternalControllerManager::deleteController (ExternalController* controller
 
     controller->surface->deleteController();
     controllers.removeObject (controller);
+
+    // The plug-ins it marked are no longer marked by it.
+    AudioFilterComponent::updateColoursOfAllTiles();
     sendChangeMessage();
 }
 

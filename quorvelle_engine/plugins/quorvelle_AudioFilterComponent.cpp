@@ -52,11 +52,21 @@ AudioFilterComponent* AudioFilterComponent::findTileFor (const AudioFilter* f)
 
 void AudioFilterComponent::updateColoursOfTilesFor (const AudioFilter* f)
 {
+    updateColoursOfTilesWhere ([f] (const AudioFilterComponent& t) { return &t.shownFilter == f; });
+}
+
+void AudioFilterComponent::updateColoursOfAllTiles()
+{
+    updateColoursOfTilesWhere ([] (const AudioFilterComponent&) { return true; });
+}
+
+void AudioFilterComponent::updateColoursOfTilesWhere (const std::function<bool (const AudioFilterComponent&)>& shouldUpdate)
+{
     // A tile may be deleted by another's repaint: walk a copy and check each is still live.
     const auto tiles = tileList();
 
     for (auto* t : tiles)
-        if (std::find (tileList().begin(), tileList().end(), t) != tileList().end() && &t->shownFilter == f)
+        if (std::find (tileList().begin(), tileList().end(), t) != tileList().end() && shouldUpdate (*t))
             t->updateColour();
 }
 

@@ -38,8 +38,15 @@ public:
     /** updateColour on every live tile of the plug-in. */
     static void updateColoursOfTilesFor (const AudioFilter*);
 
+    /** updateColour on every live tile: for a change that may mark or unmark any plug-in
+        (a control surface's marking switched, recoloured, enabled or disabled).
+    */
+    static void updateColoursOfAllTiles();
+
 private:
     AudioFilter& shownFilter;
+
+    static void updateColoursOfTilesWhere (const std::function<bool (const AudioFilterComponent&)>&);
 
     JUCE_DECLARE_NON_COPYABLE (AudioFilterComponent)
 };

@@ -425,6 +425,126 @@ TEST_F (FilterComponentTest, ATileShowsTheBlendedColourOfTheSurfacesShowingItsPl
     EXPECT_EQ (reverbTile.getHighlightColour(), juce::Colours::transparentBlack);
 }
 
+namespace
+{
+    /** A surface that shows the listed plug-ins on its displays, or (showingParameters)
+        the parameters of the plug-in it follows.
+    */
+    struct ListShowingSurface  : public quorvelle_test::TestControlSurface
+    {
+        using TestControlSurface::TestControlSurface;
+        bool showsPlugin (AudioFilter* f) override      { return f != nullptr && shown.contains (f); }
+        bool isShowingPluginParameters() override       { return showingParameters; }
+        juce::Array<AudioFilter*> shown;
+        bool showingParameters = false;
+    };
+}
+
+TEST_F (FilterComponentTest, EveryTileOfTheShownPluginsRepaintsWhenASurfacesMarkingChanges)
+{
+    // The reverb in a track's row and a second time elsewhere (as the master section or a
+    // rack shows a plug-in), the delay on the other track, and the chorus that no surface
+    // shows.
+    auto* reverb = insert (0, "reverb");
+    auto* delay = insert (1, "delay");
+    auto* chorus = insert (1, "chorus");
+    FilterComponent* const shownTiles[] = { &tileFor (*reverb, audioTracks()[0]), &tileFor (*reverb, nullptr),
+                                            &tileFor (*delay, audioTracks()[1]) };
+    auto& unshownTile = tileFor (*chorus, audioTracks()[1]);
+
+    // The top edge of a tile's block, where a marking's outline is drawn, as painted.
+    const auto edgeOf = [] (FilterComponent& t)   { return paintComponent (t, juce::Colours::black).getPixelAt (40, 2); };
+    std::vector<juce::Colour> plain;
+
+    for (auto* t : shownTiles)
+        plain.push_back (edgeOf (*t));
+
+    const auto plainUnshown = edgeOf (unshownTile);
+
+    auto& surfaces = ExternalControllerManager::getInstance();
+    struct Cleanup { ~Cleanup() { ExternalControllerManager::getInstance().shutdown(); } } cleanup;
+
+    auto addSurface = [&] (const juce::String& name, juce::Colour colour, bool showingParameters = false) -> ListShowingSurface&
+    {
+        auto surface = std::make_unique<ListShowingSurface> (surfaces, name);
+        surface->needsMidiInput = false;
+        surface->showingParameters = showingParameters;
+
+        if (! showingParameters)
+            surface->shown = { reverb, delay };
+
+        auto* raw = surface.get();
+        surfaces.addController (std::move (surface));
+        raw->owner->setSelectionColour (colour);
+        raw->owner->setShowSelection (true);
+        raw->owner->setEnabled (true);
+        return *raw;
+    };
+
+    const auto green = juce::Colour (0xff30d050), blue = juce::Colour (0xff2040ff), red = juce::Colour (0xffe03020);
+    const auto blended = [] (juce::Colour under, juce::Colour over) { return under.overlaidWith (over.withAlpha ((juce::uint8) 0xcc)); };
+    auto& first = addSurface ("First", green);
+    auto& second = addSurface ("Second", blue);
+
+    // Each change reaches every tile without the tiles being asked: the painted edge
+    // shows the colour (fully transparent: no marking, the tile as it was).
+    const auto expectEdges = [&] (juce::Colour expected, const char* what)
+    {
+        for (size_t i = 0; i < std::size (shownTiles); ++i)
+        {
+            const auto edge = edgeOf (*shownTiles[i]);
+
+            if (expected.isTransparent())
+                EXPECT_COLOUR_NEAR (edge, plain[i]) << what << ", tile " << i;
+            else
+                EXPECT_COLOUR_NEAR (edge, expected) << what << ", tile " << i;
+        }
+
+        EXPECT_COLOUR_NEAR (edgeOf (unshownTile), plainUnshown) << what << ", the unshown plug-in's tile";
+    };
+
+    expectEdges (blended (green, blue), "two surfaces added");
+
+    struct Step { const char* what; std::function<void()> change; juce::Colour expected; };
+    const Step steps[] =
+    {
+        { "the second recoloured",            [&] { second.owner->setSelectionColour (red); },  blended (green, red) },
+        { "the second's marking off",         [&] { second.owner->setShowSelection (false); },  green },
+        { "the second's marking on again",    [&] { second.owner->setShowSelection (true); },   blended (green, red) },
+        { "the first disabled",               [&] { first.owner->setEnabled (false); },         red },
+        { "the second disabled too",          [&] { second.owner->setEnabled (false); },        juce::Colours::transparentBlack },
+        { "the first enabled again",          [&] { first.owner->setEnabled (true); },          green },
+        { "the first deleted",                [&] { surfaces.deleteController (first.owner); }, juce::Colours::transparentBlack },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        expectEdges (step.expected, step.what);
+    }
+
+    // A surface that shows the parameters of the plug-in it follows marks every tile of
+    // the followed plug-in, and unmarks them when it follows another.
+    auto& follower = addSurface ("Follower", blue, true);
+    expectEdges (juce::Colours::transparentBlack, "a follower added that follows nothing");
+
+    struct Follow { AudioFilter* plugin; juce::Colour reverbEdge, delayEdge; };
+
+    for (auto f : { Follow { reverb, blue, juce::Colours::transparentBlack }, Follow { delay, juce::Colours::transparentBlack, blue } })
+    {
+        SCOPED_TRACE (f.plugin->getName());
+        follower.owner->selectedPlugin = f.plugin;
+        follower.owner->updateParameters();
+
+        const juce::Colour expected[] = { f.reverbEdge, f.reverbEdge, f.delayEdge };
+
+        for (size_t i = 0; i < std::size (shownTiles); ++i)
+            EXPECT_COLOUR_NEAR (edgeOf (*shownTiles[i]), expected[i].isTransparent() ? plain[i] : expected[i]) << "tile " << i;
+    }
+
+    follower.owner->selectedPlugin = nullptr;
+}
+
 TEST_F (FilterComponentTest, QuickControlChoicesAndParameterMenusFollowThePluginsParameters)
 {
     auto* reverb = insert (0, "reverb");
