@@ -442,18 +442,28 @@ namespace
 
 TEST_F (FilterComponentTest, EveryTileOfTheShownPluginsRepaintsWhenASurfacesMarkingChanges)
 {
-    // The reverb in a track's row and a second time elsewhere (as the master section or a
-    // rack shows a plug-in), the delay on the other track, and the chorus that no surface
+    // The reverb in a track's row and a second time elsewhere (as a rack shows a
+    // plug-in), the delay in the master section's row, and the chorus that no surface
     // shows.
     auto* reverb = insert (0, "reverb");
-    auto* delay = insert (1, "delay");
+    auto* delay = edit->getMasterFilterList()->insertFilter (filterState ("delay"), -1).get();
     auto* chorus = insert (1, "chorus");
+    MasterFilterChainComponent masterRow (*edit, *selection);
+    holder->addAndMakeVisible (masterRow);
+    masterRow.setBounds (0, 50, 300, 40);
+    masterRow.updateFilterComponents();
+    ASSERT_EQ (masterRow.tiles.size(), 1);
+
     FilterComponent* const shownTiles[] = { &tileFor (*reverb, audioTracks()[0]), &tileFor (*reverb, nullptr),
-                                            &tileFor (*delay, audioTracks()[1]) };
+                                            masterRow.tiles[0] };
     auto& unshownTile = tileFor (*chorus, audioTracks()[1]);
 
-    // The top edge of a tile's block, where a marking's outline is drawn, as painted.
-    const auto edgeOf = [] (FilterComponent& t)   { return paintComponent (t, juce::Colours::black).getPixelAt (40, 2); };
+    // The middle of the top edge of a tile's block, where a marking's outline is drawn,
+    // as painted.
+    const auto edgeOf = [] (FilterComponent& t)
+    {
+        return paintComponent (t, juce::Colours::black).getPixelAt (t.getWidth() / 2, 2);
+    };
     std::vector<juce::Colour> plain;
 
     for (auto* t : shownTiles)
