@@ -84,9 +84,9 @@ public:
     PluginLookAndFeel();
     ~PluginLookAndFeel() override;
 
-    /** The typefaces every scheme loads, in the order they are made. The two display faces
-        are Open Sans Condensed (light and bold); the title faces are Open Sans's regular,
-        bold and light faces; the monospaced faces are DejaVu Sans Mono.
+    /** The typefaces every scheme draws with, in the order they are made. The two display
+        faces are Open Sans Condensed (light and bold); the title faces are Open Sans's
+        regular, bold and light faces; the monospaced faces are DejaVu Sans Mono.
     */
     enum class Face
     {
