@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
+#include "quorvelle_BenchChildModes.h"
 
 int main (int argc, char** argv)
 {
@@ -18,6 +19,15 @@ int main (int argc, char** argv)
         juce::MessageManager::getInstance()->runDispatchLoop();
         return 0;
     }
+
+    int childCode = 0;
+
+    if (quorvelle_bench::runChildModeIfRequested (argc, argv, childCode))
+    {
+        juce::DeletedAtShutdown::deleteAll();
+        return childCode;
+    }
+
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

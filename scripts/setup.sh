@@ -16,7 +16,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev libgl-dev
   libwebkit2gtk-4.0-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool xclip   # xclip reads the clipboard in the screen tests
   fonts-open-sans fonts-font-awesome fonts-noto-cjk fonts-liberation2 fonts-dejavu
   clang libclang-rt-14-dev
   lsp-plugins-lv2 x42-plugins

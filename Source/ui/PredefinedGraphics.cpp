@@ -6,6 +6,7 @@
 #include "DrawingHelpers.h"
 
 #include <BinaryData.h>
+#include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
 
 using juce::Path;
 
@@ -598,6 +599,18 @@ PredefinedGraphics::PredefinedGraphics()
         word.addPath (mark);
 
         wordMark = makeDrawable (word, juce::Colour (0xff4c88ff));
+    }
+
+    // The tags are cut by the suite's own tag maker (shape and face are the suite's);
+    // a light scheme of it is made for this and dropped again.
+    {
+        quorvelle::LightPluginLookAndFeel suite;
+
+        for (auto [tag, text] : { std::pair (&tagMm, "Mm"), std::pair (&tagFm, "Fm"), std::pair (&tagAn, "An") })
+        {
+            *tag = suite.createTextTag (text);
+            (*tag)->replaceColour (juce::Colours::black, juce::Colours::white);
+        }
     }
 }
 

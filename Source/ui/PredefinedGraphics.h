@@ -25,6 +25,11 @@ public:
     // The application's mark, drawn in three colours, and its word mark.
     std::unique_ptr<juce::Drawable> logoBlue, logoGrey, logoWhite, wordMark;
 
+    // The text tags "Mm", "Fm" and "An" in the effect suite's style: a tag pointing right
+    // with its text cut out, in a unit square (the tag's body spans y 0.25 to 0.75),
+    // filled white.
+    std::unique_ptr<juce::Drawable> tagMm, tagFm, tagAn;
+
     //==============================================================================
     juce::Path speaker;                 // a loudspeaker, unit square
     juce::Path minus, plus;             // unit square

@@ -194,11 +194,8 @@ namespace
     }
 }
 
-PluginLookAndFeel::PluginLookAndFeel()
+PluginLookAndFeel::SharedFaces::SharedFaces()
 {
-    // Faces made before are dropped, so that fonts resolve against the faces loaded here.
-    juce::Typeface::clearTypefaceCache();
-
     using namespace EffectFontData;
     faces[(int) Face::displayRegular] = embeddedFace (OpenSansCondLight_ttf, OpenSansCondLight_ttfSize);
     faces[(int) Face::displayMedium]  = embeddedFace (OpenSansCondBold_ttf, OpenSansCondBold_ttfSize);
@@ -209,10 +206,34 @@ PluginLookAndFeel::PluginLookAndFeel()
     faces[(int) Face::textBold]       = embeddedFace (OpenSansBold_ttf, OpenSansBold_ttfSize);
     faces[(int) Face::monoRegular]    = embeddedFace (DejaVuSansMono_ttf, DejaVuSansMono_ttfSize);
     faces[(int) Face::monoMedium]     = embeddedFace (DejaVuSansMonoBold_ttf, DejaVuSansMonoBold_ttfSize);
+    installedFamilies = juce::Font::findAllTypefaceNames();
+}
 
+PluginLookAndFeel::SharedFaces::~SharedFaces()
+{
+    clearSingletonInstance();
+}
+
+JUCE_IMPLEMENT_SINGLETON (PluginLookAndFeel::SharedFaces)
+
+const PluginLookAndFeel::SharedFaces& PluginLookAndFeel::getSharedFaces()
+{
+    return *SharedFaces::getInstance();
+}
+
+// The framework's typeface cache is left as it is: it holds what the default
+// look-and-feel resolves, which making a scheme does not change, and the scheme's own
+// fonts carry their faces (withSchemeTypeface).
+PluginLookAndFeel::PluginLookAndFeel()
+{
+    const auto& shared = getSharedFaces();
+
+    for (int i = 0; i < 9; ++i)
+        faces[i] = shared.faces[i];
+
+    installedFamilies = shared.installedFamilies;
     mainFont = juce::Font (faces[(int) Face::textRegular]).withHeight (14.0f);
     secondFont = juce::Font (faces[(int) Face::monoMedium]).withHeight (14.0f);
-    installedFamilies = juce::Font::findAllTypefaceNames();
 }
 
 PluginLookAndFeel::~PluginLookAndFeel() = default;

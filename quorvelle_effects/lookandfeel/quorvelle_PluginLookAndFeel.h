@@ -84,9 +84,9 @@ public:
     PluginLookAndFeel();
     ~PluginLookAndFeel() override;
 
-    /** The typefaces every scheme loads, in the order they are made. The two display faces
-        are Open Sans Condensed (light and bold); the title faces are Open Sans's regular,
-        bold and light faces; the monospaced faces are DejaVu Sans Mono.
+    /** The typefaces every scheme draws with, in the order they are made. The two display
+        faces are Open Sans Condensed (light and bold); the title faces are Open Sans's
+        regular, bold and light faces; the monospaced faces are DejaVu Sans Mono.
     */
     enum class Face
     {
@@ -95,6 +95,28 @@ public:
     };
 
     juce::Typeface::Ptr getFace (Face) const;
+
+    /** The nine faces, made from the font data embedded in the program in Face order, and
+        the families installed on the system: what every scheme resolves its fonts against.
+    */
+    struct SharedFaces  : public juce::DeletedAtShutdown
+    {
+        SharedFaces();
+        ~SharedFaces() override;
+
+        juce::Typeface::Ptr faces[9];
+        juce::StringArray installedFamilies;
+
+        JUCE_DECLARE_SINGLETON (SharedFaces, false)
+        JUCE_DECLARE_NON_COPYABLE (SharedFaces)
+    };
+
+    /** The faces of every scheme, loaded once for the process by the first caller (on any
+        thread; a caller that comes while they load waits for them). Each scheme keeps its
+        own references, so the faces live as long as any scheme; after the shutdown deletes
+        the shared set, the next call loads it again.
+    */
+    static const SharedFaces& getSharedFaces();
 
     /** The text face at height 14, and the medium monospaced face at height 14. */
     juce::Font getMainFont() const                     { return mainFont; }

@@ -1,4 +1,4 @@
-// The shared icons, the icon typeface and the search cursor.
+// The shared icons, the icon typeface, the search cursor and the text tags.
 
 #include "quorvelle_LookAndFeelTestSupport.h"
 
@@ -86,4 +86,63 @@ TEST_F (PredefinedGraphicsTest, TheWarningIconIsBlackWithAnOutlineInTheWarningCo
             sawWarning = coloursMatch (image.getPixelAt (x, y), juce::Colours::black.overlaidWith (edge), 12);
 
     EXPECT_TRUE (sawWarning);
+}
+
+TEST_F (PredefinedGraphicsTest, TheTextTagsAreWhiteTagsWithTheirLettersCutOut)
+{
+    auto& gr = PredefinedGraphics::getInstance();
+    const juce::Colour canvas (0xff203040);
+    constexpr int size = 200;
+
+    struct Tag { const juce::Drawable* drawable; const char* text; };
+    const Tag tags[] = { { gr.tagMm.get(), "Mm" }, { gr.tagFm.get(), "Fm" }, { gr.tagAn.get(), "An" } };
+    std::vector<juce::Image> images;
+
+    for (auto& tag : tags)
+    {
+        ASSERT_NE (tag.drawable, nullptr) << tag.text;
+        const auto image = paintImage (size, size, canvas, [&] (juce::Graphics& g)
+                                       { tag.drawable->draw (g, 1.0f, juce::AffineTransform::scale ((float) size)); });
+
+        // The body: white between a quarter and three quarters of the height, above and
+        // below the letters; the canvas outside it and in the notch at the left.
+        EXPECT_COLOUR_NEAR (image.getPixelAt (100, 56), juce::Colours::white) << tag.text;
+        EXPECT_COLOUR_NEAR (image.getPixelAt (100, 144), juce::Colours::white) << tag.text;
+        EXPECT_COLOUR_NEAR (image.getPixelAt (195, 100), juce::Colours::white) << tag.text;
+        EXPECT_COLOUR_NEAR (image.getPixelAt (100, 40), canvas) << tag.text;
+        EXPECT_COLOUR_NEAR (image.getPixelAt (100, 160), canvas) << tag.text;
+        EXPECT_COLOUR_NEAR (image.getPixelAt (8, 100), canvas) << tag.text;
+
+        // The letters, in the middle band, are holes: the canvas shows through them
+        // (and nothing is black: the tag's fill was made white).
+        int holes = 0, white = 0, black = 0;
+
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                const bool inLetters = x > 20 && x < 180 && y > 75 && y < 125;
+                holes += inLetters && coloursMatch (p, canvas, 8) ? 1 : 0;
+                white += coloursMatch (p, juce::Colours::white, 8) ? 1 : 0;
+                black += p.getBrightness() < 0.05f ? 1 : 0;
+            }
+
+        EXPECT_GT (holes, 800) << tag.text;
+        EXPECT_GT (white, 8000) << tag.text;
+        EXPECT_EQ (black, 0) << tag.text;
+        images.push_back (image);
+    }
+
+    // Each tag carries its own text: their letters differ in many places.
+    for (size_t a = 0; a < images.size(); ++a)
+        for (size_t b = a + 1; b < images.size(); ++b)
+        {
+            int differing = 0;
+
+            for (int y = 75; y < 125; ++y)
+                for (int x = 20; x < 180; ++x)
+                    differing += coloursMatch (images[a].getPixelAt (x, y), images[b].getPixelAt (x, y), 60) ? 0 : 1;
+
+            EXPECT_GT (differing, 300) << tags[a].text << " and " << tags[b].text;
+        }
 }

@@ -1,11 +1,14 @@
-// The effect editors' look-and-feel headless: both schemes' colour tables, the typeface
-// for a font, and the drawing of text buttons, combo boxes, linear and rotary sliders,
-// slider buttons, group outlines and text tags painted into images and probed, and the
-// sliders' text box.
+// The effect editors' look-and-feel headless: both schemes' colour tables, the faces
+// they share and the typeface for a font, and the drawing of text buttons, combo boxes,
+// linear and rotary sliders, slider buttons, group outlines and text tags painted into
+// images and probed, and the sliders' text box.
 
 #include <gtest/gtest.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
 #include <quorvelle_effects/editor/quorvelle_DesktopLabel.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace quorvelle;
 
@@ -177,6 +180,102 @@ TEST (PluginLookAndFeelTypefaceTest, FontsResolveToTheSchemesFacesByFamilyAndSty
     juce::ComboBox box;
     EXPECT_FLOAT_EQ (lf.getComboBoxFont (box).getHeight(), lf.getMainFont().withPointHeight (13.0f).getHeight());
     EXPECT_EQ (lf.getPopupMenuFont().getTypefacePtr().get(), lf.getFace (F::textRegular).get());
+}
+
+TEST (PluginLookAndFeelTypefaceTest, EverySchemeTakesTheFacesAndFamiliesLoadedOnceForTheProcess)
+{
+    using F = PluginLookAndFeel::Face;
+    const auto& shared = PluginLookAndFeel::getSharedFaces();
+    EXPECT_EQ (&shared, &PluginLookAndFeel::getSharedFaces());
+
+    // The two schemes were made together; schemes made later take the same faces again.
+    DarkPluginLookAndFeel laterDark;
+    LightPluginLookAndFeel laterLight;
+
+    for (int f = 0; f < 9; ++f)
+    {
+        ASSERT_NE (shared.faces[f], nullptr) << f;
+        EXPECT_EQ (scheme (0).getFace ((F) f).get(), scheme (1).getFace ((F) f).get()) << f;
+        EXPECT_EQ (laterDark.getFace ((F) f).get(), shared.faces[f].get()) << f;
+        EXPECT_EQ (laterLight.getFace ((F) f).get(), shared.faces[f].get()) << f;
+    }
+
+    EXPECT_EQ (shared.installedFamilies, juce::Font::findAllTypefaceNames());
+    EXPECT_TRUE (shared.installedFamilies.contains ("DejaVu Sans"));
+
+    // A later scheme resolves installed and missing families as the first ones do.
+    for (auto* family : { "DejaVu Sans", "No Such Family" })
+    {
+        const juce::Font font (family, "Regular", 14.0f);
+        EXPECT_EQ (laterDark.getTypefaceForFont (font)->getName(), scheme (0).getTypefaceForFont (font)->getName()) << family;
+    }
+}
+
+TEST (PluginLookAndFeelTypefaceTest, MakingASchemeLeavesTheFrameworksTypefaceCacheAsItWas)
+{
+    // Fonts named by family are resolved once and kept in the framework's cache; a scheme
+    // made now must not drop them (every font of the application would load again).
+    const auto cachedSans = juce::Font (juce::Font::getDefaultSansSerifFontName(), 15.0f, juce::Font::plain).getTypefacePtr();
+    const auto cachedDejaVu = juce::Font ("DejaVu Sans", 13.0f, juce::Font::plain).getTypefacePtr();
+    ASSERT_NE (cachedSans, nullptr);
+    ASSERT_NE (cachedDejaVu, nullptr);
+
+    {
+        DarkPluginLookAndFeel dark;
+        LightPluginLookAndFeel light;
+    }
+
+    EXPECT_EQ (juce::Font (juce::Font::getDefaultSansSerifFontName(), 15.0f, juce::Font::plain).getTypefacePtr(), cachedSans);
+    EXPECT_EQ (juce::Font ("DejaVu Sans", 13.0f, juce::Font::plain).getTypefacePtr(), cachedDejaVu);
+}
+
+TEST (PluginLookAndFeelTypefaceTest, ThreadsAskingAtOnceLoadTheFacesOnceAndShareThem)
+{
+    // The shared set goes as at shutdown; the schemes made before keep their own faces.
+    using F = PluginLookAndFeel::Face;
+    const auto keptText = scheme (0).getFace (F::textRegular);
+    PluginLookAndFeel::SharedFaces::deleteInstance();
+    ASSERT_EQ (PluginLookAndFeel::SharedFaces::getInstanceWithoutCreating(), nullptr);
+
+    constexpr int numThreads = 6;
+    std::atomic<int> waiting { numThreads };
+    const PluginLookAndFeel::SharedFaces* seen[numThreads] = {};
+    juce::Typeface* firstFace[numThreads] = {};
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([&, t]
+        {
+            // All start together, so that several ask before any has finished loading.
+            --waiting;
+            while (waiting.load() > 0) {}
+
+            seen[t] = &PluginLookAndFeel::getSharedFaces();
+            firstFace[t] = seen[t]->faces[0].get();
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    const auto* loaded = PluginLookAndFeel::SharedFaces::getInstanceWithoutCreating();
+    ASSERT_NE (loaded, nullptr);
+
+    for (int t = 0; t < numThreads; ++t)
+    {
+        EXPECT_EQ (seen[t], loaded) << t;
+        EXPECT_EQ (firstFace[t], loaded->faces[0].get()) << t;
+    }
+
+    for (int f = 0; f < 9; ++f)
+        EXPECT_NE (loaded->faces[f], nullptr) << f;
+
+    // The earlier schemes still draw with the faces they kept.
+    EXPECT_EQ (scheme (0).getFace (F::textRegular), keptText);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font (keptText).withHeight (20.0f), "M", 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    EXPECT_GT (outline.getBounds().getHeight(), 10.0f);
 }
 
 //==============================================================================
