@@ -100,7 +100,9 @@ public:
         */
         bool isLow = false;
 
-        /** The height of the header's strip; the panes start 4 pixels below it. */
+        /** The height of the header's strip; the panes start 4 pixels below it, 2 below
+            the low one.
+        */
         int headerHeight = 0;
 
         juce::Rectangle<int> hideShowButton, closeButton, addButton, paneCombo, contentArea;
@@ -147,10 +149,10 @@ private:
     void addPane (const juce::String& name, Panel*);
     bool arePanesOn() const;
     bool wantsCompactHeader() const;
-
-    HeaderLayout layout;
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
+
+    HeaderLayout layout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditSidePanel)
 };
