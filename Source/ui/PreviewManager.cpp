@@ -6,7 +6,9 @@
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -47,15 +49,33 @@ void PreviewManager::stopAll()
         p->unloadFile();
 }
 
-StripPreview& PreviewManager::addStripPreview (juce::Component& strip, Clip& clip)
+StripPreview* PreviewManager::addStripPreview (juce::Component& strip, Clip& clip)
 {
-    if (stripPreview == nullptr || ! stripPreview->belongsTo (strip))
-    {
-        stripPreview.reset();
-        stripPreview = std::make_unique<StripPreview> (strip, clip);
-    }
+    if (stripPreview != nullptr && stripPreview->belongsTo (strip))
+        return stripPreview.get();
 
-    return *stripPreview;
+    stripPreview.reset();
+
+    if (hasAudibleSource (clip))
+        stripPreview = std::make_unique<StripPreview> (strip, clip);
+
+    return stripPreview.get();
+}
+
+bool PreviewManager::hasAudibleSource (const Clip& clip)
+{
+    auto* audio = dynamic_cast<const AudioClipBase*> (&clip);
+
+    if (audio == nullptr)
+        return false;
+
+    const auto file = audio->getAudioFile();
+
+    if (! file.isValid())
+        return false;
+
+    const auto info = file.getInfo();
+    return info.sampleRate > 0 && info.lengthInSamples > 0;
 }
 
 void PreviewManager::endStripPreviewOf (const juce::Component& strip)

@@ -183,9 +183,15 @@ public:
     void stopAll();
 
     /** Makes the strip preview the strip's, unless it already is: the current one ends,
-        and a new one for the clip is made.
+        and a new one for the clip is made. A clip with nothing to hear gets none (see
+        hasAudibleSource): the current one still ends and null is returned.
     */
-    StripPreview& addStripPreview (juce::Component& strip, quorvelle_engine::Clip&);
+    StripPreview* addStripPreview (juce::Component& strip, quorvelle_engine::Clip&);
+
+    /** True for an audio clip whose audio file is known and readable, with a sample
+        rate and a length above 0; a missing, empty or unreadable file has neither.
+    */
+    static bool hasAudibleSource (const quorvelle_engine::Clip&);
 
     /** The current strip preview, or null. */
     StripPreview* getStripPreview() const noexcept                   { return stripPreview.get(); }

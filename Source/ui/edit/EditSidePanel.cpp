@@ -110,8 +110,7 @@ EditSidePanel::PanelButton::PanelButton (const juce::String& name)
 
 void EditSidePanel::PanelButton::lookAndFeelChanged()
 {
-    auto* instances = LookAndFeelInstances::getInstanceWithoutCreating();
-    font = juce::Font (instances != nullptr && instances->isUsingDefaultTypeface() ? 17.25f : 15.0f);
+    font = getPaneButtonFont();
 }
 
 void EditSidePanel::PanelButton::paintButton (juce::Graphics& g, bool mouseOver, bool)
@@ -301,9 +300,157 @@ void EditSidePanel::showPane (int index)
     closeButton.setVisible (on);
 }
 
-bool EditSidePanel::usesCompactHeader() const
+bool EditSidePanel::wantsCompactHeader() const
 {
     return window.getSidePanelPosition() == UserSettings::top || window.getNumSidePanels() >= 2;
+}
+
+juce::Font EditSidePanel::getPaneButtonFont()
+{
+    auto* instances = LookAndFeelInstances::getInstanceWithoutCreating();
+    return juce::Font (instances != nullptr && instances->isUsingDefaultTypeface() ? 17.25f : 15.0f);
+}
+
+EditSidePanel::HeaderLayout EditSidePanel::layOutHeader (int W, int H, bool wantsCombo, bool takesPlace,
+                                                         const juce::Font& font, const juce::StringArray& labels)
+{
+    const auto nn = [] (int v) { return std::max (0, v); };
+    const int n = labels.size();
+
+    HeaderLayout l;
+
+    for (int i = 0; i < n; ++i)
+        l.paneButtons.add ({});
+
+    // The hide/show button at the left edge x of what follows, b high, taking its width
+    // and a gap of 4 from the free width a, when it takes a place at all.
+    const auto placeHideShowButton = [&] (int b, int& a, int& x)
+    {
+        if (! takesPlace)
+            return;
+
+        const int bw = std::min (a, 14);
+        l.hideShowButton = { x, 8, bw, b };
+        a -= bw;
+        const int g = std::min (a, 4);
+        x += bw + g;
+        a -= g;
+    };
+
+    if (! wantsCombo)
+    {
+        // A label fits its button with 4 pixels to spare on either side, and its rows
+        // are as high as the font with 2 pixels above and below it.
+        constexpr int margin = 4;
+        const int rowHeight = (int) std::ceil (font.getHeight()) + 4;
+        juce::Array<int> needed;
+
+        for (auto& label : labels)
+            needed.add ((int) std::ceil (font.getStringWidthFloat (label)) + 2 * margin);
+
+        int a = nn (W - 8), x = 4;
+        placeHideShowButton (22, a, x);
+        const int c = std::min (a, 14);
+        const int buttonsRight = x + a - c;
+        a -= c;
+        a -= std::min (a, 4);
+
+        // The rows of the buttons' labels: [first, end) of each.
+        const auto rowsFit = [&] (int rows)
+        {
+            const int perRow = (n + rows - 1) / rows;
+
+            for (int first = 0; first < n; first += perRow)
+            {
+                int sum = 0;
+
+                for (int i = first; i < std::min (n, first + perRow); ++i)
+                    sum += needed[i];
+
+                if (sum > a)
+                    return false;
+            }
+
+            return true;
+        };
+
+        for (int rows = 1; rows <= 2 && l.numRows == 0; ++rows)
+            if (n > 0 && rowsFit (rows))
+                l.numRows = rows;
+
+        // One row, or the combo when the labels fit in neither one nor two rows, fills the
+        // 22 pixels beside the hide/show button, in a strip as high as the one the window
+        // draws beside the side panels; two rows are as high as their font.
+        const int rowH = l.numRows == 2 ? rowHeight : std::max (22, rowHeight);
+        const int block = std::max (1, l.numRows) * rowH;
+        l.headerHeight = 8 + block + 4;
+        l.closeButton = { buttonsRight, 8, c, block / 2 };
+        l.addButton = { buttonsRight, 8 + block / 2, c, block - block / 2 };
+
+        const int h = std::min (H, l.headerHeight);
+        const int gap = nn (std::min (H - h, 4));
+        l.contentArea = { 0, h + gap, W, nn (H - h - gap) };
+
+        if (l.numRows == 0)
+        {
+            l.usesCombo = true;
+            l.paneCombo = { x, 8, a, block };
+            return l;
+        }
+
+        const int perRow = (n + l.numRows - 1) / l.numRows;
+
+        for (int first = 0, row = 0; first < n; first += perRow, ++row)
+        {
+            const int end = std::min (n, first + perRow), count = end - first;
+            int sum = 0;
+
+            for (int i = first; i < end; ++i)
+                sum += needed[i];
+
+            // What the labels leave is shared out evenly; the buttons meet edge to edge.
+            const int spare = a - sum;
+            int left = x, widths = 0;
+
+            for (int i = first; i < end; ++i)
+            {
+                widths += needed[i];
+                const int right = x + widths + spare * (i - first + 1) / count;
+                l.paneButtons.set (i, { left, 8 + row * rowH, right - left, rowH });
+                left = right;
+            }
+        }
+
+        return l;
+    }
+
+    // The low header of side panels at the top or of several side panels: the hide/show
+    // button, the pane combo, then "Add" and "Close", on a strip 24 high from y = 4; the
+    // panes start 2 pixels below it.
+    l.usesCombo = l.isLow = true;
+    const int h = nn (std::min (H - 4, 24)), b = nn (h - 4);
+    l.headerHeight = 4 + h;
+    l.contentArea = { 0, l.headerHeight + 2, W, nn (H - l.headerHeight - 2) };
+    int a = nn (W - 12), x = 6;
+
+    placeHideShowButton (b, a, x);
+
+    for (auto* r : { &l.closeButton, &l.addButton })
+    {
+        const int c = std::min (a, 14);
+        *r = { x + a - c, 11, c, nn (b - 6) };
+        a -= c;
+    }
+
+    a -= std::min (a, 4);
+    l.paneCombo = { x, 8, a, b };
+    return l;
+}
+
+void EditSidePanel::lookAndFeelChanged()
+{
+    // The pane buttons' font may have changed with the typeface.
+    resized();
 }
 
 void EditSidePanel::resized()
@@ -311,84 +458,30 @@ void EditSidePanel::resized()
     const int W = getWidth(), H = getHeight();
     const int position = window.getSidePanelPosition();
     const bool takesPlace = sidePanelIndex == 0 && (position == UserSettings::left || position == UserSettings::top);
-    const auto nn = [] (int v) { return std::max (0, v); };
-
-    // The hide/show button at the left edge x of what follows, b high, taking its width
-    // and a gap of 4 from the free width a, when it takes a place at all.
-    const auto placeHideShowButton = [&] (int b, int& a, int& x)
-    {
-        if (! takesPlace)
-        {
-            hideShowButton.setBounds (0, 0, 0, 0);
-            return;
-        }
-
-        const int bw = std::min (a, 14);
-        hideShowButton.setBounds (x, 8, bw, b);
-        a -= bw;
-        const int g = std::min (a, 4);
-        x += bw + g;
-        a -= g;
-    };
 
     if (! expanded)
     {
+        const auto nn = [] (int v) { return std::max (0, v); };
         hideShowButton.setBounds (6, 8, nn (std::min (W - 10, 14)), nn (std::min (H, 34) - 12));
         paneCombo.setBounds (0, 0, 0, 0);
         return;
     }
 
-    if (usesCompactHeader())
-    {
-        const int h = nn (std::min (H - 4, 24)), b = nn (h - 4);
-        contentArea = { 0, h + 2, W, nn (H - h - 2) };
-        int a = nn (W - 12), x = 6;
+    juce::StringArray labels;
 
-        placeHideShowButton (b, a, x);
+    for (auto* b : paneButtons)
+        labels.add (TRANS(b->getName()));
 
-        for (auto* button : { (juce::Button*) &closeButton, (juce::Button*) &addButton })
-        {
-            const int c = std::min (a, 14);
-            button->setBounds (x + a - c, 11, c, nn (b - 6));
-            a -= c;
-        }
+    layout = layOutHeader (W, H, wantsCompactHeader(), takesPlace, getPaneButtonFont(), labels);
+    contentArea = layout.contentArea;
 
-        a -= std::min (a, 4);
-        paneCombo.setBounds (x, 8, a, b);
+    hideShowButton.setBounds (layout.hideShowButton);
+    closeButton.setBounds (layout.closeButton);
+    addButton.setBounds (layout.addButton);
+    paneCombo.setBounds (layout.paneCombo);
 
-        for (auto* button : paneButtons)
-            button->setBounds (0, 0, 0, 0);
-    }
-    else
-    {
-        paneCombo.setBounds (0, 0, 0, 0);
-        const int h = std::min (H, 34);
-        const int gap = nn (std::min (H - h, 4));
-        contentArea = { 0, h + gap, W, nn (H - h - gap) };
-        const int b = nn (h - 12), e = b / 2;
-        int a = nn (W - 8), x = 4;
-
-        placeHideShowButton (b, a, x);
-
-        const int c = std::min (a, 14);
-        closeButton.setBounds (x + a - c, 8, c, e);
-        addButton.setBounds (x + a - c, 8 + e, c, b - e);
-        a -= c;
-        a -= std::min (a, 4);
-
-        const int n = paneButtons.size();
-        const int r1 = (n + 1) / 2, r2 = n - r1;
-        const double s1 = r1 > 0 ? (double) a / r1 : 0.0, s2 = r2 > 0 ? (double) a / r2 : 0.0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const bool firstRow = i < r1;
-            const int k = firstRow ? i : i - r1;
-            const double s = firstRow ? s1 : s2;
-            const int x1 = juce::roundToInt (k * s), x2 = juce::roundToInt ((k + 1) * s);
-            paneButtons.getUnchecked (i)->setBounds (x + x1, firstRow ? 8 : 8 + e, x2 - x1, e);
-        }
-    }
+    for (int i = 0; i < paneButtons.size(); ++i)
+        paneButtons.getUnchecked (i)->setBounds (layout.paneButtons[i]);
 
     for (auto* pane : panes)
         if (pane != nullptr)
@@ -407,13 +500,13 @@ void EditSidePanel::paint (juce::Graphics& g)
 
     const int W = getWidth(), H = getHeight();
 
-    if (usesCompactHeader())
+    if (layout.isLow)
     {
         methods->drawPanelBackground (g, { 0, 4, W, std::max (0, H - 4) });
     }
     else
     {
-        methods->drawPanelBackground (g, { 0, 4, W, std::max (0, std::min (H, 34) - 4) });
+        methods->drawPanelBackground (g, { 0, 4, W, std::max (0, std::min (H, layout.headerHeight) - 4) });
         methods->drawPanelBackground (g, contentArea);
     }
 }

@@ -81,6 +81,47 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
+
+    /** The font of the pane buttons' labels: larger with the built-in typeface. */
+    static juce::Font getPaneButtonFont();
+
+    /** Where the header's parts and the panes go in an expanded side panel. */
+    struct HeaderLayout
+    {
+        /** True for a header with the pane combo: the pane buttons then have empty
+            bounds. Otherwise the pane buttons stand in numRows rows (one or two).
+        */
+        bool usesCombo = false;
+        int numRows = 0;
+
+        /** True for the low header of side panels at the top or of several side panels,
+            whose background runs on behind the panes.
+        */
+        bool isLow = false;
+
+        /** The height of the header's strip; the panes start 4 pixels below it, 2 below
+            the low one.
+        */
+        int headerHeight = 0;
+
+        juce::Rectangle<int> hideShowButton, closeButton, addButton, paneCombo, contentArea;
+        juce::Array<juce::Rectangle<int>> paneButtons;
+    };
+
+    /** Lays out the header of a side panel of the size. Unless the combo is wanted
+        (side panels at the top, or more than one of them: the low header with the pane
+        combo), the pane buttons go in one row when every label fits in it, else in two,
+        the first half of the labels above the rest; each button is as wide as its label
+        (in the font) plus a margin, and the rows share out the rest of the width. When
+        the labels fit in neither, the pane combo takes the row's place. The hide/show
+        button takes its place at the left only when it takes a place at all.
+    */
+    static HeaderLayout layOutHeader (int width, int height, bool wantsCombo, bool hideShowTakesPlace,
+                                      const juce::Font&, const juce::StringArray& labels);
+
+    /** The layout resized() last applied. */
+    const HeaderLayout& getHeaderLayout() const noexcept   { return layout; }
 
     /** A pane button: the pane's name, drawn filled while on; one of a radio group. */
     class PanelButton  : public juce::Button
@@ -107,9 +148,11 @@ public:
 private:
     void addPane (const juce::String& name, Panel*);
     bool arePanesOn() const;
-    bool usesCompactHeader() const;
+    bool wantsCompactHeader() const;
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
+
+    HeaderLayout layout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditSidePanel)
 };

@@ -1,6 +1,6 @@
 // The Mackie HDR ".prj" import, from project files that the tests write chunk by chunk:
-// lanes become tracks, events become clips, and damaged files fail with the edit
-// untouched.
+// lanes become tracks, events become clips whose files become items of the project, the
+// menu's import of a recorder's folder, and damaged files fail with the edit untouched.
 
 #include "quorvelle_ImportTestSupport.h"
 
@@ -8,6 +8,9 @@
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+
+#include <algorithm>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -271,4 +274,123 @@ TEST_F (MackieHDRTest, SourcesOutsideTheProjectFolderAreLeftOut)
     ASSERT_EQ (clips.size(), 1);
     EXPECT_EQ (clips[0]->getName(), "Vox");
     EXPECT_EQ (project->getProjectItemForFile (secret), nullptr);
+}
+
+TEST_F (MackieHDRTest, TheMenuImportsARecorderFolderAndWarnsOfADamagedFile)
+{
+    // A recorder's folder: the project file beside its "Audio" folder of short takes,
+    // recorded at 48 kHz (the files themselves are at 44.1 kHz: positions come from the
+    // project's rate). The "Lost" take was never copied over.
+    const auto session = outside.getChildFile ("Session 7");
+    const auto prjFile = session.getChildFile ("Session 7.prj");
+    const auto guitar = writeWave (session.getChildFile ("Audio/Gtr Take.wav"), 2.0);
+    const auto vocal = writeWave (session.getChildFile ("Audio/Vox Take.wav"), 2.0, 3);
+    const auto lost = session.getChildFile ("Audio/Lost.wav");
+
+    PrjWriter session7;
+    session7.sampleRate = 48000;
+    const juce::StringArray lanes { "A", "B", "C", "D", "E", "F", "G", "H" };
+    session7.tracks = { { 1, 2, false, "Guitar", lanes },
+                        { 2, 1, true,  "Vocal",  lanes },
+                        { 3, 1, false, "Keys",   lanes } };
+    session7.sources = { { 100, "Audio/Gtr Take.wav" }, { 200, "Audio/Vox Take.wav" }, { 300, "Audio/Lost.wav" } };
+    session7.events = { { 100, 1, 1, false, 48000, 0,      0,     "Intro" },
+                        { 100, 1, 2, false, 24000, 96000,  12000, "Verse" },
+                        { 200, 2, 1, false, 72000, 144000, 0,     "Lead" },
+                        { 300, 2, 1, false, 48000, 480000, 0,     "Lost take" } };
+    const auto data = session7.build();
+    ASSERT_TRUE (prjFile.replaceWithData (data.getData(), data.getSize()));
+
+    makeEdit (1);
+    setLastUsedPath ("hdrImport", outside);
+    responder.fileAnswers.push_back ({ prjFile });
+    MackieHDR::importMackieProject (*edit);
+
+    ASSERT_EQ (responder.fileRequests.size(), 1u);
+    EXPECT_EQ (responder.fileRequests[0].title, TRANS("Import Mackie .prj project file"));
+    EXPECT_EQ (responder.fileRequests[0].filePatterns, "*.prj");
+    EXPECT_EQ (responder.fileRequests[0].initialLocation, outside);
+    EXPECT_EQ (getLastUsedPath ("hdrImport"), prjFile);
+    EXPECT_TRUE (responder.boxes.empty()) << responder.boxes[0].message;
+
+    // Guitar's lanes A and B (B active), Vocal's lane A (the track muted), Keys alone.
+    struct Clip1 { const char* name; double start, length, offset; juce::File file; };
+    struct Expected { const char* track; bool muted; std::vector<Clip1> clips; };
+    const Expected expected[] =
+    {
+        { "Guitar-A", true,  { { "Intro", 0.0, 1.0, 0.0, guitar } } },
+        { "Guitar-B", false, { { "Verse", 2.0, 0.5, 0.25, guitar } } },
+        { "Vocal-A",  true,  { { "Lead", 3.0, 1.5, 0.0, vocal }, { "Lost take", 10.0, 1.0, 0.0, lost } } },
+        { "Keys",     false, {} },
+    };
+
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_EQ (tracks.size(), 4);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& e = expected[i];
+        SCOPED_TRACE (e.track);
+        EXPECT_EQ (tracks[i]->getName(), e.track);
+        EXPECT_EQ (tracks[i]->isMuted (false), e.muted);
+        const auto clips = clipsOf (tracks[i]);
+        ASSERT_EQ (clips.size(), (int) e.clips.size());
+
+        for (int c = 0; c < clips.size(); ++c)
+        {
+            const auto& want = e.clips[(size_t) c];
+            auto* clip = dynamic_cast<AudioClipBase*> (clips[c]);
+            ASSERT_NE (clip, nullptr);
+            EXPECT_EQ (clip->getName(), want.name);
+            EXPECT_NEAR (clip->getStartTime(), want.start, 1e-9);
+            EXPECT_NEAR (clip->getLength(), want.length, 1e-9);
+            EXPECT_NEAR (clip->getOffset(), want.offset, 1e-9);
+
+            // Each take is an item of the edit's project, even the one whose file is gone;
+            // the recorder's folder lies outside the project's, so the item keeps the
+            // whole path.
+            auto item = project->getProjectItemForID (clip->sourceId.get());
+            ASSERT_NE (item, nullptr);
+            EXPECT_EQ (item->getFileText(), want.file.getFullPathName());
+            EXPECT_EQ (item->getType(), "wave");
+            EXPECT_EQ (item->getName(), want.file.getFileNameWithoutExtension());
+            EXPECT_EQ (item->getDescription(), "");
+            EXPECT_EQ (item->getCategory(), (int) ProjectItem::imported);
+        }
+    }
+
+    // The takes' items were added at the top of the project, the last one made first.
+    juce::Array<ProjectItemID> ids;
+    project->getAllProjectItemIDs (ids);
+    ASSERT_GE (ids.size(), 3);
+    EXPECT_EQ (project->getProjectItemForID (ids[0])->getFileText(), lost.getFullPathName());
+    EXPECT_EQ (project->getProjectItemForID (ids[1])->getFileText(), vocal.getFullPathName());
+    EXPECT_EQ (project->getProjectItemForID (ids[2])->getFileText(), guitar.getFullPathName());
+
+    // The same file without its source list: the warning, and the edit as it was.
+    auto damaged = data;
+    auto* bytes = static_cast<char*> (damaged.getData());
+    const char srcl[] = "srcl";
+    auto* tag = std::search (bytes, bytes + damaged.getSize(), srcl, srcl + 4);
+    ASSERT_NE (tag, bytes + damaged.getSize());
+    tag[3] = 'x';
+    const auto damagedFile = session.getChildFile ("Damaged.prj");
+    ASSERT_TRUE (damagedFile.replaceWithData (damaged.getData(), damaged.getSize()));
+    const int itemsBefore = numItems();
+
+    responder.fileAnswers.push_back ({ damagedFile });
+    MackieHDR::importMackieProject (*edit);
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, TRANS("Import Mackie .prj project file"));
+    EXPECT_EQ (responder.boxes[0].message, TRANS("Couldn't parse the file correctly"));
+    EXPECT_EQ (getLastUsedPath ("hdrImport"), damagedFile);
+    EXPECT_EQ (numItems(), itemsBefore);
+    tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_EQ (tracks.size(), 4);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (tracks[i]->getName(), expected[i].track);
+        EXPECT_EQ (clipsOf (tracks[i]).size(), (int) expected[i].clips.size());
+    }
 }

@@ -6,6 +6,7 @@
 #include "../quorvelle_InProcessDisplay.h"
 #include "../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_LibraryDialogTestSupport.h"
+#include "../ui/edit/quorvelle_SidePanelHeaderLayout.h"
 
 #include <projects/TagDialog.h>
 #include <ui/edit/StripWindow.h>
@@ -189,9 +190,13 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
 
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
 
-        // The search pane at the left lists the "Loops" group and then the loop, whose
-        // name shows on the second row.
-        const juce::Rectangle<int> loopRow (38, 169, 80, 14);
+        // The search pane at the left, below the side panel's header, lists the "Loops"
+        // group and then the loop, whose name shows on the second row.
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int tabHeight = size.y - tabTop;
+        const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+        const int paneTop = tabTop + layOutLeftSidePanelHeader (size.x - 8, stripHeight, 0.2f).contentArea.getY();
+        const juce::Rectangle<int> loopRow (38, paneTop + 77, 80, 14);
         const auto paneBackground = run.grab().getPixelAt (200, 300);
         EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (run.grab(), loopRow, paneBackground, 40) > 40; }, 30000))
             << "the search pane shows no loop\n" << run.log();
@@ -199,7 +204,7 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
 
         // A right-click on the loop's row offers its menu at the mouse; "Set Tags..." is
         // its first item.
-        const juce::Point<int> rowPoint (80, 176);
+        const juce::Point<int> rowPoint (80, paneTop + 84);
         const auto beforeMenu = run.grab();
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (rowPoint.x), std::to_string (rowPoint.y), "click", "3" }));
         const juce::Rectangle<int> menuArea (rowPoint.x + 4, rowPoint.y + 4, 80, 16);

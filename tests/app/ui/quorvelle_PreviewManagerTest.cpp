@@ -320,8 +320,9 @@ TEST_F (PreviewPlaybackTest, AStripsAuditionPlaysItsClipFromInsideItAndEndsPastI
 
     juce::Component strip, otherStrip;
     auto& manager = PreviewManager::getInstance();
-    auto& preview = manager.addStripPreview (strip, *clip);
-    EXPECT_EQ (&manager.addStripPreview (strip, *clip), &preview) << "the same strip made a second audition";
+    ASSERT_NE (manager.addStripPreview (strip, *clip), nullptr);
+    auto& preview = *manager.getStripPreview();
+    EXPECT_EQ (manager.addStripPreview (strip, *clip), &preview) << "the same strip made a second audition";
     EXPECT_TRUE (preview.belongsTo (strip));
 
     // Before the clip: nothing plays.
@@ -342,7 +343,8 @@ TEST_F (PreviewPlaybackTest, AStripsAuditionPlaysItsClipFromInsideItAndEndsPastI
     ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) < 0.01f; }, 3000));
 
     // Another strip's audition replaces it; ending a strip's audition leaves others alone.
-    auto& other = manager.addStripPreview (otherStrip, *clip);
+    ASSERT_NE (manager.addStripPreview (otherStrip, *clip), nullptr);
+    auto& other = *manager.getStripPreview();
     EXPECT_TRUE (other.belongsTo (otherStrip));
     EXPECT_EQ (manager.getStripPreview(), &other);
     manager.endStripPreviewOf (strip);

@@ -1,15 +1,18 @@
 // The audition of a strip in a track list: its arrow stands over the strip at the
 // audition's play position (in the window's coordinates, scrolled with the view), lets
 // clicks through and goes when the position leaves the clip; the audition's copy of the
-// clip follows trims; moving the edit's cursor ends it, its own scrub does not; and a
-// strip that is not on screen ends it at the next tick.
+// clip follows trims; moving the edit's cursor ends it, its own scrub does not; a strip
+// that is not on screen ends it at the next tick; and a clip whose audio file is missing,
+// empty or unreadable gets none.
 
 #include "edit/trackitems/quorvelle_TrackItemTestSupport.h"
 
 #include <ui/PreviewManager.h>
 #include <ui/edit/trackitems/AudioStripBase.h>
 
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -28,6 +31,11 @@ namespace
             list->setTopLeftPosition (30, 40);
             clip = addClip (*audioTracks()[0], 4.0, 8.0);
             ASSERT_NE (clip, nullptr);
+
+            // A clip is auditioned only with a file to play: 4 seconds of it.
+            auto* wave = dynamic_cast<WaveAudioClip*> (clip);
+            ASSERT_NE (wave, nullptr);
+            wave->setSourceItemFile (quorvelle_test::getGeneratedWaveFile (0, { 44100.0, 16, 4.0 }));
             layOut();
 
             for (auto* child : laneOf (*audioTracks()[0]).getChildren())
@@ -69,7 +77,8 @@ namespace
 
 TEST_F (StripPreviewTest, TheArrowStandsOverTheStripAtThePlayPositionAndGoesOutsideTheClip)
 {
-    auto& preview = PreviewManager::getInstance().addStripPreview (*strip, *clip);
+    ASSERT_NE (PreviewManager::getInstance().addStripPreview (*strip, *clip), nullptr);
+    auto& preview = *PreviewManager::getInstance().getStripPreview();
     auto& view = edit->getViewState();
 
     struct Case { double time; double viewLeft; bool plays; };   // plays: inside the clip
@@ -136,7 +145,8 @@ TEST_F (StripPreviewTest, TheArrowStandsOverTheStripAtThePlayPositionAndGoesOuts
 
 TEST_F (StripPreviewTest, TheAuditionsCopyFollowsTheClipWhenItIsTrimmedOrMoved)
 {
-    auto& preview = PreviewManager::getInstance().addStripPreview (*strip, *clip);
+    ASSERT_NE (PreviewManager::getInstance().addStripPreview (*strip, *clip), nullptr);
+    auto& preview = *PreviewManager::getInstance().getStripPreview();
     preview.setPosition (5.0);
     auto* copy = previewCopy (preview);
     ASSERT_NE (copy, nullptr);
@@ -156,7 +166,8 @@ TEST_F (StripPreviewTest, TheAuditionsCopyFollowsTheClipWhenItIsTrimmedOrMoved)
 TEST_F (StripPreviewTest, MovingTheEditsCursorEndsTheAuditionButItsOwnScrubDoesNot)
 {
     auto& manager = PreviewManager::getInstance();
-    auto& preview = manager.addStripPreview (*strip, *clip);
+    ASSERT_NE (manager.addStripPreview (*strip, *clip), nullptr);
+    auto& preview = *manager.getStripPreview();
     auto& transport = edit->getTransportControl();
 
     // The scrub moves the edit's cursor with the audition: the notice of that change,
@@ -183,10 +194,77 @@ TEST_F (StripPreviewTest, AStripThatIsNotOnScreenEndsItsAuditionAtTheNextTick)
 {
     // The window is on no desktop: its strips do not show.
     auto& manager = PreviewManager::getInstance();
-    auto& preview = manager.addStripPreview (*strip, *clip);
+    ASSERT_NE (manager.addStripPreview (*strip, *clip), nullptr);
+    auto& preview = *manager.getStripPreview();
     preview.setPosition (5.0);
     ASSERT_NE (preview.getArrow(), nullptr);
     preview.letPlay();
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return manager.getStripPreview() == nullptr; }, 3000));
     EXPECT_EQ (window.getNumChildComponents(), 1);   // the list alone
+}
+
+TEST_F (StripPreviewTest, AClipWithoutAReadableAudioFileGetsNoAuditionAndEndsTheOneBefore)
+{
+    auto* wave = dynamic_cast<WaveAudioClip*> (clip);
+    ASSERT_NE (wave, nullptr);
+    const auto folder = temp.folder.getChildFile ("sources");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // A WAV file whose header is whole but that holds no sample.
+    const auto noSamples = folder.getChildFile ("no samples.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (noSamples), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (w, nullptr);
+    }
+    ASSERT_GT (noSamples.getSize(), 0);
+
+    const auto empty = folder.getChildFile ("empty.wav");
+    ASSERT_TRUE (empty.create());
+    const auto text = folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("RIFF? no: these are the session's notes, not audio\n"));
+    const auto good = quorvelle_test::getGeneratedWaveFile (1, { 44100.0, 16, 2.0 });
+
+    struct Case { const char* what; juce::File file; bool auditioned; };
+    const Case cases[] =
+    {
+        { "missing file",        folder.getChildFile ("gone.wav"), false },
+        { "empty file",          empty,                            false },
+        { "a file of no audio",  text,                             false },
+        { "a WAV of no samples", noSamples,                        false },
+        { "a good file",         good,                             true },
+    };
+
+    juce::Component otherStrip;
+    auto& manager = PreviewManager::getInstance();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // Another strip's audition plays; asking for this one ends it either way.
+        wave->setSourceItemFile (good);
+        ASSERT_NE (manager.addStripPreview (otherStrip, *clip), nullptr);
+        wave->setSourceItemFile (c.file);
+
+        auto* made = manager.addStripPreview (*strip, *clip);
+        EXPECT_EQ (made != nullptr, c.auditioned);
+        EXPECT_EQ (manager.getStripPreview(), made);
+
+        if (made != nullptr)
+            EXPECT_TRUE (made->belongsTo (*strip));
+
+        manager.removeStripPreview();
+
+        // A double-click on the strip starts the same audition, or none, and moves
+        // nothing in the user's edit.
+        const auto left = juce::ModifierKeys::leftButtonModifier;
+        const juce::Point<float> p ((float) strip->getWidth() / 2.0f, (float) strip->getHeight() / 2.0f);
+        const double cursor = edit->getViewState().cursorPosition.get();
+        strip->mouseDown (mouseEventOn (*strip, p, left, 2));
+        strip->mouseUp (mouseEventOn (*strip, p, left, 2));
+        EXPECT_EQ (manager.getStripPreview() != nullptr, c.auditioned);
+        EXPECT_DOUBLE_EQ (edit->getViewState().cursorPosition.get(), cursor);
+        manager.removeStripPreview();
+    }
 }

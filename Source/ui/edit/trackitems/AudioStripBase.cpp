@@ -648,10 +648,16 @@ void AudioStripBase::mouseDown (const juce::MouseEvent& e)
     // while its audition plays.
     if ((e.getNumberOfClicks() >= 2 && ! e.mouseWasDraggedSinceMouseDown()) || auditioning)
     {
+        // A clip with nothing to hear (its file missing, empty or unreadable) gets no
+        // audition; the press still ends any other.
         previewing = true;
-        auto& preview = PreviewManager::getInstance().addStripPreview (*this, *audioClip);
-        preview.setPosition (getEditTimeAt (e.x));
-        preview.letPlay();
+
+        if (auto* preview = PreviewManager::getInstance().addStripPreview (*this, *audioClip))
+        {
+            preview->setPosition (getEditTimeAt (e.x));
+            preview->letPlay();
+        }
+
         return;
     }
 
@@ -683,8 +689,10 @@ void AudioStripBase::mouseDrag (const juce::MouseEvent& e)
 
         if (getLocalBounds().contains (e.getPosition()))
         {
-            preview = &PreviewManager::getInstance().addStripPreview (*this, *audioClip);
-            preview->setPosition (t);
+            preview = PreviewManager::getInstance().addStripPreview (*this, *audioClip);
+
+            if (preview != nullptr)
+                preview->setPosition (t);
         }
         else if (auto* previews = PreviewManager::getInstanceIfExists())
         {

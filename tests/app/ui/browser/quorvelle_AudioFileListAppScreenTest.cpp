@@ -5,6 +5,7 @@
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
+#include "../edit/quorvelle_SidePanelHeaderLayout.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -77,11 +78,14 @@ TEST_F (AudioFileListAppScreenTest, SetTagsFromAFileRowsMenuTagsTheFileInTheLoop
 
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
 
-        // The Files pane sits below the side panel's 38-pixel header, 4 pixels in from the
-        // edit window's left; its list starts 32 pixels down, below the folder's name.
-        // The file's name shows on its one row, right of the row's icon.
+        // The Files pane sits below the side panel's header, 4 pixels in from the edit
+        // window's left; its list starts 32 pixels down, below the folder's name. The
+        // file's name shows on its one row, right of the row's icon.
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int rowTop = tabTop + 38 + 32;
+        const int tabHeight = size.y - tabTop;
+        const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+        const auto header = layOutLeftSidePanelHeader (size.x - 8, stripHeight, 0.2f);
+        const int rowTop = tabTop + header.contentArea.getY() + 32;
         const juce::Rectangle<int> nameArea (4 + 6 + 22, rowTop + 2, 80, 14);
         const auto paneBackground = run.grab().getPixelAt (200, rowTop + 200);
         EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (run.grab(), nameArea, paneBackground, 40) > 40; }, 30000))

@@ -1,14 +1,16 @@
 // The real application on an X display of the test's own, opened on an edit of four
 // tracks whose side panels are hidden: a real click (xdotool) on the collapsed side
-// panel's button slides the side panels in, a click on "Tracks" brings the tracks pane
-// to the front, and its "Hide" button on a row hides that track in the track view; in
-// both colour schemes.
+// panel's button slides the side panels in, their header shows every pane button with
+// its label whole, a click on "Tracks" brings the tracks pane to the front, its "Hide"
+// button on a row hides that track in the track view, and a drag of the panel's edge to
+// its narrowest puts the pane combo in the buttons' place; in both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
 #include <csignal>
 #include "../../quorvelle_ScreenTestEdits.h"
+#include "../../quorvelle_XGestures.h"
 
-#include <ui/edit/StripWindow.h>
+#include "quorvelle_SidePanelHeaderLayout.h"
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -67,6 +69,8 @@ namespace
                 view.viewRight = 40.0;
                 view.sidePanelsShown = false;
                 view.currentSidePanel = "Files";
+                // As wide as they go (40 % of the window), where the pane buttons show.
+                view.sidePanelsWidth = 1.0f;
 
                 auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
 
@@ -109,7 +113,12 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         const int stripX = 4, stripWidth = size.x - 8;
         const int tabHeight = size.y - tabTop;
         const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
-        const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
+        const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 1.0f, 0, true);
+        const auto header = layOutLeftSidePanelHeader (stripWidth, stripHeight, 1.0f);
+        ASSERT_TRUE (LookAndFeelInstances::getInstance()->isUsingDefaultTypeface());
+        ASSERT_FALSE (header.usesCombo);
+        const juce::Point<int> panelOrigin (stripX, tabTop);
+        const int contentTop = tabTop + header.contentArea.getY();
 
         // With the side panels hidden the track rows start at the window's left; loaded,
         // the edit shows the clips of its first four tracks down the clip lanes' start.
@@ -128,16 +137,47 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
             << "the side panels did not slide in";
         ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
         juce::Thread::sleep (200);
-        saveScreenshot (run.grab(), run.name + " shown with the files pane");
+        const auto shown = run.grab();
+        saveScreenshot (shown, run.name + " shown with the files pane");
 
-        // The "Tracks" button, the second of the header's first row of pane buttons.
-        const int freeLeft = 4 + 14 + 4, freeWidth = panelWidth - 8 - 14 - 4 - 14 - 4;
-        const juce::Point<int> tracksButton (stripX + freeLeft + juce::roundToInt (freeWidth * 0.5), tabTop + 8 + 5);
+        // Each pane button shows its label whole: ink well inside it and none on its
+        // edges, where a label too big for it would be cut off (the rows meet there).
+        // The "Files" button is on, filled; the edges of the others show the header.
+        for (int i = 0; i < header.paneButtons.size(); ++i)
+        {
+            SCOPED_TRACE (EditSidePanel::getPaneNames()[i]);
+            const auto r = header.paneButtons[i] + panelOrigin;
+            const auto edge = shown.getPixelAt (r.getX() + 3, r.getY());
+            int inkInside = 0, inkOnEdges = 0;
+
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+            {
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                {
+                    const bool onEdge = y == r.getY() || y == r.getBottom() - 1 || x == r.getX() || x == r.getRight() - 1;
+                    const bool corner = (x < r.getX() + 3 || x >= r.getRight() - 3) && (y < r.getY() + 3 || y >= r.getBottom() - 3);
+
+                    if (corner || coloursMatch (shown.getPixelAt (x, y), edge, 40))
+                        continue;
+
+                    if (onEdge)
+                        ++inkOnEdges;
+                    else
+                        ++inkInside;
+                }
+            }
+
+            EXPECT_GT (inkInside, 20) << "no label in " << r.toString();
+            EXPECT_EQ (inkOnEdges, 0) << "a label cut off at the edges of " << r.toString();
+        }
+
+        // The "Tracks" button.
+        const auto tracksButton = (header.paneButtons[1] + panelOrigin).getCentre();
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (tracksButton.x), std::to_string (tracksButton.y), "click", "1" }));
 
         // The tracks pane lists the four tracks as rows of the tree below the header: the
         // first row's colour shows at its left end.
-        const juce::Rectangle<int> firstRow (stripX + 25, tabTop + 38 + 10 + 4, 30, 12);
+        const juce::Rectangle<int> firstRow (stripX + 25, contentTop + 10 + 4, 30, 12);
         const auto before = run.grab();
         EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (run.grab(), firstRow, before.getPixelAt (firstRow.getX(), firstRow.getY()), 30) > 40
                                            || meanPixelDifference (run.grab(), before, firstRow) > 8.0; }, 5000))
@@ -149,13 +189,34 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         // "Hide" at the right end of the first row hides the first track: the rows below
         // move up, and the clips of the three other tracks are left at the lanes' start.
         const int rowRight = stripX + 10 + (panelWidth - 12 - 8);
-        const juce::Point<int> hideButton (rowRight - 6 - 24, tabTop + 38 + 10 + 10);
+        const juce::Point<int> hideButton (rowRight - 6 - 24, contentTop + 10 + 10);
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (hideButton.x), std::to_string (hideButton.y), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return clipsAt (shownColumn) == 3; }, 5000))
             << clipsAt (shownColumn) << " clips after the hide button";
         ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
         juce::Thread::sleep (200);
         saveScreenshot (run.grab(), run.name + " first track hidden");
+
+        // Dragged to its narrowest (15 % of the window), the side panel has no room for
+        // the labels: the pane combo takes the buttons' row and shows the tracks pane's
+        // name; the clips move left with the lanes.
+        const auto narrow = layOutLeftSidePanelHeader (stripWidth, stripHeight, 0.0f);
+        ASSERT_TRUE (narrow.usesCombo);
+        const int narrowWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.0f, 0, true);
+        const int narrowColumn = stripX + narrowWidth + 3 + 120;
+        const int resizerX = stripX + panelWidth + 1, resizerY = tabTop + stripHeight / 2;
+        ASSERT_TRUE (dragThrough (run.displayName(), { { resizerX, resizerY }, { resizerX - 100, resizerY },
+                                                       { resizerX - 300, resizerY }, { stripX + 20, resizerY } }));
+        EXPECT_TRUE (waitFor ([&] { return clipsAt (narrowColumn) == 3 && clipsAt (shownColumn) == 0; }, 5000))
+            << "the side panel did not narrow";
+        ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
+        juce::Thread::sleep (200);
+        const auto narrowed = run.grab();
+        saveScreenshot (narrowed, run.name + " narrow");
+
+        const auto combo = narrow.paneCombo + panelOrigin;
+        const auto headerBackground = narrowed.getPixelAt (stripX + narrowWidth - 2, tabTop + 6);
+        EXPECT_GT (countPixelsUnlike (narrowed, combo.reduced (2), headerBackground, 40), 40) << "no pane combo at " << combo.toString();
 
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });

@@ -11,7 +11,9 @@
 #include <ui/PreviewManager.h>
 #include <ui/mainwindow/MainWindowContent.h>
 
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -75,6 +77,19 @@ protected:
         };
 
         auto e = quorvelle_test::createTestEdit (setup);
+
+        // An edit on disk names its clips' files through the items of its project: each
+        // file becomes an item, as an import makes it, so that the opened edit finds it.
+        for (auto* t : e->getTracksOfType<AudioTrack>())
+            for (auto* c : t->getClips())
+                if (auto* wave = dynamic_cast<WaveAudioClip*> (c))
+                {
+                    const auto file = wave->getSourceItemFile();
+
+                    if (auto fileItem = projects.project->createNewItem (file, "wave", file.getFileNameWithoutExtension(), {}, ProjectItem::imported, false))
+                        wave->state.setProperty (ModelIds::source, fileItem->getID().toString(), nullptr);
+                }
+
         e->getViewState().viewLeft = 0.0;
         e->getViewState().viewRight = 20.0;
 
@@ -242,6 +257,7 @@ TEST_F (TrackItemEditTabTest, ADoubleClickAuditionsTheStripsClipUntilAPressOnAno
     auto* clip = tracks[0]->getClips()[0];
     auto* strip = dynamic_cast<AudioStripBase*> (findComponent (*tab, clip));
     ASSERT_NE (strip, nullptr);
+    ASSERT_TRUE (dynamic_cast<AudioClipBase&> (*clip).getAudioFile().file.existsAsFile()) << "the opened edit did not find the clip's file";
     auto* markerStrip = findComponent (*tab, edit.getMarkerTrack (Track::markerTrack)->getClips()[0]);
     ASSERT_NE (markerStrip, nullptr);
 
