@@ -836,9 +836,11 @@ namespace
     /** The envelope of eight levels at once where it takes one branch all along: all eight
         above the envelope before them (the attack), or none of them while nothing holds
         (the release). The mean square and both branches are one-pole recurrences, so the
-        eight go as running sums; a group where the branch changes, the envelope would
-        leave 0 to 1 or come near 0, or the mean square is not finite, goes sample by
-        sample as before. The sums round apart from the single steps by about 1e-5.
+        eight go as running sums. Where the branch changes within a group, its lanes before
+        the change are kept and the next group starts at the change; a group whose first
+        sample holds, would leave 0 to 1 or come near 0, or has a mean square that is not
+        finite goes sample by sample. The sums round apart from the single steps by about
+        1e-5.
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
@@ -913,11 +915,17 @@ namespace
 
                     s.hold = rising ? holdSamples : 0;
                     i += taken;
+
+                    // The next group starts at the sample where the branch changed, on the
+                    // other branch: a level that crosses the envelope every few samples
+                    // (a tone's ripple in the mean square) leaves no sample to the single
+                    // steps.
+                    continue;
                 }
             }
 
-            // The rest of the group, from the sample where the branch changes (or while
-            // the envelope holds), goes sample by sample.
+            // A group whose first sample fails (while the envelope holds, or comes near
+            // 0 or leaves 0 to 1) goes sample by sample.
             const int single = 8 - taken;
             s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
             s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));

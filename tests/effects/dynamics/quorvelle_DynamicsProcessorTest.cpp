@@ -741,8 +741,9 @@ TEST (DynamicsProcessorTest, SteadyBlocksGiveEachSampleWithinATenthOfADecibelOfI
 TEST (DynamicsProcessorTest, TheEnvelopeEightSamplesAtATimeIsWithinAThousandthOfADecibelOfTheEnvelopeSampleBySample)
 {
     // Where the processor has the wide kernels, groups of eight levels go through the mean
-    // square and the envelope as running sums, and fall back to single steps where the
-    // branch changes. Both round: the single steps of a 500 ms release stall up to about
+    // square and the envelope as running sums; where the branch changes, the next group
+    // starts at the change (a tone's ripple in the mean square crosses the envelope every
+    // few samples), and a group whose first sample fails goes by single steps. Both round: the single steps of a 500 ms release stall up to about
     // 1e-5 short of a steady level, the sums a little apart from them. On every signal and
     // setting, in blocks of several lengths (whole groups, groups and a rest, shorter than
     // a group), the envelope and the mean square after each block must be within 1e-4 of
@@ -763,6 +764,12 @@ TEST (DynamicsProcessorTest, TheEnvelopeEightSamplesAtATimeIsWithinAThousandthOf
                 return -std::numeric_limits<float>::infinity();
 
             return 0.5f * (float) std::sin (0.01 * i);
+        } });
+    signals.push_back ({ "two tones", [] (int i)
+        {
+            const double t = i / (double) steadyRate;
+            return (float) (0.2 * std::sin (juce::MathConstants<double>::twoPi * 517.0 * t)
+                              + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 1034.0 * t));
         } });
 
     auto close = [] (float a, float b)
