@@ -837,10 +837,10 @@ namespace
         above the envelope before them (the attack), or none of them while nothing holds
         (the release). The mean square and both branches are one-pole recurrences, so the
         eight go as running sums. Where the branch changes within a group, its lanes before
-        the change are kept and the next group starts at the change; a group whose first
-        sample holds, would leave 0 to 1 or come near 0, or has a mean square that is not
-        finite goes sample by sample. The sums round apart from the single steps by about
-        1e-5.
+        the change are kept, and after four or more of them the next group starts at the
+        change; the rest of a group after a shorter run, or a group whose first sample
+        holds, would leave 0 to 1 or come near 0, or has a mean square that is not finite,
+        goes sample by sample. The sums round apart from the single steps by about 1e-5.
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
@@ -853,6 +853,7 @@ namespace
         int i = 0;
 
         const __m256i laneNumbers = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        constexpr int restartRun = 4;
 
         while (i + 8 <= n)
         {
@@ -916,16 +917,20 @@ namespace
                     s.hold = rising ? holdSamples : 0;
                     i += taken;
 
-                    // The next group starts at the sample where the branch changed, on the
-                    // other branch: a level that crosses the envelope every few samples
-                    // (a tone's ripple in the mean square) leaves no sample to the single
-                    // steps.
-                    continue;
+                    // After a long run on one branch the next group starts at the sample
+                    // where the branch changed: a level that crosses the envelope every
+                    // dozen samples or so (a tone's ripple in the mean square) then leaves
+                    // no sample to the single steps. After a short run the level is likely
+                    // to cross again soon (noise under a fast envelope), where single
+                    // steps to the group's end cost less than a group each.
+                    if (taken >= restartRun)
+                        continue;
                 }
             }
 
-            // A group whose first sample fails (while the envelope holds, or comes near
-            // 0 or leaves 0 to 1) goes sample by sample.
+            // The rest of a group after a short run, or a group whose first sample fails
+            // (while the envelope holds, or comes near 0 or leaves 0 to 1), goes sample by
+            // sample.
             const int single = 8 - taken;
             s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
             s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));

@@ -741,9 +741,10 @@ TEST (DynamicsProcessorTest, SteadyBlocksGiveEachSampleWithinATenthOfADecibelOfI
 TEST (DynamicsProcessorTest, TheEnvelopeEightSamplesAtATimeIsWithinAThousandthOfADecibelOfTheEnvelopeSampleBySample)
 {
     // Where the processor has the wide kernels, groups of eight levels go through the mean
-    // square and the envelope as running sums; where the branch changes, the next group
-    // starts at the change (a tone's ripple in the mean square crosses the envelope every
-    // few samples), and a group whose first sample fails goes by single steps. Both round: the single steps of a 500 ms release stall up to about
+    // square and the envelope as running sums; where the branch changes after a long run,
+    // the next group starts at the change (a tone's ripple in the mean square crosses the
+    // envelope every dozen samples or so), and otherwise single steps finish the group.
+    // Both round: the single steps of a 500 ms release stall up to about
     // 1e-5 short of a steady level, the sums a little apart from them. On every signal and
     // setting, in blocks of several lengths (whole groups, groups and a rest, shorter than
     // a group), the envelope and the mean square after each block must be within 1e-4 of
