@@ -213,8 +213,12 @@ void DelayDesignerAudioProcessor::processEffect (EffectProcessContext& c)
     if (c.numBufferChannels < 2 || n <= 0)
         return;
 
-    for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
-        levelMeasurers[ch].addLevel (buffer.hasBeenCleared() ? -100.0f : finitePeakDecibels (buffer, ch, n));
+    // The meters are fed only while an editor shows them.
+    const bool metering = isFeedingAnEditor();
+
+    if (metering)
+        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
+            levelMeasurers[ch].addLevel (buffer.hasBeenCleared() ? -100.0f : finitePeakDecibels (buffer, ch, n));
 
     const auto position = readPosition (getPlayHead());
 
@@ -322,8 +326,9 @@ void DelayDesignerAudioProcessor::processEffect (EffectProcessContext& c)
         flushNonFinite (buffer.getWritePointer (1), n);
     }
 
-    for (int ch = 0; ch < juce::jmin (2, c.numOutputChannels); ++ch)
-        levelMeasurers[2 + ch].addLevel (buffer.hasBeenCleared() ? -100.0f : finitePeakDecibels (buffer, ch, n));
+    if (metering)
+        for (int ch = 0; ch < juce::jmin (2, c.numOutputChannels); ++ch)
+            levelMeasurers[2 + ch].addLevel (buffer.hasBeenCleared() ? -100.0f : finitePeakDecibels (buffer, ch, n));
 
     serveLiveAudio (buffer);
 }

@@ -1,6 +1,10 @@
 // The delay effects' shared texts, program values and meter levels.
 #include "quorvelle_DelayPieces.h"
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle
 {
 
@@ -159,15 +163,32 @@ void mixDryAndWet (float* left, float* right, const float* echoLeft, const float
         right[i] = d * right[i] + w * echoRight[i];
     }
 
-    // Once both levels hold, the same sums with fixed levels, which go several samples at
-    // a time.
+    // Once both levels hold, the same sums with fixed levels, four samples at a time (the
+    // compiler leaves loops that might write what they read to one sample a step). Each
+    // lane rounds the two products and their sum as one sample alone does.
     const float d = dry.getTargetValue(), w = wet.getTargetValue();
 
-    for (int j = i; j < n; ++j)
-        left[j] = d * left[j] + w * echoLeft[j];
+    for (auto [out, echo] : { std::pair<float*, const float*> { left, echoLeft }, { right, echoRight } })
+    {
+        int j = i;
 
-    for (int j = i; j < n; ++j)
-        right[j] = d * right[j] + w * echoRight[j];
+       #if defined (__SSE2__)
+        const __m128 dryLevel = _mm_set1_ps (d), wetLevel = _mm_set1_ps (w);
+
+        for (; j + 8 <= n; j += 8)
+        {
+            const __m128 a = _mm_add_ps (_mm_mul_ps (dryLevel, _mm_loadu_ps (out + j)),
+                                         _mm_mul_ps (wetLevel, _mm_loadu_ps (echo + j)));
+            const __m128 b = _mm_add_ps (_mm_mul_ps (dryLevel, _mm_loadu_ps (out + j + 4)),
+                                         _mm_mul_ps (wetLevel, _mm_loadu_ps (echo + j + 4)));
+            _mm_storeu_ps (out + j, a);
+            _mm_storeu_ps (out + j + 4, b);
+        }
+       #endif
+
+        for (; j < n; ++j)
+            out[j] = d * out[j] + w * echo[j];
+    }
 }
 
 std::function<juce::String (float)> getNoteDelayToTextFunction()

@@ -234,13 +234,37 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
 
     auto* wetL = scratch.getWritePointer (0);
     auto* wetR = scratch.getWritePointer (1);
-    fillSource (requestedSource[0], currentSource[0], inL, inR, wetL, n);
-    fillSource (requestedSource[1], currentSource[1], inL, inR, wetR, n);
 
+    // What each line takes in: a side that feeds one input channel as it is, at a level of
+    // 1 that holds, reads that channel itself; any other is made in the scratch.
+    const bool unityInput = ! inputGain.isRamping() && inputGain.getTargetValue() == 1.0f;
+
+    auto directFeed = [&] (int side) -> const float*
     {
+        if (! unityInput || requestedSource[side] != currentSource[side])
+            return nullptr;
+
+        return currentSource[side] == 1 ? inL : (currentSource[side] == 2 ? inR : nullptr);
+    };
+
+    const float* feedL = directFeed (0);
+    const float* feedR = directFeed (1);
+
+    if (feedL == nullptr)
+        fillSource (requestedSource[0], currentSource[0], inL, inR, wetL, n);
+
+    if (feedR == nullptr)
+        fillSource (requestedSource[1], currentSource[1], inL, inR, wetR, n);
+
+    if (! unityInput)
+    {
+        // Both sides are in the scratch then.
         juce::AudioBuffer<float> lines (scratch.getArrayOfWritePointers(), 2, n);
         inputGain.applyGain (lines, n);
     }
+
+    if (feedL == nullptr)  feedL = wetL;
+    if (feedR == nullptr)  feedR = wetR;
 
     const bool steady = ! (leftFeedback.isRamping() || leftCrossFeedback.isRamping() || rightFeedback.isRamping()
                            || rightCrossFeedback.isRamping() || leftDelayTime.isRamping() || rightDelayTime.isRamping()
@@ -264,7 +288,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
             if (i + 4 <= n && canRunFour (leftLine, tapL) && canRunFour (rightLine, tapR))
             {
                 const __m128 dL = readFour (leftLine, tapL), dR = readFour (rightLine, tapR);
-                const __m128 inL = _mm_loadu_ps (wetL + i), inR = _mm_loadu_ps (wetR + i);
+                const __m128 inL = _mm_loadu_ps (feedL + i), inR = _mm_loadu_ps (feedR + i);
 
                 writeFour (leftLine, _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (fbL), dL), inL),
                                                  _mm_mul_ps (_mm_set1_ps (xfL), dR)));
@@ -280,8 +304,8 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
 
             const float dL = leftLine.read (tapL), dR = rightLine.read (tapR);
 
-            leftLine.write (fbL * dL + wetL[i] + xfL * dR);
-            rightLine.write (fbR * dR + xfR * dL + wetR[i]);
+            leftLine.write (fbL * dL + feedL[i] + xfL * dR);
+            rightLine.write (fbR * dR + xfR * dL + feedR[i]);
 
             wetL[i] = llGain * dL + lrGain * dR;
             wetR[i] = rlGain * dL + rrGain * dR;
@@ -296,8 +320,8 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
         const float pL = leftPan.getNextValue(), pR = rightPan.getNextValue();
         const float dL = leftLine.read (tL), dR = rightLine.read (tR);
 
-        leftLine.write (fbL * dL + wetL[i] + xfL * dR);
-        rightLine.write (fbR * dR + xfR * dL + wetR[i]);
+        leftLine.write (fbL * dL + feedL[i] + xfL * dR);
+        rightLine.write (fbR * dR + xfR * dL + feedR[i]);
 
         wetL[i] = leftGain (pL) * dL + leftGain (pR) * dR;
         wetR[i] = rightGain (pL) * dL + rightGain (pR) * dR;

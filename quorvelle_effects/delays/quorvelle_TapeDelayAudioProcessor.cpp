@@ -141,8 +141,12 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (c.numBufferChannels < 2 || n <= 0)
         return;
 
-    for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
-        levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
+    // The meters are fed only while an editor shows them.
+    const bool metering = isFeedingAnEditor();
+
+    if (metering)
+        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
+            levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
 
     const auto position = readPosition (getPlayHead());
     refreshParameters (position.timeSigNumerator, position.bpm);
@@ -204,8 +208,9 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     rightCuts.process (echoR, n);
     mixDryAndWet (inL, inR, echoL, echoR, n, dry, wet);
 
-    for (int ch = 0; ch < 2; ++ch)
-        levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
+    if (metering)
+        for (int ch = 0; ch < 2; ++ch)
+            levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
 
     storePosition (position);
     serveLiveAudio (buffer);

@@ -52,7 +52,7 @@ void BusCompressorAudioProcessor::prepareEffect (double sr, int)
 {
     sampleRate = sr;
     refresh();
-    prepareDynamics (dynamics, sr);
+    prepareDynamics (dynamics, sr, 0.0f);   // no lookahead
 }
 
 void BusCompressorAudioProcessor::processEffect (EffectProcessContext& c)

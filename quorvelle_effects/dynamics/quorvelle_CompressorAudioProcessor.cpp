@@ -74,8 +74,9 @@ void CompressorAudioProcessor::prepareEffect (double fs, int)
 {
     sampleRate = fs;
 
-    if ((float) fs != dynamics.sampleRate)
+    if ((float) fs != dynamics.sampleRate || dynamics.maxLookaheadMs != maxLookaheadMs)
     {
+        dynamics.maxLookaheadMs = maxLookaheadMs;
         dynamics.sampleRate = (float) fs;
         dynamics.setSampleRate();
     }

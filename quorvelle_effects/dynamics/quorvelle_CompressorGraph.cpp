@@ -51,6 +51,8 @@ void CompressorGraph::update()
 
     if (dynamics.sampleRate != 44100.0f)
     {
+        // The graph's core draws curves only: no audio passes its lookahead lines.
+        dynamics.maxLookaheadMs = 0.0f;
         dynamics.sampleRate = 44100.0f;
         dynamics.setSampleRate();
     }

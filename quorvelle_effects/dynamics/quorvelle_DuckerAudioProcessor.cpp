@@ -50,7 +50,7 @@ void DuckerAudioProcessor::prepareEffect (double sr, int)
 {
     sampleRate = sr;
     refresh();
-    prepareDynamics (dynamics, sr);
+    prepareDynamics (dynamics, sr, 0.0f);   // no lookahead
 }
 
 void DuckerAudioProcessor::processEffect (EffectProcessContext& c)

@@ -415,10 +415,21 @@ void DynamicsProcessor::setSampleRate()
         s->reset (glide);
 
     for (auto& d : lookahead)
-        d.setSize ((int) fs + 1);
+        d.setSize (lookaheadLineSize (fs, maxLookaheadMs));
 
     if (detectorCopy.getNumSamples() != detectorPieceLength)
         detectorCopy.setSize (2, detectorPieceLength);
+}
+
+int DynamicsProcessor::lookaheadLineSize (float rate, float largestLookaheadMs) noexcept
+{
+    if (! (rate > 0.0f))
+        return 0;
+
+    // The delay setParameters gives the lines, worked out the same way: a lookahead no
+    // larger than the largest gives no more whole samples than this line holds.
+    const auto most = (float) juce::jmax (0.0, (double) largestLookaheadMs * 0.001 * (double) rate);
+    return (int) std::ceil (most) + 1;
 }
 
 void DynamicsProcessor::setMode (int newMode)
@@ -564,19 +575,41 @@ void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexce
         float* gg = gains + g * L;
         float lo = controlEnvelope, hi = controlEnvelope;
 
+       #if defined (__SSE2__)
+        // The envelopes are finite and not below 0, where the lanes' minimum and maximum
+        // are the ones sample by sample.
+        {
+            const __m128 a = _mm_loadu_ps (eg), b = _mm_loadu_ps (eg + 4);
+            __m128 least = _mm_min_ps (_mm_min_ps (a, b), _mm_set1_ps (controlEnvelope));
+            __m128 most = _mm_max_ps (_mm_max_ps (a, b), _mm_set1_ps (controlEnvelope));
+            least = _mm_min_ps (least, _mm_shuffle_ps (least, least, _MM_SHUFFLE (1, 0, 3, 2)));
+            most = _mm_max_ps (most, _mm_shuffle_ps (most, most, _MM_SHUFFLE (1, 0, 3, 2)));
+            lo = _mm_cvtss_f32 (_mm_min_ss (least, _mm_shuffle_ps (least, least, _MM_SHUFFLE (2, 3, 0, 1))));
+            hi = _mm_cvtss_f32 (_mm_max_ss (most, _mm_shuffle_ps (most, most, _MM_SHUFFLE (2, 3, 0, 1))));
+        }
+       #else
         for (int i = 0; i < L; ++i)
         {
             lo = juce::jmin (lo, eg[i]);
             hi = juce::jmax (hi, eg[i]);
         }
+       #endif
 
         // All silent gives one gain all along; a level of 0 among others has no ratio.
         if (hi == 0.0f || (lo > 0.0f && hi <= lo * steadyRatio))
         {
             const float step = (endGains[g] - controlGain) * (1.0f / (float) L);
 
+           #if defined (__SSE2__)
+            // The same sums lane by lane: the start plus the step times 1 to 8.
+            static_assert (L == 8);
+            const __m128 start = _mm_set1_ps (controlGain), steps = _mm_set1_ps (step);
+            _mm_storeu_ps (gg, _mm_add_ps (start, _mm_mul_ps (steps, _mm_setr_ps (1.0f, 2.0f, 3.0f, 4.0f))));
+            _mm_storeu_ps (gg + 4, _mm_add_ps (start, _mm_mul_ps (steps, _mm_setr_ps (5.0f, 6.0f, 7.0f, 8.0f))));
+           #else
             for (int i = 0; i < L - 1; ++i)
                 gg[i] = controlGain + step * (float) (i + 1);
+           #endif
 
             gg[L - 1] = endGains[g];
         }
@@ -803,9 +836,11 @@ namespace
     /** The envelope of eight levels at once where it takes one branch all along: all eight
         above the envelope before them (the attack), or none of them while nothing holds
         (the release). The mean square and both branches are one-pole recurrences, so the
-        eight go as running sums; a group where the branch changes, the envelope would
-        leave 0 to 1 or come near 0, or the mean square is not finite, goes sample by
-        sample as before. The sums round apart from the single steps by about 1e-5.
+        eight go as running sums. Where the branch changes within a group, its lanes before
+        the change are kept, and after four or more of them the next group starts at the
+        change; the rest of a group after a shorter run, or a group whose first sample
+        holds, would leave 0 to 1 or come near 0, or has a mean square that is not finite,
+        goes sample by sample. The sums round apart from the single steps by about 1e-5.
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
@@ -818,6 +853,7 @@ namespace
         int i = 0;
 
         const __m256i laneNumbers = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        constexpr int restartRun = 4;
 
         while (i + 8 <= n)
         {
@@ -880,11 +916,21 @@ namespace
 
                     s.hold = rising ? holdSamples : 0;
                     i += taken;
+
+                    // After a long run on one branch the next group starts at the sample
+                    // where the branch changed: a level that crosses the envelope every
+                    // dozen samples or so (a tone's ripple in the mean square) then leaves
+                    // no sample to the single steps. After a short run the level is likely
+                    // to cross again soon (noise under a fast envelope), where single
+                    // steps to the group's end cost less than a group each.
+                    if (taken >= restartRun)
+                        continue;
                 }
             }
 
-            // The rest of the group, from the sample where the branch changes (or while
-            // the envelope holds), goes sample by sample.
+            // The rest of a group after a short run, or a group whose first sample fails
+            // (while the envelope holds, or comes near 0 or leaves 0 to 1), goes sample by
+            // sample.
             const int single = 8 - taken;
             s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
             s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));
@@ -1202,8 +1248,10 @@ void LatencyCompensation::process (juce::AudioBuffer<float>& buffer, int channel
     }
 }
 
-void prepareDynamics (DynamicsProcessor& dynamics, double sampleRate)
+void prepareDynamics (DynamicsProcessor& dynamics, double sampleRate, float maxLookaheadMs)
 {
+    dynamics.maxLookaheadMs = maxLookaheadMs;
+
     if ((float) sampleRate != dynamics.sampleRate)
     {
         dynamics.sampleRate = (float) sampleRate;

@@ -89,10 +89,16 @@ public:
     DynamicsProcessor();
 
     /** Recomputes what depends on sampleRate, which the owner stores first: coefficients,
-        glide lengths (the glides jump to their targets), the lookahead buffers (one second,
-        zeroed) and the envelope (0).
+        glide lengths (the glides jump to their targets), the lookahead buffers (sized for
+        maxLookaheadMs, zeroed) and the envelope (0).
     */
     void setSampleRate();
+
+    /** The lookahead line's length in samples at the rate for the largest lookahead:
+        one more than the largest delay, in whole samples, that setParameters can give it.
+        0 while no rate is set.
+    */
+    static int lookaheadLineSize (float rate, float largestLookaheadMs) noexcept;
 
     /** Applies new settings, starting glides of threshold, ratio, knee and the gains. */
     void setParameters (const Parameters&);
@@ -147,6 +153,13 @@ public:
     int mode = 0;
     Parameters current;
     double rampSeconds = 0.01;
+
+    /** The largest lookahead the owner sets, in ms, which setSampleRate sizes the lookahead
+        lines for: a line no longer than it needs stays in the cache while every block
+        writes into it. One second unless the owner stores less before setSampleRate; a
+        larger lookahead than this is limited to the line.
+    */
+    float maxLookaheadMs = 1000.0f;
     juce::LinearSmoothedValue<float> inputGain, outputGain, threshold, ratio, knee, clipLevel;
     Curve audioCurve, targetCurve;
     float sampleRate = -1.0f;
@@ -270,9 +283,10 @@ void processMainChannels (juce::AudioBuffer<float>& buffer, int numBufferChannel
 }
 
 /** The preparation the limiter, gate/expander, bus compressor and ducker give their core:
-    the rate (when it changed), a 10 ms glide, metering on, and a fresh start.
+    the rate (when it changed), a 10 ms glide, lookahead lines for the owner's largest
+    lookahead, metering on, and a fresh start.
 */
-void prepareDynamics (DynamicsProcessor&, double sampleRate);
+void prepareDynamics (DynamicsProcessor&, double sampleRate, float maxLookaheadMs);
 
 //==============================================================================
 /** A decibel level as a linear factor, 10^(x/20); 0 at -100 dB and below. */

@@ -58,7 +58,7 @@ void GateExpanderAudioProcessor::prepareEffect (double sr, int)
 {
     sampleRate = sr;
     refresh();
-    prepareDynamics (dynamics, sr);
+    prepareDynamics (dynamics, sr, maxLookaheadMs);
 
     const int latency = latencyCompensation.prepare (sr, maxLookaheadMs);
 

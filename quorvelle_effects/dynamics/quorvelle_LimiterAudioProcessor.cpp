@@ -63,7 +63,7 @@ void LimiterAudioProcessor::prepareEffect (double sr, int)
 {
     sampleRate = sr;
     refresh();
-    prepareDynamics (dynamics, sr);
+    prepareDynamics (dynamics, sr, maxLookaheadMs);
     inputGain.reset (sr, 0.01);
     outputGain.reset (sr, 0.01);
 

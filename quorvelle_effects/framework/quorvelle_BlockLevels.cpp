@@ -71,6 +71,28 @@ bool flushNonFinite (float* samples, int n) noexcept
     int i = 0;
 
 #if defined (__SSE2__)
+    // Sixteen samples a step with one test: only a step with a sample that is not finite
+    // stores anything.
+    for (; i + 16 <= n; i += 16)
+    {
+        __m128 f0, f1, f2, f3;
+        const __m128 x0 = _mm_loadu_ps (samples + i), x1 = _mm_loadu_ps (samples + i + 4),
+                     x2 = _mm_loadu_ps (samples + i + 8), x3 = _mm_loadu_ps (samples + i + 12);
+        finiteMagnitudes (x0, f0);
+        finiteMagnitudes (x1, f1);
+        finiteMagnitudes (x2, f2);
+        finiteMagnitudes (x3, f3);
+
+        if (_mm_movemask_ps (_mm_and_ps (_mm_and_ps (f0, f1), _mm_and_ps (f2, f3))) != 0xf)
+        {
+            _mm_storeu_ps (samples + i, _mm_and_ps (x0, f0));
+            _mm_storeu_ps (samples + i + 4, _mm_and_ps (x1, f1));
+            _mm_storeu_ps (samples + i + 8, _mm_and_ps (x2, f2));
+            _mm_storeu_ps (samples + i + 12, _mm_and_ps (x3, f3));
+            found = true;
+        }
+    }
+
     for (; i + 4 <= n; i += 4)
     {
         __m128 finite;

@@ -831,6 +831,48 @@ TEST_F (DelayDesignerEditorTest, TheEditorPaintsInBothSchemes)
     EXPECT_NE (backgrounds[0], backgrounds[1]);
 }
 
+TEST_F (DelayDesignerEditorTest, TheMetersMoveOnlyWhileTheEditorIsOpen)
+{
+    // Closed, a full-scale block leaves every meter at rest; open, the input meters reach
+    // full scale and the output meters the dry share of it; closed again, a fresh
+    // processor's meters stay at rest through a block.
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+
+    auto fill = [&block]
+    {
+        for (int i = 0; i < 512; ++i)
+            for (int c = 0; c < 2; ++c)
+                block.setSample (c, i, std::sin (juce::MathConstants<float>::twoPi * 441.0f * (float) i / 44100.0f));
+    };
+
+    dd.prepareToPlay (44100.0, 512);
+    fill();
+    dd.processBlock (block, midi);
+
+    for (auto& m : dd.levelMeasurers)
+        EXPECT_LE (m.getLevel(), -100.0f);
+
+    {
+        auto e = open();
+        fill();
+        dd.processBlock (block, midi);
+        EXPECT_NEAR (dd.levelMeasurers[0].getLevel(), 0.0f, 0.1f);
+        EXPECT_NEAR (dd.levelMeasurers[1].getLevel(), 0.0f, 0.1f);
+        EXPECT_GT (dd.levelMeasurers[2].getLevel(), -60.0f);
+        EXPECT_GT (dd.levelMeasurers[3].getLevel(), -60.0f);
+    }
+
+    DD closed;
+    closed.prepareToPlay (44100.0, 512);
+    std::make_unique<Editor> (closed).reset();
+    fill();
+    closed.processBlock (block, midi);
+
+    for (auto& m : closed.levelMeasurers)
+        EXPECT_LE (m.getLevel(), -100.0f);
+}
+
 TEST_F (DelayDesignerEditorTest, TheWaveformShowsTheProcessedAudioUntilTheEditorCloses)
 {
     dd.prepareToPlay (44100.0, 512);

@@ -411,6 +411,35 @@ TEST_F (DelayEditorsTest, TheStereoDelaysMetersMoveOnlyWhileItsEditorIsOpen)
     EXPECT_GT (stereo.levelMeasurers[3].getLevel(), -60.0f);
 }
 
+TEST_F (DelayEditorsTest, TheTapeDelaysMetersMoveOnlyWhileItsEditorIsOpen)
+{
+    // As the stereo delay's: closed, a full-scale block leaves every meter at rest; open,
+    // the input meters reach full scale and the output meters the dry share of it; closed
+    // again, a further block feeds nothing (a fresh processor's meters were never fed).
+    tape.prepareToPlay (44100.0, 512);
+    processSine (tape);
+
+    for (auto& m : tape.levelMeasurers)
+        EXPECT_LE (m.getLevel(), -100.0f);
+
+    {
+        auto e = open<TapeDelayAudioProcessorEditor> (tape);
+        processSine (tape);
+        EXPECT_NEAR (tape.levelMeasurers[0].getLevel(), 0.0f, 0.1f);
+        EXPECT_NEAR (tape.levelMeasurers[1].getLevel(), 0.0f, 0.1f);
+        EXPECT_GT (tape.levelMeasurers[2].getLevel(), -60.0f);
+        EXPECT_GT (tape.levelMeasurers[3].getLevel(), -60.0f);
+    }
+
+    TD closed;
+    closed.prepareToPlay (44100.0, 512);
+    open<TapeDelayAudioProcessorEditor> (closed).reset();
+    processSine (closed);
+
+    for (auto& m : closed.levelMeasurers)
+        EXPECT_LE (m.getLevel(), -100.0f);
+}
+
 TEST_F (DelayEditorsTest, EditorsOpenAndCloseWhileAudioRuns)
 {
     for (QuorvelleAudioProcessor* p : { (QuorvelleAudioProcessor*) &stereo, (QuorvelleAudioProcessor*) &tape })

@@ -597,3 +597,113 @@ TEST_F (DelayEffectsTest, TheStereoDelaysHeldBlocksMatchSampleBySampleOnesAcross
         }
     }
 }
+
+TEST_F (DelayEffectsTest, TheDryAndWetMixGivesEachSampleItsOwnSumWhileTheLevelsGlideAndOnceTheyHold)
+{
+    // Blocks of lengths around the steps of several samples, with levels that glide over
+    // the first few samples (or not at all), and values that round differently in every
+    // product: each sample is dry x in + wet x echo at the levels of that sample, rounded
+    // as one float product after another.
+    for (int n : { 0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 37, 512 })
+        for (int glide : { 0, 2, 5, 11 })
+        {
+            LinearRampedValue dry, wet, dryLevels, wetLevels;
+
+            for (auto* v : { &dry, &wet, &dryLevels, &wetLevels })
+            {
+                v->reset (1000.0, 0.001 * glide);
+                v->setTargetValue (0.3f);
+            }
+
+            for (auto* v : { &dry, &dryLevels })
+                v->setTargetValue (0.7f);
+
+            std::vector<float> left ((size_t) n), right ((size_t) n), echoLeft ((size_t) n), echoRight ((size_t) n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) i] = std::sin (0.37f * (float) i) * 0.9f;
+                right[(size_t) i] = std::cos (1.13f * (float) i) * 0.8f;
+                echoLeft[(size_t) i] = 1.0f / (float) (i + 3);
+                echoRight[(size_t) i] = -0.1f * (float) (i % 7) + 0.05f;
+            }
+
+            auto expectedLeft = left, expectedRight = right;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float d = dryLevels.getNextValue(), w = wetLevels.getNextValue();
+                const float dl = d * left[(size_t) i], wl = w * echoLeft[(size_t) i];
+                const float dr = d * right[(size_t) i], wr = w * echoRight[(size_t) i];
+                expectedLeft[(size_t) i] = dl + wl;
+                expectedRight[(size_t) i] = dr + wr;
+            }
+
+            mixDryAndWet (left.data(), right.data(), echoLeft.data(), echoRight.data(), n, dry, wet);
+
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (left[(size_t) i], expectedLeft[(size_t) i]) << n << " samples, glide " << glide << ", sample " << i;
+                ASSERT_EQ (right[(size_t) i], expectedRight[(size_t) i]) << n << " samples, glide " << glide << ", sample " << i;
+            }
+        }
+}
+
+TEST_F (DelayEffectsTest, TheStereoDelaysLinesTakeAChannelAsItIsOrAMadeSourceAlike)
+{
+    // A side fed one input channel at 0 dB reads that channel itself; "L + R" and "Off" are
+    // made apart. With the right input silent, left for "L + R" and right for "Off" are
+    // the same inputs as "Left" and "Right": the echoes must be the same bit for bit, with
+    // feedback, cross-feed, pans and a glide of the times, in blocks of several lengths.
+    StereoDelayAudioProcessor direct, made;
+
+    for (auto* fx : { &direct, &made })
+    {
+        set (*fx, "delaysync", 0.0f);
+        set (*fx, "lfeedback", 60.0f);
+        set (*fx, "lcrossfeedback", 20.0f);
+        set (*fx, "rfeedback", -40.0f);
+        set (*fx, "rcrossfeedback", 35.0f);
+        set (*fx, "lpan", -0.4f);
+        set (*fx, "rpan", 0.6f);
+        set (*fx, "ldelayms", 13.7f);
+        set (*fx, "rdelayms", 21.3f);
+        fx->prepareToPlay (48000.0, 512);
+    }
+
+    set (made, "lsource", 3.0f);
+    set (made, "rsource", 0.0f);
+    ASSERT_EQ (direct.getParameterValueInUnits (direct.findParameterIndex ("lsource")), 1.0f);
+    ASSERT_EQ (direct.getParameterValueInUnits (direct.findParameterIndex ("rsource")), 2.0f);
+
+    juce::MidiBuffer midi;
+    juce::Random random (11);
+    int sounding = 0;
+
+    for (int block = 0; block < 120; ++block)
+    {
+        if (block == 60)
+            for (auto* fx : { &direct, &made })
+                set (*fx, "ldelayms", 30.1f);
+
+        const int n = block % 3 == 0 ? 509 : (block % 3 == 1 ? 64 : 3);
+        juce::AudioBuffer<float> a (2, n), b (2, n);
+        a.clear();
+
+        for (int i = 0; i < n; ++i)
+            a.setSample (0, i, random.nextFloat() - 0.5f);
+
+        b.makeCopyOf (a);
+        direct.processBlock (a, midi);
+        made.processBlock (b, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
+                sounding += ch == 1 && a.getSample (ch, i) != 0.0f ? 1 : 0;
+            }
+    }
+
+    EXPECT_GT (sounding, 1000) << "the cross-feed and pans bring the left echoes to the right output";
+}

@@ -183,7 +183,7 @@ TEST_F (DynamicsEffectsTest, LatencyIsTenMillisecondsForEveryLookahead)
     };
 
     for (auto& c : cases)
-        for (double r : { 44100.0, 48000.0 })
+        for (double r : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
             for (float ms : { 0.0f, 2.5f, 10.0f })
             {
                 auto fx = c.make();

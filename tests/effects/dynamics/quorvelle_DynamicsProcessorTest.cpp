@@ -250,6 +250,64 @@ TEST (DynamicsProcessorTest, LookaheadDelaysTheAudioAndCrossfadesAChangeOverOneB
     }
 }
 
+TEST (DynamicsProcessorTest, LookaheadLinesSizedForTheLargestLookaheadDelayItExactlyAtEveryRate)
+{
+    // The lines hold the owner's largest lookahead and little more: at that lookahead,
+    // after the first block's crossfade, every sample of both channels comes out exactly
+    // its whole samples late through blocks shorter and longer than the delay and the
+    // line, over many wraps. Levels stay under the 0 dB threshold, so the gain is 1.
+    struct Case { float rate, largestMs; };
+    const Case cases[] = { { 44100.0f, 10.0f }, { 48000.0f, 10.0f }, { 96000.0f, 10.0f }, { 192000.0f, 10.0f },
+                           { 22050.0f, 10.0f }, { 11025.0f, 7.3f }, { 44100.0f, 2.5f }, { 88200.0f, 0.01f },
+                           { 44100.0f, 0.0f } };
+
+    for (auto& c : cases)
+    {
+        DynamicsProcessor d;
+        d.rampSeconds = 0.0;
+        d.maxLookaheadMs = c.largestMs;
+        prepare (d, c.rate);
+
+        DynamicsProcessor::Parameters p;
+        p.thresholdDb = 0.0f;
+        p.lookaheadMs = c.largestMs;
+        d.setParameters (p);
+
+        const int delay = (int) (float) ((double) c.largestMs * 0.001 * (double) c.rate);
+        const auto message = "rate " + std::to_string (c.rate) + ", largest " + std::to_string (c.largestMs) + " ms";
+        EXPECT_LE (d.lookahead[0].getSize(), delay + 2) << message;
+
+        auto input = [] (int k) { return 1.0e-4f * (float) (k % 997 + 1); };
+        const int lengths[] = { 64, 1, 7, juce::jmax (1, delay - 1), juce::jmax (1, delay), delay + 1, 512, 4096, 3, 2 * delay + 5 };
+        int done = 0;
+
+        for (int round = 0; round < 4; ++round)
+            for (int length : lengths)
+            {
+                juce::AudioBuffer<float> b (2, length);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    b.setSample (0, i, input (done + i));
+                    b.setSample (1, i, -input (done + i));
+                }
+
+                d.process (b);
+
+                if (done > 0)
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const int k = done + i - delay;
+                        const float expected = k >= 0 ? input (k) : 0.0f;
+                        ASSERT_EQ (b.getSample (0, i), expected) << message << ", sample " << done + i;
+                        ASSERT_EQ (b.getSample (1, i), -expected) << message << ", sample " << done + i;
+                    }
+
+                done += length;
+            }
+    }
+}
+
 TEST (DynamicsProcessorTest, CrossfadeDelayOfOneSampleBlocksSwitchesAtTheNextBlock)
 {
     CrossfadeDelay line;
@@ -683,8 +741,10 @@ TEST (DynamicsProcessorTest, SteadyBlocksGiveEachSampleWithinATenthOfADecibelOfI
 TEST (DynamicsProcessorTest, TheEnvelopeEightSamplesAtATimeIsWithinAThousandthOfADecibelOfTheEnvelopeSampleBySample)
 {
     // Where the processor has the wide kernels, groups of eight levels go through the mean
-    // square and the envelope as running sums, and fall back to single steps where the
-    // branch changes. Both round: the single steps of a 500 ms release stall up to about
+    // square and the envelope as running sums; where the branch changes after a long run,
+    // the next group starts at the change (a tone's ripple in the mean square crosses the
+    // envelope every dozen samples or so), and otherwise single steps finish the group.
+    // Both round: the single steps of a 500 ms release stall up to about
     // 1e-5 short of a steady level, the sums a little apart from them. On every signal and
     // setting, in blocks of several lengths (whole groups, groups and a rest, shorter than
     // a group), the envelope and the mean square after each block must be within 1e-4 of
@@ -705,6 +765,12 @@ TEST (DynamicsProcessorTest, TheEnvelopeEightSamplesAtATimeIsWithinAThousandthOf
                 return -std::numeric_limits<float>::infinity();
 
             return 0.5f * (float) std::sin (0.01 * i);
+        } });
+    signals.push_back ({ "two tones", [] (int i)
+        {
+            const double t = i / (double) steadyRate;
+            return (float) (0.2 * std::sin (juce::MathConstants<double>::twoPi * 517.0 * t)
+                              + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 1034.0 * t));
         } });
 
     auto close = [] (float a, float b)
@@ -837,4 +903,71 @@ TEST (DynamicsProcessorTest, TheEnvelopeEightSamplesAtATimeFollowsAttackReleaseA
                 << ", mean square " << wide.rmsState << " against " << exact.rmsState;
         }
     }
+}
+
+TEST (DynamicsProcessorTest, SteadyGroupsOfEightLieOnTheLineFromTheGainBeforeToTheirLastGain)
+{
+    // With the glides over, a steady block goes in groups of eight from its start; in a
+    // group whose envelope moves little, the first seven gains lie evenly on the line from
+    // the gain before the group to the group's own last gain, in order. Audio of 1 shows
+    // each gain as it is; a detector that falls slowly under the 0.1 ms attack and 50 ms
+    // release makes every line slope, and a loud burst in the middle breaks the groups it
+    // touches, whose gains are each worked out.
+    DynamicsProcessor d;
+    d.rampSeconds = 0.0;
+    prepare (d, 48000.0f);
+    DynamicsProcessor::Parameters p;
+    p.thresholdDb = -40.0f;
+    p.ratio = 4.0f;
+    p.attackMs = 0.1f;
+    p.releaseMs = 50.0f;
+    p.peak = true;
+    d.setParameters (p);
+
+    constexpr int n = 512;
+    juce::AudioBuffer<float> audio (2, n), detector (2, n);
+
+    auto run = [&] (float from)
+    {
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                audio.setSample (ch, i, 1.0f);
+                detector.setSample (ch, i, (i >= 300 && i < 304) ? 0.9f : from * std::pow (0.9995f, (float) i));
+            }
+
+        d.processWithDetector (audio, detector);
+    };
+
+    run (0.5f);
+    ASSERT_FALSE (d.smoothingActive);
+    run (0.5f);
+
+    int sloping = 0, broken = 0;
+
+    for (int g = 1; g < n / 8; ++g)
+    {
+        const float before = audio.getSample (0, 8 * g - 1), last = audio.getSample (0, 8 * g + 7);
+        const float step = (last - before) * (1.0f / 8.0f);
+        bool onTheLine = true;
+
+        for (int i = 0; i < 7; ++i)
+            onTheLine = onTheLine && audio.getSample (0, 8 * g + i) == before + step * (float) (i + 1);
+
+        if (8 * g + 7 < 300 || 8 * g > 320)
+        {
+            EXPECT_TRUE (onTheLine) << "group " << g;
+            sloping += step != 0.0f ? 1 : 0;
+        }
+        else
+        {
+            broken += onTheLine ? 0 : 1;
+        }
+
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ (audio.getSample (1, 8 * g + i), audio.getSample (0, 8 * g + i)) << "group " << g << ", sample " << i;
+    }
+
+    EXPECT_GT (sloping, 50);
+    EXPECT_GT (broken, 0);
 }
