@@ -153,3 +153,12 @@ function (quorvelle_use_precompiled_juce target)
     target_precompile_headers (${target} PRIVATE ${QUORVELLE_PRECOMPILED_JUCE_HEADERS})
     quorvelle_compile_in_batches (${target})
 endfunction()
+
+# The test programs' own code is compiled for debugging (-Og): what the tests exercise (the
+# engine, the effect suite, the application) is the libraries' code, compiled as it ships,
+# and a batch of test files costs at -O2 nearly twice its time at -Og, most of it spent
+# optimising the expansions of the test macros.
+function (quorvelle_compile_test_program target)
+    quorvelle_use_precompiled_juce (${target})
+    target_compile_options (${target} PRIVATE -Og)
+endfunction()

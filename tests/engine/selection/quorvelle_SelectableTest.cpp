@@ -91,8 +91,8 @@ protected:
 //==============================================================================
 TEST_F (SelectionSelectables, ChangeNoticesAreDeferredAndCoalescedPerListener)
 {
+    RecordingListener a, b;   // made first: they hear the object's deletion notice
     Thing thing;
-    RecordingListener a, b;
     thing.addSelectableListener (&a);
     thing.addSelectableListener (&b);
     thing.addSelectableListener (&a);   // no duplicates: still one notice for a
@@ -112,8 +112,8 @@ TEST_F (SelectionSelectables, ChangeNoticesAreDeferredAndCoalescedPerListener)
 
 TEST_F (SelectionSelectables, ChangeMadeInsideAListenerSchedulesAnotherDelivery)
 {
-    Thing thing;
     RecordingListener listener;
+    Thing thing;
     listener.onChanged = [&] (Selectable* s) { if (listener.numChanged == 1) s->changed(); };
     thing.addSelectableListener (&listener);
 
@@ -126,10 +126,10 @@ TEST_F (SelectionSelectables, ChangeMadeInsideAListenerSchedulesAnotherDelivery)
 
 TEST_F (SelectionSelectables, ChangeWithoutListenersIsNotRememberedForLaterListeners)
 {
+    RecordingListener listener;
     Thing thing;
     thing.changed();
 
-    RecordingListener listener;
     thing.addSelectableListener (&listener);
     quorvelle_test::pumpMessageLoop (50);
 
@@ -138,8 +138,8 @@ TEST_F (SelectionSelectables, ChangeWithoutListenersIsNotRememberedForLaterListe
 
 TEST_F (SelectionSelectables, RemovedListenerIsNotTold)
 {
-    Thing thing;
     RecordingListener kept, removed;
+    Thing thing;
     thing.addSelectableListener (&kept);
     thing.addSelectableListener (&removed);
     thing.changed();
