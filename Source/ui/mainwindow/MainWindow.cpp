@@ -243,6 +243,11 @@ bool MainWindow::isInterestedInFileDrag (const juce::StringArray& files)
     return false;
 }
 
+void MainWindow::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
+{
+    PluginWindowBase::putFloatingWindowsFirstForDrops();
+}
+
 void MainWindow::filesDropped (const juce::StringArray& files, int, int)
 {
     juce::Array<juce::File> scripts, wanted;
