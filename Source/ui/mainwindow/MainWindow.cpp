@@ -184,7 +184,12 @@ void MainWindow::broughtToFront()
     juce::DocumentWindow::broughtToFront();
 
     if (! isCurrentlyBlockedByAnotherModalComponent())
+    {
         PluginWindowBase::bringAllToFront();
+
+        // On screen the plug-in windows floating above every window stay above this one.
+        PluginWindowBase::putFloatingWindowsBackInFront();
+    }
 }
 
 void MainWindow::lookAndFeelChanged()
@@ -241,11 +246,6 @@ bool MainWindow::isInterestedInFileDrag (const juce::StringArray& files)
             return true;
 
     return false;
-}
-
-void MainWindow::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
-{
-    PluginWindowBase::putFloatingWindowsFirstForDrops();
 }
 
 void MainWindow::filesDropped (const juce::StringArray& files, int, int)

@@ -105,11 +105,6 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    /** A drag from this window may end in a plug-in window floating above it (a rack
-        editor): those windows are put back before this one in the order drops search.
-    */
-    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
-
     //==============================================================================
     /** The help menu: the pop-up help switch, named for what it will do, with the key
         of the command that does the same; and the long-delay choice, ticked while the

@@ -151,7 +151,7 @@ void PluginWindowBase::bringAllToFront()
             windows.remove (i);
 }
 
-void PluginWindowBase::putFloatingWindowsFirstForDrops()
+void PluginWindowBase::putFloatingWindowsBackInFront()
 {
     // Each window's broughtToFront moves it to the end of the list: walk a copy, oldest
     // first. The framework's own always-on-top windows keep their place at the front.
