@@ -184,7 +184,12 @@ void MainWindow::broughtToFront()
     juce::DocumentWindow::broughtToFront();
 
     if (! isCurrentlyBlockedByAnotherModalComponent())
+    {
         PluginWindowBase::bringAllToFront();
+
+        // On screen the plug-in windows floating above every window stay above this one.
+        PluginWindowBase::putFloatingWindowsBackInFront();
+    }
 }
 
 void MainWindow::lookAndFeelChanged()

@@ -151,6 +151,19 @@ void PluginWindowBase::bringAllToFront()
             windows.remove (i);
 }
 
+void PluginWindowBase::putFloatingWindowsBackInFront()
+{
+    // Each window's broughtToFront moves it to the end of the list: walk a copy, oldest
+    // first. The framework's own always-on-top windows keep their place at the front.
+    const auto windows = getAllWindows();
+
+    for (auto& ref : windows)
+        if (auto* w = dynamic_cast<PluginWindowBase*> (ref.get()))
+            if (w->keptOnTopInPlace.value_or (false) && w->isShowing())
+                if (auto* peer = w->getPeer())
+                    peer->handleBroughtToFront();
+}
+
 void PluginWindowBase::setApplicationServices (juce::ApplicationCommandManager* commands, WindowManager* windows) noexcept
 {
     windowCommandManager = commands;

@@ -82,6 +82,16 @@ public:
     */
     static void bringAllToFront();
 
+    /** The framework's order of the windows, front first, by which a drop finds its
+        target, does not know that the window system keeps some windows above the
+        others: a main window that comes to the front (a click on it, the press that
+        starts a drag) comes before the plug-in windows floating above it on screen, and
+        a drop on one of them would go to the main window below. Puts the shown windows
+        floating in place back at the front of that order, in their own order. No window
+        is moved on screen, shown or focused. Called when a main window comes to the front.
+    */
+    static void putFloatingWindowsBackInFront();
+
     /** What the windows need of the application, set at start-up: the command manager
         whose key mappings get the keys pressed in a plug-in window, and the window
         manager whose edit tabs the windows follow (without one they follow none).

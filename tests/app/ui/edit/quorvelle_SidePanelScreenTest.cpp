@@ -3,7 +3,10 @@
 // panel's button slides the side panels in, their header shows every pane button with
 // its label whole, a click on "Tracks" brings the tracks pane to the front, its "Hide"
 // button on a row hides that track in the track view, and a drag of the panel's edge to
-// its narrowest puts the pane combo in the buttons' place; in both colour schemes.
+// its narrowest puts the pane combo in the buttons' place. A plug-in typed into the
+// search pane and dragged from its result row onto Track 1 shows as a new tile there and
+// is saved with the edit; dragged into the rack editor floating above the main window it
+// joins the rack, wired. In both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
 #include <csignal>
@@ -11,11 +14,16 @@
 #include "../../quorvelle_XGestures.h"
 
 #include "quorvelle_SidePanelHeaderLayout.h"
+#include <ui/edit/StripWindow.h>
+#include <ui/plugins/rack/RackEditor.h>
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
@@ -218,6 +226,261 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         const auto headerBackground = narrowed.getPixelAt (stripX + narrowWidth - 2, tabTop + 6);
         EXPECT_GT (countPixelsUnlike (narrowed, combo.reduced (2), headerBackground, 40), 40) << "no pane combo at " << combo.toString();
 
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
+}
+
+
+//==============================================================================
+namespace
+{
+    /** Where the search pane and the first track's plug-ins stand in a main window of
+        that size at the screen's top-left, with the side panels shown at their default
+        width: the edit window 4 pixels in from its tab's sides above the controls area,
+        the track list right of the panels and their 3-pixel resizer, left of the
+        14-pixel zoom bar.
+    */
+    struct SearchDragGeometry
+    {
+        SearchDragGeometry (juce::Point<int> size, quorvelle_engine::Edit& edit)
+        {
+            const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+            const int stripWidth = size.x - 8, tabHeight = size.y - tabTop;
+            const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+            const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
+            const int listLeft = 4 + panelWidth + 3, listTop = tabTop + 39;
+            const int listWidth = stripWidth - panelWidth - 3 - 14;
+
+            auto* track = edit.getTracksOfType<quorvelle_engine::AudioTrack>()[0];
+            firstTile = findFirstFilterTileInList (edit, *track, listWidth).translated (listLeft, listTop);
+            connector = findFirstFilterConnectorInList (edit, *track, listWidth).translated (listLeft, listTop);
+            // The pane's search box at the top of the pane below the header, and with the
+            // tag area closed its first result below the table's column headers and the
+            // group's header row.
+            const int paneTop = tabTop + layOutLeftSidePanelHeader (stripWidth, stripHeight, 0.2f).contentArea.getY();
+            searchBox = { 4 + panelWidth / 2, paneTop + 25 };
+            firstResult = { 4 + 6 + 70, paneTop + 84 };
+        }
+
+        juce::Rectangle<int> firstTile, connector;
+        juce::Point<int> searchBox, firstResult;
+    };
+
+    /** An edit of one track named "Track 1" whose plug-ins show, the side panels shown
+        at the search pane without its tag area; a rack "Crossover" first on the track
+        when asked.
+    */
+    juce::File writeSearchPaneEdit (const juce::File& folder, bool withRack, std::unique_ptr<SearchDragGeometry>& geometry,
+                                    juce::Point<int> size)
+    {
+        quorvelle_test::TestEditSetup setup;
+        setup.numTracks = 1;
+
+        return writeProjectEdit (folder, setup, [&] (quorvelle_engine::Edit& edit)
+        {
+            auto& view = edit.getViewState();
+            view.viewLeft = 0.0;
+            view.viewRight = 40.0;
+            view.filtersVisible = true;
+            view.sidePanelsShown = true;
+            view.currentSidePanel = "Search";
+            view.searchPanelTagHeight = -1.0f;
+            auto* track = edit.getTracksOfType<quorvelle_engine::AudioTrack>()[0];
+            track->setName ("Track 1");
+            setAudioTrackRowHeights (edit, 60.0);
+
+            if (withRack)
+            {
+                auto rack = quorvelle_engine::getRackList (edit)->addNewRackType();
+                rack->rackName = "Crossover";
+                track->getFilterList()->insertFilter (quorvelle_engine::RackFilter::create (*rack), 0);
+            }
+
+            geometry = std::make_unique<SearchDragGeometry> (size, edit);
+        });
+    }
+
+    std::string num (int v)     { return std::to_string (v); }
+
+    /** Types the text into the search pane's box: the first result row then shows. */
+    void searchInPane (const ColourSchemeRun& run, const SearchDragGeometry& g, const char* text)
+    {
+        const auto before = run.grab();
+        ASSERT_TRUE (run.xdo ({ "mousemove", num (g.searchBox.x), num (g.searchBox.y), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "type", "--delay", "40", text }));
+        const juce::Rectangle<int> row (g.firstResult.x - 40, g.firstResult.y - 7, 120, 14);
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), before, row) > 4.0; }, 5000))
+            << "the search left no result row";
+        saveScreenshot (run.grab(), run.name + " searched");
+    }
+
+    /** A real drag of the first result row to the point, in steps, released there. */
+    void dragFirstResultTo (const ColourSchemeRun& run, const SearchDragGeometry& g, juce::Point<int> target)
+    {
+        ASSERT_TRUE (run.xdo ({ "mousemove", num (g.firstResult.x), num (g.firstResult.y), "mousedown", "1" }));
+
+        for (int step = 1; step <= 10; ++step)
+        {
+            const auto p = g.firstResult + (target - g.firstResult) * step / 10;
+            ASSERT_TRUE (run.xdo ({ "mousemove", num (p.x), num (p.y), "sleep", "0.05" }));
+        }
+
+        saveScreenshot (run.grab(), run.name + " dragging");
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "mousemove", "700", "450" }));
+    }
+}
+
+TEST_F (SidePanelScreenTest, APluginFoundInTheSearchPaneAndDraggedOntoTrackOneShowsItsTileThere)
+{
+    ColourSchemeRuns runs;
+    runs.name = "search pane plug-in drag";
+    runs.size = { 1280, 800 };
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.closeTimeoutMs = 5000;
+    const auto size = runs.size;
+    std::unique_ptr<SearchDragGeometry> geometry;
+    int starts = 0;
+
+    forEachColourScheme (temp.folder, runs, [&] { return writeSearchPaneEdit (temp.folder.getChildFile ("songs " + juce::String (++starts)),
+                                                                              false, geometry, size); },
+                         [&] (ColourSchemeRun& run)
+    {
+        ASSERT_NE (geometry, nullptr);
+        ASSERT_FALSE (geometry->firstTile.isEmpty());
+        const auto& g = *geometry;
+        const auto background = getSchemeColour (run.scheme, "background");
+        const auto tileCore = g.firstTile.reduced (12, 8);
+        juce::Image before;
+        const bool shown = waitFor ([&] { before = run.grab();
+                                          return countPixelsUnlike (before, tileCore, background, 12) > tileCore.getWidth() * tileCore.getHeight() / 3; },
+                                    run.settleTimeoutMs());
+
+        if (run.warmUp)
+            return;
+
+        ASSERT_TRUE (shown) << "the track's plug-ins are not drawn\n" << run.log();
+        // The area right of the first tile, where the track's other tiles move along.
+        const auto chain = g.firstTile.withWidth (g.firstTile.getWidth() * 2);
+
+        // "volume" leaves the built-in Volume and Pan; dropped on the place before the
+        // track's first tile, a new tile stands there and the old ones move along.
+        searchInPane (run, g, "volume");
+        dragFirstResultTo (run, g, g.connector.getCentre());
+
+        if (HasFatalFailure())
+            return;
+
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), before, chain) > 10.0; }, 10000))
+            << "no new tile in the track's plug-in area";
+        juce::Image after;
+        EXPECT_TRUE (waitFor ([&] { after = run.grab(); return countPixelsUnlike (after, tileCore, background, 12) > tileCore.getWidth() * tileCore.getHeight() / 3; }, 5000));
+        saveScreenshot (after, run.name + " dropped");
+
+        // Saved, the track's first plug-in is the new Volume and Pan before the one it had.
+        ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile)) << "the edit was not saved";
+        juce::StringArray types;
+
+        if (auto xml = juce::parseXML (run.editFile))
+            if (auto* track = xml->getChildByName ("TRACK"))
+                for (auto* f : track->getChildWithTagNameIterator ("FILTER"))
+                    types.add (f->getStringAttribute ("type"));
+
+        EXPECT_EQ (types, juce::StringArray ({ "volume", "volume", "level" }));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
+}
+
+TEST_F (SidePanelScreenTest, APluginFoundInTheSearchPaneAndDraggedIntoTheRackEditorAboveTheMainWindowJoinsTheRack)
+{
+    ColourSchemeRuns runs;
+    runs.name = "search pane plug-in into rack";
+    runs.size = { 1280, 800 };
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.closeTimeoutMs = 5000;
+    const auto size = runs.size;
+    std::unique_ptr<SearchDragGeometry> geometry;
+    int starts = 0;
+
+    forEachColourScheme (temp.folder, runs, [&] { return writeSearchPaneEdit (temp.folder.getChildFile ("songs " + juce::String (++starts)),
+                                                                              true, geometry, size); },
+                         [&] (ColourSchemeRun& run)
+    {
+        ASSERT_NE (geometry, nullptr);
+        ASSERT_FALSE (geometry->firstTile.isEmpty());
+        const auto& g = *geometry;
+        auto& x = run.x();
+        const auto background = getSchemeColour (run.scheme, "background");
+        const auto rackTile = g.firstTile.reduced (6, 6);
+        const bool shown = waitFor ([&] { return countPixelsUnlike (run.grab(), rackTile, background, 12) > 20; }, run.settleTimeoutMs());
+
+        if (run.warmUp)
+            return;
+
+        ASSERT_TRUE (shown) << "the rack's tile is not drawn\n" << run.log();
+        searchInPane (run, g, "volume");
+
+        // A double-click on the rack's tile opens its editor, which floats above the
+        // main window; it is put over the track list, clear of the search pane.
+        ASSERT_TRUE (run.xdo ({ "mousemove", num (g.firstTile.getCentreX()), num (g.firstTile.getCentreY()),
+                                "click", "--repeat", "2", "--delay", "80", "1" }));
+        unsigned long editor = 0;
+        EXPECT_TRUE (waitFor ([&] { for (auto w : x.findViewableWindows ("Plugin Rack: Crossover"))
+                                        if (! x.getScreenBounds (w).isEmpty()) editor = w;
+                                    return editor != 0; }, 20000)) << describeWindows (x, run.app.window);
+        ASSERT_NE (editor, 0u);
+        const juce::Rectangle<int> placed (500, 250, 608, 534);
+        x.moveAndResize (editor, placed);
+        ASSERT_TRUE (waitFor ([&] { return x.getScreenBounds (editor) == placed; }, 5000)) << x.getScreenBounds (editor).toString();
+
+        // The canvas: the window's content less its pin panels and the detail panel.
+        const int border = 4, titleBar = 26;
+        const auto content = placed.withTrimmedLeft (border).withTrimmedRight (border).withTrimmedTop (border + titleBar).withTrimmedBottom (border);
+        const int detail = std::min (content.getHeight() / 2, RackEditorClasses::RackEditorContentComp::detailPanelHeight);
+        const auto canvas = content.withTrimmedBottom (detail).reduced (RackEditorClasses::RackEditorContentComp::ioPanelWidth, 0);
+        const auto screen = [&] { return x.grabScreen ({ 0, 0, 1920, 1200 }); };
+        const auto empty = screen();
+
+        // A click on the main window brings it to the front, and so does the press that
+        // starts the drag; the drop still reaches the editor above it. The empty rack
+        // asks whether to wire the plug-in: Return answers with the first button,
+        // "Auto-connect".
+        ASSERT_TRUE (run.xdo ({ "mousemove", "300", "700", "click", "1" }));
+        dragFirstResultTo (run, g, canvas.getCentre());
+
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Add filter to rack") != 0; }, 10000))
+            << "the drop did not reach the rack: no question; windows: " << describeWindows (x, run.app.window);
+        ASSERT_TRUE (run.xdo ({ "key", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Add filter to rack") == 0
+                                           && meanPixelDifference (screen(), empty, canvas.withSizeKeepingCentre (60, 60)) > 10.0; }, 10000))
+            << "no block for the plug-in on the canvas";
+        saveScreenshot (x.grabScreen (placed), run.name + " joined");
+
+        // Saved, the rack holds the new Volume and Pan, wired to its pins (MIDI and two
+        // audio channels, in and out).
+        x.requestClose (editor);
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindows ("Plugin Rack: Crossover").empty(); }, 10000));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "700", "450" }));
+        ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile)) << "the edit was not saved";
+        juce::StringArray inRack;
+        int wires = 0;
+
+        if (auto xml = juce::parseXML (run.editFile))
+            if (auto* racks = xml->getChildByName ("RACKFILTERS"))
+                for (auto* rack : racks->getChildIterator())
+                {
+                    for (auto* instance : rack->getChildWithTagNameIterator ("FILTERINSTANCE"))
+                        for (auto* f : instance->getChildWithTagNameIterator ("FILTER"))
+                            inRack.add (f->getStringAttribute ("type"));
+
+                    for (auto* wire : rack->getChildWithTagNameIterator ("FILTERCONNECTION"))
+                        wires += wire != nullptr ? 1 : 0;
+                }
+
+        EXPECT_EQ (inRack, juce::StringArray ("volume")) << inRack.joinIntoString (", ");
+        EXPECT_EQ (wires, 6);
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

@@ -689,3 +689,49 @@ TEST_F (PluginDropTest, NewPluginsFollowTheTempoRemappingSetting)
     edit->getUndoManager().undo();
     EXPECT_FALSE (fromState->remapOnTempoChange.get());
 }
+
+TEST_F (PluginDropTest, ANewPluginIsMarkedToFollowTempoOnlyWhenTheSettingIsOnAndKeepsItsStatesOwnMark)
+{
+    const auto gain = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
+    ASSERT_TRUE (gain.name.isNotEmpty());
+
+    struct Case { bool setting, stateMarked, external; };
+    const Case cases[] =
+    {
+        { false, false, false }, { false, true, false }, { true, false, false }, { true, true, false },
+        { false, false, true },  { false, true, true },  { true, false, true },  { true, true, true },
+    };
+
+    int run = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("setting ") + (c.setting ? "on" : "off") + (c.stateMarked ? ", state marked" : ", state unmarked")
+                        + (c.external ? ", the gain VST3" : ", the built-in delay"));
+
+        // Each case is a program run of its own: the setting is read from a new
+        // properties file at the first plug-in made.
+        GlobalFunctions::PropsFileHolder::getInstance().setFile (temp.folder.getChildFile ("run " + juce::String (++run) + ".settings"));
+        GlobalFunctions::setProperty ("remapPluginAutomationOnTempo", c.setting);
+
+        auto state = c.external ? VSTPlugin::create (gain) : AudioFilterList::createDefaultFilterState ("delay");
+
+        if (c.stateMarked)
+            state.setProperty (ModelIds::remapOnTempoChange, true, nullptr);
+
+        edit->getUndoManager().clearUndoHistory();
+        auto plugin = createFilterFromState (*edit, state);
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (plugin->getPluginType(), c.external ? "vst" : "delay");
+        EXPECT_EQ (plugin->remapOnTempoChange.get(), c.setting || c.stateMarked);
+
+        // Only a mark the setting made is an undoable change; undone, the state's own
+        // value is back.
+        EXPECT_EQ (edit->getUndoManager().canUndo(), c.setting && ! c.stateMarked);
+        edit->getUndoManager().beginNewTransaction();
+        edit->getUndoManager().undo();
+        EXPECT_EQ (plugin->remapOnTempoChange.get(), c.stateMarked);
+    }
+
+    GlobalFunctions::PropsFileHolder::getInstance().setFile (getPropertiesFile());
+}

@@ -14,9 +14,17 @@
 #include <ui/edit/StripWindow.h>
 #include <projects/NotificationCentre.h>
 #include <ui/plugins/PluginChooser.h>
+#include <ui/plugins/rack/RackEditor.h>
+#include <ui/edit/trackitems/AudioStripBase.h>
+#include <ui/edit/plugins/FilterConnectorComponent.h>
+#include <ui/settings/PluginLibrary.h>
+#include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 #include <ui/ColourScheme.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
@@ -548,4 +556,169 @@ TEST_F (SearchPanelTest, ANotificationsActionSearchesTheEditWindowsSearchPaneFor
             EXPECT_TRUE (search->model.requiredTags.isEmpty());
         window.removeChildComponent (&overlay);
     }
+}
+
+TEST_F (SearchPanelTest, APluginDraggedFromItsSearchRowOrItsNotificationIsMadeWhereItIsDroppedInOneUndoStep)
+{
+    // The plug-in library as the application has it: the built-in types and the scanned
+    // plug-ins, here Debian's LSP equaliser (when installed) and the test gain VST3.
+    auto& known = quorvelle_test::filterManager().knownPluginList;
+    const struct KnownListCleaner { juce::KnownPluginList& list; ~KnownListCleaner() { list.clear(); } } cleaner { known };
+    const auto eq = quorvelle_test::scanIntoKnownList ("LV2", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo");
+    const auto gain = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
+    ASSERT_TRUE (gain.name.isNotEmpty());
+    manager().pluginLibrary->updateFromKnownList();
+
+    makeEdit (2);
+    auto& p = makePane();
+    auto* track = audioTracks()[0];
+    auto& clip = [&]() -> Clip&
+    {
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "wave", nullptr);
+        v.setProperty (ModelIds::start, 1.0, nullptr);
+        v.setProperty (ModelIds::length, 2.0, nullptr);
+        audioTracks()[1]->state.appendChild (v, nullptr);
+        auto* c = dynamic_cast<WaveAudioClip*> (audioTracks()[1]->getClips().getLast());
+        c->setSourceItemFile (writeWave ("clip.wav"));
+        return *c;
+    }();
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    auto rack = getRackList (*edit)->addNewRackType();
+    ASSERT_NE (rack, nullptr);
+    RackEditorClasses::RackEditorContentComp rackEditor (*rack);
+    rackEditor.setSize (900, 600);
+    quorvelle_test::pumpMessageLoop (20);
+    list->resized();
+    newTransaction();
+
+    // The places a plug-in drag can end, each with the plug-ins it holds.
+    enum Target { trackConnector, clipStrip, rackCanvas, folderConnector };
+
+    const auto pluginsAt = [&] (Target t)
+    {
+        juce::Array<AudioFilter*> filters;
+
+        switch (t)
+        {
+            case trackConnector:    filters = track->getFilterList()->getFilters(); break;
+            case clipStrip:         filters = clip.getFilterList()->getFilters(); break;
+            case rackCanvas:        for (auto* f : rack->getFilters()) filters.add (f); break;
+            case folderConnector:   filters = folder->getFilterList()->getFilters(); break;
+        }
+
+        juce::StringArray names;
+
+        for (auto* f : filters)
+            names.add (f->getPluginType() + " " + f->getName());
+
+        return names;
+    };
+
+    const auto drop = [&] (const juce::var& description, Target t)
+    {
+        juce::DragAndDropTarget* target = nullptr;
+        juce::Point<int> at (2, 2);
+
+        if (t == trackConnector || t == folderConnector)
+        {
+            auto& row = rowOf (t == trackConnector ? (Track&) *track : (Track&) *folder);
+            row.updateFilters();
+            ASSERT_GT (row.getNumFilterConnectors(), 0);
+            target = row.getFilterConnector (0);
+        }
+        else if (t == clipStrip)
+        {
+            auto& lane = rowOf (*audioTracks()[1]).getTrackItemHolder();
+            lane.updateClipPositions (true);
+
+            for (auto* c : lane.getChildren())
+                if (auto* s = dynamic_cast<AudioStripBase*> (c); s != nullptr && s->audioClip == &clip)
+                    target = s;
+        }
+        else
+        {
+            target = &rackEditor.canvas;
+            at = { 300, 150 };
+            responder.okCancelAnswers.push_back (false);    // an empty rack asks whether to wire it
+        }
+
+        ASSERT_NE (target, nullptr);
+        const juce::DragAndDropTarget::SourceDetails details (description, &p.table.table, at);
+        ASSERT_TRUE (target->isInterestedInDragSource (details));
+        target->itemDragEnter (details);
+        target->itemDropped (details);
+    };
+
+    const auto searchRowDrag = [&] (const juce::String& key)
+    {
+        const auto entry = manager().pluginLibrary->findPlugin (key);
+        EXPECT_TRUE (entry.isValid()) << key;
+        const int row = firstRowOf (entry);
+        EXPECT_GE (row, 0) << key;
+        juce::SparseSet<int> rows;
+        rows.addRange ({ row, row + 1 });
+        return p.model.getDragSourceDescription (rows);
+    };
+
+    const auto notificationDrag = [&] (const juce::String& file)
+    {
+        auto r = NotificationCentre::createNotification ("Installed", {}, "plugin", {});
+        r.setProperty ("file", file, nullptr);
+        return NotificationsTree::NotificationItemTree (r, juce::Font (14.0f), true).getDragSourceDescription();
+    };
+
+    struct Case { const char* what; bool fromSearch; juce::String key; Target target; juce::String made; };
+    std::vector<Case> cases =
+    {
+        { "Volume and Pan from the search onto a track",    true,  "volume", trackConnector,  "volume Volume & Pan Plugin" },
+        { "Volume and Pan from the search onto a clip",     true,  "volume", clipStrip,       "volume Volume & Pan Plugin" },
+        { "Volume and Pan from the search into a rack",     true,  "volume", rackCanvas,      "volume Volume & Pan Plugin" },
+        { "Volume and Pan onto a folder: text only there",  true,  "volume", folderConnector, {} },
+        { "the gain from its notification onto a track",    false, gain.createIdentifierString(), trackConnector, "vst " + gain.name },
+        { "the gain from its notification into a rack",     false, gain.createIdentifierString(), rackCanvas,     "vst " + gain.name },
+        { "a notification of a plug-in not installed",      false, "VST3-Not Installed-1-2", trackConnector, {} },
+    };
+
+    if (eq.name.isNotEmpty())
+    {
+        cases.push_back ({ "the LSP equaliser from the search onto a track", true, PluginLibrary::getPluginKey (eq), trackConnector, "vst " + eq.name });
+        cases.push_back ({ "the LSP equaliser from the search onto a clip",  true, PluginLibrary::getPluginKey (eq), clipStrip,      "vst " + eq.name });
+    }
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto description = c.fromSearch ? searchRowDrag (c.key) : notificationDrag (c.key);
+        ASSERT_NE (dynamic_cast<NewPluginDragSource*> (description.getObject()), nullptr);
+
+        const auto before = pluginsAt (c.target);
+        drop (description, c.target);
+
+        if (HasFatalFailure())
+            return;
+
+        newTransaction();
+        auto after = pluginsAt (c.target);
+
+        if (c.made.isEmpty())
+        {
+            EXPECT_EQ (after, before);
+            continue;
+        }
+
+        // One plug-in more, of the kind dragged: first on a track (dropped before its
+        // first tile), last on a clip and in a rack.
+        ASSERT_EQ (after.size(), before.size() + 1) << after.joinIntoString (", ");
+        auto expected = before;
+        expected.insert (c.target == trackConnector ? 0 : -1, c.made);
+        EXPECT_EQ (after, expected);
+
+        edit->getUndoManager().undo();
+        EXPECT_EQ (pluginsAt (c.target), before);
+        newTransaction();
+    }
+
+    EXPECT_TRUE (log->contains ("Failed to create plugin: VST3-Not Installed-1-2"));
 }
