@@ -514,6 +514,11 @@ SafeXmlParser::TreeResult SafeXmlParser::parseTextToTree (const juce::String& te
 
     result.mayHoldBase64Values = std::strstr (utf8, "base64:") != nullptr;
 
+    // A document of very many names is read by the framework: whoever needs its elements
+    // as well (an edit's record of its file) need not have them parsed a second time.
+    constexpr size_t manyNames = 1000;
+
+    if (attributeNames.size() <= manyNames)
     {
         // Kept until the tree holds the names, as for the framework's parser.
         const auto pooledNames = enterNamesInSortedOrder (attributeNames);
@@ -527,13 +532,15 @@ SafeXmlParser::TreeResult SafeXmlParser::parseTextToTree (const juce::String& te
         }
     }
 
-    // The reader met something it leaves to the framework: its answer stands.
+    // The framework's answer stands: for text the reader gave up on (which the scan
+    // should have refused), and for the documents of very many names.
     auto parsed = parseText (text);
     result.error = parsed.error;
 
     if (parsed.xml != nullptr)
         result.tree = juce::ValueTree::fromXml (*parsed.xml);
 
+    result.elements = std::move (parsed.xml);
     return result;
 }
 

@@ -76,11 +76,18 @@ struct SafeXmlParser
 
         /** The text that was read (a file's content as a string). */
         juce::String text;
+
+        /** The element tree, when the framework's parser read the text (see
+            parseTextToTree); null otherwise.
+        */
+        std::unique_ptr<juce::XmlElement> elements;
     };
 
     /** The tree that parseText and then juce::ValueTree::fromXml would make, with the same
         refusals and error texts, made without the element tree (XmlTreeReader). Text the
-        reader is not sure of goes through parseText and fromXml instead.
+        reader is not sure of goes through parseText and fromXml instead, and so does a
+        document of more than a thousand distinct attribute names (none that this program
+        writes): its element tree is kept in the result.
     */
     static TreeResult parseTextToTree (const juce::String& text);
 

@@ -57,6 +57,27 @@ namespace
     /** The edit file stores a binary property as "base64:" followed by the block in
         Base64; such values become binary blocks again.
     */
+    /** What juce::ValueTree::createXml makes of a tree that holds no Base64 block, made
+        without looking each attribute's name up in the string pool (the tree's own
+        identifiers name them) and with each child put in front of the ones after it,
+        which costs nothing however many there are.
+    */
+    std::unique_ptr<juce::XmlElement> elementsOfTree (const juce::ValueTree& tree)
+    {
+        auto xml = std::make_unique<juce::XmlElement> (tree.getType());
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            xml->setAttribute (name, tree.getProperty (name).toString());
+        }
+
+        for (int i = tree.getNumChildren(); --i >= 0;)
+            xml->prependChildElement (elementsOfTree (tree.getChild (i)).release());
+
+        return xml;
+    }
+
     void convertBase64Properties (juce::ValueTree& v)
     {
         for (int i = 0; i < v.getNumProperties(); ++i)
@@ -255,11 +276,11 @@ void Edit::loadFromFile()
                 if (! OldEditConversion::needsConversion (parsed.tree) && ! EditLoadLimits::wouldCut (parsed.tree))
                 {
                     treeAsRead = parsed.tree;
-                    xml = parsed.sameElementsFromTree ? treeAsRead.createXml() : nullptr;
+                    xml = parsed.sameElementsFromTree ? elementsOfTree (treeAsRead) : nullptr;
                 }
 
                 if (xml == nullptr)
-                    xml = SafeXmlParser::parseText (parsed.text).xml;
+                    xml = parsed.elements != nullptr ? std::move (parsed.elements) : SafeXmlParser::parseText (parsed.text).xml;
 
                 // The framework's parser has the last word on what can be read.
                 if (xml == nullptr)

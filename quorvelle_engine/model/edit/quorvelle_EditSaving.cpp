@@ -87,7 +87,7 @@ namespace
         if (old.sameElementsFromTree)
             return ! editDocumentMatchesTree (newDocument, old.tree);
 
-        auto oldXml = SafeXmlParser::parseText (old.text).xml;
+        auto oldXml = old.elements != nullptr ? std::move (old.elements) : SafeXmlParser::parseText (old.text).xml;
         return oldXml == nullptr || ! editDocumentsMatch (newDocument, *oldXml);
     }
 
