@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include "quorvelle_TestEdits.h"
 
 using namespace quorvelle_engine;
 
@@ -18,28 +19,7 @@ namespace
         auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                       .getChildFile ("qv_editload_" + juce::String (numTracks) + "_" + juce::String (clipsPerTrack) + ".quorvelleedit");
 
-        juce::XmlElement root ("EDIT");
-        root.setAttribute ("appVersion", "Quorvelle bench");
-
-        for (int t = 0; t < numTracks; ++t)
-        {
-            auto* track = root.createNewChildElement ("TRACK");
-            track->setAttribute ("mediaId", ProjectItemID (1, t + 1).toString());
-            track->setAttribute ("name", "Track " + juce::String (t + 1));
-
-            // Written out of start order, so that every track has its clips sorted.
-            for (int c = clipsPerTrack; --c >= 0;)
-            {
-                auto* clip = track->createNewChildElement ("CLIP");
-                clip->setAttribute ("type", "wave");
-                clip->setAttribute ("mediaId", ProjectItemID (1, 100000 + t * 1000 + c).toString());
-                clip->setAttribute ("start", c * 2.0);
-                clip->setAttribute ("length", 1.5);
-                clip->setAttribute ("source", "1/" + juce::String::toHexString (c + 1));
-            }
-        }
-
-        root.writeTo (file);
+        quorvelle_test::createLargeEditDocument (numTracks, clipsPerTrack)->writeTo (file);
         return file;
     }
 }
@@ -107,60 +87,21 @@ BENCHMARK (BM_SaveEdit400Tracks)->Arg (100)->Unit (benchmark::kMillisecond);
 
 namespace
 {
-    /** The crowded edits: one track of 100,000 wave or MIDI clips, a marker track of
-        100,000 markers, or a track of 100,000 attributes, beside an ordinary audio track.
-    */
-    enum class Crowd { waveClips, midiClips, markers, trackAttributes };
+    using quorvelle_test::CrowdedEdit;
 
-    juce::File writeCrowdedEditFile (Crowd crowd)
+    juce::File writeCrowdedEditFile (CrowdedEdit crowd)
     {
-        constexpr int count = 100000;
         auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                       .getChildFile ("qv_crowded_" + juce::String ((int) crowd) + ".quorvelleedit");
 
-        juce::MemoryOutputStream out;
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"Quorvelle bench\">\n"
-            << "<TRACK mediaId=\"1/1\" name=\"Ordinary\"><CLIP type=\"wave\" start=\"1\" length=\"2\"/></TRACK>\n";
-
-        if (crowd == Crowd::markers)
-        {
-            out << "<MARKERTRACK name=\"Marker\" trackType=\"2\" mediaId=\"1/2\">";
-
-            for (int i = 0; i < count; ++i)
-                out << "<CLIP type=\"marker\" start=\"" << i << "\" length=\"1\" markerId=\"" << i << "\"/>";
-
-            out << "</MARKERTRACK>\n";
-        }
-        else if (crowd == Crowd::trackAttributes)
-        {
-            out << "<TRACK mediaId=\"1/2\"";
-
-            for (int i = 0; i < count; ++i)
-                out << " a" << i << "=\"" << i << "\"";
-
-            out << "/>\n";
-        }
-        else
-        {
-            const char* type = crowd == Crowd::waveClips ? "wave" : "midi";
-            out << "<TRACK mediaId=\"1/2\">";
-
-            for (int i = 0; i < count; ++i)
-                out << "<CLIP type=\"" << type << "\" start=\"" << i << "\" length=\"0.5\"/>";
-
-            // One more clip near the start, last: the track is out of order and is put
-            // in order as it loads.
-            out << "<CLIP type=\"" << type << "\" start=\"1.5\" length=\"0.25\"/></TRACK>\n";
-        }
-
-        out << "</EDIT>\n";
-        file.replaceWithData (out.getData(), out.getDataSize());
+        const auto text = quorvelle_test::createCrowdedEditText (crowd);
+        file.replaceWithData (text.getData(), text.getSize());
         return file;
     }
 }
 
 /** Loading and closing a crowded edit (generated once before the timing). */
-static void BM_LoadCrowdedEdit (benchmark::State& state, Crowd crowd)
+static void BM_LoadCrowdedEdit (benchmark::State& state, CrowdedEdit crowd)
 {
     auto file = writeCrowdedEditFile (crowd);
 
@@ -174,10 +115,10 @@ static void BM_LoadCrowdedEdit (benchmark::State& state, Crowd crowd)
     file.deleteFile();
 }
 
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, WaveClips100k, Crowd::waveClips)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MidiClips100k, Crowd::midiClips)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MarkerClips100k, Crowd::markers)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, TrackAttributes100k, Crowd::trackAttributes)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, WaveClips100k, CrowdedEdit::waveClips)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MidiClips100k, CrowdedEdit::midiClips)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MarkerClips100k, CrowdedEdit::markers)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, TrackAttributes100k, CrowdedEdit::trackAttributes)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 static void BM_DeleteAndUndo400Tracks (benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include "quorvelle_SafeXmlParser.h"
 #include "quorvelle_CrashTracer.h"
+#include "quorvelle_XmlTreeReader.h"
 
 #include <algorithm>
 #include <array>
@@ -429,59 +430,130 @@ SafeXmlParser::Result SafeXmlParser::parseText (const juce::String& text)
     return result;
 }
 
+namespace
+{
+    /** A regular file of at most maxFileBytes as text, or the reason it can't be had. */
+    bool readFileText (const juce::File& file, juce::String& text, juce::String& error)
+    {
+        // A device or a pipe never ends, or ends where its writer likes.
+        struct stat info;
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        {
+            error = "the file can't be read";
+            return false;
+        }
+
+        if (! S_ISREG (info.st_mode))
+        {
+            error = "not a regular file";
+            return false;
+        }
+
+        if ((juce::int64) info.st_size > SafeXmlParser::maxFileBytes)
+        {
+            error = "the file is larger than " + juce::String (SafeXmlParser::maxFileBytes / (1024 * 1024)) + " MB";
+            return false;
+        }
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+        {
+            error = "the file can't be read";
+            return false;
+        }
+
+        // Bounded again while reading, in case the file grows meanwhile.
+        juce::MemoryBlock data;
+        in.readIntoMemoryBlock (data, (ssize_t) SafeXmlParser::maxFileBytes + 1);
+
+        if ((juce::int64) data.getSize() > SafeXmlParser::maxFileBytes)
+        {
+            error = "the file is larger than " + juce::String (SafeXmlParser::maxFileBytes / (1024 * 1024)) + " MB";
+            return false;
+        }
+
+        if (data.getSize() == 0)
+        {
+            error = "the file is empty";
+            return false;
+        }
+
+        // UTF-8 (a byte order mark is skipped), UTF-16 with its mark; text that is not valid
+        // UTF-8 is read as Windows-1252. Either way the string holds valid UTF-8.
+        text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+        return true;
+    }
+}
+
 SafeXmlParser::Result SafeXmlParser::parseFile (const juce::File& file)
 {
     CRASH_TRACER;
     Result result;
+    juce::String text;
 
-    // A device or a pipe never ends, or ends where its writer likes.
-    struct stat info;
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-    {
-        result.error = "the file can't be read";
+    if (! readFileText (file, text, result.error))
         return result;
+
+    return parseText (text);
+}
+
+SafeXmlParser::TreeResult SafeXmlParser::parseTextToTree (const juce::String& text)
+{
+    CRASH_TRACER;
+    TreeResult result;
+    result.text = text;
+    const char* utf8 = text.toRawUTF8();
+    size_t doctypeStart = 0, doctypeEnd = 0;
+    std::unordered_set<std::string_view> attributeNames;
+    result.error = scanText (utf8, &doctypeStart, &doctypeEnd, &attributeNames);
+
+    if (result.error.isNotEmpty())
+        return result;
+
+    result.mayHoldBase64Values = std::strstr (utf8, "base64:") != nullptr;
+
+    // A document of very many names is read by the framework: whoever needs its elements
+    // as well (an edit's record of its file) need not have them parsed a second time.
+    constexpr size_t manyNames = 1000;
+
+    if (attributeNames.size() <= manyNames)
+    {
+        // Kept until the tree holds the names, as for the framework's parser.
+        const auto pooledNames = enterNamesInSortedOrder (attributeNames);
+        auto read = XmlTreeReader::read (utf8, doctypeStart, doctypeEnd);
+
+        if (read.tree.isValid())
+        {
+            result.tree = read.tree;
+            result.sameElementsFromTree = read.sameElementsFromTree;
+            return result;
+        }
     }
 
-    if (! S_ISREG (info.st_mode))
-    {
-        result.error = "not a regular file";
+    // The framework's answer stands: for text the reader gave up on (which the scan
+    // should have refused), and for the documents of very many names.
+    auto parsed = parseText (text);
+    result.error = parsed.error;
+
+    if (parsed.xml != nullptr)
+        result.tree = juce::ValueTree::fromXml (*parsed.xml);
+
+    result.elements = std::move (parsed.xml);
+    return result;
+}
+
+SafeXmlParser::TreeResult SafeXmlParser::parseFileToTree (const juce::File& file)
+{
+    CRASH_TRACER;
+    TreeResult result;
+    juce::String text;
+
+    if (! readFileText (file, text, result.error))
         return result;
-    }
 
-    if ((juce::int64) info.st_size > maxFileBytes)
-    {
-        result.error = "the file is larger than " + juce::String (maxFileBytes / (1024 * 1024)) + " MB";
-        return result;
-    }
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-    {
-        result.error = "the file can't be read";
-        return result;
-    }
-
-    // Bounded again while reading, in case the file grows meanwhile.
-    juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes + 1);
-
-    if ((juce::int64) data.getSize() > maxFileBytes)
-    {
-        result.error = "the file is larger than " + juce::String (maxFileBytes / (1024 * 1024)) + " MB";
-        return result;
-    }
-
-    if (data.getSize() == 0)
-    {
-        result.error = "the file is empty";
-        return result;
-    }
-
-    // UTF-8 (a byte order mark is skipped), UTF-16 with its mark; text that is not valid
-    // UTF-8 is read as Windows-1252. Either way the string holds valid UTF-8.
-    return parseText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+    return parseTextToTree (text);
 }
 
 } // namespace quorvelle_engine

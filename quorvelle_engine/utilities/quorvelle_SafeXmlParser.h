@@ -62,6 +62,40 @@ struct SafeXmlParser
     */
     static Result parseFile (const juce::File& file);
 
+    /** What parseTextToTree and parseFileToTree give. */
+    struct TreeResult
+    {
+        juce::ValueTree tree;       ///< invalid when the text was refused or malformed
+        juce::String error;         ///< why, when the tree is invalid; empty otherwise
+        bool mayHoldBase64Values = true;   ///< as in Result
+
+        /** True when tree.createXml() makes the element tree that parseText makes of the
+            text (XmlTreeReader::Result::sameElementsFromTree); false also when unsure.
+        */
+        bool sameElementsFromTree = false;
+
+        /** The text that was read (a file's content as a string). */
+        juce::String text;
+
+        /** The element tree, when the framework's parser read the text (see
+            parseTextToTree); null otherwise.
+        */
+        std::unique_ptr<juce::XmlElement> elements;
+    };
+
+    /** The tree that parseText and then juce::ValueTree::fromXml would make, with the same
+        refusals and error texts, made without the element tree (XmlTreeReader). Text the
+        reader is not sure of goes through parseText and fromXml instead, and so does a
+        document of more than a thousand distinct attribute names (none that this program
+        writes): its element tree is kept in the result.
+    */
+    static TreeResult parseTextToTree (const juce::String& text);
+
+    /** Reads the file as parseFile does (the same refusals and texts), into a tree as
+        parseTextToTree does.
+    */
+    static TreeResult parseFileToTree (const juce::File& file);
+
     /** The scan alone: empty when the text may be handed to the framework's parser,
         otherwise the reason it may not. When the text carries a document type
         declaration, its byte range in the text's UTF-8 form is returned through the

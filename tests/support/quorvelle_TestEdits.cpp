@@ -213,4 +213,72 @@ void addVolumeAndPan (AudioFilterList& list, float volumeSliderPosition, float p
     }
 }
 
+//==============================================================================
+std::unique_ptr<juce::XmlElement> createLargeEditDocument (int numTracks, int clipsPerTrack)
+{
+    auto root = std::make_unique<juce::XmlElement> ("EDIT");
+    root->setAttribute ("appVersion", "Quorvelle bench");
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        auto* track = root->createNewChildElement ("TRACK");
+        track->setAttribute ("mediaId", quorvelle_engine::ProjectItemID (1, t + 1).toString());
+        track->setAttribute ("name", "Track " + juce::String (t + 1));
+
+        for (int c = clipsPerTrack; --c >= 0;)
+        {
+            auto* clip = track->createNewChildElement ("CLIP");
+            clip->setAttribute ("type", "wave");
+            clip->setAttribute ("mediaId", quorvelle_engine::ProjectItemID (1, 100000 + t * 1000 + c).toString());
+            clip->setAttribute ("start", c * 2.0);
+            clip->setAttribute ("length", 1.5);
+            clip->setAttribute ("source", "1/" + juce::String::toHexString (c + 1));
+        }
+    }
+
+    return root;
+}
+
+juce::MemoryBlock createCrowdedEditText (CrowdedEdit crowd)
+{
+    constexpr int count = 100000;
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"Quorvelle bench\">\n"
+        << "<TRACK mediaId=\"1/1\" name=\"Ordinary\"><CLIP type=\"wave\" start=\"1\" length=\"2\"/></TRACK>\n";
+
+    if (crowd == CrowdedEdit::markers)
+    {
+        out << "<MARKERTRACK name=\"Marker\" trackType=\"2\" mediaId=\"1/2\">";
+
+        for (int i = 0; i < count; ++i)
+            out << "<CLIP type=\"marker\" start=\"" << i << "\" length=\"1\" markerId=\"" << i << "\"/>";
+
+        out << "</MARKERTRACK>\n";
+    }
+    else if (crowd == CrowdedEdit::trackAttributes)
+    {
+        out << "<TRACK mediaId=\"1/2\"";
+
+        for (int i = 0; i < count; ++i)
+            out << " a" << i << "=\"" << i << "\"";
+
+        out << "/>\n";
+    }
+    else
+    {
+        const char* type = crowd == CrowdedEdit::waveClips ? "wave" : "midi";
+        out << "<TRACK mediaId=\"1/2\">";
+
+        for (int i = 0; i < count; ++i)
+            out << "<CLIP type=\"" << type << "\" start=\"" << i << "\" length=\"0.5\"/>";
+
+        // One more clip near the start, last: the track is out of order and is put in
+        // order as it loads.
+        out << "<CLIP type=\"" << type << "\" start=\"1.5\" length=\"0.25\"/></TRACK>\n";
+    }
+
+    out << "</EDIT>\n";
+    return out.getMemoryBlock();
+}
+
 } // namespace quorvelle_test

@@ -64,4 +64,18 @@ std::unique_ptr<quorvelle_engine::Edit> createTestEdit (const TestEditSetup&);
 */
 void addVolumeAndPan (quorvelle_engine::AudioFilterList&, float volumeSliderPosition, float pan);
 
+/** The document of an edit of numTracks audio tracks, each with clipsPerTrack wave clips
+    written last first (so that every track is put in order as it loads).
+*/
+std::unique_ptr<juce::XmlElement> createLargeEditDocument (int numTracks, int clipsPerTrack);
+
+/** The crowded edits: one track of 100,000 wave or MIDI clips (with one more clip near
+    the start at its end), a marker track of 100,000 markers, or a track of 100,000
+    attributes, each beside an ordinary audio track.
+*/
+enum class CrowdedEdit { waveClips, midiClips, markers, trackAttributes };
+
+/** The text of a crowded edit file. */
+juce::MemoryBlock createCrowdedEditText (CrowdedEdit);
+
 } // namespace quorvelle_test

@@ -6,6 +6,7 @@
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include "quorvelle_EditElement.h"
 #include "quorvelle_EditLoadLimits.h"
+#include "quorvelle_OldEditConversion.h"
 #include "quorvelle_EditSaving.h"
 #include "quorvelle_EditTreeWatcher.h"
 #include "quorvelle_EditProjectServices.h"
@@ -56,6 +57,27 @@ namespace
     /** The edit file stores a binary property as "base64:" followed by the block in
         Base64; such values become binary blocks again.
     */
+    /** What juce::ValueTree::createXml makes of a tree that holds no Base64 block, made
+        without looking each attribute's name up in the string pool (the tree's own
+        identifiers name them) and with each child put in front of the ones after it,
+        which costs nothing however many there are.
+    */
+    std::unique_ptr<juce::XmlElement> elementsOfTree (const juce::ValueTree& tree)
+    {
+        auto xml = std::make_unique<juce::XmlElement> (tree.getType());
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            xml->setAttribute (name, tree.getProperty (name).toString());
+        }
+
+        for (int i = tree.getNumChildren(); --i >= 0;)
+            xml->prependChildElement (elementsOfTree (tree.getChild (i)).release());
+
+        return xml;
+    }
+
     void convertBase64Properties (juce::ValueTree& v)
     {
         for (int i = 0; i < v.getNumProperties(); ++i)
@@ -219,6 +241,7 @@ void Edit::loadFromFile()
 {
     CRASH_TRACER;
     std::unique_ptr<juce::XmlElement> xml;
+    juce::ValueTree treeAsRead;
     bool mayHoldBase64Values = true;
     bool readFromFile = false;
 
@@ -238,11 +261,34 @@ void Edit::loadFromFile()
         if (editFile.existsAsFile() && ! isNewEmptyFile)
         {
             // Parsed from its text only: whatever its DOCTYPE names is never opened.
-            auto parsed = SafeXmlParser::parseFile (editFile);
-            xml = std::move (parsed.xml);
+            auto parsed = SafeXmlParser::parseFileToTree (editFile);
             reason = parsed.error;
             mayHoldBase64Values = parsed.mayHoldBase64Values;
-            readFromFile = xml != nullptr;
+            readFromFile = parsed.tree.isValid();
+
+            if (readFromFile)
+            {
+                // A document in the current layout and within the limits becomes the
+                // edit's tree as it was read. The file's shared record still takes the
+                // document: made from the tree when that gives the same elements (no
+                // text, no attribute of a special kind), otherwise parsed. A document to
+                // convert or cut is parsed into elements, which the conversions work on.
+                if (! OldEditConversion::needsConversion (parsed.tree) && ! EditLoadLimits::wouldCut (parsed.tree))
+                {
+                    treeAsRead = parsed.tree;
+                    xml = parsed.sameElementsFromTree ? elementsOfTree (treeAsRead) : nullptr;
+                }
+
+                if (xml == nullptr)
+                    xml = parsed.elements != nullptr ? std::move (parsed.elements) : SafeXmlParser::parseText (parsed.text).xml;
+
+                // The framework's parser has the last word on what can be read.
+                if (xml == nullptr)
+                {
+                    treeAsRead = {};
+                    readFromFile = false;
+                }
+            }
         }
 
         if (xml == nullptr && ! isNewEmptyFile)
@@ -256,31 +302,39 @@ void Edit::loadFromFile()
         }
     }
 
-    if (xml == nullptr)
+    if (treeAsRead.isValid())
     {
-        xml = std::make_unique<juce::XmlElement> (ModelIds::EDIT.toString());
-        xml->setAttribute (ModelIds::appVersion, getApplicationNameAndVersion());
+        // Converting and cutting would leave this document as it is.
+        state = treeAsRead;
     }
-
-    convertOldLayout (*xml);
-
-    // Cut to the edit's limits before anything is built from it. The part that fits is
-    // a usable edit, but saving it would write over the rest: the complete file counts as
-    // one that could not be read, and is kept aside before the first save.
-    const auto limits = EditLoadLimits::apply (*xml);
-
-    if (limits.anythingDropped() && editFile.existsAsFile())
+    else
     {
-        unreadableOriginal = true;
-        writeLogLine ("*** ERROR: Edit file " + editFile.getFullPathName() + " was loaded only in part: " + limits.describe()
-                        + " (the complete file will be kept beside the edit when it is saved)");
+        if (xml == nullptr)
+        {
+            xml = std::make_unique<juce::XmlElement> (ModelIds::EDIT.toString());
+            xml->setAttribute (ModelIds::appVersion, getApplicationNameAndVersion());
+        }
 
-        showBubbleMessageError (TRANS("Only part of the edit \"XNMX\" could be loaded: it holds more tracks or plugins than an edit can have.")
-                                  .replace ("XNMX", editFile.getFileNameWithoutExtension())
-                                + "\n\n" + TRANS("The complete file will be kept beside the edit when the edit is saved."));
+        convertOldLayout (*xml);
+
+        // Cut to the edit's limits before anything is built from it. The part that fits is
+        // a usable edit, but saving it would write over the rest: the complete file counts as
+        // one that could not be read, and is kept aside before the first save.
+        const auto limits = EditLoadLimits::apply (*xml);
+
+        if (limits.anythingDropped() && editFile.existsAsFile())
+        {
+            unreadableOriginal = true;
+            writeLogLine ("*** ERROR: Edit file " + editFile.getFullPathName() + " was loaded only in part: " + limits.describe()
+                            + " (the complete file will be kept beside the edit when it is saved)");
+
+            showBubbleMessageError (TRANS("Only part of the edit \"XNMX\" could be loaded: it holds more tracks or plugins than an edit can have.")
+                                      .replace ("XNMX", editFile.getFileNameWithoutExtension())
+                                    + "\n\n" + TRANS("The complete file will be kept beside the edit when the edit is saved."));
+        }
+
+        state = juce::ValueTree::fromXml (*xml);
     }
-
-    state = juce::ValueTree::fromXml (*xml);
 
     if (! state.isValid())
         state = juce::ValueTree (ModelIds::EDIT);

@@ -22,9 +22,11 @@ std::unique_ptr<juce::XmlElement> createEditXml (const juce::ValueTree& tree)
             xml->setAttribute (name, value.toString());
     }
 
-    for (const auto& child : tree)
-        if (auto childXml = createEditXml (child))
-            xml->addChildElement (childXml.release());
+    // Each child goes in front of the ones after it: appending walks the list of the
+    // children before it, which for a track of 100,000 clips costs billions of steps.
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (auto childXml = createEditXml (tree.getChild (i)))
+            xml->prependChildElement (childXml.release());
 
     return xml;
 }

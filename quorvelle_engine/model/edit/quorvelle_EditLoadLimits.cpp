@@ -7,6 +7,7 @@
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 #include <unordered_set>
+#include <utility>
 
 namespace quorvelle_engine
 {
@@ -220,6 +221,103 @@ EditLoadLimits EditLoadLimits::apply (juce::XmlElement& editRoot)
     }
 
     return cutter.result;
+}
+
+namespace
+{
+    bool isTrackType (const juce::Identifier& t)
+    {
+        return t == ModelIds::TRACK || t == ModelIds::FOLDERTRACK || t == ModelIds::AUTOMATIONTRACK
+                || t == ModelIds::MARKERTRACK || t == ModelIds::TEMPOTRACK;
+    }
+
+    bool isSubTrackType (const juce::Identifier& t)
+    {
+        return t == ModelIds::TRACK || t == ModelIds::FOLDERTRACK || t == ModelIds::AUTOMATIONTRACK;
+    }
+
+    int numFilters (const juce::ValueTree& owner)
+    {
+        int n = 0;
+
+        for (const auto& c : owner)
+            if (c.getType() == ModelIds::FILTER)
+                ++n;
+
+        return n;
+    }
+
+    /** Counts the track and its sub-tracks as the cutter reaches them, and says whether
+        one of the plug-in lists it would look at is too long.
+    */
+    bool countTrack (const juce::ValueTree& track, int& numTracks)
+    {
+        ++numTracks;
+
+        if (numFilters (track) > AudioFilterList::maxNumTrackFilters)
+            return true;
+
+        bool childrenAreTracks = false;
+
+        for (const auto& c : track)
+        {
+            if (c.getType() == ModelIds::CLIP && numFilters (c) > AudioFilterList::maxNumClipFilters)
+                return true;
+
+            childrenAreTracks = childrenAreTracks || isSubTrackType (c.getType());
+        }
+
+        if (childrenAreTracks)
+            for (const auto& c : track)
+                if (isTrackType (c.getType()) && countTrack (c, numTracks))
+                    return true;
+
+        return false;
+    }
+}
+
+bool EditLoadLimits::wouldCut (const juce::ValueTree& editRoot)
+{
+    CRASH_TRACER;
+
+    // The tracks that count against the limit: all but the first tempo track and the
+    // first marker track of each kind at the top, as the cutter counts them.
+    int numTracks = 0, numNotCounted = 0;
+    bool tempoTrackSeen = false;
+    bool markerKindSeen[3] = { false, false, false };
+
+    for (const auto& c : editRoot)
+    {
+        const auto type = c.getType();
+
+        if (! isTrackType (type))
+            continue;
+
+        if (type == ModelIds::TEMPOTRACK && ! std::exchange (tempoTrackSeen, true))
+            ++numNotCounted;
+
+        if (type == ModelIds::MARKERTRACK)
+        {
+            // As the cutter reads the kind; a Base64 block is no number in the element.
+            const auto* value = c.getPropertyPointer (ModelIds::trackType);
+            const int kind = value != nullptr && value->isString() ? value->toString().getIntValue() : 0;
+
+            if (! std::exchange (markerKindSeen[(kind == 1 || kind == 2) ? kind : 0], true))
+                ++numNotCounted;
+        }
+
+        if (countTrack (c, numTracks))
+            return true;
+    }
+
+    if (numTracks - numNotCounted > Edit::maxNumTracks)
+        return true;
+
+    for (const auto& c : editRoot)
+        if (c.getType() == ModelIds::MASTERFILTERS)
+            return numFilters (c) > AudioFilterList::maxNumMasterFilters;
+
+    return false;
 }
 
 } // namespace quorvelle_engine

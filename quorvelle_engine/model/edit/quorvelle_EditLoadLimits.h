@@ -38,6 +38,11 @@ struct EditLoadLimits
         went.
     */
     static EditLoadLimits apply (juce::XmlElement& editRoot);
+
+    /** Whether apply would cut anything from the document whose tree (as made by
+        juce::ValueTree::fromXml) this is.
+    */
+    static bool wouldCut (const juce::ValueTree& editRoot);
 };
 
 } // namespace quorvelle_engine

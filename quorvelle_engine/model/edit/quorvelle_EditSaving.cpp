@@ -77,7 +77,17 @@ namespace
         if (editFile.loadFileAsData (oldText) && oldText == newText)
             return false;
 
-        auto oldXml = SafeXmlParser::parseFile (editFile).xml;
+        // The file as a tree, compared without making its elements when the tree holds
+        // all that they would.
+        auto old = SafeXmlParser::parseFileToTree (editFile);
+
+        if (! old.tree.isValid())
+            return true;
+
+        if (old.sameElementsFromTree)
+            return ! editDocumentMatchesTree (newDocument, old.tree);
+
+        auto oldXml = old.elements != nullptr ? std::move (old.elements) : SafeXmlParser::parseText (old.text).xml;
         return oldXml == nullptr || ! editDocumentsMatch (newDocument, *oldXml);
     }
 
@@ -165,30 +175,99 @@ namespace
         return value;
     }
 
-    /** The parts of one document that prepareEditXmlForComparison changes at its root. */
-    struct DocumentParts
+    /** The comparison's reading of a document's element. */
+    struct ElementSide
     {
-        explicit DocumentParts (const juce::XmlElement& r)
-            : root (r),
-              devices (findFirstChildIgnoringCase (r, ModelIds::DEVICESEX)),
-              ara (findFirstChildIgnoringCase (r, ModelIds::ARADOCUMENT)),
-              viewState (findFirstChildIgnoringCase (r, ModelIds::VIEWSTATE))
+        const juce::XmlElement* e;
+
+        bool isValid() const noexcept                             { return e != nullptr; }
+        bool operator== (const ElementSide& o) const noexcept     { return e == o.e; }
+        const juce::String& tag() const noexcept                  { return e->getTagName(); }
+        int numAttributes() const noexcept                        { return e->getNumAttributes(); }
+        const juce::String& attributeName (int i) const noexcept  { return e->getAttributeName (i); }
+        const juce::String& attributeValue (int i) const noexcept { return e->getAttributeValue (i); }
+        bool has (const juce::String& name) const noexcept        { return e->hasAttribute (name); }
+        juce::String value (const juce::String& name) const       { return e->getStringAttribute (name); }
+        ElementSide firstChild() const noexcept                   { return { e->getFirstChildElement() }; }
+        ElementSide next() const noexcept                         { return { e->getNextElement() }; }
+    };
+
+    /** The same reading of the tree of a document whose tree makes the same elements: its
+        properties are the attributes (all strings, no name twice), its children the
+        child elements. Names are pooled, so a name is found by the address of its text
+        first.
+    */
+    struct TreeSide
+    {
+        juce::ValueTree t;
+        juce::ValueTree parent;
+        int index = 0;
+
+        bool isValid() const noexcept                             { return t.isValid(); }
+        bool operator== (const TreeSide& o) const noexcept        { return t == o.t; }
+        juce::String tag() const                                  { return t.getType().toString(); }
+        int numAttributes() const noexcept                        { return t.getNumProperties(); }
+        juce::String attributeName (int i) const                  { return t.getPropertyName (i).toString(); }
+        juce::String attributeValue (int i) const                 { return t.getProperty (t.getPropertyName (i)).toString(); }
+
+        int find (const juce::String& name) const noexcept
         {
+            const auto* address = name.getCharPointer().getAddress();
+
+            for (int i = 0; i < t.getNumProperties(); ++i)
+            {
+                const auto candidate = t.getPropertyName (i);
+
+                if (candidate.getCharPointer().getAddress() == address || candidate.toString() == name)
+                    return i;
+            }
+
+            return -1;
         }
 
-        const juce::XmlElement& root;
-        const juce::XmlElement* devices;
-        const juce::XmlElement* ara;
-        const juce::XmlElement* viewState;
+        bool has (const juce::String& name) const noexcept        { return find (name) >= 0; }
+
+        juce::String value (const juce::String& name) const
+        {
+            const auto i = find (name);
+            return i >= 0 ? attributeValue (i) : juce::String();
+        }
+
+        TreeSide firstChild() const                               { return { t.getChild (0), t, 0 }; }
+        TreeSide next() const                                     { return { parent.getChild (index + 1), parent, index + 1 }; }
+    };
+
+    /** The parts of one document that prepareEditXmlForComparison changes at its root. */
+    template <typename Side>
+    struct DocumentParts
+    {
+        explicit DocumentParts (const Side& r)  : root (r)
+        {
+            for (auto c = r.firstChild(); c.isValid(); c = c.next())
+            {
+                auto found = [&c] (Side& part, const juce::Identifier& tag)
+                {
+                    if (! part.isValid() && c.tag().equalsIgnoreCase (tag.toString()))
+                        part = c;
+                };
+
+                found (devices, ModelIds::DEVICESEX);
+                found (ara, ModelIds::ARADOCUMENT);
+                found (viewState, ModelIds::VIEWSTATE);
+            }
+        }
+
+        Side root, devices {}, ara {}, viewState {};
     };
 
     /** What the comparison leaves out of one element. */
     struct ElementRules
     {
-        ElementRules (const juce::XmlElement& e, const DocumentParts& parts, bool insideMarkerTrack)
-            : isRoot (&e == &parts.root), isViewState (&e == parts.viewState),
-              isClip (hasTagIgnoringCase (e, ModelIds::CLIP)),
-              isTrack (! isClip && hasTagIgnoringCase (e, ModelIds::TRACK)),
+        template <typename Side>
+        ElementRules (const Side& e, const DocumentParts<Side>& parts, bool insideMarkerTrack)
+            : isRoot (e == parts.root), isViewState (parts.viewState.isValid() && e == parts.viewState),
+              isClip (e.tag().equalsIgnoreCase (ModelIds::CLIP.toString())),
+              isTrack (! isClip && e.tag().equalsIgnoreCase (ModelIds::TRACK.toString())),
               skipsColour (insideMarkerTrack)
         {
         }
@@ -216,74 +295,84 @@ namespace
         bool isRoot, isViewState, isClip, isTrack, skipsColour;
     };
 
-    bool elementsMatch (const juce::XmlElement& a, const DocumentParts& partsA,
-                        const juce::XmlElement& b, const DocumentParts& partsB, bool insideMarkerTrack)
+    template <typename SideB>
+    bool elementsMatch (const ElementSide& a, const DocumentParts<ElementSide>& partsA,
+                        const SideB& b, const DocumentParts<SideB>& partsB, bool insideMarkerTrack)
     {
-        if (a.getTagName() != b.getTagName())
+        if (a.tag() != b.tag())
             return false;
 
         const ElementRules rulesA (a, partsA, insideMarkerTrack), rulesB (b, partsB, insideMarkerTrack);
         int countedA = 0, countedB = 0;
 
-        for (int i = 0; i < a.getNumAttributes(); ++i)
+        for (int i = 0; i < a.numAttributes(); ++i)
         {
-            const auto& name = a.getAttributeName (i);
+            const auto& name = a.attributeName (i);
 
             if (! rulesA.counts (name))
                 continue;
 
             ++countedA;
 
-            if (! rulesB.counts (name) || ! b.hasAttribute (name))
+            if (! rulesB.counts (name) || ! b.has (name))
                 return false;
 
-            const auto& valueA = a.getAttributeValue (i);
-            const auto valueB = b.getStringAttribute (name);
+            const auto& valueA = a.attributeValue (i);
+            const auto valueB = b.value (name);
 
             if (valueA != valueB && getValueForComparison (valueA) != getValueForComparison (valueB))
                 return false;
         }
 
-        for (int i = 0; i < b.getNumAttributes(); ++i)
-            if (rulesB.counts (b.getAttributeName (i)))
+        for (int i = 0; i < b.numAttributes(); ++i)
+            if (rulesB.counts (b.attributeName (i)))
                 ++countedB;
 
         if (countedA != countedB)
             return false;
 
         // The root's device assignments and ARA document are left out with all they hold.
-        auto nextChild = [] (const juce::XmlElement* child, const DocumentParts& parts) -> const juce::XmlElement*
+        auto nextChild = [] (auto child, const auto& parts)
         {
-            while (child != nullptr && (child == parts.devices || child == parts.ara))
-                child = child->getNextElement();
+            while (child.isValid() && ((parts.devices.isValid() && child == parts.devices)
+                                         || (parts.ara.isValid() && child == parts.ara)))
+                child = child.next();
 
             return child;
         };
 
-        const bool childrenInsideMarkerTrack = hasTagIgnoringCase (a, ModelIds::MARKERTRACK);
-        const juce::XmlElement* childA = a.getFirstChildElement();
-        const juce::XmlElement* childB = b.getFirstChildElement();
+        const bool childrenInsideMarkerTrack = a.tag().equalsIgnoreCase (ModelIds::MARKERTRACK.toString());
+        auto childA = a.firstChild();
+        auto childB = b.firstChild();
 
         for (;;)
         {
             if (rulesA.isRoot)  childA = nextChild (childA, partsA);
             if (rulesB.isRoot)  childB = nextChild (childB, partsB);
 
-            if (childA == nullptr || childB == nullptr)
-                return childA == childB;
+            if (! childA.isValid() || ! childB.isValid())
+                return childA.isValid() == childB.isValid();
 
-            if (! elementsMatch (*childA, partsA, *childB, partsB, childrenInsideMarkerTrack))
+            if (! elementsMatch (childA, partsA, childB, partsB, childrenInsideMarkerTrack))
                 return false;
 
-            childA = childA->getNextElement();
-            childB = childB->getNextElement();
+            childA = childA.next();
+            childB = childB.next();
         }
     }
 }
 
 bool editDocumentsMatch (const juce::XmlElement& a, const juce::XmlElement& b)
 {
-    return elementsMatch (a, DocumentParts (a), b, DocumentParts (b), false);
+    const ElementSide sideA { &a }, sideB { &b };
+    return elementsMatch (sideA, DocumentParts<ElementSide> (sideA), sideB, DocumentParts<ElementSide> (sideB), false);
+}
+
+bool editDocumentMatchesTree (const juce::XmlElement& a, const juce::ValueTree& b)
+{
+    const ElementSide sideA { &a };
+    const TreeSide sideB { b, {}, 0 };
+    return elementsMatch (sideA, DocumentParts<ElementSide> (sideA), sideB, DocumentParts<TreeSide> (sideB), false);
 }
 
 //==============================================================================

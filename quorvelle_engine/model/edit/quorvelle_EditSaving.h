@@ -19,4 +19,10 @@ int removeStrayFilesOfInterruptedSaves (const juce::File& editFile);
 */
 bool editDocumentsMatch (const juce::XmlElement& a, const juce::XmlElement& b);
 
+/** editDocumentsMatch of a document and the document whose tree (as read by
+    SafeXmlParser::parseTextToTree) is given, for a tree that makes the same elements as
+    its text (its sameElementsFromTree): without making those elements.
+*/
+bool editDocumentMatchesTree (const juce::XmlElement& a, const juce::ValueTree& b);
+
 } // namespace quorvelle_engine

@@ -5,6 +5,8 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <vector>
+
 namespace quorvelle_engine
 {
 
@@ -446,6 +448,178 @@ void OldEditConversion::convertDocument (juce::XmlElement& root)
     convertMidiVersion (root);
     convertOldElements (root.getFirstChildElement());
     nestTracksByParentId (root);
+}
+
+//==============================================================================
+namespace
+{
+    /** What the conversions look for in a tree's type, in any letter case as the element
+        tests do, found once for each name (an identifier's text is pooled, so its
+        address names it).
+    */
+    enum TypeFlag
+    {
+        isTempo = 1 << 0, isTempoSequence = 1 << 1, isViewState = 1 << 2, isMarker = 1 << 3,
+        isTrackInAnyCase = 1 << 4, isClip = 1 << 5, isMidiSequence = 1 << 6, isMidiEvent = 1 << 7,
+        isFilter = 1 << 8, isVstData = 1 << 9, isStepPart = 1 << 10, isTrackTag = 1 << 11
+    };
+
+    class TypeFlags
+    {
+    public:
+        int of (const juce::ValueTree& v)
+        {
+            const auto* key = v.getType().getCharPointer().getAddress();
+
+            for (auto& known : cache)
+                if (known.first == key)
+                    return known.second;
+
+            const auto name = v.getType().toString();
+            auto is = [&name] (const juce::Identifier& id)  { return name.equalsIgnoreCase (id.toString()); };
+            int flags = 0;
+
+            if (is (ModelIds::TEMPO))           flags |= isTempo;
+            if (is (ModelIds::TEMPOSEQUENCE))   flags |= isTempoSequence;
+            if (is (ModelIds::VIEWSTATE))       flags |= isViewState;
+            if (is (ModelIds::MARKER))          flags |= isMarker;
+            if (is (ModelIds::TRACK))           flags |= isTrackInAnyCase;
+            if (is (ModelIds::CLIP))            flags |= isClip;
+            if (is (ModelIds::MIDISEQUENCE))    flags |= isMidiSequence;
+            if (is (ModelIds::NOTE) || is (ModelIds::CONTROL) || is (ModelIds::SYSEX))  flags |= isMidiEvent;
+            if (is (ModelIds::FILTER))          flags |= isFilter;
+            if (is (ModelIds::VSTDATA))         flags |= isVstData;
+            if (is (ModelIds::CHANNEL) || is (ModelIds::PATTERN))  flags |= isStepPart;
+
+            for (auto* tag : { &ModelIds::TRACK, &ModelIds::FOLDERTRACK, &ModelIds::AUTOMATIONTRACK,
+                               &ModelIds::MARKERTRACK, &ModelIds::TEMPOTRACK })
+                if (name == tag->toString())
+                    flags |= isTrackTag;
+
+            cache.emplace_back (key, flags);
+            return flags;
+        }
+
+    private:
+        std::vector<std::pair<const void*, int>> cache;
+    };
+
+    bool anyChild (const juce::ValueTree& v, TypeFlags& types, int flag)
+    {
+        for (const auto& c : v)
+            if ((types.of (c) & flag) != 0)
+                return true;
+
+        return false;
+    }
+
+    juce::ValueTree firstChild (const juce::ValueTree& v, TypeFlags& types, int flag)
+    {
+        for (const auto& c : v)
+            if ((types.of (c) & flag) != 0)
+                return c;
+
+        return {};
+    }
+
+    /** A MIDI sequence below the element (not inside another sequence) that is older
+        than version 1 and holds events to convert.
+    */
+    bool holdsOldMidi (const juce::ValueTree& element, TypeFlags& types)
+    {
+        for (const auto& c : element)
+        {
+            if ((types.of (c) & isMidiSequence) == 0)
+            {
+                if (holdsOldMidi (c, types))
+                    return true;
+
+                continue;
+            }
+
+            const auto* ver = c.getPropertyPointer (ModelIds::ver);
+            const bool current = ver != nullptr && ver->isString() && ver->toString().getIntValue() >= 1;
+
+            if (! current && anyChild (c, types, isMidiEvent))
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Plug-in states, aux sends or step clips of the old kinds, at or below the element. */
+    bool holdsOldElements (const juce::ValueTree& element, TypeFlags& types)
+    {
+        const int flags = types.of (element);
+
+        if ((flags & isFilter) != 0)
+        {
+            if (anyChild (element, types, isVstData))
+                return true;
+
+            const auto* type = element.getPropertyPointer (ModelIds::type);
+
+            if (type != nullptr && (! type->isString() || type->toString() == "auxsend") && element.hasProperty (ModelIds::gain))
+                return true;
+        }
+        else if ((flags & isClip) != 0 && anyChild (element, types, isStepPart))
+        {
+            return true;
+        }
+
+        for (const auto& c : element)
+            if (holdsOldElements (c, types))
+                return true;
+
+        return false;
+    }
+
+    bool anyTrackNamesAFolder (const juce::ValueTree& parent, TypeFlags& types)
+    {
+        for (const auto& c : parent)
+        {
+            if ((types.of (c) & isTrackTag) == 0)
+                continue;
+
+            if (c.hasProperty (ModelIdsExtra::parentId) || anyTrackNamesAFolder (c, types))
+                return true;
+        }
+
+        return false;
+    }
+}
+
+bool OldEditConversion::needsConversion (const juce::ValueTree& root)
+{
+    CRASH_TRACER;
+    TypeFlags types;
+
+    if (anyChild (root, types, isTempo))
+        return true;
+
+    const auto sequence = firstChild (root, types, isTempoSequence);
+
+    if (sequence.isValid())
+        for (const auto& c : sequence)
+            if ((types.of (c) & isTempo) != 0
+                 && (c.hasProperty (ModelIds::numerator) || c.hasProperty (ModelIds::denominator) || c.hasProperty (ModelIds::triplets)))
+                return true;
+
+    if (auto viewState = firstChild (root, types, isViewState); viewState.isValid() && anyChild (viewState, types, isMarker))
+        return true;
+
+    if (sequence.isValid())
+        for (const auto& track : root)
+            if ((types.of (track) & isTrackInAnyCase) != 0)
+                for (const auto& clip : track)
+                    if ((types.of (clip) & isClip) != 0 && holdsOldMidi (clip, types))
+                        return true;
+
+    for (const auto& c : root)
+        if (holdsOldElements (c, types))
+            return true;
+
+    return anyTrackNamesAFolder (root, types);
 }
 
 //==============================================================================

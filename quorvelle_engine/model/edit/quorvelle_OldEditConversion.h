@@ -52,6 +52,14 @@ namespace OldEditConversion
     */
     void nestTracksByParentId (juce::XmlElement& root);
 
+    /** False only when convertDocument would leave the document unchanged, judged from
+        the tree that juce::ValueTree::fromXml makes of it (which holds everything the
+        conversions read). True may also mean "perhaps": a value the tree holds as a
+        Base64 block, whose element attribute has another name, counts as one that
+        could start a conversion.
+    */
+    bool needsConversion (const juce::ValueTree& root);
+
     /** A number as the conversions write it: decimal, with the fewest significant digits
         that read back as the same double and no trailing zeros (2.0 is "2").
     */

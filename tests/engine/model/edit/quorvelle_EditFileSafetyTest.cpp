@@ -5,6 +5,7 @@
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_XmlEdit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditLoadLimits.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -184,6 +185,51 @@ TEST_F (EditFileSafetyTest, TracksBeyondTheLimitAreNotReadAndTheUserIsTold)
         edit->state.removeChild (edit->getTracksOfType<AudioTrack>().getLast()->state, nullptr);
 
     EXPECT_NE (edit->insertNewAudioTrack ({}, nullptr), nullptr);
+}
+
+TEST_F (EditFileSafetyTest, TheTreeTellsWhetherTheLimitsWouldCutAnything)
+{
+    // Loading takes the tree as read only when nothing would be cut: the check on the
+    // tree must answer as cutting the elements does, on each side of each limit.
+    const auto tracks = [] (int n) { return repeated ("<TRACK/>", n); };
+    const auto filters = [] (int n) { return repeated ("<FILTER type=\"volume\"/>", n); };
+    const auto ownTracks = juce::String ("<TEMPOTRACK/><MARKERTRACK trackType=\"0\"/><MARKERTRACK trackType=\"1\"/><MARKERTRACK trackType=\"2\"/>");
+    const int max = Edit::maxNumTracks;
+
+    const juce::String bodies[] =
+    {
+        tracks (max), tracks (max + 1), ownTracks + tracks (max), ownTracks + tracks (max + 1),
+        "<TEMPOTRACK/><TEMPOTRACK/>" + tracks (max), "<TEMPOTRACK/><TEMPOTRACK/>" + tracks (max - 1),
+        "<MARKERTRACK trackType=\"7\"/><MARKERTRACK/>" + tracks (max), "<MARKERTRACK trackType=\"x\"/><MARKERTRACK trackType=\"2\"/>" + tracks (max),
+        "<FOLDERTRACK>" + tracks (max) + "</FOLDERTRACK>", "<FOLDERTRACK>" + tracks (max - 1) + "</FOLDERTRACK>",
+        // A track's track children are tracks only beside a sub-track kind.
+        "<TRACK><MARKERTRACK/>" + repeated ("<TEMPOTRACK/>", max) + "</TRACK>",
+        "<TRACK><TRACK/>" + repeated ("<TEMPOTRACK/>", max) + "</TRACK>",
+        "<TRACK>" + filters (AudioFilterList::maxNumTrackFilters) + "</TRACK>",
+        "<TRACK>" + filters (AudioFilterList::maxNumTrackFilters + 1) + "</TRACK>",
+        "<TRACK><CLIP>" + filters (AudioFilterList::maxNumClipFilters) + "</CLIP></TRACK>",
+        "<TRACK><CLIP>" + filters (AudioFilterList::maxNumClipFilters + 1) + "</CLIP></TRACK>",
+        "<TRACK><clip>" + filters (9) + "</clip><CLIP>" + filters (3) + "<OTHER/></CLIP></TRACK>",
+        "<FOLDERTRACK><TRACK><CLIP>" + filters (AudioFilterList::maxNumClipFilters + 1) + "</CLIP></TRACK></FOLDERTRACK>",
+        "<MASTERFILTERS>" + filters (AudioFilterList::maxNumMasterFilters) + "</MASTERFILTERS><MASTERFILTERS>" + filters (9) + "</MASTERFILTERS>",
+        "<MASTERFILTERS>" + filters (AudioFilterList::maxNumMasterFilters + 1) + "</MASTERFILTERS>",
+        "<OTHER>" + tracks (max + 1) + filters (40) + "</OTHER>",
+    };
+
+    int cut = 0;
+
+    for (auto& body : bodies)
+    {
+        SCOPED_TRACE (body.substring (0, 80));
+        auto xml = juce::parseXML ("<EDIT>" + body + "</EDIT>");
+        ASSERT_NE (xml, nullptr);
+        const auto tree = juce::ValueTree::fromXml (*xml);
+        const bool dropped = EditLoadLimits::apply (*xml).anythingDropped();
+        EXPECT_EQ (EditLoadLimits::wouldCut (tree), dropped);
+        cut += dropped ? 1 : 0;
+    }
+
+    EXPECT_EQ (cut, 10);   // the table holds both sides
 }
 
 TEST_F (EditFileSafetyTest, PluginsBeyondTheirListsLimitsAreNotRead)

@@ -1,5 +1,6 @@
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_OldEditConversion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditElement.h>
@@ -422,6 +423,30 @@ TEST_F (EditLoadTest, TheSharedRecordOfTheFileHoldsTheDocumentAsLoaded)
         EXPECT_EQ (record->trackNames, juce::StringArray ({ "Drums", "Bass" }));
         EXPECT_EQ (record->numAudioTracks, 2);
         EXPECT_EQ (record->getXml()->getChildByName ("TRACK")->getNumChildElements(), 1);
+    }
+
+    // The document is the file's, element for element, however the edit read it: from
+    // its tree, with text parsed, with many attributes, or converted from an old layout.
+    const juce::String documents[] =
+    {
+        "<EDIT appVersion=\"x\"><TRACK mediaId=\"0/5\" name=\"&lt;Drums&gt; &amp; more\"><CLIP type=\"wave\" start=\"1\" length=\"2\"/>"
+          "<CLIP type=\"midi\" start=\"4\" length=\"1\"><MIDISEQUENCE ver=\"1\"><NOTE b=\"0\" l=\"1\" p=\"60\"/></MIDISEQUENCE></CLIP>"
+          "</TRACK><MARKERTRACK trackType=\"1\"><CLIP type=\"marker\" start=\"0\" length=\"1\" name=\"A\"/></MARKERTRACK></EDIT>",
+        "<EDIT><NOTES>some text</NOTES><TRACK mediaId=\"0/5\"/></EDIT>",
+        "<EDIT><TRACK mediaId=\"0/5\"" + [] { juce::String a; for (int i = 0; i < 100; ++i) a << " a" << i << "=\"" << i << "\""; return a; }() + "/></EDIT>",
+        "<EDIT><TRACK mediaId=\"0/5\"><FILTER type=\"auxsend\" gain=\"6\"/></TRACK></EDIT>",
+    };
+
+    for (auto& text : documents)
+    {
+        SCOPED_TRACE (text.substring (0, 60));
+        auto edit = loadEdit (text);
+        auto* record = edit->getXmlEdit();
+        ASSERT_NE (record, nullptr);
+        ASSERT_NE (record->getXml(), nullptr);
+        auto expected = juce::parseXML (text);
+        OldEditConversion::convertDocument (*expected);
+        EXPECT_TRUE (record->getXml()->isEquivalentTo (expected.get(), false));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "../support/quorvelle_ScopedFileSizeLimit.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditSaving.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditFileFormat.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
@@ -185,6 +186,17 @@ TEST_F (EditSavingTest, ComparisonIgnoresOnlyTheListedParts)
         // The save compares the documents as they are, without the copies stripped here.
         EXPECT_EQ (! editDocumentsMatch (*before, *after), c.changed) << c.description;
         EXPECT_EQ (! editDocumentsMatch (*after, *before), c.changed) << c.description;
+
+        // The file's side as the tree the save reads it into, where that holds it all.
+        for (auto [document, file] : { std::pair (before.get(), c.after), std::pair (after.get(), c.before) })
+        {
+            auto read = SafeXmlParser::parseTextToTree (file);
+
+            if (read.sameElementsFromTree)
+                EXPECT_EQ (! editDocumentMatchesTree (*document, read.tree), c.changed) << c.description;
+            else   // only the cases whose elements hold text are compared as elements
+                EXPECT_TRUE (juce::String (c.description) == "text" || juce::String (c.description) == "plug-in VSTDATA") << c.description;
+        }
 
         prepareEditXmlForComparison (*before);
         prepareEditXmlForComparison (*after);

@@ -159,6 +159,49 @@ TEST_F (OldEditConversionTest, EachOldLayoutBecomesTheCurrentOne)
     }
 }
 
+TEST_F (OldEditConversionTest, ADocumentThatAConversionChangesIsToldFromItsTree)
+{
+    // Loading skips the conversions when the tree says none has anything to do: every
+    // document that a conversion changes must be seen, and current ones pass.
+    for (auto& c : conversionCases)
+    {
+        SCOPED_TRACE (c.name);
+        auto doc = juce::parseXML (c.oldDocument);
+        ASSERT_NE (doc, nullptr);
+        const auto tree = juce::ValueTree::fromXml (*doc);
+        const auto before = doc->toString();
+
+        CapturingLogger log;
+        OldEditConversion::convertDocument (*doc);
+
+        if (doc->toString() != before)
+            EXPECT_TRUE (OldEditConversion::needsConversion (tree));
+    }
+
+    const char* current[] =
+    {
+        R"(<EDIT><TEMPOSEQUENCE bpm="120"><TEMPO startBeat="0" bpm="120" curve="1"/><TIMESIG numerator="4"/></TEMPOSEQUENCE>)"
+        R"(<VIEWSTATE markIn="1"/><FOLDERTRACK mediaId="1/a"><TRACK mediaId="1/b"><CLIP><MIDISEQUENCE ver="1"><NOTE b="1" l="2"/>)"
+        R"(</MIDISEQUENCE></CLIP><CLIP type="step"><CHANNELS><CHANNEL note="36"/></CHANNELS><PATTERNS><PATTERN/></PATTERNS></CLIP>)"
+        R"(<FILTER type="auxsend" auxSendSliderPos="0.5" state="x"/></TRACK></FOLDERTRACK></EDIT>)",
+        R"(<EDIT><TEMPOSEQUENCE/><TRACK><CLIP><MIDISEQUENCE ver="2"><NOTE t="1"/></MIDISEQUENCE></CLIP></TRACK></EDIT>)",
+        R"(<EDIT><TRACK><CLIP><MIDISEQUENCE><NOTE t="1"/></MIDISEQUENCE></CLIP></TRACK></EDIT>)",
+        R"(<EDIT><TRACK><FILTER type="volume" gain="6"/></TRACK><VIEWSTATE/><VIEWSTATE><MARKER/></VIEWSTATE></EDIT>)",
+        R"(<EDIT><VIEWSTATE><TRACK parentId="1/2"/></VIEWSTATE><TRACK><CLIP parentId="1/2"/></TRACK></EDIT>)",
+    };
+
+    for (auto* text : current)
+    {
+        SCOPED_TRACE (text);
+        auto doc = juce::parseXML (text);
+        ASSERT_NE (doc, nullptr);
+        const auto before = doc->toString();
+        OldEditConversion::convertDocument (*doc);
+        ASSERT_EQ (doc->toString(), before);
+        EXPECT_FALSE (OldEditConversion::needsConversion (juce::ValueTree::fromXml (*doc)));
+    }
+}
+
 TEST_F (OldEditConversionTest, NumbersAreWrittenWithoutTrailingZeros)
 {
     const std::pair<double, const char*> cases[] = { { 2.0, "2" }, { 0.5, "0.5" }, { -1.25, "-1.25" },

@@ -1,0 +1,627 @@
+// Building the state tree of a checked XML document straight from its text.
+
+#include "quorvelle_XmlTreeReader.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    // The framework's whitespace inside markup, and its name characters for ASCII (the
+    // scan has refused names with any other character).
+    bool isSpace (char c) noexcept        { return c == ' ' || (c >= 9 && c <= 13); }
+
+    bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    bool startsWith (const char* p, const char* prefix) noexcept
+    {
+        return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
+    }
+
+    uint32_t hashBytes (const char* p, size_t n) noexcept
+    {
+        uint32_t h = 2166136261u;
+
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ (unsigned char) p[i]) * 16777619u;
+
+        return h;
+    }
+
+    /** The document's distinct names, each made into an identifier (one look-up in the
+        framework's pool) the first time a tree needs it.
+    */
+    class NameTable
+    {
+    public:
+        struct Entry
+        {
+            const char* text;
+            uint32_t length, hash;
+            uint32_t lastElement = 0;   // the element that last used it as an attribute name
+            bool base64Prefix = false;
+            bool hasIdentifier = false;
+            juce::Identifier identifier;
+        };
+
+        NameTable()  : slots (1024, -1) {}
+
+        int find (const char* text, size_t length)
+        {
+            const auto hash = hashBytes (text, length);
+            auto mask = slots.size() - 1;
+
+            for (auto i = hash & mask;; i = (i + 1) & mask)
+            {
+                const auto index = slots[i];
+
+                if (index < 0)
+                {
+                    if ((entries.size() + 1) * 2 > slots.size())
+                    {
+                        grow();
+                        return find (text, length);
+                    }
+
+                    Entry e { text, (uint32_t) length, hash };
+                    e.base64Prefix = length >= 7 && std::memcmp (text, "base64:", 7) == 0;
+                    entries.push_back (std::move (e));
+                    slots[i] = (int) entries.size() - 1;
+                    return slots[i];
+                }
+
+                auto& e = entries[(size_t) index];
+
+                if (e.hash == hash && e.length == length && std::memcmp (e.text, text, length) == 0)
+                    return index;
+            }
+        }
+
+        Entry& operator[] (int index) noexcept      { return entries[(size_t) index]; }
+
+        const juce::Identifier& identifier (int index)
+        {
+            auto& e = entries[(size_t) index];
+
+            if (! e.hasIdentifier)
+            {
+                e.identifier = juce::Identifier (juce::String (juce::CharPointer_UTF8 (e.text),
+                                                               juce::CharPointer_UTF8 (e.text + e.length)));
+                e.hasIdentifier = true;
+            }
+
+            return e.identifier;
+        }
+
+    private:
+        void grow()
+        {
+            std::vector<int> bigger (slots.size() * 2, -1);
+            const auto mask = bigger.size() - 1;
+
+            for (size_t index = 0; index < entries.size(); ++index)
+            {
+                auto i = entries[index].hash & mask;
+
+                while (bigger[i] >= 0)
+                    i = (i + 1) & mask;
+
+                bigger[i] = (int) index;
+            }
+
+            slots.swap (bigger);
+        }
+
+        std::vector<Entry> entries;
+        std::vector<int> slots;
+    };
+
+    /** Short values repeat from element to element ("wave", "0", "1"): the strings of
+        recent ones are shared instead of made again.
+    */
+    class ValueCache
+    {
+    public:
+        juce::String get (const char* p, size_t n)
+        {
+            if (n > maxCachedBytes)
+                return juce::String (juce::CharPointer_UTF8 (p), juce::CharPointer_UTF8 (p + n));
+
+            auto& slot = slots[hashBytes (p, n) & (slots.size() - 1)];
+
+            if (slot.length != n || std::memcmp (slot.bytes, p, n) != 0)
+            {
+                slot.value = juce::String (juce::CharPointer_UTF8 (p), juce::CharPointer_UTF8 (p + n));
+                std::memcpy (slot.bytes, p, n);
+                slot.length = n;
+            }
+
+            return slot.value;
+        }
+
+    private:
+        static constexpr size_t maxCachedBytes = 24;
+
+        struct Slot
+        {
+            size_t length = ~(size_t) 0;
+            char bytes[maxCachedBytes];
+            juce::String value;
+        };
+
+        std::vector<Slot> slots = std::vector<Slot> (512);
+    };
+
+    void appendUTF8 (std::string& out, uint32_t c)
+    {
+        if (c < 0x80)
+        {
+            out += (char) c;
+        }
+        else if (c < 0x800)
+        {
+            out += (char) (0xc0 | (c >> 6));
+            out += (char) (0x80 | (c & 0x3f));
+        }
+        else if (c < 0x10000)
+        {
+            out += (char) (0xe0 | (c >> 12));
+            out += (char) (0x80 | ((c >> 6) & 0x3f));
+            out += (char) (0x80 | (c & 0x3f));
+        }
+        else
+        {
+            out += (char) (0xf0 | (c >> 18));
+            out += (char) (0x80 | ((c >> 12) & 0x3f));
+            out += (char) (0x80 | ((c >> 6) & 0x3f));
+            out += (char) (0x80 | (c & 0x3f));
+        }
+    }
+
+    bool equalsIgnoringCase (const char* p, size_t n, const char* lowerCaseWord) noexcept
+    {
+        if (std::strlen (lowerCaseWord) != n)
+            return false;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            auto c = p[i];
+
+            if (c >= 'A' && c <= 'Z')
+                c = (char) (c - 'A' + 'a');
+
+            if (c != lowerCaseWord[i])
+                return false;
+        }
+
+        return true;
+    }
+
+    class Reader
+    {
+    public:
+        Reader (const char* text, size_t doctypeStart, size_t doctypeEnd)
+            : p (text),
+              doctype (doctypeEnd > doctypeStart ? text + doctypeStart : nullptr),
+              afterDoctype (text + doctypeEnd)
+        {}
+
+        XmlTreeReader::Result run()
+        {
+            XmlTreeReader::Result result;
+
+            if (! skipProlog() || *p != '<')
+                return result;
+
+            std::vector<juce::ValueTree> open;
+            juce::ValueTree root;
+            bool rootIsOpen = false;
+
+            if (! readStartTag (root, rootIsOpen))
+                return result;
+
+            if (rootIsOpen)
+                open.push_back (root);
+
+            while (! open.empty())
+            {
+                skipSpacesAndComments();
+
+                if (*p == 0)
+                    return result;
+
+                if (*p != '<')
+                {
+                    // Text: the framework keeps it as a text element, which the tree has
+                    // no place for. It ends at the first '<' that opens no comment.
+                    for (;;)
+                    {
+                        if (*p == 0)
+                            return result;
+
+                        if (*p == '<')
+                        {
+                            if (! startsWith (p, "<!--"))
+                                break;
+
+                            if (! skipPast ("-->", 4))
+                                return result;
+
+                            continue;
+                        }
+
+                        // Whitespace alone makes no text element (a reference may).
+                        if (! isSpace (*p))
+                            holdsText = true;
+
+                        ++p;
+                    }
+
+                    continue;
+                }
+
+                if (p[1] == '/')
+                {
+                    // The framework ends the element at the next '>', whatever its name.
+                    auto* end = std::strchr (p, '>');
+
+                    if (end == nullptr)
+                        return result;
+
+                    p = end + 1;
+                    open.pop_back();
+                    continue;
+                }
+
+                if (startsWith (p, "<![CDATA["))
+                {
+                    p += 9;
+
+                    if (! skipPast ("]]>", 0))
+                        return result;
+
+                    holdsText = true;
+                    continue;
+                }
+
+                if (p[1] == '!' || p[1] == '?')
+                    return result;
+
+                juce::ValueTree child;
+                bool childIsOpen = false;
+
+                if (! readStartTag (child, childIsOpen))
+                    return result;
+
+                open.back().appendChild (child, nullptr);
+
+                if (childIsOpen)
+                    open.push_back (child);
+            }
+
+            result.tree = root;
+            result.sameElementsFromTree = ! holdsText && everyElementDirect;
+            return result;
+        }
+
+    private:
+        struct Attribute
+        {
+            int name;
+            juce::String value;
+        };
+
+        const char* p;
+        const char* const doctype;
+        const char* const afterDoctype;
+        NameTable names;
+        ValueCache values;
+        std::vector<Attribute> attributes;
+        std::string decoded;
+        uint32_t elementSerial = 0;
+        bool holdsText = false, everyElementDirect = true;
+
+        /** Moves past the terminator (skipping the first `offset` characters first). */
+        bool skipPast (const char* terminator, size_t offset)
+        {
+            auto* end = std::strstr (p + offset, terminator);
+
+            if (end == nullptr)
+                return false;
+
+            p = end + std::strlen (terminator);
+            return true;
+        }
+
+        /** As the scan reads the prolog: whitespace, comments, processing instructions
+            and the one document type declaration it found.
+        */
+        bool skipProlog()
+        {
+            for (;;)
+            {
+                while (isSpace (*p))
+                    ++p;
+
+                if (startsWith (p, "<!--"))
+                {
+                    if (! skipPast ("-->", 4))
+                        return false;
+                }
+                else if (startsWith (p, "<?"))
+                {
+                    if (! skipPast ("?>", 2))
+                        return false;
+                }
+                else if (p == doctype)
+                {
+                    p = afterDoctype;
+                }
+                else
+                {
+                    return true;
+                }
+            }
+        }
+
+        /** Between children the framework skips whitespace and comments alike. */
+        void skipSpacesAndComments()
+        {
+            for (;;)
+            {
+                while (isSpace (*p))
+                    ++p;
+
+                if (! startsWith (p, "<!--") || ! skipPast ("-->", 4))
+                    return;
+            }
+        }
+
+        /** At '&' inside a value: the reference the scan accepted, read as the framework
+            reads it. The five predefined entities in any letter case, numeric character
+            references, and any other name as the bare name.
+        */
+        bool readReference()
+        {
+            ++p;
+
+            if (*p == '#')
+            {
+                ++p;
+                const bool hex = (*p == 'x' || *p == 'X');
+
+                if (hex)
+                    ++p;
+
+                uint32_t code = 0;
+                int digits = 0;
+
+                for (; *p != ';'; ++p, ++digits)
+                {
+                    const int d = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
+                                      : ((*p >= '0' && *p <= '9') ? *p - '0' : -1);
+
+                    if (d < 0 || digits >= (hex ? 8 : 10))
+                        return false;
+
+                    code = hex ? (code << 4) | (uint32_t) d : code * 10 + (uint32_t) d;
+
+                    if (code > 0x10ffff)
+                        return false;
+                }
+
+                if (digits == 0 || code == 0 || (code >= 0xd800 && code <= 0xdfff))
+                    return false;
+
+                ++p;
+                appendUTF8 (decoded, code);
+                return true;
+            }
+
+            auto* start = p;
+
+            while (isNameChar (*p))
+                ++p;
+
+            if (*p != ';' || p == start)
+                return false;
+
+            const auto n = (size_t) (p - start);
+            ++p;
+
+            if (equalsIgnoringCase (start, n, "amp"))        decoded += '&';
+            else if (equalsIgnoringCase (start, n, "quot"))  decoded += '"';
+            else if (equalsIgnoringCase (start, n, "apos"))  decoded += '\'';
+            else if (equalsIgnoringCase (start, n, "lt"))    decoded += '<';
+            else if (equalsIgnoringCase (start, n, "gt"))    decoded += '>';
+            else                                              decoded.append (start, n);
+
+            return true;
+        }
+
+        /** A quoted value, p at the quote. Only the value is kept when `keep` is set. */
+        bool readValue (juce::String* keep)
+        {
+            const char quote = *p++;
+            auto* start = p;
+
+            while (*p != quote && *p != '&')
+            {
+                if (*p == 0)
+                    return false;
+
+                ++p;
+            }
+
+            if (*p == quote)
+            {
+                if (keep != nullptr)
+                    *keep = values.get (start, (size_t) (p - start));
+
+                ++p;
+                return true;
+            }
+
+            decoded.assign (start, (size_t) (p - start));
+
+            while (*p != quote)
+            {
+                if (*p == 0)
+                    return false;
+
+                if (*p == '&')
+                {
+                    if (! readReference())
+                        return false;
+
+                    continue;
+                }
+
+                auto* run = p;
+
+                while (*p != quote && *p != '&' && *p != 0)
+                    ++p;
+
+                decoded.append (run, (size_t) (p - run));
+            }
+
+            ++p;
+
+            if (keep != nullptr)
+                *keep = juce::String (juce::CharPointer_UTF8 (decoded.data()),
+                                      juce::CharPointer_UTF8 (decoded.data() + decoded.size()));
+            return true;
+        }
+
+        /** At the '<' of a start tag: makes its tree, and says whether it has content. */
+        bool readStartTag (juce::ValueTree& tree, bool& isOpen)
+        {
+            auto* tagStart = p;
+            ++p;
+
+            while (isSpace (*p))
+                ++p;
+
+            auto* nameStart = p;
+
+            while (isNameChar (*p))
+                ++p;
+
+            if (p == nameStart)
+                return false;
+
+            const int type = names.find (nameStart, (size_t) (p - nameStart));
+            const auto serial = ++elementSerial;
+            bool direct = true;
+            int numAttributes = 0;
+            attributes.clear();
+
+            for (;;)
+            {
+                while (isSpace (*p))
+                    ++p;
+
+                if (p[0] == '/' && p[1] == '>')
+                {
+                    isOpen = false;
+                    p += 2;
+                    break;
+                }
+
+                if (*p == '>')
+                {
+                    isOpen = true;
+                    ++p;
+                    break;
+                }
+
+                auto* attributeStart = p;
+
+                while (isNameChar (*p))
+                    ++p;
+
+                if (p == attributeStart)
+                    return false;
+
+                const int name = names.find (attributeStart, (size_t) (p - attributeStart));
+
+                while (isSpace (*p))
+                    ++p;
+
+                if (*p++ != '=')
+                    return false;
+
+                while (isSpace (*p))
+                    ++p;
+
+                if (*p != '"' && *p != '\'')
+                    return false;
+
+                if (direct)
+                {
+                    auto& entry = names[name];
+
+                    // The framework keeps both of two attributes of one name, and makes
+                    // a block of a "base64:" one: its own parser reads such a tag.
+                    if (entry.lastElement == serial || entry.base64Prefix
+                         || ++numAttributes > XmlTreeReader::maxAttributesWrittenDirectly)
+                        direct = false;
+
+                    entry.lastElement = serial;
+                }
+
+                if (direct)
+                {
+                    attributes.push_back ({ name, {} });
+
+                    if (! readValue (&attributes.back().value))
+                        return false;
+                }
+                else if (! readValue (nullptr))
+                {
+                    return false;
+                }
+            }
+
+            if (direct)
+            {
+                tree = juce::ValueTree (names.identifier (type));
+
+                for (auto& a : attributes)
+                    tree.setProperty (names.identifier (a.name), std::move (a.value), nullptr);
+
+                return true;
+            }
+
+            // The start tag alone, closed, through the framework's parser and tree maker.
+            everyElementDirect = false;
+            auto* tagEnd = p - (isOpen ? 1 : 2);
+            const auto tagText = juce::String (juce::CharPointer_UTF8 (tagStart), juce::CharPointer_UTF8 (tagEnd)) + "/>";
+            juce::XmlDocument document (tagText);
+
+            if (auto element = document.getDocumentElement())
+                tree = juce::ValueTree::fromXml (*element);
+
+            return tree.isValid();
+        }
+    };
+}
+
+XmlTreeReader::Result XmlTreeReader::read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd)
+{
+    if (utf8Text == nullptr)
+        return {};
+
+    Reader reader (utf8Text, doctypeStart, doctypeEnd);
+    return reader.run();
+}
+
+} // namespace quorvelle_engine
