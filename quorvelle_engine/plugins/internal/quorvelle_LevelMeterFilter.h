@@ -35,6 +35,7 @@ public:
     juce::String getTooltip() override                      { return TRANS("Level meter plugin") + "$levelmeterplugin"; }
     int getNumOutputChannels (int numInputs) override       { return std::min (numInputs, 2); }
     bool needsWholeBlocks() override                        { return false; }
+    bool neverThrowsWhileProcessing() override              { return true; }
     bool canBeDisabled() override                           { return false; }
 
     /** Copies `showMidi` when the tree holds it. */

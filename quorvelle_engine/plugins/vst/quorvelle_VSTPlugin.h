@@ -69,6 +69,9 @@ public:
     double getTailLength() override;
     bool getMidiProgramName (int program, int bank, juce::String& name) override;
     bool needsWholeBlocks() override                        { return false; }
+
+    /** The wrapper catches what the instance throws, and mends or silences the block. */
+    bool neverThrowsWhileProcessing() override              { return true; }
     bool hasNoWorkingInstance() override;
 
     /** No working instance, for a reason the load reported. */
