@@ -50,7 +50,6 @@ public:
 
 private:
     juce::LagrangeInterpolator interpolators[maxChannels];
-    float lastOutputSamples[maxChannels] = {};
 
     void renderSection (const AudioRenderContext&, juce::Range<double> editRange) override;
 

@@ -1,7 +1,5 @@
 #include "quorvelle_WaveAudioNode.h"
-#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
-#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
 {
@@ -35,34 +33,18 @@ void WaveAudioNode::resetResamplers() noexcept
     for (auto& r : resamplers)
         r.reset();
 
-    std::fill (std::begin (lastSamples), std::end (lastSamples), 0.0f);
     resamplersNeedPriming = true;
 }
 
 void WaveAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 {
-    CRASH_TRACER;
-    createReader();
-    sampleRate = info.sampleRate;
-    readFileSampleRate();
+    prepareReader (info);
     resetResamplers();
-}
-
-juce::int64 WaveAudioNode::sourceSampleAt (double editSeconds) const noexcept
-{
-    // One expression for both ends of every block, so that the end of one block and the
-    // start of the next always round to the same sample.
-    return (juce::int64) ((editSeconds - editTime.getStart() + offset) * speedRatio * fileSampleRate + 0.5);
 }
 
 void WaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
-    if (reader == nullptr)
-        return;
-
-    // Moving the position early lets the cache fetch the pages this block will read.
-    const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
-    reader->readPosition = reader->positionInLoop (sourceSampleAt (window.editRange1.getStart()) + resamplerLatency);
+    moveReaderAheadOfBlock (rc, resamplerLatency);
 }
 
 void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<double> editRange)
@@ -72,6 +54,10 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     if (rc.audioBuffer == nullptr || n <= 0 || reader == nullptr || editRange.getStart() >= editTime.getEnd())
         return;
 
+    // A render call keeps its own reference, so that releasing the node's reader on
+    // another call cannot free it mid-read.
+    const AudioFileCache::Reader::Ptr activeReader (reader);
+
     if (fileSampleRate <= 0.0 && ! readFileSampleRate())
         return;
 
@@ -80,12 +66,7 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     const bool followsPreviousBlock = (rc.continuity & continuityMask) == AudioRenderContext::contiguous;
 
     if (! followsPreviousBlock && ! resamplersNeedPriming)
-    {
-        for (auto& r : resamplers)
-            r.reset();
-
-        resamplersNeedPriming = true;
-    }
+        resetResamplers();
 
     const int totalDestChannels = rc.audioBuffer->getNumChannels();
     const int destChannels = std::min (totalDestChannels, maxChannels);
@@ -105,32 +86,9 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     const int numToRead = unitRatio ? n : (int) count + 2 + numToPrime;
 
     AudioScratchBuffer scratch (std::min (destChannels, 2), numToRead);
-    reader->readPosition = reader->positionInLoop (unitRatio ? p0 : p0 + resamplerLatency - numToPrime);
-    const bool readOk = reader->readSamples (numToRead, scratch.buffer, 0, useLeft, useRight,
-                                             rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
-
-    const bool dragging = rc.playHead.userDragging;
-    int fadeLength = failedReadFadeLength;
-
-    if (readOk)
-        fadeLength = ! rc.blendsFromPreviousBlock() ? 0 : (dragging ? draggingFadeLength : jumpFadeLength);
-
-    const bool muted = mute != nullptr ? *mute : clipLevels.isMuted();
-    const float g = muted ? 0.0f : (gain != nullptr ? *gain : clipLevels.getGain());
-    float leftGain = g, rightGain = g;
-
-    if (totalDestChannels >= 2)
-    {
-        const float p = pan != nullptr ? *pan : clipLevels.getPan();
-        leftGain = g - p * g;
-        rightGain = g + p * g;
-    }
-
-    if (dragging)
-    {
-        leftGain *= 0.4f;
-        rightGain *= 0.4f;
-    }
+    const bool readOk = readFrames (rc, *activeReader, unitRatio ? p0 : p0 + resamplerLatency - numToPrime, numToRead,
+                                    scratch.buffer);
+    const auto gains = gainsForBlock (rc, totalDestChannels);
 
     // Each channel is resampled into a row of its own and faded there, so that the
     // crossfade never touches what other nodes have already added to the block.
@@ -138,16 +96,16 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     auto* out = rendered.buffer.getWritePointer (0);
     const double ratio = (double) count / (double) n;
     const int sourceChannels = scratch.buffer.getNumChannels();
-    const int fadeSamples = std::min (fadeLength, n);
+    const int fadeSamples = std::min (blendLengthFor (rc, readOk), n);
 
     for (int c = destChannels; --c >= 0;)
     {
-        const float channelGain = (c & 1) == 0 ? leftGain : rightGain;
+        const float channelGain = gains.of (c);
+        const auto* in = scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1));
 
         // Nothing to blend: the scaled frames go straight into the block.
         if (readOk && unitRatio && fadeSamples <= 0)
         {
-            const auto* in = scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1));
             rc.audioBuffer->addFrom (c, rc.startSample, in, n, channelGain);
             lastSamples[c] = in[n - 1] * channelGain;
             continue;
@@ -158,12 +116,10 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
         // A failed read leaves silence, not what the resampler's history still holds.
         if (readOk && unitRatio)
         {
-            juce::FloatVectorOperations::copyWithMultiply (out, scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1)),
-                                                           channelGain, n);
+            juce::FloatVectorOperations::copyWithMultiply (out, in, channelGain, n);
         }
         else if (readOk)
         {
-            const auto* in = scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1));
             auto& resampler = resamplers[c];
 
             if (numToPrime > 0)
@@ -172,38 +128,18 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
                 resampler.process (1.0, in, discarded, numToPrime);
             }
 
-            resampler.processAdding (ratio, in + numToPrime, out, n, numToRead - numToPrime, 0,
-                                     (c & 1) == 0 ? leftGain : rightGain);
+            resampler.processAdding (ratio, in + numToPrime, out, n, numToRead - numToPrime, 0, channelGain);
         }
 
-        if (fadeSamples > 0)
-        {
-            const float last = lastSamples[c];
-
-            for (int i = 0; i < fadeSamples; ++i)
-            {
-                const float a = (float) i / (float) fadeSamples;
-                out[i] = (1.0f - a) * last + a * out[i];
-            }
-        }
-
-        lastSamples[c] = out[n - 1];
-        rc.audioBuffer->addFrom (c, rc.startSample, out, n);
+        blendAndAdd (rc, c, out, n, fadeSamples);
     }
 
     // After a read that failed, or a block that bypassed them, the resamplers' history
     // no longer matches the position of the next block: they start afresh.
     if (readOk && ! unitRatio)
-    {
         resamplersNeedPriming = false;
-    }
     else if (! resamplersNeedPriming)
-    {
-        for (auto& r : resamplers)
-            r.reset();
-
-        resamplersNeedPriming = true;
-    }
+        resetResamplers();
 }
 
 } // namespace quorvelle_engine

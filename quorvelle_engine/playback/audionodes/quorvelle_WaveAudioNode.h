@@ -45,14 +45,12 @@ public:
 
 private:
     juce::LagrangeInterpolator resamplers[maxChannels];
-    float lastSamples[maxChannels] = {};
 
     // The resamplers were reset: their history is filled from the file before the next
     // block is resampled, so that its first samples are not interpolated against zeros.
     bool resamplersNeedPriming = true;
 
     void resetResamplers() noexcept;
-    juce::int64 sourceSampleAt (double editSeconds) const noexcept;
 
     void renderSection (const AudioRenderContext&, juce::Range<double> editRange) override;
 

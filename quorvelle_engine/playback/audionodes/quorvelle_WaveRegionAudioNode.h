@@ -68,6 +68,55 @@ protected:
     */
     bool readFileSampleRate();
 
+    /** For prepareAudioNodeToPlay: opens the reader, takes the rates and forgets the last
+        samples of an earlier play.
+    */
+    void prepareReader (const AudioNodePrepareInfo&);
+
+    /** The source sample that an edit time plays, rounded to the nearest: one expression
+        for both ends of every block, so that the end of one block and the start of the
+        next always round to the same sample.
+    */
+    juce::int64 sourceSampleAt (double editSeconds) const noexcept;
+
+    /** For prepareForNextBlock: moves the reader to the source sample the block's start
+        plays, plus lead, so that the cache fetches the pages the block will read.
+    */
+    void moveReaderAheadOfBlock (const AudioRenderContext&, int lead) noexcept;
+
+    /** Reads count frames from source sample first on (wrapped into the loop) into the
+        start of frames, waiting for the cache as long as a live or an offline block may;
+        false when not all of them could be delivered.
+    */
+    bool readFrames (const AudioRenderContext&, AudioFileCache::Reader&, juce::int64 first, int count,
+                     juce::AudioBuffer<float>& frames) const;
+
+    /** The gains of a block's even and odd output channels: the live gain (0 while muted)
+        split by the pan when the block has two channels or more, at 0.4 of that while the
+        play head is dragged.
+    */
+    struct ChannelGains
+    {
+        float left, right;
+        float of (int channel) const noexcept   { return (channel & 1) == 0 ? left : right; }
+    };
+
+    ChannelGains gainsForBlock (const AudioRenderContext&, int numBlockChannels) const noexcept;
+
+    /** How many samples a block blends in from the previous block's last one: none where
+        it follows on (and where an offline render starts or jumps), a short fade after a
+        jump, a longer one while the play head is dragged or after a read that failed.
+    */
+    static int blendLengthFor (const AudioRenderContext&, bool readOk) noexcept;
+
+    /** Blends the first blendLength samples of out (n samples) in from channel's last
+        sample, keeps out's last sample as the channel's, and adds out into the block.
+    */
+    void blendAndAdd (const AudioRenderContext&, int channel, float* out, int n, int blendLength) noexcept;
+
+    /** The last sample each output channel got: the start of the next block's blend. */
+    float lastSamples[maxChannels] = {};
+
     const juce::Range<double> editTime;
     const juce::Range<double> loopSection;
     const double offset;
