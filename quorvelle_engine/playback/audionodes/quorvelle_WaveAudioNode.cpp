@@ -47,6 +47,32 @@ void WaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
     moveReaderAheadOfBlock (rc, resamplerLatency);
 }
 
+bool WaveAudioNode::readStraightIntoSilentBlock (const AudioRenderContext& rc, AudioFileCache::Reader& r, juce::int64 first,
+                                                 ChannelGains gains)
+{
+    const int n = rc.numSamples;
+
+    if (! readFrames (rc, r, first, n, *rc.audioBuffer, rc.startSample))
+        return false;
+
+    // The values adding the scaled frames into the silent block gives: the right channel,
+    // added first, is copied (its gain applied where it is not 1); the left one is added
+    // to the zeros, which differs from the product alone where that is -0.
+    auto* left = rc.audioBuffer->getWritePointer (0, rc.startSample);
+    auto* right = rc.audioBuffer->getWritePointer (1, rc.startSample);
+    lastSamples[1] = right[n - 1] * gains.right;
+    lastSamples[0] = left[n - 1] * gains.left;
+
+    if (gains.right != 1.0f)
+        juce::FloatVectorOperations::multiply (right, gains.right, n);
+
+    if (gains.left != 1.0f)
+        juce::FloatVectorOperations::multiply (left, gains.left, n);
+
+    juce::FloatVectorOperations::add (left, 0.0f, n);
+    return true;
+}
+
 void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<double> editRange)
 {
     const int n = rc.numSamples;
@@ -84,11 +110,26 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     // to produce; otherwise their history already holds them.
     const int numToPrime = (resamplersNeedPriming && ! unitRatio) ? resamplerLatency : 0;
     const int numToRead = unitRatio ? n : (int) count + 2 + numToPrime;
+    const auto gains = gainsForBlock (rc, totalDestChannels);
+
+    if (unitRatio && totalDestChannels == 2 && rc.audioBuffer->hasBeenCleared()
+         && gains.left != 0.0f && gains.right != 0.0f && blendLengthFor (rc, true) == 0)
+    {
+        if (readStraightIntoSilentBlock (rc, *activeReader, p0, gains))
+        {
+            if (! resamplersNeedPriming)
+                resetResamplers();
+
+            return;
+        }
+
+        // What the read delivered goes: the block is silent again, as the fade below expects.
+        rc.audioBuffer->clear();
+    }
 
     AudioScratchBuffer scratch (std::min (destChannels, 2), numToRead);
     const bool readOk = readFrames (rc, *activeReader, unitRatio ? p0 : p0 + resamplerLatency - numToPrime, numToRead,
                                     scratch.buffer);
-    const auto gains = gainsForBlock (rc, totalDestChannels);
 
     // Each channel is resampled into a row of its own and faded there, so that the
     // crossfade never touches what other nodes have already added to the block.

@@ -52,6 +52,14 @@ private:
 
     void resetResamplers() noexcept;
 
+    /** For a block at the file's own rate that holds nothing yet, with both sides heard
+        and nothing to blend: reads the frames straight into the block and scales them
+        there, with the very values that adding them to the silence gives, in place of
+        reading them aside and adding them in. False, with the block's samples spoilt,
+        when the read did not complete.
+    */
+    bool readStraightIntoSilentBlock (const AudioRenderContext&, AudioFileCache::Reader&, juce::int64 first, ChannelGains);
+
     void renderSection (const AudioRenderContext&, juce::Range<double> editRange) override;
 
     JUCE_DECLARE_NON_COPYABLE (WaveAudioNode)

@@ -75,10 +75,11 @@ void WaveRegionAudioNode::moveReaderAheadOfBlock (const AudioRenderContext& rc, 
 }
 
 bool WaveRegionAudioNode::readFrames (const AudioRenderContext& rc, AudioFileCache::Reader& r, juce::int64 first, int count,
-                                      juce::AudioBuffer<float>& frames) const
+                                      juce::AudioBuffer<float>& frames, int startOffset) const
 {
     r.readPosition = r.positionInLoop (first);
-    return r.readSamples (count, frames, 0, useLeft, useRight, rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
+    return r.readSamples (count, frames, startOffset, useLeft, useRight,
+                          rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
 }
 
 WaveRegionAudioNode::ChannelGains WaveRegionAudioNode::gainsForBlock (const AudioRenderContext& rc, int numBlockChannels) const noexcept

@@ -84,12 +84,12 @@ protected:
     */
     void moveReaderAheadOfBlock (const AudioRenderContext&, int lead) noexcept;
 
-    /** Reads count frames from source sample first on (wrapped into the loop) into the
-        start of frames, waiting for the cache as long as a live or an offline block may;
-        false when not all of them could be delivered.
+    /** Reads count frames from source sample first on (wrapped into the loop) into frames
+        from sample startOffset on, waiting for the cache as long as a live or an offline
+        block may; false when not all of them could be delivered.
     */
     bool readFrames (const AudioRenderContext&, AudioFileCache::Reader&, juce::int64 first, int count,
-                     juce::AudioBuffer<float>& frames) const;
+                     juce::AudioBuffer<float>& frames, int startOffset = 0) const;
 
     /** The gains of a block's even and odd output channels: the live gain (0 while muted)
         split by the pan when the block has two channels or more, at 0.4 of that while the
