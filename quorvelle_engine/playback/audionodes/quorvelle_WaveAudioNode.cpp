@@ -1,6 +1,10 @@
 #include "quorvelle_WaveAudioNode.h"
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle_engine
 {
 
@@ -10,6 +14,25 @@ namespace
     // start this far ahead of the wanted position, so that output sample i is the source
     // at the block's first position + i × ratio, and at ratio 1 the file plays unchanged.
     constexpr int resamplerLatency = (int) juce::LagrangeInterpolator::getBaseLatency();
+
+    /** Scales samples in place to what adding them, scaled, to silence gives: 0 + x * gain,
+        four at a time where the processor can (the sum differs from the product where that
+        is -0).
+    */
+    void scaleOntoSilence (float* samples, float gain, int num) noexcept
+    {
+        int i = 0;
+
+       #if JUCE_USE_SSE_INTRINSICS
+        const __m128 g = _mm_set1_ps (gain), zero = _mm_setzero_ps();
+
+        for (; i + 4 <= num; i += 4)
+            _mm_storeu_ps (samples + i, _mm_add_ps (zero, _mm_mul_ps (_mm_loadu_ps (samples + i), g)));
+       #endif
+
+        for (; i < num; ++i)
+            samples[i] = 0.0f + samples[i] * gain;
+    }
 }
 
 WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, double sourceOffset,
@@ -57,7 +80,7 @@ bool WaveAudioNode::readStraightIntoSilentBlock (const AudioRenderContext& rc, A
 
     // The values adding the scaled frames into the silent block gives: the right channel,
     // added first, is copied (its gain applied where it is not 1); the left one is added
-    // to the zeros, which differs from the product alone where that is -0.
+    // to the zeros.
     auto* left = rc.audioBuffer->getWritePointer (0, rc.startSample);
     auto* right = rc.audioBuffer->getWritePointer (1, rc.startSample);
     lastSamples[1] = right[n - 1] * gains.right;
@@ -66,10 +89,7 @@ bool WaveAudioNode::readStraightIntoSilentBlock (const AudioRenderContext& rc, A
     if (gains.right != 1.0f)
         juce::FloatVectorOperations::multiply (right, gains.right, n);
 
-    if (gains.left != 1.0f)
-        juce::FloatVectorOperations::multiply (left, gains.left, n);
-
-    juce::FloatVectorOperations::add (left, 0.0f, n);
+    scaleOntoSilence (left, gains.left, n);
     return true;
 }
 
@@ -112,8 +132,10 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     const int numToRead = unitRatio ? n : (int) count + 2 + numToPrime;
     const auto gains = gainsForBlock (rc, totalDestChannels);
 
-    if (unitRatio && totalDestChannels == 2 && rc.audioBuffer->hasBeenCleared()
-         && gains.left != 0.0f && gains.right != 0.0f && blendLengthFor (rc, true) == 0)
+    const bool readsStraight = unitRatio && totalDestChannels == 2 && rc.audioBuffer->hasBeenCleared()
+                                 && gains.left != 0.0f && gains.right != 0.0f && blendLengthFor (rc, true) == 0;
+
+    if (readsStraight)
     {
         if (readStraightIntoSilentBlock (rc, *activeReader, p0, gains))
         {
@@ -123,13 +145,15 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
             return;
         }
 
-        // What the read delivered goes: the block is silent again, as the fade below expects.
+        // What the read delivered goes: the block is silent again, as the fade from the
+        // last sample below expects. The file is not asked again: a live block waits once.
         rc.audioBuffer->clear();
     }
 
     AudioScratchBuffer scratch (std::min (destChannels, 2), numToRead);
-    const bool readOk = readFrames (rc, *activeReader, unitRatio ? p0 : p0 + resamplerLatency - numToPrime, numToRead,
-                                    scratch.buffer);
+    const bool readOk = ! readsStraight
+                         && readFrames (rc, *activeReader, unitRatio ? p0 : p0 + resamplerLatency - numToPrime, numToRead,
+                                        scratch.buffer);
 
     // Each channel is resampled into a row of its own and faded there, so that the
     // crossfade never touches what other nodes have already added to the block.

@@ -4,6 +4,7 @@
 // with what became of it.
 
 #include "plugins/quorvelle_ExternalPluginTestHelpers.h"
+#include "plugins/quorvelle_BareTestInstance.h"
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_effects/framework/quorvelle_PluginType.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -19,11 +20,11 @@ namespace
     enum class HalverFault { none, notANumber, throws };
 
     /** An effect of the suite's format that halves its block in place, or spoils it. */
-    struct HalvingEffect  : public juce::AudioPluginInstance
+    struct HalvingEffect  : public BareTestInstance
     {
         explicit HalvingEffect (std::shared_ptr<std::atomic<HalverFault>> f)
-            : juce::AudioPluginInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                                          .withOutput ("Out", juce::AudioChannelSet::stereo())),
+            : BareTestInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                 .withOutput ("Out", juce::AudioChannelSet::stereo())),
               fault (std::move (f))
         {
         }
@@ -41,20 +42,6 @@ namespace
 
         void fillInPluginDescription (juce::PluginDescription& d) const override   { d = quorvelle::createPluginDescription (info()); }
         const juce::String getName() const override                    { return info().name; }
-        void prepareToPlay (double, int) override                      {}
-        void releaseResources() override                               {}
-        double getTailLengthSeconds() const override                   { return 0.0; }
-        bool acceptsMidi() const override                              { return false; }
-        bool producesMidi() const override                             { return false; }
-        juce::AudioProcessorEditor* createEditor() override            { return nullptr; }
-        bool hasEditor() const override                                { return false; }
-        int getNumPrograms() override                                  { return 1; }
-        int getCurrentProgram() override                               { return 0; }
-        void setCurrentProgram (int) override                          {}
-        const juce::String getProgramName (int) override               { return {}; }
-        void changeProgramName (int, const juce::String&) override     {}
-        void getStateInformation (juce::MemoryBlock&) override         {}
-        void setStateInformation (const void*, int) override           {}
 
         static quorvelle::EffectInfo info()
         {
