@@ -12,21 +12,6 @@ namespace
     constexpr int historySize = 5;
 }
 
-SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<double> range, double sourceOffset,
-                                                juce::Range<double> loop, double speed,
-                                                const float* gainValue, const float* panValue, const bool* muteValue,
-                                                bool useLeft, bool useRight)
-    : WaveRegionAudioNode (f, range, sourceOffset, loop, speed, gainValue, panValue, muteValue, useLeft, useRight)
-{
-}
-
-SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<double> range, double sourceOffset,
-                                                juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
-                                                bool useLeft, bool useRight)
-    : WaveRegionAudioNode (f, range, sourceOffset, loop, speed, levels, useLeft, useRight)
-{
-}
-
 void SubSampleWaveAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 {
     prepareReader (info);

@@ -35,22 +35,6 @@ namespace
     }
 }
 
-WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, double sourceOffset,
-                              juce::Range<double> loop, double speed,
-                              const float* gainValue, const float* panValue, const bool* muteValue,
-                              bool useLeftChannel, bool useRightChannel)
-    : WaveRegionAudioNode (file, range, sourceOffset, loop, speed, gainValue, panValue, muteValue,
-                           useLeftChannel, useRightChannel)
-{
-}
-
-WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, double sourceOffset,
-                              juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
-                              bool useLeftChannel, bool useRightChannel)
-    : WaveRegionAudioNode (file, range, sourceOffset, loop, speed, levels, useLeftChannel, useRightChannel)
-{
-}
-
 void WaveAudioNode::resetResamplers() noexcept
 {
     for (auto& r : resamplers)

@@ -17,28 +17,8 @@ namespace quorvelle_engine
 class WaveAudioNode : public WaveRegionAudioNode
 {
 public:
-    /** offset is added to the time into the range before the speed ratio scales it (see
-        above); the loop section is in seconds of the file (start = end for no loop);
-        speedRatio is source seconds per edit second. gain (linear), pan (-1 left
-        .. +1 right) and mute point to live values that are read once per block and must
-        outlive the node; null means 1, 0 and not muted.
-    */
-    WaveAudioNode (const AudioFile& source,
-                   juce::Range<double> editTime,
-                   double offset,
-                   juce::Range<double> loopSection,
-                   double speedRatio,
-                   const float* gain, const float* pan, const bool* mute,
-                   bool useLeftChannel, bool useRightChannel);
-
-    /** The same, reading a clip's live levels, which the node keeps alive. */
-    WaveAudioNode (const AudioFile& source,
-                   juce::Range<double> editTime,
-                   double offset,
-                   juce::Range<double> loopSection,
-                   double speedRatio,
-                   const ClipLevelPointers& levels,
-                   bool useLeftChannel, bool useRightChannel);
+    /** The values as WaveRegionAudioNode takes them. */
+    using WaveRegionAudioNode::WaveRegionAudioNode;
 
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
     void prepareForNextBlock (const AudioRenderContext&) override;

@@ -16,6 +16,31 @@ namespace quorvelle_engine
 class WaveRegionAudioNode : public AudioNode
 {
 public:
+    /** Edit time x plays source sample (x - editTime start + offset) * speedRatio * file
+        rate, wrapped into the loop section when there is one. offset is added to the time
+        into the range before the speed ratio scales it; the loop section is in seconds of
+        the file, already multiplied by the speed ratio (start = end for no loop);
+        speedRatio is source seconds per edit second. gain (linear), pan (-1 left .. +1
+        right) and mute point to live values that are read once per block and must outlive
+        the node; null means 1, 0 and not muted.
+    */
+    WaveRegionAudioNode (const AudioFile& source,
+                         juce::Range<double> editTime,
+                         double offset,
+                         juce::Range<double> loopSection,
+                         double speedRatio,
+                         const float* gain, const float* pan, const bool* mute,
+                         bool useLeftChannel, bool useRightChannel);
+
+    /** The same, reading a clip's live levels, which the node keeps alive. */
+    WaveRegionAudioNode (const AudioFile& source,
+                         juce::Range<double> editTime,
+                         double offset,
+                         juce::Range<double> loopSection,
+                         double speedRatio,
+                         const ClipLevelPointers& levels,
+                         bool useLeftChannel, bool useRightChannel);
+
     void getAudioNodeProperties (AudioNodeProperties&) override;
     bool pruneInputs (bool keepAudio, bool keepMidi) override   { juce::ignoreUnused (keepMidi); return keepAudio; }
     void releaseAudioNodeResources() override                    { reader = nullptr; }
@@ -37,26 +62,6 @@ public:
     static constexpr int jumpFadeLength = 10, draggingFadeLength = 40, failedReadFadeLength = 40;
 
 protected:
-    /** See the subclasses for what the values mean. gain, pan and mute point to live
-        values read once per block that must outlive the node; null means 1, 0 and not muted.
-    */
-    WaveRegionAudioNode (const AudioFile& source,
-                         juce::Range<double> editTime,
-                         double offset,
-                         juce::Range<double> loopSection,
-                         double speedRatio,
-                         const float* gain, const float* pan, const bool* mute,
-                         bool useLeftChannel, bool useRightChannel);
-
-    /** Reads gain, pan and mute through the clip's level pointers. */
-    WaveRegionAudioNode (const AudioFile& source,
-                         juce::Range<double> editTime,
-                         double offset,
-                         juce::Range<double> loopSection,
-                         double speedRatio,
-                         const ClipLevelPointers& levels,
-                         bool useLeftChannel, bool useRightChannel);
-
     /** Renders the part of a block that plays editRange (which never crosses the loop end). */
     virtual void renderSection (const AudioRenderContext&, juce::Range<double> editRange) = 0;
 
