@@ -75,6 +75,12 @@ void LevelMeasurer::removeClient (LevelWatcher& w)
         clients.remove (index);
 }
 
+int LevelMeasurer::getNumClients() const
+{
+    const juce::SpinLock::ScopedLockType sl (clientLock);
+    return clients.size();
+}
+
 void LevelMeasurer::clear()
 {
     {

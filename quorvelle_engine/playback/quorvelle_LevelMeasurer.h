@@ -50,6 +50,9 @@ public:
     void addClient (LevelWatcher&);
     void removeClient (LevelWatcher&);
 
+    /** How many watchers are registered: blocks are measured only while there is one. */
+    int getNumClients() const;
+
     /** Resets every client and the measurer's own fields. */
     void clear();
 
@@ -90,7 +93,7 @@ private:
     // Guards the client list. The message thread holds it only to change the list or
     // clear the clients; the audio thread only tries it, and skips a block's
     // measurement rather than wait.
-    juce::SpinLock clientLock;
+    mutable juce::SpinLock clientLock;
     juce::Array<LevelWatcher*> clients;
 
     JUCE_DECLARE_NON_COPYABLE (LevelMeasurer)

@@ -120,6 +120,13 @@ public:
     /** Processes the block in place (audio thread). */
     virtual void applyToBuffer (const AudioRenderContext&) = 0;
 
+    /** True for a plug-in whose processing never throws: the built-in ones that only
+        scale or measure, and the hosted ones, whose wrapper catches what an instance
+        throws. Its node then keeps no copy of each block to give back after a throw (a
+        throw all the same leaves the block silent). False by default.
+    */
+    virtual bool neverThrowsWhileProcessing()               { return false; }
+
     /** Called by the plug-in's node before each block, before any node renders. */
     virtual void prepareForNextBlock (const AudioRenderContext&) {}
 

@@ -136,9 +136,12 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
     // the scratch buffer this thread used last (the input's own, usually), which is still
     // in the processor's cache: a buffer of every node's own would be cold again by the
     // node's next block, and a render of many tracks would spend its time fetching it.
+    // A plug-in that never throws needs none: the copies were a pass over every block of
+    // every track's volume and meter plug-ins.
     std::optional<AudioScratchBuffer> inputCopy;
+    const bool keepsInput = ! filter->neverThrowsWhileProcessing();
 
-    if (rc.audioBuffer != nullptr && rc.numSamples > 0 && ! rc.audioBuffer->hasBeenCleared())
+    if (keepsInput && rc.audioBuffer != nullptr && rc.numSamples > 0 && ! rc.audioBuffer->hasBeenCleared())
     {
         inputCopy.emplace (rc.audioBuffer->getNumChannels(), rc.numSamples);
 
@@ -146,11 +149,10 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
             inputCopy->buffer.copyFrom (c, 0, *rc.audioBuffer, c, rc.startSample, rc.numSamples);
     }
 
-    if (rc.midiBuffer != nullptr)
-    {
-        midiCopy.clearQuick();
+    midiCopy.clearQuick();
+
+    if (keepsInput && rc.midiBuffer != nullptr)
         midiCopy.addArray (*rc.midiBuffer);
-    }
 
     try
     {

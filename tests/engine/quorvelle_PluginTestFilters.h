@@ -162,6 +162,9 @@ public:
     void initialiseFilter (const AudioNodePrepareInfo&) override    {}
     void deinitialiseFilter() override                              {}
 
+    /** Says it never throws while `claimsNeverToThrow` is set. */
+    bool neverThrowsWhileProcessing() override              { return claimsNeverToThrow; }
+
     void applyToBuffer (const AudioRenderContext& rc) override
     {
         ++numCalls;
@@ -178,7 +181,7 @@ public:
         }
     }
 
-    std::atomic<bool> shouldThrow { true };
+    std::atomic<bool> shouldThrow { true }, claimsNeverToThrow { false };
     std::atomic<int> numCalls { 0 };
 };
 

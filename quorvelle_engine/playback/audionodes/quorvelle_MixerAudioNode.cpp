@@ -6,6 +6,7 @@
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>
+ #include <immintrin.h>
 #endif
 
 namespace quorvelle_engine
@@ -23,13 +24,54 @@ static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
 
-/** Float samples into double ones: copied (replace) or added. Four at a time where the
-    processor has the instructions; each sum is the same as one sample at a time gives.
+#if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
+ #define QUORVELLE_MIXER_ADDS_WITH_AVX 1
+
+/** Float samples added into double ones eight at a time, with the processor's 256-bit
+    registers: the same exact conversions and the same sums as one at a time. Compiled for
+    AVX alone and called only where the processor has it, so the build stays x86-64 baseline.
+*/
+__attribute__ ((target ("avx")))
+static int addFloatsIntoDoublesEightAtATime (double* dest, const float* src, int num) noexcept
+{
+    int i = 0;
+
+    for (; i + 8 <= num; i += 8)
+    {
+        const __m256 f = _mm256_loadu_ps (src + i);
+        const __m256d low = _mm256_add_pd (_mm256_loadu_pd (dest + i), _mm256_cvtps_pd (_mm256_castps256_ps128 (f)));
+        const __m256d high = _mm256_add_pd (_mm256_loadu_pd (dest + i + 4), _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1)));
+        _mm256_storeu_pd (dest + i, low);
+        _mm256_storeu_pd (dest + i + 4, high);
+    }
+
+    return i;
+}
+
+static bool processorHasAvx() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx");
+    return has;
+}
+#else
+ #define QUORVELLE_MIXER_ADDS_WITH_AVX 0
+#endif
+
+/** Float samples into double ones: copied (replace) or added. Four or eight at a time
+    where the processor has the instructions; each sum is the same as one sample at a time
+    gives.
 */
 template <bool replace>
 static void floatsIntoDoubles (double* dest, const float* src, int num) noexcept
 {
     int i = 0;
+
+   #if QUORVELLE_MIXER_ADDS_WITH_AVX
+    // Every track of a mix is added this way: half the instructions of the loop below.
+    if constexpr (! replace)
+        if (processorHasAvx())
+            i = addFloatsIntoDoublesEightAtATime (dest, src, num);
+   #endif
 
    #if JUCE_USE_SSE_INTRINSICS
     for (; i + 4 <= num; i += 4)

@@ -1,7 +1,5 @@
 #include "quorvelle_SubSampleWaveAudioNode.h"
-#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
-#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
 {
@@ -14,44 +12,17 @@ namespace
     constexpr int historySize = 5;
 }
 
-SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<double> range, double sourceOffset,
-                                                juce::Range<double> loop, double speed,
-                                                const float* gainValue, const float* panValue, const bool* muteValue,
-                                                bool useLeft, bool useRight)
-    : WaveRegionAudioNode (f, range, sourceOffset, loop, speed, gainValue, panValue, muteValue, useLeft, useRight)
-{
-}
-
-SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<double> range, double sourceOffset,
-                                                juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
-                                                bool useLeft, bool useRight)
-    : WaveRegionAudioNode (f, range, sourceOffset, loop, speed, levels, useLeft, useRight)
-{
-}
-
 void SubSampleWaveAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 {
-    CRASH_TRACER;
-    createReader();
-    sampleRate = info.sampleRate;
-    readFileSampleRate();
+    prepareReader (info);
 
     for (auto& i : interpolators)
         i.reset();
-
-    std::fill (std::begin (lastOutputSamples), std::end (lastOutputSamples), 0.0f);
 }
 
 void SubSampleWaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
-    if (reader == nullptr)
-        return;
-
-    // Moving the position early lets the cache fetch the pages this block will read.
-    const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
-    const double t0 = window.editRange1.getStart();
-    const auto p = (juce::int64) ((t0 - editTime.getStart() + offset) * speedRatio * fileSampleRate + 0.5) - 5;
-    reader->readPosition = reader->positionInLoop (p);
+    moveReaderAheadOfBlock (rc, -historySize);
 }
 
 void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<double> editRange)
@@ -88,37 +59,12 @@ void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::
         return;
 
     AudioScratchBuffer scratch (std::min (destChannels, 2), count);
-    activeReader->readPosition = activeReader->positionInLoop (first);
-    const bool readOk = activeReader->readSamples (count, scratch.buffer, 0, useLeft, useRight,
-                                                   rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
-    const bool dragging = rc.playHead.userDragging;
-    int smoothing = failedReadFadeLength;
+    const bool readOk = readFrames (rc, *activeReader, first, count, scratch.buffer);
 
-    if (readOk)
-    {
-        smoothing = ! rc.blendsFromPreviousBlock() ? 0 : (dragging ? draggingFadeLength : jumpFadeLength);
-    }
-    else
-    {
+    if (! readOk)
         scratch.buffer.clear();
-    }
 
-    const bool muted = mute != nullptr ? *mute : clipLevels.isMuted();
-    const float g = muted ? 0.0f : (gain != nullptr ? *gain : clipLevels.getGain());
-    float leftGain = g, rightGain = g;
-
-    if (totalDestChannels >= 2)
-    {
-        const float p = pan != nullptr ? *pan : clipLevels.getPan();
-        leftGain = g - p * g;
-        rightGain = g + p * g;
-    }
-
-    if (dragging)
-    {
-        leftGain *= 0.4f;
-        rightGain *= 0.4f;
-    }
+    const auto gains = gainsForBlock (rc, totalDestChannels);
 
     // Each channel is interpolated into a row of its own and blended there, so that the
     // blend never touches what other nodes have already added to the block.
@@ -126,7 +72,7 @@ void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::
     auto* out = rendered.buffer.getWritePointer (0);
     const int scratchChannels = scratch.buffer.getNumChannels();
     const float phase = (float) (p0 - wholeStart);
-    const int blendLength = std::min (n, smoothing);
+    const int blendLength = std::min (n, blendLengthFor (rc, readOk));
 
     for (int c = destChannels; --c >= 0;)
     {
@@ -141,22 +87,8 @@ void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::
         interpolator.process ((double) phase, source + historySize - 1, discarded, 1);
 
         juce::FloatVectorOperations::clear (out, n);
-        interpolator.processAdding (ratio, source + historySize, out, n, count - historySize, 0,
-                                    (c & 1) == 0 ? leftGain : rightGain);
-
-        if (blendLength > 0)
-        {
-            const float last = lastOutputSamples[c];
-
-            for (int i = 0; i < blendLength; ++i)
-            {
-                const float a = (float) i / (float) blendLength;
-                out[i] = (1.0f - a) * last + a * out[i];
-            }
-        }
-
-        lastOutputSamples[c] = out[n - 1];
-        rc.audioBuffer->addFrom (c, rc.startSample, out, n);
+        interpolator.processAdding (ratio, source + historySize, out, n, count - historySize, 0, gains.of (c));
+        blendAndAdd (rc, c, out, n, blendLength);
     }
 }
 

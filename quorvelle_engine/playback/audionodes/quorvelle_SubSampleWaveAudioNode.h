@@ -22,35 +22,14 @@ namespace quorvelle_engine
 class SubSampleWaveAudioNode : public WaveRegionAudioNode
 {
 public:
-    /** loopRange is in seconds of the file, already multiplied by the speed ratio
-        (empty for no loop); offset is the source time at the clip start, before the
-        speed ratio; speedRatio is source seconds per edit second. gain (linear), pan
-        (-1 .. +1) and mute are live values read once per block; they must outlive the
-        node; null means 1, 0 and not muted.
-    */
-    SubSampleWaveAudioNode (const AudioFile& file,
-                            juce::Range<double> editTime,
-                            double offset,
-                            juce::Range<double> loopRange,
-                            double speedRatio,
-                            const float* gain, const float* pan, const bool* mute,
-                            bool leftChannelActive, bool rightChannelActive);
-
-    /** The same, reading a clip's live levels, which the node keeps alive. */
-    SubSampleWaveAudioNode (const AudioFile& file,
-                            juce::Range<double> editTime,
-                            double offset,
-                            juce::Range<double> loopRange,
-                            double speedRatio,
-                            const ClipLevelPointers& levels,
-                            bool leftChannelActive, bool rightChannelActive);
+    /** The values as WaveRegionAudioNode takes them. */
+    using WaveRegionAudioNode::WaveRegionAudioNode;
 
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
     void prepareForNextBlock (const AudioRenderContext&) override;
 
 private:
     juce::LagrangeInterpolator interpolators[maxChannels];
-    float lastOutputSamples[maxChannels] = {};
 
     void renderSection (const AudioRenderContext&, juce::Range<double> editRange) override;
 

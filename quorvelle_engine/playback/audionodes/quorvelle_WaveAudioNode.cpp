@@ -1,7 +1,9 @@
 #include "quorvelle_WaveAudioNode.h"
-#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
-#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
 
 namespace quorvelle_engine
 {
@@ -12,22 +14,25 @@ namespace
     // start this far ahead of the wanted position, so that output sample i is the source
     // at the block's first position + i × ratio, and at ratio 1 the file plays unchanged.
     constexpr int resamplerLatency = (int) juce::LagrangeInterpolator::getBaseLatency();
-}
 
-WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, double sourceOffset,
-                              juce::Range<double> loop, double speed,
-                              const float* gainValue, const float* panValue, const bool* muteValue,
-                              bool useLeftChannel, bool useRightChannel)
-    : WaveRegionAudioNode (file, range, sourceOffset, loop, speed, gainValue, panValue, muteValue,
-                           useLeftChannel, useRightChannel)
-{
-}
+    /** Scales samples in place to what adding them, scaled, to silence gives: 0 + x * gain,
+        four at a time where the processor can (the sum differs from the product where that
+        is -0).
+    */
+    void scaleOntoSilence (float* samples, float gain, int num) noexcept
+    {
+        int i = 0;
 
-WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, double sourceOffset,
-                              juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
-                              bool useLeftChannel, bool useRightChannel)
-    : WaveRegionAudioNode (file, range, sourceOffset, loop, speed, levels, useLeftChannel, useRightChannel)
-{
+       #if JUCE_USE_SSE_INTRINSICS
+        const __m128 g = _mm_set1_ps (gain), zero = _mm_setzero_ps();
+
+        for (; i + 4 <= num; i += 4)
+            _mm_storeu_ps (samples + i, _mm_add_ps (zero, _mm_mul_ps (_mm_loadu_ps (samples + i), g)));
+       #endif
+
+        for (; i < num; ++i)
+            samples[i] = 0.0f + samples[i] * gain;
+    }
 }
 
 void WaveAudioNode::resetResamplers() noexcept
@@ -35,34 +40,41 @@ void WaveAudioNode::resetResamplers() noexcept
     for (auto& r : resamplers)
         r.reset();
 
-    std::fill (std::begin (lastSamples), std::end (lastSamples), 0.0f);
     resamplersNeedPriming = true;
 }
 
 void WaveAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 {
-    CRASH_TRACER;
-    createReader();
-    sampleRate = info.sampleRate;
-    readFileSampleRate();
+    prepareReader (info);
     resetResamplers();
-}
-
-juce::int64 WaveAudioNode::sourceSampleAt (double editSeconds) const noexcept
-{
-    // One expression for both ends of every block, so that the end of one block and the
-    // start of the next always round to the same sample.
-    return (juce::int64) ((editSeconds - editTime.getStart() + offset) * speedRatio * fileSampleRate + 0.5);
 }
 
 void WaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
-    if (reader == nullptr)
-        return;
+    moveReaderAheadOfBlock (rc, resamplerLatency);
+}
 
-    // Moving the position early lets the cache fetch the pages this block will read.
-    const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
-    reader->readPosition = reader->positionInLoop (sourceSampleAt (window.editRange1.getStart()) + resamplerLatency);
+bool WaveAudioNode::readStraightIntoSilentBlock (const AudioRenderContext& rc, AudioFileCache::Reader& r, juce::int64 first,
+                                                 ChannelGains gains)
+{
+    const int n = rc.numSamples;
+
+    if (! readFrames (rc, r, first, n, *rc.audioBuffer, rc.startSample))
+        return false;
+
+    // The values adding the scaled frames into the silent block gives: the right channel,
+    // added first, is copied (its gain applied where it is not 1); the left one is added
+    // to the zeros.
+    auto* left = rc.audioBuffer->getWritePointer (0, rc.startSample);
+    auto* right = rc.audioBuffer->getWritePointer (1, rc.startSample);
+    lastSamples[1] = right[n - 1] * gains.right;
+    lastSamples[0] = left[n - 1] * gains.left;
+
+    if (gains.right != 1.0f)
+        juce::FloatVectorOperations::multiply (right, gains.right, n);
+
+    scaleOntoSilence (left, gains.left, n);
+    return true;
 }
 
 void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<double> editRange)
@@ -72,6 +84,10 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     if (rc.audioBuffer == nullptr || n <= 0 || reader == nullptr || editRange.getStart() >= editTime.getEnd())
         return;
 
+    // A render call keeps its own reference, so that releasing the node's reader on
+    // another call cannot free it mid-read.
+    const AudioFileCache::Reader::Ptr activeReader (reader);
+
     if (fileSampleRate <= 0.0 && ! readFileSampleRate())
         return;
 
@@ -80,12 +96,7 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     const bool followsPreviousBlock = (rc.continuity & continuityMask) == AudioRenderContext::contiguous;
 
     if (! followsPreviousBlock && ! resamplersNeedPriming)
-    {
-        for (auto& r : resamplers)
-            r.reset();
-
-        resamplersNeedPriming = true;
-    }
+        resetResamplers();
 
     const int totalDestChannels = rc.audioBuffer->getNumChannels();
     const int destChannels = std::min (totalDestChannels, maxChannels);
@@ -103,34 +114,30 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     // to produce; otherwise their history already holds them.
     const int numToPrime = (resamplersNeedPriming && ! unitRatio) ? resamplerLatency : 0;
     const int numToRead = unitRatio ? n : (int) count + 2 + numToPrime;
+    const auto gains = gainsForBlock (rc, totalDestChannels);
+
+    const bool readsStraight = unitRatio && totalDestChannels == 2 && rc.audioBuffer->hasBeenCleared()
+                                 && gains.left != 0.0f && gains.right != 0.0f && blendLengthFor (rc, true) == 0;
+
+    if (readsStraight)
+    {
+        if (readStraightIntoSilentBlock (rc, *activeReader, p0, gains))
+        {
+            if (! resamplersNeedPriming)
+                resetResamplers();
+
+            return;
+        }
+
+        // What the read delivered goes: the block is silent again, as the fade from the
+        // last sample below expects. The file is not asked again: a live block waits once.
+        rc.audioBuffer->clear();
+    }
 
     AudioScratchBuffer scratch (std::min (destChannels, 2), numToRead);
-    reader->readPosition = reader->positionInLoop (unitRatio ? p0 : p0 + resamplerLatency - numToPrime);
-    const bool readOk = reader->readSamples (numToRead, scratch.buffer, 0, useLeft, useRight,
-                                             rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
-
-    const bool dragging = rc.playHead.userDragging;
-    int fadeLength = failedReadFadeLength;
-
-    if (readOk)
-        fadeLength = ! rc.blendsFromPreviousBlock() ? 0 : (dragging ? draggingFadeLength : jumpFadeLength);
-
-    const bool muted = mute != nullptr ? *mute : clipLevels.isMuted();
-    const float g = muted ? 0.0f : (gain != nullptr ? *gain : clipLevels.getGain());
-    float leftGain = g, rightGain = g;
-
-    if (totalDestChannels >= 2)
-    {
-        const float p = pan != nullptr ? *pan : clipLevels.getPan();
-        leftGain = g - p * g;
-        rightGain = g + p * g;
-    }
-
-    if (dragging)
-    {
-        leftGain *= 0.4f;
-        rightGain *= 0.4f;
-    }
+    const bool readOk = ! readsStraight
+                         && readFrames (rc, *activeReader, unitRatio ? p0 : p0 + resamplerLatency - numToPrime, numToRead,
+                                        scratch.buffer);
 
     // Each channel is resampled into a row of its own and faded there, so that the
     // crossfade never touches what other nodes have already added to the block.
@@ -138,16 +145,16 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     auto* out = rendered.buffer.getWritePointer (0);
     const double ratio = (double) count / (double) n;
     const int sourceChannels = scratch.buffer.getNumChannels();
-    const int fadeSamples = std::min (fadeLength, n);
+    const int fadeSamples = std::min (blendLengthFor (rc, readOk), n);
 
     for (int c = destChannels; --c >= 0;)
     {
-        const float channelGain = (c & 1) == 0 ? leftGain : rightGain;
+        const float channelGain = gains.of (c);
+        const auto* in = scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1));
 
         // Nothing to blend: the scaled frames go straight into the block.
         if (readOk && unitRatio && fadeSamples <= 0)
         {
-            const auto* in = scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1));
             rc.audioBuffer->addFrom (c, rc.startSample, in, n, channelGain);
             lastSamples[c] = in[n - 1] * channelGain;
             continue;
@@ -158,12 +165,10 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
         // A failed read leaves silence, not what the resampler's history still holds.
         if (readOk && unitRatio)
         {
-            juce::FloatVectorOperations::copyWithMultiply (out, scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1)),
-                                                           channelGain, n);
+            juce::FloatVectorOperations::copyWithMultiply (out, in, channelGain, n);
         }
         else if (readOk)
         {
-            const auto* in = scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1));
             auto& resampler = resamplers[c];
 
             if (numToPrime > 0)
@@ -172,38 +177,18 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
                 resampler.process (1.0, in, discarded, numToPrime);
             }
 
-            resampler.processAdding (ratio, in + numToPrime, out, n, numToRead - numToPrime, 0,
-                                     (c & 1) == 0 ? leftGain : rightGain);
+            resampler.processAdding (ratio, in + numToPrime, out, n, numToRead - numToPrime, 0, channelGain);
         }
 
-        if (fadeSamples > 0)
-        {
-            const float last = lastSamples[c];
-
-            for (int i = 0; i < fadeSamples; ++i)
-            {
-                const float a = (float) i / (float) fadeSamples;
-                out[i] = (1.0f - a) * last + a * out[i];
-            }
-        }
-
-        lastSamples[c] = out[n - 1];
-        rc.audioBuffer->addFrom (c, rc.startSample, out, n);
+        blendAndAdd (rc, c, out, n, fadeSamples);
     }
 
     // After a read that failed, or a block that bypassed them, the resamplers' history
     // no longer matches the position of the next block: they start afresh.
     if (readOk && ! unitRatio)
-    {
         resamplersNeedPriming = false;
-    }
     else if (! resamplersNeedPriming)
-    {
-        for (auto& r : resamplers)
-            r.reset();
-
-        resamplersNeedPriming = true;
-    }
+        resetResamplers();
 }
 
 } // namespace quorvelle_engine

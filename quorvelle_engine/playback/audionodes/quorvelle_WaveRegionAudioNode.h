@@ -16,6 +16,31 @@ namespace quorvelle_engine
 class WaveRegionAudioNode : public AudioNode
 {
 public:
+    /** Edit time x plays source sample (x - editTime start + offset) * speedRatio * file
+        rate, wrapped into the loop section when there is one. offset is added to the time
+        into the range before the speed ratio scales it; the loop section is in seconds of
+        the file, already multiplied by the speed ratio (start = end for no loop);
+        speedRatio is source seconds per edit second. gain (linear), pan (-1 left .. +1
+        right) and mute point to live values that are read once per block and must outlive
+        the node; null means 1, 0 and not muted.
+    */
+    WaveRegionAudioNode (const AudioFile& source,
+                         juce::Range<double> editTime,
+                         double offset,
+                         juce::Range<double> loopSection,
+                         double speedRatio,
+                         const float* gain, const float* pan, const bool* mute,
+                         bool useLeftChannel, bool useRightChannel);
+
+    /** The same, reading a clip's live levels, which the node keeps alive. */
+    WaveRegionAudioNode (const AudioFile& source,
+                         juce::Range<double> editTime,
+                         double offset,
+                         juce::Range<double> loopSection,
+                         double speedRatio,
+                         const ClipLevelPointers& levels,
+                         bool useLeftChannel, bool useRightChannel);
+
     void getAudioNodeProperties (AudioNodeProperties&) override;
     bool pruneInputs (bool keepAudio, bool keepMidi) override   { juce::ignoreUnused (keepMidi); return keepAudio; }
     void releaseAudioNodeResources() override                    { reader = nullptr; }
@@ -37,26 +62,6 @@ public:
     static constexpr int jumpFadeLength = 10, draggingFadeLength = 40, failedReadFadeLength = 40;
 
 protected:
-    /** See the subclasses for what the values mean. gain, pan and mute point to live
-        values read once per block that must outlive the node; null means 1, 0 and not muted.
-    */
-    WaveRegionAudioNode (const AudioFile& source,
-                         juce::Range<double> editTime,
-                         double offset,
-                         juce::Range<double> loopSection,
-                         double speedRatio,
-                         const float* gain, const float* pan, const bool* mute,
-                         bool useLeftChannel, bool useRightChannel);
-
-    /** Reads gain, pan and mute through the clip's level pointers. */
-    WaveRegionAudioNode (const AudioFile& source,
-                         juce::Range<double> editTime,
-                         double offset,
-                         juce::Range<double> loopSection,
-                         double speedRatio,
-                         const ClipLevelPointers& levels,
-                         bool useLeftChannel, bool useRightChannel);
-
     /** Renders the part of a block that plays editRange (which never crosses the loop end). */
     virtual void renderSection (const AudioRenderContext&, juce::Range<double> editRange) = 0;
 
@@ -67,6 +72,55 @@ protected:
         when the rate is not known yet.
     */
     bool readFileSampleRate();
+
+    /** For prepareAudioNodeToPlay: opens the reader, takes the rates and forgets the last
+        samples of an earlier play.
+    */
+    void prepareReader (const AudioNodePrepareInfo&);
+
+    /** The source sample that an edit time plays, rounded to the nearest: one expression
+        for both ends of every block, so that the end of one block and the start of the
+        next always round to the same sample.
+    */
+    juce::int64 sourceSampleAt (double editSeconds) const noexcept;
+
+    /** For prepareForNextBlock: moves the reader to the source sample the block's start
+        plays, plus lead, so that the cache fetches the pages the block will read.
+    */
+    void moveReaderAheadOfBlock (const AudioRenderContext&, int lead) noexcept;
+
+    /** Reads count frames from source sample first on (wrapped into the loop) into frames
+        from sample startOffset on, waiting for the cache as long as a live or an offline
+        block may; false when not all of them could be delivered.
+    */
+    bool readFrames (const AudioRenderContext&, AudioFileCache::Reader&, juce::int64 first, int count,
+                     juce::AudioBuffer<float>& frames, int startOffset = 0) const;
+
+    /** The gains of a block's even and odd output channels: the live gain (0 while muted)
+        split by the pan when the block has two channels or more, at 0.4 of that while the
+        play head is dragged.
+    */
+    struct ChannelGains
+    {
+        float left, right;
+        float of (int channel) const noexcept   { return (channel & 1) == 0 ? left : right; }
+    };
+
+    ChannelGains gainsForBlock (const AudioRenderContext&, int numBlockChannels) const noexcept;
+
+    /** How many samples a block blends in from the previous block's last one: none where
+        it follows on (and where an offline render starts or jumps), a short fade after a
+        jump, a longer one while the play head is dragged or after a read that failed.
+    */
+    static int blendLengthFor (const AudioRenderContext&, bool readOk) noexcept;
+
+    /** Blends the first blendLength samples of out (n samples) in from channel's last
+        sample, keeps out's last sample as the channel's, and adds out into the block.
+    */
+    void blendAndAdd (const AudioRenderContext&, int channel, float* out, int n, int blendLength) noexcept;
+
+    /** The last sample each output channel got: the start of the next block's blend. */
+    float lastSamples[maxChannels] = {};
 
     const juce::Range<double> editTime;
     const juce::Range<double> loopSection;

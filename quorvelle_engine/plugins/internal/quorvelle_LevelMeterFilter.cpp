@@ -19,7 +19,6 @@ LevelMeterFilter::LevelMeterFilter (const AudioFilterCreationInfo& info)
 {
     CRASH_TRACER;
     showMidi.referTo (state, ModelIds::showMidi, &edit.getUndoManager(), false);
-    measurer.addClient (*this);
     measurer.setMidiEnabled (showMidi.get());
 }
 
@@ -27,7 +26,6 @@ LevelMeterFilter::~LevelMeterFilter()
 {
     stopTimer();
     notifyListenersOfDeletion();
-    measurer.removeClient (*this);
 }
 
 juce::ValueTree LevelMeterFilter::create()

@@ -10,11 +10,12 @@ namespace quorvelle_engine
 
 //==============================================================================
 /** A plug-in of type "level" that measures the audio and MIDI passing through it for
-    the meter on its tile and, while it sits on a track, tells the control surfaces that
-    track's level every 20 ms. It does not change the audio and can't be switched off.
+    the meters shown on it (its tile's, the properties panel's) and, while it sits on a
+    track, tells the control surfaces that track's level every 20 ms. It does not change
+    the audio and can't be switched off. With no meter shown it measures nothing: a render
+    or a closed window pays nothing for it.
 */
 class LevelMeterFilter  : public AudioFilter,
-                          public LevelWatcher,
                           private juce::Timer
 {
 public:
@@ -34,6 +35,7 @@ public:
     juce::String getTooltip() override                      { return TRANS("Level meter plugin") + "$levelmeterplugin"; }
     int getNumOutputChannels (int numInputs) override       { return std::min (numInputs, 2); }
     bool needsWholeBlocks() override                        { return false; }
+    bool neverThrowsWhileProcessing() override              { return true; }
     bool canBeDisabled() override                           { return false; }
 
     /** Copies `showMidi` when the tree holds it. */
@@ -49,8 +51,8 @@ public:
 
     void deinitialiseFilter() override;
 
-    /** Measures the block (at most two channels of it) and its MIDI, whether or not the
-        plug-in is enabled; the samples are left as they are.
+    /** Measures the block (at most two channels of it) and its MIDI for the meters shown
+        on the plug-in, whether or not it is enabled; the samples are left as they are.
     */
     void applyToBuffer (const AudioRenderContext&) override;
 

@@ -44,6 +44,7 @@ public:
     juce::String getShortName() override                    { return "VolPan"; }
     int getNumOutputChannels (int) override                 { return 2; }
     bool needsWholeBlocks() override                        { return false; }
+    bool neverThrowsWhileProcessing() override              { return true; }
 
     /** Copies the volume, pan, pan law, MIDI and VCA settings that the tree holds. */
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;

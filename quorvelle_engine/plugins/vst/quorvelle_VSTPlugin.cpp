@@ -29,6 +29,9 @@ namespace
 {
     const juce::Identifier textId ("__TEXT");
 
+    /** The plug-in format of the effect suite, whose effects are part of this program. */
+    const juce::String ownEffectsFormatName ("QuorvelleInternal");
+
     void writeLogLine (const juce::String& text)
     {
         if (juce::Logger::getCurrentLogger() != nullptr)
@@ -62,7 +65,7 @@ namespace
 }
 
 //==============================================================================
-/** Tells the user once, on the message thread, that a block was given back unprocessed. */
+/** Tells the user once, on the message thread, that a block failed. */
 struct VSTPlugin::FaultReporter  : public juce::AsyncUpdater
 {
     explicit FaultReporter (VSTPlugin& p) : plugin (p) {}
@@ -280,7 +283,7 @@ void VSTPlugin::createInstance()
         auto wrapper = std::make_unique<PluginInstanceWrapper> (*this, PluginInstanceWrapper::createID (edit.getInstanceNumber(),
                                                                                                     (juce::uint32) itemID.getItemID()));
         // The effect suite's plug-ins are part of this program: never in the plug-in host.
-        if (! createInProcess && description.pluginFormatName != "QuorvelleInternal")
+        if (! createInProcess && description.pluginFormatName != ownEffectsFormatName)
         {
             wrapper->setInstance (PluginProcessManager::createHostedInstance (description, rate, block, error));
 
@@ -298,6 +301,7 @@ void VSTPlugin::createInstance()
         windowState.deleteWindow();
 
         const juce::ScopedLock sl (instanceLock);
+        instanceIsOwnEffect = description.pluginFormatName == ownEffectsFormatName && wrapper->getInstance() != nullptr;
         pluginInstance = std::move (wrapper);
     });
 
@@ -892,6 +896,14 @@ void VSTPlugin::reportProcessingFault()
 
 void VSTPlugin::handleProcessingFault()
 {
+    if (failedBlockSilenced.load())
+    {
+        writeLogLine ("*** ERROR: Plugin \"" + getName() + "\" failed while processing: the failed blocks were silenced");
+        showBubbleMessageError (TRANS("The plugin \"XZZX\" failed while processing; the failed blocks were silenced")
+                                  .replace ("XZZX", getName()));
+        return;
+    }
+
     writeLogLine ("*** ERROR: Plugin \"" + getName() + "\" failed while processing: the failed blocks were passed through unprocessed");
     showBubbleMessageError (TRANS("The plugin \"XZZX\" failed while processing; the failed blocks were passed through unprocessed")
                               .replace ("XZZX", getName()));
@@ -1059,16 +1071,19 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
         juce::AudioBuffer<float> view = widened ? juce::AudioBuffer<float> (widenedChannels, n, 0, rc.numSamples)
                                                 : juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), n, rc.startSample, rc.numSamples);
 
+        const float dry = dryGain->getCurrentValue();
+        const float wet = wetGain->getCurrentValue();
+        const bool mixesDryIn = dry > 0.00004f;
+
         // Kept so that a block the instance throws on, or fills with samples that are
-        // not numbers, can be passed on unprocessed.
-        const bool canRestore = inputCopy.getNumChannels() >= n && inputCopy.getNumSamples() >= rc.numSamples;
+        // not numbers, can be passed on unprocessed, and for the dry level. The suite's
+        // own effects need it for the dry level only.
+        const bool canRestore = (mixesDryIn || ! instanceIsOwnEffect)
+                                  && inputCopy.getNumChannels() >= n && inputCopy.getNumSamples() >= rc.numSamples;
 
         if (canRestore)
             for (int c = 0; c < n; ++c)
                 inputCopy.copyFrom (c, 0, view, c, 0, rc.numSamples);
-
-        const float dry = dryGain->getCurrentValue();
-        const float wet = wetGain->getCurrentValue();
 
         auto applyWet = [&]
         {
@@ -1095,10 +1110,15 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
         if (failed || ! allSamplesFinite (view, 0, rc.numSamples))
         {
             if (canRestore)
+            {
                 for (int c = 0; c < n; ++c)
                     view.copyFrom (c, 0, inputCopy, c, 0, rc.numSamples);
+            }
             else
+            {
                 view.clear();
+                failedBlockSilenced.store (true);
+            }
 
             reportProcessingFault();
         }
@@ -1106,7 +1126,7 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
         {
             applyWet();
 
-            if (dry > 0.00004f && canRestore)
+            if (mixesDryIn && canRestore)
                 for (int c = 0; c < n; ++c)
                 {
                     if (dry == 1.0f)

@@ -69,6 +69,9 @@ public:
     double getTailLength() override;
     bool getMidiProgramName (int program, int bank, juce::String& name) override;
     bool needsWholeBlocks() override                        { return false; }
+
+    /** The wrapper catches what the instance throws, and mends or silences the block. */
+    bool neverThrowsWhileProcessing() override              { return true; }
     bool hasNoWorkingInstance() override;
 
     /** No working instance, for a reason the load reported. */
@@ -212,6 +215,16 @@ private:
 
     /** The block as it came in, so that a block the instance spoils can be given back. */
     juce::AudioBuffer<float> inputCopy;
+
+    /** The instance is one of the effect suite's, which are part of this program: they
+        process the block in place, throw nothing and flush what is not finite, so the
+        block is copied only when the dry level mixes it back in; a block one of them
+        spoils all the same is silenced instead of given back. Set with the instance.
+    */
+    bool instanceIsOwnEffect = false;
+
+    /** A failed block was silenced rather than passed on unprocessed (see above). */
+    std::atomic<bool> failedBlockSilenced { false };
 
     // The extra input channels an instance with more inputs than the block's buffer runs
     // on, and the channel list it is given (the buffer's channels, then these).

@@ -283,6 +283,41 @@ TEST_F (PluginNodeTest, APluginThatThrowsIsBypassedReportedAndPlaybackGoesOn)
     EXPECT_FLOAT_EQ (r.buffer.getSample (0, 3), 0.5f * PositionSourceNode::valueAt (0, start + 3));
 }
 
+TEST_F (PluginNodeTest, APluginThatNeverThrowsRunsOnTheBlockWithoutACopyToGiveBack)
+{
+    // The node keeps a copy of each block only for a plug-in that may throw: one that says
+    // it never does and throws all the same leaves its failed block silent (the copy it was
+    // not given), then is bypassed like any plug-in that failed.
+    struct Case { bool claimsNeverToThrow; bool failedBlockIsTheInput; };
+
+    for (auto c : { Case { false, true }, Case { true, false } })
+    {
+        SCOPED_TRACE (c.claimsNeverToThrow ? "never throws" : "may throw");
+        auto* f = insertTestFilter<ThrowingTestFilter> (list());
+        ASSERT_NE (f, nullptr);
+        f->claimsNeverToThrow = c.claimsNeverToThrow;
+
+        std::unique_ptr<AudioNode> node (f->createAudioNode (new PositionSourceNode(), false));
+        FilterBlockRenderer r (2, 128, 44100.0);
+        r.prepare ({ node.get() });
+
+        for (int block = 0; block < 2; ++block)
+        {
+            const auto start = r.samplesDone;
+            ASSERT_NO_THROW (r.renderBlock());
+            const bool expectInput = block > 0 || c.failedBlockIsTheInput;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 128; ++i)
+                    ASSERT_EQ (r.buffer.getSample (ch, i), expectInput ? PositionSourceNode::valueAt (ch, start + i) : 0.0f)
+                        << "block " << block << " channel " << ch << " sample " << i;
+        }
+
+        EXPECT_TRUE (f->hasFailedWhileProcessing());
+        node->releaseAudioNodeResources();
+    }
+}
+
 TEST_F (PluginNodeTest, SidechainInputIsAssembledFromTheWires)
 {
     edit->ensureNumberOfAudioTracks (2);

@@ -1,5 +1,6 @@
 // The stand-in Melodyne plug-in and ARA library of the tests.
 #include "quorvelle_FakeMelodyne.h"
+#include "../quorvelle_BareTestInstance.h"
 #include <quorvelle_engine/plugins/ara/quorvelle_MelodyneInstanceFactory.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 
@@ -271,11 +272,11 @@ struct FakeMelodyne::Impl
     /** An instance that plays its renderer's regions: at the play head's time it reads each
         region's source through the host's audio access, where the region covers the time.
     */
-    struct Instance  : public juce::AudioPluginInstance
+    struct Instance  : public BareTestInstance
     {
         Instance (Impl& i, const juce::PluginDescription& d)
-            : AudioPluginInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                                    .withOutput ("Out", juce::AudioChannelSet::stereo())),
+            : BareTestInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                 .withOutput ("Out", juce::AudioChannelSet::stereo())),
               impl (i), description (d), entryPoint (i, i.newRef())
         {
             ++fake().instancesMade;
@@ -289,20 +290,6 @@ struct FakeMelodyne::Impl
         }
 
         const juce::String getName() const override                                 { return description.name; }
-        void prepareToPlay (double, int) override                                   {}
-        void releaseResources() override                                            {}
-        double getTailLengthSeconds() const override                                { return 0.0; }
-        bool acceptsMidi() const override                                           { return false; }
-        bool producesMidi() const override                                          { return false; }
-        juce::AudioProcessorEditor* createEditor() override                         { return nullptr; }
-        bool hasEditor() const override                                             { return false; }
-        int getNumPrograms() override                                               { return 1; }
-        int getCurrentProgram() override                                            { return 0; }
-        void setCurrentProgram (int) override                                       {}
-        const juce::String getProgramName (int) override                            { return {}; }
-        void changeProgramName (int, const juce::String&) override                  {}
-        void getStateInformation (juce::MemoryBlock&) override                      {}
-        void setStateInformation (const void*, int) override                        {}
 
         void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
         {

@@ -311,6 +311,43 @@ TEST_F (PluginsOnTracksTest, LevelMeterMeasuresWithoutChangingTheAudio)
     meter->measurer.removeClient (watcher);
 }
 
+TEST_F (PluginsOnTracksTest, LevelMeterMeasuresOnlyWhileAMeterIsShownOnIt)
+{
+    // A track's own meter plug-in, initialised as a render initialises it, with no meter
+    // shown on it: its measurer has nobody to measure for.
+    auto* track = edit->insertNewAudioTrack ({}, nullptr);
+    auto* meter = findFilter<LevelMeterFilter> (*track);
+    ASSERT_NE (meter, nullptr);
+    initialise (*meter);
+    EXPECT_EQ (meter->measurer.getNumClients(), 0);
+
+    juce::AudioBuffer<float> loud (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (loud.getWritePointer (c), 0.5f, blockSize);
+
+    AudioRenderContext rc { playHead, { 0.0, 0.001 }, &loud, 0, blockSize, nullptr };
+    meter->applyToBuffer (rc);
+
+    // A meter shown afterwards starts from silence and sees the blocks from then on.
+    LevelWatcher shown;
+    meter->measurer.addClient (shown);
+    EXPECT_EQ (meter->measurer.getNumClients(), 1);
+    EXPECT_EQ (shown.levels[0].dB, -100.0f);
+
+    juce::AudioBuffer<float> quieter (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (quieter.getWritePointer (c), 0.25f, blockSize);
+
+    AudioRenderContext rc2 { playHead, { 0.0, 0.001 }, &quieter, 0, blockSize, nullptr };
+    meter->applyToBuffer (rc2);
+    EXPECT_NEAR (shown.levels[0].dB, 20.0 * std::log10 (0.25), 0.01);
+    EXPECT_NEAR (shown.levels[1].dB, 20.0 * std::log10 (0.25), 0.01);
+
+    // Hidden again, nobody is measured for.
+    meter->measurer.removeClient (shown);
+    EXPECT_EQ (meter->measurer.getNumClients(), 0);
+}
+
 TEST_F (PluginsOnTracksTest, LevelMeterMeasuresMidiOnlyWhenShown)
 {
     auto* track = edit->insertNewAudioTrack ({}, nullptr);

@@ -2,6 +2,7 @@
 // change: a new parameter list is fetched only when the instance says its parameters
 // changed.
 #include "../quorvelle_ExternalPluginTestHelpers.h"
+#include "../quorvelle_BareTestInstance.h"
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -9,29 +10,12 @@ using namespace quorvelle_test;
 namespace
 {
     /** An instance that counts how often its host asks it to rebuild its parameter list. */
-    struct CountingInstance  : public juce::AudioPluginInstance
+    struct CountingInstance  : public BareTestInstance
     {
         explicit CountingInstance (std::shared_ptr<std::atomic<int>> counter) : refreshes (std::move (counter)) {}
 
         void refreshParameterList() override                            { ++*refreshes; }
-
-        void fillInPluginDescription (juce::PluginDescription& d) const override   { d.name = getName(); }
         const juce::String getName() const override                    { return "Counting"; }
-        void prepareToPlay (double, int) override                      {}
-        void releaseResources() override                               {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override                   { return 0.0; }
-        bool acceptsMidi() const override                              { return false; }
-        bool producesMidi() const override                             { return false; }
-        juce::AudioProcessorEditor* createEditor() override            { return nullptr; }
-        bool hasEditor() const override                                { return false; }
-        int getNumPrograms() override                                  { return 1; }
-        int getCurrentProgram() override                               { return 0; }
-        void setCurrentProgram (int) override                          {}
-        const juce::String getProgramName (int) override               { return {}; }
-        void changeProgramName (int, const juce::String&) override     {}
-        void getStateInformation (juce::MemoryBlock&) override         {}
-        void setStateInformation (const void*, int) override           {}
 
         std::shared_ptr<std::atomic<int>> refreshes;
     };

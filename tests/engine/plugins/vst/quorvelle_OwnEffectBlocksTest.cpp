@@ -1,0 +1,138 @@
+// How the plug-in wrapper runs an effect of the suite's own format: in place, with the block
+// kept aside only while the dry level mixes it back in, so that a block such an effect spoils
+// all the same is silenced (or, with a dry level, passed on unprocessed), and reported once
+// with what became of it.
+
+#include "plugins/quorvelle_ExternalPluginTestHelpers.h"
+#include "plugins/quorvelle_BareTestInstance.h"
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
+#include <quorvelle_effects/framework/quorvelle_PluginType.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <stdexcept>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    enum class HalverFault { none, notANumber, throws };
+
+    /** An effect of the suite's format that halves its block in place, or spoils it. */
+    struct HalvingEffect  : public BareTestInstance
+    {
+        explicit HalvingEffect (std::shared_ptr<std::atomic<HalverFault>> f)
+            : BareTestInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                 .withOutput ("Out", juce::AudioChannelSet::stereo())),
+              fault (std::move (f))
+        {
+        }
+
+        void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
+        {
+            if (fault->load() == HalverFault::throws)
+                throw std::runtime_error ("spoilt");
+
+            b.applyGain (0.5f);
+
+            if (fault->load() == HalverFault::notANumber)
+                b.setSample (1, b.getNumSamples() / 2, std::numeric_limits<float>::quiet_NaN());
+        }
+
+        void fillInPluginDescription (juce::PluginDescription& d) const override   { d = quorvelle::createPluginDescription (info()); }
+        const juce::String getName() const override                    { return info().name; }
+
+        static quorvelle::EffectInfo info()
+        {
+            quorvelle::EffectInfo i;
+            i.name = i.descriptiveName = i.identifier = "#QTest Halver";
+            i.manufacturerName = "Quorvelle";
+            i.version = "1.0.0";
+            return i;
+        }
+
+        std::shared_ptr<std::atomic<HalverFault>> fault;
+    };
+
+    struct HalvingType  : public quorvelle::PluginTypeBase
+    {
+        explicit HalvingType (std::shared_ptr<std::atomic<HalverFault>> f)
+            : PluginTypeBase (HalvingEffect::info().name, quorvelle::createPluginDescription (HalvingEffect::info())),
+              fault (std::move (f))
+        {
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> createInstance() override  { return std::make_unique<HalvingEffect> (fault); }
+        juce::PluginDescription getPluginDescription() override               { return description; }
+        juce::String getIdentifier() override                                 { return identifier; }
+
+        std::shared_ptr<std::atomic<HalverFault>> fault;
+    };
+}
+
+TEST_F (EditTest, AnOwnEffectRunsInPlaceAndASpoiltBlockIsSilencedUnlessTheDryLevelKeepsTheInput)
+{
+    auto fault = std::make_shared<std::atomic<HalverFault>> (HalverFault::none);
+    HalvingType type (fault);
+    quorvelle::installEffectSuite (filterManager());
+
+    constexpr double rate = 44100.0, seconds = 0.5;
+    constexpr int numFrames = (int) (rate * seconds);
+    ScopedTempFolder temp;
+    const auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
+    const auto input = readWholeFile (sine);
+
+    struct Case { const char* name; HalverFault fault; float dry; float expectedGain; const char* report; };
+    const Case cases[] = {
+        { "halved",                         HalverFault::none,       0.0f, 0.5f, nullptr },
+        { "halved, with the dry level",     HalverFault::none,       0.5f, 1.0f, nullptr },
+        { "not a number: silenced",         HalverFault::notANumber, 0.0f, 0.0f, "the failed blocks were silenced" },
+        { "thrown: silenced",               HalverFault::throws,     0.0f, 0.0f, "the failed blocks were silenced" },
+        { "not a number, dry: unprocessed", HalverFault::notANumber, 0.5f, 1.0f, "the failed blocks were passed through unprocessed" },
+        { "thrown, dry: unprocessed",       HalverFault::throws,     0.5f, 1.0f, "the failed blocks were passed through unprocessed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CapturingLogger logger;
+        TestCallouts::get().bubbleErrors.clear();
+        fault->store (c.fault);
+
+        auto state = VSTPlugin::create (type.getPluginDescription());
+        state.setProperty (ModelIds::dry, c.dry, nullptr);
+        auto edit = createEditWithPlugin (sine, state);
+        auto* plugin = findExternalPlugin (*edit);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NE (dynamic_cast<HalvingEffect*> (plugin->getAudioPluginInstance()), nullptr) << plugin->getLoadError();
+
+        const auto out = renderEdit (*edit, temp.folder.getChildFile ("out.wav"), seconds, rate);
+        ASSERT_EQ (out.getNumSamples(), numFrames);
+
+        float worst = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numFrames; ++i)
+                worst = std::max (worst, std::abs (out.getSample (ch, i) - c.expectedGain * input.getSample (ch, i)));
+
+        EXPECT_LT (worst, 1.0e-6f);
+        EXPECT_GT (input.getMagnitude (0, numFrames), 0.2f);
+
+        pumpMessageLoop (50);
+        int reports = 0;
+
+        for (auto& line : logger.getLines())
+            if (line.startsWith ("*** ERROR: ") && line.contains ("failed while processing"))
+            {
+                ++reports;
+                EXPECT_TRUE (c.report != nullptr && line.contains (c.report)) << line;
+            }
+
+        EXPECT_EQ (reports, c.report != nullptr ? 1 : 0);
+        EXPECT_EQ (TestCallouts::get().bubbleErrors.size(), c.report != nullptr ? 1 : 0);
+    }
+
+    // The type goes with the test: so does its entry among the known plug-ins.
+    filterManager().knownPluginList.removeType (type.getPluginDescription());
+}
