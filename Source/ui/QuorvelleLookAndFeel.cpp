@@ -1207,6 +1207,11 @@ static bool isOnFolderTrack (const quorvelle_engine::TrackItem& item)
     return dynamic_cast<quorvelle_engine::FolderTrack*> (item.getTrack()) != nullptr;
 }
 
+QuorvelleLookAndFeel::TrackItemLook QuorvelleLookAndFeel::getTrackItemLook() const
+{
+    return { { 0.1f, 0.6f }, 0.0f, 0x7f, 0x99, 0x33, {}, 0x99, 0x19, 1.0f, true };
+}
+
 void QuorvelleLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackItem* item, Rectangle<float> area)
 {
     if (item == nullptr)
@@ -1221,28 +1226,34 @@ void QuorvelleLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackIt
         return;
     }
 
-    const float w = area.getWidth(), h = area.getHeight();
-
     if (auto* marker = dynamic_cast<quorvelle_engine::MarkerClip*> (item))
     {
-        auto shape = createClipShapePath (area);
+        const auto look = getTrackItemLook();
         const auto c = getPaletteColourForHue (marker->getColour().getHue());
+        const auto ring = look.markerRingColour.value_or (c);
+        auto shape = createClipShapePath (area);
 
         if (isLowDetailDrawing())
-            g.setColour (withAlphaByte (c, 0x7f));
+            g.setColour (withAlphaByte (c, look.markerLowDetailAlpha));
         else
-            g.setGradientFill (verticalGradient (withAlphaByte (c, 0x99), area.getY(), withAlphaByte (c, 0x33), area.getBottom()));
+            g.setGradientFill (verticalGradient (withAlphaByte (c, look.markerTopAlpha), area.getY(),
+                                                 withAlphaByte (c, look.markerBottomAlpha), area.getBottom()));
 
         g.fillPath (shape);
 
         Path outline;
         juce::PathStrokeType (1.0f).createStrokedPath (outline, shape);
 
-        g.setGradientFill (verticalGradient (withAlphaByte (c, 0x99), area.getY(), withAlphaByte (c, 0x19), area.getBottom()));
-        g.fillPath (scaledAboutCentre (outline, area, -1.0f, -1.0f));
-        g.setColour (withAlphaByte (sc().dark, 0xa3));
-        g.fillPath (scaledAboutCentre (outline, area, 1.0f, 1.0f));
-        juce::ignoreUnused (w, h);
+        g.setGradientFill (verticalGradient (withAlphaByte (ring, look.markerRingTopAlpha), area.getY(),
+                                             withAlphaByte (ring, look.markerRingBottomAlpha), area.getBottom()));
+        g.fillPath (scaledAboutCentre (outline, area, -look.markerRingInset, -look.markerRingInset));
+
+        if (look.markerHasOuterRing)
+        {
+            g.setColour (getItemFrameColour());
+            g.fillPath (scaledAboutCentre (outline, area, 1.0f, 1.0f));
+        }
+
         return;
     }
 
@@ -1253,9 +1264,8 @@ void QuorvelleLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackIt
         if (clip->isMuted())
             c = withAlphaTimes (c.withSaturation (0.1f), 0.5f);
 
-        const float alphas[2] = { 0.1f, 0.6f };
         drawItemBody (g, area, c);
-        drawItemGradientOutline (g, area, c, alphas);
+        drawItemGradientOutline (g, area, c, getTrackItemLook().clipOutlineAlphas);
     }
 }
 
@@ -1264,15 +1274,14 @@ void QuorvelleLookAndFeel::drawSelectedTrackItem (Graphics& g, quorvelle_engine:
     if (item == nullptr)
         return;
 
-    if (auto* marker = dynamic_cast<quorvelle_engine::MarkerClip*> (item))
+    if (dynamic_cast<quorvelle_engine::MarkerClip*> (item) != nullptr)
     {
-        juce::ignoreUnused (marker);
         Path outline;
         juce::PathStrokeType (1.0f).createStrokedPath (outline, createClipShapePath (area));
 
         g.setGradientFill (verticalGradient (withAlphaByte (sc().red, 0xff), area.getY(), withAlphaByte (sc().red, 0x99), area.getBottom()));
         g.fillPath (scaledAboutCentre (outline, area, -1.0f, -1.0f));
-        g.setColour (withAlphaByte (sc().dark, 0xa3));
+        g.setColour (getItemFrameColour());
         g.fillPath (scaledAboutCentre (outline, area, 1.0f, 1.0f));
         return;
     }
@@ -1281,7 +1290,7 @@ void QuorvelleLookAndFeel::drawSelectedTrackItem (Graphics& g, quorvelle_engine:
         return;
 
     const float alphas[2] = { 0.6f, 1.0f };
-    drawItemGradientOutline (g, area, sc().red, alphas);
+    drawItemGradientOutline (g, area.expanded (getTrackItemLook().selectedOutlineGrowth), sc().red, alphas);
 }
 
 void QuorvelleLookAndFeel::drawPositionLine (Graphics& g, Rectangle<float>& area, Colour colour)
