@@ -866,8 +866,30 @@ void QuorvelleLookAndFeel::drawTrackHeader (Graphics& g, Rectangle<int> area, Co
     g.setColour (withAlphaByte (sc().dark, 0x51));
     g.fillPath (shapes[1]);
 
-    g.setColour (c);
-    g.fillPath (shapes[0]);
+    // Between its rounded ends the body covers whole pixels from the inner area's left
+    // edge on: those rows are filled as a rectangle, the rest as the shape. The
+    // rasteriser gives the last pixel column before a right edge (the shape's, or the
+    // clip's where the shape reaches past it) a little less than full cover, so that
+    // column stays with the shape too.
+    auto middle = inner.reduced (0, 3);
+    middle.setRight (juce::jmin (middle.getRight(), g.getClipBounds().getRight()) - 1);
+
+    if (c.isOpaque() && ! middle.isEmpty())
+    {
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.excludeClipRegion (middle);
+            g.setColour (c);
+            g.fillPath (shapes[0]);
+        }
+
+        fillRectOpaque (g, middle, c);
+    }
+    else
+    {
+        g.setColour (c);
+        g.fillPath (shapes[0]);
+    }
 
     if (area.getHeight() > 50)
     {
@@ -889,8 +911,7 @@ void QuorvelleLookAndFeel::drawTrackHeaderOutline (Graphics& g, Rectangle<int> a
 
 void QuorvelleLookAndFeel::drawClipLaneBackground (Graphics& g)
 {
-    g.setColour (sc().trackItemHolder);
-    g.fillRect (g.getClipBounds());
+    fillRectOpaque (g, g.getClipBounds(), sc().trackItemHolder);
 }
 
 //==============================================================================
