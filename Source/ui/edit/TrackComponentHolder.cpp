@@ -101,7 +101,7 @@ void TrackComponentHolder::TrackResizerComp::paint (juce::Graphics& g)
     else if (isMouseOverOrDragging() && ! juce::ModifierKeys::currentModifiers.isAltDown())
         c = c.overlaidWith (withAlphaByte (schemeColours.glow, 0x80));
 
-    g.fillAll (c);
+    fillRectOpaque (g, getLocalBounds(), c);
 }
 
 juce::String TrackComponentHolder::TrackResizerComp::getTooltip()
@@ -429,7 +429,7 @@ void TrackComponentHolder::paint (juce::Graphics& g)
     for (auto* resizer : resizers)
         leaveOut (resizer);
 
-    g.fillAll (schemeColours.background);
+    fillRectOpaque (g, getLocalBounds(), schemeColours.background);
 }
 
 void TrackComponentHolder::paintOverChildren (juce::Graphics& g)
