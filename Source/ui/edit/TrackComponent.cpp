@@ -345,8 +345,7 @@ TrackComponent::TrackComponent (EditViewState& vs, SelectionManager& sm, Track& 
     frozenCover = std::make_unique<FrozenTrackCover>();
     frozenCover->setAlwaysOnTop (true);
     warningComponent = std::make_unique<TrackWarningComponent>();
-    // A scrolled row is painted as opaque but not marked so: see TrackComponentHolder::paint.
-    setOpaque (t.isFixed());
+    setOpaque (true);
     addAssignment (TRANS("Select"), selectActionID);
     addChildComponent (*warningComponent);
 
@@ -809,10 +808,9 @@ void TrackComponent::startDraggingTracks()
 
     if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
     {
-        const bool wasOpaque = isOpaque();
         setOpaque (false);
         container->startDragging (juce::var (new DraggedTracks (toDrag)), this, juce::ScaledImage(), false);
-        setOpaque (wasOpaque);
+        setOpaque (true);
     }
 }
 

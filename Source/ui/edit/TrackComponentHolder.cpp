@@ -47,8 +47,7 @@ void TrackComponentHolder::MarquisComponent::paint (juce::Graphics& g)
 TrackComponentHolder::TrackResizerComp::TrackResizerComp (Track& t, EditViewState& vs)
     : track (&t), viewState (vs)
 {
-    // As the rows: see TrackComponentHolder::paint.
-    setOpaque (t.isFixed());
+    setOpaque (true);
     setRepaintsOnMouseActivity (true);
 }
 
@@ -410,25 +409,6 @@ double TrackComponentHolder::getYForTrackIndex (double v)
 //==============================================================================
 void TrackComponentHolder::paint (juce::Graphics& g)
 {
-    // Only the rows and resizers of the fixed tracks, which lie over the scrolled ones,
-    // are marked opaque: for every child it paints, the framework takes each later
-    // opaque sibling out of the clip, and the list has two children per track, most of
-    // them out of view. The scrolled ones are left out of this fill here instead, as the
-    // framework left them out while they were marked opaque.
-    const auto clip = g.getClipBounds();
-
-    auto leaveOut = [&] (const juce::Component* c)
-    {
-        if (c != nullptr && ! c->isOpaque() && c->isVisible() && c->getBounds().intersects (clip))
-            g.excludeClipRegion (c->getBounds());
-    };
-
-    for (auto* row : rows)
-        leaveOut (row);
-
-    for (auto* resizer : resizers)
-        leaveOut (resizer);
-
     fillRectOpaque (g, getLocalBounds(), schemeColours.background);
 }
 
