@@ -12,6 +12,64 @@ bool isLowDetailDrawing()          { return lowDetail; }
 void setLowDetailDrawing (bool b)  { lowDetail = b; }
 
 //==============================================================================
+namespace
+{
+    /** A band of rows of one colour, as wide as the widest fill asked of it. */
+    struct SolidBand
+    {
+        juce::Colour colour;
+        juce::Image image;
+    };
+
+    constexpr int solidBandRows = 16;
+}
+
+void fillRectOpaque (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour)
+{
+    g.setColour (colour);
+
+    if (! colour.isOpaque() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        g.fillRect (area);
+        return;
+    }
+
+    area = area.getIntersection (g.getClipBounds());
+
+    if (area.isEmpty())
+        return;
+
+    // The header and lane colours of a screen: a few, used at every paint.
+    static std::array<SolidBand, 8> bands;
+    static size_t next = 0;
+    SolidBand* band = nullptr;
+
+    for (auto& b : bands)
+        if (b.image.isValid() && b.colour == colour)
+            band = &b;
+
+    if (band == nullptr)
+    {
+        band = &bands[next];
+        next = (next + 1) % bands.size();
+        band->colour = colour;
+        band->image = {};
+    }
+
+    if (band->image.getWidth() < area.getWidth())
+    {
+        band->image = juce::Image (juce::Image::RGB, juce::jmax (area.getWidth(), 256), solidBandRows, false);
+        band->image.clear (band->image.getBounds(), colour);
+    }
+
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (area);
+
+    for (int y = area.getY(); y < area.getBottom(); y += solidBandRows)
+        g.drawImageAt (band->image, area.getX(), y);
+}
+
+//==============================================================================
 juce::Colour getPaletteColour (int index)
 {
     static const juce::uint32 palette[] = { 0xffff4c4c, 0xffc5d962, 0xff93d962, 0xff41d980, 0xff4cc3ff,

@@ -33,6 +33,15 @@ bool isLowDetailDrawing();
 void setLowDetailDrawing (bool);
 
 //==============================================================================
+/** Fills the rectangle (within the clip) with an opaque colour, giving exactly the
+    pixels of fillRect: the software renderer sets an RGB image a pixel at a time for a
+    colour but copies whole rows of an RGB image, so the fill is drawn from kept bands of
+    the colour. A translucent colour, or a context that scales, gets fillRect itself.
+    Leaves the context's colour set to the colour, as fillRect's callers expect.
+*/
+void fillRectOpaque (juce::Graphics&, juce::Rectangle<int> area, juce::Colour);
+
+//==============================================================================
 /** The nine fixed track and clip colours: 0 0xffff4c4c, 1 0xffc5d962, 2 0xff93d962,
     3 0xff41d980, 4 0xff4cc3ff, 5 0xff4c88ff, 6 0xff9d62d9, 7 0xffd9418d, 8 0xffd941a5;
     white for any other index.

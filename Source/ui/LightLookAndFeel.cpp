@@ -4,11 +4,6 @@
 #include "ColourScheme.h"
 #include "DrawingHelpers.h"
 
-#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
-#include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
-#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
-#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
-
 using juce::Colour;
 namespace Colours = juce::Colours;
 using juce::Graphics;
@@ -51,11 +46,6 @@ namespace
     juce::ColourGradient upperHighlight (Rectangle<float> r)
     {
         return gradient (r.getY(), r.getY() + r.getHeight() * 0.5f, { { 0.0, at (sc().light, 0xff) }, { 1.0, at (sc().light, 0x21) } });
-    }
-
-    bool isOnFolderTrack (const quorvelle_engine::TrackItem& item)
-    {
-        return dynamic_cast<quorvelle_engine::FolderTrack*> (item.getTrack()) != nullptr;
     }
 }
 
@@ -436,72 +426,7 @@ void LightLookAndFeel::drawPanControl (Graphics& g, Rectangle<int>& area, float 
 }
 
 //==============================================================================
-void LightLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackItem* item, Rectangle<float> area)
+LightLookAndFeel::TrackItemLook LightLookAndFeel::getTrackItemLook() const
 {
-    if (item == nullptr)
-        return;
-
-    if (auto* collection = dynamic_cast<quorvelle_engine::CollectionClip*> (item))
-    {
-        if (! isOnFolderTrack (*collection) && collection->getNumClips() > 0)
-            if (auto* first = collection->getTrackItem (0))
-                drawTrackItem (g, first, area);
-
-        return;
-    }
-
-    if (auto* marker = dynamic_cast<quorvelle_engine::MarkerClip*> (item))
-    {
-        auto shape = createClipShapePath (area);
-        const auto c = getPaletteColourForHue (marker->getColour().getHue());
-
-        if (isLowDetailDrawing())
-            g.setColour (at (c, 0xb3));
-        else
-            g.setGradientFill (gradient (area.getY(), area.getBottom(), { { 0.0, at (c, 0x99) }, { 1.0, at (c, 0xcc) } }));
-
-        g.fillPath (shape);
-
-        Path outline;
-        juce::PathStrokeType (1.0f).createStrokedPath (outline, shape);
-        g.setGradientFill (gradient (area.getY(), area.getBottom(), { { 0.0, at (sc().light, 0x51) }, { 1.0, at (sc().light, 0x0a) } }));
-        g.fillPath (scaledAboutCentre (outline, area, -1.5f, -1.5f));
-        return;
-    }
-
-    if (auto* clip = dynamic_cast<quorvelle_engine::Clip*> (item))
-    {
-        auto c = getPaletteColourForHue (clip->getColour().getHue());
-
-        if (clip->isMuted())
-            c = withAlphaTimes (c.withSaturation (0.1f), 0.5f);
-
-        const float alphas[2] = { 0.32f, 0.32f };
-        drawItemBody (g, area, c);
-        drawItemGradientOutline (g, area, c, alphas);
-    }
-}
-
-void LightLookAndFeel::drawSelectedTrackItem (Graphics& g, quorvelle_engine::TrackItem* item, Rectangle<float> area)
-{
-    if (item == nullptr)
-        return;
-
-    if (dynamic_cast<quorvelle_engine::MarkerClip*> (item) != nullptr)
-    {
-        Path outline;
-        juce::PathStrokeType (1.0f).createStrokedPath (outline, createClipShapePath (area));
-
-        g.setGradientFill (gradient (area.getY(), area.getBottom(), { { 0.0, at (sc().red, 0xff) }, { 1.0, at (sc().red, 0x99) } }));
-        g.fillPath (scaledAboutCentre (outline, area, -1.0f, -1.0f));
-        g.setColour (at (sc().dark, 0x1e));
-        g.fillPath (scaledAboutCentre (outline, area, 1.0f, 1.0f));
-        return;
-    }
-
-    if (dynamic_cast<quorvelle_engine::CollectionClip*> (item) != nullptr && isOnFolderTrack (*item))
-        return;
-
-    const float alphas[2] = { 0.6f, 1.0f };
-    drawItemGradientOutline (g, area.expanded (1.0f), sc().red, alphas);
+    return { { 0.32f, 0.32f }, 1.0f, 0xb3, 0x99, 0xcc, sc().light, 0x51, 0x0a, 1.5f, false };
 }

@@ -42,8 +42,6 @@ public:
                                                bool isMouseOver, bool isButtonDown) override;
     void drawFlatStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown) override;
     void drawPanControl (juce::Graphics&, juce::Rectangle<int>& area, float position) override;
-    void drawTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) override;
-    void drawSelectedTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) override;
 
 protected:
     /** 0.3 for an active plug-in block, 1.0 for a lit mute, 0.8 for a lit solo or record
@@ -65,6 +63,12 @@ protected:
 
     /** 0x26 and 0x7f. */
     GlowFillAlphas getGlowFillAlphas() const override;
+
+    /** Clip outlines at 0.32 top and bottom, a selected one a pixel outside the clip;
+        markers at 0x99 to 0xcc (0xb3 in low detail) with a light inner ring (0x51 to
+        0x0a, 1.5 pixels in) and no dark outer one.
+    */
+    TrackItemLook getTrackItemLook() const override;
 
 private:
     void drawLightButtonFace (juce::Graphics&, juce::Rectangle<int> rect, juce::Colour baseColour,

@@ -866,8 +866,30 @@ void QuorvelleLookAndFeel::drawTrackHeader (Graphics& g, Rectangle<int> area, Co
     g.setColour (withAlphaByte (sc().dark, 0x51));
     g.fillPath (shapes[1]);
 
-    g.setColour (c);
-    g.fillPath (shapes[0]);
+    // Between its rounded ends the body covers whole pixels from the inner area's left
+    // edge on: those rows are filled as a rectangle, the rest as the shape. The
+    // rasteriser gives the last pixel column before a right edge (the shape's, or the
+    // clip's where the shape reaches past it) a little less than full cover, so that
+    // column stays with the shape too.
+    auto middle = inner.reduced (0, 3);
+    middle.setRight (juce::jmin (middle.getRight(), g.getClipBounds().getRight()) - 1);
+
+    if (c.isOpaque() && ! middle.isEmpty())
+    {
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.excludeClipRegion (middle);
+            g.setColour (c);
+            g.fillPath (shapes[0]);
+        }
+
+        fillRectOpaque (g, middle, c);
+    }
+    else
+    {
+        g.setColour (c);
+        g.fillPath (shapes[0]);
+    }
 
     if (area.getHeight() > 50)
     {
@@ -889,8 +911,7 @@ void QuorvelleLookAndFeel::drawTrackHeaderOutline (Graphics& g, Rectangle<int> a
 
 void QuorvelleLookAndFeel::drawClipLaneBackground (Graphics& g)
 {
-    g.setColour (sc().trackItemHolder);
-    g.fillRect (g.getClipBounds());
+    fillRectOpaque (g, g.getClipBounds(), sc().trackItemHolder);
 }
 
 //==============================================================================
@@ -1207,6 +1228,11 @@ static bool isOnFolderTrack (const quorvelle_engine::TrackItem& item)
     return dynamic_cast<quorvelle_engine::FolderTrack*> (item.getTrack()) != nullptr;
 }
 
+QuorvelleLookAndFeel::TrackItemLook QuorvelleLookAndFeel::getTrackItemLook() const
+{
+    return { { 0.1f, 0.6f }, 0.0f, 0x7f, 0x99, 0x33, {}, 0x99, 0x19, 1.0f, true };
+}
+
 void QuorvelleLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackItem* item, Rectangle<float> area)
 {
     if (item == nullptr)
@@ -1221,28 +1247,34 @@ void QuorvelleLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackIt
         return;
     }
 
-    const float w = area.getWidth(), h = area.getHeight();
-
     if (auto* marker = dynamic_cast<quorvelle_engine::MarkerClip*> (item))
     {
-        auto shape = createClipShapePath (area);
+        const auto look = getTrackItemLook();
         const auto c = getPaletteColourForHue (marker->getColour().getHue());
+        const auto ring = look.markerRingColour.value_or (c);
+        auto shape = createClipShapePath (area);
 
         if (isLowDetailDrawing())
-            g.setColour (withAlphaByte (c, 0x7f));
+            g.setColour (withAlphaByte (c, look.markerLowDetailAlpha));
         else
-            g.setGradientFill (verticalGradient (withAlphaByte (c, 0x99), area.getY(), withAlphaByte (c, 0x33), area.getBottom()));
+            g.setGradientFill (verticalGradient (withAlphaByte (c, look.markerTopAlpha), area.getY(),
+                                                 withAlphaByte (c, look.markerBottomAlpha), area.getBottom()));
 
         g.fillPath (shape);
 
         Path outline;
         juce::PathStrokeType (1.0f).createStrokedPath (outline, shape);
 
-        g.setGradientFill (verticalGradient (withAlphaByte (c, 0x99), area.getY(), withAlphaByte (c, 0x19), area.getBottom()));
-        g.fillPath (scaledAboutCentre (outline, area, -1.0f, -1.0f));
-        g.setColour (withAlphaByte (sc().dark, 0xa3));
-        g.fillPath (scaledAboutCentre (outline, area, 1.0f, 1.0f));
-        juce::ignoreUnused (w, h);
+        g.setGradientFill (verticalGradient (withAlphaByte (ring, look.markerRingTopAlpha), area.getY(),
+                                             withAlphaByte (ring, look.markerRingBottomAlpha), area.getBottom()));
+        g.fillPath (scaledAboutCentre (outline, area, -look.markerRingInset, -look.markerRingInset));
+
+        if (look.markerHasOuterRing)
+        {
+            g.setColour (getItemFrameColour());
+            g.fillPath (scaledAboutCentre (outline, area, 1.0f, 1.0f));
+        }
+
         return;
     }
 
@@ -1253,9 +1285,8 @@ void QuorvelleLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackIt
         if (clip->isMuted())
             c = withAlphaTimes (c.withSaturation (0.1f), 0.5f);
 
-        const float alphas[2] = { 0.1f, 0.6f };
         drawItemBody (g, area, c);
-        drawItemGradientOutline (g, area, c, alphas);
+        drawItemGradientOutline (g, area, c, getTrackItemLook().clipOutlineAlphas);
     }
 }
 
@@ -1264,15 +1295,14 @@ void QuorvelleLookAndFeel::drawSelectedTrackItem (Graphics& g, quorvelle_engine:
     if (item == nullptr)
         return;
 
-    if (auto* marker = dynamic_cast<quorvelle_engine::MarkerClip*> (item))
+    if (dynamic_cast<quorvelle_engine::MarkerClip*> (item) != nullptr)
     {
-        juce::ignoreUnused (marker);
         Path outline;
         juce::PathStrokeType (1.0f).createStrokedPath (outline, createClipShapePath (area));
 
         g.setGradientFill (verticalGradient (withAlphaByte (sc().red, 0xff), area.getY(), withAlphaByte (sc().red, 0x99), area.getBottom()));
         g.fillPath (scaledAboutCentre (outline, area, -1.0f, -1.0f));
-        g.setColour (withAlphaByte (sc().dark, 0xa3));
+        g.setColour (getItemFrameColour());
         g.fillPath (scaledAboutCentre (outline, area, 1.0f, 1.0f));
         return;
     }
@@ -1281,7 +1311,7 @@ void QuorvelleLookAndFeel::drawSelectedTrackItem (Graphics& g, quorvelle_engine:
         return;
 
     const float alphas[2] = { 0.6f, 1.0f };
-    drawItemGradientOutline (g, area, sc().red, alphas);
+    drawItemGradientOutline (g, area.expanded (getTrackItemLook().selectedOutlineGrowth), sc().red, alphas);
 }
 
 void QuorvelleLookAndFeel::drawPositionLine (Graphics& g, Rectangle<float>& area, Colour colour)

@@ -4,6 +4,8 @@
 
 #include "QuorvelleLookAndFeelMethods.h"
 
+#include <optional>
+
 /** Draws with the colours of the current colour scheme (schemeColours), so that a
     scheme change restyles everything at the next repaint. Every object registers
     itself with LookAndFeelInstances while it lives.
@@ -183,6 +185,37 @@ protected:
 
     /** The dark form's: 0x0c and 0x33. */
     virtual GlowFillAlphas getGlowFillAlphas() const;
+
+    /** How drawTrackItem and drawSelectedTrackItem draw a look's clips and markers. */
+    struct TrackItemLook
+    {
+        /** A clip's gradient outline, as drawItemGradientOutline takes them (bottom, top). */
+        float clipOutlineAlphas[2];
+
+        /** How far a selected clip's outline lies outside the clip. */
+        float selectedOutlineGrowth;
+
+        /** The alpha bytes of a marker's body in the marker's colour: flat in low
+            detail, else a gradient from top to bottom.
+        */
+        int markerLowDetailAlpha, markerTopAlpha, markerBottomAlpha;
+
+        /** The colour of the ring just inside a marker (none: the marker's own), its
+            alpha bytes from top to bottom and how far inside the outline it lies.
+        */
+        std::optional<juce::Colour> markerRingColour;
+        int markerRingTopAlpha, markerRingBottomAlpha;
+        float markerRingInset;
+
+        /** Whether a marker has a ring just outside it in the item frame colour. */
+        bool markerHasOuterRing;
+    };
+
+    /** The dark form's: clip outlines 0.1 at the bottom to 0.6 at the top, a selected
+        one on the clip's edge; markers at 0x99 to 0x33 (0x7f in low detail), a ring in
+        their own colour from 0x99 to 0x19 a pixel in, and the dark outer ring.
+    */
+    virtual TrackItemLook getTrackItemLook() const;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelleLookAndFeel)

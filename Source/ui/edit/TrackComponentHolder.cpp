@@ -100,7 +100,7 @@ void TrackComponentHolder::TrackResizerComp::paint (juce::Graphics& g)
     else if (isMouseOverOrDragging() && ! juce::ModifierKeys::currentModifiers.isAltDown())
         c = c.overlaidWith (withAlphaByte (schemeColours.glow, 0x80));
 
-    g.fillAll (c);
+    fillRectOpaque (g, getLocalBounds(), c);
 }
 
 juce::String TrackComponentHolder::TrackResizerComp::getTooltip()
@@ -409,7 +409,7 @@ double TrackComponentHolder::getYForTrackIndex (double v)
 //==============================================================================
 void TrackComponentHolder::paint (juce::Graphics& g)
 {
-    g.fillAll (schemeColours.background);
+    fillRectOpaque (g, getLocalBounds(), schemeColours.background);
 }
 
 void TrackComponentHolder::paintOverChildren (juce::Graphics& g)

@@ -456,3 +456,67 @@ TEST_F (LookAndFeelDrawingTest, TableHeaderVariantLeavesTheBottomEightPixelsEmpt
     EXPECT_COLOUR_NEAR (image.getPixelAt (109, 20), canvas);
     EXPECT_COLOUR_NEAR (image.getPixelAt (20, 5), canvas);
 }
+
+TEST_F (LookAndFeelDrawingTest, TheTrackHeaderPaintsAsItsShapesFilledInTurnUnderAnyClip)
+{
+    // The body's rows between its corners are filled as a rectangle: every pixel must
+    // stay as the shapes filled one after another give it, the partly covered last
+    // column before a clip's right edge among them.
+    const auto& sc = schemeColours;
+    const auto trackColour = juce::Colour (0xff4cc3ff);
+    const auto body = dark().getTrackHeaderColour (trackColour);
+    ASSERT_TRUE (body.isOpaque());
+
+    const juce::Rectangle<int> areas[] = { { 0, 0, 300, 48 }, { 2, 1, 300, 70 }, { 5, 3, 120, 9 }, { 0, 4, 640, 60 } };
+    const juce::Rectangle<int> clips[] = { { 0, 0, 640, 80 }, { 0, 0, 100, 80 }, { 180, 0, 460, 80 }, { 0, 20, 640, 17 } };
+
+    for (auto format : { juce::Image::RGB, juce::Image::ARGB })
+        for (auto area : areas)
+            for (auto clip : clips)
+            {
+                SCOPED_TRACE (area.toString() + " clipped to " + clip.toString() + (format == juce::Image::RGB ? ", RGB" : ", ARGB"));
+
+                auto paint = [&] (bool byShapes)
+                {
+                    juce::Image image (format, 640, 80, false);
+
+                    for (int y = 0; y < 80; ++y)
+                        for (int x = 0; x < 640; ++x)
+                            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 5), (juce::uint8) (y * 11), (juce::uint8) (x ^ y)));
+
+                    juce::Graphics g (image);
+                    g.reduceClipRegion (clip);
+
+                    if (! byShapes)
+                    {
+                        dark().drawTrackHeader (g, area, trackColour);
+                        return image;
+                    }
+
+                    g.setColour (sc.background);
+                    g.drawRect (area, 2);
+                    const auto& shapes = getTrackHeaderShapes (area);
+                    g.setColour (withAlphaByte (sc.dark, 0x51));
+                    g.fillPath (shapes[1]);
+                    g.setColour (body);
+                    g.fillPath (shapes[0]);
+
+                    if (area.getHeight() > 50)
+                    {
+                        g.setColour (withAlphaByte (sc.light, 0x05));
+                        g.fillPath (shapes[2]);
+                    }
+
+                    return image;
+                };
+
+                const auto expected = paint (true), actual = paint (false);
+                int differing = 0;
+
+                for (int y = 0; y < 80; ++y)
+                    for (int x = 0; x < 640; ++x)
+                        differing += expected.getPixelAt (x, y) != actual.getPixelAt (x, y) ? 1 : 0;
+
+                EXPECT_EQ (differing, 0);
+            }
+}

@@ -1,7 +1,16 @@
-// The drawing the light and dark looks share: shaped buttons, rack connectors, item frames and
-// glow fills, each look with its own alphas.
+// The drawing the light and dark looks share: shaped buttons, rack connectors, item frames,
+// glow fills and the clip lanes' items, each look with its own alphas and colours.
 
 #include "quorvelle_LookAndFeelTestSupport.h"
+#include "quorvelle_TestEdits.h"
+
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 
 using namespace quorvelle_app_test;
 
@@ -151,4 +160,122 @@ TEST_F (LookAndFeelSharedDrawingTest, ConnectorsFramesAndGlowFillsUseTheirLooksA
         EXPECT_TRUE (coloursMatch (left, over (schemeColours.glow, c.faint), 4)) << describe (left);
         EXPECT_TRUE (coloursMatch (right, over (schemeColours.glow, c.strong), 4)) << describe (right);
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** Every kind of item a clip lane draws (an audio clip in two colours, a muted one, a
+        MIDI clip, a marker, a collection on an audio track and one on a folder track),
+        plain and selected, at a tall, a short (no outline) and a narrow size and at a
+        position between pixels, painted in rows into one image, in full and low detail.
+    */
+    juce::Image paintTrackItemSheet (QuorvelleLookAndFeel& look, quorvelle_engine::Edit& edit)
+    {
+        using namespace quorvelle_engine;
+
+        auto* audio = edit.getTracksOfType<AudioTrack>().getFirst();
+        auto* folder = edit.insertNewFolderTrack (Track::getSiblingInsertPosition (*audio), nullptr, false);
+        edit.ensureMarkerTrack (Track::markerTrack);
+        auto* markers = edit.getMarkerTrack (Track::markerTrack);
+
+        if (audio == nullptr || folder == nullptr || markers == nullptr)
+            return {};
+
+        auto* wave = insertNewClip (*audio, { 0.0, 2.0 }, TrackItem::Type::wave, nullptr);
+        auto* green = insertNewClip (*audio, { 2.0, 4.0 }, TrackItem::Type::wave, nullptr);
+        auto* muted = insertNewClip (*audio, { 4.0, 6.0 }, TrackItem::Type::wave, nullptr);
+        auto* midi = insertNewClip (*audio, { 6.0, 8.0 }, TrackItem::Type::midi, nullptr);
+        auto* marker = insertNewClip (*markers, { 0.0, 2.0 }, TrackItem::Type::marker, nullptr);
+
+        if (wave == nullptr || green == nullptr || muted == nullptr || midi == nullptr || marker == nullptr)
+            return {};
+
+        green->colour = juce::Colour (0xff30c040);
+        muted->setMuted (true);
+        CollectionClip onAudio (*audio), onFolder (*folder);
+        onAudio.addClip (green);
+        onFolder.addClip (wave);
+
+        TrackItem* const items[] = { wave, green, muted, midi, marker, &onAudio, &onFolder };
+        const juce::Rectangle<float> areas[] = { { 4.0f, 4.0f, 90.0f, 80.0f }, { 4.0f, 4.0f, 60.0f, 40.0f },
+                                                 { 4.0f, 4.0f, 5.0f, 80.0f }, { 4.5f, 4.25f, 70.5f, 60.5f } };
+        const int cellW = 100, cellH = 88;
+        const int numColumns = 2 * (int) std::size (areas);
+        const int numRows = (int) std::size (items);
+        juce::Image sheet (juce::Image::ARGB, numColumns * cellW, 2 * numRows * cellH, true);
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colour (0xff505860));
+
+        for (bool lowDetail : { false, true })
+        {
+            setLowDetailDrawing (lowDetail);
+
+            for (int row = 0; row < numRows; ++row)
+                for (int column = 0; column < numColumns; ++column)
+                {
+                    const bool selected = column >= (int) std::size (areas);
+                    const auto origin = juce::Point<float> ((float) (column * cellW),
+                                                            (float) (((lowDetail ? numRows : 0) + row) * cellH));
+                    const auto area = areas[column % (int) std::size (areas)] + origin;
+
+                    if (selected)
+                        look.drawSelectedTrackItem (g, items[row], area);
+                    else
+                        look.drawTrackItem (g, items[row], area);
+                }
+        }
+
+        setLowDetailDrawing (false);
+        return sheet;
+    }
+
+    /** The number of pixels that differ, or -1 for images of different sizes. */
+    int countDifferingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return -1;
+
+        int n = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        return n;
+    }
+}
+
+TEST_F (LookAndFeelSharedDrawingTest, ClipsAndMarkersPaintTheirKeptPicturesInBothLooks)
+{
+    // The pictures in tests/data/paint were painted by each look's drawing of its own
+    // before the two shared one: every pixel must stay as it was.
+    for (bool isLight : { false, true })
+    {
+        SCOPED_TRACE (isLight ? "light" : "default");
+        instances().setLightColourScheme (isLight);
+        auto edit = quorvelle_test::createTestEdit ({});
+        const auto sheet = paintTrackItemSheet (isLight ? light() : dark(), *edit);
+        ASSERT_TRUE (sheet.isValid());
+
+        const auto name = juce::String ("track-items-") + (isLight ? "light" : "default") + ".png";
+        const auto kept = juce::ImageFileFormat::loadFrom (quorvelle_test::getTestDataFile ("paint/" + name));
+        const auto painted = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+        painted.deleteFile();
+        juce::PNGImageFormat png;
+
+        if (auto out = painted.createOutputStream())
+            png.writeImageToStream (sheet, *out);
+
+        if (! kept.isValid())
+        {
+            ADD_FAILURE() << "no kept picture; this paint is in " << painted.getFullPathName();
+            continue;
+        }
+
+        EXPECT_EQ (countDifferingPixels (sheet, kept.convertedToFormat (juce::Image::ARGB)), 0)
+            << "this paint is in " << painted.getFullPathName();
+    }
+
+    instances().setLightColourScheme (false);
 }
