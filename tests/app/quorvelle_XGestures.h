@@ -1,12 +1,15 @@
 #pragma once
 
 // Gestures on a screen test's display that take more than one xdotool call or a wait: a
-// save from the keyboard until the saved file reads as wanted, and a mouse drag.
+// save from the keyboard until the saved file reads as wanted, a mouse drag, and the
+// input focus taken by a test child's own window.
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <functional>
 #include <string>
 #include <vector>
+
+struct _XDisplay;   // Xlib's Display
 
 namespace quorvelle_app_test
 {
@@ -22,5 +25,12 @@ bool pressCtrlSUntil (const std::string& displayName, const std::function<bool()
 */
 bool dragThrough (const std::string& displayName, const std::vector<juce::Point<int>>& points,
                   int stepPauseMs = 50, int pauseBeforePressMs = 0);
+
+/** In a test child that shows a window of its own on a display without a window manager
+    (which would give the focus): gives the window the input focus over the connection
+    until the process counts as the one in front, or until the message counter reaches
+    endMs, running the message loop meanwhile. False when the time ran out.
+*/
+bool takeInputFocusUntilInFront (::_XDisplay* display, juce::Component& window, juce::uint32 endMs);
 
 } // namespace quorvelle_app_test

@@ -855,6 +855,23 @@ bool saveWithCtrlS (const std::string& displayName, const juce::File& editFile, 
     return pressCtrlSUntil (displayName, [&] { return editFile.getLastModificationTime() != unsaved; }, timeoutMs);
 }
 
+bool takeInputFocusUntilInFront (Display* display, juce::Component& window, juce::uint32 endMs)
+{
+    while (! juce::Process::isForegroundProcess())
+    {
+        if (juce::Time::getMillisecondCounter() >= endMs)
+            return false;
+
+        if (auto* peer = window.getPeer())
+            XSetInputFocus (display, (::Window) peer->getNativeHandle(), RevertToParent, CurrentTime);
+
+        XFlush (display);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    return true;
+}
+
 bool pressCtrlSUntil (const std::string& displayName, const std::function<bool()>& holds, int timeoutMs)
 {
     auto lastPress = juce::Time::getMillisecondCounter() - 2000;

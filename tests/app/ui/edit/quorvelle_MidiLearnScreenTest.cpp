@@ -3,6 +3,7 @@
 // binding; another learnable control carries the learn tint, a plain area nothing.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_XGestures.h"
 #include "../quorvelle_MidiLearnTestSupport.h"
 
 #include <ui/edit/ControlSurfaceMidiLearnManager.h>
@@ -77,14 +78,7 @@ TEST (MidiLearnScreenChild, FramesTheButtonUnderTheMouseUntilClosed)
     ASSERT_NE (display, nullptr);
     const auto end = juce::Time::getMillisecondCounter() + 60000;
 
-    while (! juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() < end)
-    {
-        if (auto* peer = window.getPeer())
-            XSetInputFocus (display, (::Window) peer->getNativeHandle(), RevertToParent, CurrentTime);
-
-        XFlush (display);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
+    takeInputFocusUntilInFront (display, window, end);
 
     quorvelle_engine::MidiLearn::setActive (true);
 

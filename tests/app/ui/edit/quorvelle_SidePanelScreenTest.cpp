@@ -302,6 +302,31 @@ namespace
 
     std::string num (int v)     { return std::to_string (v); }
 
+    /** Runs the body in both colour schemes on the application at 1280 x 800 showing an
+        edit of writeSearchPaneEdit (with the rack when asked), with its geometry.
+    */
+    void forEachSchemeOnSearchPaneEdit (const juce::File& folder, const char* name, bool withRack,
+                                        const std::function<void (ColourSchemeRun&, const SearchDragGeometry&)>& body)
+    {
+        ColourSchemeRuns runs;
+        runs.name = name;
+        runs.size = { 1280, 800 };
+        runs.userSettings.set ("popupHelpEnabled", "0");
+        runs.closeTimeoutMs = 5000;
+        std::unique_ptr<SearchDragGeometry> geometry;
+        int starts = 0;
+
+        forEachColourScheme (folder, runs, [&] { return writeSearchPaneEdit (folder.getChildFile ("songs " + juce::String (++starts)),
+                                                                             withRack, geometry, runs.size); },
+                             [&] (ColourSchemeRun& run)
+        {
+            ASSERT_NE (geometry, nullptr);
+            ASSERT_FALSE (geometry->firstTile.isEmpty());
+            body (run, *geometry);
+        });
+    }
+
+
     /** Types the text into the search pane's box: the first result row then shows. */
     void searchInPane (const ColourSchemeRun& run, const SearchDragGeometry& g, const char* text)
     {
@@ -332,22 +357,8 @@ namespace
 
 TEST_F (SidePanelScreenTest, APluginFoundInTheSearchPaneAndDraggedOntoTrackOneShowsItsTileThere)
 {
-    ColourSchemeRuns runs;
-    runs.name = "search pane plug-in drag";
-    runs.size = { 1280, 800 };
-    runs.userSettings.set ("popupHelpEnabled", "0");
-    runs.closeTimeoutMs = 5000;
-    const auto size = runs.size;
-    std::unique_ptr<SearchDragGeometry> geometry;
-    int starts = 0;
-
-    forEachColourScheme (temp.folder, runs, [&] { return writeSearchPaneEdit (temp.folder.getChildFile ("songs " + juce::String (++starts)),
-                                                                              false, geometry, size); },
-                         [&] (ColourSchemeRun& run)
+    forEachSchemeOnSearchPaneEdit (temp.folder, "search pane plug-in drag", false, [&] (ColourSchemeRun& run, const SearchDragGeometry& g)
     {
-        ASSERT_NE (geometry, nullptr);
-        ASSERT_FALSE (geometry->firstTile.isEmpty());
-        const auto& g = *geometry;
         const auto background = getSchemeColour (run.scheme, "background");
         const auto tileCore = g.firstTile.reduced (12, 8);
         juce::Image before;
@@ -392,22 +403,8 @@ TEST_F (SidePanelScreenTest, APluginFoundInTheSearchPaneAndDraggedOntoTrackOneSh
 
 TEST_F (SidePanelScreenTest, APluginFoundInTheSearchPaneAndDraggedIntoTheRackEditorAboveTheMainWindowJoinsTheRack)
 {
-    ColourSchemeRuns runs;
-    runs.name = "search pane plug-in into rack";
-    runs.size = { 1280, 800 };
-    runs.userSettings.set ("popupHelpEnabled", "0");
-    runs.closeTimeoutMs = 5000;
-    const auto size = runs.size;
-    std::unique_ptr<SearchDragGeometry> geometry;
-    int starts = 0;
-
-    forEachColourScheme (temp.folder, runs, [&] { return writeSearchPaneEdit (temp.folder.getChildFile ("songs " + juce::String (++starts)),
-                                                                              true, geometry, size); },
-                         [&] (ColourSchemeRun& run)
+    forEachSchemeOnSearchPaneEdit (temp.folder, "search pane plug-in into rack", true, [&] (ColourSchemeRun& run, const SearchDragGeometry& g)
     {
-        ASSERT_NE (geometry, nullptr);
-        ASSERT_FALSE (geometry->firstTile.isEmpty());
-        const auto& g = *geometry;
         auto& x = run.x();
         const auto background = getSchemeColour (run.scheme, "background");
         const auto rackTile = g.firstTile.reduced (6, 6);

@@ -4,6 +4,7 @@
 // text as it was. The test binary shows the window in a child process of its own.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_XGestures.h"
 
 #include <quorvelle_effects/editor/quorvelle_CentredTextEditor.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
@@ -112,14 +113,7 @@ TEST (CentredTextEditorScreenChild, ShowsAReadOnlyReadoutUntilClosed)
     ASSERT_NE (display, nullptr);
     const auto end = juce::Time::getMillisecondCounter() + 60000;
 
-    while (! juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() < end)
-    {
-        if (auto* peer = window.getPeer())
-            XSetInputFocus (display, (::Window) peer->getNativeHandle(), RevertToParent, CurrentTime);
-
-        XFlush (display);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
+    takeInputFocusUntilInFront (display, window, end);
 
     // The test drags between the screen places of the text's first character and of the
     // boundary after the copied part.

@@ -7,6 +7,7 @@
 // In both colour schemes.
 
 #include "quorvelle_ProjectsTabScreenTestSupport.h"
+#include "../../edit/quorvelle_SidePanelHeaderLayout.h"
 
 using namespace quorvelle_app_test;
 
@@ -26,7 +27,9 @@ namespace
             const int tabHeight = s.size.y - tabTop;
             const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
             const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
-            const juce::Rectangle<int> paneRows (stripX + 14, tabTop + 60, panelWidth - 28, 60);
+            // The pane's rows start 22 pixels below the top of its area, under its title.
+            const int paneTop = tabTop + layOutLeftSidePanelHeader (stripWidth, stripHeight, 0.2f).contentArea.getY();
+            const juce::Rectangle<int> paneRows (stripX + 14, paneTop + 22, panelWidth - 28, 60);
 
             // The pane's first row: the rows of text below the header.
             juce::Image edited;
