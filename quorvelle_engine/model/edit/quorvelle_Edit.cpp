@@ -54,9 +54,6 @@ namespace
         return child;
     }
 
-    /** The edit file stores a binary property as "base64:" followed by the block in
-        Base64; such values become binary blocks again.
-    */
     /** What juce::ValueTree::createXml makes of a tree that holds no Base64 block, made
         without looking each attribute's name up in the string pool (the tree's own
         identifiers name them) and with each child put in front of the ones after it,
@@ -78,6 +75,9 @@ namespace
         return xml;
     }
 
+    /** The edit file stores a binary property as "base64:" followed by the block in
+        Base64; such values become binary blocks again.
+    */
     void convertBase64Properties (juce::ValueTree& v)
     {
         for (int i = 0; i < v.getNumProperties(); ++i)
