@@ -1440,6 +1440,13 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
 
     if (take (folderClipsChanged))
     {
+        // A folder's row draws the clips of the tracks inside it, a muted one dimmed: each
+        // folder whose clips changed places its clips again, and the list is drawn again.
+        if (tracks != nullptr)
+            for (auto& folder : changedFolderTracks)
+                if (auto* track = owner.edit.findTrackForState (folder))
+                    tracks->clipPositionsChanged (track);
+
         if (list != nullptr)
             list->repaint();
 

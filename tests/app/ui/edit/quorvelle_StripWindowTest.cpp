@@ -587,6 +587,43 @@ TEST_F (StripWindowTest, AnLFOTakenOutOfTheEditTakesItsHighlightOffThePluginTile
     UserSettings::getInstance().setViewOption (UserSettings::highlightLFODestinations, false);
 }
 
+TEST_F (StripWindowTest, AClipMutedInsideAFolderIsDrawnDimmedInTheFolderRowAndUndoBrightensIt)
+{
+    using namespace quorvelle_engine;
+    auto& edit = *fixture->edit;
+    auto tracks = edit.getTracksOfType<AudioTrack>();
+    auto* folder = edit.insertNewFolderTrack (TrackPlacement ({}, tracks[0]->itemID), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    edit.moveTrack (tracks[1], TrackPlacement (folder->itemID, {}));
+    auto* clip = dynamic_cast<Clip*> (tracks[1]->getItem (0));
+    ASSERT_NE (clip, nullptr);
+
+    auto holder = std::make_unique<TrackComponentHolder> (edit, fixture->view(), selection);
+    auto* list = holder.get();
+    list->setEditWindow (&window());
+    window().setTrackList (std::move (holder), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
+    window().setSize (1200, 700);
+    fixture->flush();
+    edit.getUndoManager().clearUndoHistory();
+
+    auto* folderRow = list->getRowFor (folder);
+    ASSERT_NE (folderRow, nullptr);
+    const auto paintRow = [&] { return paintComponent (*folderRow, juce::Colours::black); };
+    const auto unmuted = paintRow();
+
+    edit.getUndoManager().beginNewTransaction();
+    clip->setMuted (true);
+    ASSERT_TRUE (clip->isMuted());
+    fixture->flush();
+    const auto muted = paintRow();
+    EXPECT_GT (countChangedPixels (unmuted, muted), 100) << "the folder's row still draws the muted clip as it was";
+
+    edit.getUndoManager().undo();
+    ASSERT_FALSE (clip->isMuted());
+    fixture->flush();
+    EXPECT_EQ (countChangedPixels (unmuted, paintRow()), 0);
+}
+
 TEST_F (StripWindowTest, ATracksNewNumberOfInputsGivesItsRowThatManyInputControls)
 {
     using namespace quorvelle_engine;
