@@ -69,6 +69,20 @@ namespace
 
         StripWindow& window()   { return *fixture->window; }
 
+        /** A track list of the edit in the window, which is 1200 by 700; the edit's view
+            brought up to date.
+        */
+        TrackComponentHolder& showTrackList()
+        {
+            auto holder = std::make_unique<TrackComponentHolder> (*fixture->edit, fixture->view(), selection);
+            auto* list = holder.get();
+            list->setEditWindow (&window());
+            window().setTrackList (std::move (holder), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
+            window().setSize (1200, 700);
+            fixture->flush();
+            return *list;
+        }
+
         RecordingSidePanel& addPanel()
         {
             auto p = std::make_unique<RecordingSidePanel>();
@@ -598,12 +612,7 @@ TEST_F (StripWindowTest, AClipMutedInsideAFolderIsDrawnDimmedInTheFolderRowAndUn
     auto* clip = dynamic_cast<Clip*> (tracks[1]->getItem (0));
     ASSERT_NE (clip, nullptr);
 
-    auto holder = std::make_unique<TrackComponentHolder> (edit, fixture->view(), selection);
-    auto* list = holder.get();
-    list->setEditWindow (&window());
-    window().setTrackList (std::move (holder), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
-    window().setSize (1200, 700);
-    fixture->flush();
+    auto* list = &showTrackList();
     edit.getUndoManager().clearUndoHistory();
 
     auto* folderRow = list->getRowFor (folder);
@@ -628,12 +637,7 @@ TEST_F (StripWindowTest, ATracksNewNumberOfInputsGivesItsRowThatManyInputControl
 {
     using namespace quorvelle_engine;
     auto& edit = *fixture->edit;
-    auto holder = std::make_unique<TrackComponentHolder> (edit, fixture->view(), selection);
-    auto* list = holder.get();
-    list->setEditWindow (&window());
-    window().setTrackList (std::move (holder), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
-    window().setSize (1200, 700);
-    fixture->flush();
+    auto* list = &showTrackList();
 
     auto* track = edit.getTracksOfType<AudioTrack>().getFirst();
     ASSERT_NE (track, nullptr);
