@@ -160,30 +160,12 @@ namespace
         std::vector<Slot> slots = std::vector<Slot> (512);
     };
 
+    /** Appends the character in UTF-8, as the framework's strings write it. */
     void appendUTF8 (std::string& out, uint32_t c)
     {
-        if (c < 0x80)
-        {
-            out += (char) c;
-        }
-        else if (c < 0x800)
-        {
-            out += (char) (0xc0 | (c >> 6));
-            out += (char) (0x80 | (c & 0x3f));
-        }
-        else if (c < 0x10000)
-        {
-            out += (char) (0xe0 | (c >> 12));
-            out += (char) (0x80 | ((c >> 6) & 0x3f));
-            out += (char) (0x80 | (c & 0x3f));
-        }
-        else
-        {
-            out += (char) (0xf0 | (c >> 18));
-            out += (char) (0x80 | ((c >> 12) & 0x3f));
-            out += (char) (0x80 | ((c >> 6) & 0x3f));
-            out += (char) (0x80 | (c & 0x3f));
-        }
+        char bytes[8] = {};
+        juce::CharPointer_UTF8 (bytes).write ((juce::juce_wchar) c);
+        out += bytes;
     }
 
     bool equalsIgnoringCase (const char* p, size_t n, const char* lowerCaseWord) noexcept
