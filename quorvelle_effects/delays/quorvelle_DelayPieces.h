@@ -31,7 +31,7 @@ public:
         if (v == target)
             return;
 
-        start = position < length ? valueAt (position) : target;
+        start = position < length ? valueAt (position, length, start, target) : target;
         target = v;
         position = 0;
     }
@@ -42,17 +42,55 @@ public:
             return target;
 
         ++position;
-        return valueAt (position);
+        return valueAt (position, length, start, target);
+    }
+
+    /** The next n values, as n calls of getNextValue give them. */
+    void fill (float* destination, int n) noexcept
+    {
+        // The glide's state in locals, which the samples written cannot be.
+        const float from = start, to = target;
+        const int end = length;
+        int p = position, i = 0;
+
+        for (; i < n && p < end; ++i)
+            destination[i] = valueAt (++p, end, from, to);
+
+        for (; i < n; ++i)
+            destination[i] = to;
+
+        position = p;
     }
 
     float getTargetValue() const noexcept    { return target; }
     bool isRamping() const noexcept          { return position < length; }
     int getLength() const noexcept           { return length; }
 
-private:
-    float valueAt (int p) const noexcept
+    /** sin x for x from -pi/2 to pi/2 (and a little beyond), rounded to a float from a
+        polynomial in double whose error is far below a float's last bit: the float
+        nearest the sine but where the sine lies within about 1e-16 of halfway between two
+        floats. Inline, so that a loop of them needs no call.
+    */
+    static float halfTurnSine (float x) noexcept
     {
-        const float s = 0.5f * std::sin (3.1415927f * (float) p / (float) length - 1.5707964f);
+        // The Taylor series to x^19: its remainder at pi/2 is below 5e-16.
+        const double y = x, y2 = y * y;
+        double p = -1.0 / 121645100408832000.0;
+        p = p * y2 + 1.0 / 355687428096000.0;
+        p = p * y2 - 1.0 / 1307674368000.0;
+        p = p * y2 + 1.0 / 6227020800.0;
+        p = p * y2 - 1.0 / 39916800.0;
+        p = p * y2 + 1.0 / 362880.0;
+        p = p * y2 - 1.0 / 5040.0;
+        p = p * y2 + 1.0 / 120.0;
+        p = p * y2 - 1.0 / 6.0;
+        return (float) (y + y * y2 * p);
+    }
+
+private:
+    static float valueAt (int p, int length, float start, float target) noexcept
+    {
+        const float s = 0.5f * halfTurnSine (3.1415927f * (float) p / (float) length - 1.5707964f);
         return (0.5f - s) * start + (0.5f + s) * target;
     }
 
@@ -144,8 +182,39 @@ struct DelayCutFilters
     */
     void process (float* samples, int n) noexcept;
 
-    /** The same as left.process (leftSamples) and right.process (rightSamples). */
+    /** The same as left.process (leftSamples) and right.process (rightSamples), but for the
+        last bits: where the processor has the wide kernels and no cut glides, each side's
+        two sections go four samples a step as one linear system (FourSampleForm).
+    */
     static void process (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
+
+    /** The low-pass and the high-pass in series as one system of four states (each
+        section's last two intermediate values), stepped four samples at a time: the four
+        outputs and the state after them are sums of products of the state before and the
+        four inputs, so that no sample of a step waits on the one before it. Made from the
+        sections' coefficients by running the sections on each state and input alone.
+    */
+    struct FourSampleForm
+    {
+        /** Remakes the sums for the two sections, unless they are those it was made from. */
+        void update (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection) noexcept;
+
+        /** One sample through both sections with the given offsets, in double throughout:
+            state is the low-pass's s1, s2 and the high-pass's s1, s2.
+        */
+        static double step (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection,
+                            double (&state)[4], double x, double lowPassOffset, double highPassOffset) noexcept;
+
+        double made[10] {};
+        bool isMade = false;
+
+        /** Column j: the four outputs (or the state after them) for a 1 at input j alone, or
+            at state j alone.
+        */
+        double outFromInput[4][4] {}, outFromState[4][4] {}, stateFromInput[4][4] {}, stateFromState[4][4] {};
+    };
+
+    FourSampleForm fourSampleForm;
 
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII> lowPass { 1024 };
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII> highPass { 1024 };

@@ -191,6 +191,41 @@ public:
         cascade.buildFromLayout (digital);
     }
 
+    /** Whether a set designs a single second-order low-pass or high-pass section with its
+        corner above 0 and below the Nyquist frequency, which secondOrderSection gives in
+        closed form.
+    */
+    static bool isSecondOrderSection (const ParameterSet& p) noexcept
+    {
+        return Kind != bandPass && (int) std::floor (p[1] + 0.5) == 2 && p[2] > 0.0 && p[2] < 0.5 * p[0];
+    }
+
+    /** The section of a second-order low-pass or high-pass from c = cos w and s = sin w of
+        w = pi x cutoff / rate: the one that design gives (the prototype's poles, the
+        bilinear transform and the scaling to unity gain), in closed form and the same but
+        for the last bits.
+    */
+    static BiquadStage secondOrderSection (double c, double s) noexcept
+    {
+        static_assert (Kind != bandPass, "a band-pass has no single section");
+
+        // With t = tan w = s / c the prewarped corner, the prototype's poles (-1 +- i) / sqrt 2
+        // map to the denominator 1 + a1 z^-1 + a2 z^-2 of (c^2 + sqrt2 sc + s^2) + 2 (s^2 - c^2) z^-1
+        // + (c^2 - sqrt2 sc + s^2) z^-2, for the low-pass and the mirrored high-pass alike; the
+        // zeros at -1 (low-pass) or +1 (high-pass) give 1, +-2, 1, scaled to unity gain at 0 Hz
+        // by s^2 or at the Nyquist frequency by c^2. No difference cancels near either end.
+        const double cc = c * c, ss = s * s, cs = juce::MathConstants<double>::sqrt2 * c * s;
+        const double r = 1.0 / ((cc + ss) + cs);
+        const double g = (Kind == lowPass ? ss : cc) * r;
+        BiquadStage st;
+        st.a1 = 2.0 * (ss - cc) * r;
+        st.a2 = ((cc + ss) - cs) * r;
+        st.b0 = g;
+        st.b1 = Kind == lowPass ? 2.0 * g : -2.0 * g;
+        st.b2 = g;
+        return st;
+    }
+
     static void describe (int position, ParameterDescriptor& d)
     {
         using M = ParameterDescriptor;
@@ -467,6 +502,12 @@ public:
     void process (int n, float* const* data) override  { processBlock (n, data); }
     void process (int n, double* const* data) override { processBlock (n, data); }
 
+    /** The cascade the design filters with and a channel's memory, for owners that run the
+        sections in a form of their own between calls of process.
+    */
+    const BiquadCascade& getCascade() const noexcept                                   { return design.cascade; }
+    ChannelState<Design::maxStages, StateType>& getChannelState (int channel) noexcept  { return channels[(size_t) channel]; }
+
 protected:
     void applyParameters (const ParameterSet& p) override  { design.design (p); }
 
@@ -597,7 +638,19 @@ private:
             for (int k = 0; k < numParams; ++k)
                 step[k] = (this->parameters[(size_t) k] - transition[(size_t) k]) / remainingSamples;
 
-            for (int i = 0; i < g; ++i)
+            // A second-order low-pass or high-pass whose corner alone glides is redesigned in
+            // closed form; anything else through the whole design.
+            bool inClosedForm = false;
+
+            if constexpr (DesignTraits<Design>::kind != bandPass)
+                if (step[0] == 0.0 && step[1] == 0.0 && Design::isSecondOrderSection (transition)
+                      && Design::isSecondOrderSection (this->parameters))
+                {
+                    glideCornerInClosedForm (g, step[2], data);
+                    inClosedForm = true;
+                }
+
+            for (int i = 0; i < g && ! inClosedForm; ++i)
             {
                 for (int k = 0; k < numParams; ++k)
                     transition[(size_t) k] += step[k];
@@ -616,6 +669,60 @@ private:
 
         for (int ch = 0; ch < Channels; ++ch)
             this->channels[(size_t) ch].processBlock (this->design.cascade, data[ch] + g, n - g);
+    }
+
+    /** The next g samples of a glide of the corner alone by step a sample, as processSample
+        with the design of each sample's corner does it. The cosine and sine of the
+        prewarping angle are carried from sample to sample by a rotation, started afresh in
+        every call so that its rounding never grows past a glide's length; the sections'
+        memory stays in registers.
+    */
+    template <typename Sample>
+    void glideCornerInClosedForm (int g, double step, Sample* const* data) noexcept
+    {
+        constexpr double pi = juce::MathConstants<double>::pi;
+        const double turn = pi * step / transition[0];
+        const double turnCos = std::cos (turn), turnSin = std::sin (turn);
+        const double first = pi * (transition[2] + step) / transition[0];
+        double c = std::cos (first), s = std::sin (first);
+        double s1[Channels], s2[Channels], offset[Channels];
+
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            auto& channel = this->channels[(size_t) ch];
+            s1[ch] = (double) channel.stages[0].s1;
+            s2[ch] = (double) channel.stages[0].s2;
+            offset[ch] = channel.offset;
+        }
+
+        for (int i = 0; i < g; ++i)
+        {
+            const auto k = Design::secondOrderSection (c, s);
+
+            for (int ch = Channels; --ch >= 0;)
+            {
+                const double w = ((double) data[ch][i] - k.a2 * s2[ch]) - k.a1 * s1[ch];
+                const double y = k.b0 * w + k.b1 * s1[ch] + k.b2 * s2[ch];
+                s2[ch] = s1[ch];
+                s1[ch] = w;
+                data[ch][i] = (Sample) (y - offset[ch]);
+                offset[ch] = -offset[ch];
+            }
+
+            const double nextCos = c * turnCos - s * turnSin;
+            s = s * turnCos + c * turnSin;
+            c = nextCos;
+        }
+
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            auto& channel = this->channels[(size_t) ch];
+            channel.stages[0].s1 = s1[ch];
+            channel.stages[0].s2 = s2[ch];
+            channel.offset = offset[ch];
+        }
+
+        transition[2] += g * step;
     }
 
     ParameterSet transition {};

@@ -153,6 +153,8 @@ TEST (FilterDesignBlockTest, AGlideStartedInsideABlockFollowsTheCascadeRedesigne
 
     filter_design_blocks::expectSmoothedDesignMatches<LowPass<4>> ({ filter_design_blocks::fs, 2, 18000, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 2, 400, 0, 0, 0, 0, 0 }, "low-pass falling");
     filter_design_blocks::expectSmoothedDesignMatches<HighPass<4>> ({ filter_design_blocks::fs, 2, 20, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 4, 3000, 0, 0, 0, 0, 0 }, "high-pass rising with its order");
+    filter_design_blocks::expectSmoothedDesignMatches<HighPass<4>> ({ filter_design_blocks::fs, 2, 30, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 2, 9000, 0, 0, 0, 0, 0 }, "second-order high-pass rising");
+    filter_design_blocks::expectSmoothedDesignMatches<LowPass<4>> ({ filter_design_blocks::fs, 2, 500, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 2, 23990, 0, 0, 0, 0, 0 }, "low-pass rising to the Nyquist frequency");
     filter_design_blocks::expectSmoothedDesignMatches<BandPass<10>> ({ filter_design_blocks::fs, 4, 500, 200, 0, 0, 0, 0 }, { filter_design_blocks::fs, 4, 6000, 3000, 0, 0, 0, 0 }, "band-pass");
 }
 
