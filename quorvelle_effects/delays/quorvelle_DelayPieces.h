@@ -8,6 +8,10 @@
 #include "../dsp/quorvelle_FilterDesign.h"
 #include <vector>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle
 {
 
@@ -50,16 +54,21 @@ public:
     {
         // The glide's state in locals, which the samples written cannot be.
         const float from = start, to = target;
-        const int end = length;
-        int p = position, i = 0;
+        const int end = length, at = position, gliding = juce::jlimit (0, juce::jmax (0, n), end - at);
+        int i = 0;
 
-        for (; i < n && p < end; ++i)
-            destination[i] = valueAt (++p, end, from, to);
+       #if defined (__SSE2__)
+        for (; i + 4 <= gliding; i += 4)
+            _mm_storeu_ps (destination + i, fourValuesAt (at + i + 1, end, from, to));
+       #endif
+
+        for (; i < gliding; ++i)
+            destination[i] = valueAt (at + i + 1, end, from, to);
 
         for (; i < n; ++i)
             destination[i] = to;
 
-        position = p;
+        position = at + gliding;
     }
 
     float getTargetValue() const noexcept    { return target; }
@@ -73,26 +82,56 @@ public:
     */
     static float halfTurnSine (float x) noexcept
     {
-        // The Taylor series to x^19: its remainder at pi/2 is below 5e-16.
         const double y = x, y2 = y * y;
-        double p = -1.0 / 121645100408832000.0;
-        p = p * y2 + 1.0 / 355687428096000.0;
-        p = p * y2 - 1.0 / 1307674368000.0;
-        p = p * y2 + 1.0 / 6227020800.0;
-        p = p * y2 - 1.0 / 39916800.0;
-        p = p * y2 + 1.0 / 362880.0;
-        p = p * y2 - 1.0 / 5040.0;
-        p = p * y2 + 1.0 / 120.0;
-        p = p * y2 - 1.0 / 6.0;
+        double p = taylor[0];
+
+        for (int k = 1; k < numTaylorTerms; ++k)
+            p = p * y2 + taylor[k];
+
         return (float) (y + y * y2 * p);
     }
 
 private:
+    /** The Taylor series of sin x / x - 1 in x^2, highest power first, to x^18: its
+        remainder at pi/2 is below 5e-16.
+    */
+    static constexpr int numTaylorTerms = 9;
+    static constexpr double taylor[numTaylorTerms] = { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
+                                                       1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0,
+                                                       1.0 / 120.0, -1.0 / 6.0 };
+
     static float valueAt (int p, int length, float start, float target) noexcept
     {
         const float s = 0.5f * halfTurnSine (3.1415927f * (float) p / (float) length - 1.5707964f);
         return (0.5f - s) * start + (0.5f + s) * target;
     }
+
+   #if defined (__SSE2__)
+    /** valueAt of p, p + 1, p + 2 and p + 3 in the lanes of a register, with the same
+        operations in the same order.
+    */
+    static __m128 fourValuesAt (int p, int length, float start, float target) noexcept
+    {
+        const __m128 positions = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (p), _mm_setr_epi32 (0, 1, 2, 3)));
+        const __m128 x = _mm_sub_ps (_mm_div_ps (_mm_mul_ps (_mm_set1_ps (3.1415927f), positions), _mm_set1_ps ((float) length)),
+                                     _mm_set1_ps (1.5707964f));
+
+        auto sines = [] (__m128d y)
+        {
+            const __m128d y2 = _mm_mul_pd (y, y);
+            __m128d q = _mm_set1_pd (taylor[0]);
+
+            for (int k = 1; k < numTaylorTerms; ++k)
+                q = _mm_add_pd (_mm_mul_pd (q, y2), _mm_set1_pd (taylor[k]));
+
+            return _mm_cvtpd_ps (_mm_add_pd (y, _mm_mul_pd (_mm_mul_pd (y, y2), q)));
+        };
+
+        const __m128 s = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_movelh_ps (sines (_mm_cvtps_pd (x)), sines (_mm_cvtps_pd (_mm_movehl_ps (x, x)))));
+        return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (0.5f), s), _mm_set1_ps (start)),
+                           _mm_mul_ps (_mm_add_ps (_mm_set1_ps (0.5f), s), _mm_set1_ps (target)));
+    }
+   #endif
 
     float start = 0, target = 0;
     int position = 0, length = 0;

@@ -402,18 +402,27 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
         {
             const int m = juce::jmin (pieceLength, n - start);
 
-            // Each ramp steps as a copy of its own, which stays in registers (the values
-            // written might otherwise be the ramp's own, and it would go through memory).
-            for (auto [ramp, values] : { std::pair<LinearRampedValue*, float*> { &leftFeedback, fbLs }, { &leftCrossFeedback, xfLs },
-                                         { &rightFeedback, fbRs }, { &rightCrossFeedback, xfRs }, { &leftPan, pLs }, { &rightPan, pRs } })
+            // The ramps step as copies of their own, which stay in registers (the values
+            // written might otherwise be the ramps' own, and they would go through memory).
+            auto fbLeft = leftFeedback, xfLeft = leftCrossFeedback, fbRight = rightFeedback, xfRight = rightCrossFeedback,
+                 panLeft = leftPan, panRight = rightPan;
+
+            for (int j = 0; j < m; ++j)
             {
-                auto stepping = *ramp;
-
-                for (int j = 0; j < m; ++j)
-                    values[j] = stepping.getNextValue();
-
-                *ramp = stepping;
+                fbLs[j] = fbLeft.getNextValue();
+                xfLs[j] = xfLeft.getNextValue();
+                fbRs[j] = fbRight.getNextValue();
+                xfRs[j] = xfRight.getNextValue();
+                pLs[j] = panLeft.getNextValue();
+                pRs[j] = panRight.getNextValue();
             }
+
+            leftFeedback = fbLeft;
+            leftCrossFeedback = xfLeft;
+            rightFeedback = fbRight;
+            rightCrossFeedback = xfRight;
+            leftPan = panLeft;
+            rightPan = panRight;
 
             leftDelayTime.fill (tLs, m);
             rightDelayTime.fill (tRs, m);

@@ -597,6 +597,15 @@ public:
                 data[0], otherData[0], n);
             return;
         }
+
+        // Both pairs gliding their corners alone, each pair over the same samples: the two
+        // sides of each pair go side by side.
+        if (Channels == 1 && glidesBeside (other) && next.glidesBeside (otherNext))
+        {
+            glideBeside (other, n, data[0], otherData[0]);
+            next.glideBeside (otherNext, n, data[0], otherData[0]);
+            return;
+        }
        #endif
 
         processThen (next, n, data);
@@ -724,6 +733,114 @@ private:
 
         transition[2] += g * step;
     }
+
+    /** Whether a glide of the corner alone, in closed form, runs here and in other over
+        the same samples left.
+    */
+    bool glidesBeside (const SmoothedFilterDesign& other) const noexcept
+    {
+        if constexpr (DesignTraits<Design>::kind == bandPass)
+        {
+            return false;
+        }
+        else
+        {
+            auto cornerAlone = [] (const SmoothedFilterDesign& f)
+            {
+                return f.remainingSamples > 0 && f.transition[0] == f.parameters[0] && f.transition[1] == f.parameters[1]
+                         && Design::isSecondOrderSection (f.transition) && Design::isSecondOrderSection (f.parameters);
+            };
+
+            return remainingSamples == other.remainingSamples && cornerAlone (*this) && cornerAlone (other);
+        }
+    }
+
+   #if defined (__SSE2__)
+    /** processSmoothed on this design's single channel and other's, where glidesBeside
+        allows it: the glide's samples with each side in one lane of a register, with the
+        operations of glideCornerInClosedForm in the same order, then the rest as it does.
+    */
+    void glideBeside (SmoothedFilterDesign& other, int n, float* l, float* r) noexcept
+    {
+        if constexpr (DesignTraits<Design>::kind != bandPass)
+        {
+            constexpr double pi = juce::MathConstants<double>::pi;
+            const int g = juce::jmin (remainingSamples, n);
+            SmoothedFilterDesign* sides[] = { this, &other };
+            double step[2], c[2], s[2], turnCos[2], turnSin[2];
+
+            for (int k = 0; k < 2; ++k)
+            {
+                auto& f = *sides[k];
+                step[k] = (f.parameters[2] - f.transition[2]) / f.remainingSamples;
+                const double turn = pi * step[k] / f.transition[0];
+                turnCos[k] = std::cos (turn);
+                turnSin[k] = std::sin (turn);
+                const double first = pi * (f.transition[2] + step[k]) / f.transition[0];
+                c[k] = std::cos (first);
+                s[k] = std::sin (first);
+            }
+
+            auto& left = this->channels[0];
+            auto& right = other.channels[0];
+            auto pair = [] (double a, double b) { return _mm_setr_pd (a, b); };
+            __m128d cosine = pair (c[0], c[1]), sine = pair (s[0], s[1]);
+            const __m128d tc = pair (turnCos[0], turnCos[1]), ts = pair (turnSin[0], turnSin[1]);
+            __m128d s1 = pair ((double) left.stages[0].s1, (double) right.stages[0].s1);
+            __m128d s2 = pair ((double) left.stages[0].s2, (double) right.stages[0].s2);
+            __m128d o = pair (left.offset, right.offset);
+            const __m128d root2 = _mm_set1_pd (juce::MathConstants<double>::sqrt2), one = _mm_set1_pd (1.0),
+                          two = _mm_set1_pd (2.0), zeroGain = _mm_set1_pd (DesignTraits<Design>::kind == lowPass ? 2.0 : -2.0),
+                          sign = _mm_set1_pd (-0.0);
+
+            for (int i = 0; i < g; ++i)
+            {
+                const __m128d cc = _mm_mul_pd (cosine, cosine), ss = _mm_mul_pd (sine, sine);
+                const __m128d cs = _mm_mul_pd (_mm_mul_pd (root2, cosine), sine);
+                const __m128d both = _mm_add_pd (cc, ss);
+                const __m128d scale = _mm_div_pd (one, _mm_add_pd (both, cs));
+                const __m128d b0 = _mm_mul_pd (DesignTraits<Design>::kind == lowPass ? ss : cc, scale);
+                const __m128d a1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (ss, cc)), scale);
+                const __m128d a2 = _mm_mul_pd (_mm_sub_pd (both, cs), scale);
+                const __m128d b1 = _mm_mul_pd (zeroGain, b0);
+
+                const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
+                const __m128d w = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (a2, s2)), _mm_mul_pd (a1, s1));
+                const __m128d y = _mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, w), _mm_mul_pd (b1, s1)), _mm_mul_pd (b0, s2));
+                const __m128 out = _mm_cvtpd_ps (_mm_sub_pd (y, o));
+                _mm_store_ss (l + i, out);
+                _mm_store_ss (r + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+                s2 = s1;
+                s1 = w;
+                o = _mm_xor_pd (o, sign);
+
+                const __m128d nextCosine = _mm_sub_pd (_mm_mul_pd (cosine, tc), _mm_mul_pd (sine, ts));
+                sine = _mm_add_pd (_mm_mul_pd (sine, tc), _mm_mul_pd (cosine, ts));
+                cosine = nextCosine;
+            }
+
+            alignas (16) double lanes[2];
+            auto unpack = [&lanes] (__m128d v, auto& a, auto& b) { _mm_store_pd (lanes, v); a = lanes[0]; b = lanes[1]; };
+            unpack (s1, left.stages[0].s1, right.stages[0].s1);
+            unpack (s2, left.stages[0].s2, right.stages[0].s2);
+            unpack (o, left.offset, right.offset);
+
+            float* samples[] = { l, r };
+
+            for (int k = 0; k < 2; ++k)
+            {
+                auto& f = *sides[k];
+                f.transition[2] += g * step[k];
+                f.remainingSamples -= g;
+
+                if (f.remainingSamples == 0)
+                    f.transition = f.parameters;
+
+                f.channels[0].processBlock (f.design.cascade, samples[k] + g, n - g);
+            }
+        }
+    }
+   #endif
 
     ParameterSet transition {};
     Design transitionDesign;
