@@ -813,7 +813,8 @@ TEST_F (DelayEffectsTest, TheStereoDelayRendersAsAPlainDelayLineAndTheCutsDiffer
     // Each line takes its own input channel, feeds back into itself and across into the
     // other; the pans share the echoes out; the cuts shape each output side's echoes; the
     // dry and wet levels mix them with the input. On the processor's wide kernels and on
-    // the baseline ones.
+    // the baseline ones; taps of one sample up to thousands, among them one of eight
+    // samples, too short for eight samples at a time but not for four.
     struct Case { double rate; float ms[2], feedback[2], cross[2], pan[2], lowCut[2], highCut[2], dry, wet; };
     const Case cases[] =
     {
@@ -822,6 +823,7 @@ TEST_F (DelayEffectsTest, TheStereoDelayRendersAsAPlainDelayLineAndTheCutsDiffer
         { 48000.0, { 0.0f, 0.1f }, { 50.0f, 0.0f }, { 0.0f, 40.0f }, { 0.3f, -0.6f }, { 1000.0f, 20.0f }, { 1200.0f, 800.0f }, 100.0f, 50.0f },
         { 48000.0, { 61.7f, 13.3f }, { -90.0f, 95.0f }, { 5.0f, 0.0f }, { 0.0f, 0.5f }, { 20.0f, 5000.0f }, { 800.0f, 19000.0f }, 20.0f, 80.0f },
         { 96000.0, { 33.3f, 2.0f }, { 70.0f, -70.0f }, { -25.0f, 25.0f }, { -1.0f, 1.0f }, { 5000.0f, 40.0f }, { 15000.0f, 20000.0f }, 50.0f, 50.0f },
+        { 44100.0, { 0.2f, 40.0f }, { 60.0f, -30.0f }, { 20.0f, 10.0f }, { -1.0f, 1.0f }, { 100.0f, 20.0f }, { 8000.0f, 20000.0f }, 50.0f, 50.0f },
     };
 
     for (bool baseline : { false, true })
