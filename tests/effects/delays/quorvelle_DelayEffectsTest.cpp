@@ -826,8 +826,11 @@ TEST_F (DelayEffectsTest, TheStereoDelayRendersAsAPlainDelayLineAndTheCutsDiffer
         { 44100.0, { 0.2f, 40.0f }, { 60.0f, -30.0f }, { 20.0f, 10.0f }, { -1.0f, 1.0f }, { 100.0f, 20.0f }, { 8000.0f, 20000.0f }, 50.0f, 50.0f },
     };
 
-    for (bool baseline : { false, true })
-        for (size_t c = 0; c < std::size (cases); ++c)
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        juce::AudioBuffer<float> onWideKernels;
+
+        for (bool baseline : { false, true })
         {
             const auto& k = cases[c];
             std::optional<ScopedBaselineKernels> heldOff;
@@ -913,7 +916,21 @@ TEST_F (DelayEffectsTest, TheStereoDelayRendersAsAPlainDelayLineAndTheCutsDiffer
             }
 
             EXPECT_GT (peak, 0.1) << "case " << c << ": the echoes are heard";
+
+            // The two kernels differ in the last bits only (the baseline ones round between
+            // the two cuts, the wide ones go on in double).
+            if (! baseline)
+            {
+                onWideKernels.makeCopyOf (output);
+                continue;
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_NEAR (onWideKernels.getSample (ch, i), output.getSample (ch, i), 1.0e-5)
+                        << "case " << c << ", channel " << ch << ", sample " << i;
         }
+    }
 }
 
 TEST_F (DelayEffectsTest, GlidingTimesAndCutsMoveTheEchoesWithoutASingleStepLargerThanTheSignalsOwn)
