@@ -82,13 +82,8 @@ public:
     */
     static float halfTurnSine (float x) noexcept
     {
-        const double y = x, y2 = y * y;
-        double p = taylor[0];
-
-        for (int k = 1; k < numTaylorTerms; ++k)
-            p = p * y2 + taylor[k];
-
-        return (float) (y + y * y2 * p);
+        const double y = x;
+        return (float) (y + y * (y * y) * taylorSum (y * y));
     }
 
 private:
@@ -99,6 +94,33 @@ private:
     static constexpr double taylor[numTaylorTerms] = { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
                                                        1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0,
                                                        1.0 / 120.0, -1.0 / 6.0 };
+
+    /** The series at y2 = x^2 in pairs, then pairs of pairs (Estrin's scheme), so that few
+        of its steps wait on each other; for a double or the two doubles of a register.
+    */
+    template <typename Number>
+    static Number taylorSum (Number y2) noexcept
+    {
+        auto term = [] (int k) { return Number (taylor[k]); };
+        const Number y4 = y2 * y2, y8 = y4 * y4;
+        const Number low = (term (8) + term (7) * y2) + (term (6) + term (5) * y2) * y4;
+        const Number high = (term (4) + term (3) * y2) + (term (2) + term (1) * y2) * y4;
+        return (low + high * y8) + term (0) * (y8 * y8);
+    }
+
+   #if defined (__SSE2__)
+    /** Two doubles in a register, with the arithmetic taylorSum asks of them. */
+    struct TwoDoubles
+    {
+        TwoDoubles (double v) noexcept : lanes (_mm_set1_pd (v)) {}
+        TwoDoubles (__m128d v) noexcept : lanes (v) {}
+
+        friend TwoDoubles operator+ (TwoDoubles a, TwoDoubles b) noexcept    { return _mm_add_pd (a.lanes, b.lanes); }
+        friend TwoDoubles operator* (TwoDoubles a, TwoDoubles b) noexcept    { return _mm_mul_pd (a.lanes, b.lanes); }
+
+        __m128d lanes;
+    };
+   #endif
 
     static float valueAt (int p, int length, float start, float target) noexcept
     {
@@ -119,12 +141,7 @@ private:
         auto sines = [] (__m128d y)
         {
             const __m128d y2 = _mm_mul_pd (y, y);
-            __m128d q = _mm_set1_pd (taylor[0]);
-
-            for (int k = 1; k < numTaylorTerms; ++k)
-                q = _mm_add_pd (_mm_mul_pd (q, y2), _mm_set1_pd (taylor[k]));
-
-            return _mm_cvtpd_ps (_mm_add_pd (y, _mm_mul_pd (_mm_mul_pd (y, y2), q)));
+            return _mm_cvtpd_ps (_mm_add_pd (y, _mm_mul_pd (_mm_mul_pd (y, y2), taylorSum (TwoDoubles (y2)).lanes)));
         };
 
         const __m128 s = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_movelh_ps (sines (_mm_cvtps_pd (x)), sines (_mm_cvtps_pd (_mm_movehl_ps (x, x)))));
@@ -161,8 +178,9 @@ struct InterpolatingDelayLine
 
     Tap tapFor (float t) const noexcept
     {
+        // d is at least 1, so truncation is its floor.
         const float d = juce::jmax (1.0f, (rate - 1.0f) * t);
-        const int k = (int) std::floor (d);
+        const int k = (int) d;
         return { k, d - (float) k };
     }
 
