@@ -1,8 +1,15 @@
 // The delay effects' shared texts, program values and meter levels.
 #include "quorvelle_DelayPieces.h"
 
+#include "../dsp/quorvelle_WideKernels.h"
+
 #if defined (__SSE2__)
  #include <emmintrin.h>
+#endif
+
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+ #define QUORVELLE_WIDE_CUTS 1
 #endif
 
 namespace quorvelle
@@ -44,14 +51,225 @@ void DelayCutFilters::process (float* samples, int n) noexcept
     }
 }
 
+double DelayCutFilters::FourSampleForm::step (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t, double (&state)[4],
+                                               double x, double lowPassOffset, double highPassOffset) noexcept
+{
+    const double w = (x - s.a2 * state[1]) - s.a1 * state[0];
+    const double between = (s.b0 * w + s.b1 * state[0] + s.b2 * state[1]) - lowPassOffset;
+    state[1] = state[0];
+    state[0] = w;
+
+    const double v = (between - t.a2 * state[3]) - t.a1 * state[2];
+    const double y = (t.b0 * v + t.b1 * state[2] + t.b2 * state[3]) - highPassOffset;
+    state[3] = state[2];
+    state[2] = v;
+    return y;
+}
+
+void DelayCutFilters::FourSampleForm::update (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t) noexcept
+{
+    const double now[10] = { s.a1, s.a2, s.b0, s.b1, s.b2, t.a1, t.a2, t.b0, t.b1, t.b2 };
+
+    if (isMade && std::equal (now, now + 10, made))
+        return;
+
+    std::copy (now, now + 10, made);
+    isMade = true;
+
+    // The system is linear: each column is what a 1 at one input or one state gives alone.
+    for (int j = 0; j < 8; ++j)
+    {
+        double state[4] {}, x[4] {};
+        (j < 4 ? x[j] : state[j - 4]) = 1.0;
+
+        for (int i = 0; i < 4; ++i)
+            (j < 4 ? outFromInput[j] : outFromState[j - 4])[i] = step (s, t, state, x[i], 0.0, 0.0);
+
+        std::copy (state, state + 4, j < 4 ? stateFromInput[j] : stateFromState[j - 4]);
+    }
+}
+
+namespace
+{
+   #if QUORVELLE_WIDE_CUTS
+    /** Four samples of one side a step: out = the input columns times the inputs, the state
+        columns times the state and the offsets' part; the state likewise. n is a multiple
+        of four.
+    */
+    struct FourSampleLanes
+    {
+        __m256d outIn[4], outState[4], stateIn[4], stateState[4], outOffsets, stateOffsets, state;
+    };
+
+    __attribute__ ((target ("avx2,fma")))
+    inline FourSampleLanes loadLanes (const DelayCutFilters::FourSampleForm& f, const double (&state)[4],
+                                      const double (&outOffsets)[4], const double (&stateOffsets)[4]) noexcept
+    {
+        FourSampleLanes c;
+
+        for (int j = 0; j < 4; ++j)
+        {
+            c.outIn[j] = _mm256_loadu_pd (f.outFromInput[j]);
+            c.outState[j] = _mm256_loadu_pd (f.outFromState[j]);
+            c.stateIn[j] = _mm256_loadu_pd (f.stateFromInput[j]);
+            c.stateState[j] = _mm256_loadu_pd (f.stateFromState[j]);
+        }
+
+        c.outOffsets = _mm256_loadu_pd (outOffsets);
+        c.stateOffsets = _mm256_loadu_pd (stateOffsets);
+        c.state = _mm256_loadu_pd (state);
+        return c;
+    }
+
+    /** One step of four samples of one side: x holds them in double, out takes them as
+        floats; a sample that is not finite leaves a non-number in the lanes of nonFinite.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    inline void stepFour (FourSampleLanes& c, const double* x, float* out, __m128& nonFinite) noexcept
+    {
+        const __m256d x0 = _mm256_broadcast_sd (x), x1 = _mm256_broadcast_sd (x + 1),
+                      x2 = _mm256_broadcast_sd (x + 2), x3 = _mm256_broadcast_sd (x + 3);
+        const __m256d s0 = _mm256_permute4x64_pd (c.state, 0x00), s1 = _mm256_permute4x64_pd (c.state, 0x55),
+                      s2 = _mm256_permute4x64_pd (c.state, 0xaa), s3 = _mm256_permute4x64_pd (c.state, 0xff);
+
+        // The inputs' parts first: they do not wait on the state.
+        __m256d outA = _mm256_fmadd_pd (x0, c.outIn[0], c.outOffsets), outB = _mm256_mul_pd (x1, c.outIn[1]);
+        __m256d stA = _mm256_fmadd_pd (x0, c.stateIn[0], c.stateOffsets), stB = _mm256_mul_pd (x1, c.stateIn[1]);
+        outA = _mm256_fmadd_pd (x2, c.outIn[2], outA);
+        outB = _mm256_fmadd_pd (x3, c.outIn[3], outB);
+        stA = _mm256_fmadd_pd (x2, c.stateIn[2], stA);
+        stB = _mm256_fmadd_pd (x3, c.stateIn[3], stB);
+
+        stA = _mm256_fmadd_pd (s0, c.stateState[0], stA);
+        stB = _mm256_fmadd_pd (s1, c.stateState[1], stB);
+        stA = _mm256_fmadd_pd (s2, c.stateState[2], stA);
+        stB = _mm256_fmadd_pd (s3, c.stateState[3], stB);
+        outA = _mm256_fmadd_pd (s0, c.outState[0], outA);
+        outB = _mm256_fmadd_pd (s1, c.outState[1], outB);
+        outA = _mm256_fmadd_pd (s2, c.outState[2], outA);
+        outB = _mm256_fmadd_pd (s3, c.outState[3], outB);
+
+        c.state = _mm256_add_pd (stA, stB);
+        const __m128 y = _mm256_cvtpd_ps (_mm256_add_pd (outA, outB));
+        nonFinite = _mm_or_ps (nonFinite, _mm_sub_ps (y, y));
+        _mm_storeu_ps (out, y);
+    }
+
+    /** Both sides' n samples (a multiple of four); true where an output is not finite. */
+    __attribute__ ((target ("avx2,fma")))
+    bool runFourSampleForms (DelayCutFilters::FourSampleForm* forms[2], double (*states)[4], const double (*outOffsets)[4],
+                             const double (*stateOffsets)[4], float* l, float* r, int n) noexcept
+    {
+        FourSampleLanes a = loadLanes (*forms[0], states[0], outOffsets[0], stateOffsets[0]);
+        FourSampleLanes b = loadLanes (*forms[1], states[1], outOffsets[1], stateOffsets[1]);
+        __m128 nonFinite = _mm_setzero_ps();
+
+        // The inputs go to double a piece at a time, so that each step reads its four
+        // samples straight into the lanes.
+        constexpr int pieceLength = 64;
+        alignas (32) double xl[pieceLength], xr[pieceLength];
+
+        for (int start = 0; start < n; start += pieceLength)
+        {
+            const int m = juce::jmin (pieceLength, n - start);
+
+            for (int i = 0; i < m; i += 4)
+            {
+                _mm256_store_pd (xl + i, _mm256_cvtps_pd (_mm_loadu_ps (l + start + i)));
+                _mm256_store_pd (xr + i, _mm256_cvtps_pd (_mm_loadu_ps (r + start + i)));
+            }
+
+            // The two sides' steps are independent and overlap.
+            for (int i = 0; i < m; i += 4)
+            {
+                stepFour (a, xl + i, l + start + i, nonFinite);
+                stepFour (b, xr + i, r + start + i, nonFinite);
+            }
+        }
+
+        _mm256_storeu_pd (states[0], a.state);
+        _mm256_storeu_pd (states[1], b.state);
+        return _mm_movemask_ps (_mm_cmpunord_ps (nonFinite, nonFinite)) != 0;
+    }
+   #endif
+}
+
 void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n) noexcept
 {
     float* leftChannel[] = { l };
     float* rightChannel[] = { r };
-    left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
+    int done = 0, checkedFrom = 0;
+
+   #if QUORVELLE_WIDE_CUTS
+    const bool steady = left.lowPass.getRemainingSamples() == 0 && left.highPass.getRemainingSamples() == 0
+                          && right.lowPass.getRemainingSamples() == 0 && right.highPass.getRemainingSamples() == 0;
+    const bool single = left.lowPass.getCascade().numStages == 1 && left.highPass.getCascade().numStages == 1
+                          && right.lowPass.getCascade().numStages == 1 && right.highPass.getCascade().numStages == 1;
+
+    if (steady && single && n >= 4 && useWideKernels())
+    {
+        DelayCutFilters* sides[] = { &left, &right };
+        FourSampleForm* forms[2];
+        double states[2][4], outOffsets[2][4], stateOffsets[2][4];
+
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& side = *sides[k];
+            const auto& s = side.lowPass.getCascade().stages[0];
+            const auto& t = side.highPass.getCascade().stages[0];
+            auto& lowState = side.lowPass.getChannelState (0);
+            auto& highState = side.highPass.getChannelState (0);
+            side.fourSampleForm.update (s, t);
+            forms[k] = &side.fourSampleForm;
+
+            states[k][0] = (double) lowState.stages[0].s1;
+            states[k][1] = (double) lowState.stages[0].s2;
+            states[k][2] = (double) highState.stages[0].s1;
+            states[k][3] = (double) highState.stages[0].s2;
+
+            // The alternating offsets start every step of four with the same signs: their
+            // part is the same in every step.
+            double zero[4] {};
+            double o = lowState.offset, p = highState.offset;
+
+            for (int i = 0; i < 4; ++i, o = -o, p = -p)
+                outOffsets[k][i] = FourSampleForm::step (s, t, zero, 0.0, o, p);
+
+            std::copy (zero, zero + 4, stateOffsets[k]);
+        }
+
+        done = n & ~3;
+        const bool nonFinite = runFourSampleForms (forms, states, outOffsets, stateOffsets, l, r, done);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& lowState = sides[k]->lowPass.getChannelState (0);
+            auto& highState = sides[k]->highPass.getChannelState (0);
+            lowState.stages[0].s1 = states[k][0];
+            lowState.stages[0].s2 = states[k][1];
+            highState.stages[0].s1 = states[k][2];
+            highState.stages[0].s2 = states[k][3];
+        }
+
+        if (done < n)
+        {
+            float* leftRest[] = { l + done };
+            float* rightRest[] = { r + done };
+            left.lowPass.processThen (left.highPass, n - done, leftRest);
+            right.lowPass.processThen (right.highPass, n - done, rightRest);
+        }
+
+        // The four-sample steps told whether anything needs flushing; the rest is looked at.
+        if (! nonFinite)
+            checkedFrom = done;
+    }
+   #endif
+
+    if (done == 0)
+        left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
 
     for (auto* side : { &left, &right })
-        if (flushNonFinite (side == &left ? l : r, n))
+        if (flushNonFinite ((side == &left ? l : r) + checkedFrom, n - checkedFrom))
         {
             side->lowPass.clearState();
             side->highPass.clearState();

@@ -8,6 +8,10 @@
 #include "../dsp/quorvelle_FilterDesign.h"
 #include <vector>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle
 {
 
@@ -31,7 +35,7 @@ public:
         if (v == target)
             return;
 
-        start = position < length ? valueAt (position) : target;
+        start = position < length ? valueAt (position, length, start, target) : target;
         target = v;
         position = 0;
     }
@@ -42,19 +46,109 @@ public:
             return target;
 
         ++position;
-        return valueAt (position);
+        return valueAt (position, length, start, target);
+    }
+
+    /** The next n values, as n calls of getNextValue give them. */
+    void fill (float* destination, int n) noexcept
+    {
+        // The glide's state in locals, which the samples written cannot be.
+        const float from = start, to = target;
+        const int end = length, at = position, gliding = juce::jlimit (0, juce::jmax (0, n), end - at);
+        int i = 0;
+
+       #if defined (__SSE2__)
+        for (; i + 4 <= gliding; i += 4)
+            _mm_storeu_ps (destination + i, fourValuesAt (at + i + 1, end, from, to));
+       #endif
+
+        for (; i < gliding; ++i)
+            destination[i] = valueAt (at + i + 1, end, from, to);
+
+        for (; i < n; ++i)
+            destination[i] = to;
+
+        position = at + gliding;
     }
 
     float getTargetValue() const noexcept    { return target; }
     bool isRamping() const noexcept          { return position < length; }
     int getLength() const noexcept           { return length; }
 
-private:
-    float valueAt (int p) const noexcept
+    /** sin x for x from -pi/2 to pi/2 (and a little beyond), rounded to a float from a
+        polynomial in double whose error is far below a float's last bit: the float
+        nearest the sine but where the sine lies within about 1e-16 of halfway between two
+        floats. Inline, so that a loop of them needs no call.
+    */
+    static float halfTurnSine (float x) noexcept
     {
-        const float s = 0.5f * std::sin (3.1415927f * (float) p / (float) length - 1.5707964f);
+        const double y = x;
+        return (float) (y + y * (y * y) * taylorSum (y * y));
+    }
+
+private:
+    /** The Taylor series of sin x / x - 1 in x^2, highest power first, to x^18: its
+        remainder at pi/2 is below 5e-16.
+    */
+    static constexpr int numTaylorTerms = 9;
+    static constexpr double taylor[numTaylorTerms] = { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
+                                                       1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0,
+                                                       1.0 / 120.0, -1.0 / 6.0 };
+
+    /** The series at y2 = x^2 in pairs, then pairs of pairs (Estrin's scheme), so that few
+        of its steps wait on each other; for a double or the two doubles of a register.
+    */
+    template <typename Number>
+    static Number taylorSum (Number y2) noexcept
+    {
+        auto term = [] (int k) { return Number (taylor[k]); };
+        const Number y4 = y2 * y2, y8 = y4 * y4;
+        const Number low = (term (8) + term (7) * y2) + (term (6) + term (5) * y2) * y4;
+        const Number high = (term (4) + term (3) * y2) + (term (2) + term (1) * y2) * y4;
+        return (low + high * y8) + term (0) * (y8 * y8);
+    }
+
+   #if defined (__SSE2__)
+    /** Two doubles in a register, with the arithmetic taylorSum asks of them. */
+    struct TwoDoubles
+    {
+        TwoDoubles (double v) noexcept : lanes (_mm_set1_pd (v)) {}
+        TwoDoubles (__m128d v) noexcept : lanes (v) {}
+
+        friend TwoDoubles operator+ (TwoDoubles a, TwoDoubles b) noexcept    { return _mm_add_pd (a.lanes, b.lanes); }
+        friend TwoDoubles operator* (TwoDoubles a, TwoDoubles b) noexcept    { return _mm_mul_pd (a.lanes, b.lanes); }
+
+        __m128d lanes;
+    };
+   #endif
+
+    static float valueAt (int p, int length, float start, float target) noexcept
+    {
+        const float s = 0.5f * halfTurnSine (3.1415927f * (float) p / (float) length - 1.5707964f);
         return (0.5f - s) * start + (0.5f + s) * target;
     }
+
+   #if defined (__SSE2__)
+    /** valueAt of p, p + 1, p + 2 and p + 3 in the lanes of a register, with the same
+        operations in the same order.
+    */
+    static __m128 fourValuesAt (int p, int length, float start, float target) noexcept
+    {
+        const __m128 positions = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (p), _mm_setr_epi32 (0, 1, 2, 3)));
+        const __m128 x = _mm_sub_ps (_mm_div_ps (_mm_mul_ps (_mm_set1_ps (3.1415927f), positions), _mm_set1_ps ((float) length)),
+                                     _mm_set1_ps (1.5707964f));
+
+        auto sines = [] (__m128d y)
+        {
+            const __m128d y2 = _mm_mul_pd (y, y);
+            return _mm_cvtpd_ps (_mm_add_pd (y, _mm_mul_pd (_mm_mul_pd (y, y2), taylorSum (TwoDoubles (y2)).lanes)));
+        };
+
+        const __m128 s = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_movelh_ps (sines (_mm_cvtps_pd (x)), sines (_mm_cvtps_pd (_mm_movehl_ps (x, x)))));
+        return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (0.5f), s), _mm_set1_ps (start)),
+                           _mm_mul_ps (_mm_add_ps (_mm_set1_ps (0.5f), s), _mm_set1_ps (target)));
+    }
+   #endif
 
     float start = 0, target = 0;
     int position = 0, length = 0;
@@ -84,8 +178,9 @@ struct InterpolatingDelayLine
 
     Tap tapFor (float t) const noexcept
     {
+        // d is at least 1, so truncation is its floor.
         const float d = juce::jmax (1.0f, (rate - 1.0f) * t);
-        const int k = (int) std::floor (d);
+        const int k = (int) d;
         return { k, d - (float) k };
     }
 
@@ -144,8 +239,39 @@ struct DelayCutFilters
     */
     void process (float* samples, int n) noexcept;
 
-    /** The same as left.process (leftSamples) and right.process (rightSamples). */
+    /** The same as left.process (leftSamples) and right.process (rightSamples), but for the
+        last bits: where the processor has the wide kernels and no cut glides, each side's
+        two sections go four samples a step as one linear system (FourSampleForm).
+    */
     static void process (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
+
+    /** The low-pass and the high-pass in series as one system of four states (each
+        section's last two intermediate values), stepped four samples at a time: the four
+        outputs and the state after them are sums of products of the state before and the
+        four inputs, so that no sample of a step waits on the one before it. Made from the
+        sections' coefficients by running the sections on each state and input alone.
+    */
+    struct FourSampleForm
+    {
+        /** Remakes the sums for the two sections, unless they are those it was made from. */
+        void update (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection) noexcept;
+
+        /** One sample through both sections with the given offsets, in double throughout:
+            state is the low-pass's s1, s2 and the high-pass's s1, s2.
+        */
+        static double step (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection,
+                            double (&state)[4], double x, double lowPassOffset, double highPassOffset) noexcept;
+
+        double made[10] {};
+        bool isMade = false;
+
+        /** Column j: the four outputs (or the state after them) for a 1 at input j alone, or
+            at state j alone.
+        */
+        double outFromInput[4][4] {}, outFromState[4][4] {}, stateFromInput[4][4] {}, stateFromState[4][4] {};
+    };
+
+    FourSampleForm fourSampleForm;
 
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII> lowPass { 1024 };
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII> highPass { 1024 };

@@ -191,6 +191,41 @@ public:
         cascade.buildFromLayout (digital);
     }
 
+    /** Whether a set designs a single second-order low-pass or high-pass section with its
+        corner above 0 and below the Nyquist frequency, which secondOrderSection gives in
+        closed form.
+    */
+    static bool isSecondOrderSection (const ParameterSet& p) noexcept
+    {
+        return Kind != bandPass && (int) std::floor (p[1] + 0.5) == 2 && p[2] > 0.0 && p[2] < 0.5 * p[0];
+    }
+
+    /** The section of a second-order low-pass or high-pass from c = cos w and s = sin w of
+        w = pi x cutoff / rate: the one that design gives (the prototype's poles, the
+        bilinear transform and the scaling to unity gain), in closed form and the same but
+        for the last bits.
+    */
+    static BiquadStage secondOrderSection (double c, double s) noexcept
+    {
+        static_assert (Kind != bandPass, "a band-pass has no single section");
+
+        // With t = tan w = s / c the prewarped corner, the prototype's poles (-1 +- i) / sqrt 2
+        // map to the denominator 1 + a1 z^-1 + a2 z^-2 of (c^2 + sqrt2 sc + s^2) + 2 (s^2 - c^2) z^-1
+        // + (c^2 - sqrt2 sc + s^2) z^-2, for the low-pass and the mirrored high-pass alike; the
+        // zeros at -1 (low-pass) or +1 (high-pass) give 1, +-2, 1, scaled to unity gain at 0 Hz
+        // by s^2 or at the Nyquist frequency by c^2. No difference cancels near either end.
+        const double cc = c * c, ss = s * s, cs = juce::MathConstants<double>::sqrt2 * c * s;
+        const double r = 1.0 / ((cc + ss) + cs);
+        const double g = (Kind == lowPass ? ss : cc) * r;
+        BiquadStage st;
+        st.a1 = 2.0 * (ss - cc) * r;
+        st.a2 = ((cc + ss) - cs) * r;
+        st.b0 = g;
+        st.b1 = Kind == lowPass ? 2.0 * g : -2.0 * g;
+        st.b2 = g;
+        return st;
+    }
+
     static void describe (int position, ParameterDescriptor& d)
     {
         using M = ParameterDescriptor;
@@ -467,6 +502,12 @@ public:
     void process (int n, float* const* data) override  { processBlock (n, data); }
     void process (int n, double* const* data) override { processBlock (n, data); }
 
+    /** The cascade the design filters with and a channel's memory, for owners that run the
+        sections in a form of their own between calls of process.
+    */
+    const BiquadCascade& getCascade() const noexcept                                   { return design.cascade; }
+    ChannelState<Design::maxStages, StateType>& getChannelState (int channel) noexcept  { return channels[(size_t) channel]; }
+
 protected:
     void applyParameters (const ParameterSet& p) override  { design.design (p); }
 
@@ -556,6 +597,15 @@ public:
                 data[0], otherData[0], n);
             return;
         }
+
+        // Both pairs gliding their corners alone, each pair over the same samples: the two
+        // sides of each pair go side by side.
+        if (Channels == 1 && glidesBeside (other) && next.glidesBeside (otherNext))
+        {
+            glideBeside (other, n, data[0], otherData[0]);
+            next.glideBeside (otherNext, n, data[0], otherData[0]);
+            return;
+        }
        #endif
 
         processThen (next, n, data);
@@ -597,7 +647,19 @@ private:
             for (int k = 0; k < numParams; ++k)
                 step[k] = (this->parameters[(size_t) k] - transition[(size_t) k]) / remainingSamples;
 
-            for (int i = 0; i < g; ++i)
+            // A second-order low-pass or high-pass whose corner alone glides is redesigned in
+            // closed form; anything else through the whole design.
+            bool inClosedForm = false;
+
+            if constexpr (DesignTraits<Design>::kind != bandPass)
+                if (step[0] == 0.0 && step[1] == 0.0 && Design::isSecondOrderSection (transition)
+                      && Design::isSecondOrderSection (this->parameters))
+                {
+                    glideCornerInClosedForm (g, step[2], data);
+                    inClosedForm = true;
+                }
+
+            for (int i = 0; i < g && ! inClosedForm; ++i)
             {
                 for (int k = 0; k < numParams; ++k)
                     transition[(size_t) k] += step[k];
@@ -617,6 +679,168 @@ private:
         for (int ch = 0; ch < Channels; ++ch)
             this->channels[(size_t) ch].processBlock (this->design.cascade, data[ch] + g, n - g);
     }
+
+    /** The next g samples of a glide of the corner alone by step a sample, as processSample
+        with the design of each sample's corner does it. The cosine and sine of the
+        prewarping angle are carried from sample to sample by a rotation, started afresh in
+        every call so that its rounding never grows past a glide's length; the sections'
+        memory stays in registers.
+    */
+    template <typename Sample>
+    void glideCornerInClosedForm (int g, double step, Sample* const* data) noexcept
+    {
+        constexpr double pi = juce::MathConstants<double>::pi;
+        const double turn = pi * step / transition[0];
+        const double turnCos = std::cos (turn), turnSin = std::sin (turn);
+        const double first = pi * (transition[2] + step) / transition[0];
+        double c = std::cos (first), s = std::sin (first);
+        double s1[Channels], s2[Channels], offset[Channels];
+
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            auto& channel = this->channels[(size_t) ch];
+            s1[ch] = (double) channel.stages[0].s1;
+            s2[ch] = (double) channel.stages[0].s2;
+            offset[ch] = channel.offset;
+        }
+
+        for (int i = 0; i < g; ++i)
+        {
+            const auto k = Design::secondOrderSection (c, s);
+
+            for (int ch = Channels; --ch >= 0;)
+            {
+                const double w = ((double) data[ch][i] - k.a2 * s2[ch]) - k.a1 * s1[ch];
+                const double y = k.b0 * w + k.b1 * s1[ch] + k.b2 * s2[ch];
+                s2[ch] = s1[ch];
+                s1[ch] = w;
+                data[ch][i] = (Sample) (y - offset[ch]);
+                offset[ch] = -offset[ch];
+            }
+
+            const double nextCos = c * turnCos - s * turnSin;
+            s = s * turnCos + c * turnSin;
+            c = nextCos;
+        }
+
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            auto& channel = this->channels[(size_t) ch];
+            channel.stages[0].s1 = s1[ch];
+            channel.stages[0].s2 = s2[ch];
+            channel.offset = offset[ch];
+        }
+
+        transition[2] += g * step;
+    }
+
+    /** Whether a glide of the corner alone, in closed form, runs here and in other over
+        the same samples left.
+    */
+    bool glidesBeside (const SmoothedFilterDesign& other) const noexcept
+    {
+        if constexpr (DesignTraits<Design>::kind == bandPass)
+        {
+            return false;
+        }
+        else
+        {
+            auto cornerAlone = [] (const SmoothedFilterDesign& f)
+            {
+                return f.remainingSamples > 0 && f.transition[0] == f.parameters[0] && f.transition[1] == f.parameters[1]
+                         && Design::isSecondOrderSection (f.transition) && Design::isSecondOrderSection (f.parameters);
+            };
+
+            return remainingSamples == other.remainingSamples && cornerAlone (*this) && cornerAlone (other);
+        }
+    }
+
+   #if defined (__SSE2__)
+    /** processSmoothed on this design's single channel and other's, where glidesBeside
+        allows it: the glide's samples with each side in one lane of a register, with the
+        operations of glideCornerInClosedForm in the same order, then the rest as it does.
+    */
+    void glideBeside (SmoothedFilterDesign& other, int n, float* l, float* r) noexcept
+    {
+        if constexpr (DesignTraits<Design>::kind != bandPass)
+        {
+            constexpr double pi = juce::MathConstants<double>::pi;
+            const int g = juce::jmin (remainingSamples, n);
+            SmoothedFilterDesign* sides[] = { this, &other };
+            double step[2], c[2], s[2], turnCos[2], turnSin[2];
+
+            for (int k = 0; k < 2; ++k)
+            {
+                auto& f = *sides[k];
+                step[k] = (f.parameters[2] - f.transition[2]) / f.remainingSamples;
+                const double turn = pi * step[k] / f.transition[0];
+                turnCos[k] = std::cos (turn);
+                turnSin[k] = std::sin (turn);
+                const double first = pi * (f.transition[2] + step[k]) / f.transition[0];
+                c[k] = std::cos (first);
+                s[k] = std::sin (first);
+            }
+
+            auto& left = this->channels[0];
+            auto& right = other.channels[0];
+            auto pair = [] (double a, double b) { return _mm_setr_pd (a, b); };
+            __m128d cosine = pair (c[0], c[1]), sine = pair (s[0], s[1]);
+            const __m128d tc = pair (turnCos[0], turnCos[1]), ts = pair (turnSin[0], turnSin[1]);
+            __m128d s1 = pair ((double) left.stages[0].s1, (double) right.stages[0].s1);
+            __m128d s2 = pair ((double) left.stages[0].s2, (double) right.stages[0].s2);
+            __m128d o = pair (left.offset, right.offset);
+            const __m128d root2 = _mm_set1_pd (juce::MathConstants<double>::sqrt2), one = _mm_set1_pd (1.0),
+                          two = _mm_set1_pd (2.0), zeroGain = _mm_set1_pd (DesignTraits<Design>::kind == lowPass ? 2.0 : -2.0),
+                          sign = _mm_set1_pd (-0.0);
+
+            for (int i = 0; i < g; ++i)
+            {
+                const __m128d cc = _mm_mul_pd (cosine, cosine), ss = _mm_mul_pd (sine, sine);
+                const __m128d cs = _mm_mul_pd (_mm_mul_pd (root2, cosine), sine);
+                const __m128d both = _mm_add_pd (cc, ss);
+                const __m128d scale = _mm_div_pd (one, _mm_add_pd (both, cs));
+                const __m128d b0 = _mm_mul_pd (DesignTraits<Design>::kind == lowPass ? ss : cc, scale);
+                const __m128d a1 = _mm_mul_pd (_mm_mul_pd (two, _mm_sub_pd (ss, cc)), scale);
+                const __m128d a2 = _mm_mul_pd (_mm_sub_pd (both, cs), scale);
+                const __m128d b1 = _mm_mul_pd (zeroGain, b0);
+
+                const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
+                const __m128d w = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (a2, s2)), _mm_mul_pd (a1, s1));
+                const __m128d y = _mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, w), _mm_mul_pd (b1, s1)), _mm_mul_pd (b0, s2));
+                const __m128 out = _mm_cvtpd_ps (_mm_sub_pd (y, o));
+                _mm_store_ss (l + i, out);
+                _mm_store_ss (r + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+                s2 = s1;
+                s1 = w;
+                o = _mm_xor_pd (o, sign);
+
+                const __m128d nextCosine = _mm_sub_pd (_mm_mul_pd (cosine, tc), _mm_mul_pd (sine, ts));
+                sine = _mm_add_pd (_mm_mul_pd (sine, tc), _mm_mul_pd (cosine, ts));
+                cosine = nextCosine;
+            }
+
+            alignas (16) double lanes[2];
+            auto unpack = [&lanes] (__m128d v, auto& a, auto& b) { _mm_store_pd (lanes, v); a = lanes[0]; b = lanes[1]; };
+            unpack (s1, left.stages[0].s1, right.stages[0].s1);
+            unpack (s2, left.stages[0].s2, right.stages[0].s2);
+            unpack (o, left.offset, right.offset);
+
+            float* samples[] = { l, r };
+
+            for (int k = 0; k < 2; ++k)
+            {
+                auto& f = *sides[k];
+                f.transition[2] += g * step[k];
+                f.remainingSamples -= g;
+
+                if (f.remainingSamples == 0)
+                    f.transition = f.parameters;
+
+                f.channels[0].processBlock (f.design.cascade, samples[k] + g, n - g);
+            }
+        }
+    }
+   #endif
 
     ParameterSet transition {};
     Design transitionDesign;

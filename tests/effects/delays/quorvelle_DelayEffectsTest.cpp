@@ -6,6 +6,8 @@
 #include <quorvelle_effects/delays/quorvelle_StereoDelayAudioProcessor.h>
 #include <quorvelle_effects/delays/quorvelle_TapeDelayAudioProcessor.h>
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
+#include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
+#include <optional>
 
 using namespace quorvelle;
 
@@ -706,4 +708,349 @@ TEST_F (DelayEffectsTest, TheStereoDelaysLinesTakeAChannelAsItIsOrAMadeSourceAli
     }
 
     EXPECT_GT (sounding, 1000) << "the cross-feed and pans bring the left echoes to the right output";
+}
+
+namespace stereo_delay_reference
+{
+    /** A second-order section as its difference equation in direct form I, in extended
+        precision: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+    */
+    struct DirectFormOne
+    {
+        long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+        double process (const Dsp::BiquadStage& s, double x)
+        {
+            const long double y = s.b0 * (long double) x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return (double) y;
+        }
+    };
+
+    /** The one section of a second-order Butterworth low-pass or high-pass at a corner. */
+    Dsp::BiquadStage cutSection (bool lowPass, double rate, double corner)
+    {
+        const Dsp::ParameterSet p { rate, 2.0, corner, 0, 0, 0, 0, 0 };
+
+        if (lowPass)
+        {
+            Dsp::Butterworth::Design::LowPass<4> d;
+            d.design (p);
+            return d.cascade.stages[0];
+        }
+
+        Dsp::Butterworth::Design::HighPass<4> d;
+        d.design (p);
+        return d.cascade.stages[0];
+    }
+
+    /** A side's high cut (a low-pass) and then its low cut (a high-pass). */
+    struct Cuts
+    {
+        Dsp::BiquadStage low, high;
+        DirectFormOne lowState, highState;
+
+        double process (double x)    { return highState.process (high, lowState.process (low, x)); }
+    };
+
+    /** A line that remembers every sample written to it and reads d samples back between
+        the two written samples around it.
+    */
+    struct PlainLine
+    {
+        std::vector<double> written;
+
+        double read (float d) const
+        {
+            const int k = (int) std::floor (d);
+            const double f = (double) d - k;
+            auto at = [this] (int back) { const int i = (int) written.size() - back; return i >= 0 ? written[(size_t) i] : 0.0; };
+            return (1.0 - f) * at (k) + f * at (k + 1);
+        }
+    };
+
+    /** Block lengths that meet the delay's and the cuts' runs of four samples at every
+        offset, and single samples.
+    */
+    constexpr int blockLengths[] = { 509, 4, 3, 64, 1, 512, 7, 130 };
+
+    /** Runs the effect over two channels in blocks of the lengths above in turn. */
+    void renderInBlocks (QuorvelleAudioProcessor& fx, juce::AudioBuffer<float>& signal)
+    {
+        juce::MidiBuffer midi;
+
+        for (int start = 0, b = 0; start < signal.getNumSamples(); ++b)
+        {
+            const int n = juce::jmin (blockLengths[b % std::size (blockLengths)], signal.getNumSamples() - start);
+            float* channels[] = { signal.getWritePointer (0, start), signal.getWritePointer (1, start) };
+            juce::AudioBuffer<float> block (channels, 2, n);
+            fx.processBlock (block, midi);
+            start += n;
+        }
+    }
+
+    /** Noise and a sine on each channel, different on the two. */
+    juce::AudioBuffer<float> noiseAndSine (int n, int seed)
+    {
+        juce::AudioBuffer<float> b (2, n);
+        juce::Random random (seed);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                b.setSample (ch, i, 0.4f * (random.nextFloat() - 0.5f) + 0.3f * (float) std::sin (0.013 * (ch + 1) * i));
+
+        return b;
+    }
+}
+
+TEST_F (DelayEffectsTest, TheStereoDelayRendersAsAPlainDelayLineAndTheCutsDifferenceEquations)
+{
+    using namespace stereo_delay_reference;
+
+    // Each line takes its own input channel, feeds back into itself and across into the
+    // other; the pans share the echoes out; the cuts shape each output side's echoes; the
+    // dry and wet levels mix them with the input. On the processor's wide kernels and on
+    // the baseline ones; taps of one sample up to thousands, among them one of eight
+    // samples, too short for eight samples at a time but not for four.
+    struct Case { double rate; float ms[2], feedback[2], cross[2], pan[2], lowCut[2], highCut[2], dry, wet; };
+    const Case cases[] =
+    {
+        { 44100.0, { 125.0f, 50.0f }, { 30.0f, -45.0f }, { 0.0f, 20.0f }, { -1.0f, 1.0f }, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 70.0f, 30.0f },
+        { 44100.0, { 3.0f, 7.3f }, { 80.0f, 60.0f }, { 10.0f, -10.0f }, { -1.0f, 1.0f }, { 200.0f, 450.5f }, { 3000.0f, 12000.0f }, 0.0f, 100.0f },
+        { 48000.0, { 0.0f, 0.1f }, { 50.0f, 0.0f }, { 0.0f, 40.0f }, { 0.3f, -0.6f }, { 1000.0f, 20.0f }, { 1200.0f, 800.0f }, 100.0f, 50.0f },
+        { 48000.0, { 61.7f, 13.3f }, { -90.0f, 95.0f }, { 5.0f, 0.0f }, { 0.0f, 0.5f }, { 20.0f, 5000.0f }, { 800.0f, 19000.0f }, 20.0f, 80.0f },
+        { 96000.0, { 33.3f, 2.0f }, { 70.0f, -70.0f }, { -25.0f, 25.0f }, { -1.0f, 1.0f }, { 5000.0f, 40.0f }, { 15000.0f, 20000.0f }, 50.0f, 50.0f },
+        { 44100.0, { 0.2f, 40.0f }, { 60.0f, -30.0f }, { 20.0f, 10.0f }, { -1.0f, 1.0f }, { 100.0f, 20.0f }, { 8000.0f, 20000.0f }, 50.0f, 50.0f },
+    };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        juce::AudioBuffer<float> onWideKernels;
+
+        for (bool baseline : { false, true })
+        {
+            const auto& k = cases[c];
+            std::optional<ScopedBaselineKernels> heldOff;
+
+            if (baseline)
+                heldOff.emplace();
+
+            StereoDelayAudioProcessor fx;
+            set (fx, "delaysync", 0.0f);
+
+            for (int side = 0; side < 2; ++side)
+            {
+                const juce::String s (side == 0 ? "l" : "r");
+                set (fx, (s + "delayms").toRawUTF8(), k.ms[side]);
+                set (fx, (s + "feedback").toRawUTF8(), k.feedback[side]);
+                set (fx, (s + "crossfeedback").toRawUTF8(), k.cross[side]);
+                set (fx, (s + "pan").toRawUTF8(), k.pan[side]);
+                set (fx, (s + "lowcut").toRawUTF8(), k.lowCut[side]);
+                set (fx, (s + "highcut").toRawUTF8(), k.highCut[side]);
+            }
+
+            set (fx, "dry", k.dry);
+            set (fx, "wet", k.wet);
+            fx.prepareToPlay (k.rate, 512);
+
+            // The first block fades the lines' sources in from silence: it is silent here.
+            juce::AudioBuffer<float> silence (2, 512);
+            silence.clear();
+            juce::MidiBuffer midi;
+            fx.processBlock (silence, midi);
+
+            const int n = 12000;
+            const auto input = noiseAndSine (n, (int) c + 1);
+            auto output = input;
+            renderInBlocks (fx, output);
+
+            // The reference, from the settings as the parameters hold them.
+            using P = StereoDelayAudioProcessor;
+            auto units = [&fx] (int index) { return fx.getParameterValueInUnits (index); };
+            struct SideIndices { int ms, feedback, cross, pan, lowCut, highCut; };
+            const SideIndices indices[2] = { { P::lDelayMsIndex, P::lFeedbackIndex, P::lCrossFeedbackIndex, P::lPanIndex, P::lLowCutIndex, P::lHighCutIndex },
+                                             { P::rDelayMsIndex, P::rFeedbackIndex, P::rCrossFeedbackIndex, P::rPanIndex, P::rLowCutIndex, P::rHighCutIndex } };
+            PlainLine lines[2];
+            Cuts cuts[2];
+            float taps[2];
+            double feedback[2], cross[2], pan[2];
+
+            for (int side = 0; side < 2; ++side)
+            {
+                // The line reads (rate - 1) x t samples back, and never less than one.
+                const auto& index = indices[side];
+                taps[side] = juce::jmax (1.0f, ((float) k.rate - 1.0f) * (units (index.ms) * 0.001f));
+                feedback[side] = units (index.feedback) * 0.01;
+                cross[side] = units (index.cross) * 0.01;
+                pan[side] = units (index.pan);
+                cuts[side].low = cutSection (true, k.rate, units (index.highCut));
+                cuts[side].high = cutSection (false, k.rate, units (index.lowCut));
+            }
+
+            const double dry = units (P::dryIndex) * 0.01, wet = units (P::wetIndex) * 0.01;
+            auto toLeft = [] (double p) { return p < 0.0 ? 1.0 : 1.0 - p; };
+            auto toRight = [] (double p) { return p < 0.0 ? 1.0 + p : 1.0; };
+            double peak = 0.0;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double x[2] = { input.getSample (0, i), input.getSample (1, i) };
+                const double d[2] = { lines[0].read (taps[0]), lines[1].read (taps[1]) };
+
+                for (int side = 0; side < 2; ++side)
+                    lines[side].written.push_back (x[side] + feedback[side] * d[side] + cross[side] * d[1 - side]);
+
+                const double echoes[2] = { toLeft (pan[0]) * d[0] + toLeft (pan[1]) * d[1],
+                                           toRight (pan[0]) * d[0] + toRight (pan[1]) * d[1] };
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const double expected = dry * x[ch] + wet * cuts[ch].process (echoes[ch]);
+                    peak = std::max (peak, std::abs (expected - dry * x[ch]));
+                    ASSERT_NEAR (output.getSample (ch, i), expected, 1.0e-4)
+                        << "case " << c << (baseline ? " (baseline kernels)" : "") << ", channel " << ch << ", sample " << i;
+                }
+            }
+
+            EXPECT_GT (peak, 0.1) << "case " << c << ": the echoes are heard";
+
+            // The two kernels differ in the last bits only (the baseline ones round between
+            // the two cuts, the wide ones go on in double).
+            if (! baseline)
+            {
+                onWideKernels.makeCopyOf (output);
+                continue;
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_NEAR (onWideKernels.getSample (ch, i), output.getSample (ch, i), 1.0e-5)
+                        << "case " << c << ", channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+TEST_F (DelayEffectsTest, GlidingTimesAndCutsMoveTheEchoesWithoutASingleStepLargerThanTheSignalsOwn)
+{
+    // A sine through the left line alone, the echo only. Its largest step from one sample
+    // to the next is 2 sin (pi f / rate) of its level: a time that glides slowly bends the
+    // pitch by a few per cent at most, and cuts that glide near the sine change its level
+    // and phase only smoothly. A glide taken in steps (a time or a corner that holds over
+    // a block or a few dozen samples and then jumps) shows as a larger step. (A high cut
+    // that rises fast from just above the sine lifts its level for a moment by more than
+    // that: the sections' memory lags the new corner. Not among these cases.)
+    struct Case { const char* what; const char* id; float from, to, frequency; };
+    const Case cases[] =
+    {
+        { "time longer", "ldelayms", 100.0f, 104.0f, 700.0f },
+        { "time shorter", "ldelayms", 40.0f, 37.5f, 1500.0f },
+        { "high cut falling", "lhighcut", 20000.0f, 1500.0f, 300.0f },
+        { "high cut rising", "lhighcut", 2500.0f, 12000.0f, 400.0f },
+        { "low cut rising towards the sine", "llowcut", 20.0f, 400.0f, 600.0f },
+        { "low cut rising below the sine", "llowcut", 20.0f, 1000.0f, 1500.0f },
+    };
+
+    constexpr double rate = 44100.0;
+    constexpr float level = 0.5f;
+
+    for (const auto& c : cases)
+    {
+        StereoDelayAudioProcessor fx;
+        set (fx, "delaysync", 0.0f);
+        set (fx, "ldelayms", 20.0f);
+        set (fx, "lfeedback", 0.0f);
+        set (fx, "rsource", 0.0f);
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        set (fx, c.id, c.from);
+        fx.prepareToPlay (rate, 512);
+
+        const int n = 44100;
+        juce::AudioBuffer<float> signal (2, n);
+        signal.clear();
+
+        // The sine starts at its zero crossing one block in, after the sources' fade.
+        for (int i = 512; i < n; ++i)
+            signal.setSample (0, i, level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * c.frequency * (i - 512) / rate));
+
+        // The glide starts 0.3 s in, once the echo has settled, inside a block.
+        const int glideAt = 13230 + 77;
+        juce::MidiBuffer midi;
+        float largestStep = 0.0f, settledStep = 0.0f;
+
+        for (int start = 0; start < n;)
+        {
+            const int length = start < glideAt && glideAt < start + 512 ? glideAt - start : juce::jmin (512, n - start);
+            float* channels[] = { signal.getWritePointer (0, start), signal.getWritePointer (1, start) };
+            juce::AudioBuffer<float> block (channels, 2, length);
+
+            if (start == glideAt)
+                set (fx, c.id, c.to);
+
+            fx.processBlock (block, midi);
+            start += length;
+        }
+
+        for (int i = glideAt - 4410; i < n; ++i)
+        {
+            const float step = std::abs (signal.getSample (0, i) - signal.getSample (0, i - 1));
+            largestStep = std::max (largestStep, step);
+
+            if (i < glideAt)
+                settledStep = std::max (settledStep, step);
+        }
+
+        const float own = 2.0f * level * (float) std::sin (juce::MathConstants<double>::pi * c.frequency / rate);
+        EXPECT_GT (settledStep, 0.5f * own) << c.what << ": the echo sounds before the glide";
+        EXPECT_LT (largestStep, 1.05f * own) << c.what;
+    }
+}
+
+TEST_F (DelayEffectsTest, TheHalfCosineGlideFillsBlocksAsItStepsAndItsSineIsTheNearestFloat)
+{
+    // Over the glide's whole range of angles (a little past each end): within half a
+    // float's last place of the sine in double.
+    constexpr int points = 200000;
+
+    for (int i = 0; i <= points; ++i)
+    {
+        const float x = (float) (-1.5707965 + 3.141593 * i / points);
+        const double exact = std::sin ((double) x);
+        const float nearest = (float) exact;
+        const double halfPlace = 0.5 * (std::nextafter (std::abs (nearest), 2.0f) - std::abs (nearest));
+        ASSERT_LE (std::abs ((double) CosineRampedValue::halfTurnSine (x) - exact), halfPlace * (1.0 + 1.0e-6)) << x;
+    }
+
+    // Blocks of any length give the values one step at a time gives, through a change of
+    // target in the middle of a glide and past its end.
+    CosineRampedValue stepped, filled;
+
+    for (auto* v : { &stepped, &filled })
+    {
+        v->reset (48000.0, 0.01);
+        v->setTargetValue (0.25f);
+    }
+
+    std::vector<float> block (700);
+    int taken = 0;
+
+    for (int length : { 1, 7, 64, 3, 200, 130, 700, 5, 300 })
+    {
+        if (taken > 250 && taken < 330)
+            for (auto* v : { &stepped, &filled })
+                v->setTargetValue (-0.5f);
+
+        filled.fill (block.data(), length);
+
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (block[(size_t) i], stepped.getNextValue()) << "sample " << taken + i;
+
+        taken += length;
+    }
+
+    EXPECT_FALSE (filled.isRamping());
+    EXPECT_EQ (block[0], -0.5f);
 }

@@ -153,6 +153,8 @@ TEST (FilterDesignBlockTest, AGlideStartedInsideABlockFollowsTheCascadeRedesigne
 
     filter_design_blocks::expectSmoothedDesignMatches<LowPass<4>> ({ filter_design_blocks::fs, 2, 18000, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 2, 400, 0, 0, 0, 0, 0 }, "low-pass falling");
     filter_design_blocks::expectSmoothedDesignMatches<HighPass<4>> ({ filter_design_blocks::fs, 2, 20, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 4, 3000, 0, 0, 0, 0, 0 }, "high-pass rising with its order");
+    filter_design_blocks::expectSmoothedDesignMatches<HighPass<4>> ({ filter_design_blocks::fs, 2, 30, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 2, 9000, 0, 0, 0, 0, 0 }, "second-order high-pass rising");
+    filter_design_blocks::expectSmoothedDesignMatches<LowPass<4>> ({ filter_design_blocks::fs, 2, 500, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 2, 23990, 0, 0, 0, 0, 0 }, "low-pass rising to the Nyquist frequency");
     filter_design_blocks::expectSmoothedDesignMatches<BandPass<10>> ({ filter_design_blocks::fs, 4, 500, 200, 0, 0, 0, 0 }, { filter_design_blocks::fs, 4, 6000, 3000, 0, 0, 0, 0 }, "band-pass");
 }
 
@@ -227,11 +229,15 @@ TEST (FilterDesignBlockTest, TwoPairsOfDesignsSideBySideFilterAsEachPairOnItsOwn
     using Low = SmoothedFilterDesign<LowPass<4>, 1, DirectFormII>;
     using High = SmoothedFilterDesign<HighPass<4>, 1, DirectFormII>;
 
-    // Corners of the left pair and the right pair; the last moves the right low-pass
-    // part-way, and one pair of a higher order takes the way of two calls.
-    struct Case { double leftHigh, leftLow, rightHigh, rightLow, rightOrder; bool glide; };
-    const Case cases[] = { { 20000, 20, 20000, 20, 2, false }, { 3000, 100, 12000, 800, 2, false },
-                           { 5000, 40, 7000, 60, 4, false }, { 9000, 30, 2500, 200, 2, true } };
+    // Corners of the left pair and the right pair; one case moves the right low-pass
+    // part-way, others move all four together (twice, the second time in the middle of
+    // the first glide), and one pair of a higher order takes the way of two calls.
+    enum Glides { none, rightLowPass, allFour };
+    struct Case { double leftHigh, leftLow, rightHigh, rightLow, rightOrder; Glides glide; };
+    const Case cases[] = { { 20000, 20, 20000, 20, 2, none }, { 3000, 100, 12000, 800, 2, none },
+                           { 5000, 40, 7000, 60, 4, none }, { 9000, 30, 2500, 200, 2, rightLowPass },
+                           { 9000, 30, 2500, 200, 2, allFour }, { 12000, 20, 300, 5000, 2, allFour },
+                           { 5000, 40, 7000, 60, 4, allFour } };
 
     for (auto& c : cases)
     {
@@ -251,9 +257,19 @@ TEST (FilterDesignBlockTest, TwoPairsOfDesignsSideBySideFilterAsEachPairOnItsOwn
 
         for (int start = 0, block = 0; start < 4096; start += 512, ++block)
         {
-            if (c.glide && block == 2)
+            if (c.glide == rightLowPass && block == 2)
                 for (auto* f : { &otherLow, &otherLowAlone })
                     f->setParameters ({ fs, 2, c.rightHigh * 0.3, 0, 0, 0, 0, 0 });
+
+            if (c.glide == allFour && (block == 2 || block == 3))
+            {
+                const double by = block == 2 ? 0.3 : 1.7;
+
+                for (auto* f : { &low, &lowAlone })                 f->setParameters ({ fs, 2, c.leftHigh * by, 0, 0, 0, 0, 0 });
+                for (auto* f : { &high, &highAlone })               f->setParameters ({ fs, 2, c.leftLow * by, 0, 0, 0, 0, 0 });
+                for (auto* f : { &otherLow, &otherLowAlone })       f->setParameters ({ fs, c.rightOrder, c.rightHigh * by, 0, 0, 0, 0, 0 });
+                for (auto* f : { &otherHigh, &otherHighAlone })     f->setParameters ({ fs, 2, c.rightLow * by, 0, 0, 0, 0, 0 });
+            }
 
             float* a[] = { left.data() + start };
             float* b[] = { right.data() + start };

@@ -218,3 +218,49 @@ TEST (FilterDesignTest, ParameterDescriptorsConvertAsTheirMappingSays)
     EXPECT_EQ (missing.name, "untouched");
     EXPECT_EQ (low.numParameters(), 3);
 }
+
+TEST (FilterDesignTest, TheClosedFormSecondOrderSectionIsTheOneTheDesignGives)
+{
+    // Corners from near 0 Hz to near the Nyquist frequency at three rates; each coefficient
+    // within a millionth of the designed one (the design's own scaling loses digits at the
+    // lowest corners, which the closed form does not).
+    struct Case { double rate, corner; };
+    const Case cases[] = { { 44100.0, 20.0 }, { 44100.0, 1000.0 }, { 44100.0, 11025.0 }, { 44100.0, 20000.0 },
+                           { 48000.0, 3.0 }, { 48000.0, 23900.0 }, { 192000.0, 15.0 }, { 192000.0, 60000.0 } };
+
+    auto expectSame = [] (const BiquadStage& closed, const BiquadStage& designed, const std::string& what)
+    {
+        const double c[] = { closed.a1, closed.a2, closed.b0, closed.b1, closed.b2 };
+        const double d[] = { designed.a1, designed.a2, designed.b0, designed.b1, designed.b2 };
+
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR (c[k], d[k], 1.0e-6 * std::abs (d[k]) + 1.0e-13) << what << ", coefficient " << k;
+    };
+
+    for (const auto& c : cases)
+    {
+        const ParameterSet p { c.rate, 2, c.corner, 0, 0, 0, 0, 0 };
+        const double w = pi * c.corner / c.rate;
+        Butterworth::Design::LowPass<4> low;
+        Butterworth::Design::HighPass<4> high;
+        low.design (p);
+        high.design (p);
+        ASSERT_EQ (low.cascade.numStages, 1);
+        ASSERT_EQ (high.cascade.numStages, 1);
+
+        const auto what = std::to_string (c.corner) + " Hz at " + std::to_string (c.rate);
+        expectSame (Butterworth::Design::LowPass<4>::secondOrderSection (std::cos (w), std::sin (w)), low.cascade.stages[0], "low-pass " + what);
+        expectSame (Butterworth::Design::HighPass<4>::secondOrderSection (std::cos (w), std::sin (w)), high.cascade.stages[0], "high-pass " + what);
+    }
+
+    // Only a second order (after rounding) with a corner strictly inside the band qualifies.
+    struct Qualifies { double order, corner; bool expected; };
+    const Qualifies sets[] = { { 2, 1000, true }, { 2.4, 1000, true }, { 1, 1000, false }, { 2.6, 1000, false }, { 4, 1000, false },
+                               { 2, 0, false }, { 2, -5, false }, { 2, 22050, false }, { 2, 30000, false }, { 2, 22049, true } };
+
+    for (const auto& q : sets)
+    {
+        EXPECT_EQ (Butterworth::Design::LowPass<4>::isSecondOrderSection (set (q.order, q.corner)), q.expected) << q.order << " " << q.corner;
+        EXPECT_EQ (Butterworth::Design::HighPass<4>::isSecondOrderSection (set (q.order, q.corner)), q.expected) << q.order << " " << q.corner;
+    }
+}
