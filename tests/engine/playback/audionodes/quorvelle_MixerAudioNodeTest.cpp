@@ -279,6 +279,93 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionAddsToWhatTheBlockHeld)
     }
 }
 
+TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFirstOfThemInOrder)
+{
+    // Inputs of 2, 1 or no channels (a silent one leaves its block marked clear), in
+    // blocks of one or two channels: each group's sum starts from the first input that
+    // sounds and adds the others in order, in double precision, and the groups' sums are
+    // added in order to what the block held. The same for the mixer alone and shared
+    // out to its threads.
+    struct Case { const char* name; std::vector<int> channelsOfInputs; int blockChannels; bool blockHoldsAudio; };
+    const Case cases[] = {
+        { "stereo inputs, the last group short",        { 2, 2, 2, 2, 2, 2 },             2, false },
+        { "silent inputs first and inside groups",      { 0, 2, 2, 0, 0, 0, 0, 2, 2, 0 }, 2, true },
+        { "mono inputs among stereo ones",              { 1, 2, 1, 2, 2, 1, 1, 1 },       2, false },
+        { "a group that is all silent",                 { 2, 2, 0, 0, 0, 0, 0, 0, 1 },    2, true },
+        { "one-channel blocks",                         { 2, 1, 0, 2, 2 },                1, true },
+    };
+
+    constexpr int numSamples = 300, numBlocks = 3;
+
+    for (const auto& tc : cases)
+    {
+        for (const int threads : { 0, 2 })
+        {
+            SCOPED_TRACE (juce::String (tc.name) + ", threads: " + juce::String (threads));
+            setThreads (threads);
+            MixerAudioNode mixer (true, threads > 0);
+            std::vector<int> seeds;
+
+            for (size_t i = 0; i < tc.channelsOfInputs.size(); ++i)
+            {
+                seeds.push_back (50 + (int) i);
+                mixer.addInput (new NoiseSourceNode (seeds.back(), tc.channelsOfInputs[i]));
+            }
+
+            PlayHead ph;
+            ph.play (0.0, 100.0, false);
+            BlockDriver driver (mixer, ph, tc.blockChannels, numSamples);
+            driver.prepare();
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                driver.buffer.clear();
+
+                if (tc.blockHoldsAudio)
+                    for (int c = 0; c < tc.blockChannels; ++c)
+                        juce::FloatVectorOperations::fill (driver.buffer.getWritePointer (c), 0.125f, numSamples);
+
+                const double start = (double) (b * numSamples) / 44100.0;
+                ph.setCurrentStreamTime (start);
+                AudioRenderContext rc { ph, { start, start + numSamples / 44100.0 }, &driver.buffer, 0, numSamples,
+                                        nullptr, 0.0, 1, true };
+                mixer.prepareForNextBlock (rc);
+                mixer.renderAdding (rc);
+
+                for (int c = 0; c < tc.blockChannels; ++c)
+                    for (int i = 0; i < numSamples; ++i)
+                    {
+                        const auto position = (juce::int64) (b * numSamples + i);
+                        double sum = tc.blockHoldsAudio ? 0.125 : 0.0;
+
+                        for (size_t first = 0; first < seeds.size(); first += MixerAudioNode::inputsPerGroup)
+                        {
+                            double group = 0.0;
+                            bool sounds = false;
+
+                            for (size_t k = first; k < std::min (seeds.size(), first + MixerAudioNode::inputsPerGroup); ++k)
+                            {
+                                const int inputChannels = tc.channelsOfInputs[k];
+
+                                if (inputChannels == 0)
+                                    continue;
+
+                                const float x = c < inputChannels ? NoiseSourceNode::valueAt (seeds[k], c, position) : 0.0f;
+                                group = sounds ? group + (double) x : (double) x;
+                                sounds = true;
+                            }
+
+                            if (sounds)
+                                sum += group;
+                        }
+
+                        ASSERT_EQ (driver.buffer.getSample (c, i), (float) sum) << "block " << b << ", channel " << c << ", sample " << i;
+                    }
+            }
+        }
+    }
+}
+
 TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFromWhatTheBlockHeld)
 {
     // Six groups of 4000 samples: long enough that the groups' sums are added into the
