@@ -109,6 +109,14 @@ public:
     virtual void renderOver (const AudioRenderContext&) = 0;
     virtual void renderAdding (const AudioRenderContext&) = 0;
 
+    /** Whether renderOver leaves the block, its clear mark included, bit for bit as
+        clearing it (AudioRenderContext::clearAll) and then calling renderAdding would. A
+        node that would clear a block for such an input calls the input's renderOver
+        instead and leaves the clearing to it: a file player that fills the whole block
+        from the file then writes it once instead of clearing it first.
+    */
+    virtual bool rendersOverAsClearingThenAdding() const noexcept   { return false; }
+
     /** Renders a node that can only replace what the block holds, and adds its result
         to the block instead.
     */

@@ -1264,6 +1264,66 @@ namespace
     }
 }
 
+TEST (CombiningAudioNodeTest, AnInputThatCoversTheWholeBlockAloneRendersOverIt)
+{
+    // The block holds other audio first. Where one input covers it all, says it clears as
+    // the combiner would and no loop is in play, that input renders over the block
+    // itself; otherwise the combiner clears it and the inputs add to it. Either way the
+    // block, bit for bit, and its clear mark are those of the combiner clearing it.
+    struct Input { double start, end; bool replacing; };
+    struct Case { const char* name; std::vector<Input> inputs; double blockStart; bool looping, forwarded; };
+
+    const double blockLength = 256 / 44100.0;
+    const Case cases[] = {
+        { "one input covering the block",             { { 1.0, 3.0, true } },                      2.0, false, true },
+        { "the block at the input's very start",      { { 1.0, 3.0, true } },                      1.0, false, true },
+        { "the input starts inside the block",        { { 1.0, 3.0, true } },                      1.0 - blockLength / 2, false, false },
+        { "the input ends inside the block",          { { 1.0, 3.0, true } },                      3.0 - blockLength / 2, false, false },
+        { "a second input meets the block",           { { 1.0, 3.0, true }, { 2.0, 2.5, true } },  2.0, false, false },
+        { "an input that clears in its own way",      { { 1.0, 3.0, false } },                     2.0, false, false },
+        { "the play head loops",                      { { 1.0, 3.0, true } },                      2.0, true,  false },
+        { "no input meets the block",                 { { 1.0, 3.0, true } },                      5.0, false, false },
+    };
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        CombiningAudioNode node, reference;
+        ReplacingNoiseNode* first = nullptr;
+
+        for (size_t i = 0; i < tc.inputs.size(); ++i)
+        {
+            const auto& in = tc.inputs[i];
+            NoiseSourceNode* input = in.replacing ? new ReplacingNoiseNode (10 + (int) i) : new NoiseSourceNode (10 + (int) i);
+
+            if (i == 0 && in.replacing)
+                first = static_cast<ReplacingNoiseNode*> (input);
+
+            node.addInput (in.start, in.end, input);
+            reference.addInput (in.start, in.end, new NoiseSourceNode (10 + (int) i));
+        }
+
+        juce::AudioBuffer<float> block (2, 256), expected (2, 256);
+
+        for (auto* b : { &block, &expected })
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (b->getWritePointer (c), 0.375f, 256);
+
+        PlayHead ph;
+        ph.looping = tc.looping;
+        ph.loopStart = 0.0;
+        ph.loopEnd = 100.0;
+        renderAt (node, ph, tc.blockStart, 256, block);
+        renderAt (reference, ph, tc.blockStart, 256, expected);
+
+        EXPECT_EQ (first != nullptr && first->numRendersOver.load() == 1, tc.forwarded);
+        EXPECT_EQ (block.hasBeenCleared(), expected.hasBeenCleared());
+
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (block.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * 256), 0) << "channel " << c;
+    }
+}
+
 TEST (CombiningAudioNodeTest, BucketsFindTheInputsOfABlock)
 {
     CombiningAudioNode node;
