@@ -73,7 +73,11 @@ bool WaveAudioNode::readStraightIntoSilentBlock (const AudioRenderContext& rc, A
     if (gains.right != 1.0f)
         juce::FloatVectorOperations::multiply (right, gains.right, n);
 
-    scaleOntoSilence (left, gains.left, n);
+    // 0 + x * 1 is x itself for every x but -0, which a file of integer samples never
+    // gives: at unity gain its left side is left as read.
+    if (gains.left != 1.0f || r.mayReadNegativeZero())
+        scaleOntoSilence (left, gains.left, n);
+
     return true;
 }
 

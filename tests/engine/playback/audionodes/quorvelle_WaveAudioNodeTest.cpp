@@ -468,3 +468,26 @@ TEST_F (WaveAudioNodeTest, RenderingOverAWholeBlockGivesWhatClearingItAndAddingG
             EXPECT_GT (overBlock.getMagnitude (0, 0, blockSize), 0.01f);
     }
 }
+
+TEST_F (WaveAudioNodeTest, AFileReadStraightIntoASilentBlockGivesTheSamplesAddingThemGives)
+{
+    // Adding x to silence gives +0 where x is -0. A file of floating-point samples may
+    // hold -0, and at unity gain its left side still becomes +0 there; every other value
+    // is the file's own.
+    const auto file = writeTestWav (temp.folder.getChildFile ("zeros.wav"), 2, 4096, rate,
+                                    [] (int, int i) { return i % 2 == 0 ? -0.0f : fileValue (0, i); });
+    keepMapped ({ file });
+
+    auto node = makeNode (file, { 0.0, 100.0 });
+    prepare (*node, 512);
+    playFrom (0.0);
+    const auto out = render (*node, 512, 512, AudioRenderContext::contiguous, { .offline = true });
+
+    for (int i = 0; i < 512; ++i)
+    {
+        if (i % 2 == 0)
+            ASSERT_FALSE (std::signbit (out.getSample (0, i))) << "sample " << i;
+        else
+            ASSERT_EQ (out.getSample (0, i), fileValue (0, i)) << "sample " << i;
+    }
+}
