@@ -58,8 +58,8 @@ static bool processorHasAvx() noexcept
     256-bit registers, the same operations in the same order; returns the samples done.
 */
 __attribute__ ((target ("avx")))
-static int sumFloatsAsDoublesEightAtATime (double* dest, bool addToDest, const float* const* sources, int numSources,
-                                           bool startFromZero, int num) noexcept
+static int sumFloatsAsDoublesEightAtATime (double* dest, bool addToDest, const float* const* sources, const float* gains,
+                                           int numSources, bool startFromZero, int num) noexcept
 {
     int i = 0;
 
@@ -74,7 +74,7 @@ static int sumFloatsAsDoublesEightAtATime (double* dest, bool addToDest, const f
         }
         else
         {
-            const __m256 f = _mm256_loadu_ps (sources[0] + i);
+            const __m256 f = _mm256_mul_ps (_mm256_loadu_ps (sources[0] + i), _mm256_set1_ps (gains[0]));
             low = _mm256_cvtps_pd (_mm256_castps256_ps128 (f));
             high = _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1));
             k = 1;
@@ -82,7 +82,7 @@ static int sumFloatsAsDoublesEightAtATime (double* dest, bool addToDest, const f
 
         for (; k < numSources; ++k)
         {
-            const __m256 f = _mm256_loadu_ps (sources[k] + i);
+            const __m256 f = _mm256_mul_ps (_mm256_loadu_ps (sources[k] + i), _mm256_set1_ps (gains[k]));
             low = _mm256_add_pd (low, _mm256_cvtps_pd (_mm256_castps256_ps128 (f)));
             high = _mm256_add_pd (high, _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1)));
         }
@@ -147,20 +147,22 @@ static void floatsIntoDoubles (double* dest, const float* src, int num) noexcept
 }
 
 /** The sum of a group's inputs in one pass: for each sample, starting from +0 or from the
-    first source, each source in turn converted exactly and added, and the sum then stored
-    in dest or added to it. These are the very operations, in the order, of clearing (or
-    copying the first source into) a double buffer, adding the sources one after the other
-    with floatsIntoDoubles and adding that buffer to dest, without the buffer's passes.
+    first source, each source in turn multiplied by its gain in single precision, converted
+    exactly and added, and the sum then stored in dest or added to it. These are the very
+    operations, in the order, of multiplying each source by its gain in place (a gain of 1
+    leaves every value as it is), clearing (or copying the first source into) a double
+    buffer, adding the sources one after the other with floatsIntoDoubles and adding that
+    buffer to dest, without the passes of the sources' gains and of the buffer.
 */
-static void sumFloatsAsDoubles (double* dest, bool addToDest, const float* const* sources, int numSources,
-                                bool startFromZero, int num) noexcept
+static void sumFloatsAsDoubles (double* dest, bool addToDest, const float* const* sources, const float* gains,
+                                int numSources, bool startFromZero, int num) noexcept
 {
     jassert (startFromZero || numSources > 0);
     int i = 0;
 
    #if QUORVELLE_MIXER_ADDS_WITH_AVX
     if (processorHasAvx())
-        i = sumFloatsAsDoublesEightAtATime (dest, addToDest, sources, numSources, startFromZero, num);
+        i = sumFloatsAsDoublesEightAtATime (dest, addToDest, sources, gains, numSources, startFromZero, num);
    #endif
 
     for (; i < num; ++i)
@@ -168,13 +170,14 @@ static void sumFloatsAsDoubles (double* dest, bool addToDest, const float* const
         int k = 0;
         double sum = 0.0;
 
-        if (startFromZero)
-            sum = 0.0;
-        else
-            sum = (double) sources[k++][i];
+        if (! startFromZero)
+        {
+            sum = (double) (sources[0][i] * gains[0]);
+            k = 1;
+        }
 
         for (; k < numSources; ++k)
-            sum = sum + (double) sources[k][i];
+            sum = sum + (double) (sources[k][i] * gains[k]);
 
         dest[i] = addToDest ? dest[i] + sum : sum;
     }
@@ -640,8 +643,8 @@ void MixerAudioNode::renderOver (const AudioRenderContext& rc)
 }
 
 //==============================================================================
-void MixerAudioNode::renderInputInto (int inputIndex, juce::AudioBuffer<float>& target, MidiMessageArray& targetMidi,
-                                      const AudioRenderContext& rc)
+TrailingGains MixerAudioNode::renderInputInto (int inputIndex, juce::AudioBuffer<float>& target, MidiMessageArray& targetMidi,
+                                               const AudioRenderContext& rc, bool mayLeaveGains)
 {
     AudioRenderContext copy (rc);
     copy.startSample = 0;
@@ -657,7 +660,13 @@ void MixerAudioNode::renderInputInto (int inputIndex, juce::AudioBuffer<float>& 
     targetMidi.clearQuick();
     copy.midiBuffer = rc.midiBuffer != nullptr ? &targetMidi : nullptr;
 
-    inputs.getUnchecked (inputIndex)->renderOver (copy);
+    auto& input = *inputs.getUnchecked (inputIndex);
+
+    if (mayLeaveGains)
+        return input.renderOverLeavingGains (copy);
+
+    input.renderOver (copy);
+    return {};
 }
 
 void MixerAudioNode::renderGroup (int groupIndex, InputBuffers& over, GroupBuffers& g, const AudioRenderContext& rc,
@@ -675,17 +684,22 @@ void MixerAudioNode::renderGroup (int groupIndex, InputBuffers& over, GroupBuffe
     {
         // Each input over a buffer of its own, and the group summed in one pass: the
         // inputs that wrote audio, each channel from the first of them on (from zero where
-        // that one has no such channel), in input order.
+        // that one has no such channel), in input order, each with the steady gains it
+        // left to be applied as it is summed.
         const juce::AudioBuffer<float>* withSound[inputsPerGroup];
+        TrailingGains gainsOf[inputsPerGroup];
         int numWithSound = 0;
 
         for (int i = first; i < end; ++i)
         {
             auto& buffer = over.inputs[i - first];
-            renderInputInto (i, buffer, over.inputMidi, rc);
+            const auto gains = renderInputInto (i, buffer, over.inputMidi, rc, true);
 
             if (! buffer.hasBeenCleared())
+            {
+                gainsOf[numWithSound] = gains;
                 withSound[numWithSound++] = &buffer;
+            }
 
             if (rc.midiBuffer != nullptr && ! over.inputMidi.isEmpty())
                 g.midi.addArray (over.inputMidi);
@@ -702,18 +716,21 @@ void MixerAudioNode::renderGroup (int groupIndex, InputBuffers& over, GroupBuffe
         for (int c = 0; c < numChannels; ++c)
         {
             const float* sources[inputsPerGroup];
+            float gains[inputsPerGroup];
             int numSources = 0;
 
             for (int k = 0; k < numWithSound; ++k)
+            {
                 if (c < withSound[k]->getNumChannels())
+                {
+                    gains[numSources] = gainsOf[k].of (c);
                     sources[numSources++] = withSound[k]->getReadPointer (c);
+                }
+            }
 
             const bool startFromZero = c >= withSound[0]->getNumChannels();
-
-            if (addIntoMixBuffer)
-                sumFloatsAsDoubles (mixBuffer.getWritePointer (c), true, sources, numSources, startFromZero, numSamples);
-            else
-                sumFloatsAsDoubles (g.sum64.getWritePointer (c), false, sources, numSources, startFromZero, numSamples);
+            auto* dest = addIntoMixBuffer ? mixBuffer.getWritePointer (c) : g.sum64.getWritePointer (c);
+            sumFloatsAsDoubles (dest, addIntoMixBuffer, sources, gains, numSources, startFromZero, numSamples);
         }
 
         g.hasAudio = true;
@@ -731,7 +748,7 @@ void MixerAudioNode::renderGroup (int groupIndex, InputBuffers& over, GroupBuffe
 
     for (int i = first; i < end; ++i)
     {
-        renderInputInto (i, buffer, over.inputMidi, rc);
+        renderInputInto (i, buffer, over.inputMidi, rc, false);
 
         if (withAudio && ! buffer.hasBeenCleared())
         {

@@ -231,8 +231,11 @@ private:
     void mergeProperties (AudioNode&);
     void allocateBuffers (int numGroupBuffers, int numInputBuffers, int numChannels, int numSamples);
 
-    /** Renders one input over the given buffer and MIDI list. */
-    void renderInputInto (int inputIndex, juce::AudioBuffer<float>&, MidiMessageArray&, const AudioRenderContext&);
+    /** Renders one input over the given buffer and MIDI list; with mayLeaveGains, the
+        input may leave steady gains for the sum to apply, which are returned.
+    */
+    TrailingGains renderInputInto (int inputIndex, juce::AudioBuffer<float>&, MidiMessageArray&, const AudioRenderContext&,
+                                   bool mayLeaveGains);
 
     /** Renders the inputs of a group one after the other over the given input buffers,
         summing them in the group's buffers (in double precision when asked; then, with
