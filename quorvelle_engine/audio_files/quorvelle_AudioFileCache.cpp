@@ -1014,6 +1014,13 @@ int AudioFileCache::Reader::getNumChannels() const noexcept
     return 0;
 }
 
+bool AudioFileCache::Reader::mayReadNegativeZero() const noexcept
+{
+    if (auto* e = entry.load())     return e->isFloatingPoint.load();
+    if (bufferedReader != nullptr)  return bufferedReader->usesFloatingPointData;
+    return true;
+}
+
 juce::int64 AudioFileCache::Reader::getLengthInSamples() const noexcept
 {
     if (auto* e = entry.load())     return e->lengthInSamples;

@@ -171,6 +171,12 @@ public:
     int getNumChannels() const noexcept;
     juce::int64 getLengthInSamples() const noexcept;
 
+    /** Whether the frames read may hold -0: only a file of floating-point samples (or one
+        not known yet) stores it; integer samples, and the silence outside the file, are
+        read as +0.
+    */
+    bool mayReadNegativeZero() const noexcept;
+
     std::atomic<juce::int64> readPosition { 0 };
     std::atomic<juce::int64> loopStart { 0 };
     std::atomic<juce::int64> loopLength { 0 };

@@ -63,6 +63,15 @@ public:
     /** Measures samples [startSample, startSample + numSamples) into the clients. */
     void processBuffer (const juce::AudioBuffer<float>&, int startSample, int numSamples);
 
+    /** Whether processBuffer may read a block now: there are clients, or the audio
+        thread cannot tell, since it only tries the lock of the list.
+    */
+    bool mayMeasureAudio() const noexcept
+    {
+        const juce::SpinLock::ScopedTryLockType sl (clientLock);
+        return ! sl.isLocked() || ! clients.isEmpty();
+    }
+
     /** Measures the loudest note-on of the messages, when MIDI measuring is enabled. */
     void processMidi (const juce::Array<juce::MidiMessage>&);
 

@@ -563,6 +563,17 @@ void AudioFilter::baseClassDeinitialise()
 
 void AudioFilter::applyToBufferWithAutomation (const AudioRenderContext& rc)
 {
+    TrailingGains none;
+    applyToBufferWithAutomation (rc, none, false);
+}
+
+void AudioFilter::applyToBufferWithAutomation (const AudioRenderContext& rc, TrailingGains& gains)
+{
+    applyToBufferWithAutomation (rc, gains, true);
+}
+
+void AudioFilter::applyToBufferWithAutomation (const AudioRenderContext& rc, TrailingGains& gains, bool mayLeaveGains)
+{
     const double startMs = juce::Time::getMillisecondCounterHiRes();
 
     struct TimeAverager
@@ -598,6 +609,11 @@ void AudioFilter::applyToBufferWithAutomation (const AudioRenderContext& rc)
         }
     }
 
+    if (mayLeaveGains && applyToBufferLeavingGains (rc, gains))
+        return;
+
+    gains.applyTo (rc);
+    gains = {};
     applyToBuffer (rc);
 }
 

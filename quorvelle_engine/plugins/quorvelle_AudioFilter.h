@@ -120,6 +120,14 @@ public:
     /** Processes the block in place (audio thread). */
     virtual void applyToBuffer (const AudioRenderContext&) = 0;
 
+    /** For a block whose input left steady gains unapplied (`gains`): processes it as
+        applyToBuffer would process the block with the gains applied, and leaves in
+        `gains` the gains still to apply to the result; true then. False, with nothing
+        touched, for a plug-in that needs the block as it is: its caller applies the
+        gains and calls applyToBuffer. By default false.
+    */
+    virtual bool applyToBufferLeavingGains (const AudioRenderContext&, TrailingGains&)     { return false; }
+
     /** True for a plug-in whose processing never throws: the built-in ones that only
         scale or measure, and the hosted ones, whose wrapper catches what an instance
         throws. Its node then keeps no copy of each block to give back after a throw (a
@@ -285,6 +293,12 @@ public:
     */
     void applyToBufferWithAutomation (const AudioRenderContext&);
 
+    /** The same for a block whose input left `gains` unapplied: the plug-in takes them
+        over where it can (applyToBufferLeavingGains), else they are applied first; on
+        return `gains` holds what is left to apply to the result.
+    */
+    void applyToBufferWithAutomation (const AudioRenderContext&, TrailingGains& gains);
+
     int getInitialiseCount() const noexcept                 { return initialiseCount; }
     double getAverageProcessMs() const noexcept             { return averageProcessMs.load(); }
     double getCpuUsage() const noexcept                     { return averageProcessMs.load() * cpuUsageScale.load(); }
@@ -394,6 +408,11 @@ protected:
 private:
     //==============================================================================
     void lastReferenceReleased() override;
+
+    /** The two forms of applyToBufferWithAutomation; only the second offers the plug-in
+        the input's gains.
+    */
+    void applyToBufferWithAutomation (const AudioRenderContext&, TrailingGains&, bool mayLeaveGains);
 
     struct FailureReporter;
 

@@ -176,6 +176,63 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
     }
 }
 
+TrailingGains FilterAudioNode::renderOverLeavingGains (const AudioRenderContext& rc)
+{
+    // A plug-in that may throw keeps a copy of its input, and a clamp needs the gains
+    // applied: those render over the block as ever.
+    if (! filter->neverThrowsWhileProcessing() || filter->clampOutput)
+    {
+        renderOver (rc);
+        return {};
+    }
+
+    // The steps of renderOver, with the gains handed on.
+    if ((rc.continuity & AudioRenderContext::playheadJumped) != 0)
+        filter->resetFilter();
+
+    if (isBypassed (rc))
+    {
+        filter->resetAverageProcessTime();
+
+        if (input != nullptr)
+            return input->renderOverLeavingGains (rc);
+
+        AudioRenderContext::clearAll (rc);
+        return {};
+    }
+
+    AudioRenderContext shifted (rc);
+
+    if (latencySeconds > 0.0)
+        shifted.streamTime = rc.streamTime + latencySeconds;
+
+    TrailingGains gains;
+
+    if (input != nullptr)
+        gains = input->renderOverLeavingGains (shifted);
+    else
+        AudioRenderContext::clearAll (shifted);
+
+    midiCopy.clearQuick();
+
+    try
+    {
+        return runFilterLeavingGains (shifted, gains);
+    }
+    catch (...)
+    {
+        filter->markProcessingFailed();
+
+        if (rc.audioBuffer != nullptr)
+            rc.audioBuffer->clear (rc.startSample, rc.numSamples);
+
+        if (rc.midiBuffer != nullptr)
+            rc.midiBuffer->swapWith (midiCopy);
+    }
+
+    return {};
+}
+
 void FilterAudioNode::renderAdding (const AudioRenderContext& rc)
 {
     if (! isBypassed (rc))
@@ -244,6 +301,22 @@ void FilterAudioNode::runFilter (const AudioRenderContext& rc)
     updateAutomationAtBlockStart (rc);
     filter->applyToBufferWithAutomation (rc);
     clampIfNeeded (rc);
+}
+
+TrailingGains FilterAudioNode::runFilterLeavingGains (const AudioRenderContext& rc, TrailingGains gains)
+{
+    // The guard's noise goes into the block as the plug-in would see it.
+    if (addDenormalGuard)
+    {
+        gains.applyTo (rc);
+        gains = {};
+    }
+
+    applyDenormalGuard (rc);
+    updateAutomationAtBlockStart (rc);
+    filter->applyToBufferWithAutomation (rc, gains);
+    clampIfNeeded (rc);
+    return gains;
 }
 
 //==============================================================================

@@ -33,12 +33,21 @@ public:
     void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
 
+    /** For a plug-in that never throws and is not clamped: the gains the input left are
+        handed to the plug-in (a meter nobody reads lets them pass, a steady volume adds
+        its own), and what it leaves goes on to the caller.
+    */
+    TrailingGains renderOverLeavingGains (const AudioRenderContext&) override;
+
     AudioNode* getInput() const noexcept                { return input.get(); }
     double getLatencySeconds() const noexcept           { return latencySeconds; }
 
 protected:
     /** Runs the plug-in over a block whose input has been rendered. */
     virtual void runFilter (const AudioRenderContext&);
+
+    /** The same over a block whose input left gains unapplied; returns those left then. */
+    TrailingGains runFilterLeavingGains (const AudioRenderContext&, TrailingGains inputGains);
 
     /** Brings the automation to the block's start when the block does not follow on. */
     void updateAutomationAtBlockStart (const AudioRenderContext&);
@@ -71,6 +80,9 @@ public:
     FineGrainFilterAudioNode (AudioNode* input, AudioFilter&, bool addDenormalGuard);
 
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+
+    /** Runs in sub-blocks, which take no gains: it renders over the block. */
+    TrailingGains renderOverLeavingGains (const AudioRenderContext& rc) override    { renderOver (rc); return {}; }
 
     /** 128 × the sample rate's nearest multiple of 44.1 kHz (halves to even), at least 128. */
     static int getSubBlockSizeForSampleRate (double sampleRate);

@@ -98,6 +98,24 @@ public:
     std::atomic<juce::Thread::ThreadID> homeThread { juce::Thread::getCurrentThreadId() };
 };
 
+/** A noise source that says it renders over a block as clearing it and adding would,
+    and counts the blocks it is asked to render over.
+*/
+struct ReplacingNoiseNode : NoiseSourceNode
+{
+    using NoiseSourceNode::NoiseSourceNode;
+
+    bool rendersOverAsClearingThenAdding() const noexcept override     { return true; }
+
+    void renderOver (const AudioRenderContext& rc) override
+    {
+        ++numRendersOver;
+        NoiseSourceNode::renderOver (rc);
+    }
+
+    std::atomic<int> numRendersOver { 0 };
+};
+
 /** Drives a graph block by block the way the audio callback does. */
 struct BlockDriver
 {

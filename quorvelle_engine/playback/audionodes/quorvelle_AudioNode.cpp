@@ -16,6 +16,18 @@ void AudioRenderContext::clearAll (const AudioRenderContext& rc) noexcept
         rc.midiBuffer->clearQuick();
 }
 
+void TrailingGains::applyTo (const AudioRenderContext& rc) const noexcept
+{
+    auto* buffer = rc.audioBuffer;
+
+    if (buffer == nullptr || rc.numSamples <= 0 || buffer->hasBeenCleared())
+        return;
+
+    for (int c = 0; c < std::min (2, buffer->getNumChannels()); ++c)
+        if (of (c) != 1.0f)
+            juce::FloatVectorOperations::multiply (buffer->getWritePointer (c, rc.startSample), of (c), rc.numSamples);
+}
+
 void addRenderedBlock (juce::AudioBuffer<float>& dest, int destStart,
                        const juce::AudioBuffer<float>& source, int numSamples) noexcept
 {

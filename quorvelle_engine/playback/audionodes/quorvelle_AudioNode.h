@@ -73,6 +73,22 @@ struct AudioRenderContext
     static void clearAll (const AudioRenderContext&) noexcept;
 };
 
+/** Steady gains of a block's first two channels that a node left for its caller to
+    apply: the block the node rendered, channel 0 multiplied by `left` and channel 1 by
+    `right` (each sample in single precision, as a plug-in's own multiplication gives), is
+    the block the node renders over. Further channels are as rendered.
+*/
+struct TrailingGains
+{
+    float left = 1.0f, right = 1.0f;
+
+    bool isUnity() const noexcept           { return left == 1.0f && right == 1.0f; }
+    float of (int channel) const noexcept   { return channel == 0 ? left : (channel == 1 ? right : 1.0f); }
+
+    /** Multiplies the block's region as the gains say (nothing for a block marked clear). */
+    void applyTo (const AudioRenderContext&) const noexcept;
+};
+
 //==============================================================================
 /** One node of a playback or rendering graph. A node owns its inputs.
 
@@ -108,6 +124,21 @@ public:
     virtual bool isReadyToRender() { return true; }
     virtual void renderOver (const AudioRenderContext&) = 0;
     virtual void renderAdding (const AudioRenderContext&) = 0;
+
+    /** Whether renderOver leaves the block, its clear mark included, bit for bit as
+        clearing it (AudioRenderContext::clearAll) and then calling renderAdding would. A
+        node that would clear a block for such an input calls the input's renderOver
+        instead and leaves the clearing to it: a file player that fills the whole block
+        from the file then writes it once instead of clearing it first.
+    */
+    virtual bool rendersOverAsClearingThenAdding() const noexcept   { return false; }
+
+    /** Renders over the block as renderOver does, except that a node whose last step is
+        a steady gain may leave that gain for the caller, which applies it in the pass in
+        which it reads the block (a mixer, as it sums its inputs). By default nothing is
+        left: the node renders over the block.
+    */
+    virtual TrailingGains renderOverLeavingGains (const AudioRenderContext& rc)     { renderOver (rc); return {}; }
 
     /** Renders a node that can only replace what the block holds, and adds its result
         to the block instead.

@@ -149,8 +149,55 @@ void CombiningAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 
 void CombiningAudioNode::renderOver (const AudioRenderContext& rc)
 {
+    // A clip that plays the whole block renders over it without its being cleared first.
+    if (auto* only = findInputRenderingOver (rc))
+    {
+        only->renderOver (rc);
+        return;
+    }
+
     AudioRenderContext::clearAll (rc);
     renderAdding (rc);
+}
+
+AudioNode* CombiningAudioNode::findInputRenderingOver (const AudioRenderContext& rc) const noexcept
+{
+    auto& ph = rc.playHead;
+
+    if ((! properties.hasAudio && ! properties.hasMidi) || rc.numSamples <= 0 || (ph.looping && ! ph.rollInToLoop))
+        return nullptr;
+
+    const auto window = ph.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
+
+    if (window.isSplit)
+        return nullptr;
+
+    // The inputs renderSection would render, with the block unchanged for the one found.
+    const double a = window.editRange1.getStart(), b = window.editRange1.getEnd();
+    auto* bucket = getBucketFor (a);
+    const Entry* found = nullptr;
+
+    if (bucket == nullptr)
+        return nullptr;
+
+    for (auto* e : *bucket)
+    {
+        if (a >= e->end)
+            continue;
+
+        if (b <= e->start)
+            break;
+
+        if (found != nullptr)
+            return nullptr;
+
+        found = e;
+    }
+
+    if (found == nullptr || b > found->end || found->start > a || ! found->node->rendersOverAsClearingThenAdding())
+        return nullptr;
+
+    return found->node.get();
 }
 
 void CombiningAudioNode::renderAdding (const AudioRenderContext& rc)

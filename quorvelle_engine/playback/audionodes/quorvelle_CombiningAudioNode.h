@@ -41,6 +41,7 @@ public:
     bool isReadyToRender() override;
     void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
+    bool rendersOverAsClearingThenAdding() const noexcept override     { return true; }
 
 private:
     struct Entry
@@ -56,6 +57,12 @@ private:
     const juce::Array<Entry*>* getBucketFor (double editTime) const noexcept;
     static void insertSorted (juce::Array<Entry*>&, Entry*);
     void renderSection (const AudioRenderContext&, juce::Range<double> editTime);
+
+    /** The input that renders over a block itself: the only one that meets the block,
+        covering all of it, with no loop in play and an input that clears as this node
+        would; null otherwise.
+    */
+    AudioNode* findInputRenderingOver (const AudioRenderContext&) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (CombiningAudioNode)
 };

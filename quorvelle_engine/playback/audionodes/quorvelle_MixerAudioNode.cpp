@@ -53,6 +53,52 @@ static bool processorHasAvx() noexcept
     static const bool has = __builtin_cpu_supports ("avx");
     return has;
 }
+
+/** The group sums of sumFloatsAsDoubles eight samples at a time with the processor's
+    256-bit registers, the same operations in the same order; returns the samples done.
+*/
+__attribute__ ((target ("avx")))
+static int sumFloatsAsDoublesEightAtATime (double* dest, bool addToDest, const float* const* sources, const float* gains,
+                                           int numSources, bool startFromZero, int num) noexcept
+{
+    int i = 0;
+
+    for (; i + 8 <= num; i += 8)
+    {
+        __m256d low, high;
+        int k = 0;
+
+        if (startFromZero)
+        {
+            low = high = _mm256_setzero_pd();
+        }
+        else
+        {
+            const __m256 f = _mm256_mul_ps (_mm256_loadu_ps (sources[0] + i), _mm256_set1_ps (gains[0]));
+            low = _mm256_cvtps_pd (_mm256_castps256_ps128 (f));
+            high = _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1));
+            k = 1;
+        }
+
+        for (; k < numSources; ++k)
+        {
+            const __m256 f = _mm256_mul_ps (_mm256_loadu_ps (sources[k] + i), _mm256_set1_ps (gains[k]));
+            low = _mm256_add_pd (low, _mm256_cvtps_pd (_mm256_castps256_ps128 (f)));
+            high = _mm256_add_pd (high, _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1)));
+        }
+
+        if (addToDest)
+        {
+            low = _mm256_add_pd (_mm256_loadu_pd (dest + i), low);
+            high = _mm256_add_pd (_mm256_loadu_pd (dest + i + 4), high);
+        }
+
+        _mm256_storeu_pd (dest + i, low);
+        _mm256_storeu_pd (dest + i + 4, high);
+    }
+
+    return i;
+}
 #else
  #define QUORVELLE_MIXER_ADDS_WITH_AVX 0
 #endif
@@ -97,6 +143,43 @@ static void floatsIntoDoubles (double* dest, const float* src, int num) noexcept
             dest[i] = (double) src[i];
         else
             dest[i] += (double) src[i];
+    }
+}
+
+/** The sum of a group's inputs in one pass: for each sample, starting from +0 or from the
+    first source, each source in turn multiplied by its gain in single precision, converted
+    exactly and added, and the sum then stored in dest or added to it. These are the very
+    operations, in the order, of multiplying each source by its gain in place (a gain of 1
+    leaves every value as it is), clearing (or copying the first source into) a double
+    buffer, adding the sources one after the other with floatsIntoDoubles and adding that
+    buffer to dest, without the passes of the sources' gains and of the buffer.
+*/
+static void sumFloatsAsDoubles (double* dest, bool addToDest, const float* const* sources, const float* gains,
+                                int numSources, bool startFromZero, int num) noexcept
+{
+    jassert (startFromZero || numSources > 0);
+    int i = 0;
+
+   #if QUORVELLE_MIXER_ADDS_WITH_AVX
+    if (processorHasAvx())
+        i = sumFloatsAsDoublesEightAtATime (dest, addToDest, sources, gains, numSources, startFromZero, num);
+   #endif
+
+    for (; i < num; ++i)
+    {
+        int k = 0;
+        double sum = 0.0;
+
+        if (! startFromZero)
+        {
+            sum = (double) (sources[0][i] * gains[0]);
+            k = 1;
+        }
+
+        for (; k < numSources; ++k)
+            sum = sum + (double) (sources[k][i] * gains[k]);
+
+        dest[i] = addToDest ? dest[i] + sum : sum;
     }
 }
 
@@ -206,7 +289,7 @@ public:
             const int participant = getCurrentParticipant();
             jassert (participant < mixer.inputBuffers.size());
             mixer.renderGroup (group, *mixer.inputBuffers.getUnchecked (participant),
-                               *mixer.groupBuffers.getUnchecked (group), *rendering, inDoublePrecision);
+                               *mixer.groupBuffers.getUnchecked (group), *rendering, inDoublePrecision, false);
         }
         catch (...)
         {
@@ -414,8 +497,13 @@ void MixerAudioNode::allocateBuffers (int numGroupBuffers, int numInputBuffers, 
     for (int i = 0; i < numInputBuffers; ++i)
     {
         auto* b = inputBuffers.add (new InputBuffers());
-        b->input.setSize (numChannels, numSamples);
-        b->input.clear();
+
+        // In double precision a group's inputs each render over one of their own.
+        for (int k = 0; k < (use64Bit ? inputsPerGroup : 1); ++k)
+        {
+            b->inputs[k].setSize (numChannels, numSamples);
+            b->inputs[k].clear();
+        }
 
         if (properties.hasMidi)
             b->inputMidi.ensureStorageAllocated (midiListCapacity);
@@ -555,7 +643,8 @@ void MixerAudioNode::renderOver (const AudioRenderContext& rc)
 }
 
 //==============================================================================
-void MixerAudioNode::renderInputInto (int inputIndex, InputBuffers& target, const AudioRenderContext& rc)
+TrailingGains MixerAudioNode::renderInputInto (int inputIndex, juce::AudioBuffer<float>& target, MidiMessageArray& targetMidi,
+                                               const AudioRenderContext& rc, bool mayLeaveGains)
 {
     AudioRenderContext copy (rc);
     copy.startSample = 0;
@@ -564,71 +653,106 @@ void MixerAudioNode::renderInputInto (int inputIndex, InputBuffers& target, cons
     {
         // Keeps its memory when large enough; only a block larger than the prepared
         // size (or more channels) makes it grow.
-        target.input.setSize (rc.audioBuffer->getNumChannels(), rc.numSamples, false, false, true);
-        copy.audioBuffer = &target.input;
+        target.setSize (rc.audioBuffer->getNumChannels(), rc.numSamples, false, false, true);
+        copy.audioBuffer = &target;
     }
 
-    target.inputMidi.clearQuick();
-    copy.midiBuffer = rc.midiBuffer != nullptr ? &target.inputMidi : nullptr;
+    targetMidi.clearQuick();
+    copy.midiBuffer = rc.midiBuffer != nullptr ? &targetMidi : nullptr;
 
-    inputs.getUnchecked (inputIndex)->renderOver (copy);
+    auto& input = *inputs.getUnchecked (inputIndex);
+
+    if (mayLeaveGains)
+        return input.renderOverLeavingGains (copy);
+
+    input.renderOver (copy);
+    return {};
 }
 
 void MixerAudioNode::renderGroup (int groupIndex, InputBuffers& over, GroupBuffers& g, const AudioRenderContext& rc,
-                                  bool inDoublePrecision)
+                                  bool inDoublePrecision, bool addIntoMixBuffer)
 {
     const bool withAudio = rc.audioBuffer != nullptr && rc.numSamples > 0;
     const int numSamples = rc.numSamples;
+    const int first = groupIndex * inputsPerGroup;
+    const int end = std::min (inputs.size(), first + inputsPerGroup);
     g.hasAudio = false;
+    g.sumIsInMixBuffer = false;
     g.midi.clearQuick();
 
     if (withAudio && inDoublePrecision)
-        g.sum64.setSize (mixBuffer.getNumChannels(), std::max (numSamples, g.sum64.getNumSamples()), false, false, true);
-    else if (withAudio)
+    {
+        // Each input over a buffer of its own, and the group summed in one pass: the
+        // inputs that wrote audio, each channel from the first of them on (from zero where
+        // that one has no such channel), in input order, each with the steady gains it
+        // left to be applied as it is summed.
+        const juce::AudioBuffer<float>* withSound[inputsPerGroup];
+        TrailingGains gainsOf[inputsPerGroup];
+        int numWithSound = 0;
+
+        for (int i = first; i < end; ++i)
+        {
+            auto& buffer = over.inputs[i - first];
+            const auto gains = renderInputInto (i, buffer, over.inputMidi, rc, true);
+
+            if (! buffer.hasBeenCleared())
+            {
+                gainsOf[numWithSound] = gains;
+                withSound[numWithSound++] = &buffer;
+            }
+
+            if (rc.midiBuffer != nullptr && ! over.inputMidi.isEmpty())
+                g.midi.addArray (over.inputMidi);
+        }
+
+        if (numWithSound == 0)
+            return;
+
+        const int numChannels = mixBuffer.getNumChannels();
+
+        if (! addIntoMixBuffer)
+            g.sum64.setSize (numChannels, std::max (numSamples, g.sum64.getNumSamples()), false, false, true);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* sources[inputsPerGroup];
+            float gains[inputsPerGroup];
+            int numSources = 0;
+
+            for (int k = 0; k < numWithSound; ++k)
+            {
+                if (c < withSound[k]->getNumChannels())
+                {
+                    gains[numSources] = gainsOf[k].of (c);
+                    sources[numSources++] = withSound[k]->getReadPointer (c);
+                }
+            }
+
+            const bool startFromZero = c >= withSound[0]->getNumChannels();
+            auto* dest = addIntoMixBuffer ? mixBuffer.getWritePointer (c) : g.sum64.getWritePointer (c);
+            sumFloatsAsDoubles (dest, addIntoMixBuffer, sources, gains, numSources, startFromZero, numSamples);
+        }
+
+        g.hasAudio = true;
+        g.sumIsInMixBuffer = addIntoMixBuffer;
+        return;
+    }
+
+    auto& buffer = over.inputs[0];
+
+    if (withAudio)
     {
         g.sum.setSize (rc.audioBuffer->getNumChannels(), numSamples, false, false, true);
         g.sum.clear();
     }
 
-    const int end = std::min (inputs.size(), (groupIndex + 1) * inputsPerGroup);
-
-    for (int i = groupIndex * inputsPerGroup; i < end; ++i)
+    for (int i = first; i < end; ++i)
     {
-        renderInputInto (i, over, rc);
+        renderInputInto (i, buffer, over.inputMidi, rc, false);
 
-        if (withAudio && ! over.input.hasBeenCleared())
+        if (withAudio && ! buffer.hasBeenCleared())
         {
-            if (inDoublePrecision)
-            {
-                const int numChannels = g.sum64.getNumChannels();
-                const int numInputChannels = std::min (over.input.getNumChannels(), numChannels);
-
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    auto* dest = g.sum64.getWritePointer (c);
-
-                    if (c >= numInputChannels)
-                    {
-                        if (! g.hasAudio)
-                            juce::FloatVectorOperations::clear (dest, numSamples);
-
-                        continue;
-                    }
-
-                    auto* src = over.input.getReadPointer (c);
-
-                    // The first input with audio is copied, the others added.
-                    if (g.hasAudio)
-                        floatsIntoDoubles<false> (dest, src, numSamples);
-                    else
-                        floatsIntoDoubles<true> (dest, src, numSamples);
-                }
-            }
-            else
-            {
-                addRenderedBlock (g.sum, 0, over.input, numSamples);
-            }
-
+            addRenderedBlock (g.sum, 0, buffer, numSamples);
             g.hasAudio = true;
         }
 
@@ -639,7 +763,7 @@ void MixerAudioNode::renderGroup (int groupIndex, InputBuffers& over, GroupBuffe
 
 void MixerAudioNode::addGroupSum (GroupBuffers& g, const AudioRenderContext& rc, bool intoMixBuffer)
 {
-    if (g.hasAudio && rc.audioBuffer != nullptr && rc.numSamples > 0)
+    if (g.hasAudio && ! g.sumIsInMixBuffer && rc.audioBuffer != nullptr && rc.numSamples > 0)
     {
         if (intoMixBuffer)
         {
@@ -898,9 +1022,11 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         auto& over = *inputBuffers.getUnchecked (0);
         auto& buffers = *groupBuffers.getUnchecked (0);
 
+        // In double precision each group's sum goes straight into the mix buffer, in the
+        // pass that sums it.
         for (int g = 0; g < getNumGroups(); ++g)
         {
-            renderGroup (g, over, buffers, rc, inDoublePrecision);
+            renderGroup (g, over, buffers, rc, inDoublePrecision, inDoublePrecision);
             addGroupSum (buffers, rc, inDoublePrecision);
         }
     }

@@ -158,10 +158,13 @@ public:
     };
 
 private:
-    /** The buffers an input renders over. */
+    /** The buffers the inputs of a group render over: in double precision one for each
+        input, which the group's sum then reads in one pass; otherwise the first serves
+        every input in turn.
+    */
     struct InputBuffers
     {
-        juce::AudioBuffer<float> input;
+        juce::AudioBuffer<float> inputs[inputsPerGroup];
         MidiMessageArray inputMidi;
     };
 
@@ -172,6 +175,7 @@ private:
         juce::AudioBuffer<double> sum64;     // ... and in double precision
         MidiMessageArray midi;
         bool hasAudio = false;               // some input of the group wrote audio
+        bool sumIsInMixBuffer = false;       // ... and the sum was added into the mix buffer already
     };
 
     class BlockJob;
@@ -227,13 +231,18 @@ private:
     void mergeProperties (AudioNode&);
     void allocateBuffers (int numGroupBuffers, int numInputBuffers, int numChannels, int numSamples);
 
-    /** Renders one input over the given buffer and MIDI list. */
-    void renderInputInto (int inputIndex, InputBuffers&, const AudioRenderContext&);
+    /** Renders one input over the given buffer and MIDI list; with mayLeaveGains, the
+        input may leave steady gains for the sum to apply, which are returned.
+    */
+    TrailingGains renderInputInto (int inputIndex, juce::AudioBuffer<float>&, MidiMessageArray&, const AudioRenderContext&,
+                                   bool mayLeaveGains);
 
     /** Renders the inputs of a group one after the other over the given input buffers,
-        summing them in the group's buffers (in double precision when asked).
+        summing them in the group's buffers (in double precision when asked; then, with
+        addIntoMixBuffer, the sum is added straight into the mix buffer instead).
     */
-    void renderGroup (int groupIndex, InputBuffers&, GroupBuffers&, const AudioRenderContext&, bool inDoublePrecision);
+    void renderGroup (int groupIndex, InputBuffers&, GroupBuffers&, const AudioRenderContext&, bool inDoublePrecision,
+                      bool addIntoMixBuffer);
 
     /** Adds a group's sum into the block, or into the mix buffer when summing in double
         precision, and its MIDI into the block's list.

@@ -20,11 +20,37 @@ void PlayHeadAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info
 
 void PlayHeadAudioNode::renderOver (const AudioRenderContext& rc)
 {
+    const bool jumped = takeJump (rc);
+
+    // Without a message to add, an input that clears as this node would renders over
+    // the block itself.
+    if (input != nullptr && hasOutput && rc.playHead.speed != 0.0 && ! (jumped && rc.midiBuffer != nullptr)
+         && input->rendersOverAsClearingThenAdding())
+    {
+        if (jumped)
+        {
+            AudioRenderContext copy (rc);
+            copy.continuity = AudioRenderContext::playheadJumped;
+            input->renderOver (copy);
+        }
+        else
+        {
+            input->renderOver (rc);
+        }
+
+        return;
+    }
+
     AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
+    addBlock (rc, jumped);
 }
 
 void PlayHeadAudioNode::renderAdding (const AudioRenderContext& rc)
+{
+    addBlock (rc, takeJump (rc));
+}
+
+bool PlayHeadAudioNode::takeJump (const AudioRenderContext& rc) noexcept
 {
     auto& ph = rc.playHead;
     bool jumped = false;
@@ -46,11 +72,15 @@ void PlayHeadAudioNode::renderAdding (const AudioRenderContext& rc)
     }
 
     firstBlock = false;
+    return jumped;
+}
 
+void PlayHeadAudioNode::addBlock (const AudioRenderContext& rc, bool jumped)
+{
     if (jumped && rc.midiBuffer != nullptr)
         rc.midiBuffer->add (juce::MidiMessage (jumpMessageByte, rc.midiTimeOffset));
 
-    if (playing && hasOutput && input != nullptr)
+    if (rc.playHead.speed != 0.0 && hasOutput && input != nullptr)
     {
         if (jumped)
         {

@@ -21,12 +21,19 @@ public:
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
     void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
+    bool rendersOverAsClearingThenAdding() const noexcept override     { return true; }
 
 private:
     juce::int64 lastInteractionStamp = 0;
     bool hasOutput = false;
     bool wasPlaying = false;
     bool firstBlock = true;
+
+    /** Notes the block's play state; true when the play head jumped before it. */
+    bool takeJump (const AudioRenderContext&) noexcept;
+
+    /** Adds the jump's message and the input's block, as renderAdding does. */
+    void addBlock (const AudioRenderContext&, bool jumped);
 
     JUCE_DECLARE_NON_COPYABLE (PlayHeadAudioNode)
 };

@@ -81,6 +81,16 @@ void TrackMutingAudioNode::addAllNotesOff (const AudioRenderContext& rc)
 
 void TrackMutingAudioNode::renderOver (const AudioRenderContext& rc)
 {
+    render (rc, false);
+}
+
+TrailingGains TrackMutingAudioNode::renderOverLeavingGains (const AudioRenderContext& rc)
+{
+    return render (rc, true);
+}
+
+TrailingGains TrackMutingAudioNode::render (const AudioRenderContext& rc, bool mayLeaveGains)
+{
     const bool audible = isAudibleNow();
 
     if (audible != wasAudible)
@@ -98,24 +108,28 @@ void TrackMutingAudioNode::renderOver (const AudioRenderContext& rc)
 
             AudioRenderContext::clearAll (rc);
             addAllNotesOff (rc);
-            return;
+            return {};
         }
     }
 
+    // Only what an audible track's input renders leaves the node, gains left included.
     if (audible)
     {
-        if (input != nullptr)
-            input->renderOver (rc);
-        else
+        if (input == nullptr)
             AudioRenderContext::clearAll (rc);
+        else if (mayLeaveGains)
+            return input->renderOverLeavingGains (rc);
+        else
+            input->renderOver (rc);
 
-        return;
+        return {};
     }
 
     if (isSidechainSource && input != nullptr)
         input->renderOver (rc);
 
     AudioRenderContext::clearAll (rc);
+    return {};
 }
 
 void TrackMutingAudioNode::renderAdding (const AudioRenderContext& rc)

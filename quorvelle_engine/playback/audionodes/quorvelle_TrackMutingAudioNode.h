@@ -41,6 +41,9 @@ public:
     void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
 
+    /** While the track is audible, the gains its input leaves go on to the caller. */
+    TrailingGains renderOverLeavingGains (const AudioRenderContext&) override;
+
     /** The one-byte message that tells the engine's instruments to stop every note. */
     static constexpr int allNotesOffByte = 0xfd;
 
@@ -48,6 +51,9 @@ public:
     Track* getTrack() const noexcept    { return track.get(); }
 
 private:
+    /** renderOver, handing on the input's gains when it may leave them. */
+    TrailingGains render (const AudioRenderContext&, bool mayLeaveGains);
+
     Edit& edit;
     Track::Ptr track;
     juce::ReferenceCountedArray<Track> tracksHeard;

@@ -73,23 +73,75 @@ bool WaveAudioNode::readStraightIntoSilentBlock (const AudioRenderContext& rc, A
     if (gains.right != 1.0f)
         juce::FloatVectorOperations::multiply (right, gains.right, n);
 
-    scaleOntoSilence (left, gains.left, n);
+    // 0 + x * 1 is x itself for every x but -0, which a file of integer samples never
+    // gives: at unity gain its left side is left as read.
+    if (gains.left != 1.0f || r.mayReadNegativeZero())
+        scaleOntoSilence (left, gains.left, n);
+
     return true;
+}
+
+void WaveAudioNode::renderOver (const AudioRenderContext& rc)
+{
+    auto& ph = rc.playHead;
+
+    if (rc.audioBuffer == nullptr || rc.numSamples <= 0 || rc.startSample != 0 || rc.numSamples != rc.audioBuffer->getNumSamples()
+         || (ph.looping && ! ph.rollInToLoop))
+    {
+        WaveRegionAudioNode::renderOver (rc);
+        return;
+    }
+
+    const auto window = ph.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
+
+    if (window.isSplit)
+    {
+        WaveRegionAudioNode::renderOver (rc);
+        return;
+    }
+
+    if (rc.midiBuffer != nullptr)
+        rc.midiBuffer->clearQuick();
+
+    renderFrames (rc, window.editRange1, true);
 }
 
 void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<double> editRange)
 {
+    renderFrames (rc, editRange, false);
+}
+
+void WaveAudioNode::renderFrames (const AudioRenderContext& rc, juce::Range<double> editRange, bool replacing)
+{
     const int n = rc.numSamples;
 
+    // Replacing, the block is cleared wherever it is not read straight into: the whole
+    // buffer, which marks it clear as AudioRenderContext::clearAll does.
+    auto clearIfReplacing = [&rc, &replacing]
+    {
+        if (replacing)
+            rc.audioBuffer->clear();
+
+        replacing = false;
+    };
+
     if (rc.audioBuffer == nullptr || n <= 0 || reader == nullptr || editRange.getStart() >= editTime.getEnd())
+    {
+        if (rc.audioBuffer != nullptr)
+            clearIfReplacing();
+
         return;
+    }
 
     // A render call keeps its own reference, so that releasing the node's reader on
     // another call cannot free it mid-read.
     const AudioFileCache::Reader::Ptr activeReader (reader);
 
     if (fileSampleRate <= 0.0 && ! readFileSampleRate())
+    {
+        clearIfReplacing();
         return;
+    }
 
     // After a jump the resamplers' history belongs to the old position: start afresh.
     constexpr int continuityMask = AudioRenderContext::contiguous | AudioRenderContext::firstBlockOfLoop;
@@ -104,7 +156,10 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     const auto count = sourceSampleAt (editRange.getEnd()) - p0;
 
     if (destChannels <= 0 || count <= 0)
+    {
+        clearIfReplacing();
         return;
+    }
 
     // One source frame per output sample (the clip's speed at the file's own rate): the
     // frames are copied as they are, which costs no more than reading them.
@@ -116,7 +171,7 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     const int numToRead = unitRatio ? n : (int) count + 2 + numToPrime;
     const auto gains = gainsForBlock (rc, totalDestChannels);
 
-    const bool readsStraight = unitRatio && totalDestChannels == 2 && rc.audioBuffer->hasBeenCleared()
+    const bool readsStraight = unitRatio && totalDestChannels == 2 && (replacing || rc.audioBuffer->hasBeenCleared())
                                  && gains.left != 0.0f && gains.right != 0.0f && blendLengthFor (rc, true) == 0;
 
     if (readsStraight)
@@ -132,8 +187,10 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
         // What the read delivered goes: the block is silent again, as the fade from the
         // last sample below expects. The file is not asked again: a live block waits once.
         rc.audioBuffer->clear();
+        replacing = false;
     }
 
+    clearIfReplacing();
     AudioScratchBuffer scratch (std::min (destChannels, 2), numToRead);
     const bool readOk = ! readsStraight
                          && readFrames (rc, *activeReader, unitRatio ? p0 : p0 + resamplerLatency - numToPrime, numToRead,

@@ -23,6 +23,12 @@ public:
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
     void prepareForNextBlock (const AudioRenderContext&) override;
 
+    /** Where the block is the whole buffer and no loop is in play, the section is
+        rendered replacing what the block held: frames read straight into it leave
+        nothing to clear first.
+    */
+    void renderOver (const AudioRenderContext&) override;
+
 private:
     juce::LagrangeInterpolator resamplers[maxChannels];
 
@@ -41,6 +47,11 @@ private:
     bool readStraightIntoSilentBlock (const AudioRenderContext&, AudioFileCache::Reader&, juce::int64 first, ChannelGains);
 
     void renderSection (const AudioRenderContext&, juce::Range<double> editRange) override;
+
+    /** Renders a section, adding to the block or, with replacing set, in place of what
+        the whole block held (the same samples as clearing it and then adding give).
+    */
+    void renderFrames (const AudioRenderContext&, juce::Range<double> editRange, bool replacing);
 
     JUCE_DECLARE_NON_COPYABLE (WaveAudioNode)
 };

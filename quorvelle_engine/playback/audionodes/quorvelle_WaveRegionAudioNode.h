@@ -49,6 +49,7 @@ public:
     bool isReadyToRender() override;
     void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
+    bool rendersOverAsClearingThenAdding() const noexcept override     { return true; }
 
     /** The most output channels the node renders; further channels are left alone. */
     static constexpr int maxChannels = 8;

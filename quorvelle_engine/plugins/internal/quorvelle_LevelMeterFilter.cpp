@@ -102,4 +102,25 @@ void LevelMeterFilter::applyToBuffer (const AudioRenderContext& rc)
     }
 }
 
+bool LevelMeterFilter::applyToBufferLeavingGains (const AudioRenderContext& rc, TrailingGains&)
+{
+    // A meter nobody reads measures nothing: the gains pass on, still to be applied.
+    if (auto* buffer = rc.audioBuffer)
+    {
+        if (measurer.mayMeasureAudio())
+            return false;
+
+        if (buffer->getNumChannels() > 2)
+            buffer->setSize (2, buffer->getNumSamples(), true, false, true);
+    }
+
+    if (rc.midiBuffer != nullptr)
+    {
+        measurer.setMidiEnabled (showMidi.get());
+        measurer.processMidi (*rc.midiBuffer);
+    }
+
+    return true;
+}
+
 } // namespace quorvelle_engine

@@ -55,6 +55,7 @@ public:
         on the plug-in, whether or not it is enabled; the samples are left as they are.
     */
     void applyToBuffer (const AudioRenderContext&) override;
+    bool applyToBufferLeavingGains (const AudioRenderContext&, TrailingGains&) override;
 
     //==============================================================================
     /** The index of the plug-in's track in the edit's flat track order while the plug-in

@@ -367,6 +367,34 @@ void VolumeAndPanFilter::applyToBuffer (const AudioRenderContext& rc)
         scaleMidiVelocities (*rc.midiBuffer);
 }
 
+bool VolumeAndPanFilter::applyToBufferLeavingGains (const AudioRenderContext& rc, TrailingGains& gains)
+{
+    // Only the block's own gains, as applyToBuffer reaches them without automation or
+    // VCAs, and only where they do not ramp or clear the block.
+    if (! isEnabled() || rc.audioBuffer == nullptr || ! gains.isUnity() || followsVcas.load() || hasActiveAutomation())
+        return false;
+
+    const BlockSettings settings { volumeParameter->getCurrentValue(), panParameter->getCurrentValue(), 0.0f,
+                                   PanLaw::resolve (panLaw.get()) };
+    float left = previousLeftGain, right = previousRightGain;
+
+    if (! (settings == lastBlockSettings))
+        PanLaw::getGains (VolumeFader::positionToGain (settings.volume + settings.vcaOffset), settings.pan, settings.law, left, right);
+
+    if (left != previousLeftGain || right != previousRightGain || left == 0.0f || right == 0.0f)
+        return false;
+
+    CRASH_TRACER;
+    lastBlockSettings = settings;
+    makeBufferStereo (*rc.audioBuffer, rc.startSample, rc.numSamples);
+    gains = { left, right };
+
+    if (applyToMidi.get() && rc.midiBuffer != nullptr)
+        scaleMidiVelocities (*rc.midiBuffer);
+
+    return true;
+}
+
 //==============================================================================
 void VolumeAndPanFilter::muteOrUnmute()
 {

@@ -54,6 +54,11 @@ public:
     void deinitialiseFilter() override;
     void applyToBuffer (const AudioRenderContext&) override;
 
+    /** Leaves its gains to the caller where they are steady (the same as the last block's,
+        neither 0 nor automated nor following VCAs) and the input left none.
+    */
+    bool applyToBufferLeavingGains (const AudioRenderContext&, TrailingGains&) override;
+
     //==============================================================================
     /** The mute button: an audible fader goes silent, a silent one back to its last
         audible level (message thread).

@@ -140,6 +140,60 @@ TEST (PlayHeadAudioNodeTest, PlaysOnlyWhileMovingAndMarksJumps)
     EXPECT_EQ (second.midi.size(), 0);
 }
 
+TEST (PlayHeadAudioNodeTest, AnInputThatClearsAsItWouldRendersOverTheBlockUnlessAJumpIsMarked)
+{
+    // The block holds other audio first; each block is compared, bit for bit, with the
+    // same node over a plain source (which the node clears for and adds).
+    auto* source = new ReplacingNoiseNode (4, 2, true);
+    PlayHeadAudioNode node (source), reference (new NoiseSourceNode (4, 2, true));
+    PlayHead ph;
+    BlockDriver driver (node, ph), expected (reference, ph);
+    driver.prepare();
+    expected.prepare();
+
+    struct Step { const char* name; bool play, withMidi; int rendersOver, continuity; };
+    const Step steps[] = {
+        { "stopped: silence, cleared here",           false, true,  0, 0 },
+        { "started, a jump marked in the MIDI list",  true,  true,  0, AudioRenderContext::playheadJumped },
+        { "playing on: rendered over by the input",   true,  true,  1, AudioRenderContext::contiguous },
+        { "moved without a MIDI list: rendered over", true,  false, 1, AudioRenderContext::playheadJumped },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+
+        if (step.play && ph.speed == 0.0)
+            ph.play (0.0, 100.0, false);
+        else if (! step.withMidi)
+            ph.setPosition (10.0);
+
+        const int before = source->numRendersOver.load();
+
+        for (auto* d : { &driver, &expected })
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (d->buffer.getWritePointer (c), 0.375f, d->buffer.getNumSamples());
+
+            d->midi.clearQuick();
+            d->renderBlock (-1, step.withMidi);
+        }
+
+        EXPECT_EQ (source->numRendersOver.load() - before, step.rendersOver);
+        EXPECT_EQ (driver.buffer.hasBeenCleared(), expected.buffer.hasBeenCleared());
+        EXPECT_EQ (source->lastContinuity.load(), step.continuity);
+
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (driver.buffer.getReadPointer (c), expected.buffer.getReadPointer (c),
+                                    sizeof (float) * (size_t) driver.buffer.getNumSamples()), 0) << "channel " << c;
+
+        ASSERT_EQ (driver.midi.size(), expected.midi.size());
+
+        for (int i = 0; i < driver.midi.size(); ++i)
+            EXPECT_TRUE (driver.midi.getReference (i).getDescription() == expected.midi.getReference (i).getDescription());
+    }
+}
+
 TEST (PreviewLevelAudioNodeTest, GraphsTappingOneSourceAreMeasuredTogetherOnce)
 {
     PreviewLevelSource::Ptr source (new PreviewLevelSource());

@@ -279,6 +279,93 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionAddsToWhatTheBlockHeld)
     }
 }
 
+TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFirstOfThemInOrder)
+{
+    // Inputs of 2, 1 or no channels (a silent one leaves its block marked clear), in
+    // blocks of one or two channels: each group's sum starts from the first input that
+    // sounds and adds the others in order, in double precision, and the groups' sums are
+    // added in order to what the block held. The same for the mixer alone and shared
+    // out to its threads.
+    struct Case { const char* name; std::vector<int> channelsOfInputs; int blockChannels; bool blockHoldsAudio; };
+    const Case cases[] = {
+        { "stereo inputs, the last group short",        { 2, 2, 2, 2, 2, 2 },             2, false },
+        { "silent inputs first and inside groups",      { 0, 2, 2, 0, 0, 0, 0, 2, 2, 0 }, 2, true },
+        { "mono inputs among stereo ones",              { 1, 2, 1, 2, 2, 1, 1, 1 },       2, false },
+        { "a group that is all silent",                 { 2, 2, 0, 0, 0, 0, 0, 0, 1 },    2, true },
+        { "one-channel blocks",                         { 2, 1, 0, 2, 2 },                1, true },
+    };
+
+    constexpr int numSamples = 300, numBlocks = 3;
+
+    for (const auto& tc : cases)
+    {
+        for (const int threads : { 0, 2 })
+        {
+            SCOPED_TRACE (juce::String (tc.name) + ", threads: " + juce::String (threads));
+            setThreads (threads);
+            MixerAudioNode mixer (true, threads > 0);
+            std::vector<int> seeds;
+
+            for (size_t i = 0; i < tc.channelsOfInputs.size(); ++i)
+            {
+                seeds.push_back (50 + (int) i);
+                mixer.addInput (new NoiseSourceNode (seeds.back(), tc.channelsOfInputs[i]));
+            }
+
+            PlayHead ph;
+            ph.play (0.0, 100.0, false);
+            BlockDriver driver (mixer, ph, tc.blockChannels, numSamples);
+            driver.prepare();
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                driver.buffer.clear();
+
+                if (tc.blockHoldsAudio)
+                    for (int c = 0; c < tc.blockChannels; ++c)
+                        juce::FloatVectorOperations::fill (driver.buffer.getWritePointer (c), 0.125f, numSamples);
+
+                const double start = (double) (b * numSamples) / 44100.0;
+                ph.setCurrentStreamTime (start);
+                AudioRenderContext rc { ph, { start, start + numSamples / 44100.0 }, &driver.buffer, 0, numSamples,
+                                        nullptr, 0.0, 1, true };
+                mixer.prepareForNextBlock (rc);
+                mixer.renderAdding (rc);
+
+                for (int c = 0; c < tc.blockChannels; ++c)
+                    for (int i = 0; i < numSamples; ++i)
+                    {
+                        const auto position = (juce::int64) (b * numSamples + i);
+                        double sum = tc.blockHoldsAudio ? 0.125 : 0.0;
+
+                        for (size_t first = 0; first < seeds.size(); first += MixerAudioNode::inputsPerGroup)
+                        {
+                            double group = 0.0;
+                            bool sounds = false;
+
+                            for (size_t k = first; k < std::min (seeds.size(), first + MixerAudioNode::inputsPerGroup); ++k)
+                            {
+                                const int inputChannels = tc.channelsOfInputs[k];
+
+                                if (inputChannels == 0)
+                                    continue;
+
+                                const float x = c < inputChannels ? NoiseSourceNode::valueAt (seeds[k], c, position) : 0.0f;
+                                group = sounds ? group + (double) x : (double) x;
+                                sounds = true;
+                            }
+
+                            if (sounds)
+                                sum += group;
+                        }
+
+                        ASSERT_EQ (driver.buffer.getSample (c, i), (float) sum) << "block " << b << ", channel " << c << ", sample " << i;
+                    }
+            }
+        }
+    }
+}
+
 TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFromWhatTheBlockHeld)
 {
     // Six groups of 4000 samples: long enough that the groups' sums are added into the
@@ -1174,6 +1261,66 @@ namespace
         AudioRenderContext rc { ph, { 0.0, numSamples / 44100.0 }, &buffer, 0, numSamples, nullptr, 0.0, 1, false };
         node.prepareForNextBlock (rc);
         node.renderOver (rc);
+    }
+}
+
+TEST (CombiningAudioNodeTest, AnInputThatCoversTheWholeBlockAloneRendersOverIt)
+{
+    // The block holds other audio first. Where one input covers it all, says it clears as
+    // the combiner would and no loop is in play, that input renders over the block
+    // itself; otherwise the combiner clears it and the inputs add to it. Either way the
+    // block, bit for bit, and its clear mark are those of the combiner clearing it.
+    struct Input { double start, end; bool replacing; };
+    struct Case { const char* name; std::vector<Input> inputs; double blockStart; bool looping, forwarded; };
+
+    const double blockLength = 256 / 44100.0;
+    const Case cases[] = {
+        { "one input covering the block",             { { 1.0, 3.0, true } },                      2.0, false, true },
+        { "the block at the input's very start",      { { 1.0, 3.0, true } },                      1.0, false, true },
+        { "the input starts inside the block",        { { 1.0, 3.0, true } },                      1.0 - blockLength / 2, false, false },
+        { "the input ends inside the block",          { { 1.0, 3.0, true } },                      3.0 - blockLength / 2, false, false },
+        { "a second input meets the block",           { { 1.0, 3.0, true }, { 2.0, 2.5, true } },  2.0, false, false },
+        { "an input that clears in its own way",      { { 1.0, 3.0, false } },                     2.0, false, false },
+        { "the play head loops",                      { { 1.0, 3.0, true } },                      2.0, true,  false },
+        { "no input meets the block",                 { { 1.0, 3.0, true } },                      5.0, false, false },
+    };
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        CombiningAudioNode node, reference;
+        ReplacingNoiseNode* first = nullptr;
+
+        for (size_t i = 0; i < tc.inputs.size(); ++i)
+        {
+            const auto& in = tc.inputs[i];
+            NoiseSourceNode* input = in.replacing ? new ReplacingNoiseNode (10 + (int) i) : new NoiseSourceNode (10 + (int) i);
+
+            if (i == 0 && in.replacing)
+                first = static_cast<ReplacingNoiseNode*> (input);
+
+            node.addInput (in.start, in.end, input);
+            reference.addInput (in.start, in.end, new NoiseSourceNode (10 + (int) i));
+        }
+
+        juce::AudioBuffer<float> block (2, 256), expected (2, 256);
+
+        for (auto* b : { &block, &expected })
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (b->getWritePointer (c), 0.375f, 256);
+
+        PlayHead ph;
+        ph.looping = tc.looping;
+        ph.loopStart = 0.0;
+        ph.loopEnd = 100.0;
+        renderAt (node, ph, tc.blockStart, 256, block);
+        renderAt (reference, ph, tc.blockStart, 256, expected);
+
+        EXPECT_EQ (first != nullptr && first->numRendersOver.load() == 1, tc.forwarded);
+        EXPECT_EQ (block.hasBeenCleared(), expected.hasBeenCleared());
+
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (block.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * 256), 0) << "channel " << c;
     }
 }
 

@@ -375,3 +375,119 @@ TEST_F (WaveAudioNodeTest, ReadsWaitOnlyBrieflyForAFileTheCacheHasNotMapped)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ (out.getSample (c, i), direct.getSample (c, 1536 + i)) << i;
 }
+
+TEST_F (WaveAudioNodeTest, RenderingOverAWholeBlockGivesWhatClearingItAndAddingGive)
+{
+    // The node renders over a block that holds other audio; a twin renders the same
+    // blocks added onto the block cleared first. Every sample, bit for bit, and the
+    // block's clear mark are the same, whichever way the block is filled: straight from
+    // the file, resampled, faded, muted, cut off by the clip's end or not reached at all.
+    juce::WavAudioFormat wav;
+    const auto integerFile = temp.folder.getChildFile ("int24.wav");
+
+    {
+        juce::AudioBuffer<float> b (2, fileFrames);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < fileFrames; ++i)
+                b.setSample (c, i, fileValue (c, i));
+
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (integerFile), rate,
+                                                                         2, 24, {}, 0));
+        ASSERT_NE (w, nullptr);
+        ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, fileFrames));
+    }
+
+    keepMapped ({ integerFile });
+
+    struct Case
+    {
+        const char* name;
+        bool integerSamples, offline;
+        int channels, firstContinuity;
+        double rangeStart, rangeEnd, speed;
+        float gain, pan;
+    };
+
+    const Case cases[] = {
+        { "offline, from the file, unity gain",     true,  true,  2, AudioRenderContext::contiguous,     0.0, 100.0, 1.0, 1.0f,  0.0f },
+        { "offline, float file, gain and pan",      false, true,  2, AudioRenderContext::contiguous,     0.0, 100.0, 1.0, 0.7f,  0.3f },
+        { "live, faded in after a jump",            true,  false, 2, AudioRenderContext::playheadJumped, 0.0, 100.0, 1.0, 1.0f,  0.0f },
+        { "resampled",                              true,  true,  2, AudioRenderContext::contiguous,     0.0, 100.0, 1.5, 1.0f,  0.0f },
+        { "muted by a gain of 0",                   true,  true,  2, AudioRenderContext::contiguous,     0.0, 100.0, 1.0, 0.0f,  0.0f },
+        { "one block channel",                      true,  true,  1, AudioRenderContext::contiguous,     0.0, 100.0, 1.0, 1.0f,  0.0f },
+        { "the clip ends inside the third block",   true,  true,  2, AudioRenderContext::contiguous,     0.0, 0.02,  1.0, 1.0f,  0.0f },
+        { "the clip starts after the first blocks", false, true,  2, AudioRenderContext::contiguous,     0.02, 100.0, 1.0, 1.0f, 0.0f },
+    };
+
+    constexpr int blockSize = 256, numBlocks = 6;
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        const auto& file = tc.integerSamples ? integerFile : stereoFile;
+        float gain = tc.gain, pan = tc.pan;
+        WaveAudioNode over (AudioFile (file), { tc.rangeStart, tc.rangeEnd }, 0.0, {}, tc.speed, &gain, &pan, nullptr, true, true);
+        WaveAudioNode adding (AudioFile (file), { tc.rangeStart, tc.rangeEnd }, 0.0, {}, tc.speed, &gain, &pan, nullptr, true, true);
+        prepare (over, blockSize);
+        prepare (adding, blockSize);
+        streamSamples = 0;
+        playFrom (0.0);
+
+        juce::AudioBuffer<float> overBlock (tc.channels, blockSize), addedBlock (tc.channels, blockSize);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const double t0 = (double) (b * blockSize) / rate, t1 = (double) ((b + 1) * blockSize) / rate;
+            playHead.setCurrentStreamTime (t0);
+            const int continuity = b == 0 ? tc.firstContinuity : (int) AudioRenderContext::contiguous;
+
+            for (auto* block : { &overBlock, &addedBlock })
+                for (int c = 0; c < tc.channels; ++c)
+                    juce::FloatVectorOperations::fill (block->getWritePointer (c), 0.375f, blockSize);
+
+            AudioRenderContext overContext { playHead, { t0, t1 }, &overBlock, 0, blockSize, nullptr, 0.0, continuity, tc.offline };
+            AudioRenderContext addedContext { playHead, { t0, t1 }, &addedBlock, 0, blockSize, nullptr, 0.0, continuity, tc.offline };
+
+            over.prepareForNextBlock (overContext);
+            over.renderOver (overContext);
+
+            adding.prepareForNextBlock (addedContext);
+            AudioRenderContext::clearAll (addedContext);
+            adding.renderAdding (addedContext);
+
+            ASSERT_EQ (overBlock.hasBeenCleared(), addedBlock.hasBeenCleared()) << "block " << b;
+
+            for (int c = 0; c < tc.channels; ++c)
+                ASSERT_EQ (std::memcmp (overBlock.getReadPointer (c), addedBlock.getReadPointer (c), sizeof (float) * blockSize), 0)
+                    << "block " << b << ", channel " << c;
+        }
+
+        // Where the clip plays from its first frame, the block holds the file's audio, not silence.
+        if (tc.gain != 0.0f && tc.rangeStart == 0.0 && tc.rangeEnd > 1.0)
+            EXPECT_GT (overBlock.getMagnitude (0, 0, blockSize), 0.01f);
+    }
+}
+
+TEST_F (WaveAudioNodeTest, AFileReadStraightIntoASilentBlockGivesTheSamplesAddingThemGives)
+{
+    // Adding x to silence gives +0 where x is -0. A file of floating-point samples may
+    // hold -0, and at unity gain its left side still becomes +0 there; every other value
+    // is the file's own.
+    const auto file = writeTestWav (temp.folder.getChildFile ("zeros.wav"), 2, 4096, rate,
+                                    [] (int, int i) { return i % 2 == 0 ? -0.0f : fileValue (0, i); });
+    keepMapped ({ file });
+
+    auto node = makeNode (file, { 0.0, 100.0 });
+    prepare (*node, 512);
+    playFrom (0.0);
+    const auto out = render (*node, 512, 512, AudioRenderContext::contiguous, { .offline = true });
+
+    for (int i = 0; i < 512; ++i)
+    {
+        if (i % 2 == 0)
+            ASSERT_FALSE (std::signbit (out.getSample (0, i))) << "sample " << i;
+        else
+            ASSERT_EQ (out.getSample (0, i), fileValue (0, i)) << "sample " << i;
+    }
+}

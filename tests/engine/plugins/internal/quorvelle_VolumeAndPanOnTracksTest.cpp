@@ -6,7 +6,10 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_TrackMutingAudioNode.h>
 #include <tests/support/quorvelle_TestSupport.h>
+#include "quorvelle_AudioNodeTestNodes.h"
 
 #include <cmath>
 
@@ -448,4 +451,119 @@ TEST_F (PluginsOnTracksTest, FolderVcaLevelIsItsFirstEnabledVca)
     first->setEnabled (true);
     first->vcaParameter->setParameter (0.0f, false);
     EXPECT_EQ (folder->getVcaDb (0.0), -100.0f);
+}
+
+TEST_F (PluginsOnTracksTest, ATracksSteadyGainsAreAppliedAsAMixerSumsItsBlock)
+{
+    // Five tracks' chains (a source, the volume, the meter, the muting) summed by a
+    // double-precision mixer, and five twins with the same settings whose blocks are
+    // rendered over one by one and summed here as the mixer sums: in groups of four, in
+    // order, in double precision. Whether a volume leaves its gains to the mixer (steady)
+    // or applies them itself (a ramp, silence, a meter that is read), the mix is the same
+    // bit for bit, and a meter that is read measures the track after its volume.
+    constexpr int numTracks = 5;
+    std::vector<AudioTrack*> tracks, twins;
+
+    for (int t = 0; t < 2 * numTracks; ++t)
+        (t < numTracks ? tracks : twins).push_back (edit->insertNewAudioTrack ({}, nullptr));
+
+    auto chainOf = [] (AudioTrack& track, int seed) -> AudioNode*
+    {
+        AudioNode* node = new quorvelle_test::NoiseSourceNode (seed);
+        node = findFilter<VolumeAndPanFilter> (track)->createAudioNode (node, false);
+        node = findFilter<LevelMeterFilter> (track)->createAudioNode (node, false);
+        return new TrackMutingAudioNode (track, node, false);
+    };
+
+    auto setFader = [&] (int t, float position, float pan)
+    {
+        for (auto* track : { tracks[(size_t) t], twins[(size_t) t] })
+        {
+            auto* volume = findFilter<VolumeAndPanFilter> (*track);
+            volume->volumeParameter->setParameter (position, false);
+            volume->panParameter->setParameter (pan, false);
+        }
+    };
+
+    for (int t = 0; t < numTracks; ++t)
+        setFader (t, 0.3f + 0.1f * (float) t, -0.4f + 0.2f * (float) t);
+
+    MixerAudioNode mixer (true, false);
+    std::vector<std::unique_ptr<AudioNode>> references;
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        mixer.addInput (chainOf (*tracks[(size_t) t], 20 + t));
+        references.emplace_back (chainOf (*twins[(size_t) t], 20 + t));
+    }
+
+    playHead.play (0.0, 100.0, false);
+    quorvelle_test::BlockDriver driver (mixer, playHead, 2, blockSize);
+    driver.prepare();
+    std::vector<std::unique_ptr<quorvelle_test::BlockDriver>> referenceDrivers;
+
+    for (auto& r : references)
+    {
+        referenceDrivers.push_back (std::make_unique<quorvelle_test::BlockDriver> (*r, playHead, 2, blockSize));
+        referenceDrivers.back()->prepare();
+    }
+
+    LevelWatcher shown, shownOnTwin;
+
+    struct Step { const char* name; std::function<void()> change; };
+    const Step steps[] = {
+        { "steady gains",                     [] {} },
+        { "still steady",                     [] {} },
+        { "a fader moved: its gains ramp",    [&] { setFader (0, 0.8f, 0.5f); } },
+        { "steady at the new gains",          [] {} },
+        { "a meter is shown on a track",      [&] { findFilter<LevelMeterFilter> (*tracks[1])->measurer.addClient (shown);
+                                                    findFilter<LevelMeterFilter> (*twins[1])->measurer.addClient (shownOnTwin); } },
+        { "a fader down to silence",          [&] { setFader (2, 0.0f, 0.0f); } },
+        { "a silent track",                   [] {} },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.change();
+
+        std::vector<const juce::AudioBuffer<float>*> sounding;
+
+        for (auto& d : referenceDrivers)
+        {
+            d->samplesDone = driver.samplesDone;
+            d->renderBlock (-1, false);
+
+            if (! d->buffer.hasBeenCleared())
+                sounding.push_back (&d->buffer);
+        }
+
+        driver.renderBlock (-1, false);
+        EXPECT_GT (driver.buffer.getMagnitude (0, 0, blockSize), 0.0f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                double sum = 0.0;
+
+                for (size_t first = 0; first < sounding.size(); first += MixerAudioNode::inputsPerGroup)
+                {
+                    double group = (double) sounding[first]->getSample (c, i);
+
+                    for (size_t k = first + 1; k < std::min (sounding.size(), first + MixerAudioNode::inputsPerGroup); ++k)
+                        group += (double) sounding[k]->getSample (c, i);
+
+                    sum += group;
+                }
+
+                ASSERT_EQ (driver.buffer.getSample (c, i), (float) sum) << "channel " << c << ", sample " << i;
+            }
+    }
+
+    EXPECT_GT (shown.levels[0].dB, -100.0f);
+    EXPECT_EQ (shown.levels[0].dB, shownOnTwin.levels[0].dB);
+    EXPECT_EQ (shown.levels[1].dB, shownOnTwin.levels[1].dB);
+
+    findFilter<LevelMeterFilter> (*tracks[1])->measurer.removeClient (shown);
+    findFilter<LevelMeterFilter> (*twins[1])->measurer.removeClient (shownOnTwin);
 }
