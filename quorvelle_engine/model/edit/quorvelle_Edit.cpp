@@ -1,4 +1,5 @@
 #include "quorvelle_Edit.h"
+#include <quorvelle_engine/utilities/quorvelle_NumberText.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipFactory.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
@@ -98,6 +99,20 @@ namespace
         }
 
         return xml;
+    }
+
+    /** Sorts the children of each tree that becomes a clip track (the audio and marker
+        tracks of the edit and of its folders) as the track will when it is made.
+    */
+    void sortClipTrackTrees (juce::ValueTree& parent)
+    {
+        for (auto child : parent)
+        {
+            if (child.hasType (ModelIds::FOLDERTRACK))
+                sortClipTrackTrees (child);
+            else if (child.hasType (ModelIds::TRACK) || child.hasType (ModelIds::MARKERTRACK))
+                ClipTrack::sortChildrenBeforeLoading (child);
+        }
     }
 
     /** The edit file stores a binary property as "base64:" followed by the block in
@@ -380,9 +395,10 @@ void Edit::loadFromFile()
     if (mayHoldBase64Values)
         convertBase64Properties (state);
 
-    // What making the clips would add to their trees goes in now, while nothing listens
-    // to the tree: otherwise each write is told to the listeners of the edit, its folders
-    // and its tracks.
+    // The clip tracks' children are put in order, and what making the clips would add to
+    // their trees goes in, now, while nothing listens to the tree: otherwise each move and
+    // each write is told to the listeners of the edit, its folders and its tracks.
+    sortClipTrackTrees (state);
     addClipDefaultsBeforeLoading (*this, state, getProjectID());
 
     if (keepsDocumentText)
@@ -644,7 +660,7 @@ void Edit::initialise (const juce::XmlElement& root)
         {
             auto child = t->state.getChild (i);
 
-            if (child.hasType (ModelIds::CLIP) && ! ((double) child.getProperty (ModelIds::length) > 0.0))
+            if (child.hasType (ModelIds::CLIP) && ! (toDouble (child.getProperty (ModelIds::length)) > 0.0))
                 t->state.removeChild (i, &undoManager);
         }
 
