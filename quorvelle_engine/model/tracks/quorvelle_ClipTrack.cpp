@@ -123,17 +123,19 @@ void ClipTrack::sortChildren (juce::ValueTree& tree, juce::UndoManager* um)
     // order, with every child's kind and start read once:
     // a stored start is text, and reading it twice for each of a crowded track's
     // millions of comparisons was most of the sort.
-    struct Key { int rank; double start; juce::ValueTree child; };
-    std::vector<Key> order;
-    order.reserve ((size_t) tree.getNumChildren());
+    // The keys hold each child's place rather than the child itself, so that sorting
+    // moves plain values and no tree handles.
+    struct Key { int rank; double start; int index; };
+    std::vector<Key> keys;
+    keys.reserve ((size_t) tree.getNumChildren());
 
     for (const auto& child : tree)
     {
         const int r = TrackChildOrder::rank (child);
-        order.push_back ({ r, r == 1 ? toDouble (child.getProperty (ModelIds::start)) : 0.0, child });
+        keys.push_back ({ r, r == 1 ? toDouble (child.getProperty (ModelIds::start)) : 0.0, (int) keys.size() });
     }
 
-    std::stable_sort (order.begin(), order.end(), [] (const Key& a, const Key& b)
+    std::stable_sort (keys.begin(), keys.end(), [] (const Key& a, const Key& b)
     {
         if (a.rank != b.rank)
             return a.rank < b.rank;
@@ -141,11 +143,17 @@ void ClipTrack::sortChildren (juce::ValueTree& tree, juce::UndoManager* um)
         return a.rank == 1 && a.start < b.start;
     });
 
+    std::vector<juce::ValueTree> order;
+    order.reserve (keys.size());
+
+    for (auto& k : keys)
+        order.push_back (tree.getChild (k.index));
+
     // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
     // child that is not where it belongs yet.
     for (int i = 0; i < (int) order.size(); ++i)
-        if (tree.getChild (i) != order[(size_t) i].child)
-            tree.moveChild (tree.indexOf (order[(size_t) i].child), i, um);
+        if (tree.getChild (i) != order[(size_t) i])
+            tree.moveChild (tree.indexOf (order[(size_t) i]), i, um);
 }
 
 int ClipTrack::getNumClipStates() const
