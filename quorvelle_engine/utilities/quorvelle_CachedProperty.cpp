@@ -3,6 +3,7 @@
 #include "quorvelle_ModelIds.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -12,22 +13,61 @@ namespace quorvelle_engine
 namespace
 {
     /** Whether a name is one of the model's constants, which live as long as the
-        program does: the very objects, found by their addresses.
+        program does: the very objects, found by their addresses in a table made once,
+        open addressing in a power of two of slots at most half full, so that a lookup
+        (forty for each clip made) is a multiplication and a probe or two.
     */
     bool livesForTheProgram (const juce::Identifier& name) noexcept
     {
-        static const std::vector<const juce::Identifier*> constants = []
+        struct AddressTable
         {
-            std::vector<const juce::Identifier*> all;
+            AddressTable()
+            {
+                std::vector<const juce::Identifier*> all;
 
-            for (auto* id : ModelIds::getAllIds())        all.push_back (id);
-            for (auto* id : ModelIdsExtra::getAllIds())   all.push_back (id);
+                for (auto* id : ModelIds::getAllIds())        all.push_back (id);
+                for (auto* id : ModelIdsExtra::getAllIds())   all.push_back (id);
 
-            std::sort (all.begin(), all.end(), std::less<const juce::Identifier*>());
-            return all;
-        }();
+                while (slots.size() < all.size() * 2)
+                {
+                    slots.assign (slots.size() * 2, nullptr);
+                    ++shiftReduction;
+                }
 
-        return std::binary_search (constants.begin(), constants.end(), &name, std::less<const juce::Identifier*>());
+                for (auto* id : all)
+                    for (auto i = slotFor (id);; i = (i + 1) & (slots.size() - 1))
+                        if (slots[i] == nullptr || slots[i] == id)
+                        {
+                            slots[i] = id;
+                            break;
+                        }
+            }
+
+            size_t slotFor (const juce::Identifier* id) const noexcept
+            {
+                // Fibonacci hashing of the address: its top bits index the table.
+                const auto hash = (juce::uint64) reinterpret_cast<std::uintptr_t> (id) * 0x9e3779b97f4a7c15ull;
+                return (size_t) (hash >> (64 - shiftReduction));
+            }
+
+            bool contains (const juce::Identifier* id) const noexcept
+            {
+                for (auto i = slotFor (id);; i = (i + 1) & (slots.size() - 1))
+                {
+                    if (slots[i] == id)
+                        return true;
+
+                    if (slots[i] == nullptr)
+                        return false;
+                }
+            }
+
+            std::vector<const juce::Identifier*> slots = std::vector<const juce::Identifier*> (2, nullptr);
+            int shiftReduction = 1;
+        };
+
+        static const AddressTable table;
+        return table.contains (&name);
     }
 }
 

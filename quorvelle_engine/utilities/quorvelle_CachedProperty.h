@@ -1,6 +1,9 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/utilities/quorvelle_NumberText.h>
+
+#include <type_traits>
 
 namespace quorvelle_engine
 {
@@ -185,7 +188,16 @@ public:
     void forceUpdateOfCachedValue() override
     {
         if (auto* v = targetTree().getPropertyPointer (targetProperty()))
-            cachedValue = juce::VariantConverter<Type>::fromVar (*v);
+        {
+            // Times and levels are stored as text: the plain decimals among them are read
+            // without the general conversion, to the same value.
+            if constexpr (std::is_same_v<Type, double>)
+                cachedValue = toDouble (*v);
+            else if constexpr (std::is_same_v<Type, float>)
+                cachedValue = (float) toDouble (*v);
+            else
+                cachedValue = juce::VariantConverter<Type>::fromVar (*v);
+        }
         else
             cachedValue = defaultValue;
     }

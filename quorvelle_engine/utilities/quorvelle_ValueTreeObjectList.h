@@ -3,6 +3,10 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace quorvelle_engine
 {
 
@@ -97,7 +101,7 @@ public:
 
         {
             const typename CriticalSectionType::ScopedLockType sl (listLock);
-            objectArray.sort (*this);
+            sortObjectsInChildOrder();
         }
 
         objectsWereReordered();
@@ -138,6 +142,34 @@ public:
     int compareElements (ObjectType* a, ObjectType* b) const
     {
         return compareObjectOrder (a, b);
+    }
+
+    /** Puts the objects in the order of their trees among the parent's children (a tree
+        that is not a child counts as -1, as in compareObjectOrder). Each tree's place is
+        looked for once: first just after the place of the tree before it, where it
+        nearly always is, as the objects were in order before a child moved; sorting
+        with compareObjectOrder looked both places up at every comparison.
+    */
+    void sortObjectsInChildOrder()
+    {
+        std::vector<std::pair<int, ObjectType*>> placed;
+        placed.reserve ((size_t) objectArray.size());
+        const int numChildren = parentTree.getNumChildren();
+        int expected = 0;
+
+        for (auto* o : objectArray)
+        {
+            const int index = expected < numChildren && parentTree.getChild (expected) == o->state
+                                ? expected : parentTree.indexOf (o->state);
+            placed.emplace_back (index, o);
+            expected = index + 1;
+        }
+
+        std::stable_sort (placed.begin(), placed.end(),
+                          [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        for (int i = 0; i < (int) placed.size(); ++i)
+            objectArray.setUnchecked (i, placed[(size_t) i].second);
     }
 
     //==============================================================================

@@ -156,7 +156,9 @@ AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t
     pitchChange.referTo (state, ModelIds::pitchChange, um, 0.0f);
     beatSensitivity.referTo (state, ModelIds::beatSensitivity, um, 0.5f);
     elastiqueMode.referTo (state, ModelIds::elastiqueMode, um, modeDisabled);
-    elastiqueOptions.referTo (state, ModelIds::elastiqueOptions, um, "1/0/0/0/64");
+    // One text shared by every clip, not one made for each.
+    static const juce::String defaultStretchOptions ("1/0/0/0/64");
+    elastiqueOptions.referTo (state, ModelIds::elastiqueOptions, um, defaultStretchOptions);
 
     // Older edits kept the stretch mode under "stretchMode" behind a "timeStretch" switch,
     // and had four modes that are all served by the professional one now.

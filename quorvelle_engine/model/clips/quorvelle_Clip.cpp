@@ -62,7 +62,7 @@ Clip::~Clip()
 {
     notifyListenersOfDeletion();
     state.removeListener (this);
-    asyncCaller.cancelPendingUpdate();
+    linkedClipUpdater.reset();
 }
 
 Track* Clip::getTrack() const
@@ -145,7 +145,12 @@ void Clip::changed()
         track->setFrozen (false, Track::groupFreeze);
 
     if (! updatingFromLinkedClip && linkId.get().isValid() && ! edit.isLoadInProgress)
-        asyncCaller.triggerAsyncUpdate();
+    {
+        if (linkedClipUpdater == nullptr)
+            linkedClipUpdater = std::make_unique<LinkedClipUpdater> (*this);
+
+        linkedClipUpdater->triggerAsyncUpdate();
+    }
 }
 
 void Clip::updateSourceReference()

@@ -262,7 +262,9 @@ private:
         Clip& clip;
     };
 
-    LinkedClipUpdater asyncCaller { *this };
+    // Made when a linked clip first changes: each updater holds a message of its own, and
+    // most clips are never linked.
+    std::unique_ptr<LinkedClipUpdater> linkedClipUpdater;
 
     JUCE_DECLARE_NON_COPYABLE (Clip)
 };

@@ -1,4 +1,5 @@
 #include "quorvelle_Edit.h"
+#include <quorvelle_engine/utilities/quorvelle_NumberText.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipFactory.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
@@ -73,6 +74,45 @@ namespace
             xml->prependChildElement (elementsOfTree (tree.getChild (i)).release());
 
         return xml;
+    }
+
+    /** The elements of a tree's root that initialise() reads from a document: the root
+        with its attributes and its timecode and view state children, the rest of the
+        document left out.
+    */
+    std::unique_ptr<juce::XmlElement> elementsReadByInitialise (const juce::ValueTree& root)
+    {
+        auto xml = std::make_unique<juce::XmlElement> (root.getType());
+
+        for (int i = 0; i < root.getNumProperties(); ++i)
+        {
+            const auto name = root.getPropertyName (i);
+            xml->setAttribute (name, root.getProperty (name).toString());
+        }
+
+        for (const auto& child : root)
+        {
+            const auto type = child.getType().toString();
+
+            if (type.equalsIgnoreCase (ModelIdsExtra::TIMECODETYPE.toString()) || type.equalsIgnoreCase (ModelIds::VIEWSTATE.toString()))
+                xml->addChildElement (elementsOfTree (child).release());
+        }
+
+        return xml;
+    }
+
+    /** Sorts the children of each tree that becomes a clip track (the audio and marker
+        tracks of the edit and of its folders) as the track will when it is made.
+    */
+    void sortClipTrackTrees (juce::ValueTree& parent)
+    {
+        for (auto child : parent)
+        {
+            if (child.hasType (ModelIds::FOLDERTRACK))
+                sortClipTrackTrees (child);
+            else if (child.hasType (ModelIds::TRACK) || child.hasType (ModelIds::MARKERTRACK))
+                ClipTrack::sortChildrenBeforeLoading (child);
+        }
     }
 
     /** The edit file stores a binary property as "base64:" followed by the block in
@@ -242,6 +282,9 @@ void Edit::loadFromFile()
     CRASH_TRACER;
     std::unique_ptr<juce::XmlElement> xml;
     juce::ValueTree treeAsRead;
+    juce::String documentText;
+    XmlEdit::Ptr recordOfTreeAsRead;
+    bool keepsDocumentText = false;
     bool mayHoldBase64Values = true;
     bool readFromFile = false;
 
@@ -269,21 +312,30 @@ void Edit::loadFromFile()
             if (readFromFile)
             {
                 // A document in the current layout and within the limits becomes the
-                // edit's tree as it was read. The file's shared record still takes the
-                // document: made from the tree when that gives the same elements (no
-                // text, no attribute of a special kind), otherwise parsed. A document to
-                // convert or cut is parsed into elements, which the conversions work on.
+                // edit's tree as it was read. When the tree has the elements the
+                // framework's parser would make (no text, no attribute of a special kind),
+                // the file's shared record keeps the text and reads its summary from the
+                // tree now, before loading changes it; the document's elements are made
+                // only when someone asks the record for them. Otherwise the document is
+                // parsed into elements: the record takes those, and a document to convert
+                // or cut is converted or cut in them.
                 if (! OldEditConversion::needsConversion (parsed.tree) && ! EditLoadLimits::wouldCut (parsed.tree))
                 {
                     treeAsRead = parsed.tree;
-                    xml = parsed.sameElementsFromTree ? elementsOfTree (treeAsRead) : nullptr;
+
+                    if (parsed.sameElementsFromTree)
+                    {
+                        keepsDocumentText = true;
+                        documentText = std::move (parsed.text);
+                        recordOfTreeAsRead = XmlEdit::getForTreeAsRead (editFile, treeAsRead, documentText);
+                    }
                 }
 
-                if (xml == nullptr)
+                if (! keepsDocumentText)
                     xml = parsed.elements != nullptr ? std::move (parsed.elements) : SafeXmlParser::parseText (parsed.text).xml;
 
                 // The framework's parser has the last word on what can be read.
-                if (xml == nullptr)
+                if (xml == nullptr && ! keepsDocumentText)
                 {
                     treeAsRead = {};
                     readFromFile = false;
@@ -291,7 +343,7 @@ void Edit::loadFromFile()
             }
         }
 
-        if (xml == nullptr && ! isNewEmptyFile)
+        if (xml == nullptr && ! keepsDocumentText && ! isNewEmptyFile)
         {
             // A new edit takes the file's place, but the file itself must never be lost:
             // it is kept aside before the first save writes over it.
@@ -343,24 +395,35 @@ void Edit::loadFromFile()
     if (mayHoldBase64Values)
         convertBase64Properties (state);
 
-    // What making the clips would add to their trees goes in now, while nothing listens
-    // to the tree: otherwise each write is told to the listeners of the edit, its folders
-    // and its tracks.
+    // The clip tracks' children are put in order, and what making the clips would add to
+    // their trees goes in, now, while nothing listens to the tree: otherwise each move and
+    // each write is told to the listeners of the edit, its folders and its tracks.
+    sortClipTrackTrees (state);
     addClipDefaultsBeforeLoading (*this, state, getProjectID());
 
-    initialise (*xml);
+    if (keepsDocumentText)
+        initialise (*elementsReadByInitialise (treeAsRead));
+    else
+        initialise (*xml);
 
     // The shared record of the file takes the document as loaded, so that edit clips
     // playing this edit need not read the file again. A record made now takes it in
-    // place of reading and parsing the file a second time.
+    // place of reading and parsing the file a second time; one made from the tree as
+    // read has it already, as its text.
     if (editFile != juce::File())
     {
-        const bool liveEditDocument = (role & roleNotLiveEdit) == 0 && xml->hasTagName (ModelIds::EDIT.toString());
-        xmlEdit = XmlEdit::getFor (editFile, 0.0, readFromFile ? &xml : nullptr);
+        const bool liveEditDocument = (role & roleNotLiveEdit) == 0
+                                        && (keepsDocumentText ? treeAsRead.getType().toString().equalsIgnoreCase (ModelIds::EDIT.toString())
+                                                              : xml->hasTagName (ModelIds::EDIT.toString()));
+
+        xmlEdit = keepsDocumentText ? recordOfTreeAsRead
+                                    : XmlEdit::getFor (editFile, 0.0, readFromFile ? &xml : nullptr);
 
         if (xmlEdit != nullptr && liveEditDocument)
         {
-            if (xml != nullptr)
+            if (keepsDocumentText && documentText.isNotEmpty())
+                xmlEdit->setXmlText (std::move (documentText), getLength());
+            else if (xml != nullptr)
                 xmlEdit->setXml (std::move (xml), getLength());
             else
                 xmlEdit->length = getLength();
@@ -597,7 +660,7 @@ void Edit::initialise (const juce::XmlElement& root)
         {
             auto child = t->state.getChild (i);
 
-            if (child.hasType (ModelIds::CLIP) && ! ((double) child.getProperty (ModelIds::length) > 0.0))
+            if (child.hasType (ModelIds::CLIP) && ! (toDouble (child.getProperty (ModelIds::length)) > 0.0))
                 t->state.removeChild (i, &undoManager);
         }
 

@@ -20,14 +20,92 @@ namespace
         return sharedFileManagerInstance;
     }
 
-    const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::Identifier& tag)
+    /** A document's element as the summary reads it. */
+    struct XmlNode
     {
-        for (auto* e : parent.getChildIterator())
-            if (e->getTagName().equalsIgnoreCase (tag.toString()))
-                return e;
+        const juce::XmlElement* element = nullptr;
 
-        return nullptr;
-    }
+        bool isValid() const noexcept                              { return element != nullptr; }
+        bool hasTag (const juce::Identifier& t) const              { return element->getTagName().equalsIgnoreCase (t.toString()); }
+        bool has (const juce::Identifier& n) const                 { return element->hasAttribute (n.toString()); }
+        juce::String text (const juce::Identifier& n, const juce::String& otherwise = {}) const
+                                                                   { return element->getStringAttribute (n, otherwise); }
+        double number (const juce::Identifier& n, double otherwise) const   { return element->getDoubleAttribute (n, otherwise); }
+        int integer (const juce::Identifier& n) const              { return element->getIntAttribute (n); }
+        bool flag (const juce::Identifier& n) const                { return element->getBoolAttribute (n, false); }
+        int numChildren() const                                    { return element->getNumChildElements(); }
+
+        /** The first child whose tag is the name in any letter case (as getChildByName). */
+        XmlNode child (const juce::Identifier& t) const
+        {
+            for (auto* e : element->getChildIterator())
+                if (e->getTagName().equalsIgnoreCase (t.toString()))
+                    return { e };
+
+            return {};
+        }
+
+        template <typename Function>
+        void forEachChild (Function&& f) const
+        {
+            for (auto* e : element->getChildIterator())
+                f (XmlNode { e });
+        }
+    };
+
+    /** A tree read from a document's text, read as XmlNode reads the elements the
+        framework's parser makes of that text: the same names in any letter case, the
+        same conversions of each value's text.
+    */
+    struct TreeNode
+    {
+        juce::ValueTree tree;
+
+        bool isValid() const noexcept                              { return tree.isValid(); }
+        bool hasTag (const juce::Identifier& t) const              { return tree.getType().toString().equalsIgnoreCase (t.toString()); }
+        bool has (const juce::Identifier& n) const                 { return tree.hasProperty (n); }
+
+        juce::String text (const juce::Identifier& n, const juce::String& otherwise = {}) const
+        {
+            if (auto* v = tree.getPropertyPointer (n))
+                return v->toString();
+
+            return otherwise;
+        }
+
+        double number (const juce::Identifier& n, double otherwise) const
+        {
+            return has (n) ? text (n).getDoubleValue() : otherwise;
+        }
+
+        int integer (const juce::Identifier& n) const              { return text (n).getIntValue(); }
+
+        bool flag (const juce::Identifier& n) const
+        {
+            // What juce::XmlElement::getBoolAttribute makes of a text.
+            const auto value = text (n);
+            const auto first = *(value.getCharPointer().findEndOfWhitespace());
+            return first == '1' || first == 't' || first == 'y' || first == 'T' || first == 'Y';
+        }
+
+        int numChildren() const                                    { return tree.getNumChildren(); }
+
+        TreeNode child (const juce::Identifier& t) const
+        {
+            for (const auto& c : tree)
+                if (c.getType().toString().equalsIgnoreCase (t.toString()))
+                    return { c };
+
+            return {};
+        }
+
+        template <typename Function>
+        void forEachChild (Function&& f) const
+        {
+            for (const auto& c : tree)
+                f (TreeNode { c });
+        }
+    };
 }
 
 //==============================================================================
@@ -166,10 +244,66 @@ XmlEdit::Ptr XmlEdit::getFor (const juce::File& editFile, double storedLength,
     return record;
 }
 
+XmlEdit::Ptr XmlEdit::getForTreeAsRead (const juce::File& editFile, const juce::ValueTree& treeAsRead,
+                                        juce::String& textAsRead)
+{
+    CRASH_TRACER;
+
+    if (editFile == juce::File())
+        return {};
+
+    auto* manager = SharedFileManager::getInstance();
+
+    if (manager == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (manager->lock);
+
+    if (auto* existing = dynamic_cast<XmlEdit*> (manager->findSharedFile (editFile)))
+        return existing;
+
+    Ptr record (new XmlEdit (editFile));
+    manager->addSharedFile (record.get());
+
+    if (treeAsRead.isValid() && treeAsRead.getType().toString().equalsIgnoreCase (ModelIds::EDIT.toString()))
+    {
+        record->xmlText = std::move (textAsRead);
+        textAsRead = {};
+        record->readSummary (TreeNode { treeAsRead });
+    }
+
+    return record;
+}
+
 void XmlEdit::setXml (std::unique_ptr<juce::XmlElement> newXml, double newLength)
 {
+    const juce::ScopedLock sl (documentLock);
     xml = std::move (newXml);
+    xmlText = {};
     length = newLength;
+}
+
+void XmlEdit::setXmlText (juce::String documentText, double newLength)
+{
+    const juce::ScopedLock sl (documentLock);
+    xml.reset();
+    xmlText = std::move (documentText);
+    length = newLength;
+}
+
+const juce::XmlElement* XmlEdit::getXml() const
+{
+    const juce::ScopedLock sl (documentLock);
+
+    // The text was read into a tree with the elements the framework's parser makes of
+    // it, and met the edit's limits: parsed, it is that document.
+    if (xml == nullptr && xmlText.isNotEmpty())
+    {
+        xml = SafeXmlParser::parseText (xmlText).xml;
+        xmlText = {};
+    }
+
+    return xml.get();
 }
 
 void XmlEdit::clearCachedInfo()
@@ -191,66 +325,71 @@ void XmlEdit::clearCachedInfo()
 void XmlEdit::updateInfoFromXml()
 {
     CRASH_TRACER;
+    readSummary (XmlNode { getXml() });
+}
+
+template <typename Node>
+void XmlEdit::readSummary (const Node& root)
+{
     clearCachedInfo();
     lengthAtRefresh = length;
 
-    if (xml == nullptr || file == juce::File())
+    if (! root.isValid() || file == juce::File())
         return;
 
-    auto stamp = xml->getStringAttribute (ModelIds::lastSignificantChange);
+    auto stamp = root.text (ModelIds::lastSignificantChange);
 
     if (stamp.isNotEmpty())
         lastSignificantChange = stamp.getHexValue64();
     else
         lastSignificantChange = file.existsAsFile() ? (file.getLastModificationTime().toMilliseconds() / 1000) * 1000 : 0;
 
-    if (auto* viewState = findChildIgnoringCase (*xml, ModelIds::VIEWSTATE))
+    if (auto viewState = root.child (ModelIds::VIEWSTATE); viewState.isValid())
     {
-        markIn = viewState->getDoubleAttribute (ModelIds::markIn);
-        markOut = viewState->getDoubleAttribute (ModelIds::markOut);
+        markIn = viewState.number (ModelIds::markIn, 0.0);
+        markOut = viewState.number (ModelIds::markOut, 0.0);
         marksSet = markOut != markIn;
     }
 
-    if (auto* tempoSequence = findChildIgnoringCase (*xml, ModelIds::TEMPOSEQUENCE))
+    if (auto tempoSequence = root.child (ModelIds::TEMPOSEQUENCE); tempoSequence.isValid())
     {
-        if (auto* t = tempoSequence->getChildByName (ModelIds::TEMPO))
-            tempo = t->getDoubleAttribute (ModelIds::bpm);
+        if (auto t = tempoSequence.child (ModelIds::TEMPO); t.isValid())
+            tempo = t.number (ModelIds::bpm, 0.0);
 
-        if (auto* ts = tempoSequence->getChildByName (ModelIds::TIMESIG))
+        if (auto ts = tempoSequence.child (ModelIds::TIMESIG); ts.isValid())
         {
-            timeSigNumerator = ts->getIntAttribute (ModelIds::numerator);
-            timeSigDenominator = ts->getIntAttribute (ModelIds::denominator);
+            timeSigNumerator = ts.integer (ModelIds::numerator);
+            timeSigDenominator = ts.integer (ModelIds::denominator);
         }
     }
 
-    if (auto* pitchSequence = findChildIgnoringCase (*xml, ModelIds::PITCHSEQUENCE))
-        if (auto* p = pitchSequence->getChildByName (ModelIds::PITCH))
-            pitch = p->getIntAttribute (ModelIds::pitch);
+    if (auto pitchSequence = root.child (ModelIds::PITCHSEQUENCE); pitchSequence.isValid())
+        if (auto p = pitchSequence.child (ModelIds::PITCH); p.isValid())
+            pitch = p.integer (ModelIds::pitch);
 
-    trackNames.ensureStorageAllocated (xml->getNumChildElements());
+    trackNames.ensureStorageAllocated (root.numChildren());
     int trackCounter = 1;
-    readTracks (xml->getFirstChildElement(), trackCounter);
+    readTracks (root, trackCounter);
     numAudioTracks = audioTrackFlags.countNumberOfSetBits();
 }
 
-void XmlEdit::readTracks (const juce::XmlElement* e, int& trackCounter)
+template <typename Node>
+void XmlEdit::readTracks (const Node& parent, int& trackCounter)
 {
-    for (; e != nullptr; e = e->getNextElement())
+    parent.forEachChild ([this, &trackCounter] (const Node& e)
     {
-        const bool isAudioTrack = e->hasTagName (ModelIds::TRACK.toString());
-        const bool isMarkerTrack = e->hasTagName (ModelIds::MARKERTRACK.toString());
+        const bool isAudioTrack = e.hasTag (ModelIds::TRACK);
+        const bool isMarkerTrack = e.hasTag (ModelIds::MARKERTRACK);
 
-        if (! (isAudioTrack || isMarkerTrack
-                || e->hasTagName (ModelIds::FOLDERTRACK.toString())
-                || e->hasTagName (ModelIds::TEMPOTRACK.toString())))
-            continue;
+        if (! (isAudioTrack || isMarkerTrack || e.hasTag (ModelIds::FOLDERTRACK) || e.hasTag (ModelIds::TEMPOTRACK)))
+            return;
 
         const int i = numTracks;
-        auto name = e->getStringAttribute (ModelIds::name);
-        trackIDs.add (ProjectItemID::fromString (e->getStringAttribute (ModelIds::mediaId)));
-        muteFlags.setBit (i, e->getBoolAttribute (ModelIds::mute, false));
-        soloFlags.setBit (i, e->getBoolAttribute (ModelIds::solo, false));
-        soloIsolateFlags.setBit (i, e->getBoolAttribute (ModelIds::soloIsolate, false));
+        auto name = e.text (ModelIds::name);
+        trackIDs.add (ProjectItemID::fromString (e.text (ModelIds::mediaId)));
+        muteFlags.setBit (i, e.flag (ModelIds::mute));
+        soloFlags.setBit (i, e.flag (ModelIds::solo));
+        soloIsolateFlags.setBit (i, e.flag (ModelIds::soloIsolate));
 
         if ((isAudioTrack || isMarkerTrack) && name.isEmpty())
             name = TRANS("Track") + " " + juce::String (trackCounter);
@@ -259,45 +398,47 @@ void XmlEdit::readTracks (const juce::XmlElement* e, int& trackCounter)
         {
             audioTrackFlags.setBit (i);
 
-            for (auto* clip : e->getChildIterator())
-                if (clip->getStringAttribute (ModelIds::type) == "edit")
-                    nestedEdits.add (ProjectItemID::fromString (clip->getStringAttribute (ModelIds::source)));
-
-            for (auto* clip : e->getChildIterator())
+            e.forEachChild ([this] (const Node& clip)
             {
-                auto source = clip->getStringAttribute (ModelIds::source);
+                if (clip.text (ModelIds::type) == "edit")
+                    nestedEdits.add (ProjectItemID::fromString (clip.text (ModelIds::source)));
+            });
+
+            e.forEachChild ([this] (const Node& clip)
+            {
+                auto source = clip.text (ModelIds::source);
 
                 if (source.isNotEmpty())
                     clipSources.add (ProjectItemID::fromString (source));
-            }
+            });
 
             ++trackCounter;
         }
 
         if (isMarkerTrack)
         {
-            for (auto* clip : e->getChildIterator())
+            e.forEachChild ([this] (const Node& clip)
             {
                 Marker m;
-                m.name = clip->getStringAttribute (ModelIds::name, TRANS("unnamed"));
+                m.name = clip.text (ModelIds::name, TRANS("unnamed"));
 
                 // A clip without a colour gets the default one rather than whatever a
                 // colour parser makes of some other text.
-                m.colour = clip->hasAttribute (ModelIds::colour) ? juce::Colour::fromString (clip->getStringAttribute (ModelIds::colour))
-                                                                 : getDefaultMarkerColour();
-                m.start = clip->getDoubleAttribute (ModelIds::start, 0.0);
-                const auto clipLength = clip->getDoubleAttribute (ModelIds::length, 0.0);
+                m.colour = clip.has (ModelIds::colour) ? juce::Colour::fromString (clip.text (ModelIds::colour))
+                                                       : getDefaultMarkerColour();
+                m.start = clip.number (ModelIds::start, 0.0);
+                const auto clipLength = clip.number (ModelIds::length, 0.0);
                 m.end = m.start + clipLength;
 
                 if (clipLength > 0.0)
                     markers.add (m);
-            }
+            });
         }
 
         trackNames.add (name);
         ++numTracks;
-        readTracks (e->getFirstChildElement(), trackCounter);
-    }
+        readTracks (e, trackCounter);
+    });
 }
 
 } // namespace quorvelle_engine

@@ -87,6 +87,18 @@ public:
     static Ptr getFor (const juce::File& editFile, double storedLength = 0.0,
                        std::unique_ptr<juce::XmlElement>* documentAsRead = nullptr);
 
+    /** The record of the file, for an edit that has just read it into a tree: a new
+        record reads its summary from treeAsRead (the tree as read, before anything in it
+        changed, whose elements are those the framework's parser makes of the text, with
+        the edit's limits already met) and keeps textAsRead, which is parsed into the
+        document only when the document is first asked for; textAsRead is then left
+        empty. A tree whose root is not an EDIT leaves a new record without a document
+        and with a cleared summary, as getFor does. An existing record is left alone, and
+        so is the text.
+    */
+    static Ptr getForTreeAsRead (const juce::File& editFile, const juce::ValueTree& treeAsRead,
+                                 juce::String& textAsRead);
+
     ~XmlEdit() override;
 
     /** Replaces the XML (the record owns it) and the length; the summary follows at the
@@ -94,7 +106,16 @@ public:
     */
     void setXml (std::unique_ptr<juce::XmlElement>, double newLength);
 
-    const juce::XmlElement* getXml() const noexcept     { return xml.get(); }
+    /** Replaces the XML with the document of an edit file's text (one that needs no
+        conversion and meets the edit's limits), parsed when it is first asked for, and
+        the length; the summary follows at the next refresh.
+    */
+    void setXmlText (juce::String documentText, double newLength);
+
+    /** The document, parsed from the kept text the first time it is asked for; null
+        when the record has none.
+    */
+    const juce::XmlElement* getXml() const;
 
     void clearCachedInfo();
     void updateInfoFromXml();
@@ -126,9 +147,22 @@ public:
 
 private:
     explicit XmlEdit (const juce::File&);
-    void readTracks (const juce::XmlElement* firstElement, int& trackCounter);
 
-    std::unique_ptr<juce::XmlElement> xml;
+    /** Clears the summary and reads it again from the root of a document (its elements,
+        or the tree read from its text).
+    */
+    template <typename Node>
+    void readSummary (const Node& root);
+
+    template <typename Node>
+    void readTracks (const Node& parent, int& trackCounter);
+
+    mutable juce::CriticalSection documentLock;
+    mutable std::unique_ptr<juce::XmlElement> xml;
+
+    // A document nobody has asked for yet is kept as the text it was read from: an edit
+    // that loads its file from a tree makes no element tree for its record.
+    mutable juce::String xmlText;
 };
 
 } // namespace quorvelle_engine

@@ -17,6 +17,7 @@
 #include <limits>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_NumberText.h>
 
 namespace quorvelle_engine
 {
@@ -55,7 +56,7 @@ namespace
 
                 if (r == 1)
                 {
-                    const double start = child.getProperty (ModelIds::start);
+                    const double start = toDouble (child.getProperty (ModelIds::start));
 
                     if (std::isnan (start) || (r == previousRank && start < previousStart))
                         return false;
@@ -97,26 +98,44 @@ ClipTrack::~ClipTrack()
 
 void ClipTrack::sortTrackState()
 {
+    // While the edit loads there is nothing to undo (the history is cleared once the load
+    // is done), so no move is recorded.
+    sortChildren (state, edit.getUndoManagerForDefaults());
+}
+
+void ClipTrack::sortChildrenBeforeLoading (juce::ValueTree& trackState)
+{
+    for (const auto& child : trackState)
+        if (child.hasType (ModelIds::CLIP) && std::isnan (toDouble (child.getProperty (ModelIds::start))))
+            return;
+
+    sortChildren (trackState, nullptr);
+}
+
+void ClipTrack::sortChildren (juce::ValueTree& tree, juce::UndoManager* um)
+{
     CRASH_TRACER;
 
-    if (TrackChildOrder::isInOrder (state))
+    if (TrackChildOrder::isInOrder (tree))
         return;
 
     // Children by kind (rank), clips by start, each kind's and start's ties kept in their
     // order, with every child's kind and start read once:
     // a stored start is text, and reading it twice for each of a crowded track's
     // millions of comparisons was most of the sort.
-    struct Key { int rank; double start; juce::ValueTree child; };
-    std::vector<Key> order;
-    order.reserve ((size_t) state.getNumChildren());
+    // The keys hold each child's place rather than the child itself, so that sorting
+    // moves plain values and no tree handles.
+    struct Key { int rank; double start; int index; };
+    std::vector<Key> keys;
+    keys.reserve ((size_t) tree.getNumChildren());
 
-    for (const auto& child : state)
+    for (const auto& child : tree)
     {
         const int r = TrackChildOrder::rank (child);
-        order.push_back ({ r, r == 1 ? (double) child.getProperty (ModelIds::start) : 0.0, child });
+        keys.push_back ({ r, r == 1 ? toDouble (child.getProperty (ModelIds::start)) : 0.0, (int) keys.size() });
     }
 
-    std::stable_sort (order.begin(), order.end(), [] (const Key& a, const Key& b)
+    std::stable_sort (keys.begin(), keys.end(), [] (const Key& a, const Key& b)
     {
         if (a.rank != b.rank)
             return a.rank < b.rank;
@@ -124,14 +143,17 @@ void ClipTrack::sortTrackState()
         return a.rank == 1 && a.start < b.start;
     });
 
-    // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
-    // child that is not where it belongs yet. While the edit loads there is nothing to
-    // undo (the history is cleared once the load is done), so no move is recorded.
-    auto* um = edit.getUndoManagerForDefaults();
+    std::vector<juce::ValueTree> order;
+    order.reserve (keys.size());
 
+    for (auto& k : keys)
+        order.push_back (tree.getChild (k.index));
+
+    // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
+    // child that is not where it belongs yet.
     for (int i = 0; i < (int) order.size(); ++i)
-        if (state.getChild (i) != order[(size_t) i].child)
-            state.moveChild (state.indexOf (order[(size_t) i].child), i, um);
+        if (tree.getChild (i) != order[(size_t) i])
+            tree.moveChild (tree.indexOf (order[(size_t) i]), i, um);
 }
 
 int ClipTrack::getNumClipStates() const
@@ -153,7 +175,7 @@ double ClipTrack::getLatestClipEnd() const
 
     for (const auto& child : state)
         if (child.hasType (ModelIds::CLIP))
-            if (const double e = (double) child.getProperty (ModelIds::start) + (double) child.getProperty (ModelIds::length);
+            if (const double e = toDouble (child.getProperty (ModelIds::start)) + toDouble (child.getProperty (ModelIds::length));
                 std::isfinite (e))
                 end = juce::jmax (end, e);
 

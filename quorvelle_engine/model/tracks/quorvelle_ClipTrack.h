@@ -154,6 +154,17 @@ public:
     */
     void sortTrackState();
 
+    /** Sorts the children of a clip track's tree as sortTrackState does, through the given
+        undo manager (or none).
+    */
+    static void sortChildren (juce::ValueTree& trackState, juce::UndoManager*);
+
+    /** Sorts the children of the tree of a clip track still to be made, without undo, so
+        that the track finds them in order. A tree holding a clip whose start is not a
+        number is left alone: such a tree is never in order, and its track sorts it once.
+    */
+    static void sortChildrenBeforeLoading (juce::ValueTree& trackState);
+
     bool trackItemsDirty = false;
 
 private:

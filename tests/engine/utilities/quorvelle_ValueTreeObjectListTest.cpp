@@ -2,6 +2,8 @@
 #include <quorvelle_engine/utilities/quorvelle_ValueTreeObjectList.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <vector>
+
 using namespace quorvelle_engine;
 
 namespace
@@ -178,6 +180,60 @@ TEST (ValueTreeObjectList, MovesResortOncePerMoveAndDeeperMovesAreIgnored)
     list.log.clear();
     parent.getChild (3).moveChild (0, 1, nullptr);
     EXPECT_TRUE (list.log.isEmpty());
+}
+
+TEST (ValueTreeObjectList, AfterAnyMoveOrReorderTheObjectsFollowTheChildOrder)
+{
+    // The expected order is read from the tree itself: every buildable TRACK, in place.
+    auto treeOrder = [] (const juce::ValueTree& parent)
+    {
+        juce::StringArray s;
+
+        for (const auto& c : parent)
+            if (c.hasType (ModelIds::TRACK) && c[ModelIds::name].toString() != "skip")
+                s.add (c[ModelIds::name].toString());
+
+        return s.joinIntoString (",");
+    };
+
+    struct Move { int from, to; };
+    const std::vector<Move> cases[] =
+    {
+        { { 0, 7 } },                        // the first to the end
+        { { 7, 0 } },                        // the last to the front
+        { { 3, 4 }, { 1, 0 }, { 6, 5 } },    // neighbours swapped
+        { { 2, 5 }, { 5, 2 } },              // an unbuildable child there and back
+        { { 4, 1 }, { 0, 6 }, { 7, 3 }, { 2, 2 }, { 5, 0 } },
+    };
+
+    for (auto& moves : cases)
+    {
+        auto parent = makeParent ({ "a", "clip", "skip", "b", "c", "clip", "d", "e" });
+        RecordingList<juce::DummyCriticalSection> list (parent);
+
+        for (auto& m : moves)
+        {
+            parent.moveChild (m.from, m.to, nullptr);
+            EXPECT_EQ (list.names(), treeOrder (parent)) << "after moving " << m.from << " to " << m.to;
+        }
+    }
+
+    // A sort of the whole tree moves child after child: each move leaves the objects in
+    // the order the tree has at that moment.
+    auto parent = makeParent ({ "e", "clip", "d", "c", "skip", "b", "a" });
+    RecordingList<juce::DummyCriticalSection> list (parent);
+
+    struct ByName
+    {
+        static int compareElements (const juce::ValueTree& x, const juce::ValueTree& y)
+        {
+            return x[ModelIds::name].toString().compare (y[ModelIds::name].toString());
+        }
+    } byName;
+
+    parent.sort (byName, nullptr, true);
+    EXPECT_EQ (list.names(), "a,b,c,d,e");
+    EXPECT_EQ (list.names(), treeOrder (parent));
 }
 
 TEST (ValueTreeObjectList, PropertyChangesAndRedirectionDoNotRebuild)

@@ -1,6 +1,7 @@
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_OldEditConversion.h>
+#include <quorvelle_engine/model/edit/quorvelle_XmlEdit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditElement.h>
@@ -447,6 +448,48 @@ TEST_F (EditLoadTest, TheSharedRecordOfTheFileHoldsTheDocumentAsLoaded)
         auto expected = juce::parseXML (text);
         OldEditConversion::convertDocument (*expected);
         EXPECT_TRUE (record->getXml()->isEquivalentTo (expected.get(), false));
+    }
+}
+
+TEST_F (EditLoadTest, AnExistingRecordOfTheFileTakesTheDocumentOnlyFromALiveEdit)
+{
+    // Read from its tree (the record keeps the text) or parsed (it has text elements).
+    const juce::String documents[] =
+    {
+        "<EDIT><TRACK mediaId=\"0/5\" name=\"Drums\"><CLIP type=\"wave\" start=\"1\" length=\"2\"/></TRACK></EDIT>",
+        "<EDIT><NOTES>some text</NOTES><TRACK mediaId=\"0/5\" name=\"Drums\"><CLIP type=\"wave\" start=\"1\" length=\"3\"/></TRACK></EDIT>",
+    };
+
+    for (auto& text : documents)
+    {
+        for (int role : { 0, (int) Edit::roleNotLiveEdit })
+        {
+            SCOPED_TRACE (text + " role " + juce::String (role));
+            auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+            file.replaceWithText (text);
+
+            auto earlier = juce::parseXML ("<EDIT><TRACK name=\"Earlier\"/></EDIT>");
+            auto record = XmlEdit::getFor (file, 0.0, &earlier);
+            ASSERT_NE (record, nullptr);
+
+            auto edit = std::make_unique<Edit> (ProjectItemID(), role, nullptr, 1, file);
+            ASSERT_EQ (edit->getXmlEdit(), record.get());
+            ASSERT_NE (record->getXml(), nullptr);
+
+            if (role == 0)
+            {
+                EXPECT_TRUE (record->getXml()->isEquivalentTo (juce::parseXML (text).get(), false));
+                EXPECT_DOUBLE_EQ (record->length, edit->getLength());
+            }
+            else
+            {
+                EXPECT_EQ (record->getXml()->getChildByName ("TRACK")->getStringAttribute ("name"), "Earlier");
+                EXPECT_DOUBLE_EQ (record->length, 0.0);
+            }
+
+            // The summary stays the earlier one until the record is refreshed.
+            EXPECT_EQ (record->trackNames, juce::StringArray ({ "Earlier" }));
+        }
     }
 }
 

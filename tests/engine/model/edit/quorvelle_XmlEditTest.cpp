@@ -1,5 +1,6 @@
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_XmlEdit.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 using namespace quorvelle_engine;
 
@@ -152,4 +153,124 @@ TEST_F (XmlEditTest, ANewRecordTakesTheDocumentItIsGivenAndAnExistingOneLeavesIt
     ASSERT_NE (other, nullptr);
     EXPECT_EQ (other->getXml(), nullptr);
     EXPECT_EQ (other->numTracks, 0);
+}
+
+namespace
+{
+    /** Every part of a record's summary, as text, so that two records can be compared
+        in one go and a difference shows where it is.
+    */
+    juce::String describeSummary (const XmlEdit& r)
+    {
+        juce::StringArray parts;
+        auto ids = [] (const juce::Array<ProjectItemID>& a)
+        {
+            juce::StringArray s;
+
+            for (auto& id : a)
+                s.add (id.toString());
+
+            return s.joinIntoString (",");
+        };
+
+        parts.add ("change " + juce::String (r.lastSignificantChange));
+        parts.add ("tracks " + juce::String (r.numTracks) + "/" + juce::String (r.numAudioTracks));
+        parts.add ("names " + r.trackNames.joinIntoString ("|"));
+        parts.add ("flags " + r.audioTrackFlags.toString (2) + " " + r.muteFlags.toString (2) + " "
+                     + r.soloFlags.toString (2) + " " + r.soloIsolateFlags.toString (2));
+        parts.add ("ids " + ids (r.trackIDs) + " nested " + ids (r.nestedEdits) + " sources " + ids (r.clipSources));
+        parts.add ("length " + juce::String (r.lengthAtRefresh) + " marks " + juce::String (r.markIn) + "-"
+                     + juce::String (r.markOut) + (r.marksSet ? " set" : ""));
+        parts.add ("tempo " + juce::String (r.tempo) + " " + juce::String (r.timeSigNumerator) + "/"
+                     + juce::String (r.timeSigDenominator) + " pitch " + juce::String (r.pitch));
+
+        for (auto& m : r.markers)
+            parts.add ("marker " + m.name + " " + m.colour.toString() + " " + juce::String (m.start) + "-" + juce::String (m.end));
+
+        return parts.joinIntoString ("\n");
+    }
+}
+
+TEST_F (XmlEditTest, ASummaryReadFromTheTreeAsReadIsTheOneReadFromTheElements)
+{
+    // Names in other letter cases, flags and numbers in the forms the element reader
+    // reads its own way, settings missing or empty, tracks inside folders.
+    const char* documents[] =
+    {
+        "<EDIT lastSignificantChange=\"1a2b\"><VIEWSTATE markIn=\"1.5\" markOut=\"4\"/>"
+          "<TEMPOSEQUENCE><TEMPO bpm=\"96\"/><TIMESIG numerator=\"3\" denominator=\"8\"/></TEMPOSEQUENCE>"
+          "<PITCHSEQUENCE><PITCH pitch=\"62\"/></PITCHSEQUENCE>"
+          "<TRACK mediaId=\"1/10\" mute=\"1\"><CLIP type=\"edit\" source=\"1/20\"/><CLIP type=\"wave\" source=\"1/21\"/><CLIP type=\"midi\"/></TRACK>"
+          "<MARKERTRACK mediaId=\"1/11\"><CLIP name=\"Verse\" colour=\"ffff0000\" start=\"2\" length=\"3\"/>"
+          "<CLIP name=\"Empty\" start=\"5\" length=\"0\"/><CLIP start=\"6\" length=\"1\"/></MARKERTRACK>"
+          "<FOLDERTRACK name=\"Group\" solo=\"1\"><TRACK name=\"Inner\" soloIsolate=\"1\"/></FOLDERTRACK><TRACK/><CLICKTRACK/></EDIT>",
+        "<edit lastSignificantChange=\"ff\"><viewState markIn=\" 2\" markOut=\"2.0\"/><tempoSequence><Tempo bpm=\"1e2\"/>"
+          "<timesig numerator=\"x\"/></tempoSequence><pitchsequence><pitch/></pitchsequence>"
+          "<Track name=\"a\" mute=\"yes\" solo=\" true\" soloIsolate=\"0\"/><track mute=\"T\" solo=\"no\" soloIsolate=\"Y\"/>"
+          "<markerTrack><clip name=\"\" colour=\"\" start=\"1\" length=\"2\"/><CLIP colour=\"12\" start=\"x\" length=\"-1\"/></markerTrack>"
+          "<tempotrack name=\"T\"/><FolderTrack><foldertrack><TRACK><CLIP type=\"Edit\" source=\"3/4\"/></TRACK></foldertrack></FolderTrack></edit>",
+        "<EDIT lastSignificantChange=\"\"><TEMPOSEQUENCE/><PITCHSEQUENCE/><VIEWSTATE/><TRACK mediaId=\"junk\"><CLIP source=\"\"/></TRACK></EDIT>",
+        "<PROJECT lastSignificantChange=\"5\"><TRACK name=\"not an edit\"/></PROJECT>",
+    };
+
+    for (auto* text : documents)
+    {
+        SCOPED_TRACE (text);
+        auto f = writeEdit ("Summary.quorvelleedit", text);
+
+        auto fromElements = XmlEdit::getFor (f);
+        ASSERT_NE (fromElements, nullptr);
+        const auto expected = describeSummary (*fromElements);
+        fromElements = nullptr;
+
+        auto parsed = SafeXmlParser::parseTextToTree (text);
+        ASSERT_TRUE (parsed.tree.isValid());
+        juce::String documentText (text);
+        auto fromTree = XmlEdit::getForTreeAsRead (f, parsed.tree, documentText);
+        ASSERT_NE (fromTree, nullptr);
+        EXPECT_EQ (describeSummary (*fromTree), expected);
+    }
+}
+
+TEST_F (XmlEditTest, ARecordMadeFromTheTreeAsReadParsesItsTextWhenTheDocumentIsAskedFor)
+{
+    const juce::String text ("<EDIT><TRACK name=\"Drums\" mute=\"1\"><CLIP type=\"wave\" start=\"1\" length=\"2\"/></TRACK></EDIT>");
+    auto f = writeEdit ("Kept.quorvelleedit", "<EDIT><TRACK name=\"On disk\"/></EDIT>");
+    auto tree = SafeXmlParser::parseTextToTree (text).tree;
+
+    auto kept = text;
+    auto record = XmlEdit::getForTreeAsRead (f, tree, kept);
+    ASSERT_NE (record, nullptr);
+    EXPECT_TRUE (kept.isEmpty());
+    EXPECT_EQ (record->trackNames, juce::StringArray ({ "Drums" }));
+
+    // The document is the text's, not the file's, and stays the one object once made.
+    auto expected = juce::parseXML (text);
+    auto* document = record->getXml();
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->isEquivalentTo (expected.get(), false));
+    EXPECT_EQ (record->getXml(), document);
+
+    // An existing record is left as it is, and so is the text offered.
+    auto other = juce::String ("<EDIT><TRACK name=\"Other\"/></EDIT>");
+    EXPECT_EQ (XmlEdit::getForTreeAsRead (f, SafeXmlParser::parseTextToTree (other).tree, other), record);
+    EXPECT_TRUE (other.isNotEmpty());
+    EXPECT_EQ (record->trackNames, juce::StringArray ({ "Drums" }));
+
+    // A refresh reads the summary from the document; text given later replaces it.
+    record->setXmlText (other, 7.0);
+    record->updateInfoFromXml();
+    EXPECT_EQ (record->trackNames, juce::StringArray ({ "Other" }));
+    EXPECT_DOUBLE_EQ (record->lengthAtRefresh, 7.0);
+    ASSERT_NE (record->getXml(), nullptr);
+    EXPECT_EQ (record->getXml()->getChildByName ("TRACK")->getStringAttribute ("name"), "Other");
+
+    // A tree that is not an edit gives a new record without a document, and keeps its text.
+    auto g = writeEdit ("Project.quorvelleedit", "<PROJECT/>");
+    auto projectText = juce::String ("<PROJECT><TRACK/></PROJECT>");
+    auto project = XmlEdit::getForTreeAsRead (g, SafeXmlParser::parseTextToTree (projectText).tree, projectText);
+    ASSERT_NE (project, nullptr);
+    EXPECT_EQ (project->getXml(), nullptr);
+    EXPECT_EQ (project->numTracks, 0);
+    EXPECT_TRUE (projectText.isNotEmpty());
 }
