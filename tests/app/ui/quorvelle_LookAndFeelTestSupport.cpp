@@ -68,6 +68,12 @@ bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance)
         && std::abs ((int) a.getBlue()  - (int) b.getBlue())  <= tolerance;
 }
 
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) + std::abs ((int) a.getGreen() - (int) b.getGreen())
+         + std::abs ((int) a.getBlue() - (int) b.getBlue());
+}
+
 std::string describe (juce::Colour c)
 {
     return ("0x" + c.toString()).toStdString();

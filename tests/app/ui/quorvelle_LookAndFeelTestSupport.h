@@ -35,6 +35,9 @@ juce::Image paintComponent (juce::Component&, juce::Colour fill = juce::Colours:
 /** True when every channel differs by at most the tolerance. */
 bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance = 2);
 
+/** The sum of the differences of red, green and blue: how far apart two colours look. */
+int colourDistance (juce::Colour a, juce::Colour b);
+
 /** A readable form for failure messages. */
 std::string describe (juce::Colour);
 
