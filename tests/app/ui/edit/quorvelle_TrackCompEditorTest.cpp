@@ -6,6 +6,7 @@
 #include "trackitems/quorvelle_TrackItemTestSupport.h"
 #include "trackitems/quorvelle_AudioStripTestSupport.h"
 #include "quorvelle_StripWindowTestSupport.h"
+#include <tests/engine/model/export/quorvelle_RenderTestHelpers.h>
 
 #include <ui/ColourScheme.h>
 #include <ui/edit/TrackCompEditor.h>
@@ -330,19 +331,7 @@ TEST_F (TrackCompEditorTest, MovingABorderChangesWhichTakeTheRenderPlays)
     const auto render = [&]
     {
         const auto dest = temp.folder.getChildFile ("comp.wav");
-        Renderer::Parameters p (*edit);
-        p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-        p.destFile = dest;
-        p.time = { 0.0, 3.0 };
-        p.sampleRate = 44100.0;
-        p.bitDepth = 32;
-        p.blockSize = 256;
-        p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
-
-        bool completed = false;
-        juce::String error;
-        Renderer::render ("Rendering", p, &error, &completed);
-        EXPECT_TRUE (completed) << error;
+        quorvelle_test::renderEditToWav (*edit, dest, { 0.0, 3.0 }, 44100.0, 32, 256);
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
