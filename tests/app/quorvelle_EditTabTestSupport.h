@@ -131,4 +131,23 @@ namespace quorvelle_app_test
         quorvelle_engine::ProjectManager* manager = nullptr;
         quorvelle_engine::Project::Ptr project;
     };
+
+    /** A test of edit tabs in the default colour scheme, with the projects set up for it. */
+    class EditTabProjectsTest  : public DefaultSchemeAppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            DefaultSchemeAppTest::SetUp();
+            projects.setUp (temp.folder);
+        }
+
+        void TearDown() override
+        {
+            projects.tearDown();
+            DefaultSchemeAppTest::TearDown();
+        }
+
+        EditTabProjects projects;
+    };
 } // namespace quorvelle_app_test

@@ -73,4 +73,45 @@ namespace quorvelle_app_test
         std::unique_ptr<QuorvelleApp> app;
         juce::JUCEApplicationBase::CreateInstanceFunction previousFactory = nullptr;
     };
+
+    /** A test with the application made in its own process (InProcessApp), skipped where
+        Xvfb is missing. A SetUp of its own calls this one's first and goes on only when the
+        test is neither skipped nor failed.
+    */
+    class InProcessAppTest  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AppTest::SetUp();
+
+            if (! findProgram ("Xvfb").existsAsFile())
+                GTEST_SKIP() << "Xvfb is not installed";
+
+            inProcess.setUp (temp.folder);
+        }
+
+        void TearDown() override
+        {
+            inProcess.tearDown();
+            AppTest::TearDown();
+        }
+
+        /** Opens a new edit of the project with one track of that name (createEditItem)
+            in a new main window at the bounds, once it has loaded: its tab in tab, its edit
+            in edit. A fatal failure when it does not load.
+        */
+        void openNewEdit (const juce::String& trackName, juce::Rectangle<int> bounds = { 50, 50, 1200, 800 })
+        {
+            auto item = createEditItem (*inProcess.projects.project, trackName);
+            ASSERT_NE (item, nullptr);
+            tab = inProcess.openEditInNewWindow (item, bounds);
+            ASSERT_NE (tab, nullptr);
+            edit = tab->getEdit();
+        }
+
+        InProcessApp inProcess;
+        juce::Component::SafePointer<EditTab> tab;
+        quorvelle_engine::Edit* edit = nullptr;
+    };
 }

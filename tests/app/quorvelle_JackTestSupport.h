@@ -5,6 +5,7 @@
 // device so that the engine's device manager opens it.
 
 #include "quorvelle_JackServer.h"
+#include "../engine/quorvelle_DeviceTestHelpers.h"
 
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_JackLibrary.h>
@@ -109,34 +110,6 @@ namespace quorvelle_app_test
         std::atomic<float> peak { 0.0f };
     };
 
-    /** Stores the JACK device of the test's server as the audio device setup, so that the
-        next DeviceManager::initialise opens it.
-    */
-    inline void storeJackDevice (juce::AudioDeviceManager& adm)
-    {
-        for (auto* type : adm.getAvailableDeviceTypes())
-            if (type->getTypeName() == "JACK")
-            {
-                juce::StringArray outs, ins;
-
-                for (int attempt = 0; attempt < 20 && outs.isEmpty(); ++attempt)
-                {
-                    if (attempt > 0)
-                        juce::Thread::sleep (100);
-
-                    type->scanForDevices();
-                    outs = type->getDeviceNames (false);
-                    ins = type->getDeviceNames (true);
-                }
-
-                juce::XmlElement setup ("DEVICESETUP");
-                setup.setAttribute ("deviceType", "JACK");
-                setup.setAttribute ("audioOutputDeviceName", outs[0]);
-                setup.setAttribute ("audioInputDeviceName", ins[0]);
-                GlobalFunctions::setXmlProperty ("audio_device_setup", &setup);
-            }
-    }
-
     /** The process's device manager when an earlier test left one (the playback contexts
         play through that one), else a new one kept in own; either is opened on the JACK
         device of the test's server.
@@ -151,7 +124,7 @@ namespace quorvelle_app_test
             devices = own.get();
         }
 
-        storeJackDevice (devices->deviceManager);
+        quorvelle_test::storeJackSetup (devices->deviceManager);
         devices->initialise();
         return *devices;
     }

@@ -1,5 +1,9 @@
 #include "quorvelle_ScreenTestEdits.h"
 #include "quorvelle_AppTestSupport.h"
+#include "quorvelle_XTestSupport.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
 
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
@@ -53,7 +57,8 @@ juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditS
     return file;
 }
 
-juce::File writeSineClipEdit (const juce::File& folder, int& rowTop)
+juce::File writeSineClipEdit (const juce::File& folder, int& rowTop,
+                              const std::function<void (quorvelle_engine::WaveAudioClip&)>& changeClip)
 {
     const auto wave = folder.getChildFile ("sine.wav");
     {
@@ -84,8 +89,16 @@ juce::File writeSineClipEdit (const juce::File& folder, int& rowTop)
         v.setProperty (ModelIds::length, 20.0, nullptr);
         track.state.appendChild (v, nullptr);
 
-        if (auto* clip = dynamic_cast<quorvelle_engine::WaveAudioClip*> (track.getClips().getLast()))
+        auto* clip = dynamic_cast<quorvelle_engine::WaveAudioClip*> (track.getClips().getLast());
+        EXPECT_NE (clip, nullptr);
+
+        if (clip != nullptr)
+        {
             clip->setSourceFile (wave, true);
+
+            if (changeClip)
+                changeClip (*clip);
+        }
 
         edit.getViewState().viewLeft = 0.0;
         edit.getViewState().viewRight = 40.0;
@@ -209,6 +222,36 @@ juce::File writeLoopFolder (const juce::File& homeFolder, juce::StringPairArray&
     properties.set ("loopPaths", loops.getFullPathName());
     properties.set ("userLoopPaths", loops.getChildFile ("User").getFullPathName());
     return loop;
+}
+
+juce::Point<int> trackListTopLeft()
+{
+    return { 4, MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39 };
+}
+
+juce::Range<int> waitForStripRun (const ColourSchemeRun& run, int windowWidth, int y, int minLength,
+                                  const std::function<bool (juce::Colour)>& inRun)
+{
+    juce::Range<int> strip;
+
+    if (waitFor ([&]
+                 {
+                     strip = findLongestRun (run.grab(), y, trackListTopLeft().x + 110, windowWidth - 20, inRun);
+                     return strip.getLength() >= minLength;
+                 }, run.settleTimeoutMs()))
+        return strip;
+
+    return {};
+}
+
+juce::Range<int> waitForSteadyRunUnlikeLane (const ColourSchemeRun& run, int windowWidth, int y, int x0, int laneX,
+                                            int minDistance, int minLength, juce::Image& shot)
+{
+    return waitForSteadyRun (run.app, [&] (const juce::Image& image)
+    {
+        const auto lane = image.getPixelAt (laneX, y);
+        return findLongestRun (image, y, x0, windowWidth - 20, [&] (juce::Colour c) { return colourDistance (c, lane) > minDistance; });
+    }, minLength, run.settleTimeoutMs(), shot);
 }
 
 bool isClipRed (juce::Colour p)

@@ -6,10 +6,12 @@
 #include <functional>
 #include <vector>
 
-namespace quorvelle_engine { class AudioTrack; class Edit; }
+namespace quorvelle_engine { class AudioTrack; class Edit; class WaveAudioClip; }
 
 namespace quorvelle_app_test
 {
+
+struct ColourSchemeRun;
 
 /** Makes a listed project "Songs" in the folder with one new edit, builds the edit from the
     setup (its item id filled in), with its side panels hidden, lets the function change it
@@ -21,10 +23,12 @@ juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditS
 
 /** One audio track 120 pixels high with a clip "Sine" from 10 s to 30 s of a 20 s, 441 Hz
     sine of peak 0.5 (written as "sine.wav" into the folder), written with writeProjectEdit
-    into a new folder of the folder; the view from 0 to 40 s. The top of the track's row in
-    the track list is put in rowTop. The edit file.
+    into a new folder of the folder; the view from 0 to 40 s. The function, where given,
+    changes the clip before the edit is written. The top of the track's row in the track
+    list is put in rowTop. The edit file.
 */
-juce::File writeSineClipEdit (const juce::File& folder, int& rowTop);
+juce::File writeSineClipEdit (const juce::File& folder, int& rowTop,
+                              const std::function<void (quorvelle_engine::WaveAudioClip&)>& changeClip = {});
 
 /** Gives every audio track of the edit rows of that height and returns the tops of their
     rows in the track list, in track order.
@@ -64,6 +68,29 @@ juce::Range<int> findLongestRun (const juce::Image&, int y, int x0, int x1,
     with "userLoopPaths" below it). The wave file; an empty one when it could not be made.
 */
 juce::File writeLoopFolder (const juce::File& homeFolder, juce::StringPairArray& properties);
+
+/** The top left of the edit tab's track list in the main window: below the menu bar, the
+    tab bar and the time bar, 4 pixels in from the window's left edge, as the edit window
+    lays it out.
+*/
+juce::Point<int> trackListTopLeft();
+
+/** Waits for a clip's strip in the run's window of that width: the longest run of pixels
+    that pass the test along the row y, from 110 pixels into the track list (right of the
+    track headers) to 20 pixels from the window's right edge, once it is at least minLength
+    long. That run; an empty one when none was that long within the run's settle time.
+*/
+juce::Range<int> waitForStripRun (const ColourSchemeRun&, int windowWidth, int y, int minLength,
+                                  const std::function<bool (juce::Colour)>& inRun);
+
+/** Waits for a clip's strip along the row y of the run's window of that width: the longest
+    run of pixels unlike the lane's colour (the pixel at laneX on that row) by more than
+    minDistance (colourDistance), from x0 to 20 pixels from the window's right edge, once it
+    is longer than minLength and at the same place in two grabs running (waitForSteadyRun).
+    `shot` holds the last picture grabbed.
+*/
+juce::Range<int> waitForSteadyRunUnlikeLane (const ColourSchemeRun&, int windowWidth, int y, int x0, int laneX,
+                                            int minDistance, int minLength, juce::Image& shot);
 
 /** Red enough to be a strip of the default clip colour (red in both schemes). */
 bool isClipRed (juce::Colour);

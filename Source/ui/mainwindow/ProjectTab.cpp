@@ -40,6 +40,11 @@ ProjectTab::ProjectTab()
 ProjectTab::~ProjectTab()
 {
     listRoot.removeListener (this);
+    deleteComponents();
+}
+
+void ProjectTab::deleteComponents()
+{
     selectionManager.deselectAll();
     detailHolder = nullptr;
     demoSongsButton = nullptr;
@@ -57,14 +62,7 @@ DetailComponentHolder* ProjectTab::getDetailComponentHolder()
 
 void ProjectTab::createComponents()
 {
-    selectionManager.deselectAll();
-    detailHolder = nullptr;
-    demoSongsButton = nullptr;
-    firstRunPanel = nullptr;
-    firstProjectPanel = nullptr;
-    clipboardPanel = nullptr;
-    mediaList = nullptr;
-    projectList = nullptr;
+    deleteComponents();
 
     projectList = std::make_unique<ProjectListComponent> (selectionManager);
     addAndMakeVisible (*projectList);

@@ -119,6 +119,10 @@ private:
     juce::Array<FoundItems> addedItems;
     juce::ValueTree listRoot;
 
+    /** Deselects everything and deletes the tab's children, the detail panel first (its
+        panels may show what the lists hold), the lists last.
+    */
+    void deleteComponents();
     void updateFirstProjectPanel();
 
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override         { updateFirstProjectPanel(); }

@@ -19,25 +19,21 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    class ArrangementImportScreenTest  : public AppTest
+    class ArrangementImportScreenTest  : public InProcessAppTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessAppTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile())
-                GTEST_SKIP() << "Xvfb is not installed";
+            if (IsSkipped() || HasFatalFailure())
+                return;
 
-            inProcess.setUp (temp.folder);
+            openNewEdit ("Take", { 20, 20, 1000, 700 });
 
             if (HasFatalFailure())
                 return;
 
-            auto item = createEditItem (*inProcess.projects.project, "Take");
-            ASSERT_NE (item, nullptr);
-            tab = inProcess.openEditInNewWindow (item, { 20, 20, 1000, 700 });
-            ASSERT_NE (tab, nullptr);
             ASSERT_TRUE (waitUntilSettled (tab));
             ASSERT_NE (tab->getStripWindow(), nullptr);
 
@@ -52,11 +48,6 @@ namespace
             songFile.getParentDirectory().createDirectory();
         }
 
-        void TearDown() override
-        {
-            inProcess.tearDown();
-            AppTest::TearDown();
-        }
 
         /** Zooms the tab's view into the first two seconds and makes its tracks taller. */
         void zoomIn()
@@ -66,8 +57,6 @@ namespace
             view.scaleTrackHeights (3.0f);
         }
 
-        InProcessApp inProcess;
-        juce::Component::SafePointer<EditTab> tab;
         juce::File recorder, songFile;
     };
 }

@@ -177,11 +177,9 @@ TEST (AppAudioDeviceTest, WithoutAnyAudioDeviceItStillStartsLogsWhyAndTellsTheUs
 
     TempFolder temp;
     XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    std::unique_ptr<XClient> connection;
+    ASSERT_TRUE (startServerAndConnect (server, temp.folder, connection));
+    auto& x = *connection;
 
     // No sound card: ALSA is given a configuration that defines no device at all, and
     // the JACK server the application would connect to does not run.

@@ -154,22 +154,6 @@ protected:
         return quorvelle_test::pumpUntil ([] { return ! isLoopScanQueued(); }, 20000);
     }
 
-    /** An item of that type with that stored tags text (and path) in the library. */
-    static juce::ValueTree addItem (TaggedLibrary& library, const juce::Identifier& type, const juce::String& tagText,
-                                    const juce::String& path = {})
-    {
-        juce::ValueTree item (type);
-
-        if (path.isNotEmpty())
-            item.setProperty (ModelIds::path, path, nullptr);
-
-        if (tagText.isNotEmpty())
-            item.setProperty (ModelIds::tags, tagText, nullptr);
-
-        library.state.appendChild (item, nullptr);
-        return item;
-    }
-
     /** A mono 16-bit WAV file whose sample n holds (n % 1000) / 32768, with that metadata. */
     static juce::File writeWave (const juce::File& file, int numSamples, const juce::StringPairArray& metadata = {})
     {

@@ -6,6 +6,7 @@
 #include "../quorvelle_InProcessDisplay.h"
 #include "../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_LibraryDialogTestSupport.h"
+#include "quorvelle_TagDialogScreenSupport.h"
 #include "../ui/edit/quorvelle_SidePanelHeaderLayout.h"
 
 #include <projects/TagDialog.h>
@@ -205,34 +206,16 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
         // A right-click on the loop's row offers its menu at the mouse; "Set Tags..." is
         // its first item.
         const juce::Point<int> rowPoint (80, paneTop + 84);
-        const auto beforeMenu = run.grab();
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (rowPoint.x), std::to_string (rowPoint.y), "click", "3" }));
-        const juce::Rectangle<int> menuArea (rowPoint.x + 4, rowPoint.y + 4, 80, 16);
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), beforeMenu, menuArea) > 10.0; }, 5000))
-            << "no menu appeared";
-        saveScreenshot (run.grab(), run.name + " menu");
-        // The menu takes a click on an item once it has shown the item under the mouse
-        // highlighted.
-        const juce::Point<int> firstItem (rowPoint.x + 52, rowPoint.y + 14);
-        const juce::Rectangle<int> itemArea (firstItem.x - 40, firstItem.y - 6, 120, 12);
-        const auto menuShown = run.grab();
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (firstItem.x - 2), std::to_string (firstItem.y) }));
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (firstItem.x), std::to_string (firstItem.y) }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), menuShown, itemArea) > 10.0; }, 5000))
-            << "the first item was not highlighted";
+        ASSERT_NO_FATAL_FAILURE (highlightFirstItemOfRowMenu (run, rowPoint));
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
 
         // The "Tags" dialog: the loop's "Bass" among the offered tags, then "Add Tag".
-        unsigned long dialogWindow = 0;
-        EXPECT_TRUE (waitFor ([&] { dialogWindow = x.findViewableWindow ("Tags"); return dialogWindow != 0; }, 10000))
-            << describeWindows (x, run.app.window);
-        ASSERT_NE (dialogWindow, 0u);
-        const auto box = x.getScreenBounds (dialogWindow);
+        const auto box = waitForTagsDialog (run);
+        ASSERT_FALSE (box.isEmpty());
         EXPECT_EQ (box.getWidth(), 24 * 25 + 12);
         EXPECT_EQ (box.getHeight(), 16 * 24 + 58);
         // Drawn: the loop's "Bass" button shows at the start of the first row of tags.
-        const auto screen = [&] { return x.grabScreen ({ 0, 0, 1920, 1200 }); };
-        const juce::Rectangle<int> tagArea (box.getX() + 110, box.getY() + 4, box.getWidth() - 120, 24);
+        const auto screen = [&] { return grabWholeScreen (run); };
         const juce::Rectangle<int> firstTag (box.getX() + 112, box.getY() + 8, 40, 14);
         const auto fieldColour = [&] { return screen().getPixelAt (box.getX() + 300, box.getY() + 150); };
         EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (screen(), firstTag, fieldColour(), 40) > 60; }, 5000))
@@ -240,21 +223,9 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
         const auto opened = screen();
         saveScreenshot (x.grabScreen (box), run.name + " dialog opened");
 
-        const juce::Point<int> addTagField (box.getX() + 6 + 350, box.getY() + 4 + 13 * 24 + 12);
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (addTagField.x), std::to_string (addTagField.y), "click", "1" }));
-        ASSERT_TRUE (run.xdo ({ "type", "--delay", "20", "Deep House" }));
-        ASSERT_TRUE (run.xdo ({ "key", "Return" }));
-
-        // The new tag's button joins the first row of buttons.
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (screen(), opened, tagArea) > 2.0; }, 5000))
-            << "no button for the typed tag";
-        saveScreenshot (x.grabScreen (box), run.name + " dialog with the new tag");
-
-        // OK, the right half of the button row, closes the dialog and tags the loop; the
-        // library writes its file a moment later.
-        const juce::Point<int> okButton (box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15);
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (okButton.x), std::to_string (okButton.y), "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Tags") == 0; }, 5000)) << "the dialog stayed";
+        // The new tag's button joins the first row of buttons; OK closes the dialog and
+        // tags the loop, and the library writes its file a moment later.
+        ASSERT_NO_FATAL_FAILURE (addTagAndPressOk (run, box, opened, "Deep House"));
 
         const auto libraryFile = prefs.getChildFile ("LoopLibrary.xml");
         const auto storedTags = [&]

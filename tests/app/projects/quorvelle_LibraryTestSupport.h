@@ -39,6 +39,22 @@ protected:
         return quorvelle_test::pumpUntil ([&] { return library.state.isValid(); }, 10000);
     }
 
+    /** An item of that type with that stored tags text (and path) in the library. */
+    static juce::ValueTree addItem (TaggedLibrary& library, const juce::Identifier& type, const juce::String& tagText,
+                                    const juce::String& path = {})
+    {
+        juce::ValueTree item (type);
+
+        if (path.isNotEmpty())
+            item.setProperty (ModelIds::path, path, nullptr);
+
+        if (tagText.isNotEmpty())
+            item.setProperty (ModelIds::tags, tagText, nullptr);
+
+        library.state.appendChild (item, nullptr);
+        return item;
+    }
+
     juce::File configFolder;
     juce::String previousConfig;
 };

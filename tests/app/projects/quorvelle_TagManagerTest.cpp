@@ -48,14 +48,6 @@ namespace
 
         LibraryManager& manager()   { return libraries->get(); }
 
-        juce::ValueTree addItem (TaggedLibrary& library, const juce::Identifier& type, const juce::String& tagText)
-        {
-            juce::ValueTree item (type);
-            item.setProperty (ModelIds::tags, tagText, nullptr);
-            library.state.appendChild (item, nullptr);
-            return item;
-        }
-
         std::unique_ptr<juce::SharedResourcePointer<LibraryManager>> libraries;
         std::unique_ptr<TagManager> tags;
     };

@@ -70,19 +70,6 @@ namespace
         double progressValue = 0.4;
         juce::ProgressBar progress { progressValue };
     };
-
-    void writeForPeople (const juce::Image& image, const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("QUORVELLE_SCREENSHOT_DIR", {});
-
-        if (folder.isEmpty())
-            return;
-
-        juce::File file (juce::File (folder).getChildFile (name));
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
 }
 
 class LookAndFeelGalleryTest : public LookAndFeelTest {};

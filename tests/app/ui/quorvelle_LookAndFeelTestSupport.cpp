@@ -68,6 +68,25 @@ bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance)
         && std::abs ((int) a.getBlue()  - (int) b.getBlue())  <= tolerance;
 }
 
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) + std::abs ((int) a.getGreen() - (int) b.getGreen())
+         + std::abs ((int) a.getBlue() - (int) b.getBlue());
+}
+
+void writeForPeople (const juce::Image& image, const juce::String& fileName)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("QUORVELLE_SCREENSHOT_DIR", {});
+
+    if (folder.isEmpty())
+        return;
+
+    const auto file = juce::File (folder).getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 std::string describe (juce::Colour c)
 {
     return ("0x" + c.toString()).toStdString();

@@ -35,6 +35,14 @@ juce::Image paintComponent (juce::Component&, juce::Colour fill = juce::Colours:
 /** True when every channel differs by at most the tolerance. */
 bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance = 2);
 
+/** The sum of the differences of red, green and blue: how far apart two colours look. */
+int colourDistance (juce::Colour a, juce::Colour b);
+
+/** Writes the picture as a PNG file of that name into the folder that the environment
+    variable QUORVELLE_SCREENSHOT_DIR names, for a person to look at; nothing when it is not set.
+*/
+void writeForPeople (const juce::Image&, const juce::String& fileName);
+
 /** A readable form for failure messages. */
 std::string describe (juce::Colour);
 

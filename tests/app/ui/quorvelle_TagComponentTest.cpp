@@ -249,14 +249,6 @@ namespace
 
         LibraryManager& manager()   { return libraries->get(); }
 
-        juce::ValueTree addItem (TaggedLibrary& library, const juce::Identifier& type, const juce::String& tagText)
-        {
-            juce::ValueTree item (type);
-            item.setProperty (ModelIds::tags, tagText, nullptr);
-            library.state.appendChild (item, nullptr);
-            return item;
-        }
-
         void click (TagComponent<TagManager>& tags, const juce::String& tag, int modifiers)
         {
             for (auto* b : tags.content->buttons)

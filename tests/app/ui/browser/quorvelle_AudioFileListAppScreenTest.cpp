@@ -6,6 +6,7 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../edit/quorvelle_SidePanelHeaderLayout.h"
+#include "../../projects/quorvelle_TagDialogScreenSupport.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -95,49 +96,20 @@ TEST_F (AudioFileListAppScreenTest, SetTagsFromAFileRowsMenuTagsTheFileInTheLoop
         // A right-click on the row offers its menu at the mouse; "Set tags..." is its
         // first item.
         const juce::Point<int> rowPoint (70, rowTop + 9);
-        const auto beforeMenu = run.grab();
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (rowPoint.x), std::to_string (rowPoint.y), "click", "3" }));
-        const juce::Rectangle<int> menuArea (rowPoint.x + 4, rowPoint.y + 4, 80, 16);
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), beforeMenu, menuArea) > 10.0; }, 5000))
-            << "no menu appeared";
-        saveScreenshot (run.grab(), run.name + " menu");
-
-        // The menu takes a click on an item once it has shown the item under the mouse
-        // highlighted.
-        const juce::Point<int> firstItem (rowPoint.x + 52, rowPoint.y + 14);
-        const juce::Rectangle<int> itemArea (firstItem.x - 40, firstItem.y - 6, 120, 12);
-        const auto menuShown = run.grab();
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (firstItem.x - 2), std::to_string (firstItem.y) }));
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (firstItem.x), std::to_string (firstItem.y) }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), menuShown, itemArea) > 10.0; }, 5000))
-            << "the first item was not highlighted";
-        const auto screen = [&] { return x.grabScreen ({ 0, 0, 1920, 1200 }); };
+        ASSERT_NO_FATAL_FAILURE (highlightFirstItemOfRowMenu (run, rowPoint));
+        const auto screen = [&] { return grabWholeScreen (run); };
         const auto beforeDialog = screen();
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
 
         // The "Tags" dialog: a typed tag in "Add Tag", then OK.
-        unsigned long dialogWindow = 0;
-        EXPECT_TRUE (waitFor ([&] { dialogWindow = x.findViewableWindow ("Tags"); return dialogWindow != 0; }, 10000))
-            << describeWindows (x, run.app.window);
-        ASSERT_NE (dialogWindow, 0u);
-        const auto box = x.getScreenBounds (dialogWindow);
-        const juce::Rectangle<int> tagArea (box.getX() + 110, box.getY() + 4, box.getWidth() - 120, 24);
+        const auto box = waitForTagsDialog (run);
+        ASSERT_FALSE (box.isEmpty());
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (screen(), beforeDialog, box) > 5.0; }, 5000))
             << "the dialog was not drawn";
         const auto opened = screen();
         saveScreenshot (x.grabScreen (box), run.name + " dialog opened");
 
-        const juce::Point<int> addTagField (box.getX() + 6 + 350, box.getY() + 4 + 13 * 24 + 12);
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (addTagField.x), std::to_string (addTagField.y), "click", "1" }));
-        ASSERT_TRUE (run.xdo ({ "type", "--delay", "20", "Deep House" }));
-        ASSERT_TRUE (run.xdo ({ "key", "Return" }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (screen(), opened, tagArea) > 2.0; }, 5000))
-            << "no button for the typed tag";
-        saveScreenshot (x.grabScreen (box), run.name + " dialog with the new tag");
-
-        const juce::Point<int> okButton (box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15);
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (okButton.x), std::to_string (okButton.y), "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Tags") == 0; }, 5000)) << "the dialog stayed";
+        ASSERT_NO_FATAL_FAILURE (addTagAndPressOk (run, box, opened, "Deep House"));
 
         // The file became a loop of the library, with the tag, in the library's file.
         const auto libraryFile = prefs.getChildFile ("LoopLibrary.xml");

@@ -4,6 +4,7 @@
 // tags" bringing new loops into the library before the tag dialog edits the entries.
 
 #include "../edit/sidebar/quorvelle_SearchTestSupport.h"
+#include "../quorvelle_LookAndFeelTestSupport.h"
 #include "../../projects/quorvelle_LibraryDialogTestSupport.h"
 
 #include <projects/TagDialog.h>
@@ -24,19 +25,6 @@ using quorvelle_test::pumpUntil;
 
 namespace
 {
-    void writeForPeople (const juce::Image& image, const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("QUORVELLE_SCREENSHOT_DIR", {});
-
-        if (folder.isEmpty())
-            return;
-
-        auto file = juce::File (folder).getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
     /** A preview of the set that writes down what the set asked of it. */
     struct RecordingPreview  : public FilePreviewSetCallback
     {

@@ -2,14 +2,9 @@
 // the mapping of the strip's time onto effect time, the rows' add, move and remove menus,
 // the fade editor's handles, shapes and curves, and the render of an edited fade.
 
-#include "trackitems/quorvelle_TrackItemTestSupport.h"
-#include "trackitems/quorvelle_AudioStripTestSupport.h"
-#include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_ClipEffectsTestSupport.h"
 
-#include <ui/edit/ClipEffectsEditor.h>
-#include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/trackitems/WarningComponent.h>
-#include <misc/UIInteraction.h>
 #include "../../../support/quorvelle_CurveEditorGestures.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -31,106 +26,17 @@ namespace
         v.setProperty (ModelIds::type, type, nullptr);
         return v;
     }
-
-    /** The samples of channel 0 of a WAV file. */
-    std::vector<float> readChannel0 (const juce::File& f)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-
-        if (reader == nullptr)
-            return {};
-
-        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-        return { b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples() };
-    }
-
-    /** The peak of the samples in the time window (seconds) at 44.1 kHz. */
-    float peakIn (const std::vector<float>& s, double from, double to)
-    {
-        float peak = 0.0f;
-
-        for (auto i = (size_t) (from * audioStripTestRate); i < std::min (s.size(), (size_t) (to * audioStripTestRate)); ++i)
-            peak = std::max (peak, std::abs (s[i]));
-
-        return peak;
-    }
 }
 
-class ClipEffectsEditorTest  : public TrackItemTest
+class ClipEffectsEditorTest  : public ClipEffectsTest
 {
 protected:
-    void SetUp() override
-    {
-        TrackItemTest::SetUp();
-        UIInteraction::setResponder (&responder);
-        makeEdit (1, 1200, 400);
-        track = audioTracks().getFirst();
-        track->height = 160.0;
-    }
-
-    void TearDown() override
-    {
-        UIInteraction::setResponder (nullptr);
-        TrackItemTest::TearDown();
-    }
-
     /** A wave clip of a 0.5-peak sine of the length, with the effects shown. */
     WaveAudioClip& addClipWithEffects (double start, double length, std::initializer_list<const char*> types,
                                        double sourceSeconds = 4.0)
     {
         const auto f = writeSine (temp.folder.getChildFile ("fx" + juce::String (++numFiles) + ".wav"), { 0.5f }, sourceSeconds);
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, "clip", nullptr);
-        v.setProperty (ModelIds::start, start, nullptr);
-        v.setProperty (ModelIds::length, length, nullptr);
-        track->state.appendChild (v, nullptr);
-        auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());
-        EXPECT_NE (clip, nullptr);
-        clip->setSourceItemFile (f);
-
-        juce::ValueTree effects (ModelIds::EFFECTS);
-
-        for (auto* t : types)
-            effects.appendChild (effectState (t), nullptr);
-
-        clip->state.appendChild (effects, nullptr);
-        clip->state.setProperty (ModelIds::effectsVisible, true, nullptr);
-        EXPECT_NE (clip->getClipEffects(), nullptr);
-        newTransaction();
-        return *clip;
-    }
-
-    /** The clip's strip laid out for the view, with its effects editor's rows built. */
-    AudioStripBase* stripFor (Clip& clip, double viewStart = 0.0, double viewEnd = 10.0)
-    {
-        edit->getViewState().setVisibleTimeRange (false, viewStart, viewEnd);
-        list->resized();
-        laneOf (*track).updateClipPositions (true);
-
-        for (auto* c : laneOf (*track).getChildren())
-            if (auto* s = dynamic_cast<AudioStripBase*> (c))
-                if (s->audioClip == &clip)
-                {
-                    s->changeToSelectable();
-                    const int n = clip.state.getChildWithName (ModelIds::EFFECTS).getNumChildren();
-                    pumpUntil ([&] { return s->clipEffectsEditor != nullptr && s->clipEffectsEditor->editors.size() == n; });
-
-                    // Without an edit window around the lane the strip has no snapped range
-                    // to give; hand the editor the strip's own span, as the window would.
-                    if (s->clipEffectsEditor != nullptr)
-                    {
-                        juce::Range<double> r (s->leftEdgeTime - s->itemStart, s->rightEdgeTime - s->itemStart);
-                        s->clipEffectsEditor->setDisplayTime (r);
-                    }
-
-                    return s;
-                }
-
-        return nullptr;
+        return addWaveClipWithEffects (f, start, length, types);
     }
 
     juce::ValueTree effectsOf (Clip& c)    { return c.state.getChildWithName (ModelIds::EFFECTS); }
@@ -159,18 +65,16 @@ protected:
                      && f.file == wanted.file && f.file.existsAsFile();
         }, 60000);
 
-        return rendered ? readChannel0 (clip.getAudioFile().file) : std::vector<float>();
+        return rendered ? readWaveChannel0 (clip.getAudioFile().file) : std::vector<float>();
     }
 
-    TestResponder responder;
-    AudioTrack* track = nullptr;
     int numFiles = 0;
 };
 
 TEST_F (ClipEffectsEditorTest, TheStripShowsOneRowPerEffectStackedInChainOrderBelowItsHeader)
 {
     auto& clip = addClipWithEffects (1.0, 3.0, { "normalise", "fadeInOut", "reverse" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto* fx = strip->clipEffectsEditor.get();
     ASSERT_NE (fx, nullptr);
@@ -203,7 +107,7 @@ TEST_F (ClipEffectsEditorTest, TheStripsTimeMapsOntoEffectTimeAndStopsAtTheEndOf
     // A 4 s source played from 1 s into it: the effect-covered audio ends 3 s into the clip.
     auto& clip = addClipWithEffects (0.0, 6.0, { "normalise" });
     clip.state.setProperty (ModelIds::offset, 1.0, nullptr);
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto& fx = *strip->clipEffectsEditor;
 
@@ -240,7 +144,7 @@ TEST_F (ClipEffectsEditorTest, TheStripAfterTheCoveredAudioIsShadedAndTheRowsSto
 {
     // The view shows 10 s over the lane; the 6 s clip's source runs out after 4 s.
     auto& clip = addClipWithEffects (0.0, 6.0, { "normalise" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto& fx = *strip->clipEffectsEditor;
     const double pixelsPerSecond = strip->getWidth() / (strip->rightEdgeTime - strip->leftEdgeTime);
@@ -273,7 +177,7 @@ TEST_F (ClipEffectsEditorTest, TheMoveMenuPutsTheEffectBeforeOrAfterTheChosenOne
     };
 
     auto& clip = addClipWithEffects (0.0, 3.0, { "normalise", "reverse", "invert" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
 
     for (auto& c : cases)
@@ -309,7 +213,7 @@ TEST_F (ClipEffectsEditorTest, TheMoveMenuPutsTheEffectBeforeOrAfterTheChosenOne
 TEST_F (ClipEffectsEditorTest, TheAddMenuInsertsAfterTheRowAndRemovingTheLastEffectTakesTheChainAway)
 {
     auto& clip = addClipWithEffects (0.0, 3.0, { "normalise" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
 
     {
@@ -355,7 +259,7 @@ TEST_F (ClipEffectsEditorTest, TheAddMenuInsertsAfterTheRowAndRemovingTheLastEff
 TEST_F (ClipEffectsEditorTest, FadeHandlesDragTheFadeLengthsWithinTheSourceInOneUndoStep)
 {
     auto& clip = addClipWithEffects (0.0, 4.0, { "fadeInOut" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto* row = dynamic_cast<FadeInOutEditor*> (strip->clipEffectsEditor->editors[0]);
     ASSERT_NE (row, nullptr);
@@ -410,7 +314,7 @@ TEST_F (ClipEffectsEditorTest, FadeHandlesDragTheFadeLengthsWithinTheSourceInOne
 TEST_F (ClipEffectsEditorTest, TheShapeMenuTicksTheCurrentShapeAndStoresANewOne)
 {
     auto& clip = addClipWithEffects (0.0, 4.0, { "fadeInOut" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto* row = dynamic_cast<FadeInOutEditor*> (strip->clipEffectsEditor->editors[0]);
     ASSERT_NE (row, nullptr);
@@ -442,7 +346,7 @@ TEST_F (ClipEffectsEditorTest, FadeCurvesAreWhiteForAFadeAndBlackForATapeStop)
     for (auto& c : cases)
     {
         auto& clip = addClipWithEffects (0.0, 4.0, { c.type });
-        auto* strip = stripFor (clip);
+        auto* strip = stripWithEffectRows (clip);
         ASSERT_NE (strip, nullptr);
         auto* row = dynamic_cast<FadeInOutEditor*> (strip->clipEffectsEditor->editors[0]);
         ASSERT_NE (row, nullptr);
@@ -476,7 +380,7 @@ TEST_F (ClipEffectsEditorTest, FadeCurvesAreWhiteForAFadeAndBlackForATapeStop)
 TEST_F (ClipEffectsEditorTest, AFadeDraggedInTheEditorIsRenderedAndPlayedByTheClip)
 {
     auto& clip = addClipWithEffects (0.0, 4.0, { "fadeInOut" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto* row = dynamic_cast<FadeInOutEditor*> (strip->clipEffectsEditor->editors[0]);
     ASSERT_NE (row, nullptr);
@@ -506,10 +410,10 @@ TEST_F (ClipEffectsEditorTest, AFadeDraggedInTheEditorIsRenderedAndPlayedByTheCl
     for (double t : { 0.25, 0.5, 0.75 })
     {
         const double at = t * fadeIn;
-        EXPECT_NEAR (peakIn (samples, at - 0.005, at + 0.005), 0.5 * t, 0.05) << t;
+        EXPECT_NEAR (peakBetween (samples, at - 0.005, at + 0.005), 0.5 * t, 0.05) << t;
     }
 
-    EXPECT_NEAR (peakIn (samples, fadeIn + 0.2, fadeIn + 0.4), 0.5f, 0.02f);
+    EXPECT_NEAR (peakBetween (samples, fadeIn + 0.2, fadeIn + 0.4), 0.5f, 0.02f);
 }
 
 TEST_F (ClipEffectsEditorTest, StepCellsFollowTheTempoAndClicksAndDragsFlipFillAndClearThem)
@@ -519,7 +423,7 @@ TEST_F (ClipEffectsEditorTest, StepCellsFollowTheTempoAndClicksAndDragsFlipFillA
     auto fxState = effectsOf (clip).getChild (0);
     fxState.setProperty (ModelIds::noteLength, 0.5, nullptr);
     fxState.setProperty (ModelIds::pattern, "0", nullptr);
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto* row = dynamic_cast<StepVolumeEditor*> (strip->clipEffectsEditor->editors[0]);
     ASSERT_NE (row, nullptr);
@@ -602,7 +506,7 @@ TEST_F (ClipEffectsEditorTest, VolumeAndPitchRowsEditTheCurveOfTheirEffectsParam
     for (auto& c : cases)
     {
         auto& clip = addClipWithEffects (0.0, 4.0, { c.type });
-        auto* strip = stripFor (clip);
+        auto* strip = stripWithEffectRows (clip);
         ASSERT_NE (strip, nullptr);
         auto* row = dynamic_cast<PluginCurveEffectEditor*> (strip->clipEffectsEditor->editors[0]);
         ASSERT_NE (row, nullptr) << c.type;
@@ -641,7 +545,7 @@ TEST_F (ClipEffectsEditorTest, VolumeAndPitchRowsEditTheCurveOfTheirEffectsParam
 TEST_F (ClipEffectsEditorTest, AVolumeCurveDrawnDownToZeroSilencesTheRenderedClip)
 {
     auto& clip = addClipWithEffects (0.0, 4.0, { "volume" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto* row = dynamic_cast<PluginCurveEffectEditor*> (strip->clipEffectsEditor->editors[0]);
     ASSERT_NE (row, nullptr);
@@ -662,7 +566,7 @@ TEST_F (ClipEffectsEditorTest, AVolumeCurveDrawnDownToZeroSilencesTheRenderedCli
     // The source is a 0.5 sine throughout; between the two points the curve is at zero.
     const auto samples = renderedSamples (clip);
     ASSERT_GT (samples.size(), (size_t) (3.0 * audioStripTestRate));
-    EXPECT_LT (peakIn (samples, 1.0, 3.0), 0.01f);
+    EXPECT_LT (peakBetween (samples, 1.0, 3.0), 0.01f);
 }
 
 TEST_F (ClipEffectsEditorTest, APluginEffectsRowShowsTheParameterChosenWithItsButton)
@@ -672,7 +576,7 @@ TEST_F (ClipEffectsEditorTest, APluginEffectsRowShowsTheParameterChosenWithItsBu
     fxState.appendChild (VolumeAndPanFilter::create(), nullptr);
     fxState.setProperty (ModelIds::currentCurve, 99, nullptr);    // beyond the list: no curve
     effectsOf (clip).appendChild (fxState, nullptr);
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto* row = dynamic_cast<FilterEditor*> (strip->clipEffectsEditor->editors[0]);
     ASSERT_NE (row, nullptr);
@@ -716,11 +620,11 @@ TEST_F (ClipEffectsEditorTest, RemovingAnEffectWithItsRowsButtonRendersTheShorte
 {
     // Normalising lifts the 0.5 sine towards full scale; without it the render keeps 0.5.
     auto& clip = addClipWithEffects (0.0, 4.0, { "invert", "normalise" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     const auto normalised = renderedSamples (clip);
     ASSERT_FALSE (normalised.empty());
-    EXPECT_GT (peakIn (normalised, 1.0, 2.0), 0.8f);
+    EXPECT_GT (peakBetween (normalised, 1.0, 2.0), 0.8f);
 
     auto* row = strip->clipEffectsEditor->editors[1];
     ASSERT_NE (row, nullptr);
@@ -733,7 +637,7 @@ TEST_F (ClipEffectsEditorTest, RemovingAnEffectWithItsRowsButtonRendersTheShorte
     EXPECT_EQ (typesOf (clip).joinIntoString (" "), "invert");
     const auto plain = renderedSamples (clip);
     ASSERT_FALSE (plain.empty());
-    EXPECT_NEAR (peakIn (plain, 1.0, 2.0), 0.5f, 0.02f);
+    EXPECT_NEAR (peakBetween (plain, 1.0, 2.0), 0.5f, 0.02f);
 
     // The inverted sine: the source's first peak (at a quarter of the 441 Hz period) is negative.
     EXPECT_LT (plain[25], -0.45f);
@@ -744,7 +648,7 @@ TEST_F (ClipEffectsEditorTest, TheTempoWarningShowsWhenATempoChangeFallsWithinTh
     // A 4 s source played from 1 s on; its audio ends 4 s after the clip's start, less
     // the offset.
     auto& clip = addClipWithEffects (1.0, 3.0, { "normalise" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     auto* fx = strip->clipEffectsEditor.get();
     ASSERT_NE (fx, nullptr);
@@ -823,7 +727,7 @@ TEST_F (ClipEffectsEditorTest, ARowsButtonColumnStacksItsFourButtonsAndShowsProp
     };
 
     auto& clip = addClipWithEffects (0.0, 4.0, { "normalise", "makeMono", "stepVolume", "invert", "reverse", "fadeInOut" });
-    auto* strip = stripFor (clip);
+    auto* strip = stripWithEffectRows (clip);
     ASSERT_NE (strip, nullptr);
     ASSERT_EQ (strip->clipEffectsEditor->editors.size(), (int) std::size (cases));
 

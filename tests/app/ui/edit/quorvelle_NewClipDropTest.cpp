@@ -317,19 +317,14 @@ TEST_F (NewClipDropTest, EditsOfAnotherProjectEmptyEditsAndTheEditItselfAreRefus
 
 namespace
 {
-    class NewClipDropScreenTest  : public AppTest
+    class NewClipDropScreenTest  : public InProcessAppTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessAppTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile())
-                GTEST_SKIP() << "Xvfb is not installed";
-
-            inProcess.setUp (temp.folder);
-
-            if (HasFatalFailure())
+            if (IsSkipped() || HasFatalFailure())
                 return;
 
             auto& project = *inProcess.projects.project;
@@ -344,12 +339,6 @@ namespace
             ASSERT_NE (source, nullptr);
             target->getEdit()->getViewState().snapToTimecode = false;
             source->getEdit()->ensureNumberOfAudioTracks (3);
-        }
-
-        void TearDown() override
-        {
-            inProcess.tearDown();
-            AppTest::TearDown();
         }
 
         AudioTrack* targetTrack() const     { return target->getEdit()->getTracksOfType<AudioTrack>().getFirst(); }
@@ -367,7 +356,6 @@ namespace
             return callback;
         }
 
-        InProcessApp inProcess;
         ProjectItem::Ptr sourceItem;
         juce::Component::SafePointer<EditTab> target, source;
     };

@@ -36,7 +36,7 @@ TEST_F (TrackListTest, RecordingAToneGrowsTheRecordingStripAndLeavesTheClipInThe
 
     UserSettings::getInstance().setValue ("countInMode", 0);
     auto devices = std::make_unique<DeviceManager>();
-    storeJackDevice (devices->deviceManager);
+    ASSERT_NO_FATAL_FAILURE (quorvelle_test::storeJackSetup (devices->deviceManager));
     devices->initialise();
     ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
     ASSERT_FALSE (devices->waveInputs.isEmpty());

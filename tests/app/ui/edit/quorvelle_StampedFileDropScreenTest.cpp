@@ -43,20 +43,18 @@ namespace
         return nullptr;
     }
 
-    class StampedFileDropScreenTest  : public AppTest
+    class StampedFileDropScreenTest  : public InProcessAppTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessAppTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
-                GTEST_SKIP() << "Xvfb or xdotool is not installed";
-
-            inProcess.setUp (temp.folder);
-
-            if (HasFatalFailure())
+            if (IsSkipped() || HasFatalFailure())
                 return;
+
+            if (! findProgram ("xdotool").existsAsFile())
+                GTEST_SKIP() << "xdotool is not installed";
 
             x = std::make_unique<XClient> (getDisplayForThisProcess());
             ASSERT_TRUE (x->isConnected());
@@ -65,8 +63,7 @@ namespace
         void TearDown() override
         {
             x.reset();
-            inProcess.tearDown();
-            AppTest::TearDown();
+            InProcessAppTest::TearDown();
         }
 
         /** Every clip of the edit as (audio track index, start). */
@@ -134,7 +131,6 @@ namespace
             return dropped;
         }
 
-        InProcessApp inProcess;
         std::unique_ptr<XClient> x;
     };
 

@@ -6,6 +6,8 @@
 #include "trackitems/quorvelle_TrackItemTestSupport.h"
 #include "trackitems/quorvelle_AudioStripTestSupport.h"
 #include "quorvelle_StripWindowTestSupport.h"
+#include "../quorvelle_LookAndFeelTestSupport.h"
+#include <tests/engine/model/export/quorvelle_RenderTestHelpers.h>
 
 #include <ui/ColourScheme.h>
 #include <ui/edit/TrackCompEditor.h>
@@ -330,19 +332,7 @@ TEST_F (TrackCompEditorTest, MovingABorderChangesWhichTakeTheRenderPlays)
     const auto render = [&]
     {
         const auto dest = temp.folder.getChildFile ("comp.wav");
-        Renderer::Parameters p (*edit);
-        p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-        p.destFile = dest;
-        p.time = { 0.0, 3.0 };
-        p.sampleRate = 44100.0;
-        p.bitDepth = 32;
-        p.blockSize = 256;
-        p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
-
-        bool completed = false;
-        juce::String error;
-        Renderer::render ("Rendering", p, &error, &completed);
-        EXPECT_TRUE (completed) << error;
+        quorvelle_test::renderEditToWav (*edit, dest, { 0.0, 3.0 }, 44100.0, 32, 256);
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -429,10 +419,6 @@ TEST_F (TrackCompEditorTest, PaintsTheTracksSectionsAndDimsTheRest)
 
     // While editable, the borders of the heard part are drawn in the scheme's light
     // colour, straddling the border pixel on each side; not while only shown.
-    const auto distance = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    };
 
     comp->excludedColour = juce::Colour (0xffff0000);
     const int y = e.getHeight() / 2;
@@ -441,8 +427,8 @@ TEST_F (TrackCompEditorTest, PaintsTheTracksSectionsAndDimsTheRest)
     {
         edit->getViewState().trackCompsEditable = editable;
         const auto image = paintEditor();
-        const int lineInside = distance (image.getPixelAt (199, y), image.getPixelAt (100, y));
-        const int lineOutside = distance (image.getPixelAt (200, y), image.getPixelAt (300, y));
+        const int lineInside = colourDistance (image.getPixelAt (199, y), image.getPixelAt (100, y));
+        const int lineOutside = colourDistance (image.getPixelAt (200, y), image.getPixelAt (300, y));
 
         if (editable)
         {

@@ -8,8 +8,6 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <ui/properties/UIPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -71,9 +69,7 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
 
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39, listLeft = 4;
-        const int rowY = listTop + rowTop;
+        const int rowY = trackListTopLeft().y + rowTop;
 
         // The properties panel in the middle of the edit tab's bottom quarter, its rows on
         // a grid of 32 columns, one grid row left free at the top for the tab buttons.
@@ -82,19 +78,13 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
 
         const auto rowBounds = [&] (int gx, int gy, int gw, int gh) { return geometry.rowBounds (gx, gy, gw, gh); };
 
-        int e0 = -1, e1 = -1;
-        const bool found = waitFor ([&]
-        {
-            const auto strip = findLongestRun (run.grab(), rowY + 22, listLeft + 110, size.x - 20, isClipRed);
-            e0 = strip.getStart();
-            e1 = strip.getEnd();
-            return strip.getLength() >= 400;
-        }, run.settleTimeoutMs());
+        const auto strip = waitForStripRun (run, size.x, rowY + 22, 400, isClipRed);
 
         if (run.warmUp)
             return;
 
-        ASSERT_TRUE (found) << run.log();
+        ASSERT_FALSE (strip.isEmpty()) << run.log();
+        const int e0 = strip.getStart(), e1 = strip.getEnd();
         auto before = run.grab();
 
         // 1. A click on the clip shows its panel.

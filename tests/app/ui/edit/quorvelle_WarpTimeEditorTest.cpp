@@ -3,20 +3,13 @@
 // header's upper half making markers, no scrolling, snapping to the edit's grid, and the
 // render of the chain after a marker moved.
 
-#include "trackitems/quorvelle_TrackItemTestSupport.h"
-#include "trackitems/quorvelle_AudioStripTestSupport.h"
-#include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_ClipEffectsTestSupport.h"
 
-#include <ui/edit/ClipEffectsEditor.h>
 #include <ui/edit/WarpTimeEditor.h>
-#include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/ColourScheme.h>
-#include <misc/UIInteraction.h>
 
-#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WarpTimeRendering.h>
 #include <quorvelle_engine/model/edit/quorvelle_UndoTransactionTimer.h>
-#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -26,52 +19,11 @@ namespace
 {
     const auto rowLeftButton = juce::ModifierKeys::leftButtonModifier;
     const auto rowCtrl = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
-
-    /** The samples of channel 0 of a WAV file. */
-    std::vector<float> readRowChannel0 (const juce::File& f)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-
-        if (reader == nullptr)
-            return {};
-
-        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-        return { b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples() };
-    }
-
-    float rowPeakIn (const std::vector<float>& s, double from, double to)
-    {
-        float peak = 0.0f;
-
-        for (auto i = (size_t) (from * audioStripTestRate); i < std::min (s.size(), (size_t) (to * audioStripTestRate)); ++i)
-            peak = std::max (peak, std::abs (s[i]));
-
-        return peak;
-    }
 }
 
-class WarpTimeEditorTest  : public TrackItemTest
+class WarpTimeEditorTest  : public ClipEffectsTest
 {
 protected:
-    void SetUp() override
-    {
-        TrackItemTest::SetUp();
-        UIInteraction::setResponder (&responder);
-        makeEdit (1, 1200, 400);
-        track = audioTracks().getFirst();
-        track->height = 160.0;
-    }
-
-    void TearDown() override
-    {
-        juce::ModifierKeys::currentModifiers = {};
-        UIInteraction::setResponder (nullptr);
-        TrackItemTest::TearDown();
-    }
-
     /** A clip from 1 s to 5 s of a 4 s source, silent for its first 2 s, with a warp-time
         effect shown over its strip.
     */
@@ -79,57 +31,21 @@ protected:
     {
         const auto f = writeWave (temp.folder.getChildFile ("step.wav"), 1, 4.0,
                                   [] (int, int i) { return i < 2 * 44100 ? 0.0f : 0.5f * sine441 (i); });
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, "clip", nullptr);
-        v.setProperty (ModelIds::start, 1.0, nullptr);
-        v.setProperty (ModelIds::length, 4.0, nullptr);
-        track->state.appendChild (v, nullptr);
-        auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());
-        EXPECT_NE (clip, nullptr);
-        clip->setSourceItemFile (f);
-
-        juce::ValueTree effects (ModelIds::EFFECTS), effect (ModelIds::EFFECT);
-        effect.setProperty (ModelIds::type, "warpTime", nullptr);
-        effects.appendChild (effect, nullptr);
-        clip->state.appendChild (effects, nullptr);
-        clip->state.setProperty (ModelIds::effectsVisible, true, nullptr);
-        EXPECT_NE (clip->getClipEffects(), nullptr);
-        newTransaction();
-        return *clip;
+        return addWaveClipWithEffects (f, 1.0, 4.0, { "warpTime" });
     }
 
     /** The clip's strip in a view of 0 to 10 s (120 pixels a second), with its row built. */
     WarpTimeEditor* rowFor (WaveAudioClip& clip)
     {
-        edit->getViewState().setVisibleTimeRange (false, 0.0, 10.0);
-        list->resized();
-        laneOf (*track).updateClipPositions (true);
+        strip = stripWithEffectRows (clip);
 
-        for (auto* c : laneOf (*track).getChildren())
-        {
-            if (auto* s = dynamic_cast<AudioStripBase*> (c); s != nullptr && s->audioClip == &clip)
-            {
-                strip = s;
-                s->changeToSelectable();
-                pumpUntil ([&] { return s->clipEffectsEditor != nullptr && s->clipEffectsEditor->editors.size() == 1; });
+        if (strip == nullptr || strip->clipEffectsEditor == nullptr)
+            return nullptr;
 
-                if (s->clipEffectsEditor == nullptr)
-                    return nullptr;
-
-                // Without an edit window around the lane, hand the editor the strip's own
-                // span, as the window would.
-                juce::Range<double> r (s->leftEdgeTime - s->itemStart, s->rightEdgeTime - s->itemStart);
-                s->clipEffectsEditor->setDisplayTime (r);
-
-                // The effect's default markers came with its source; gestures start afresh.
-                pumpUntil ([&] { return markersOf (clip).getNumMarkers() == 2; });
-                newTransaction();
-                return dynamic_cast<WarpTimeEditor*> (s->clipEffectsEditor->editors[0]);
-            }
-        }
-
-        return nullptr;
+        // The effect's default markers came with its source; gestures start afresh.
+        pumpUntil ([&] { return markersOf (clip).getNumMarkers() == 2; });
+        newTransaction();
+        return dynamic_cast<WarpTimeEditor*> (strip->clipEffectsEditor->editors[0]);
     }
 
     WarpTimeManager& markersOf (WaveAudioClip& clip)
@@ -157,8 +73,6 @@ protected:
         pumpUntil ([&] { auto* t = edit->getUndoTransactionTimer(); return t == nullptr || ! t->isTimerRunning(); });
     }
 
-    TestResponder responder;
-    AudioTrack* track = nullptr;
     AudioStripBase* strip = nullptr;
 };
 
@@ -284,7 +198,7 @@ TEST_F (WarpTimeEditorTest, AMovedMarkerRendersTheChainAgainAndTheClipPlaysTheWa
     ASSERT_TRUE (rendered);
 
     // The sound now starts at 1 s of the clip instead of 2 s.
-    const auto samples = readRowChannel0 (clip.getAudioFile().file);
-    EXPECT_LT (rowPeakIn (samples, 0.2, 0.9), 0.05f);
-    EXPECT_GT (rowPeakIn (samples, 1.2, 1.9), 0.3f);
+    const auto samples = readWaveChannel0 (clip.getAudioFile().file);
+    EXPECT_LT (peakBetween (samples, 0.2, 0.9), 0.05f);
+    EXPECT_GT (peakBetween (samples, 1.2, 1.9), 0.3f);
 }

@@ -144,23 +144,7 @@ TEST_F (CPUMeterTest, AFailedCacheReadShowsTheWarningForHalfASecondAndClearsTheF
 }
 
 //==============================================================================
-class CPUMeterEditTest  : public DefaultSchemeAppTest
-{
-protected:
-    void SetUp() override
-    {
-        DefaultSchemeAppTest::SetUp();
-        projects.setUp (temp.folder);
-    }
-
-    void TearDown() override
-    {
-        projects.tearDown();
-        DefaultSchemeAppTest::TearDown();
-    }
-
-    EditTabProjects projects;
-};
+class CPUMeterEditTest  : public EditTabProjectsTest {};
 
 TEST_F (CPUMeterEditTest, ALastingOverloadWarnsTurnsTheEngineOffWhenStoppedAndStopsPlaybackOnTheEleventhTick)
 {

@@ -371,23 +371,7 @@ TEST_F (CpuUsageViewerTest, TheTableFollowsAChangeOfColourScheme)
 }
 
 //==============================================================================
-class CpuUsageViewerEditTabTest  : public DefaultSchemeAppTest
-{
-protected:
-    void SetUp() override
-    {
-        DefaultSchemeAppTest::SetUp();
-        projects.setUp (temp.folder);
-    }
-
-    void TearDown() override
-    {
-        projects.tearDown();
-        DefaultSchemeAppTest::TearDown();
-    }
-
-    EditTabProjects projects;
-};
+class CpuUsageViewerEditTabTest  : public EditTabProjectsTest {};
 
 TEST_F (CpuUsageViewerEditTabTest, AClickOnTheMeterOpensTheWindowOfTheTabsEditWhichClosesWithTheTab)
 {

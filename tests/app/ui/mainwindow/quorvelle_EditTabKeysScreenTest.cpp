@@ -19,37 +19,16 @@ namespace quorvelle_app_test
 {
 namespace
 {
-    class EditTabKeysScreenTest  : public AppTest
+    class EditTabKeysScreenTest  : public InProcessAppTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessAppTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile())
-                GTEST_SKIP() << "Xvfb is not installed";
-
-            inProcess.setUp (temp.folder);
-
-            if (HasFatalFailure())
-                return;
-
-            auto item = createEditItem (*inProcess.projects.project, "keys");
-            ASSERT_NE (item, nullptr);
-            tab = inProcess.openEditInNewWindow (item);
-            ASSERT_NE (tab, nullptr);
-            edit = tab->getEdit();
+            if (! IsSkipped() && ! HasFatalFailure())
+                openNewEdit ("keys");
         }
-
-        void TearDown() override
-        {
-            inProcess.tearDown();
-            AppTest::TearDown();
-        }
-
-        InProcessApp inProcess;
-        juce::Component::SafePointer<EditTab> tab;
-        Edit* edit = nullptr;
     };
 }
 }

@@ -215,23 +215,7 @@ TEST_F (TaskProgressDisplayTest, ALongJobNameStopsBeforeTheProgressBar)
 }
 
 //==============================================================================
-class TaskProgressDisplayEditTest  : public DefaultSchemeAppTest
-{
-protected:
-    void SetUp() override
-    {
-        DefaultSchemeAppTest::SetUp();
-        projects.setUp (temp.folder);
-    }
-
-    void TearDown() override
-    {
-        projects.tearDown();
-        DefaultSchemeAppTest::TearDown();
-    }
-
-    EditTabProjects projects;
-};
+class TaskProgressDisplayEditTest  : public EditTabProjectsTest {};
 
 TEST_F (TaskProgressDisplayEditTest, AnEditsLoadCancelledFromTheListClosesItsTabAndKeepsItsFile)
 {

@@ -7,8 +7,6 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -16,8 +14,6 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
-#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
-#include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -27,11 +23,6 @@ namespace
     class MidiNoteAutomationScreenTest  : public AppTest
     {
     protected:
-        static double difference (juce::Colour a, juce::Colour b)
-        {
-            return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-        }
-
         // The track is 600 pixels tall and shows a part of the note range: the note's row is
         // found on the screen.
         static constexpr int notePitch = 60;
@@ -39,41 +30,24 @@ namespace
 
         juce::File createEdit()
         {
-            auto* manager = ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-            itemID = item->getID();
+            return writeProjectEdit (temp.folder, {}, [this] (Edit& edit)
+            {
+                itemID = edit.getProjectItemID();
+                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
+                track.setMidiVerticalPos (0.5, 0.25);
 
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 1;
-            setup.itemID = item->getID();
-            auto edit = quorvelle_test::createTestEdit (setup);
-            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
-            track.height = 600.0;
-            track.setMidiVerticalPos (0.5, 0.25);
+                auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { 10.0, 30.0 }, TrackItem::Type::midi, nullptr));
+                EXPECT_NE (clip, nullptr);
 
-            auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { 10.0, 30.0 }, TrackItem::Type::midi, nullptr));
-            EXPECT_NE (clip, nullptr);
+                if (clip != nullptr)
+                    clip->getSequence().addNote (notePitch, noteBeat, noteLength, 100, 0, nullptr);
 
-            if (clip != nullptr)
-                clip->getSequence().addNote (notePitch, noteBeat, noteLength, 100, 0, nullptr);
-
-            auto& view = edit->getViewState();
-            view.sidePanelsShown = false;
-            view.viewLeft = 0.0;
-            view.viewRight = 40.0;
-            view.setSnapToTimecode (false);
-
-            const auto ys = view.getTrackYs();
-            rowTop = (int) ys[edit->getAllTracks (true).indexOf (&track)];
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                view.setSnapToTimecode (false);
+                rowTop = setAudioTrackRowHeights (edit, 600.0).getFirst();
+            });
         }
 
         int rowTop = 0;
@@ -90,22 +64,15 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
 
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39, listLeft = 4;
-        const int rowY = listTop + rowTop;
+        const int listLeft = trackListTopLeft().x, rowY = trackListTopLeft().y + rowTop;
 
         // The strip (20 of the 40 s shown): the longest run unlike the lane in the row of
         // the note's middle, found at the same place twice running.
         juce::Image shot;
         const int probeY = rowY + 60;   // far above the note and its lane: only the editor's body
 
-        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
-        {
-            // The lane's own colour, right of the clip between two bar lines.
-            const auto lane = image.getPixelAt (1360, probeY);
-            return findLongestRun (image, probeY, listLeft + 110, size.x - 20,
-                                   [&] (juce::Colour c) { return difference (c, lane) > 30; });
-        }, 651, run.settleTimeoutMs(), shot);
+        // The lane's own colour is right of the clip, between two bar lines.
+        const auto strip = waitForSteadyRunUnlikeLane (run, size.x, probeY, listLeft + 110, 1360, 30, 651, shot);
 
         if (run.warmUp)
             return;
@@ -151,11 +118,11 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
         const bool laneShown = waitFor ([&]
         {
             shot = run.grab();
-            return difference (shot.getPixelAt (insideX, laneProbeY), beforeLane.getPixelAt (insideX, laneProbeY)) > 25;
+            return colourDistance (shot.getPixelAt (insideX, laneProbeY), beforeLane.getPixelAt (insideX, laneProbeY)) > 25;
         }, 10000);
         saveScreenshot (shot, run.name + " lane");
         ASSERT_TRUE (laneShown) << "no lane over the note";
-        EXPECT_LT (difference (shot.getPixelAt (outsideX, laneProbeY), beforeLane.getPixelAt (outsideX, laneProbeY)), 10);
+        EXPECT_LT (colourDistance (shot.getPixelAt (outsideX, laneProbeY), beforeLane.getPixelAt (outsideX, laneProbeY)), 10);
         EXPECT_GT (shot.getPixelAt (insideX, laneProbeY).getBrightness(), beforeLane.getPixelAt (insideX, laneProbeY).getBrightness());
 
         // Draw with the pencil across the middle of the note, a quarter down the lane's
@@ -176,7 +143,7 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
             shot = run.grab();
 
             for (int y = drawY - 3; y <= drawY + 3; ++y)
-                if (difference (shot.getPixelAt (graphX, y), shot.getPixelAt (graphX, y + 8)) > 60)
+                if (colourDistance (shot.getPixelAt (graphX, y), shot.getPixelAt (graphX, y + 8)) > 60)
                     return true;
 
             return false;

@@ -7,8 +7,6 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -16,8 +14,6 @@
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
-#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
-#include <quorvelle_TestEdits.h>
 
 #include <csignal>
 
@@ -26,11 +22,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    double difference (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    }
-
     /** pitch, start beat, length in beats: the clip starts at 10 s, 120 bpm. */
     struct TestNote { int pitch; double beat, length; };
     const TestNote testNotes[] = { { 96, 2.0, 6.0 }, { 64, 14.0, 6.0 }, { 32, 26.0, 6.0 } };
@@ -41,41 +32,21 @@ namespace
         /** One track 120 pixels high with a MIDI clip from 10 s to 30 s; the view from 0 to 40 s. */
         juce::File createEdit()
         {
-            auto* manager = ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-            itemID = item->getID();
+            return writeProjectEdit (temp.folder, {}, [this] (Edit& edit)
+            {
+                itemID = edit.getProjectItemID();
+                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
+                auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { 10.0, 30.0 }, TrackItem::Type::midi, nullptr));
+                EXPECT_NE (clip, nullptr);
 
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 1;
-            setup.itemID = item->getID();
-            auto edit = quorvelle_test::createTestEdit (setup);
-            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
-            track.height = 120.0;
+                if (clip != nullptr)
+                    for (auto& n : testNotes)
+                        clip->getSequence().addNote (n.pitch, n.beat, n.length, 100, 0, nullptr);
 
-            auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { 10.0, 30.0 }, TrackItem::Type::midi, nullptr));
-            EXPECT_NE (clip, nullptr);
-
-            if (clip != nullptr)
-                for (auto& n : testNotes)
-                    clip->getSequence().addNote (n.pitch, n.beat, n.length, 100, 0, nullptr);
-
-            auto& view = edit->getViewState();
-
-            view.sidePanelsShown = false;   // the side panels are not what this test reads
-            view.viewLeft = 0.0;
-            view.viewRight = 40.0;
-
-            const auto ys = view.getTrackYs();
-            rowTop = (int) ys[edit->getAllTracks (true).indexOf (&track)];
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+                edit.getViewState().viewLeft = 0.0;
+                edit.getViewState().viewRight = 40.0;
+                rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
+            });
         }
 
         int rowTop = 0;
@@ -92,22 +63,14 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
 
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39, listLeft = 4;
-        const int rowY = listTop + rowTop;
+        const int listLeft = trackListTopLeft().x, rowY = trackListTopLeft().y + rowTop;
 
         // The strip: the longest run unlike the lane along a row near its top, where no
         // note lies (the highest note, 96, is drawn a quarter of the way down). The window
         // may still be settling into its size: the strip (20 of the 40 s shown, about 700
         // pixels) must be found at the same place twice running.
         juce::Image shot;
-        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
-        {
-            const int y = rowY + 8;
-            const auto lane = image.getPixelAt (listLeft + 120, y);
-            return findLongestRun (image, y, listLeft + 110, size.x - 20,
-                                   [&] (juce::Colour c) { return difference (c, lane) > 30; });
-        }, 651, run.settleTimeoutMs(), shot);
+        const auto strip = waitForSteadyRunUnlikeLane (run, size.x, rowY + 8, listLeft + 110, listLeft + 120, 30, 651, shot);
 
         if (run.warmUp)
             return;
@@ -131,7 +94,7 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
             {
                 const auto c = shot.getPixelAt (px, y);
 
-                if (difference (c, shot.getPixelAt (px, y - 3)) > 90 && difference (c, shot.getPixelAt (px, y + 4)) > 90)
+                if (colourDistance (c, shot.getPixelAt (px, y - 3)) > 90 && colourDistance (c, shot.getPixelAt (px, y + 4)) > 90)
                     found = y;
             }
 
@@ -142,7 +105,7 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
             const int before = e0 + juce::roundToInt ((n.beat - 1.0) * 0.5 * pixelsPerSecond);
 
             if (found >= 0 && n.beat >= 1.0)
-                EXPECT_LT (difference (shot.getPixelAt (before, found), shot.getPixelAt (before, found - 3)), 60);
+                EXPECT_LT (colourDistance (shot.getPixelAt (before, found), shot.getPixelAt (before, found - 3)), 60);
         }
 
         if (! noteRows.contains (-1))
@@ -164,7 +127,7 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
         {
             shot = run.grab();
             const auto lane = shot.getPixelAt (listLeft + 120, rowY + 200);
-            return difference (shot.getPixelAt (clickX, rowY + 200), lane) > 30;
+            return colourDistance (shot.getPixelAt (clickX, rowY + 200), lane) > 30;
         }, 10000));
         saveScreenshot (shot, run.name + " expanded");
 

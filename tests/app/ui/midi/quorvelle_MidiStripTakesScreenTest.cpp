@@ -7,8 +7,6 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -21,11 +19,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    int colourDistance (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    }
-
     // The clip runs from 10 s to 30 s (40 beats at 120 bpm); the view shows 0 to 40 s.
     // Take 0 has a note of pitch 40 at beats 2-8, take 1 (playing at the start) one of
     // pitch 100 at beats 20-26.
@@ -85,20 +78,12 @@ TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKee
 
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39, listLeft = 4;
-        const int rowY = listTop + rowTop;
+        const int listLeft = trackListTopLeft().x, rowY = trackListTopLeft().y + rowTop;
 
         // The strip: the longest run unlike the lane along the comp editor's top row,
         // found at the same place twice running (the window may still be settling).
         juce::Image shot;
-        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
-        {
-            const int y = rowY + 6;
-            const auto lane = image.getPixelAt (listLeft + 120, y);
-            return findLongestRun (image, y, listLeft + 110, size.x - 20,
-                                   [&] (juce::Colour c) { return colourDistance (c, lane) > 30; });
-        }, 651, run.settleTimeoutMs(), shot);
+        const auto strip = waitForSteadyRunUnlikeLane (run, size.x, rowY + 6, listLeft + 110, listLeft + 120, 30, 651, shot);
 
         if (run.warmUp)
             return;

@@ -319,26 +319,21 @@ TEST_F (TempoSequencePanelTest, PastingAtTheCursorAndBetweenTheMarks)
 namespace
 {
     /** The panel with a real edit tab in a window, whose tempo track shows its curve. */
-    class TempoSequencePanelScreenTest  : public AppTest
+    class TempoSequencePanelScreenTest  : public InProcessAppTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessAppTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile())
-                GTEST_SKIP() << "Xvfb is not installed";
+            if (IsSkipped() || HasFatalFailure())
+                return;
 
-            inProcess.setUp (temp.folder);
+            openNewEdit ("tempo");
 
             if (HasFatalFailure())
                 return;
 
-            auto item = createEditItem (*inProcess.projects.project, "tempo");
-            ASSERT_NE (item, nullptr);
-            tab = inProcess.openEditInNewWindow (item);
-            ASSERT_NE (tab, nullptr);
-            edit = tab->getEdit();
             edit->getViewState().tempoTrackVisible = true;
 
             ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return TempoSequenceSelectableClass::findTempoCurveEditor (*edit) != nullptr; }));
@@ -349,10 +344,7 @@ namespace
         {
             TempoSequenceSelectableClass::onlyInMarkedRegion = false;
             editor = nullptr;
-            edit = nullptr;
-
-            inProcess.tearDown();
-            AppTest::TearDown();
+            InProcessAppTest::TearDown();
         }
 
         TempoSequence& tempo()      { return edit->getTempoSequence(); }
@@ -383,9 +375,6 @@ namespace
             edit->getUndoManager().clearUndoHistory();
         }
 
-        InProcessApp inProcess;
-        juce::Component::SafePointer<EditTab> tab;
-        Edit* edit = nullptr;
         TempoCurveEditor* editor = nullptr;
         juce::String startPoints;
     };

@@ -41,10 +41,9 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
 
     XvfbServer server;
     server.screen = "1600x1000x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    std::unique_ptr<XClient> connection;
+    ASSERT_TRUE (startServerAndConnect (server, temp.folder, connection));
+    auto& x = *connection;
     const auto d = server.displayName;
     const auto str = [] (int v) { return std::to_string (v); };
     const auto click = [&] (juce::Point<int> p)

@@ -34,22 +34,8 @@ namespace
         return b;
     }
 
-    struct AlphaTrackTest  : public SurfacePortsTest
+    struct AlphaTrackTest  : public SimulatedSurfaceTest<AlphaTrackControlSurface>
     {
-        void SetUp() override
-        {
-            SurfacePortsTest::SetUp();
-            sim = std::make_unique<SurfaceSimulator> (ports, std::make_unique<AlphaTrackControlSurface> (surfaceManager()));
-            at = dynamic_cast<AlphaTrackControlSurface*> (sim->driver);
-        }
-
-        void TearDown() override
-        {
-            surfaceManager().setCurrentEdit (nullptr, nullptr);
-            sim.reset();
-            SurfacePortsTest::TearDown();
-        }
-
         AudioTrack& addTrack (const juce::String& name)
         {
             auto* t = edit->insertNewAudioTrack ({}, nullptr);
@@ -64,29 +50,21 @@ namespace
         /** Follows the edit with the bank on the track, answers the identity request. */
         void connect (Track* track)
         {
-            selection.editViewState = &edit->getViewState();
-            surfaceManager().setCurrentEdit (&edit->getViewState(), &selection);
-            TestCallouts::get().currentEdit = edit.get();
+            followEditAndSelection();
             sim->play (identityReply);
 
             if (track != nullptr)
                 sim->controller->changeFaderBank (surfaceManager().mapTrackNumToChannelNum (track->getIndexInEditTrackList()), false);
 
-            at->handleAsyncUpdate();
+            driver->handleAsyncUpdate();
             sim->clear();
-        }
-
-        void press (int note)
-        {
-            sim->play ({ 0x90, note, 0x7f });
-            sim->play ({ 0x90, note, 0x00 });
         }
 
         /** The display image after a redraw. */
         juce::String image()
         {
-            at->handleAsyncUpdate();
-            return juce::String (at->displayCache, 32);
+            driver->handleAsyncUpdate();
+            return juce::String (driver->displayCache, 32);
         }
 
         /** Two display lines as the image holds them. */
@@ -94,19 +72,15 @@ namespace
         {
             return first.paddedRight (' ', 16) + second.paddedRight (' ', 16);
         }
-
-        SelectionManager selection;
-        std::unique_ptr<SurfaceSimulator> sim;
-        AlphaTrackControlSurface* at = nullptr;
     };
 }
 
 //==============================================================================
 TEST_F (AlphaTrackTest, StartUpClearsTheDisplayAndTheIdentityReplySelectsPanMode)
 {
-    ASSERT_NE (at, nullptr);
+    ASSERT_NE (driver, nullptr);
     sim->clear();
-    at->initialiseDevice (true);
+    driver->initialiseDevice (true);
 
     std::vector<Bytes> expected { { 0xf0, 0x00, 0x01, 0x40, 0x20, 0x01, 0x00, 0xf7 },
                                   { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 },
@@ -119,16 +93,16 @@ TEST_F (AlphaTrackTest, StartUpClearsTheDisplayAndTheIdentityReplySelectsPanMode
 
     EXPECT_EQ (sim->take(), expected);
 
-    at->mode = AlphaTrackControlSurface::sendMode;
+    driver->mode = AlphaTrackControlSurface::sendMode;
     sim->play (identityReply);
-    EXPECT_EQ (at->mode, AlphaTrackControlSurface::panMode);
+    EXPECT_EQ (driver->mode, AlphaTrackControlSurface::panMode);
     const auto sent = sim->take();
     EXPECT_NE (std::find (sent.begin(), sent.end(), Bytes { 0x90, 0x2a, 0x7f }), sent.end()) << describe (sent);
 
     // Later replies change nothing.
-    at->mode = AlphaTrackControlSurface::eqMode;
+    driver->mode = AlphaTrackControlSurface::eqMode;
     sim->play (identityReply);
-    EXPECT_EQ (at->mode, AlphaTrackControlSurface::eqMode);
+    EXPECT_EQ (driver->mode, AlphaTrackControlSurface::eqMode);
 }
 
 TEST_F (AlphaTrackTest, TheMotorFaderGetsTenBitPositionsOnlyWhenTheyChange)
@@ -142,7 +116,7 @@ TEST_F (AlphaTrackTest, TheMotorFaderGetsTenBitPositionsOnlyWhenTheyChange)
 
     for (auto& c : cases)
     {
-        at->moveFader (0, c.position);
+        driver->moveFader (0, c.position);
         const auto sent = sim->take();
 
         if (c.wire.empty())
@@ -160,9 +134,9 @@ TEST_F (AlphaTrackTest, TrackNamesKeepTheCharactersTheDisplayShows)
 
     for (auto& c : cases)
     {
-        at->faderBankChanged (c.first, juce::StringArray (juce::String::fromUTF8 (c.name)));
-        EXPECT_EQ (at->trackName, juce::String (c.shown)) << c.name;
-        EXPECT_EQ (at->channel, c.first);
+        driver->faderBankChanged (c.first, juce::StringArray (juce::String::fromUTF8 (c.name)));
+        EXPECT_EQ (driver->trackName, juce::String (c.shown)) << c.name;
+        EXPECT_EQ (driver->channel, c.first);
     }
 }
 
@@ -174,7 +148,7 @@ TEST_F (AlphaTrackTest, ModePagesOnTheDisplay)
 
     // Pan mode: the name, the pan and the marker field.
     volume->panParameter->setParameter (-0.25f, false);
-    at->movePanPot (0, -0.25f);
+    driver->movePanPot (0, -0.25f);
     EXPECT_EQ (image(), lines ("Drums", "25L         mark"));
 
     // The send page without sends, then with one at full level and one silent.
@@ -207,7 +181,7 @@ TEST_F (AlphaTrackTest, ModePagesOnTheDisplay)
 
     // Automation page.
     press (0x4a);
-    at->automationReadModeChanged (true);
+    driver->automationReadModeChanged (true);
     EXPECT_EQ (image(), lines ("read auto  write", " on         off"));
 }
 
@@ -218,21 +192,21 @@ TEST_F (AlphaTrackTest, PluginModeButtonAndShift)
 
     // With shift outside the parameter page the button does nothing.
     press (0x46);
-    ASSERT_TRUE (at->shiftDown);
+    ASSERT_TRUE (driver->shiftDown);
     press (0x2b);
-    EXPECT_EQ (at->mode, AlphaTrackControlSurface::panMode);
+    EXPECT_EQ (driver->mode, AlphaTrackControlSurface::panMode);
     press (0x46);
 
     // The list, then a plug-in's parameters; with shift back to the list.
     press (0x2b);
-    EXPECT_EQ (at->mode, AlphaTrackControlSurface::pluginListMode);
+    EXPECT_EQ (driver->mode, AlphaTrackControlSurface::pluginListMode);
     press (0x20);   // the first plug-in on the track
-    ASSERT_EQ (at->mode, AlphaTrackControlSurface::pluginParameterMode);
-    EXPECT_NE (at->selectedPlugin, nullptr);
+    ASSERT_EQ (driver->mode, AlphaTrackControlSurface::pluginParameterMode);
+    EXPECT_NE (driver->selectedPlugin, nullptr);
     press (0x46);
     press (0x2b);
-    EXPECT_EQ (at->mode, AlphaTrackControlSurface::pluginListMode);
-    EXPECT_EQ (at->selectedPlugin, nullptr);
+    EXPECT_EQ (driver->mode, AlphaTrackControlSurface::pluginListMode);
+    EXPECT_EQ (driver->selectedPlugin, nullptr);
 }
 
 TEST_F (AlphaTrackTest, EncodersMoveTheirParameterByTheTurnOverSeventyFive)
@@ -249,9 +223,9 @@ TEST_F (AlphaTrackTest, EncodersMoveTheirParameterByTheTurnOverSeventyFive)
     EXPECT_NEAR (volume->panParameter->getCurrentValue(), -1.0f + 2.0f * juce::jmax (0.0f, 0.7f - 63.0f / 75.0f), 1.0e-5f);
 
     // The shown parameter goes with timer 2.
-    EXPECT_NE (at->currentParameter, nullptr);
-    at->timerCallback (AlphaTrackControlSurface::parameterTimerId);
-    EXPECT_EQ (at->currentParameter, nullptr);
+    EXPECT_NE (driver->currentParameter, nullptr);
+    driver->timerCallback (AlphaTrackControlSurface::parameterTimerId);
+    EXPECT_EQ (driver->currentParameter, nullptr);
 
     // The fader, unflipped, moves the track's level.
     sim->play ({ 0xe0, 0x70, 0x7f });       // 1023
@@ -276,11 +250,11 @@ TEST_F (AlphaTrackTest, TheStripTapsToMarkersAndDragsToScrub)
     const double width = view.viewRight.get() - view.viewLeft.get();
     const double dragged = 20.0 + 2.0 * 0.02 * width;
     EXPECT_NEAR (view.cursorPosition.get(), dragged, 1.0e-6);
-    EXPECT_TRUE (at->stripMoved);
+    EXPECT_TRUE (driver->stripMoved);
     sim->play ({ 0x90, 0x74, 0x00 });
     EXPECT_NEAR (view.cursorPosition.get(), dragged, 1.0e-6);     // a drag does not jump
-    EXPECT_EQ (at->stripPosition, -1);
-    EXPECT_FALSE (at->stripMoved);
+    EXPECT_EQ (driver->stripPosition, -1);
+    EXPECT_FALSE (driver->stripMoved);
 }
 
 TEST_F (AlphaTrackTest, FunctionKeysTryTheirMappingFirst)
@@ -324,13 +298,13 @@ TEST_F (AlphaTrackTest, AnImageEqualToTheLastSentIsNotSentAgain)
     image();
     sim->clear();
 
-    at->initialiseDevice (true);
+    driver->initialiseDevice (true);
     sim->clear();
-    at->handleAsyncUpdate();
+    driver->handleAsyncUpdate();
     EXPECT_TRUE (sim->take().empty());
 
-    at->faderBankChanged (at->channel, { "Other" });
-    at->handleAsyncUpdate();
+    driver->faderBankChanged (driver->channel, { "Other" });
+    driver->handleAsyncUpdate();
     const auto sent = sim->take();
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ (sent[0].size(), 7u + 32u + 1u);
@@ -348,7 +322,7 @@ TEST_F (AlphaTrackTest, SysExOtherThanTheIdentityReplyIsLoggedAndIgnored)
     {
         const int before = log.getLines().size();
         sim->play (message);
-        EXPECT_FALSE (at->identityReceived);
+        EXPECT_FALSE (driver->identityReceived);
         ASSERT_EQ (log.getLines().size(), before + 1);
         EXPECT_TRUE (log.getLines()[log.getLines().size() - 1].startsWith ("Frontier Design Group AlphaTrack: ignored a SysEx message"));
     }

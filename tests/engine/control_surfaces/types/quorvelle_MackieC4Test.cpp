@@ -66,48 +66,15 @@ namespace
         return juce::String (c4.wantedText[pot / 8][row] + 7 * (pot % 8), 6);
     }
 
-    struct MackieC4Test  : public SurfacePortsTest
+    struct MackieC4Test  : public SimulatedSurfaceTest<MackieC4>
     {
-        void SetUp() override
-        {
-            SurfacePortsTest::SetUp();
-            sim = std::make_unique<SurfaceSimulator> (ports, std::make_unique<MackieC4> (surfaceManager()));
-            c4 = dynamic_cast<MackieC4*> (sim->driver);
-        }
-
-        void TearDown() override
-        {
-            surfaceManager().setCurrentEdit (nullptr, nullptr);
-            sim.reset();
-            SurfacePortsTest::TearDown();
-        }
-
-        AudioTrack& addTrack (const juce::String& name)
-        {
-            auto* t = edit->insertNewAudioTrack ({}, nullptr);
-            t->setName (name);
-
-            if (ExternalController::findFirstFilter<VolumeAndPanFilter> (*t) == nullptr)
-                t->getFilterList()->insertFilter (VolumeAndPanFilter::create(), 0);
-
-            return *t;
-        }
-
         /** Follows the edit, answers the identity request and sends everything waiting. */
         void connect()
         {
-            selection.editViewState = &edit->getViewState();
-            surfaceManager().setCurrentEdit (&edit->getViewState(), &selection);
-            TestCallouts::get().currentEdit = edit.get();
+            followEditAndSelection();
             sim->play (identityReply);
-            c4->handleAsyncUpdate();
+            driver->handleAsyncUpdate();
             sim->clear();
-        }
-
-        void press (int note)
-        {
-            sim->play ({ 0x90, note, 0x7f });
-            sim->play ({ 0x90, note, 0x00 });
         }
 
         /** The display messages among the messages. */
@@ -121,28 +88,24 @@ namespace
 
             return result;
         }
-
-        SelectionManager selection;
-        std::unique_ptr<SurfaceSimulator> sim;
-        MackieC4* c4 = nullptr;
     };
 }
 
 //==============================================================================
 TEST_F (MackieC4Test, ConnectionQueryReinitialisesAndTextWaitsForTheIdentityReply)
 {
-    ASSERT_NE (c4, nullptr);
-    EXPECT_EQ (c4->surfaceName, "Mackie C4");
+    ASSERT_NE (driver, nullptr);
+    EXPECT_EQ (driver->surfaceName, "Mackie C4");
     sim->clear();
 
     // Before the reply, a rotation changes nothing.
     sim->play ({ 0xb0, 0x00, 0x01 });
-    EXPECT_FLOAT_EQ (c4->potValues[0], 0.0f);
+    EXPECT_FLOAT_EQ (driver->potValues[0], 0.0f);
     EXPECT_TRUE (sim->take().empty());
 
     // The device's connection query is handled even so.
     sim->play (connectionQuery());
-    c4->handleAsyncUpdate();
+    driver->handleAsyncUpdate();
     const auto sent = sim->take();
 
     std::vector<Bytes> expected { { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 } };
@@ -164,8 +127,8 @@ TEST_F (MackieC4Test, ConnectionQueryReinitialisesAndTextWaitsForTheIdentityRepl
 
     // The reply lets the waiting text go out: every row of every display, in full.
     sim->play (identityReply);
-    EXPECT_TRUE (c4->identityReceived);
-    c4->handleAsyncUpdate();
+    EXPECT_TRUE (driver->identityReceived);
+    driver->handleAsyncUpdate();
     const auto rows = displayMessages (sim->take());
     ASSERT_EQ (rows.size(), 8u) << describe (rows);
 
@@ -182,7 +145,7 @@ TEST_F (MackieC4Test, ConnectionQueryReinitialisesAndTextWaitsForTheIdentityRepl
 
     // A rotation counts now.
     sim->play ({ 0xb0, 0x00, 0x01 });
-    EXPECT_FLOAT_EQ (c4->potValues[0], 0.025f);
+    EXPECT_FLOAT_EQ (driver->potValues[0], 0.025f);
 }
 
 TEST_F (MackieC4Test, RingsSendOneLitLedForAValueAndOnlyWhenTheStateChanges)
@@ -207,9 +170,9 @@ TEST_F (MackieC4Test, RingsSendOneLitLedForAValueAndOnlyWhenTheStateChanges)
     for (auto& c : cases)
     {
         if (c.light)
-            c4->setPotLight (7, c.value > 0.0f);
+            driver->setPotLight (7, c.value > 0.0f);
         else
-            c4->setPotRing (7, c.value);
+            driver->setPotRing (7, c.value);
 
         const auto sent = sim->take();
 
@@ -220,8 +183,8 @@ TEST_F (MackieC4Test, RingsSendOneLitLedForAValueAndOnlyWhenTheStateChanges)
     }
 
     // Pots past 31 keep their state without a message.
-    c4->setPotRing (35, 0.5f);
-    EXPECT_EQ (c4->potRingStates[35], 6);
+    driver->setPotRing (35, 0.5f);
+    EXPECT_EQ (driver->potRingStates[35], 6);
     EXPECT_TRUE (sim->take().empty());
 }
 
@@ -242,9 +205,9 @@ TEST_F (MackieC4Test, CellsHoldSixCharactersCentredWithASpacer)
 
     for (auto& c : cases)
     {
-        c4->setDisplaySegment (10, 1, juce::String::fromUTF8 (c.text));
-        EXPECT_EQ (cellOf (*c4, 10, 1), juce::String (c.cell)) << c.text;
-        EXPECT_EQ (c4->wantedText[1][1][7 * 2 + 6], ' ') << "the spacer of " << c.text;
+        driver->setDisplaySegment (10, 1, juce::String::fromUTF8 (c.text));
+        EXPECT_EQ (cellOf (*driver, 10, 1), juce::String (c.cell)) << c.text;
+        EXPECT_EQ (driver->wantedText[1][1][7 * 2 + 6], ' ') << "the spacer of " << c.text;
     }
 }
 
@@ -253,26 +216,26 @@ TEST_F (MackieC4Test, OnlyTheChangedSpanOfARowIsSent)
     connect();
 
     // One cell in the upper row of display 1: its three changed columns.
-    c4->setDisplaySegment (9, 0, "Abc");
-    c4->handleAsyncUpdate();
+    driver->setDisplaySegment (9, 0, "Abc");
+    driver->handleAsyncUpdate();
     EXPECT_EQ (sim->take(), (std::vector<Bytes> { { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x31, 9, 'A', 'b', 'c', 0xf7 } }));
-    EXPECT_EQ (juce::String (c4->sentText[1][0], 14), juce::String ("         Abc  "));
+    EXPECT_EQ (juce::String (driver->sentText[1][0], 14), juce::String ("         Abc  "));
 
     // A change in column 0 of a lower row goes to offset 56.
-    c4->wantedText[3][1][0] = 'Q';
-    c4->handleAsyncUpdate();
+    driver->wantedText[3][1][0] = 'Q';
+    driver->handleAsyncUpdate();
     EXPECT_EQ (sim->take(), (std::vector<Bytes> { { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x33, 56, 'Q', 0xf7 } }));
 
     // Column 55 is kept but never sent.
-    c4->wantedText[2][0][55] = 'Z';
-    c4->handleAsyncUpdate();
+    driver->wantedText[2][0][55] = 'Z';
+    driver->handleAsyncUpdate();
     EXPECT_TRUE (sim->take().empty());
-    EXPECT_EQ (c4->sentText[2][0][55], 'Z');
+    EXPECT_EQ (driver->sentText[2][0][55], 'Z');
 
     // Two changes far apart are one span, from the first to the last.
-    c4->setDisplaySegment (16, 0, "L");
-    c4->setDisplaySegment (18, 0, "R");
-    c4->handleAsyncUpdate();
+    driver->setDisplaySegment (16, 0, "L");
+    driver->setDisplaySegment (18, 0, "R");
+    driver->handleAsyncUpdate();
     const auto sent = sim->take();
     ASSERT_EQ (sent.size(), 1u) << describe (sent);
     EXPECT_EQ (sent[0][6], 3);                      // "   L   " puts L in column 3
@@ -287,27 +250,27 @@ TEST_F (MackieC4Test, MixerModeMovesLevelsAndPansAndShowsMeters)
     connect();
 
     press (0x06);
-    ASSERT_EQ (c4->mode, MackieC4::Mode::mixer);
-    EXPECT_EQ (c4->numChannels, 16);
-    c4->handleAsyncUpdate();
+    ASSERT_EQ (driver->mode, MackieC4::Mode::mixer);
+    EXPECT_EQ (driver->numChannels, 16);
+    driver->handleAsyncUpdate();
     const auto sent = sim->take();
 
     // The mode light, the meters on, the names and the separators.
     EXPECT_NE (std::find (sent.begin(), sent.end(), Bytes { 0x90, 0x06, 0x7f }), sent.end()) << describe (sent);
     EXPECT_NE (std::find (sent.begin(), sent.end(), Bytes { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x20, 0x01, 0x02, 0xf7 }), sent.end());
     const int kickPot = 2 * surfaceManager().mapTrackNumToChannelNum (first.getIndexInEditTrackList());
-    EXPECT_EQ (cellOf (*c4, kickPot, 1), juce::String (" Kick "));
-    EXPECT_EQ (cellOf (*c4, kickPot, 0), juce::String (" Level"));
-    EXPECT_EQ (cellOf (*c4, kickPot + 1, 0), juce::String ("  Pan "));
+    EXPECT_EQ (cellOf (*driver, kickPot, 1), juce::String (" Kick "));
+    EXPECT_EQ (cellOf (*driver, kickPot, 0), juce::String (" Level"));
+    EXPECT_EQ (cellOf (*driver, kickPot + 1, 0), juce::String ("  Pan "));
 
     for (int d = 0; d < 4; ++d)
         for (int r = 0; r < 2; ++r)
             for (int column : { 13, 27, 41 })
-                EXPECT_EQ (c4->sentText[d][r][column], '|') << d << r << column;
+                EXPECT_EQ (driver->sentText[d][r][column], '|') << d << r << column;
 
     auto* thirdVolume = ExternalController::findFirstFilter<VolumeAndPanFilter> (third);
     const int channel = surfaceManager().mapTrackNumToChannelNum (third.getIndexInEditTrackList())
-                          - c4->owner->channelStart;
+                          - driver->owner->channelStart;
     ASSERT_GE (channel, 0);
     const int panPot = 2 * channel + 1;
 
@@ -325,7 +288,7 @@ TEST_F (MackieC4Test, MixerModeMovesLevelsAndPansAndShowsMeters)
 
     for (auto& c : cases)
     {
-        c4->potValues[panPot] = c.start;
+        driver->potValues[panPot] = c.start;
         sim->play ({ 0xb0, panPot, c.value });
         EXPECT_NEAR (thirdVolume->panParameter->getCurrentValue(), c.pan, 1.0e-5f) << c.start << " " << c.value;
     }
@@ -339,16 +302,16 @@ TEST_F (MackieC4Test, MixerModeMovesLevelsAndPansAndShowsMeters)
 
     // Turning the level pot moves the fader.
     auto* firstVolume = ExternalController::findFirstFilter<VolumeAndPanFilter> (first);
-    const int firstChannel = surfaceManager().mapTrackNumToChannelNum (first.getIndexInEditTrackList()) - c4->owner->channelStart;
-    c4->potValues[2 * firstChannel] = 0.5f;
+    const int firstChannel = surfaceManager().mapTrackNumToChannelNum (first.getIndexInEditTrackList()) - driver->owner->channelStart;
+    driver->potValues[2 * firstChannel] = 0.5f;
     sim->play ({ 0xb0, 2 * firstChannel, 0x04 });
     EXPECT_FLOAT_EQ (firstVolume->volumeParameter->getCurrentValue(), 0.6f);
 
     // Levels reach the LCD meters of the pan pots.
     sim->clear();
-    c4->channelLevelChanged (5, 1.0f);
-    c4->channelLevelChanged (0, 0.5f);
-    c4->channelLevelChanged (40, 1.0f);     // past the last pot
+    driver->channelLevelChanged (5, 1.0f);
+    driver->channelLevelChanged (0, 0.5f);
+    driver->channelLevelChanged (40, 1.0f);     // past the last pot
     EXPECT_EQ (sim->take(), (std::vector<Bytes> { { 0xd1, 0x3c }, { 0xd0, 0x16 } }));
 }
 
@@ -361,25 +324,25 @@ TEST_F (MackieC4Test, PluginParametersTurnAndStepFromTheirPots)
     connect();
 
     // Track select: push the track's pot, then the plug-in's pot.
-    ASSERT_EQ (c4->mode, MackieC4::Mode::trackSelect);
+    ASSERT_EQ (driver->mode, MackieC4::Mode::trackSelect);
     const int channel = surfaceManager().mapTrackNumToChannelNum (track.getIndexInEditTrackList());
     sim->play ({ 0x90, 0x20 + channel, 0x7f });
-    ASSERT_EQ (c4->mode, MackieC4::Mode::pluginSelect);
+    ASSERT_EQ (driver->mode, MackieC4::Mode::pluginSelect);
 
     const int index = track.getFilterList()->getFilters().indexOf (knobs);
     sim->play ({ 0x90, 0x20 + index, 0x7f });
-    ASSERT_EQ (c4->mode, MackieC4::Mode::pluginParameters);
-    ASSERT_TRUE (pumpUntil ([&] { return c4->owner->shownPlugin == knobs; }, 3000));
+    ASSERT_EQ (driver->mode, MackieC4::Mode::pluginParameters);
+    ASSERT_TRUE (pumpUntil ([&] { return driver->owner->shownPlugin == knobs; }, 3000));
 
     // Slots: the track's name, the plug-in's name, then Cutoff, Mode and Drive.
-    ASSERT_EQ (c4->owner->parameters.size(), 5);
-    c4->handleAsyncUpdate();
-    EXPECT_EQ (cellOf (*c4, 2, 0), juce::String ("Cutoff"));
-    EXPECT_EQ (c4->sentText[0][0][13], '|');      // after the two name entries
+    ASSERT_EQ (driver->owner->parameters.size(), 5);
+    driver->handleAsyncUpdate();
+    EXPECT_EQ (cellOf (*driver, 2, 0), juce::String ("Cutoff"));
+    EXPECT_EQ (driver->sentText[0][0][13], '|');      // after the two name entries
 
     knobs->drive->setParameter (0.5f, false);
-    c4->owner->updateParameters();
-    ASSERT_FLOAT_EQ (c4->potValues[4], 0.5f);
+    driver->owner->updateParameters();
+    ASSERT_FLOAT_EQ (driver->potValues[4], 0.5f);
 
     struct Turn { int value; float drive; };
     const Turn turns[] = { { 0x01, 0.525f }, { 0x41, 0.5f }, { 0x4f, 0.125f }, { 0x4f, 0.0f }, { 0x0f, 0.375f },
@@ -407,7 +370,7 @@ TEST_F (MackieC4Test, PluginParametersTurnAndStepFromTheirPots)
     transport().recording = true;
     sim->play ({ 0xb0, 0x04, 0x41 });
     EXPECT_FLOAT_EQ (knobs->drive->getCurrentValue(), 1.0f);
-    EXPECT_FLOAT_EQ (c4->potValues[4], 0.975f);
+    EXPECT_FLOAT_EQ (driver->potValues[4], 0.975f);
     transport().recording = false;
     transport().safeRecording = false;
 }
@@ -415,7 +378,7 @@ TEST_F (MackieC4Test, PluginParametersTurnAndStepFromTheirPots)
 TEST_F (MackieC4Test, LockButtonFollowsTheLockProtocol)
 {
     connect();
-    c4->mode = MackieC4::Mode::pluginParameters;
+    driver->mode = MackieC4::Mode::pluginParameters;
 
     struct Case { bool locked, pending; bool lockedAfter, pendingAfter; };
     const Case cases[] =
@@ -427,30 +390,30 @@ TEST_F (MackieC4Test, LockButtonFollowsTheLockProtocol)
 
     for (auto& c : cases)
     {
-        c4->pluginLocked = c.locked;
-        c4->relockPending = c.pending;
+        driver->pluginLocked = c.locked;
+        driver->relockPending = c.pending;
         sim->clear();
         press (0x03);
-        EXPECT_EQ (c4->pluginLocked, c.lockedAfter);
-        EXPECT_EQ (c4->relockPending, c.pendingAfter);
+        EXPECT_EQ (driver->pluginLocked, c.lockedAfter);
+        EXPECT_EQ (driver->relockPending, c.pendingAfter);
         const auto sent = sim->take();
         const Bytes light { 0x90, 0x03, c.lockedAfter ? 0x7f : 0x00 };
         EXPECT_NE (std::find (sent.begin(), sent.end(), light), sent.end()) << describe (sent);
     }
 
     // Leaving the parameters turns a lock into a pending relock.
-    c4->pluginLocked = true;
+    driver->pluginLocked = true;
     press (0x0d);
-    EXPECT_EQ (c4->mode, MackieC4::Mode::pluginSelect);
-    EXPECT_FALSE (c4->pluginLocked);
-    EXPECT_TRUE (c4->relockPending);
-    EXPECT_TRUE (c4->mayFollowPluginSelection());
+    EXPECT_EQ (driver->mode, MackieC4::Mode::pluginSelect);
+    EXPECT_FALSE (driver->pluginLocked);
+    EXPECT_TRUE (driver->relockPending);
+    EXPECT_TRUE (driver->mayFollowPluginSelection());
 
     // The wrapper's switch to a new plug-in locks again.
-    c4->pluginSelectionChanged();
-    EXPECT_EQ (c4->mode, MackieC4::Mode::pluginParameters);
-    EXPECT_TRUE (c4->pluginLocked);
-    EXPECT_FALSE (c4->relockPending);
+    driver->pluginSelectionChanged();
+    EXPECT_EQ (driver->mode, MackieC4::Mode::pluginParameters);
+    EXPECT_TRUE (driver->pluginLocked);
+    EXPECT_FALSE (driver->relockPending);
 }
 
 TEST_F (MackieC4Test, TrackSelectOffsetsStopAtTheLastFullPage)
@@ -467,10 +430,10 @@ TEST_F (MackieC4Test, TrackSelectOffsetsStopAtTheLastFullPage)
             edit->deleteTrack (edit->getTracksOfType<AudioTrack>().getLast());
 
         connect();
-        c4->mode = MackieC4::Mode::trackSelect;
-        c4->trackOffset = c.offset;
+        driver->mode = MackieC4::Mode::trackSelect;
+        driver->trackOffset = c.offset;
         press (c.button);
-        EXPECT_EQ (c4->trackOffset, c.expected) << c.tracks << " tracks from " << c.offset;
+        EXPECT_EQ (driver->trackOffset, c.expected) << c.tracks << " tracks from " << c.offset;
     }
 }
 
@@ -480,22 +443,22 @@ TEST_F (MackieC4Test, AuxSendModeMovesTheLitBusPot)
     connect();
 
     press (0x07);
-    ASSERT_EQ (c4->mode, MackieC4::Mode::auxSends);
-    EXPECT_EQ (c4->numChannels, 24);
-    EXPECT_EQ (c4->potRingStates[0], 12);    // bus 1 is the aux bank
-    c4->handleAsyncUpdate();
-    EXPECT_EQ (cellOf (*c4, 0, 0), juce::String ("Bus #1"));
+    ASSERT_EQ (driver->mode, MackieC4::Mode::auxSends);
+    EXPECT_EQ (driver->numChannels, 24);
+    EXPECT_EQ (driver->potRingStates[0], 12);    // bus 1 is the aux bank
+    driver->handleAsyncUpdate();
+    EXPECT_EQ (cellOf (*driver, 0, 0), juce::String ("Bus #1"));
     sim->clear();
 
     // Turning a bus pot only keeps its value.
     sim->play ({ 0xb0, 0x03, 0x02 });
-    EXPECT_FLOAT_EQ (c4->potValues[3], 0.05f);
+    EXPECT_FLOAT_EQ (driver->potValues[3], 0.05f);
     EXPECT_TRUE (sim->take().empty());
 
     // Pushing it makes that bus the aux bank: the old bus goes dark, the new one lights.
     sim->play ({ 0x90, 0x23, 0x7f });
-    EXPECT_EQ (c4->owner->auxBank, 3);
-    EXPECT_EQ (c4->auxBankPot, 3);
+    EXPECT_EQ (driver->owner->auxBank, 3);
+    EXPECT_EQ (driver->auxBankPot, 3);
     const auto sent = sim->take();
     ASSERT_GE (sent.size(), 2u) << describe (sent);
     EXPECT_EQ (sent[0], (Bytes { 0xb0, 0x20, 0x00 }));
@@ -507,10 +470,10 @@ TEST_F (MackieC4Test, FunctionPageRunsItsActionsAndHoldsTheWindKeys)
     connect();
     auto& view = edit->getViewState();
     press (0x08);
-    ASSERT_EQ (c4->mode, MackieC4::Mode::functions);
-    c4->handleAsyncUpdate();
-    EXPECT_EQ (cellOf (*c4, 3, 0), juce::String ("  Fit "));
-    EXPECT_EQ (cellOf (*c4, 3, 1), juce::String ("Tracks"));
+    ASSERT_EQ (driver->mode, MackieC4::Mode::functions);
+    driver->handleAsyncUpdate();
+    EXPECT_EQ (cellOf (*driver, 3, 0), juce::String ("  Fit "));
+    EXPECT_EQ (cellOf (*driver, 3, 1), juce::String ("Tracks"));
 
     // Holding pot 28 rewinds until it is let go.
     sim->play ({ 0x90, 0x3c, 0x7f });
@@ -523,9 +486,9 @@ TEST_F (MackieC4Test, FunctionPageRunsItsActionsAndHoldsTheWindKeys)
     press (0x20 + 11);
     EXPECT_NE (view.loopPlayback.get(), loopBefore);
     EXPECT_NE (view.snapToTimecode.get(), snapBefore);
-    c4->updateFunctionLights();
-    EXPECT_EQ (c4->potRingStates[8], view.loopPlayback.get() ? 12 : 0);
-    EXPECT_EQ (c4->potRingStates[11], view.snapToTimecode.get() ? 12 : 0);
+    driver->updateFunctionLights();
+    EXPECT_EQ (driver->potRingStates[8], view.loopPlayback.get() ? 12 : 0);
+    EXPECT_EQ (driver->potRingStates[11], view.snapToTimecode.get() ? 12 : 0);
 
     const bool bigMeters = TestEditWindow::bigInputMetersShown;
     press (0x20 + 5);
@@ -559,7 +522,7 @@ TEST_F (MackieC4Test, SysExThatIsCutShortTooLongOrForAnotherDeviceIsLoggedAndIgn
     {
         const int before = log.getLines().size();
         sim->play (message);
-        EXPECT_FALSE (c4->identityReceived) << describe ({ message });
+        EXPECT_FALSE (driver->identityReceived) << describe ({ message });
         EXPECT_TRUE (sim->take().empty()) << describe ({ message });
         ASSERT_EQ (log.getLines().size(), before + 1) << describe ({ message });
         EXPECT_TRUE (log.getLines()[log.getLines().size() - 1].startsWith ("Mackie C4: ignored a SysEx message of "
@@ -593,7 +556,7 @@ TEST_F (MackieC4Test, ADeviceThatDisappearsWhilePlayingIsReportedAndPlaybackGoes
     EXPECT_TRUE (log.contains ("Mackie C4")) << log.getLines().joinIntoString ("\n");
 
     // What still reaches the driver changes the edit no more than a stray message would.
-    c4->acceptMidiMessage (juce::MidiMessage (0xb0, 0x00, 0x01));
+    driver->acceptMidiMessage (juce::MidiMessage (0xb0, 0x00, 0x01));
     EXPECT_TRUE (transport().playing);
     transport().stop (false, false, false, false);
 }

@@ -5,6 +5,7 @@
 
 #include "../../quorvelle_PlaybackContextTestHelpers.h"
 #include "../../quorvelle_DeviceTestHelpers.h"
+#include "../../quorvelle_JackMidiFeed.h"
 #include "quorvelle_JackServer.h"
 #include "quorvelle_MackieDeskSimulator.h"
 #include "../quorvelle_TestControlSurface.h"
@@ -24,66 +25,6 @@ using namespace quorvelle_test;
 
 namespace
 {
-    /** The box's side: a JACK client with one MIDI output; each queued message goes out
-        in the next cycle.
-    */
-    struct JackBox
-    {
-        explicit JackBox (JackLibrary& l) : lib (l)
-        {
-            client = lib.clientOpen ("qvmackie", JackNoStartServer, nullptr);
-
-            if (client == nullptr)
-                return;
-
-            port = lib.portRegister (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-            lib.setProcessCallback (client, &JackBox::process, this);
-            active = port != nullptr && lib.activate (client) == 0;
-        }
-
-        ~JackBox()
-        {
-            if (client != nullptr)
-            {
-                if (active)
-                    lib.deactivate (client);
-
-                lib.clientClose (client);
-            }
-        }
-
-        void send (std::vector<juce::uint8> bytes)
-        {
-            const juce::SpinLock::ScopedLockType sl (lock);
-            queued.push_back (std::move (bytes));
-        }
-
-        static int process (jack_nframes_t n, void* arg)
-        {
-            auto& self = *static_cast<JackBox*> (arg);
-            auto* buffer = self.lib.portGetBuffer (self.port, n);
-            self.lib.midiClearBuffer (buffer);
-            const juce::SpinLock::ScopedTryLockType sl (self.lock);
-
-            if (sl.isLocked())
-            {
-                for (auto& m : self.queued)
-                    self.lib.midiEventWrite (buffer, 0, m.data(), m.size());
-
-                self.queued.clear();
-            }
-
-            return 0;
-        }
-
-        JackLibrary& lib;
-        jack_client_t* client = nullptr;
-        jack_port_t* port = nullptr;
-        bool active = false;
-        juce::SpinLock lock;
-        std::vector<std::vector<juce::uint8>> queued;
-    };
-
     /** Inputs from the JACK server, outputs in memory. */
     struct JackInputsMemoryOutputs  : public FakeMidiPorts
     {
@@ -108,7 +49,7 @@ TEST_F (PlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheFader
     JackServer server;
     ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
 
-    JackBox jackBox (lib);
+    PlayingClient jackBox (lib, "qvmackie");
     ASSERT_TRUE (jackBox.active) << "the box's client did not start";
 
     // The server lists a new client's port in its own time.
@@ -166,7 +107,7 @@ TEST_F (PlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheFader
     box.forget();
 
     // The fader to the top: the track's volume follows and the same bytes come back at once.
-    jackBox.send ({ 0xe0, 0x00, 0x7f });
+    ASSERT_TRUE (jackBox.send ({ 0xe0, 0x00, 0x7f }));
     ASSERT_TRUE (waitFor ([&] { return volume->volume.get() == 1.0f; })) << "the fader move did not arrive";
     // The echo comes before the fader's update from the edit.
     ASSERT_TRUE (waitFor ([&] { return box.receivedHex().contains ("E0 7F 7F"); }));
@@ -175,7 +116,7 @@ TEST_F (PlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheFader
     EXPECT_LT (sent.indexOf ("E0 00 7F"), sent.indexOf ("E0 7F 7F"));
 
     // The mute button of strip 0 comes back lit once the edit has muted the track.
-    jackBox.send ({ 0x90, 0x10, 0x7f });
+    ASSERT_TRUE (jackBox.send ({ 0x90, 0x10, 0x7f }));
     ASSERT_TRUE (waitFor ([&] { return track->isMuted (false); }));
     ScopedTestSurfaces::manager().updateMuteSoloLights (false);
     box.collect();

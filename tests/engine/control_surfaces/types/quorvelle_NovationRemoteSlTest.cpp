@@ -62,49 +62,18 @@ namespace
         return b;
     }
 
-    struct NovationRemoteSlTest  : public SurfacePortsTest
+    struct NovationRemoteSlTest  : public SimulatedSurfaceTest<NovationRemoteSl>
     {
-        void SetUp() override
-        {
-            SurfacePortsTest::SetUp();
-            sim = std::make_unique<SurfaceSimulator> (ports, std::make_unique<NovationRemoteSl> (surfaceManager()));
-            sl = dynamic_cast<NovationRemoteSl*> (sim->driver);
-        }
-
-        void TearDown() override
-        {
-            surfaceManager().setCurrentEdit (nullptr, nullptr);
-            sim.reset();
-            SurfacePortsTest::TearDown();
-        }
-
-        AudioTrack& addTrack (const juce::String& name)
-        {
-            auto* t = edit->insertNewAudioTrack ({}, nullptr);
-            t->setName (name);
-
-            if (ExternalController::findFirstFilter<VolumeAndPanFilter> (*t) == nullptr)
-                t->getFilterList()->insertFilter (VolumeAndPanFilter::create(), 0);
-
-            return *t;
-        }
-
         void follow()
         {
-            selection.editViewState = &edit->getViewState();
-            surfaceManager().setCurrentEdit (&edit->getViewState(), &selection);
-            TestCallouts::get().currentEdit = edit.get();
+            followEditAndSelection();
             sim->controller->updateDeviceState();
-            sl->handleAsyncUpdate();
+            driver->handleAsyncUpdate();
             sim->clear();
         }
 
         void control (int number, int value)    { sim->play ({ 0xb0, number, value }); }
         void press (int number)                 { control (number, 1); control (number, 0); }
-
-        SelectionManager selection;
-        std::unique_ptr<SurfaceSimulator> sim;
-        NovationRemoteSl* sl = nullptr;
     };
 }
 
@@ -127,9 +96,9 @@ TEST (NovationRemoteSlCells, CellsAreNineCharactersCentredOrCut)
 
 TEST_F (NovationRemoteSlTest, StartUpAnnouncesTheHostClearsTheDisplaysAndLights)
 {
-    ASSERT_NE (sl, nullptr);
+    ASSERT_NE (driver, nullptr);
     sim->clear();
-    sl->initialiseDevice (true);
+    driver->initialiseDevice (true);
 
     std::vector<Bytes> expected
     {
@@ -146,7 +115,7 @@ TEST_F (NovationRemoteSlTest, StartUpAnnouncesTheHostClearsTheDisplaysAndLights)
     expected.push_back ({ 0xb0, 0x55, 0x01 });
     EXPECT_EQ (sim->take(), expected) << describe (sim->take());
 
-    sl->shutDownDevice();
+    driver->shutDownDevice();
     const auto down = sim->take();
     ASSERT_FALSE (down.empty());
     EXPECT_EQ (down.back(), sysex ({ 0x03, 0x03, 0x20, 0x02, 0x03, 0x00, 0x01, 0x00 }));
@@ -163,17 +132,17 @@ TEST_F (NovationRemoteSlTest, LinesShowLevelsPansAndSendOnlyTheChangedSpan)
     ASSERT_TRUE (juce::isPositiveAndBelow (kickChannel, 8) && juce::isPositiveAndBelow (bassChannel, 8));
 
     // Levels: silence and 0 dB.
-    sl->moveFader (kickChannel, 0.0f);
-    sl->moveFader (bassChannel, 0.7408182f);
-    sl->handleAsyncUpdate();
-    EXPECT_EQ (sl->sentLines[4].substring (9 * kickChannel, 9 * kickChannel + 9), juce::String ("-100.00 d"));
-    EXPECT_EQ (sl->sentLines[4].substring (9 * bassChannel, 9 * bassChannel + 9), juce::String (" 0.00 db "));
-    EXPECT_EQ (sl->sentLines[2].substring (9 * kickChannel, 9 * kickChannel + 9), juce::String ("  Kick   "));
+    driver->moveFader (kickChannel, 0.0f);
+    driver->moveFader (bassChannel, 0.7408182f);
+    driver->handleAsyncUpdate();
+    EXPECT_EQ (driver->sentLines[4].substring (9 * kickChannel, 9 * kickChannel + 9), juce::String ("-100.00 d"));
+    EXPECT_EQ (driver->sentLines[4].substring (9 * bassChannel, 9 * bassChannel + 9), juce::String (" 0.00 db "));
+    EXPECT_EQ (driver->sentLines[2].substring (9 * kickChannel, 9 * kickChannel + 9), juce::String ("  Kick   "));
     sim->clear();
 
     // One level changes: one message, from the first changed character to the last.
-    sl->moveFader (bassChannel, 0.5f);      // -7.86 dB
-    sl->handleAsyncUpdate();
+    driver->moveFader (bassChannel, 0.5f);      // -7.86 dB
+    driver->handleAsyncUpdate();
     const auto sent = sim->take();
     const auto expectedCell = NovationRemoteSl::formatCell ("-7.86 db");
     ASSERT_EQ (sent.size(), 1u) << describe (sent);
@@ -191,12 +160,12 @@ TEST_F (NovationRemoteSlTest, LinesShowLevelsPansAndSendOnlyTheChangedSpan)
 
     // Pans, after the pans key.
     press (0x55);
-    EXPECT_EQ (sl->rightMode, NovationRemoteSl::RightMode::pans);
-    sl->movePanPot (kickChannel, -0.5f);
-    sl->movePanPot (bassChannel, 0.0f);
-    sl->handleAsyncUpdate();
-    EXPECT_EQ (sl->sentLines[4].substring (9 * kickChannel, 9 * kickChannel + 9), juce::String (" 0.50 L  "));
-    EXPECT_EQ (sl->sentLines[4].substring (9 * bassChannel, 9 * bassChannel + 9), juce::String (" 0.00 C  "));
+    EXPECT_EQ (driver->rightMode, NovationRemoteSl::RightMode::pans);
+    driver->movePanPot (kickChannel, -0.5f);
+    driver->movePanPot (bassChannel, 0.0f);
+    driver->handleAsyncUpdate();
+    EXPECT_EQ (driver->sentLines[4].substring (9 * kickChannel, 9 * kickChannel + 9), juce::String (" 0.50 L  "));
+    EXPECT_EQ (driver->sentLines[4].substring (9 * bassChannel, 9 * bassChannel + 9), juce::String (" 0.00 C  "));
 }
 
 TEST_F (NovationRemoteSlTest, TheOnlineReportRedrawsEveryLineInFullAndOfflineStopsHandling)
@@ -209,7 +178,7 @@ TEST_F (NovationRemoteSlTest, TheOnlineReportRedrawsEveryLineInFullAndOfflineSto
     offline[11] = 0x00;
 
     sim->play (online);
-    sl->handleAsyncUpdate();
+    driver->handleAsyncUpdate();
     const auto sent = sim->take();
     ASSERT_EQ (sent.size(), 4u) << describe (sent);
 
@@ -221,12 +190,12 @@ TEST_F (NovationRemoteSlTest, TheOnlineReportRedrawsEveryLineInFullAndOfflineSto
 
     // Offline: controls do nothing until the device is back.
     sim->play (offline);
-    EXPECT_FALSE (sl->online);
+    EXPECT_FALSE (driver->online);
     control (0x55, 1);
-    EXPECT_EQ (sl->rightMode, NovationRemoteSl::RightMode::levels);
+    EXPECT_EQ (driver->rightMode, NovationRemoteSl::RightMode::levels);
     sim->play (online);
     control (0x55, 1);
-    EXPECT_EQ (sl->rightMode, NovationRemoteSl::RightMode::pans);
+    EXPECT_EQ (driver->rightMode, NovationRemoteSl::RightMode::pans);
 }
 
 TEST_F (NovationRemoteSlTest, ParameterControlsMoveTheirSlotsParameters)
@@ -240,11 +209,11 @@ TEST_F (NovationRemoteSlTest, ParameterControlsMoveTheirSlotsParameters)
     // Choose the track, then the plug-in, with the select buttons.
     const int channel = surfaceManager().mapTrackNumToChannelNum (track.getIndexInEditTrackList());
     press (0x18 + channel);
-    ASSERT_EQ (sl->leftMode, NovationRemoteSl::LeftMode::plugins);
+    ASSERT_EQ (driver->leftMode, NovationRemoteSl::LeftMode::plugins);
     const int index = track.getFilterList()->getFilters().indexOf (twelve);
     ASSERT_LT (index, 8);
     press (0x18 + index);
-    ASSERT_EQ (sl->leftMode, NovationRemoteSl::LeftMode::encoderParameters);
+    ASSERT_EQ (driver->leftMode, NovationRemoteSl::LeftMode::encoderParameters);
     ASSERT_TRUE (pumpUntil ([&] { return sim->controller->shownPlugin == twelve; }, 3000));
     ASSERT_EQ (sim->controller->parameters.size(), 14);   // two names and twelve parameters
 
@@ -258,23 +227,23 @@ TEST_F (NovationRemoteSlTest, ParameterControlsMoveTheirSlotsParameters)
 
     // Slot 0 shows the track's name: it has a label but no parameter.
     control (0x00, 70);
-    EXPECT_NEAR (sl->parameterSlots[0].value, 0.04f, 1.0e-5f);
+    EXPECT_NEAR (driver->parameterSlots[0].value, 0.04f, 1.0e-5f);
 
     // An absolute control goes to the other page and sets entry 10 (P9) to its range end.
     control (0x0a, 127);
-    EXPECT_EQ (sl->leftMode, NovationRemoteSl::LeftMode::controlParameters);
+    EXPECT_EQ (driver->leftMode, NovationRemoteSl::LeftMode::controlParameters);
     EXPECT_FLOAT_EQ (twelve->params[8]->getCurrentValue(), 10.0f);
 
     // A relative control brings the first page back.
     control (0x04, 64);
-    EXPECT_EQ (sl->leftMode, NovationRemoteSl::LeftMode::encoderParameters);
+    EXPECT_EQ (driver->leftMode, NovationRemoteSl::LeftMode::encoderParameters);
 
     // An empty slot label lets the relative control do nothing.
-    sl->parameterSlots[5] = {};
+    driver->parameterSlots[5] = {};
     const float before = twelve->params[3]->getCurrentValue();
     control (0x05, 100);
     EXPECT_FLOAT_EQ (twelve->params[3]->getCurrentValue(), before);
-    EXPECT_FLOAT_EQ (sl->parameterSlots[5].value, 0.0f);
+    EXPECT_FLOAT_EQ (driver->parameterSlots[5].value, 0.0f);
 }
 
 TEST_F (NovationRemoteSlTest, MixerControlsSetLevelsAndPansOfTheBank)
@@ -299,18 +268,18 @@ TEST_F (NovationRemoteSlTest, MixerControlsSetLevelsAndPansOfTheBank)
 
     // In the mutes page, a level control goes back to levels first, then moves the fader.
     press (0x56);
-    ASSERT_EQ (sl->rightMode, NovationRemoteSl::RightMode::mutes);
+    ASSERT_EQ (driver->rightMode, NovationRemoteSl::RightMode::mutes);
     control (0x10 + channel, 127);
-    EXPECT_EQ (sl->rightMode, NovationRemoteSl::RightMode::levels);
+    EXPECT_EQ (driver->rightMode, NovationRemoteSl::RightMode::levels);
     EXPECT_FLOAT_EQ (volume->volumeParameter->getCurrentValue(), 1.0f);
 
     // Mute buttons mute; the page follows them.
     press (0x28 + channel);
     EXPECT_TRUE (third->isMuted (false));
-    EXPECT_EQ (sl->rightMode, NovationRemoteSl::RightMode::mutes);
+    EXPECT_EQ (driver->rightMode, NovationRemoteSl::RightMode::mutes);
     press (0x30 + channel);
     EXPECT_TRUE (third->isSolo (false));
-    EXPECT_EQ (sl->rightMode, NovationRemoteSl::RightMode::solos);
+    EXPECT_EQ (driver->rightMode, NovationRemoteSl::RightMode::solos);
 }
 
 TEST_F (NovationRemoteSlTest, NextEightStopsAtTheLastFullPageOfTracks)
@@ -324,12 +293,12 @@ TEST_F (NovationRemoteSlTest, NextEightStopsAtTheLastFullPageOfTracks)
             edit->insertNewAudioTrack ({}, nullptr);
 
         follow();
-        sl->setLeftMode (NovationRemoteSl::LeftMode::tracks);
+        driver->setLeftMode (NovationRemoteSl::LeftMode::tracks);
 
         for (auto expected : c.offsets)
         {
             press (0x59);
-            EXPECT_EQ (sl->trackOffset, expected) << c.tracks << " tracks";
+            EXPECT_EQ (driver->trackOffset, expected) << c.tracks << " tracks";
         }
     }
 }
@@ -357,13 +326,13 @@ TEST_F (NovationRemoteSlTest, OnlyItsOwnControllersAndSysExAreClaimed)
     const int refused[] = { 0x20, 0x24, 0x38, 0x47, 0x4e, 0x4f, 0x52, 0x5c, 0x5d, 0x60, 0x7f };
 
     for (auto c : claimed)
-        EXPECT_TRUE (sl->wantsMessage (juce::MidiMessage::controllerEvent (3, c, 1))) << c;
+        EXPECT_TRUE (driver->wantsMessage (juce::MidiMessage::controllerEvent (3, c, 1))) << c;
 
     for (auto c : refused)
-        EXPECT_FALSE (sl->wantsMessage (juce::MidiMessage::controllerEvent (1, c, 1))) << c;
+        EXPECT_FALSE (driver->wantsMessage (juce::MidiMessage::controllerEvent (1, c, 1))) << c;
 
-    EXPECT_FALSE (sl->wantsMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
-    EXPECT_TRUE (sl->wantsMessage (juce::MidiMessage::createSysExMessage ("\x01\x02", 2)));
+    EXPECT_FALSE (driver->wantsMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
+    EXPECT_TRUE (driver->wantsMessage (juce::MidiMessage::createSysExMessage ("\x01\x02", 2)));
 
     // A refused message is not queued for the driver.
     EXPECT_FALSE (sim->controller->offerMidiMessage (juce::MidiMessage::controllerEvent (1, 0x60, 1)));
@@ -387,7 +356,7 @@ TEST_F (NovationRemoteSlTest, SysExOtherThanTheOnlineReportIsLoggedAndIgnored)
     {
         const int before = log.getLines().size();
         sim->play (message);
-        sl->handleAsyncUpdate();
+        driver->handleAsyncUpdate();
         EXPECT_TRUE (sim->take().empty()) << describe ({ message });
         ASSERT_EQ (log.getLines().size(), before + 1);
         EXPECT_TRUE (log.getLines()[log.getLines().size() - 1].startsWith ("Novation ReMOTE SL: ignored a SysEx message of "));
@@ -410,7 +379,7 @@ TEST_F (NovationRemoteSlTest, AnExternalPluginKeepsItsFirstSixSlotsForNames)
 
     // The track, then the plug-in, with the select buttons.
     press (0x18 + surfaceManager().mapTrackNumToChannelNum (track.getIndexInEditTrackList()));
-    ASSERT_EQ (sl->leftMode, NovationRemoteSl::LeftMode::plugins);
+    ASSERT_EQ (driver->leftMode, NovationRemoteSl::LeftMode::plugins);
     const int index = track.getFilterList()->getFilters().indexOf (external);
     ASSERT_TRUE (juce::isPositiveAndBelow (index, 8));
     press (0x18 + index);
@@ -418,7 +387,7 @@ TEST_F (NovationRemoteSlTest, AnExternalPluginKeepsItsFirstSixSlotsForNames)
 
     // Six name entries, then the plug-in's parameters in its order.
     auto& slots = sim->controller->parameters;
-    ASSERT_EQ (slots.size(), juce::jmin (sl->numParameterSlots, 6 + pluginParameters.size()));
+    ASSERT_EQ (slots.size(), juce::jmin (driver->numParameterSlots, 6 + pluginParameters.size()));
 
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (slots[i], nullptr) << "slot " << i;
@@ -428,11 +397,11 @@ TEST_F (NovationRemoteSlTest, AnExternalPluginKeepsItsFirstSixSlotsForNames)
 
     // The first shows the track's name, the second the plug-in's, the other four stay blank.
     sim->controller->updateParameters();
-    EXPECT_EQ (juce::String (sl->parameterSlots[0].label), "Keys");
-    EXPECT_EQ (juce::String (sl->parameterSlots[1].label), "QrvllTst");   // "QuorvelleTestGain", shortened
+    EXPECT_EQ (juce::String (driver->parameterSlots[0].label), "Keys");
+    EXPECT_EQ (juce::String (driver->parameterSlots[1].label), "QrvllTst");   // "QuorvelleTestGain", shortened
 
     for (int i = 2; i < 6; ++i)
-        EXPECT_EQ (juce::String (sl->parameterSlots[i].label), "") << "slot " << i;
+        EXPECT_EQ (juce::String (driver->parameterSlots[i].label), "") << "slot " << i;
 
     // A built-in plug-in keeps two: its first parameter comes third.
     // (Selected in the edit's selection, which the controller follows: it listens to the

@@ -6,7 +6,12 @@
 
 #include "../quorvelle_SurfacePortsTest.h"
 
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalController.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 #include <thread>
 #include <vector>
@@ -97,6 +102,58 @@ public:
 
 private:
     size_t consumed = 0;
+};
+
+/** The fixture of one driver's tests: the driver on a simulated device on the fixture's
+    ports, a selection to follow, and the surface manager let go of the edit at the end.
+*/
+template <typename Driver>
+struct SimulatedSurfaceTest  : public SurfacePortsTest
+{
+    void SetUp() override
+    {
+        SurfacePortsTest::SetUp();
+        sim = std::make_unique<SurfaceSimulator> (ports, std::make_unique<Driver> (surfaceManager()));
+        driver = dynamic_cast<Driver*> (sim->driver);
+    }
+
+    void TearDown() override
+    {
+        surfaceManager().setCurrentEdit (nullptr, nullptr);
+        sim.reset();
+        SurfacePortsTest::TearDown();
+    }
+
+    /** A new audio track of that name with a volume plug-in, which the surface's fader moves. */
+    quorvelle_engine::AudioTrack& addTrack (const juce::String& name)
+    {
+        auto* t = edit->insertNewAudioTrack ({}, nullptr);
+        t->setName (name);
+
+        if (quorvelle_engine::ExternalController::findFirstFilter<quorvelle_engine::VolumeAndPanFilter> (*t) == nullptr)
+            t->getFilterList()->insertFilter (quorvelle_engine::VolumeAndPanFilter::create(), 0);
+
+        return *t;
+    }
+
+    /** Makes the surface follow the edit and the fixture's selection. */
+    void followEditAndSelection()
+    {
+        selection.editViewState = &edit->getViewState();
+        surfaceManager().setCurrentEdit (&edit->getViewState(), &selection);
+        TestCallouts::get().currentEdit = edit.get();
+    }
+
+    /** Presses and lets go of the button that sends that note. */
+    void press (int note)
+    {
+        sim->play ({ 0x90, note, 0x7f });
+        sim->play ({ 0x90, note, 0x00 });
+    }
+
+    quorvelle_engine::SelectionManager selection;
+    std::unique_ptr<SurfaceSimulator> sim;
+    Driver* driver = nullptr;
 };
 
 } // namespace quorvelle_test

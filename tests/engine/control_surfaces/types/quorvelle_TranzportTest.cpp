@@ -29,33 +29,8 @@ namespace
         return b;
     }
 
-    struct TranzportTest  : public SurfacePortsTest
+    struct TranzportTest  : public SimulatedSurfaceTest<TranzportControlSurface>
     {
-        void SetUp() override
-        {
-            SurfacePortsTest::SetUp();
-            sim = std::make_unique<SurfaceSimulator> (ports, std::make_unique<TranzportControlSurface> (surfaceManager()));
-            tz = dynamic_cast<TranzportControlSurface*> (sim->driver);
-        }
-
-        void TearDown() override
-        {
-            surfaceManager().setCurrentEdit (nullptr, nullptr);
-            sim.reset();
-            SurfacePortsTest::TearDown();
-        }
-
-        AudioTrack& addTrack (const juce::String& name)
-        {
-            auto* t = edit->insertNewAudioTrack ({}, nullptr);
-            t->setName (name);
-
-            if (ExternalController::findFirstFilter<VolumeAndPanFilter> (*t) == nullptr)
-                t->getFilterList()->insertFilter (VolumeAndPanFilter::create(), 0);
-
-            return *t;
-        }
-
         void connect()
         {
             surfaceManager().setCurrentEdit (&edit->getViewState(), nullptr);
@@ -64,24 +39,15 @@ namespace
             sim->controller->updateDeviceState();
             sim->clear();
         }
-
-        void press (int note)
-        {
-            sim->play ({ 0x90, note, 0x7f });
-            sim->play ({ 0x90, note, 0x00 });
-        }
-
-        std::unique_ptr<SurfaceSimulator> sim;
-        TranzportControlSurface* tz = nullptr;
     };
 }
 
 //==============================================================================
 TEST_F (TranzportTest, StartUpAsksForTheIdentityAndLightsWaitForTheReply)
 {
-    ASSERT_NE (tz, nullptr);
+    ASSERT_NE (driver, nullptr);
     sim->clear();
-    tz->initialiseDevice (true);
+    driver->initialiseDevice (true);
 
     std::vector<Bytes> expected { { 0xf0, 0x00, 0x01, 0x40, 0x10, 0x01, 0x00, 0xf7 },
                                   { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 },
@@ -93,17 +59,17 @@ TEST_F (TranzportTest, StartUpAsksForTheIdentityAndLightsWaitForTheReply)
     EXPECT_EQ (sim->take(), expected);
 
     // Before the reply: no lights, no names, no time; a fader move still redraws.
-    tz->recordStateChanged (true);
-    tz->faderBankChanged (3, { "Bass" });
-    tz->timecodeChanged (1, 1, 0, 0, true, false);
+    driver->recordStateChanged (true);
+    driver->faderBankChanged (3, { "Bass" });
+    driver->timecodeChanged (1, 1, 0, 0, true, false);
     EXPECT_TRUE (sim->take().empty());
-    EXPECT_EQ (tz->channel, -1);
-    tz->moveFader (0, 1.0f);
+    EXPECT_EQ (driver->channel, -1);
+    driver->moveFader (0, 1.0f);
     EXPECT_EQ (sim->take().size(), 2u);
 
     sim->play (identityReply);
-    EXPECT_TRUE (tz->identityReceived);
-    tz->recordStateChanged (true);
+    EXPECT_TRUE (driver->identityReceived);
+    driver->recordStateChanged (true);
     EXPECT_EQ (sim->take(), (std::vector<Bytes> { { 0x90, 0x5f, 0x7f } }));
 }
 
@@ -128,11 +94,11 @@ TEST_F (TranzportTest, FirstLineShowsNameLevelAndPan)
 
     for (auto& c : cases)
     {
-        tz->trackName = c.name;
-        tz->faderPosition = c.fader;
-        tz->panPosition = c.pan;
-        tz->jogControlsPan = c.jogPan;
-        EXPECT_EQ (tz->buildFirstLine(), juce::String (c.line)) << c.name << " " << c.fader << " " << c.pan;
+        driver->trackName = c.name;
+        driver->faderPosition = c.fader;
+        driver->panPosition = c.pan;
+        driver->jogControlsPan = c.jogPan;
+        EXPECT_EQ (driver->buildFirstLine(), juce::String (c.line)) << c.name << " " << c.fader << " " << c.pan;
     }
 }
 
@@ -150,12 +116,12 @@ TEST_F (TranzportTest, SecondLineShowsTheTrackNumberCutToSixCharacters)
 
     for (auto& c : cases)
     {
-        tz->channel = surfaceManager().mapTrackNumToChannelNum (tracks[c.trackNumber - 1]->getIndexInEditTrackList());
-        EXPECT_EQ (tz->buildSecondLine(), juce::String (c.text).paddedRight (' ', 20)) << c.trackNumber;
+        driver->channel = surfaceManager().mapTrackNumToChannelNum (tracks[c.trackNumber - 1]->getIndexInEditTrackList());
+        EXPECT_EQ (driver->buildSecondLine(), juce::String (c.text).paddedRight (' ', 20)) << c.trackNumber;
     }
 
-    tz->channel = 100000;
-    EXPECT_EQ (tz->buildSecondLine(), juce::String::repeatedString (" ", 20));
+    driver->channel = 100000;
+    EXPECT_EQ (driver->buildSecondLine(), juce::String::repeatedString (" ", 20));
 }
 
 TEST_F (TranzportTest, TimeIsRightAlignedAtTheEndOfTheSecondLine)
@@ -174,7 +140,7 @@ TEST_F (TranzportTest, TimeIsRightAlignedAtTheEndOfTheSecondLine)
 
     for (auto& c : cases)
     {
-        tz->timecodeChanged (c.a, c.b, c.c, c.d, c.bars, c.frames);
+        driver->timecodeChanged (c.a, c.b, c.c, c.d, c.bars, c.frames);
         EXPECT_EQ (sim->take(), (std::vector<Bytes> { display (26, c.text) })) << c.text;
     }
 }
@@ -182,14 +148,14 @@ TEST_F (TranzportTest, TimeIsRightAlignedAtTheEndOfTheSecondLine)
 TEST_F (TranzportTest, ANewNameForTheSameChannelIsNotShown)
 {
     sim->play (identityReply);
-    tz->faderBankChanged (2, { "3" });
-    EXPECT_EQ (tz->trackName, "Track 3");
-    tz->faderBankChanged (2, { "Renamed" });
-    EXPECT_EQ (tz->trackName, "Track 3");
-    tz->faderBankChanged (0, { "3" });
-    EXPECT_EQ (tz->trackName, "3");
-    tz->faderBankChanged (1, { "Gr\xc3\xbcn [x]" });
-    EXPECT_EQ (tz->trackName, "Grn x");
+    driver->faderBankChanged (2, { "3" });
+    EXPECT_EQ (driver->trackName, "Track 3");
+    driver->faderBankChanged (2, { "Renamed" });
+    EXPECT_EQ (driver->trackName, "Track 3");
+    driver->faderBankChanged (0, { "3" });
+    EXPECT_EQ (driver->trackName, "3");
+    driver->faderBankChanged (1, { "Gr\xc3\xbcn [x]" });
+    EXPECT_EQ (driver->trackName, "Grn x");
 }
 
 TEST_F (TranzportTest, JogScrubsOrMovesLevelAndPanWithShift)
@@ -208,22 +174,22 @@ TEST_F (TranzportTest, JogScrubsOrMovesLevelAndPanWithShift)
     const double plain = view.cursorPosition.get() - 50.0;
     EXPECT_GT (plain, 0.0);
 
-    tz->snapChanged (true);
+    driver->snapChanged (true);
     transport().setCurrentPosition (50.0, false, false);
     sim->play ({ 0xb0, 0x3c, 0x01 });
     EXPECT_NEAR (view.cursorPosition.get() - 50.0, plain / 20.0, 1.0e-9);
-    tz->snapChanged (false);
+    driver->snapChanged (false);
 
     // With shift: the level by 1/75 a step, from the position the surface was last told.
     sim->play ({ 0x90, 0x79, 0x7f });
-    ASSERT_TRUE (tz->shiftDown);
-    tz->moveFader (0, 0.5f);
+    ASSERT_TRUE (driver->shiftDown);
+    driver->moveFader (0, 0.5f);
     sim->play ({ 0xb0, 0x3c, 0x03 });
     EXPECT_NEAR (volume->volumeParameter->getCurrentValue(), 0.5f + 3.0f / 75.0f, 1.0e-6f);
 
     // Shift and loop switch the wheel to the pan.
     press (0x56);
-    EXPECT_TRUE (tz->jogControlsPan);
+    EXPECT_TRUE (driver->jogControlsPan);
 
     struct Case { float from; int value; float pan; };
     const Case cases[] = { { 0.004f, 0x01, 0.004f + 1.0f / 75.0f }, { 0.01f, 0x41, 0.0f },   // -1 lands within 0.005
@@ -231,13 +197,13 @@ TEST_F (TranzportTest, JogScrubsOrMovesLevelAndPanWithShift)
 
     for (auto& c : cases)
     {
-        tz->movePanPot (0, c.from);
+        driver->movePanPot (0, c.from);
         sim->play ({ 0xb0, 0x3c, c.value });
         EXPECT_NEAR (volume->panParameter->getCurrentValue(), c.pan, 1.0e-6f) << c.from;
     }
 
     sim->play ({ 0x90, 0x79, 0x00 });
-    EXPECT_FALSE (tz->shiftDown);
+    EXPECT_FALSE (driver->shiftDown);
 }
 
 TEST_F (TranzportTest, KeysDriveTheTransportMarksAndUndo)
@@ -265,9 +231,9 @@ TEST_F (TranzportTest, KeysDriveTheTransportMarksAndUndo)
 
     // Shift and loop is not guarded by safe recording, loop alone is.
     transport().recording = transport().safeRecording = true;
-    const bool jogPan = tz->jogControlsPan;
+    const bool jogPan = driver->jogControlsPan;
     press (0x56);
-    EXPECT_NE (tz->jogControlsPan, jogPan);
+    EXPECT_NE (driver->jogControlsPan, jogPan);
     sim->play ({ 0x90, 0x79, 0x00 });
     const bool loop = view.loopPlayback.get();
     press (0x56);
@@ -296,7 +262,7 @@ TEST_F (TranzportTest, SysExOtherThanTheIdentityReplyIsLoggedAndIgnored)
     {
         const int before = log.getLines().size();
         sim->play (message);
-        EXPECT_FALSE (tz->identityReceived);
+        EXPECT_FALSE (driver->identityReceived);
         ASSERT_EQ (log.getLines().size(), before + 1);
         EXPECT_TRUE (log.getLines()[log.getLines().size() - 1].startsWith ("Frontier Design Group Tranzport: ignored a SysEx message"));
     }

@@ -4,13 +4,10 @@
 // the edit saved with ctrl+S renders louder at the ramp's end than at its start by what
 // the two points say. In the Default and the Light colour scheme.
 
-#include "../../../quorvelle_XTestSupport.h"
-#include "../../../quorvelle_ScreenTestEdits.h"
+#include "quorvelle_CurveScreenSupport.h"
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
 #include "../../render/quorvelle_RenderReadBack.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -27,11 +24,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    int difference (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    }
-
     class AutomationCurveScreenTest  : public AppTest
     {
     protected:
@@ -91,18 +83,13 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
 
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39;
-        const int rowY = listTop + rowTop;
+        const int rowY = trackListTopLeft().y + rowTop;
 
         // The clip's strip (0 to 12 s) gives the lane's left edge and scale; it must be
         // found at the same place twice running while the window settles. It is probed
         // above the middle of the row, where the flat curve crosses it.
         juce::Image shot;
-        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
-        {
-            return findLongestRun (image, rowY + 40, 100, size.x - 450, isClipRed);
-        }, 600, run.settleTimeoutMs(), shot);
+        const auto strip = waitForSteadyClipStrip (run, size.x, rowY + 40, shot);
 
         if (run.warmUp)
             return;
@@ -119,17 +106,7 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         const auto curveYAt = [&] (const juce::Image& image, double t)
         {
             const int px = xAt (t);
-            const auto lane = image.getPixelAt (px, rowY + 108);
-            int best = -1, bestDifference = 40;
-
-            for (int py = rowY + 2; py < rowY + 118; ++py)
-                if (const int d = difference (image.getPixelAt (px, py), lane); d > bestDifference)
-                {
-                    best = py;
-                    bestDifference = d;
-                }
-
-            return best;
+            return findRowMostUnlike (image, px, rowY + 2, rowY + 118, image.getPixelAt (px, rowY + 108), 40);
         };
 
         const int flatY = curveYAt (shot, 13.0);

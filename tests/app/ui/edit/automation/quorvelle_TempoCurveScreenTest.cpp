@@ -5,13 +5,10 @@
 // with a click and a shift-click are raised together by a drag of their panel's
 // "Displace Curve" row, and saved. In the Default and the Light scheme.
 
-#include "../../../quorvelle_XTestSupport.h"
-#include "../../../quorvelle_ScreenTestEdits.h"
+#include "quorvelle_CurveScreenSupport.h"
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
 #include "../../propertypanels/quorvelle_PanelScreenGeometry.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -27,11 +24,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    int colourDistance (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    }
-
     class TempoCurveScreenTest  : public AppTest
     {
     protected:
@@ -88,17 +80,13 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
 
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39;
+        const int listTop = trackListTopLeft().y;
         const int audioRowY = listTop + audioRowTop;
 
         // The clip's strip (0 to 12 s) gives the lanes' left edge and scale; it must be
         // found at the same place twice running while the window settles.
         juce::Image shot;
-        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
-        {
-            return findLongestRun (image, audioRowY + 40, 100, size.x - 450, isClipRed);
-        }, 600, run.settleTimeoutMs(), shot);
+        const auto strip = waitForSteadyClipStrip (run, size.x, audioRowY + 40, shot);
 
         if (run.warmUp)
             return;
@@ -114,17 +102,7 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
         const auto curveYAt = [&] (const juce::Image& image, double t)
         {
             const int px = xAt (t);
-            const auto lane = image.getPixelAt (px, audioRowY - 6);
-            int best = -1, bestDifference = 60;
-
-            for (int py = listTop + 2; py < audioRowY - 8; ++py)
-                if (const int d = colourDistance (image.getPixelAt (px, py), lane); d > bestDifference)
-                {
-                    best = py;
-                    bestDifference = d;
-                }
-
-            return best;
+            return findRowMostUnlike (image, px, listTop + 2, audioRowY - 8, image.getPixelAt (px, audioRowY - 6), 60);
         };
 
         const int flatY = curveYAt (shot, 15.0);
@@ -188,16 +166,12 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
 
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39;
+        const int listTop = trackListTopLeft().y;
         const int audioRowY = listTop + audioRowTop;
         const PanelScreenGeometry geometry (size);
 
         juce::Image shot;
-        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
-        {
-            return findLongestRun (image, audioRowY + 40, 100, size.x - 450, isClipRed);
-        }, 600, run.settleTimeoutMs(), shot);
+        const auto strip = waitForSteadyClipStrip (run, size.x, audioRowY + 40, shot);
 
         saveScreenshot (shot, run.name + " opened");
         ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
@@ -209,17 +183,7 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
         const auto curveYAt = [&] (const juce::Image& image, double t)
         {
             const int px = xAt (t);
-            const auto lane = image.getPixelAt (px, audioRowY - 6);
-            int best = -1, bestDifference = 60;
-
-            for (int py = listTop + 2; py < audioRowY - 8; ++py)
-                if (const int d = colourDistance (image.getPixelAt (px, py), lane); d > bestDifference)
-                {
-                    best = py;
-                    bestDifference = d;
-                }
-
-            return best;
+            return findRowMostUnlike (image, px, listTop + 2, audioRowY - 8, image.getPixelAt (px, audioRowY - 6), 60);
         };
 
         const int flatY = curveYAt (shot, 2.0);

@@ -3,6 +3,7 @@
 // the rows and the clipboard's title; the pictures go to QUORVELLE_SCREENSHOT_DIR when set.
 
 #include "quorvelle_SearchTestSupport.h"
+#include "../../quorvelle_LookAndFeelTestSupport.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
@@ -16,19 +17,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    void writeForPeople (const juce::Image& image, const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("QUORVELLE_SCREENSHOT_DIR", {});
-
-        if (folder.isEmpty())
-            return;
-
-        auto file = juce::File (folder).getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
     /** How many pixels of the row band differ clearly from the backdrop. */
     int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour backdrop)
     {

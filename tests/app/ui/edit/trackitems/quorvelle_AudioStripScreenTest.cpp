@@ -4,15 +4,12 @@
 // longer fade.
 
 #include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
-#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
-#include <quorvelle_TestEdits.h>
 
 #include <csignal>
 
@@ -21,69 +18,13 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    double difference (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    }
-
     class AudioStripScreenTest  : public AppTest
     {
     protected:
-        /** One track 120 pixels high with a clip from 10 s to 30 s of a 441 Hz sine of
-            peak 0.5, faded in over 2 s; the view from 0 to 40 s.
-        */
+        /** The sine clip's edit (writeSineClipEdit), the clip faded in over 2 s. */
         juce::File createEdit()
         {
-            auto* manager = ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-
-            const auto wave = project->getProjectFolder().getChildFile ("sine.wav");
-            {
-                juce::WavAudioFormat format;
-                std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (wave), 44100.0, 1, 16, {}, 0));
-                juce::AudioBuffer<float> b (1, 44100 * 20);
-
-                for (int i = 0; i < b.getNumSamples(); ++i)
-                    b.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0));
-
-                w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-            }
-
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 1;
-            setup.itemID = item->getID();
-            auto edit = quorvelle_test::createTestEdit (setup);
-            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
-            track.height = 120.0;
-
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, "wave", nullptr);
-            v.setProperty (ModelIds::name, "Sine", nullptr);
-            v.setProperty (ModelIds::start, 10.0, nullptr);
-            v.setProperty (ModelIds::length, 20.0, nullptr);
-            track.state.appendChild (v, nullptr);
-            auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());
-            EXPECT_NE (clip, nullptr);
-            clip->setSourceFile (wave, true);
-            clip->setFadeIn (2.0);
-
-            auto& view = edit->getViewState();
-
-            view.sidePanelsShown = false;   // the side panels are not what this test reads
-            view.viewLeft = 0.0;
-            view.viewRight = 40.0;
-
-            const auto ys = view.getTrackYs();
-            rowTop = (int) ys[edit->getAllTracks (true).indexOf (&track)];
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+            return writeSineClipEdit (temp.folder, rowTop, [] (WaveAudioClip& clip) { clip.setFadeIn (2.0); });
         }
 
         /** The clip's fadeIn in the saved edit, or -1. */
@@ -123,9 +64,7 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
     // A first start on a fresh display is a warm-up (see the track list's screen test).
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39, listLeft = 4;
-        const int rowY = listTop + rowTop;
+        const int listLeft = trackListTopLeft().x, rowY = trackListTopLeft().y + rowTop;
 
         // The clip's waveform: along the row's middle, where the sine crosses, the clip's
         // pixels differ from the lane's on both sides of it. Its edges give the time scale.
@@ -144,7 +83,7 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
 
             for (int px = listLeft + 110; px < size.x - 20; ++px)
             {
-                const bool unlike = difference (shot.getPixelAt (px, y), lane) > 40;
+                const bool unlike = colourDistance (shot.getPixelAt (px, y), lane) > 40;
 
                 if (unlike && runStart < 0)
                     runStart = px;
@@ -169,7 +108,7 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
             int lit = 0;
 
             for (int yy = rowY + 30; yy < rowY + 100; ++yy)
-                lit += difference (shot.getPixelAt (px, yy), shot.getPixelAt (listLeft + 120, yy)) > 40 ? 1 : 0;
+                lit += colourDistance (shot.getPixelAt (px, yy), shot.getPixelAt (listLeft + 120, yy)) > 40 ? 1 : 0;
 
             return lit > 20;
         };
@@ -191,7 +130,7 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
             int lit = 0;
 
             for (int y = rowY + 30; y < rowY + 100; ++y)
-                lit += difference (shot.getPixelAt (px, y), shot.getPixelAt (listLeft + 120, y)) > 40 ? 1 : 0;
+                lit += colourDistance (shot.getPixelAt (px, y), shot.getPixelAt (listLeft + 120, y)) > 40 ? 1 : 0;
 
             EXPECT_GT (lit, 20) << "at " << at;
         }

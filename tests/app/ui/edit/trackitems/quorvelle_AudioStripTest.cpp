@@ -4,6 +4,7 @@
 
 #include "quorvelle_TrackItemTestSupport.h"
 #include "quorvelle_AudioStripTestSupport.h"
+#include "../../quorvelle_LookAndFeelTestSupport.h"
 
 #include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/trackitems/AudioStripFadeDragger.h>
@@ -17,14 +18,6 @@
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 using quorvelle_test::pumpUntil;
-
-namespace
-{
-    double distance (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    }
-}
 
 class AudioStripTest  : public TrackItemTest
 {
@@ -108,12 +101,12 @@ TEST_F (AudioStripTest, TheWaveformOfAKnownFileIsDrawnAtTheComputedPeakHeight)
     auto peakAbove = [&] (int x, int areaTop, int areaHeight)
     {
         // Rows more than half way from the background to the waveform colour count.
-        const double half = distance (full, background) / 2;
+        const double half = colourDistance (full, background) / 2.0;
         const double mid = areaTop + areaHeight / 2.0;
         int first = (int) mid;
 
         for (int y = areaTop; y < (int) mid; ++y)
-            if (distance (image.getPixelAt (x, y), background) > half)
+            if (colourDistance (image.getPixelAt (x, y), background) > half)
             {
                 first = y;
                 break;
@@ -146,7 +139,7 @@ TEST_F (AudioStripTest, AMissingFileShowsAsMissingAndAnUnreadableOneSaysSo)
 
     for (int y = strip->getHeight() / 2 - 6; y < strip->getHeight() / 2 + 6; ++y)
         for (int x = 0; x < strip->getWidth(); ++x)
-            lit += distance (image.getPixelAt (x, y), grey) > 150 ? 1 : 0;
+            lit += colourDistance (image.getPixelAt (x, y), grey) > 150 ? 1 : 0;
 
     EXPECT_GT (lit, 20);
 

@@ -6,16 +6,12 @@
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
-#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
-#include <quorvelle_TestEdits.h>
 
 #include <csignal>
 
@@ -24,11 +20,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    double difference (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    }
-
     /** A drawn cell: channel, section and step within it. */
     struct Cell { int channel, section, step; };
 
@@ -50,45 +41,25 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-            itemID = item->getID();
-
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 1;
-            setup.itemID = item->getID();
-            auto edit = quorvelle_test::createTestEdit (setup);
-            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
-            track.height = (double) trackHeight;
-
-            auto* clip = dynamic_cast<StepClip*> (insertNewClip (track, { clipStart, clipEnd }, TrackItem::Type::step, nullptr));
-            EXPECT_NE (clip, nullptr);
-
-            if (clip != nullptr)
+            return writeProjectEdit (temp.folder, {}, [this] (Edit& edit)
             {
-                EXPECT_EQ (clip->getChannels().size(), numChannels);
+                itemID = edit.getProjectItemID();
+                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
+                auto* clip = dynamic_cast<StepClip*> (insertNewClip (track, { clipStart, clipEnd }, TrackItem::Type::step, nullptr));
+                EXPECT_NE (clip, nullptr);
 
-                for (auto* c : clip->getChannels())
-                    notes.add (c->note.get());
-            }
+                if (clip != nullptr)
+                {
+                    EXPECT_EQ (clip->getChannels().size(), numChannels);
 
-            auto& view = edit->getViewState();
+                    for (auto* c : clip->getChannels())
+                        notes.add (c->note.get());
+                }
 
-            view.sidePanelsShown = false;   // the side panels are not what this test reads
-            view.viewLeft = 0.0;
-            view.viewRight = viewEnd;
-
-            const auto ys = view.getTrackYs();
-            rowTop = (int) ys[edit->getAllTracks (true).indexOf (&track)];
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+                edit.getViewState().viewLeft = 0.0;
+                edit.getViewState().viewRight = viewEnd;
+                rowTop = setAudioTrackRowHeights (edit, (double) trackHeight).getFirst();
+            });
         }
 
         int rowTop = 0;
@@ -105,21 +76,13 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
 
     forEachColourScheme (temp.folder, runs, [&] { notes.clear(); return createEdit(); }, [&] (ColourSchemeRun& run)
     {
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39, listLeft = 4;
-        const int rowY = listTop + rowTop;
+        const int listLeft = trackListTopLeft().x, rowY = trackListTopLeft().y + rowTop;
 
         // The strip: the longest run along its header (darkened while the strip is tall)
         // unlike the lane, found at the same place twice running; 4 of the 8 s shown,
         // about half the clip area of the full-size window.
         juce::Image shot;
-        const auto strip = waitForSteadyRun (run.app, [&] (const juce::Image& image)
-        {
-            const int y = rowY + 8;
-            const auto lane = image.getPixelAt (listLeft + 160, y);
-            return findLongestRun (image, y, listLeft + 150, size.x - 20,
-                                   [&] (juce::Colour c) { return difference (c, lane) > 20; });
-        }, 701, run.settleTimeoutMs(), shot);
+        const auto strip = waitForSteadyRunUnlikeLane (run, size.x, rowY + 8, listLeft + 150, listLeft + 160, 20, 701, shot);
 
         if (run.warmUp)
             return;
@@ -158,7 +121,7 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
         auto isDrawn = [&] (const juce::Image& s, const Cell& c)
         {
             const Cell reference { c.channel, c.section, 15 };
-            return difference (s.getPixelAt (cellX (c), cellY (c)), s.getPixelAt (cellX (reference), cellY (c))) > 60;
+            return colourDistance (s.getPixelAt (cellX (c), cellY (c)), s.getPixelAt (cellX (reference), cellY (c))) > 60;
         };
 
         for (auto& c : draggedCells)

@@ -36,22 +36,15 @@ namespace
     }
 }
 
-class TrackItemEditTabTest  : public DefaultSchemeAppTest
+class TrackItemEditTabTest  : public EditTabProjectsTest
 {
 protected:
-    void SetUp() override
-    {
-        DefaultSchemeAppTest::SetUp();
-        projects.setUp (temp.folder);
-    }
-
     void TearDown() override
     {
         content.reset();
         if (auto* m = TrackItemComponentManager::getInstanceWithoutCreating())
             m->timerCallback();
-        projects.tearDown();
-        DefaultSchemeAppTest::TearDown();
+        EditTabProjectsTest::TearDown();
     }
 
     /** An edit of two tracks with a 4-second clip each (the second one's file deleted)
@@ -114,7 +107,6 @@ protected:
         return tab.getComponent();
     }
 
-    EditTabProjects projects;
     std::unique_ptr<MainWindowContent> content;
     juce::Component::SafePointer<EditTab> tab;
     juce::File missing;

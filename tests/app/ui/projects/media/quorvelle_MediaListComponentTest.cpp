@@ -559,12 +559,8 @@ TEST_F (MediaListTest, PaintedHeadingsStripesAndSelection)
     const auto expectedHeading = schemeColours.containerBackground.overlaidWith (schemeColours.mediaListHighlight);
     // The look-and-feel shades its panels, so the heading is compared by which of the
     // two colours it is nearer.
-    auto distance = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    };
     const auto emptyArea = before.getPixelAt (origin.x + 200, origin.y + tree.getViewport()->getHeight() - 20);
-    EXPECT_LT (distance (heading, expectedHeading), distance (heading, emptyArea))
+    EXPECT_LT (colourDistance (heading, expectedHeading), colourDistance (heading, emptyArea))
         << heading.toDisplayString (true) << " " << expectedHeading.toDisplayString (true);
 
     // Selecting the row changes its pixels away from the text.

@@ -8,6 +8,7 @@
 #include "quorvelle_ClipPanelTestSupport.h"
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 #include <tests/engine/plugins/ara/quorvelle_FakeMelodyne.h>
+#include <tests/engine/model/export/quorvelle_RenderTestHelpers.h>
 
 #include <ui/ColourScheme.h>
 #include <ui/edit/WarpTimePreviewComponent.h>
@@ -507,19 +508,7 @@ TEST_F (AudioClipPanelTest, PitchUpTwelveSemitonesDoublesTheRenderedFrequency)
     ASSERT_FLOAT_EQ (a->pitchChange.get(), 12.0f);
 
     const auto dest = temp.folder.getChildFile ("render.wav");
-    Renderer::Parameters p (*edit);
-    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-    p.destFile = dest;
-    p.time = { 0.0, 2.0 };
-    p.sampleRate = 44100.0;
-    p.bitDepth = 32;
-    p.blockSize = 256;
-    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
-
-    bool completed = false;
-    juce::String error;
-    Renderer::render ("Rendering", p, &error, &completed);
-    ASSERT_TRUE (completed) << error;
+    ASSERT_NO_FATAL_FAILURE (quorvelle_test::renderEditToWav (*edit, dest, { 0.0, 2.0 }, 44100.0, 32, 256));
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

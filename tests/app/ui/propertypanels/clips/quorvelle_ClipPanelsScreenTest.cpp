@@ -10,8 +10,6 @@
 #include "../../../quorvelle_ScreenTestEdits.h"
 #include "../../render/quorvelle_RenderDialogDriver.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <ui/properties/UIPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -26,22 +24,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    double difference (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    }
-
-    double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                sum += difference (a.getPixelAt (x, y), b.getPixelAt (x, y));
-
-        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
-    }
-
     class ClipPanelsScreenTest  : public AppTest
     {
     protected:
@@ -108,9 +90,7 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
 
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39, listLeft = 4;
-        const int rowY = listTop + rowTop;
+        const int rowY = trackListTopLeft().y + rowTop;
 
         // The properties panel sits in the middle of the edit tab's bottom quarter, its
         // rows on a grid of 32 columns (as the edit tab and the panel holder lay them out).
@@ -120,19 +100,13 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
         const auto rowCentre = [&] (int gx, int gy, int gw) { return geometry.rowCentre (gx, gy, gw); };
 
         // The clip: below the strip's top bar, the longest run of its red.
-        int e0 = -1, e1 = -1;
-        const bool found = waitFor ([&]
-        {
-            const auto strip = findLongestRun (run.grab(), rowY + 22, listLeft + 110, size.x - 20, isClipRed);
-            e0 = strip.getStart();
-            e1 = strip.getEnd();
-            return strip.getLength() >= 400;
-        }, run.settleTimeoutMs());
+        const auto strip = waitForStripRun (run, size.x, rowY + 22, 400, isClipRed);
 
         if (run.warmUp)
             return;
 
-        ASSERT_TRUE (found) << run.log();
+        ASSERT_FALSE (strip.isEmpty()) << run.log();
+        const int e0 = strip.getStart(), e1 = strip.getEnd();
         juce::Thread::sleep (300);
         const auto unselected = run.grab();
         saveScreenshot (unselected, run.name + " nothing selected");
@@ -145,7 +119,7 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
             if (clicks++ % 20 == 0)
                 run.xdo ({ "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" });
 
-            return difference (run.grab(), unselected, panel) > 2.0;
+            return meanPixelDifference (run.grab(), unselected, panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
 
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
@@ -157,7 +131,7 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
         const juce::Rectangle<int> clipBody (midX - 100, rowY + 30, 200, 60);
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (rowCentre (15, 0, 1).x),
                                 std::to_string (rowCentre (15, 0, 1).y), "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return difference (run.grab(), selected, clipBody) > 10.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), selected, clipBody) > 10.0; }, 5000))
             << "the mute button did not change the clip";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Thread::sleep (300);
@@ -188,23 +162,15 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
     {
         auto& x = run.x();
 
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int rowY = tabTop + 39 + rowTop;
+        const int rowY = trackListTopLeft().y + rowTop;
         const PanelScreenGeometry geometry (size);
-
-        int e0 = -1, e1 = -1;
-        const bool found = waitFor ([&]
-        {
-            const auto r = findLongestRun (run.grab(), rowY + 22, 4 + 110, size.x - 20, isClipRed);
-            e0 = r.getStart();
-            e1 = r.getEnd();
-            return r.getLength() >= 400;
-        }, run.settleTimeoutMs());
+        const auto strip = waitForStripRun (run, size.x, rowY + 22, 400, isClipRed);
 
         if (run.warmUp)
             return;
 
-        ASSERT_TRUE (found) << run.log();
+        ASSERT_FALSE (strip.isEmpty()) << run.log();
+        const int e0 = strip.getStart(), e1 = strip.getEnd();
         juce::Thread::sleep (300);
         const auto unselected = run.grab();
         const int midX = (e0 + e1) / 2;

@@ -8,8 +8,6 @@
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/MainWindowContent.h>
 #include <ui/properties/UIPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -115,9 +113,7 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         ASSERT_EQ (trackIds.size(), 3);
         auto& x = run.x();
 
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39, listLeft = 4;
-        const int rowY = listTop + rowTop;
+        const int rowY = trackListTopLeft().y + rowTop;
 
         // The properties panel in the middle of the edit tab's bottom quarter, its rows on
         // a grid of 32 columns (as the clip panel screen test finds it).
@@ -127,19 +123,13 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         const auto rowBounds = [&] (int gx, int gy, int gw, int gh) { return geometry.rowBounds (gx, gy, gw, gh); };
 
         // The clip's strip: from 10 s to 30 s of the 40 s view.
-        int e0 = -1, e1 = -1;
-        const bool found = waitFor ([&]
-        {
-            const auto strip = findLongestRun (run.grab(), rowY + 60, listLeft + 110, size.x - 20, isStripColoured);
-            e0 = strip.getStart();
-            e1 = strip.getEnd();
-            return strip.getLength() >= 300;
-        }, run.settleTimeoutMs());
+        const auto strip = waitForStripRun (run, size.x, rowY + 60, 300, isStripColoured);
 
         if (run.warmUp)
             return;
 
-        ASSERT_TRUE (found) << run.log();
+        ASSERT_FALSE (strip.isEmpty()) << run.log();
+        const int e0 = strip.getStart(), e1 = strip.getEnd();
         juce::Thread::sleep (300);
         const auto unselected = run.grab();
 

@@ -3,7 +3,8 @@
 // editor's list and buttons with undo, files dragged onto the list, and a render in which
 // MIDI notes sound the imported sample.
 
-#include "../../edit/quorvelle_TrackListTestSupport.h"
+#include "quorvelle_SamplerPanelTestSupport.h"
+#include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
 #include <ui/propertypanels/PropertyPanelRegistrations.h>
 #include <ui/propertypanels/plugins/SamplerFilterPanel.h>
@@ -24,47 +25,12 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** A mono 16-bit WAV of a 441 Hz sine at half scale. */
-    juce::File writeHalfScaleSine (const juce::File& f, double seconds)
-    {
-        juce::WavAudioFormat format;
-        f.deleteFile();
-        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (f), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> b (1, (int) (44100.0 * seconds));
-
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0));
-
-        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-        return f;
-    }
-
-    class SamplerPanelTest  : public TrackListTest
-    {
-    protected:
-        void SetUp() override
-        {
-            TrackListTest::SetUp();
-            registerPropertyPanelClasses();
-            makeEdit (1);
-            juce::ValueTree v (ModelIds::FILTER);
-            v.setProperty (ModelIds::type, "sampler", nullptr);
-            auto f = audioTracks()[0]->getFilterList()->insertFilter (v, 0);
-            sampler = dynamic_cast<SamplerFilter*> (f.get());
-            ASSERT_NE (sampler, nullptr);
-            edit->getUndoManager().clearUndoHistory();
-            folder = project->getProjectFolder();
-        }
-
-        SamplerFilter* sampler = nullptr;
-        juce::File folder;
-        juce::Component feedback;
-    };
+    class SamplerPanelTest  : public SamplerTrackTest {};
 }
 
 TEST_F (SamplerPanelTest, AnImportedFileBecomesASoundCoveringTheWholeFile)
 {
-    const auto wave = writeHalfScaleSine (folder.getChildFile ("tone.wav"), 1.0);
+    const auto wave = writeSine (folder.getChildFile ("tone.wav"), { 0.5f }, 1.0);
     ASSERT_TRUE (importFileIntoSampler (*sampler, wave, &feedback));
     ASSERT_EQ (sampler->getNumSounds(), 1);
 
@@ -78,7 +44,7 @@ TEST_F (SamplerPanelTest, AnImportedFileBecomesASoundCoveringTheWholeFile)
 
 TEST_F (SamplerPanelTest, BadFilesAreRefusedAndTheSamplerKeepsItsSounds)
 {
-    ASSERT_TRUE (importFileIntoSampler (*sampler, writeHalfScaleSine (folder.getChildFile ("kept.wav"), 0.5), &feedback));
+    ASSERT_TRUE (importFileIntoSampler (*sampler, writeSine (folder.getChildFile ("kept.wav"), { 0.5f }, 0.5), &feedback));
     const auto before = sampler->getSoundName (0);
 
     // Missing, a folder: refused without a word.
@@ -96,7 +62,7 @@ TEST_F (SamplerPanelTest, BadFilesAreRefusedAndTheSamplerKeepsItsSounds)
 
     // 2 GB: a real header over a sparse file of that size; refused before it is read.
     const auto huge = folder.getChildFile ("huge.wav");
-    writeHalfScaleSine (huge, 0.1);
+    writeSine (huge, { 0.5f }, 0.1);
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) maxSamplerFileBytes + 1024), 0);
     EXPECT_FALSE (importFileIntoSampler (*sampler, huge, &feedback));
     ASSERT_EQ (responder.boxes.size(), 2u);
@@ -113,7 +79,7 @@ TEST_F (SamplerPanelTest, AFullSamplerRefusesWithABubble)
     for (int i = 0; i < SamplerFilter::maxNumSounds; ++i)
         ASSERT_TRUE (sampler->addSound ({}, "s" + juce::String (i), 0.0, 0.0, 0.0f).isEmpty());
 
-    EXPECT_FALSE (importFileIntoSampler (*sampler, writeHalfScaleSine (folder.getChildFile ("one.wav"), 0.2), &feedback));
+    EXPECT_FALSE (importFileIntoSampler (*sampler, writeSine (folder.getChildFile ("one.wav"), { 0.5f }, 0.2), &feedback));
     EXPECT_EQ (sampler->getNumSounds(), SamplerFilter::maxNumSounds);
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&]
     {
@@ -179,7 +145,7 @@ TEST_F (SamplerPanelTest, PanelRowsAndTheEditorsButtonsWithUndo)
     EXPECT_FALSE (editor->getIgnoreReleaseButton().isVisible());
 
     // Add through the file chooser: the file becomes the first sound and is selected.
-    const auto wave = writeHalfScaleSine (folder.getChildFile ("added.wav"), 0.5);
+    const auto wave = writeSine (folder.getChildFile ("added.wav"), { 0.5f }, 0.5);
     responder.fileAnswers.push_back ({ wave });
     editor->getAddButton().triggerClick();
     quorvelle_test::pumpUntil ([&] { return sampler->getNumSounds() == 1; });
@@ -232,9 +198,9 @@ TEST_F (SamplerPanelTest, AudioFilesDraggedOntoTheListBecomeSoundsAndTheOthersAr
     const auto text = folder.getChildFile ("notes.txt");
     ASSERT_TRUE (text.replaceWithText ("not a sound"));
     FileDragList::Ptr drag (new FileDragList());
-    drag->files = { writeHalfScaleSine (folder.getChildFile ("first.wav"), 0.3).getFullPathName(), "",
+    drag->files = { writeSine (folder.getChildFile ("first.wav"), { 0.5f }, 0.3).getFullPathName(), "",
                     text.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(), "relative.wav",
-                    writeHalfScaleSine (folder.getChildFile ("second.wav"), 0.2).getFullPathName() };
+                    writeSine (folder.getChildFile ("second.wav"), { 0.5f }, 0.2).getFullPathName() };
 
     const juce::DragAndDropTarget::SourceDetails files (juce::var (drag.get()), nullptr, { 40, 40 });
     const juce::DragAndDropTarget::SourceDetails other (juce::var ("a plug-in"), nullptr, { 40, 40 });
@@ -279,7 +245,7 @@ TEST_F (SamplerPanelTest, KeyNamesFollowTheMiddleCOctave)
 
 TEST_F (SamplerPanelTest, MidiNotesOnTheTrackSoundTheImportedSample)
 {
-    ASSERT_TRUE (importFileIntoSampler (*sampler, writeHalfScaleSine (folder.getChildFile ("voice.wav"), 2.0), &feedback));
+    ASSERT_TRUE (importFileIntoSampler (*sampler, writeSine (folder.getChildFile ("voice.wav"), { 0.5f }, 2.0), &feedback));
     sampler->rebuildSounds();
 
     // One note at the root key from 0.5 s for 0.5 s (at 120 bpm a beat lasts 0.5 s).

@@ -3,7 +3,7 @@
 // markers are drawn in both schemes, drags on the markers changing a sound's range and
 // root with undo, clicks on keys playing the sampler, and files dropped on keys.
 
-#include "../../edit/quorvelle_TrackListTestSupport.h"
+#include "quorvelle_SamplerPanelTestSupport.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
 #include "../../../quorvelle_EditTabTestSupport.h"
 
@@ -101,44 +101,15 @@ namespace
         return o << k.lo << ".." << k.hi << " root " << k.root;
     }
 
-    class SamplerKeyboardTest  : public TrackListTest
+    class SamplerKeyboardTest  : public SamplerTrackTest
     {
     protected:
-        void SetUp() override
-        {
-            TrackListTest::SetUp();
-            registerPropertyPanelClasses();
-            makeEdit (1);
-            juce::ValueTree v (ModelIds::FILTER);
-            v.setProperty (ModelIds::type, "sampler", nullptr);
-            auto f = audioTracks()[0]->getFilterList()->insertFilter (v, 0);
-            sampler = dynamic_cast<SamplerFilter*> (f.get());
-            ASSERT_NE (sampler, nullptr);
-            edit->getUndoManager().clearUndoHistory();
-            folder = project->getProjectFolder();
-        }
-
         void TearDown() override
         {
             if (prepared)
                 sampler->baseClassDeinitialise();
 
-            rows.reset();
-            TrackListTest::TearDown();
-        }
-
-        /** The sampler's editor row from its panel, laid out at 900 x 350. */
-        SamplerComponent& openEditor()
-        {
-            SelectableList s;
-            s.add (sampler);
-            auto* panel = dynamic_cast<SamplerFilterSelectableClass*> (SelectableClass::findClassFor (sampler));
-            EXPECT_NE (panel, nullptr);
-            rows.emplace (panel->createPropertySet (s));
-            auto* editor = dynamic_cast<SamplerComponent*> (rows->rows[0].get());
-            EXPECT_NE (editor, nullptr);
-            editor->setBounds (0, 0, 900, 350);
-            return *editor;
+            SamplerTrackTest::TearDown();
         }
 
         /** A sound of a tone file with that range and root (defaults 48 .. 96, root 72). */
@@ -176,10 +147,6 @@ namespace
             return block;
         }
 
-        SamplerFilter* sampler = nullptr;
-        juce::File folder;
-        juce::Component feedback;
-        std::optional<UIPropertySet> rows;
         PlayHead playHead;
         bool prepared = false;
     };
@@ -696,24 +663,21 @@ TEST_F (SamplerKeyboardTest, ADragFromTheBrowserAndAFailedImportOnTheKeys)
 }
 
 //==============================================================================
-class SamplerKeyboardEditTabTest  : public DefaultSchemeAppTest
+class SamplerKeyboardEditTabTest  : public EditTabProjectsTest
 {
 protected:
     void SetUp() override
     {
-        DefaultSchemeAppTest::SetUp();
+        EditTabProjectsTest::SetUp();
         registerPropertyPanelClasses();
-        projects.setUp (temp.folder);
     }
 
     void TearDown() override
     {
         content.reset();
-        projects.tearDown();
-        DefaultSchemeAppTest::TearDown();
+        EditTabProjectsTest::TearDown();
     }
 
-    EditTabProjects projects;
     std::unique_ptr<MainWindowContent> content;
 };
 

@@ -3,7 +3,8 @@
 // the waveform following the selected sound and its excerpt, dragging the excerpt's ends,
 // and a missing file found again.
 
-#include "../../edit/quorvelle_TrackListTestSupport.h"
+#include "quorvelle_SamplerPanelTestSupport.h"
+#include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
 
 #include <tests/app/quorvelle_XTestSupport.h>
@@ -25,56 +26,13 @@ namespace
     */
     juce::File writeWaveformTestTone (const juce::File& f, double seconds, double toneSeconds)
     {
-        juce::WavAudioFormat format;
-        f.deleteFile();
-        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (f), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> b (1, (int) (44100.0 * seconds));
-        b.clear();
-
-        for (int i = 0; i < (int) (44100.0 * toneSeconds); ++i)
-            b.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0));
-
-        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-        return f;
+        const int toneFrames = (int) (audioStripTestRate * toneSeconds);
+        return writeWave (f, 1, seconds, [&] (int, int i) { return i < toneFrames ? 0.5f * sine441 (i) : 0.0f; });
     }
 
-    class SamplerWaveformTest  : public TrackListTest
+    class SamplerWaveformTest  : public SamplerTrackTest
     {
     protected:
-        void SetUp() override
-        {
-            TrackListTest::SetUp();
-            registerPropertyPanelClasses();
-            makeEdit (1);
-            juce::ValueTree v (ModelIds::FILTER);
-            v.setProperty (ModelIds::type, "sampler", nullptr);
-            auto f = audioTracks()[0]->getFilterList()->insertFilter (v, 0);
-            sampler = dynamic_cast<SamplerFilter*> (f.get());
-            ASSERT_NE (sampler, nullptr);
-            edit->getUndoManager().clearUndoHistory();
-            folder = project->getProjectFolder();
-        }
-
-        void TearDown() override
-        {
-            rows.reset();
-            TrackListTest::TearDown();
-        }
-
-        /** The sampler's editor row from its panel, laid out at 900 x 350. */
-        SamplerComponent& openEditor()
-        {
-            quorvelle_engine::SelectableList s;
-            s.add (sampler);
-            auto* panel = dynamic_cast<SamplerFilterSelectableClass*> (SelectableClass::findClassFor (sampler));
-            EXPECT_NE (panel, nullptr);
-            rows.emplace (panel->createPropertySet (s));
-            auto* editor = dynamic_cast<SamplerComponent*> (rows->rows[0].get());
-            EXPECT_NE (editor, nullptr);
-            editor->setBounds (0, 0, 900, 350);
-            return *editor;
-        }
-
         void importTone (const char* name, double seconds, double toneSeconds)
         {
             ASSERT_TRUE (importFileIntoSampler (*sampler, writeWaveformTestTone (folder.getChildFile (name), seconds, toneSeconds), &feedback));
@@ -114,11 +72,6 @@ namespace
 
             return n;
         }
-
-        SamplerFilter* sampler = nullptr;
-        juce::File folder;
-        juce::Component feedback;
-        std::optional<UIPropertySet> rows;
     };
 }
 

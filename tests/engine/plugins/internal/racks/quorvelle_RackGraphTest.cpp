@@ -80,6 +80,36 @@ public:
     }
 };
 
+namespace
+{
+    /** A path of two 100-sample latency plug-ins from the rack's inputs to its outputs, and
+        beside it a gain of 0.5.
+    */
+    void buildTwoLatencyPluginsBesideAGain (RackTest& t, RackFilterType& r)
+    {
+        auto l1 = t.make (LatencyTestFilter::getTypeName()), l2 = t.make (LatencyTestFilter::getTypeName());
+        auto g = t.makeGain (0.5f);
+        for (auto& f : { l1, l2, g })
+            r.addFilter (f, { 0.5f, 0.5f }, false);
+        connectStereo (r, rackPins, l1->itemID);
+        connectStereo (r, l1->itemID, l2->itemID);
+        connectStereo (r, l2->itemID, rackPins);
+        connectStereo (r, rackPins, g->itemID);
+        connectStereo (r, g->itemID, rackPins);
+    }
+
+    /** What that rack's wet output is, the two plug-ins applied by hand. */
+    juce::AudioBuffer<float> twoLatencyPluginsBesideAGainByHand (RackTest& t, const juce::AudioBuffer<float>& in)
+    {
+        auto& self = static_cast<RackGraphTest&> (t);
+        auto slow = self.byHand (t.make (LatencyTestFilter::getTypeName()),
+                                 self.byHand (t.make (LatencyTestFilter::getTypeName()), in));
+        // The gain's path is held back to meet the slow one.
+        addScaled (slow, delayed (in, 2 * LatencyTestFilter::latency), 0.5f);
+        return slow;
+    }
+}
+
 TEST_F (RackGraphTest, RendersLikeThePluginsAppliedByHandWithParallelPathsLinedUp)
 {
     const GraphCase cases[] =
@@ -101,49 +131,12 @@ TEST_F (RackGraphTest, RendersLikeThePluginsAppliedByHandWithParallelPathsLinedU
           } },
 
         { "a path of two 100-sample plug-ins beside a gain", 0.0f, 2 * LatencyTestFilter::latency,
-          [] (RackTest& t, RackFilterType& r)
-          {
-              auto l1 = t.make (LatencyTestFilter::getTypeName()), l2 = t.make (LatencyTestFilter::getTypeName());
-              auto g = t.makeGain (0.5f);
-              for (auto& f : { l1, l2, g })
-                  r.addFilter (f, { 0.5f, 0.5f }, false);
-              connectStereo (r, rackPins, l1->itemID);
-              connectStereo (r, l1->itemID, l2->itemID);
-              connectStereo (r, l2->itemID, rackPins);
-              connectStereo (r, rackPins, g->itemID);
-              connectStereo (r, g->itemID, rackPins);
-          },
-          [] (RackTest& t, const juce::AudioBuffer<float>& in)
-          {
-              auto& self = static_cast<RackGraphTest&> (t);
-              auto slow = self.byHand (t.make (LatencyTestFilter::getTypeName()),
-                                       self.byHand (t.make (LatencyTestFilter::getTypeName()), in));
-              // The gain's path is held back to meet the slow one.
-              addScaled (slow, delayed (in, 2 * LatencyTestFilter::latency), 0.5f);
-              return slow;
-          } },
+          buildTwoLatencyPluginsBesideAGain,
+          twoLatencyPluginsBesideAGainByHand },
 
         { "the same, with the dry signal mixed in", 1.0f, 2 * LatencyTestFilter::latency,
-          [] (RackTest& t, RackFilterType& r)
-          {
-              auto l1 = t.make (LatencyTestFilter::getTypeName()), l2 = t.make (LatencyTestFilter::getTypeName());
-              auto g = t.makeGain (0.5f);
-              for (auto& f : { l1, l2, g })
-                  r.addFilter (f, { 0.5f, 0.5f }, false);
-              connectStereo (r, rackPins, l1->itemID);
-              connectStereo (r, l1->itemID, l2->itemID);
-              connectStereo (r, l2->itemID, rackPins);
-              connectStereo (r, rackPins, g->itemID);
-              connectStereo (r, g->itemID, rackPins);
-          },
-          [] (RackTest& t, const juce::AudioBuffer<float>& in)
-          {
-              auto& self = static_cast<RackGraphTest&> (t);
-              auto slow = self.byHand (t.make (LatencyTestFilter::getTypeName()),
-                                       self.byHand (t.make (LatencyTestFilter::getTypeName()), in));
-              addScaled (slow, delayed (in, 2 * LatencyTestFilter::latency), 0.5f);
-              return slow;
-          } },
+          buildTwoLatencyPluginsBesideAGain,
+          twoLatencyPluginsBesideAGainByHand },
 
         { "a latency plug-in feeding one output, a gain the other, both lined up", 0.0f, LatencyTestFilter::latency,
           [] (RackTest& t, RackFilterType& r)
