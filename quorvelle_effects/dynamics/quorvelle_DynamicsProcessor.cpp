@@ -23,15 +23,17 @@ void DynamicsProcessor::EnvelopePole::set (float gain) noexcept
     const float k = 1.0f - gain;
     steps[0] = k;
     steps[1] = k * k;
-    steps[2] = steps[1] * steps[1];
     float power = 1.0f, sum = 0.0f;
 
-    for (auto& v : kept)
+    for (int j = 0; j < 8; ++j)
     {
         sum += g * power;
         power *= k;
-        v = sum;
+        kept[j] = sum;
     }
+
+    for (int j = 0; j < 8; ++j)
+        carry[j] = j < 4 ? 0.0f : (j == 4 ? k : carry[j - 1] * k);
 }
 
 //==============================================================================
@@ -763,19 +765,22 @@ namespace
         int hold;
     };
 
-    forcedinline void stepEnvelope (EnvelopeState& s, float x, bool peak, float rmsCoefficient, float attack,
-                                    float release, int holdSamples) noexcept
+    /** One sample into the mean square of RMS detection (restarted at 1 should it stop
+        being finite); gives its root, the level the envelope follows.
+    */
+    forcedinline float stepMeanSquare (float& rms, float x, float rmsCoefficient) noexcept
     {
-        if (! peak)
-        {
-            s.rms += (x * x - s.rms) * rmsCoefficient;
+        rms += (x * x - rms) * rmsCoefficient;
 
-            if (! std::isfinite (s.rms))
-                s.rms = 1.0f;
+        if (! std::isfinite (rms))
+            rms = 1.0f;
 
-            x = std::sqrt (s.rms);
-        }
+        return std::sqrt (rms);
+    }
 
+    /** One level into the envelope. */
+    forcedinline void stepEnvelope (EnvelopeState& s, float x, float attack, float release, int holdSamples) noexcept
+    {
         // Attack above the envelope, else hold, else release; chosen without a branch, as
         // the level crosses the envelope at random.
         const bool rising = x > s.envelope;
@@ -796,15 +801,46 @@ namespace
 {
     using Pole = DynamicsProcessor::EnvelopePole;
 
-    /** The lanes moved up by 1, 2 or 4 places, 0 coming in at the bottom. */
+    /** The most levels the wide envelope takes at once, in its scratch arrays. */
+    constexpr int wideEnvelopePiece = 64;
+
+    // Lanes move within either half of eight at the cost of an addition, but from one half
+    // to the other at several times that: the running sums below move lanes within the
+    // halves, and cross between them once.
+
+    /** Each half's lanes moved up by 1 or 2 places, 0 coming in at the bottom. */
     template <int places>
-    __attribute__ ((target ("avx2,fma"))) inline __m256 moveUp (__m256 v) noexcept
+    __attribute__ ((target ("avx2,fma"))) inline __m256 upInHalves (__m256 v) noexcept
     {
-        static_assert (places == 1 || places == 2 || places == 4);
-        const __m256i from = places == 1 ? _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6)
-                           : places == 2 ? _mm256_setr_epi32 (0, 0, 0, 1, 2, 3, 4, 5)
-                                         : _mm256_setr_epi32 (0, 0, 0, 0, 0, 1, 2, 3);
-        return _mm256_blend_ps (_mm256_permutevar8x32_ps (v, from), _mm256_setzero_ps(), (1 << places) - 1);
+        return _mm256_castsi256_ps (_mm256_slli_si256 (_mm256_castps_si256 (v), 4 * places));
+    }
+
+    /** Each half's lanes moved up by 1 or 2 places, 1 coming in at the bottom. */
+    template <int places>
+    __attribute__ ((target ("avx2,fma"))) inline __m256 upInHalvesAfterOnes (__m256 v) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), _mm256_castps_si256 (_mm256_set1_ps (1.0f)),
+                                                        16 - 4 * places));
+    }
+
+    /** The top lane of the first half in every lane of the second; 0 in the first. */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 firstHalfsTop (__m256 v) noexcept
+    {
+        const __m256 top = _mm256_permute_ps (v, _MM_SHUFFLE (3, 3, 3, 3));
+        return _mm256_permute2f128_ps (top, top, 0x08);
+    }
+
+    /** The lanes moved up by one place, lane 0 of first coming in at the bottom. */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 upByOne (__m256 v, __m256 first) noexcept
+    {
+        const __m256 below = _mm256_permute2f128_ps (first, v, 0x20);
+        return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), _mm256_castps_si256 (below), 12));
+    }
+
+    /** The top lane. */
+    __attribute__ ((target ("avx2,fma"))) inline float topLane (__m256 v) noexcept
+    {
+        return _mm_cvtss_f32 (_mm_permute_ps (_mm256_extractf128_ps (v, 1), _MM_SHUFFLE (3, 3, 3, 3)));
     }
 
     /** The inputs' share of the recurrence from a start of 0: the running sum of g x[j]
@@ -813,145 +849,243 @@ namespace
     __attribute__ ((target ("avx2,fma"))) inline __m256 inputsShare (__m256 x, const Pole& p) noexcept
     {
         __m256 u = _mm256_mul_ps (x, _mm256_set1_ps (p.g));
-        u = _mm256_fmadd_ps (moveUp<1> (u), _mm256_set1_ps (p.steps[0]), u);
-        u = _mm256_fmadd_ps (moveUp<2> (u), _mm256_set1_ps (p.steps[1]), u);
-        return _mm256_fmadd_ps (moveUp<4> (u), _mm256_set1_ps (p.steps[2]), u);
+        u = _mm256_fmadd_ps (upInHalves<1> (u), _mm256_set1_ps (p.steps[0]), u);
+        u = _mm256_fmadd_ps (upInHalves<2> (u), _mm256_set1_ps (p.steps[1]), u);
+        return _mm256_fmadd_ps (firstHalfsTop (u), _mm256_loadu_ps (p.carry), u);
     }
 
-    /** The recurrence from the start (in every lane): start + (share - start m[j]). The
-        difference is small next to the start where the inputs are near it, so a steady
-        input is held as the single steps hold it; and the start is waited for by two steps
-        only.
+    /** The recurrence from the start: start + (share - start m[j]). The difference is small
+        next to the start where the inputs are near it, so a steady input is held as the
+        single steps hold it; and the start is waited for by two steps only.
     */
-    __attribute__ ((target ("avx2,fma"))) inline __m256 fromStart (__m256 share, __m256 start, const Pole& p) noexcept
+    __attribute__ ((target ("avx2,fma"))) inline __m256 fromStart (__m256 share, __m256 kept, __m256 start) noexcept
     {
-        return _mm256_add_ps (start, _mm256_fnmadd_ps (_mm256_loadu_ps (p.kept), start, share));
+        return _mm256_add_ps (start, _mm256_fnmadd_ps (kept, start, share));
     }
 
-    __attribute__ ((target ("avx2,fma"))) inline __m256 lastInEveryLane (__m256 v) noexcept
+    /** fromStart of the top lane alone, as a float: the same two roundings, so the same
+        value. The next group starts from it without waiting for a lane to move.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline float topFromStart (__m256 share, __m256 kept, float start) noexcept
     {
-        return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7));
+        const __m128 s = _mm_set_ss (start);
+        return _mm_cvtss_f32 (_mm_add_ss (s, _mm_fnmadd_ss (_mm_set_ss (topLane (kept)), s, _mm_set_ss (topLane (share)))));
     }
 
-    /** The envelope of eight levels at once where it takes one branch all along: all eight
-        above the envelope before them (the attack), or none of them while nothing holds
-        (the release). The mean square and both branches are one-pole recurrences, so the
-        eight go as running sums. Where the branch changes within a group, its lanes before
-        the change are kept, and after four or more of them the next group starts at the
-        change; the rest of a group after a shorter run, or a group whose first sample
-        holds, would leave 0 to 1 or come near 0, or has a mean square that is not finite,
-        goes sample by sample. The sums round apart from the single steps by about 1e-5.
+    /** The roots of the levels' mean squares (RMS detection), eight at a time as running
+        sums, then sample by sample; n is at most wideEnvelopePiece. The inputs' shares of
+        all the groups go first, then the chain from group to group, which waits on two
+        steps a group only. False, with the mean square left alone, when a mean square
+        would not be finite: the caller then takes the samples one by one.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    bool rootMeanSquares (float& rms, const float* levels, float* roots, int n, float rmsCoefficient, const Pole& p) noexcept
+    {
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max()), kept = _mm256_loadu_ps (p.kept);
+        const int whole = n & ~7;
+        alignas (32) float shares[wideEnvelopePiece];
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (levels + i);
+            _mm256_store_ps (shares + i, inputsShare (_mm256_mul_ps (x, x), p));
+        }
+
+        __m256 wrong = _mm256_setzero_ps();
+        float m = rms;
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 share = _mm256_load_ps (shares + i);
+            const __m256 squares = fromStart (share, kept, _mm256_set1_ps (m));
+            wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (squares, largest, _CMP_NLE_UQ));
+            _mm256_storeu_ps (roots + i, _mm256_sqrt_ps (squares));
+            m = topFromStart (share, kept, m);
+        }
+
+        if (_mm256_movemask_ps (wrong) != 0)
+            return false;
+
+        for (int i = whole; i < n; ++i)
+            roots[i] = stepMeanSquare (m, levels[i], rmsCoefficient);
+
+        rms = m;
+        return true;
+    }
+
+    /** The two running sums of the envelope's recurrence over eight samples. */
+    struct Shares
+    {
+        __m256 share, kept;
+    };
+
+    /** The envelope's recurrence over eight samples from a start e0, each sample with its
+        own coefficient c[j] (the attack or the release) and g[j] = 1 - c[j],
+        is e[j] = e0 + (share[j] - kept[j] e0): share[j] = c[j] share[j-1] + g[j] x[j] is the
+        inputs' share from a start of 0, and kept[j] = c[j] kept[j-1] + g[j] the part of the
+        start given up, 1 less the product of the coefficients, summed without taking the
+        product from 1 so that it keeps its digits with coefficients near 1. Both go in three
+        steps, carried through the products of the coefficients between: over one and two
+        lanes within the halves, then from the top of the first half into the second.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline Shares sharesOf (__m256 x, __m256 c, __m256 g) noexcept
+    {
+        __m256 share = _mm256_mul_ps (g, x), kept = g, product = c;
+
+        share = _mm256_fmadd_ps (product, upInHalves<1> (share), share);
+        kept = _mm256_fmadd_ps (product, upInHalves<1> (kept), kept);
+        product = _mm256_mul_ps (product, upInHalvesAfterOnes<1> (product));
+
+        share = _mm256_fmadd_ps (product, upInHalves<2> (share), share);
+        kept = _mm256_fmadd_ps (product, upInHalves<2> (kept), kept);
+        product = _mm256_mul_ps (product, upInHalvesAfterOnes<2> (product));
+
+        share = _mm256_fmadd_ps (product, firstHalfsTop (share), share);
+        kept = _mm256_fmadd_ps (product, firstHalfsTop (kept), kept);
+        return { share, kept };
+    }
+
+    /** The coefficients of the envelope's branches, in every lane. */
+    struct Branches
+    {
+        __attribute__ ((target ("avx2,fma"))) Branches (float attack, float release) noexcept
+            : attackKeep (_mm256_set1_ps (attack)), releaseKeep (_mm256_set1_ps (release)),
+              attackGain (_mm256_set1_ps (1.0f - attack)), releaseGain (_mm256_set1_ps (1.0f - release))
+        {
+        }
+
+        /** The sums of eight levels that attack where rises is set and release elsewhere. */
+        __attribute__ ((target ("avx2,fma"))) Shares shares (__m256 x, __m256 rises) const noexcept
+        {
+            return sharesOf (x, _mm256_blendv_ps (releaseKeep, attackKeep, rises), _mm256_blendv_ps (releaseGain, attackGain, rises));
+        }
+
+        __m256 attackKeep, releaseKeep, attackGain, releaseGain;
+    };
+
+    /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time. Each
+        sample attacks when its level is above the envelope before it, else releases. The
+        branches of all the groups are guessed first, from the envelope before the piece,
+        and their sums taken; then, group by group, the envelope from those sums is checked
+        against the guess (a step that waits on two steps of the group before only). A
+        wrong guess is replaced by the branches the envelope shows and the sums taken again:
+        the lanes up to the first wrong one are right, as each depends only on those before
+        it, so every pass puts one more lane right at least. A group whose envelope would
+        leave 0 to 1 or come near 0 keeps its lanes before the first such sample and goes
+        sample by sample from there. The sums round apart from the single steps by about
+        1e-5, which moves the envelope by as little; a hold would turn such a difference
+        into one of a whole hold, so held envelopes go sample by sample.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
+        const Branches branches (attack, release);
+        const int whole = n & ~7;
+        alignas (32) float shares[wideEnvelopePiece], kepts[wideEnvelopePiece];
+        int guesses[wideEnvelopePiece / 8];
+
+        {
+            const __m256 guessedFrom = _mm256_set1_ps (state.envelope);
+
+            for (int i = 0; i < whole; i += 8)
+            {
+                const __m256 x = _mm256_loadu_ps (levels + i), rises = _mm256_cmp_ps (x, guessedFrom, _CMP_GT_OQ);
+                const auto s = branches.shares (x, rises);
+                _mm256_store_ps (shares + i, s.share);
+                _mm256_store_ps (kepts + i, s.kept);
+                guesses[i / 8] = _mm256_movemask_ps (rises);
+            }
+        }
+
+        EnvelopeState s = state;
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_set1_ps (s.envelope);
+            Shares sums { _mm256_load_ps (shares + i), _mm256_load_ps (kepts + i) };
+            int rising = guesses[i / 8];
+            __m256 e;
+
+            for (;;)
+            {
+                e = fromStart (sums.share, sums.kept, start);
+                const __m256 rises = _mm256_cmp_ps (x, upByOne (e, start), _CMP_GT_OQ);
+                const int risen = _mm256_movemask_ps (rises);
+
+                if (risen == rising)
+                    break;
+
+                rising = risen;
+                sums = branches.shares (x, rises);
+            }
+
+            const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
+                                                  _mm256_or_ps (_mm256_cmp_ps (e, least, _CMP_GE_OQ),
+                                                                _mm256_cmp_ps (e, zero, _CMP_EQ_OQ)));
+            const int outOfRange = _mm256_movemask_ps (inRange) ^ 0xff;
+
+            if (outOfRange == 0)
+            {
+                _mm256_storeu_ps (envelopes + i, e);
+                s.envelope = topFromStart (sums.share, sums.kept, s.envelope);
+                continue;
+            }
+
+            // The lanes before the first that fails are kept; the rest of the group goes
+            // sample by sample.
+            const int taken = __builtin_ctz ((unsigned) outOfRange);
+            alignas (32) float lanes[8];
+            _mm256_store_ps (lanes, e);
+
+            for (int j = 0; j < taken; ++j)
+                envelopes[i + j] = lanes[j];
+
+            if (taken > 0)
+                s.envelope = lanes[taken - 1];
+
+            for (int j = taken; j < 8; ++j)
+            {
+                stepEnvelope (s, levels[i + j], attack, release, 0);
+                envelopes[i + j] = s.envelope;
+            }
+        }
+
+        for (int i = whole; i < n; ++i)
+        {
+            stepEnvelope (s, levels[i], attack, release, 0);
+            envelopes[i] = s.envelope;
+        }
+
+        state = s;
+    }
+
+    /** The mean square (RMS detection) and the envelope without hold of levels, in
+        pieces: first the piece's roots of the mean squares (sample by sample should one
+        not be finite), then its envelope. Each level is replaced by the envelope after it.
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
-                                     float attack, float release, int holdSamples, const Pole& meanSquare,
-                                     const Pole& attackPole, const Pole& releasePole) noexcept
+                                     float attack, float release, const Pole& meanSquare) noexcept
     {
-        const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
-        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
-        __m256 envelope = _mm256_set1_ps (s.envelope), rms = _mm256_set1_ps (s.rms);
-        int i = 0;
+        alignas (32) float roots[wideEnvelopePiece];
 
-        const __m256i laneNumbers = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-        constexpr int restartRun = 4;
-
-        while (i + 8 <= n)
+        for (int done = 0; done < n; done += wideEnvelopePiece)
         {
-            const __m256 in = _mm256_loadu_ps (levels + i);
-            __m256 x = in, meanSquares = rms, wrong = zero;
+            const int m = juce::jmin (wideEnvelopePiece, n - done);
+            float* l = levels + done;
 
-            if (! peak)
+            if (peak)
             {
-                meanSquares = fromStart (inputsShare (_mm256_mul_ps (x, x), meanSquare), rms, meanSquare);
-                wrong = _mm256_cmp_ps (meanSquares, largest, _CMP_NLE_UQ);
-                x = _mm256_sqrt_ps (meanSquares);
+                followLevels (s, l, l, m, attack, release);
+                continue;
             }
 
-            const bool rising = (_mm256_movemask_ps (_mm256_cmp_ps (x, envelope, _CMP_GT_OQ)) & 1) != 0;
-            int taken = 0;
+            if (! rootMeanSquares (s.rms, l, roots, m, rmsCoefficient, meanSquare))
+                for (int i = 0; i < m; ++i)
+                    roots[i] = stepMeanSquare (s.rms, l[i], rmsCoefficient);
 
-            if (rising || s.hold <= 0)
-            {
-                const auto& pole = rising ? attackPole : releasePole;
-                const __m256 e = fromStart (inputsShare (x, pole), envelope, pole);
-
-                // Each level against the envelope before it; the envelope within 0 to 1 and
-                // either 0 or clear of the snap to 0. The lanes up to the first that fails
-                // are right (each depends only on those before it) and are kept.
-                const __m256 before = _mm256_blend_ps (moveUp<1> (e), envelope, 1);
-                const __m256 above = _mm256_cmp_ps (x, before, _CMP_GT_OQ);
-                const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
-                                                      _mm256_or_ps (_mm256_cmp_ps (e, least, _CMP_GE_OQ),
-                                                                    _mm256_cmp_ps (e, zero, _CMP_EQ_OQ)));
-                wrong = _mm256_or_ps (wrong, _mm256_andnot_ps (inRange, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))));
-                wrong = _mm256_or_ps (wrong, rising ? _mm256_xor_ps (above, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))) : above);
-                const int bits = _mm256_movemask_ps (wrong);
-
-                if (bits == 0)
-                {
-                    // The whole group (the usual case: the next group waits on the last
-                    // lane only, not on the checks).
-                    _mm256_storeu_ps (levels + i, e);
-                    envelope = lastInEveryLane (e);
-
-                    if (! peak)
-                        rms = lastInEveryLane (meanSquares);
-
-                    s.hold = rising ? holdSamples : 0;
-                    i += 8;
-                    continue;
-                }
-
-                taken = __builtin_ctz ((unsigned) bits);
-
-                if (taken > 0)
-                {
-                    const __m256i last = _mm256_set1_epi32 (taken - 1);
-                    const __m256 keep = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (taken), laneNumbers));
-                    _mm256_storeu_ps (levels + i, _mm256_blendv_ps (in, e, keep));
-                    envelope = _mm256_permutevar8x32_ps (e, last);
-
-                    if (! peak)
-                        rms = _mm256_permutevar8x32_ps (meanSquares, last);
-
-                    s.hold = rising ? holdSamples : 0;
-                    i += taken;
-
-                    // After a long run on one branch the next group starts at the sample
-                    // where the branch changed: a level that crosses the envelope every
-                    // dozen samples or so (a tone's ripple in the mean square) then leaves
-                    // no sample to the single steps. After a short run the level is likely
-                    // to cross again soon (noise under a fast envelope), where single
-                    // steps to the group's end cost less than a group each.
-                    if (taken >= restartRun)
-                        continue;
-                }
-            }
-
-            // The rest of a group after a short run, or a group whose first sample fails
-            // (while the envelope holds, or comes near 0 or leaves 0 to 1), goes sample by
-            // sample.
-            const int single = 8 - taken;
-            s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
-            s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));
-
-            for (int j = 0; j < single; ++j, ++i)
-            {
-                stepEnvelope (s, levels[i], peak, rmsCoefficient, attack, release, holdSamples);
-                levels[i] = s.envelope;
-            }
-
-            envelope = _mm256_set1_ps (s.envelope);
-            rms = _mm256_set1_ps (s.rms);
-        }
-
-        s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
-        s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));
-
-        for (; i < n; ++i)
-        {
-            stepEnvelope (s, levels[i], peak, rmsCoefficient, attack, release, holdSamples);
-            levels[i] = s.envelope;
+            followLevels (s, roots, l, m, attack, release);
         }
     }
 }
@@ -965,20 +1099,15 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
     const int holdLength = holdSamples;
 
    #if QUORVELLE_WIDE_ENVELOPE
-    if (n >= 8 && useWideKernels())
+    if (n >= 8 && holdLength == 0 && s.hold == 0 && useWideKernels())
     {
-        if (poleCoefficients[0] != c || poleCoefficients[1] != attack || poleCoefficients[2] != release)
+        if (meanSquareCoefficient != c)
         {
             meanSquarePole.set (c);
-            attackPole.set (1.0f - attack);
-            releasePole.set (1.0f - release);
-            poleCoefficients[0] = c;
-            poleCoefficients[1] = attack;
-            poleCoefficients[2] = release;
+            meanSquareCoefficient = c;
         }
 
-        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, holdLength,
-                                    meanSquarePole, attackPole, releasePole);
+        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, meanSquarePole);
         rmsState = s.rms;
         envelope = s.envelope;
         holdCounter = s.hold;
@@ -988,7 +1117,8 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        stepEnvelope (s, levels[i], peak, c, attack, release, holdLength);
+        const float x = peak ? levels[i] : stepMeanSquare (s.rms, levels[i], c);
+        stepEnvelope (s, x, attack, release, holdLength);
         levels[i] = s.envelope;
     }
 

@@ -210,7 +210,9 @@ private:
 
 public:
     /** A one-pole recurrence y[j] = y[j-1] + (x[j] - y[j-1]) g over eight samples at once,
-        with k = 1 - g: the steps k, k^2, k^4 of a running sum, and the share
+        with k = 1 - g: a running sum in three steps, over one and two samples within each
+        half of the eight (the factors k and k^2) and then from the top of the first half
+        into the second (the factors k, k^2, k^3, k^4 there, 0 below); and the share
         m[j] = 1 - k^(j+1) the start keeps no longer after sample j, summed as
         g (1 + k + ... + k^j).
     */
@@ -218,14 +220,14 @@ public:
     {
         void set (float gain) noexcept;
 
-        float g = 0.0f, steps[3] {}, kept[8] {};
+        float g = 0.0f, steps[2] {}, carry[8] {}, kept[8] {};
     };
 
 private:
-    // The poles of the mean square, the attack and the release, made again only when one
-    // of their coefficients changes rather than for every piece of a block.
-    EnvelopePole meanSquarePole, attackPole, releasePole;
-    float poleCoefficients[3] = { -1.0f, -1.0f, -1.0f };
+    // The pole of the mean square, made again only when its coefficient changes rather
+    // than for every piece of a block.
+    EnvelopePole meanSquarePole;
+    float meanSquareCoefficient = -1.0f;
 
     /** Applies the input gain and the gains of the curve times the output gain to the
         audio (non-finite results as 0, then the soft clip); returns the largest gain.
