@@ -6,7 +6,7 @@
 
 #if defined (__x86_64__) || defined (__i386__)
  #include <immintrin.h>
- #define QUORVELLE_WIDE_ENVELOPE 1
+ #define QUORVELLE_WIDE_KERNELS 1
 #endif
 
 #if defined (__SSE2__)
@@ -329,10 +329,103 @@ namespace
         return selectLanes (atOrAboveTop, one, g);
     }
    #endif
+
+   #if QUORVELLE_WIDE_KERNELS
+    /** A curve's constants in eight lanes each. */
+    struct CurveEight
+    {
+        __attribute__ ((target ("avx2,fma"))) explicit CurveEight (const DynamicsProcessor::Curve& c) noexcept
+            : kneeCentre (_mm256_set1_ps (c.kneeCentre)), kneeFactor (_mm256_set1_ps (c.kneeFactor)),
+              kneeTop (_mm256_set1_ps (c.kneeTop)), kneeBottom (_mm256_set1_ps (c.kneeBottom)),
+              logThreshold (_mm256_set1_ps (c.logThreshold)), slope (_mm256_set1_ps (c.slope)),
+              silentGain (_mm256_set1_ps (c.slope < 0.0f ? 0.0f : 1.0f))
+        {
+        }
+
+        __m256 kneeCentre, kneeFactor, kneeTop, kneeBottom, logThreshold, slope, silentGain;
+    };
+
+    /** curveGains of eight envelope values. The logarithm and exponential are worked out
+        only when a lane is on the curve: a compressor's group wholly below the knee, or an
+        expander's wholly at or above it, has the gain 1 throughout.
+    */
+    template <int mode>
+    __attribute__ ((target ("avx2,fma"))) inline __m256 curveGainsEight (__m256 e, const CurveEight& c) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 atOrAboveTop = _mm256_cmp_ps (e, c.kneeTop, _CMP_GE_OQ);
+        const __m256 atOrAboveBottom = _mm256_cmp_ps (e, c.kneeBottom, _CMP_GE_OQ);
+
+        if constexpr (mode == 0)
+        {
+            const __m256 onTheCurve = _mm256_or_ps (atOrAboveTop, atOrAboveBottom);
+
+            if (_mm256_movemask_ps (onTheCurve) == 0)
+                return one;
+
+            const __m256 logE = fastLogEight (e);
+            const __m256 d = _mm256_sub_ps (logE, c.kneeCentre);
+            const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
+            const __m256 above = _mm256_mul_ps (_mm256_sub_ps (logE, c.logThreshold), c.slope);
+            const __m256 g = fastExpEight (_mm256_blendv_ps (kneeArgument, above, atOrAboveTop));
+            return _mm256_blendv_ps (one, g, onTheCurve);
+        }
+        else
+        {
+            if (_mm256_movemask_ps (atOrAboveTop) == 0xff)
+                return one;
+
+            const __m256 logE = fastLogEight (e);
+            const __m256 d = _mm256_sub_ps (logE, c.kneeCentre);
+            const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
+            const __m256 below = _mm256_mul_ps (_mm256_sub_ps (c.logThreshold, logE), c.slope);
+            __m256 g = fastExpEight (_mm256_blendv_ps (below, kneeArgument, atOrAboveBottom));
+            g = _mm256_blendv_ps (g, c.silentGain, _mm256_cmp_ps (e, _mm256_setzero_ps(), _CMP_LE_OQ));
+            return _mm256_blendv_ps (g, one, atOrAboveTop);
+        }
+    }
+
+    template <int mode>
+    __attribute__ ((target ("avx2,fma")))
+    void curveGainsOfEight (const float* envelopes, float* gains, int n, const DynamicsProcessor::Curve& curve) noexcept
+    {
+        const CurveEight lanes (curve);
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_ps (gains + i, curveGainsEight<mode> (_mm256_loadu_ps (envelopes + i), lanes));
+
+        if (i < n)
+        {
+            alignas (32) float in[8] = {}, out[8];
+            std::copy (envelopes + i, envelopes + n, in);
+            _mm256_store_ps (out, curveGainsEight<mode> (_mm256_load_ps (in), lanes));
+            std::copy (out, out + (n - i), gains + i);
+        }
+    }
+
+    /** The gains of n envelope values through the curve in the mode, eight at a time. */
+    void wideCurveGains (const float* envelopes, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode) noexcept
+    {
+        if (mode == 0)
+            curveGainsOfEight<0> (envelopes, gains, n, curve);
+        else
+            curveGainsOfEight<1> (envelopes, gains, n, curve);
+    }
+   #endif
 }
 
 float DynamicsProcessor::getGain (float e, const Curve& c) const noexcept
 {
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels())
+    {
+        float g;
+        wideCurveGains (&e, &g, 1, c, mode);
+        return g;
+    }
+   #endif
+
    #if defined (__SSE2__)
     return _mm_cvtss_f32 (curveGains (_mm_set_ss (e), CurveLanes (c), mode));
    #else
@@ -368,6 +461,14 @@ float DynamicsProcessor::getGain (float e, const Curve& c) const noexcept
 
 void DynamicsProcessor::getGains (const float* envelopes, float* gains, int n, const Curve& c) const noexcept
 {
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels())
+    {
+        wideCurveGains (envelopes, gains, n, c, mode);
+        return;
+    }
+   #endif
+
     int i = 0;
 
    #if defined (__SSE2__)
@@ -525,8 +626,8 @@ namespace
 /** The curves of the samples of a piece, one array per constant. */
 struct DynamicsProcessor::CurvePiece
 {
-    alignas (16) float kneeBottom[steadyPieceLength], kneeTop[steadyPieceLength], logThreshold[steadyPieceLength],
-                       kneeCentre[steadyPieceLength], slope[steadyPieceLength], kneeFactor[steadyPieceLength];
+    alignas (16) float kneeBottom[glidingPieceLength], kneeTop[glidingPieceLength], logThreshold[glidingPieceLength],
+                       kneeCentre[glidingPieceLength], slope[glidingPieceLength], kneeFactor[glidingPieceLength];
 
     void set (int i, const Curve& c) noexcept
     {
@@ -551,16 +652,164 @@ void DynamicsProcessor::gainsOfCurves (const float* envelopes, const CurvePiece&
                                 curves.logThreshold + i, curves.slope + i);
         _mm_storeu_ps (gains + i, curveGains (_mm_loadu_ps (envelopes + i), lanes, mode));
     }
+
+    // The rest in lane 0 of the same form, so that a piece gives what single samples give.
+    for (; i < n; ++i)
+        gains[i] = _mm_cvtss_f32 (curveGains (_mm_set_ss (envelopes[i]), CurveLanes (curves.get (i)), mode));
    #endif
 
     for (; i < n; ++i)
         gains[i] = getGain (envelopes[i], curves.get (i));
 }
 
+#if QUORVELLE_WIDE_KERNELS
+namespace
+{
+    // These take no fused multiply-adds (the target leaves them out): the straight lines of
+    // the gains round their products and sums apart, as the baseline kernels do.
+
+    __attribute__ ((target ("avx2"))) inline float lowestLane (__m256 v) noexcept
+    {
+        __m128 m = _mm_min_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+        m = _mm_min_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
+        return _mm_cvtss_f32 (_mm_min_ss (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1))));
+    }
+
+    __attribute__ ((target ("avx2"))) inline float highestLane (__m256 v) noexcept
+    {
+        __m128 m = _mm_max_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+        m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
+        return _mm_cvtss_f32 (_mm_max_ss (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1))));
+    }
+
+    /** steadyGains eight at a time: the same groups, the same tests and lines. */
+    __attribute__ ((target ("avx2")))
+    void steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
+                           float steadyRatio, float& controlEnvelope, float& controlGain) noexcept
+    {
+        constexpr int L = 8, most = 32;
+        const int groups = juce::jmin (most, n / L);
+        alignas (32) float ends[most] = {}, endGains[most];
+
+        for (int g = 0; g < groups; ++g)
+            ends[g] = e[g * L + L - 1];
+
+        wideCurveGains (ends, endGains, groups, curve, mode);
+        const __m256 counts = _mm256_setr_ps (1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            const float* eg = e + g * L;
+            float* gg = gains + g * L;
+            const __m256 v = _mm256_loadu_ps (eg), control = _mm256_set1_ps (controlEnvelope);
+            const float lo = lowestLane (_mm256_min_ps (v, control)), hi = highestLane (_mm256_max_ps (v, control));
+
+            if (hi == 0.0f || (lo > 0.0f && hi <= lo * steadyRatio))
+            {
+                const float step = (endGains[g] - controlGain) * (1.0f / (float) L);
+                _mm256_storeu_ps (gg, _mm256_add_ps (_mm256_set1_ps (controlGain), _mm256_mul_ps (_mm256_set1_ps (step), counts)));
+                gg[L - 1] = endGains[g];
+            }
+            else
+            {
+                wideCurveGains (eg, gg, L, curve, mode);
+            }
+
+            controlGain = gg[L - 1];
+            controlEnvelope = eg[L - 1];
+        }
+
+        if (const int done = groups * L; done < n)
+        {
+            wideCurveGains (e + done, gains + done, n - done, curve, mode);
+            controlGain = gains[n - 1];
+            controlEnvelope = e[n - 1];
+        }
+    }
+
+    /** The lanes that are finite, the others 0. */
+    __attribute__ ((target ("avx2"))) inline __m256 finiteLanes (__m256 v) noexcept
+    {
+        const __m256 magnitude = _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+        return _mm256_and_ps (v, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
+    }
+
+    /** The magnitudes of eight samples, those that are not finite as 0. */
+    __attribute__ ((target ("avx2"))) inline __m256 finiteMagnitudes (const float* p) noexcept
+    {
+        return finiteLanes (_mm256_and_ps (_mm256_loadu_ps (p), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))));
+    }
+
+    /** The levels of detectorLevels, eight at a time; gives how many it did. */
+    __attribute__ ((target ("avx2")))
+    int detectorLevelsEight (const float* d0, const float* d1, float* levels, int n, bool sum) noexcept
+    {
+        const int whole = n & ~7;
+
+        if (d1 == nullptr)
+            for (int i = 0; i < whole; i += 8)
+                _mm256_storeu_ps (levels + i, finiteMagnitudes (d0 + i));
+        else if (sum)
+            for (int i = 0; i < whole; i += 8)
+                _mm256_storeu_ps (levels + i, _mm256_mul_ps (_mm256_add_ps (finiteMagnitudes (d0 + i), finiteMagnitudes (d1 + i)),
+                                                             _mm256_set1_ps (0.5f)));
+        else
+            for (int i = 0; i < whole; i += 8)
+                _mm256_storeu_ps (levels + i, _mm256_max_ps (finiteMagnitudes (d0 + i), finiteMagnitudes (d1 + i)));
+
+        return whole;
+    }
+
+    /** The gains of applyGains eight at a time, without the soft clip's tanh; gives the
+        largest gain and sets done to how many samples it did.
+    */
+    __attribute__ ((target ("avx2")))
+    float applyGainsEight (float* left, float* right, const float* gains, int n, float gIn, float gOut, bool hardClip,
+                           bool audioClear, int& done) noexcept
+    {
+        const __m256 inGain = _mm256_set1_ps (gIn), outGain = _mm256_set1_ps (gOut);
+        __m256 most = _mm256_setzero_ps();
+        const int whole = n & ~7;
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
+            most = _mm256_max_ps (most, gain);
+
+            if (! audioClear)
+                for (float* p : { left + i, right != nullptr ? right + i : nullptr })
+                {
+                    if (p == nullptr)
+                        continue;
+
+                    __m256 x = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (p), inGain)), gain));
+
+                    if (hardClip)
+                        x = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+
+                    _mm256_storeu_ps (p, x);
+                }
+        }
+
+        done = whole;
+        return highestLane (most);
+    }
+}
+#endif
+
 void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexcept
 {
-    constexpr int L = gainGroupLength;
     constexpr float steadyRatio = 1.0057f;   // ln (1.0057) x 8.686 = 0.049 dB
+
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels() && n <= steadyPieceLength)
+    {
+        steadyGainsEight (e, gains, n, audioCurve, mode, steadyRatio, controlEnvelope, controlGain);
+        return;
+    }
+   #endif
+
+    constexpr int L = gainGroupLength;
     const int groups = n / L;
 
     // The last gain of every group, four at a time.
@@ -636,6 +885,11 @@ void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float*
 {
     int i = 0;
 
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels())
+        i = detectorLevelsEight (d0, d1, levels, n, current.sum);
+   #endif
+
    #if defined (__SSE2__)
     const __m128 signless = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
@@ -679,6 +933,11 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
     // the tanh, which adds a zero of the sample's own sign.
     const bool hardClipOnly = current.softClip && c == 1.0f;
 
+   #if QUORVELLE_WIDE_KERNELS
+    if ((! current.softClip || hardClipOnly) && useWideKernels())
+        maxGain = applyGainsEight (left, right, gains, n, gIn, gOut, hardClipOnly, audioClear, i);
+    else
+   #endif
     if (! current.softClip || hardClipOnly)
     {
         const __m128 signless = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
@@ -796,7 +1055,7 @@ namespace
     }
 }
 
-#if QUORVELLE_WIDE_ENVELOPE
+#if QUORVELLE_WIDE_KERNELS
 namespace
 {
     using Pole = DynamicsProcessor::EnvelopePole;
@@ -1098,7 +1357,7 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
     const float c = rmsCoefficient, attack = attackCoefficient, release = releaseCoefficient;
     const int holdLength = holdSamples;
 
-   #if QUORVELLE_WIDE_ENVELOPE
+   #if QUORVELLE_WIDE_KERNELS
     if (n >= 8 && holdLength == 0 && s.hold == 0 && useWideKernels())
     {
         if (meanSquareCoefficient != c)
@@ -1159,13 +1418,13 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
     // curve gains of four samples, each through its own curve, are worked out at once.
     while (i < n && smoothingActive)
     {
-        alignas (16) float levels[steadyPieceLength], gains[steadyPieceLength];
-        alignas (16) float inGains[steadyPieceLength], outGains[steadyPieceLength], clips[steadyPieceLength];
+        alignas (16) float levels[glidingPieceLength], gains[glidingPieceLength];
+        alignas (16) float inGains[glidingPieceLength], outGains[glidingPieceLength], clips[glidingPieceLength];
         CurvePiece curves;
         const int start = i;
         int m = 0;
 
-        for (; i < n && smoothingActive && m < steadyPieceLength; ++i, ++m)
+        for (; i < n && smoothingActive && m < glidingPieceLength; ++i, ++m)
         {
             if (anyGlideRunning())
             {
@@ -1244,7 +1503,7 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
     // The rest of the block with settings that hold: the same steps, in pieces, the
     // levels and gains four samples at a time around the envelope, which goes sample by
     // sample. The straight lines of the gains start from the last sample's own gain.
-    alignas (16) float levels[steadyPieceLength], gains[steadyPieceLength];
+    alignas (32) float levels[steadyPieceLength], gains[steadyPieceLength];
 
     if (i < n && ! (controlMode == mode && controlEnvelope == envelope
                     && std::memcmp (&controlCurve, &audioCurve, sizeof (Curve)) == 0))

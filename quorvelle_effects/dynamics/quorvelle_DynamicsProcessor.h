@@ -171,7 +171,9 @@ private:
     static constexpr int detectorPieceLength = 4096;
     juce::AudioBuffer<float> detectorCopy;
 
-    static constexpr int steadyPieceLength = 64;
+    // The pieces of a block: while settings glide, of samples each with its own curve;
+    // after, long enough that the gains at the ends of many groups are worked out at once.
+    static constexpr int glidingPieceLength = 64, steadyPieceLength = 256;
     bool parametersSet = false;
 
     // The last gain worked out in full on the steady path, the envelope and curve it came
