@@ -662,6 +662,28 @@ void DynamicsProcessor::gainsOfCurves (const float* envelopes, const CurvePiece&
         gains[i] = getGain (envelopes[i], curves.get (i));
 }
 
+namespace
+{
+    /** How far, relative to the largest, a group's envelopes may lie from the straight line
+        between the envelope before the group and its last, for its gains to lie on theirs.
+    */
+    constexpr float straightness = 1.0e-4f;
+
+    /** Whether a group whose envelopes (with the one before) lie from lo to hi, and near
+        their straight line, may take its gains from the straight line: all silent, or
+        within the steady ratio of each other and with neither end of the knee between
+        them, where the curve bends.
+    */
+    inline bool onAStraightPart (float lo, float hi, float steadyRatio, const DynamicsProcessor::Curve& c) noexcept
+    {
+        if (hi == 0.0f)
+            return true;
+
+        return lo > 0.0f && hi <= lo * steadyRatio && ! (lo < c.kneeBottom && c.kneeBottom <= hi)
+                 && ! (lo < c.kneeTop && c.kneeTop <= hi);
+    }
+}
+
 #if QUORVELLE_WIDE_KERNELS
 namespace
 {
@@ -703,8 +725,11 @@ namespace
             float* gg = gains + g * L;
             const __m256 v = _mm256_loadu_ps (eg), control = _mm256_set1_ps (controlEnvelope);
             const float lo = lowestLane (_mm256_min_ps (v, control)), hi = highestLane (_mm256_max_ps (v, control));
+            const __m256 line = _mm256_add_ps (control, _mm256_mul_ps (_mm256_set1_ps ((eg[L - 1] - controlEnvelope) * (1.0f / (float) L)), counts));
+            const __m256 apart = _mm256_and_ps (_mm256_sub_ps (v, line), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+            const bool straight = _mm256_movemask_ps (_mm256_cmp_ps (apart, _mm256_set1_ps (straightness * hi), _CMP_GT_OQ)) == 0;
 
-            if (hi == 0.0f || (lo > 0.0f && hi <= lo * steadyRatio))
+            if (straight && onAStraightPart (lo, hi, steadyRatio, curve))
             {
                 const float step = (endGains[g] - controlGain) * (1.0f / (float) L);
                 _mm256_storeu_ps (gg, _mm256_add_ps (_mm256_set1_ps (controlGain), _mm256_mul_ps (_mm256_set1_ps (step), counts)));
@@ -846,8 +871,14 @@ void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexce
         }
        #endif
 
+        bool straight = true;
+        const float envelopeStep = (eg[L - 1] - controlEnvelope) * (1.0f / (float) L);
+
+        for (int i = 0; i < L; ++i)
+            straight = straight && std::abs (eg[i] - (controlEnvelope + envelopeStep * (float) (i + 1))) <= straightness * hi;
+
         // All silent gives one gain all along; a level of 0 among others has no ratio.
-        if (hi == 0.0f || (lo > 0.0f && hi <= lo * steadyRatio))
+        if (straight && onAStraightPart (lo, hi, steadyRatio, audioCurve))
         {
             const float step = (endGains[g] - controlGain) * (1.0f / (float) L);
 
