@@ -249,6 +249,19 @@ bool DynamicsProcessor::Parameters::operator== (const Parameters& o) const noexc
         && autoOutputGain == o.autoOutputGain;
 }
 
+namespace
+{
+    /** The soft clip of a finite sample at a clip level c: the hard clip's share c and the
+        tanh's share 1 - c, the tanh as 1 - 2 / (e^2x + 1) through fastExp (within 2e-7 of
+        std::tanh).
+    */
+    inline float softClipSample (float x, float c) noexcept
+    {
+        const float tanh = 1.0f - 2.0f / (fastExp (2.0f * x) + 1.0f);
+        return juce::jlimit (-1.0f, 1.0f, x) * c + tanh * (1.0f - c);
+    }
+}
+
 DynamicsProcessor::DynamicsProcessor()
 {
     targetCurve = computeCurve (0.0f, 0.0f, 0.0f, false);
@@ -257,16 +270,19 @@ DynamicsProcessor::DynamicsProcessor()
 
 DynamicsProcessor::Curve DynamicsProcessor::computeCurve (float t, float r, float kneeDb, bool limit) const noexcept
 {
+    // Worked out for every sample while the settings glide: one power and one logarithm,
+    // the knee's logarithm being its decibels in natural units.
     Curve c;
     const float k = dynamicsDecibelsToGain (kneeDb);
-    c.kneeBottom = kneeDb >= 100.0f ? 0.0f : t * std::pow (10.0f, -kneeDb / 20.0f);
+    const float logKnee = kneeDb * 0.11512925f;   // ln 10 / 20
+    c.kneeBottom = kneeDb >= 100.0f ? 0.0f : t / k;
     c.kneeTop = k * t;
     c.logThreshold = std::log (t);
-    c.kneeCentre = mode == 0 ? std::log (t) - std::log (k) : std::log (t) + std::log (k);
+    c.kneeCentre = mode == 0 ? c.logThreshold - logKnee : c.logThreshold + logKnee;
     // A ratio below 1 would raise loud levels: the glide from silence after a new rate
     // passes through such values, so the curve never uses a ratio below 1.
     c.slope = limit ? -1.0f : 1.0f / juce::jmax (1.0f, r) - 1.0f;
-    c.kneeFactor = c.slope * 0.25f / std::log (k);
+    c.kneeFactor = c.slope * 0.25f / logKnee;
     return c;
 }
 
@@ -1028,8 +1044,8 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
 
         if (current.softClip)
         {
-            l = juce::jlimit (-1.0f, 1.0f, l) * c + std::tanh (l) * (1.0f - c);
-            r = juce::jlimit (-1.0f, 1.0f, r) * c + std::tanh (r) * (1.0f - c);
+            l = softClipSample (l, c);
+            r = softClipSample (r, c);
         }
 
         if (! audioClear)
@@ -1515,8 +1531,8 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
 
             if (current.softClip)
             {
-                l = juce::jlimit (-1.0f, 1.0f, l) * clips[j] + std::tanh (l) * (1.0f - clips[j]);
-                r = juce::jlimit (-1.0f, 1.0f, r) * clips[j] + std::tanh (r) * (1.0f - clips[j]);
+                l = softClipSample (l, clips[j]);
+                r = softClipSample (r, clips[j]);
             }
 
             if (! audioClear)
