@@ -65,21 +65,6 @@ void CrossfadeDelay::setDelay (float d) noexcept
     delay = juce::jlimit (0.0f, (float) size, d);
 }
 
-float CrossfadeDelay::read (float d) const noexcept
-{
-    const int whole = (int) d;
-
-    if (whole <= 0)
-        return buffer[(size_t) writePosition];
-
-    int index = writePosition - whole;
-
-    if (index < 0)
-        index += size;
-
-    return buffer[(size_t) index];
-}
-
 void CrossfadeDelay::process (float* samples, int n) noexcept
 {
     if (size <= 0)
@@ -90,7 +75,7 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
 
     if (delay == previousDelay)
     {
-        // The delay holds over the block: read (delay) at a fixed distance behind.
+        // The delay holds over the block: every sample reads its whole samples behind.
         const int whole = (int) delay;
         float* line = buffer.data();
 
@@ -221,16 +206,26 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
     }
     else
     {
+        // Each sample reads both delays' whole samples behind the one just written (the one
+        // written itself for a delay below one sample).
         const float step = n > 0 ? 1.0f / (float) n : 0.0f;
         float oldWeight = 1.0f, newWeight = 0.0f;
+        const int oldWhole = juce::jmax (0, (int) previousDelay), newWhole = juce::jmax (0, (int) delay);
+        float* line = buffer.data();
+
+        auto behind = [this] (int whole) noexcept
+        {
+            const int index = writePosition - whole;
+            return index < 0 ? index + size : index;
+        };
 
         for (int i = 0; i < n; ++i)
         {
             if (++writePosition >= size)
                 writePosition = 0;
 
-            buffer[(size_t) writePosition] = samples[i];
-            samples[i] = read (previousDelay) * oldWeight + read (delay) * newWeight;
+            line[writePosition] = samples[i];
+            samples[i] = line[behind (oldWhole)] * oldWeight + line[behind (newWhole)] * newWeight;
             oldWeight -= step;
             newWeight += step;
         }
@@ -270,11 +265,11 @@ DynamicsProcessor::DynamicsProcessor()
 
 DynamicsProcessor::Curve DynamicsProcessor::computeCurve (float t, float r, float kneeDb, bool limit) const noexcept
 {
-    // Worked out for every sample while the settings glide: one power and one logarithm,
-    // the knee's logarithm being its decibels in natural units.
+    // Worked out for every sample while the settings glide: one exponential and one
+    // logarithm, the knee's logarithm being its decibels in natural units.
     Curve c;
-    const float k = dynamicsDecibelsToGain (kneeDb);
     const float logKnee = kneeDb * 0.11512925f;   // ln 10 / 20
+    const float k = fastExp (logKnee);
     c.kneeBottom = kneeDb >= 100.0f ? 0.0f : t / k;
     c.kneeTop = k * t;
     c.logThreshold = std::log (t);

@@ -38,8 +38,6 @@ public:
     float getPreviousDelay() const noexcept       { return previousDelay; }
 
 private:
-    float read (float d) const noexcept;
-
     std::vector<float> buffer, history;   // history: scratch for the samples a block reads back
     int size = 0, writePosition = 0;
     float delay = 0.0f, previousDelay = 0.0f;
