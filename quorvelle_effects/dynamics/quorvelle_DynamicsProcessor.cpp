@@ -1543,8 +1543,9 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
     }
 
     // The rest of the block with settings that hold: the same steps, in pieces, the
-    // levels and gains four samples at a time around the envelope, which goes sample by
-    // sample. The straight lines of the gains start from the last sample's own gain.
+    // levels, envelope and gains several samples at a time (four, or eight where the
+    // processor has AVX2 and FMA). The straight lines of the gains start from the last
+    // sample's own gain.
     alignas (32) float levels[steadyPieceLength], gains[steadyPieceLength];
 
     if (i < n && ! (controlMode == mode && controlEnvelope == envelope

@@ -130,7 +130,9 @@ public:
     */
     float getGain (float e, const Curve&) const noexcept;
 
-    /** getGain of n envelope values, four at a time (each gives what getGain gives). */
+    /** getGain of n envelope values, four at a time (eight where the processor has AVX2
+        and FMA); each gives what getGain gives.
+    */
     void getGains (const float* envelopes, float* gains, int n, const Curve&) const noexcept;
 
     /** The curve of the given linear threshold, ratio, knee and limit in the present mode. */
