@@ -1361,13 +1361,14 @@ namespace
         state = s;
     }
 
-    /** The mean square (RMS detection) and the envelope without hold of levels, in
-        pieces: first the piece's roots of the mean squares (sample by sample should one
-        not be finite), then its envelope. Each level is replaced by the envelope after it.
+    /** The mean square (RMS detection) and the envelope of levels, in pieces: first the
+        piece's roots of the mean squares (sample by sample should one not be finite), then
+        its envelope, sample by sample while a hold may keep it. Each level is replaced by
+        the envelope after it.
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
-                                     float attack, float release, const Pole& meanSquare) noexcept
+                                     float attack, float release, int holdSamples, const Pole& meanSquare) noexcept
     {
         alignas (32) float roots[wideEnvelopePiece];
 
@@ -1375,18 +1376,29 @@ namespace
         {
             const int m = juce::jmin (wideEnvelopePiece, n - done);
             float* l = levels + done;
+            const float* x = l;
 
-            if (peak)
+            if (! peak)
             {
-                followLevels (s, l, l, m, attack, release);
-                continue;
+                if (! rootMeanSquares (s.rms, l, roots, m, rmsCoefficient, meanSquare))
+                    for (int i = 0; i < m; ++i)
+                        roots[i] = stepMeanSquare (s.rms, l[i], rmsCoefficient);
+
+                x = roots;
             }
 
-            if (! rootMeanSquares (s.rms, l, roots, m, rmsCoefficient, meanSquare))
+            if (holdSamples > 0 || s.hold > 0)
+            {
                 for (int i = 0; i < m; ++i)
-                    roots[i] = stepMeanSquare (s.rms, l[i], rmsCoefficient);
-
-            followLevels (s, roots, l, m, attack, release);
+                {
+                    stepEnvelope (s, x[i], attack, release, holdSamples);
+                    l[i] = s.envelope;
+                }
+            }
+            else
+            {
+                followLevels (s, x, l, m, attack, release);
+            }
         }
     }
 }
@@ -1400,7 +1412,7 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
     const int holdLength = holdSamples;
 
    #if QUORVELLE_WIDE_KERNELS
-    if (n >= 8 && holdLength == 0 && s.hold == 0 && useWideKernels())
+    if (n >= 8 && useWideKernels())
     {
         if (meanSquareCoefficient != c)
         {
@@ -1408,7 +1420,7 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
             meanSquareCoefficient = c;
         }
 
-        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, meanSquarePole);
+        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, holdLength, meanSquarePole);
         rmsState = s.rms;
         envelope = s.envelope;
         holdCounter = s.hold;
