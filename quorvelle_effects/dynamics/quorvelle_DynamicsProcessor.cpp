@@ -1274,8 +1274,9 @@ namespace
         it, so every pass puts one more lane right at least. A group whose envelope would
         leave 0 to 1 or come near 0 keeps its lanes before the first such sample and goes
         sample by sample from there. The sums round apart from the single steps by about
-        1e-5, which moves the envelope by as little; a hold would turn such a difference
-        into one of a whole hold, so held envelopes go sample by sample.
+        1e-5, which moves the envelope by as little; where a hold may keep the envelope,
+        such a difference at a change of branch could start a whole hold apart, so there
+        only groups without a change take the sums (followLevelsWithHold).
     */
     __attribute__ ((target ("avx2,fma")))
     void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release) noexcept
@@ -1361,10 +1362,59 @@ namespace
         state = s;
     }
 
+    /** The envelope of up to wideEnvelopePiece levels while a hold may keep it: a group of
+        eight that all attack, or all release with no hold running, goes as running sums
+        with one branch; any other group, sample by sample.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followLevelsWithHold (EnvelopeState& s, const float* levels, float* envelopes, int n, float attack, float release,
+                               int holdSamples) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
+        const __m256 allLanes = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+        const Branches branches (attack, release);
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const bool attackRun = levels[i] > s.envelope;
+
+            if (attackRun || s.hold <= 0)
+            {
+                const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_set1_ps (s.envelope);
+                const auto sums = branches.shares (x, attackRun ? allLanes : zero);
+                const __m256 e = fromStart (sums.share, sums.kept, start);
+                const int risen = _mm256_movemask_ps (_mm256_cmp_ps (x, upByOne (e, start), _CMP_GT_OQ));
+                const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
+                                                      _mm256_or_ps (_mm256_cmp_ps (e, least, _CMP_GE_OQ),
+                                                                    _mm256_cmp_ps (e, zero, _CMP_EQ_OQ)));
+
+                if (risen == (attackRun ? 0xff : 0) && _mm256_movemask_ps (inRange) == 0xff)
+                {
+                    _mm256_storeu_ps (envelopes + i, e);
+                    s.envelope = topFromStart (sums.share, sums.kept, s.envelope);
+                    s.hold = attackRun ? holdSamples : 0;
+                    continue;
+                }
+            }
+
+            for (int j = i; j < i + 8; ++j)
+            {
+                stepEnvelope (s, levels[j], attack, release, holdSamples);
+                envelopes[j] = s.envelope;
+            }
+        }
+
+        for (; i < n; ++i)
+        {
+            stepEnvelope (s, levels[i], attack, release, holdSamples);
+            envelopes[i] = s.envelope;
+        }
+    }
+
     /** The mean square (RMS detection) and the envelope of levels, in pieces: first the
         piece's roots of the mean squares (sample by sample should one not be finite), then
-        its envelope, sample by sample while a hold may keep it. Each level is replaced by
-        the envelope after it.
+        its envelope. Each level is replaced by the envelope after it.
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
@@ -1388,13 +1438,7 @@ namespace
             }
 
             if (holdSamples > 0 || s.hold > 0)
-            {
-                for (int i = 0; i < m; ++i)
-                {
-                    stepEnvelope (s, x[i], attack, release, holdSamples);
-                    l[i] = s.envelope;
-                }
-            }
+                followLevelsWithHold (s, x, l, m, attack, release, holdSamples);
             else
             {
                 followLevels (s, x, l, m, attack, release);
