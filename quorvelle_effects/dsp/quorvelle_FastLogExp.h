@@ -1,6 +1,6 @@
-// Natural logarithm and exponential of four floats at a time, for the gain curves of the
-// dynamics effects: within a few units in the last place of std::log and std::exp over the
-// whole float range, at a fraction of their cost.
+// Natural logarithm and exponential of four floats at a time (eight on processors with AVX2
+// and FMA), for the gain curves of the dynamics effects: within a few units in the last
+// place of std::log and std::exp over the whole float range, at a fraction of their cost.
 #pragma once
 
 #include <cmath>
@@ -8,6 +8,10 @@
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
+#endif
+
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
 #endif
 
 namespace quorvelle
@@ -135,6 +139,93 @@ inline float fastLog (float x) noexcept     { return _mm_cvtss_f32 (fastLog (_mm
 inline float fastExp (float x) noexcept     { return _mm_cvtss_f32 (fastExp (_mm_set_ss (x))); }
 
 #undef QUORVELLE_FAST_LANES
+
+#if defined (__x86_64__) || defined (__i386__)
+
+namespace fast_log_exp_detail
+{
+    /** low + high x in every lane. */
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 pairEight (float low, float high, __m256 x) noexcept
+    {
+        return _mm256_fmadd_ps (_mm256_set1_ps (high), x, _mm256_set1_ps (low));
+    }
+
+    /** 2^n for whole n in [-126, 127], as floats. */
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 powerOfTwoEight (__m256i n) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23));
+    }
+}
+
+/** fastLog of eight lanes, for processors with AVX2 and FMA (the caller asks): the same
+    steps with fused multiply-adds, so the lanes can differ from fastLog's in their last
+    bits, within the same bounds.
+*/
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 fastLogEight (__m256 x) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256i bits = _mm256_castps_si256 (x);
+
+    __m256i e = _mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (127));
+    __m256 m = _mm256_or_ps (_mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x007fffff))), one);
+    const __m256 large = _mm256_cmp_ps (m, _mm256_set1_ps (1.41421356f), _CMP_GT_OQ);
+    m = _mm256_blendv_ps (m, _mm256_mul_ps (m, _mm256_set1_ps (0.5f)), large);
+    e = _mm256_sub_epi32 (e, _mm256_castps_si256 (large));
+    const __m256 ef = _mm256_cvtepi32_ps (e);
+
+    const __m256 f = _mm256_sub_ps (m, one);
+    const __m256 z = _mm256_mul_ps (f, f);
+
+    using fast_log_exp_detail::pairEight;
+    const __m256 z2 = _mm256_mul_ps (z, z);
+    const __m256 low = _mm256_fmadd_ps (pairEight (2.0000714765e-1f, -1.6668057665e-1f, f), z,
+                                        pairEight (3.3333331174e-1f, -2.4999993993e-1f, f));
+    const __m256 high = _mm256_fmadd_ps (pairEight (1.1676998740e-1f, -1.1514610310e-1f, f), z,
+                                         pairEight (1.4249322787e-1f, -1.2420140846e-1f, f));
+    const __m256 p = _mm256_fmadd_ps (_mm256_set1_ps (7.0376836292e-2f), _mm256_mul_ps (z2, z2), _mm256_fmadd_ps (high, z2, low));
+
+    __m256 y = _mm256_mul_ps (_mm256_mul_ps (p, f), z);
+    y = _mm256_fmadd_ps (ef, _mm256_set1_ps (-2.12194440e-4f), y);
+    y = _mm256_fnmadd_ps (z, _mm256_set1_ps (0.5f), y);
+    __m256 r = _mm256_fmadd_ps (ef, _mm256_set1_ps (0.693359375f), _mm256_add_ps (f, y));
+
+    const __m256 infinity = _mm256_set1_ps (std::numeric_limits<float>::infinity());
+    r = _mm256_blendv_ps (r, _mm256_sub_ps (_mm256_setzero_ps(), infinity),
+                          _mm256_cmp_ps (x, _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_LT_OQ));
+    r = _mm256_blendv_ps (r, infinity, _mm256_cmp_ps (x, infinity, _CMP_EQ_OQ));
+    return _mm256_or_ps (r, _mm256_or_ps (_mm256_cmp_ps (x, x, _CMP_UNORD_Q), _mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_LT_OQ)));
+}
+
+/** fastExp of eight lanes, for processors with AVX2 and FMA: the same steps with fused
+    multiply-adds, within the same bounds.
+*/
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 fastExpEight (__m256 x) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (-104.0f);
+    const __m256 clamped = _mm256_min_ps (_mm256_max_ps (x, least), _mm256_set1_ps (89.0f));
+
+    // x = n ln 2 + r with |r| <= ln 2 / 2: n = floor (x log2 e + 1/2).
+    const __m256 nf = _mm256_floor_ps (_mm256_fmadd_ps (clamped, _mm256_set1_ps (1.44269504088896341f), _mm256_set1_ps (0.5f)));
+    const __m256i n = _mm256_cvtps_epi32 (nf);
+
+    __m256 r = _mm256_fnmadd_ps (nf, _mm256_set1_ps (0.693359375f), clamped);
+    r = _mm256_fnmadd_ps (nf, _mm256_set1_ps (-2.12194440e-4f), r);
+    const __m256 z = _mm256_mul_ps (r, r);
+
+    using fast_log_exp_detail::pairEight;
+    const __m256 p = _mm256_fmadd_ps (pairEight (1.3981999507e-3f, 1.9875691500e-4f, r), _mm256_mul_ps (z, z),
+                                      _mm256_fmadd_ps (pairEight (4.1665795894e-2f, 8.3334519073e-3f, r), z,
+                                                       pairEight (5.0000001201e-1f, 1.6666665459e-1f, r)));
+    __m256 y = _mm256_add_ps (_mm256_fmadd_ps (p, z, r), one);
+
+    // 2^n in two factors, so that n from -150 to 129 stays within the exponents of floats.
+    using fast_log_exp_detail::powerOfTwoEight;
+    const __m256i half = _mm256_srai_epi32 (n, 1);
+    y = _mm256_mul_ps (_mm256_mul_ps (y, powerOfTwoEight (half)), powerOfTwoEight (_mm256_sub_epi32 (n, half)));
+    y = _mm256_andnot_ps (_mm256_cmp_ps (x, least, _CMP_LT_OQ), y);
+    return _mm256_or_ps (y, _mm256_cmp_ps (x, x, _CMP_UNORD_Q));
+}
+#endif
 
 #else
 

@@ -130,10 +130,15 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
         filterCache = { rate, frequency, q, filterGainDb, shape, true };
     }
 
-    // 4. The sidechain, cleaned of samples that are no numbers, filtered when asked.
+    // 4. The sidechain, cleaned of samples that are no numbers, filtered when asked. One
+    // that neither drives the detector, is heard, nor runs through the filter is only
+    // silenced (below).
     float* side = hasSide && ! buffer.hasBeenCleared() ? buffer.getWritePointer (sideIndex) : nullptr;
+    const bool useSidechain = juce::roundToInt (value (useSidechainIndex)) != 0;
+    const bool monitor = isOn (monitorSidechainIndex);
+    const bool sideUsed = useSidechain || monitor || monitorWasOn || isOn (filterStateIndex);
 
-    if (side != nullptr)
+    if (side != nullptr && sideUsed)
     {
         flushNonFinite (side, n);
 
@@ -181,8 +186,6 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
     p.autoOutputGain = isOn (autoMakeUpGainIndex);
     dynamics.setParameters (p);
 
-    const bool useSidechain = juce::roundToInt (value (useSidechainIndex)) != 0;
-
     if (useSidechain && side != nullptr)
     {
         for (int ch = 0; ch < mainChannels; ++ch)
@@ -201,8 +204,6 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
     }
 
     // 9. Sidechain monitoring, switched with a crossfade over one block.
-    const bool monitor = isOn (monitorSidechainIndex);
-
     if (monitor || monitorWasOn)
     {
         const float step = n > 0 ? 1.0f / (float) n : 0.0f;

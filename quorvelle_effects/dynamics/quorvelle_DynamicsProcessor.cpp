@@ -6,7 +6,7 @@
 
 #if defined (__x86_64__) || defined (__i386__)
  #include <immintrin.h>
- #define QUORVELLE_WIDE_ENVELOPE 1
+ #define QUORVELLE_WIDE_KERNELS 1
 #endif
 
 #if defined (__SSE2__)
@@ -23,15 +23,17 @@ void DynamicsProcessor::EnvelopePole::set (float gain) noexcept
     const float k = 1.0f - gain;
     steps[0] = k;
     steps[1] = k * k;
-    steps[2] = steps[1] * steps[1];
     float power = 1.0f, sum = 0.0f;
 
-    for (auto& v : kept)
+    for (int j = 0; j < 8; ++j)
     {
         sum += g * power;
         power *= k;
-        v = sum;
+        kept[j] = sum;
     }
+
+    for (int j = 0; j < 8; ++j)
+        carry[j] = j < 4 ? 0.0f : (j == 4 ? k : carry[j - 1] * k);
 }
 
 //==============================================================================
@@ -63,21 +65,6 @@ void CrossfadeDelay::setDelay (float d) noexcept
     delay = juce::jlimit (0.0f, (float) size, d);
 }
 
-float CrossfadeDelay::read (float d) const noexcept
-{
-    const int whole = (int) d;
-
-    if (whole <= 0)
-        return buffer[(size_t) writePosition];
-
-    int index = writePosition - whole;
-
-    if (index < 0)
-        index += size;
-
-    return buffer[(size_t) index];
-}
-
 void CrossfadeDelay::process (float* samples, int n) noexcept
 {
     if (size <= 0)
@@ -88,7 +75,7 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
 
     if (delay == previousDelay)
     {
-        // The delay holds over the block: read (delay) at a fixed distance behind.
+        // The delay holds over the block: every sample reads its whole samples behind.
         const int whole = (int) delay;
         float* line = buffer.data();
 
@@ -219,16 +206,26 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
     }
     else
     {
+        // Each sample reads both delays' whole samples behind the one just written (the one
+        // written itself for a delay below one sample).
         const float step = n > 0 ? 1.0f / (float) n : 0.0f;
         float oldWeight = 1.0f, newWeight = 0.0f;
+        const int oldWhole = juce::jmax (0, (int) previousDelay), newWhole = juce::jmax (0, (int) delay);
+        float* line = buffer.data();
+
+        auto behind = [this] (int whole) noexcept
+        {
+            const int index = writePosition - whole;
+            return index < 0 ? index + size : index;
+        };
 
         for (int i = 0; i < n; ++i)
         {
             if (++writePosition >= size)
                 writePosition = 0;
 
-            buffer[(size_t) writePosition] = samples[i];
-            samples[i] = read (previousDelay) * oldWeight + read (delay) * newWeight;
+            line[writePosition] = samples[i];
+            samples[i] = line[behind (oldWhole)] * oldWeight + line[behind (newWhole)] * newWeight;
             oldWeight -= step;
             newWeight += step;
         }
@@ -247,6 +244,19 @@ bool DynamicsProcessor::Parameters::operator== (const Parameters& o) const noexc
         && autoOutputGain == o.autoOutputGain;
 }
 
+namespace
+{
+    /** The soft clip of a finite sample at a clip level c: the hard clip's share c and the
+        tanh's share 1 - c, the tanh as 1 - 2 / (e^2x + 1) through fastExp (within 2e-7 of
+        std::tanh).
+    */
+    inline float softClipSample (float x, float c) noexcept
+    {
+        const float tanh = 1.0f - 2.0f / (fastExp (2.0f * x) + 1.0f);
+        return juce::jlimit (-1.0f, 1.0f, x) * c + tanh * (1.0f - c);
+    }
+}
+
 DynamicsProcessor::DynamicsProcessor()
 {
     targetCurve = computeCurve (0.0f, 0.0f, 0.0f, false);
@@ -255,16 +265,19 @@ DynamicsProcessor::DynamicsProcessor()
 
 DynamicsProcessor::Curve DynamicsProcessor::computeCurve (float t, float r, float kneeDb, bool limit) const noexcept
 {
+    // Worked out for every sample while the settings glide: one exponential and one
+    // logarithm, the knee's logarithm being its decibels in natural units.
     Curve c;
-    const float k = dynamicsDecibelsToGain (kneeDb);
-    c.kneeBottom = kneeDb >= 100.0f ? 0.0f : t * std::pow (10.0f, -kneeDb / 20.0f);
+    const float logKnee = kneeDb * 0.11512925f;   // ln 10 / 20
+    const float k = fastExp (logKnee);
+    c.kneeBottom = kneeDb >= 100.0f ? 0.0f : t / k;
     c.kneeTop = k * t;
     c.logThreshold = std::log (t);
-    c.kneeCentre = mode == 0 ? std::log (t) - std::log (k) : std::log (t) + std::log (k);
+    c.kneeCentre = mode == 0 ? c.logThreshold - logKnee : c.logThreshold + logKnee;
     // A ratio below 1 would raise loud levels: the glide from silence after a new rate
     // passes through such values, so the curve never uses a ratio below 1.
     c.slope = limit ? -1.0f : 1.0f / juce::jmax (1.0f, r) - 1.0f;
-    c.kneeFactor = c.slope * 0.25f / std::log (k);
+    c.kneeFactor = c.slope * 0.25f / logKnee;
     return c;
 }
 
@@ -327,10 +340,103 @@ namespace
         return selectLanes (atOrAboveTop, one, g);
     }
    #endif
+
+   #if QUORVELLE_WIDE_KERNELS
+    /** A curve's constants in eight lanes each. */
+    struct CurveEight
+    {
+        __attribute__ ((target ("avx2,fma"))) explicit CurveEight (const DynamicsProcessor::Curve& c) noexcept
+            : kneeCentre (_mm256_set1_ps (c.kneeCentre)), kneeFactor (_mm256_set1_ps (c.kneeFactor)),
+              kneeTop (_mm256_set1_ps (c.kneeTop)), kneeBottom (_mm256_set1_ps (c.kneeBottom)),
+              logThreshold (_mm256_set1_ps (c.logThreshold)), slope (_mm256_set1_ps (c.slope)),
+              silentGain (_mm256_set1_ps (c.slope < 0.0f ? 0.0f : 1.0f))
+        {
+        }
+
+        __m256 kneeCentre, kneeFactor, kneeTop, kneeBottom, logThreshold, slope, silentGain;
+    };
+
+    /** curveGains of eight envelope values. The logarithm and exponential are worked out
+        only when a lane is on the curve: a compressor's group wholly below the knee, or an
+        expander's wholly at or above it, has the gain 1 throughout.
+    */
+    template <int mode>
+    __attribute__ ((target ("avx2,fma"))) inline __m256 curveGainsEight (__m256 e, const CurveEight& c) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 atOrAboveTop = _mm256_cmp_ps (e, c.kneeTop, _CMP_GE_OQ);
+        const __m256 atOrAboveBottom = _mm256_cmp_ps (e, c.kneeBottom, _CMP_GE_OQ);
+
+        if constexpr (mode == 0)
+        {
+            const __m256 onTheCurve = _mm256_or_ps (atOrAboveTop, atOrAboveBottom);
+
+            if (_mm256_movemask_ps (onTheCurve) == 0)
+                return one;
+
+            const __m256 logE = fastLogEight (e);
+            const __m256 d = _mm256_sub_ps (logE, c.kneeCentre);
+            const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
+            const __m256 above = _mm256_mul_ps (_mm256_sub_ps (logE, c.logThreshold), c.slope);
+            const __m256 g = fastExpEight (_mm256_blendv_ps (kneeArgument, above, atOrAboveTop));
+            return _mm256_blendv_ps (one, g, onTheCurve);
+        }
+        else
+        {
+            if (_mm256_movemask_ps (atOrAboveTop) == 0xff)
+                return one;
+
+            const __m256 logE = fastLogEight (e);
+            const __m256 d = _mm256_sub_ps (logE, c.kneeCentre);
+            const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
+            const __m256 below = _mm256_mul_ps (_mm256_sub_ps (c.logThreshold, logE), c.slope);
+            __m256 g = fastExpEight (_mm256_blendv_ps (below, kneeArgument, atOrAboveBottom));
+            g = _mm256_blendv_ps (g, c.silentGain, _mm256_cmp_ps (e, _mm256_setzero_ps(), _CMP_LE_OQ));
+            return _mm256_blendv_ps (g, one, atOrAboveTop);
+        }
+    }
+
+    template <int mode>
+    __attribute__ ((target ("avx2,fma")))
+    void curveGainsOfEight (const float* envelopes, float* gains, int n, const DynamicsProcessor::Curve& curve) noexcept
+    {
+        const CurveEight lanes (curve);
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_ps (gains + i, curveGainsEight<mode> (_mm256_loadu_ps (envelopes + i), lanes));
+
+        if (i < n)
+        {
+            alignas (32) float in[8] = {}, out[8];
+            std::copy (envelopes + i, envelopes + n, in);
+            _mm256_store_ps (out, curveGainsEight<mode> (_mm256_load_ps (in), lanes));
+            std::copy (out, out + (n - i), gains + i);
+        }
+    }
+
+    /** The gains of n envelope values through the curve in the mode, eight at a time. */
+    void wideCurveGains (const float* envelopes, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode) noexcept
+    {
+        if (mode == 0)
+            curveGainsOfEight<0> (envelopes, gains, n, curve);
+        else
+            curveGainsOfEight<1> (envelopes, gains, n, curve);
+    }
+   #endif
 }
 
 float DynamicsProcessor::getGain (float e, const Curve& c) const noexcept
 {
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels())
+    {
+        float g;
+        wideCurveGains (&e, &g, 1, c, mode);
+        return g;
+    }
+   #endif
+
    #if defined (__SSE2__)
     return _mm_cvtss_f32 (curveGains (_mm_set_ss (e), CurveLanes (c), mode));
    #else
@@ -366,6 +472,14 @@ float DynamicsProcessor::getGain (float e, const Curve& c) const noexcept
 
 void DynamicsProcessor::getGains (const float* envelopes, float* gains, int n, const Curve& c) const noexcept
 {
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels())
+    {
+        wideCurveGains (envelopes, gains, n, c, mode);
+        return;
+    }
+   #endif
+
     int i = 0;
 
    #if defined (__SSE2__)
@@ -523,8 +637,8 @@ namespace
 /** The curves of the samples of a piece, one array per constant. */
 struct DynamicsProcessor::CurvePiece
 {
-    alignas (16) float kneeBottom[steadyPieceLength], kneeTop[steadyPieceLength], logThreshold[steadyPieceLength],
-                       kneeCentre[steadyPieceLength], slope[steadyPieceLength], kneeFactor[steadyPieceLength];
+    alignas (16) float kneeBottom[glidingPieceLength], kneeTop[glidingPieceLength], logThreshold[glidingPieceLength],
+                       kneeCentre[glidingPieceLength], slope[glidingPieceLength], kneeFactor[glidingPieceLength];
 
     void set (int i, const Curve& c) noexcept
     {
@@ -549,16 +663,189 @@ void DynamicsProcessor::gainsOfCurves (const float* envelopes, const CurvePiece&
                                 curves.logThreshold + i, curves.slope + i);
         _mm_storeu_ps (gains + i, curveGains (_mm_loadu_ps (envelopes + i), lanes, mode));
     }
+
+    // The rest in lane 0 of the same form, so that a piece gives what single samples give.
+    for (; i < n; ++i)
+        gains[i] = _mm_cvtss_f32 (curveGains (_mm_set_ss (envelopes[i]), CurveLanes (curves.get (i)), mode));
    #endif
 
     for (; i < n; ++i)
         gains[i] = getGain (envelopes[i], curves.get (i));
 }
 
+namespace
+{
+    /** How far, relative to the largest, a group's envelopes may lie from the straight line
+        between the envelope before the group and its last, for its gains to lie on theirs.
+    */
+    constexpr float straightness = 1.0e-4f;
+
+    /** Whether a group whose envelopes (with the one before) lie from lo to hi, and near
+        their straight line, may take its gains from the straight line: all silent, or
+        within the steady ratio of each other and with neither end of the knee between
+        them, where the curve bends.
+    */
+    inline bool onAStraightPart (float lo, float hi, float steadyRatio, const DynamicsProcessor::Curve& c) noexcept
+    {
+        if (hi == 0.0f)
+            return true;
+
+        return lo > 0.0f && hi <= lo * steadyRatio && ! (lo < c.kneeBottom && c.kneeBottom <= hi)
+                 && ! (lo < c.kneeTop && c.kneeTop <= hi);
+    }
+}
+
+#if QUORVELLE_WIDE_KERNELS
+namespace
+{
+    // These take no fused multiply-adds (the target leaves them out): the straight lines of
+    // the gains round their products and sums apart, as the baseline kernels do.
+
+    __attribute__ ((target ("avx2"))) inline float lowestLane (__m256 v) noexcept
+    {
+        __m128 m = _mm_min_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+        m = _mm_min_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
+        return _mm_cvtss_f32 (_mm_min_ss (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1))));
+    }
+
+    __attribute__ ((target ("avx2"))) inline float highestLane (__m256 v) noexcept
+    {
+        __m128 m = _mm_max_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+        m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
+        return _mm_cvtss_f32 (_mm_max_ss (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1))));
+    }
+
+    /** steadyGains eight at a time: the same groups, the same tests and lines. */
+    __attribute__ ((target ("avx2")))
+    void steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
+                           float steadyRatio, float& controlEnvelope, float& controlGain) noexcept
+    {
+        constexpr int L = 8, most = 32;
+        const int groups = juce::jmin (most, n / L);
+        alignas (32) float ends[most] = {}, endGains[most];
+
+        for (int g = 0; g < groups; ++g)
+            ends[g] = e[g * L + L - 1];
+
+        wideCurveGains (ends, endGains, groups, curve, mode);
+        const __m256 counts = _mm256_setr_ps (1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            const float* eg = e + g * L;
+            float* gg = gains + g * L;
+            const __m256 v = _mm256_loadu_ps (eg), control = _mm256_set1_ps (controlEnvelope);
+            const float lo = lowestLane (_mm256_min_ps (v, control)), hi = highestLane (_mm256_max_ps (v, control));
+            const __m256 line = _mm256_add_ps (control, _mm256_mul_ps (_mm256_set1_ps ((eg[L - 1] - controlEnvelope) * (1.0f / (float) L)), counts));
+            const __m256 apart = _mm256_and_ps (_mm256_sub_ps (v, line), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+            const bool straight = _mm256_movemask_ps (_mm256_cmp_ps (apart, _mm256_set1_ps (straightness * hi), _CMP_GT_OQ)) == 0;
+
+            if (straight && onAStraightPart (lo, hi, steadyRatio, curve))
+            {
+                const float step = (endGains[g] - controlGain) * (1.0f / (float) L);
+                _mm256_storeu_ps (gg, _mm256_add_ps (_mm256_set1_ps (controlGain), _mm256_mul_ps (_mm256_set1_ps (step), counts)));
+                gg[L - 1] = endGains[g];
+            }
+            else
+            {
+                wideCurveGains (eg, gg, L, curve, mode);
+            }
+
+            controlGain = gg[L - 1];
+            controlEnvelope = eg[L - 1];
+        }
+
+        if (const int done = groups * L; done < n)
+        {
+            wideCurveGains (e + done, gains + done, n - done, curve, mode);
+            controlGain = gains[n - 1];
+            controlEnvelope = e[n - 1];
+        }
+    }
+
+    /** The lanes that are finite, the others 0. */
+    __attribute__ ((target ("avx2"))) inline __m256 finiteLanes (__m256 v) noexcept
+    {
+        const __m256 magnitude = _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+        return _mm256_and_ps (v, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
+    }
+
+    /** The magnitudes of eight samples, those that are not finite as 0. */
+    __attribute__ ((target ("avx2"))) inline __m256 finiteMagnitudes (const float* p) noexcept
+    {
+        return finiteLanes (_mm256_and_ps (_mm256_loadu_ps (p), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))));
+    }
+
+    /** The levels of detectorLevels, eight at a time; gives how many it did. */
+    __attribute__ ((target ("avx2")))
+    int detectorLevelsEight (const float* d0, const float* d1, float* levels, int n, bool sum) noexcept
+    {
+        const int whole = n & ~7;
+
+        if (d1 == nullptr)
+            for (int i = 0; i < whole; i += 8)
+                _mm256_storeu_ps (levels + i, finiteMagnitudes (d0 + i));
+        else if (sum)
+            for (int i = 0; i < whole; i += 8)
+                _mm256_storeu_ps (levels + i, _mm256_mul_ps (_mm256_add_ps (finiteMagnitudes (d0 + i), finiteMagnitudes (d1 + i)),
+                                                             _mm256_set1_ps (0.5f)));
+        else
+            for (int i = 0; i < whole; i += 8)
+                _mm256_storeu_ps (levels + i, _mm256_max_ps (finiteMagnitudes (d0 + i), finiteMagnitudes (d1 + i)));
+
+        return whole;
+    }
+
+    /** The gains of applyGains eight at a time, without the soft clip's tanh; gives the
+        largest gain and sets done to how many samples it did.
+    */
+    __attribute__ ((target ("avx2")))
+    float applyGainsEight (float* left, float* right, const float* gains, int n, float gIn, float gOut, bool hardClip,
+                           bool audioClear, int& done) noexcept
+    {
+        const __m256 inGain = _mm256_set1_ps (gIn), outGain = _mm256_set1_ps (gOut);
+        __m256 most = _mm256_setzero_ps();
+        const int whole = n & ~7;
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
+            most = _mm256_max_ps (most, gain);
+
+            if (! audioClear)
+                for (float* p : { left + i, right != nullptr ? right + i : nullptr })
+                {
+                    if (p == nullptr)
+                        continue;
+
+                    __m256 x = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (p), inGain)), gain));
+
+                    if (hardClip)
+                        x = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+
+                    _mm256_storeu_ps (p, x);
+                }
+        }
+
+        done = whole;
+        return highestLane (most);
+    }
+}
+#endif
+
 void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexcept
 {
-    constexpr int L = gainGroupLength;
     constexpr float steadyRatio = 1.0057f;   // ln (1.0057) x 8.686 = 0.049 dB
+
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels() && n <= steadyPieceLength)
+    {
+        steadyGainsEight (e, gains, n, audioCurve, mode, steadyRatio, controlEnvelope, controlGain);
+        return;
+    }
+   #endif
+
+    constexpr int L = gainGroupLength;
     const int groups = n / L;
 
     // The last gain of every group, four at a time.
@@ -595,8 +882,14 @@ void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexce
         }
        #endif
 
+        bool straight = true;
+        const float envelopeStep = (eg[L - 1] - controlEnvelope) * (1.0f / (float) L);
+
+        for (int i = 0; i < L; ++i)
+            straight = straight && std::abs (eg[i] - (controlEnvelope + envelopeStep * (float) (i + 1))) <= straightness * hi;
+
         // All silent gives one gain all along; a level of 0 among others has no ratio.
-        if (hi == 0.0f || (lo > 0.0f && hi <= lo * steadyRatio))
+        if (straight && onAStraightPart (lo, hi, steadyRatio, audioCurve))
         {
             const float step = (endGains[g] - controlGain) * (1.0f / (float) L);
 
@@ -633,6 +926,11 @@ void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexce
 void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float* levels, int n) const noexcept
 {
     int i = 0;
+
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels())
+        i = detectorLevelsEight (d0, d1, levels, n, current.sum);
+   #endif
 
    #if defined (__SSE2__)
     const __m128 signless = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
@@ -677,6 +975,11 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
     // the tanh, which adds a zero of the sample's own sign.
     const bool hardClipOnly = current.softClip && c == 1.0f;
 
+   #if QUORVELLE_WIDE_KERNELS
+    if ((! current.softClip || hardClipOnly) && useWideKernels())
+        maxGain = applyGainsEight (left, right, gains, n, gIn, gOut, hardClipOnly, audioClear, i);
+    else
+   #endif
     if (! current.softClip || hardClipOnly)
     {
         const __m128 signless = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
@@ -736,8 +1039,8 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
 
         if (current.softClip)
         {
-            l = juce::jlimit (-1.0f, 1.0f, l) * c + std::tanh (l) * (1.0f - c);
-            r = juce::jlimit (-1.0f, 1.0f, r) * c + std::tanh (r) * (1.0f - c);
+            l = softClipSample (l, c);
+            r = softClipSample (r, c);
         }
 
         if (! audioClear)
@@ -763,19 +1066,22 @@ namespace
         int hold;
     };
 
-    forcedinline void stepEnvelope (EnvelopeState& s, float x, bool peak, float rmsCoefficient, float attack,
-                                    float release, int holdSamples) noexcept
+    /** One sample into the mean square of RMS detection (restarted at 1 should it stop
+        being finite); gives its root, the level the envelope follows.
+    */
+    forcedinline float stepMeanSquare (float& rms, float x, float rmsCoefficient) noexcept
     {
-        if (! peak)
-        {
-            s.rms += (x * x - s.rms) * rmsCoefficient;
+        rms += (x * x - rms) * rmsCoefficient;
 
-            if (! std::isfinite (s.rms))
-                s.rms = 1.0f;
+        if (! std::isfinite (rms))
+            rms = 1.0f;
 
-            x = std::sqrt (s.rms);
-        }
+        return std::sqrt (rms);
+    }
 
+    /** One level into the envelope. */
+    forcedinline void stepEnvelope (EnvelopeState& s, float x, float attack, float release, int holdSamples) noexcept
+    {
         // Attack above the envelope, else hold, else release; chosen without a branch, as
         // the level crosses the envelope at random.
         const bool rising = x > s.envelope;
@@ -791,20 +1097,51 @@ namespace
     }
 }
 
-#if QUORVELLE_WIDE_ENVELOPE
+#if QUORVELLE_WIDE_KERNELS
 namespace
 {
     using Pole = DynamicsProcessor::EnvelopePole;
 
-    /** The lanes moved up by 1, 2 or 4 places, 0 coming in at the bottom. */
+    /** The most levels the wide envelope takes at once, in its scratch arrays. */
+    constexpr int wideEnvelopePiece = 64;
+
+    // Lanes move within either half of eight at the cost of an addition, but from one half
+    // to the other at several times that: the running sums below move lanes within the
+    // halves, and cross between them once.
+
+    /** Each half's lanes moved up by 1 or 2 places, 0 coming in at the bottom. */
     template <int places>
-    __attribute__ ((target ("avx2,fma"))) inline __m256 moveUp (__m256 v) noexcept
+    __attribute__ ((target ("avx2,fma"))) inline __m256 upInHalves (__m256 v) noexcept
     {
-        static_assert (places == 1 || places == 2 || places == 4);
-        const __m256i from = places == 1 ? _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6)
-                           : places == 2 ? _mm256_setr_epi32 (0, 0, 0, 1, 2, 3, 4, 5)
-                                         : _mm256_setr_epi32 (0, 0, 0, 0, 0, 1, 2, 3);
-        return _mm256_blend_ps (_mm256_permutevar8x32_ps (v, from), _mm256_setzero_ps(), (1 << places) - 1);
+        return _mm256_castsi256_ps (_mm256_slli_si256 (_mm256_castps_si256 (v), 4 * places));
+    }
+
+    /** Each half's lanes moved up by 1 or 2 places, 1 coming in at the bottom. */
+    template <int places>
+    __attribute__ ((target ("avx2,fma"))) inline __m256 upInHalvesAfterOnes (__m256 v) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), _mm256_castps_si256 (_mm256_set1_ps (1.0f)),
+                                                        16 - 4 * places));
+    }
+
+    /** The top lane of the first half in every lane of the second; 0 in the first. */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 firstHalfsTop (__m256 v) noexcept
+    {
+        const __m256 top = _mm256_permute_ps (v, _MM_SHUFFLE (3, 3, 3, 3));
+        return _mm256_permute2f128_ps (top, top, 0x08);
+    }
+
+    /** The lanes moved up by one place, lane 0 of first coming in at the bottom. */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 upByOne (__m256 v, __m256 first) noexcept
+    {
+        const __m256 below = _mm256_permute2f128_ps (first, v, 0x20);
+        return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), _mm256_castps_si256 (below), 12));
+    }
+
+    /** The top lane. */
+    __attribute__ ((target ("avx2,fma"))) inline float topLane (__m256 v) noexcept
+    {
+        return _mm_cvtss_f32 (_mm_permute_ps (_mm256_extractf128_ps (v, 1), _MM_SHUFFLE (3, 3, 3, 3)));
     }
 
     /** The inputs' share of the recurrence from a start of 0: the running sum of g x[j]
@@ -813,145 +1150,299 @@ namespace
     __attribute__ ((target ("avx2,fma"))) inline __m256 inputsShare (__m256 x, const Pole& p) noexcept
     {
         __m256 u = _mm256_mul_ps (x, _mm256_set1_ps (p.g));
-        u = _mm256_fmadd_ps (moveUp<1> (u), _mm256_set1_ps (p.steps[0]), u);
-        u = _mm256_fmadd_ps (moveUp<2> (u), _mm256_set1_ps (p.steps[1]), u);
-        return _mm256_fmadd_ps (moveUp<4> (u), _mm256_set1_ps (p.steps[2]), u);
+        u = _mm256_fmadd_ps (upInHalves<1> (u), _mm256_set1_ps (p.steps[0]), u);
+        u = _mm256_fmadd_ps (upInHalves<2> (u), _mm256_set1_ps (p.steps[1]), u);
+        return _mm256_fmadd_ps (firstHalfsTop (u), _mm256_loadu_ps (p.carry), u);
     }
 
-    /** The recurrence from the start (in every lane): start + (share - start m[j]). The
-        difference is small next to the start where the inputs are near it, so a steady
-        input is held as the single steps hold it; and the start is waited for by two steps
-        only.
+    /** The recurrence from the start: start + (share - start m[j]). The difference is small
+        next to the start where the inputs are near it, so a steady input is held as the
+        single steps hold it; and the start is waited for by two steps only.
     */
-    __attribute__ ((target ("avx2,fma"))) inline __m256 fromStart (__m256 share, __m256 start, const Pole& p) noexcept
+    __attribute__ ((target ("avx2,fma"))) inline __m256 fromStart (__m256 share, __m256 kept, __m256 start) noexcept
     {
-        return _mm256_add_ps (start, _mm256_fnmadd_ps (_mm256_loadu_ps (p.kept), start, share));
+        return _mm256_add_ps (start, _mm256_fnmadd_ps (kept, start, share));
     }
 
-    __attribute__ ((target ("avx2,fma"))) inline __m256 lastInEveryLane (__m256 v) noexcept
+    /** fromStart of the top lane alone, as a float: the same two roundings, so the same
+        value. The next group starts from it without waiting for a lane to move.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline float topFromStart (__m256 share, __m256 kept, float start) noexcept
     {
-        return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7));
+        const __m128 s = _mm_set_ss (start);
+        return _mm_cvtss_f32 (_mm_add_ss (s, _mm_fnmadd_ss (_mm_set_ss (topLane (kept)), s, _mm_set_ss (topLane (share)))));
     }
 
-    /** The envelope of eight levels at once where it takes one branch all along: all eight
-        above the envelope before them (the attack), or none of them while nothing holds
-        (the release). The mean square and both branches are one-pole recurrences, so the
-        eight go as running sums. Where the branch changes within a group, its lanes before
-        the change are kept, and after four or more of them the next group starts at the
-        change; the rest of a group after a shorter run, or a group whose first sample
-        holds, would leave 0 to 1 or come near 0, or has a mean square that is not finite,
-        goes sample by sample. The sums round apart from the single steps by about 1e-5.
+    /** The roots of the levels' mean squares (RMS detection), eight at a time as running
+        sums, then sample by sample; n is at most wideEnvelopePiece. The inputs' shares of
+        all the groups go first, then the chain from group to group, which waits on two
+        steps a group only. False, with the mean square left alone, when a mean square
+        would not be finite: the caller then takes the samples one by one.
     */
     __attribute__ ((target ("avx2,fma")))
-    void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
-                                     float attack, float release, int holdSamples, const Pole& meanSquare,
-                                     const Pole& attackPole, const Pole& releasePole) noexcept
+    bool rootMeanSquares (float& rms, const float* levels, float* roots, int n, float rmsCoefficient, const Pole& p) noexcept
+    {
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max()), kept = _mm256_loadu_ps (p.kept);
+        const int whole = n & ~7;
+        alignas (32) float shares[wideEnvelopePiece];
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (levels + i);
+            _mm256_store_ps (shares + i, inputsShare (_mm256_mul_ps (x, x), p));
+        }
+
+        __m256 wrong = _mm256_setzero_ps();
+        float m = rms;
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 share = _mm256_load_ps (shares + i);
+            const __m256 squares = fromStart (share, kept, _mm256_set1_ps (m));
+            wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (squares, largest, _CMP_NLE_UQ));
+            _mm256_storeu_ps (roots + i, _mm256_sqrt_ps (squares));
+            m = topFromStart (share, kept, m);
+        }
+
+        if (_mm256_movemask_ps (wrong) != 0)
+            return false;
+
+        for (int i = whole; i < n; ++i)
+            roots[i] = stepMeanSquare (m, levels[i], rmsCoefficient);
+
+        rms = m;
+        return true;
+    }
+
+    /** The two running sums of the envelope's recurrence over eight samples. */
+    struct Shares
+    {
+        __m256 share, kept;
+    };
+
+    /** The envelope's recurrence over eight samples from a start e0, each sample with its
+        own coefficient c[j] (the attack or the release) and g[j] = 1 - c[j],
+        is e[j] = e0 + (share[j] - kept[j] e0): share[j] = c[j] share[j-1] + g[j] x[j] is the
+        inputs' share from a start of 0, and kept[j] = c[j] kept[j-1] + g[j] the part of the
+        start given up, 1 less the product of the coefficients, summed without taking the
+        product from 1 so that it keeps its digits with coefficients near 1. Both go in three
+        steps, carried through the products of the coefficients between: over one and two
+        lanes within the halves, then from the top of the first half into the second.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline Shares sharesOf (__m256 x, __m256 c, __m256 g) noexcept
+    {
+        __m256 share = _mm256_mul_ps (g, x), kept = g, product = c;
+
+        share = _mm256_fmadd_ps (product, upInHalves<1> (share), share);
+        kept = _mm256_fmadd_ps (product, upInHalves<1> (kept), kept);
+        product = _mm256_mul_ps (product, upInHalvesAfterOnes<1> (product));
+
+        share = _mm256_fmadd_ps (product, upInHalves<2> (share), share);
+        kept = _mm256_fmadd_ps (product, upInHalves<2> (kept), kept);
+        product = _mm256_mul_ps (product, upInHalvesAfterOnes<2> (product));
+
+        share = _mm256_fmadd_ps (product, firstHalfsTop (share), share);
+        kept = _mm256_fmadd_ps (product, firstHalfsTop (kept), kept);
+        return { share, kept };
+    }
+
+    /** The coefficients of the envelope's branches, in every lane. */
+    struct Branches
+    {
+        __attribute__ ((target ("avx2,fma"))) Branches (float attack, float release) noexcept
+            : attackKeep (_mm256_set1_ps (attack)), releaseKeep (_mm256_set1_ps (release)),
+              attackGain (_mm256_set1_ps (1.0f - attack)), releaseGain (_mm256_set1_ps (1.0f - release))
+        {
+        }
+
+        /** The sums of eight levels that attack where rises is set and release elsewhere. */
+        __attribute__ ((target ("avx2,fma"))) Shares shares (__m256 x, __m256 rises) const noexcept
+        {
+            return sharesOf (x, _mm256_blendv_ps (releaseKeep, attackKeep, rises), _mm256_blendv_ps (releaseGain, attackGain, rises));
+        }
+
+        __m256 attackKeep, releaseKeep, attackGain, releaseGain;
+    };
+
+    /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time. Each
+        sample attacks when its level is above the envelope before it, else releases. The
+        branches of all the groups are guessed first, from the envelope before the piece,
+        and their sums taken; then, group by group, the envelope from those sums is checked
+        against the guess (a step that waits on two steps of the group before only). A
+        wrong guess is replaced by the branches the envelope shows and the sums taken again:
+        the lanes up to the first wrong one are right, as each depends only on those before
+        it, so every pass puts one more lane right at least. A group whose envelope would
+        leave 0 to 1 or come near 0 keeps its lanes before the first such sample and goes
+        sample by sample from there. The sums round apart from the single steps by about
+        1e-5, which moves the envelope by as little; where a hold may keep the envelope,
+        such a difference at a change of branch could start a whole hold apart, so there
+        only groups without a change take the sums (followLevelsWithHold).
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release) noexcept
     {
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
-        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
-        __m256 envelope = _mm256_set1_ps (s.envelope), rms = _mm256_set1_ps (s.rms);
-        int i = 0;
+        const Branches branches (attack, release);
+        const int whole = n & ~7;
+        alignas (32) float shares[wideEnvelopePiece], kepts[wideEnvelopePiece];
+        int guesses[wideEnvelopePiece / 8];
 
-        const __m256i laneNumbers = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-        constexpr int restartRun = 4;
-
-        while (i + 8 <= n)
         {
-            const __m256 in = _mm256_loadu_ps (levels + i);
-            __m256 x = in, meanSquares = rms, wrong = zero;
+            const __m256 guessedFrom = _mm256_set1_ps (state.envelope);
 
-            if (! peak)
+            for (int i = 0; i < whole; i += 8)
             {
-                meanSquares = fromStart (inputsShare (_mm256_mul_ps (x, x), meanSquare), rms, meanSquare);
-                wrong = _mm256_cmp_ps (meanSquares, largest, _CMP_NLE_UQ);
-                x = _mm256_sqrt_ps (meanSquares);
+                const __m256 x = _mm256_loadu_ps (levels + i), rises = _mm256_cmp_ps (x, guessedFrom, _CMP_GT_OQ);
+                const auto s = branches.shares (x, rises);
+                _mm256_store_ps (shares + i, s.share);
+                _mm256_store_ps (kepts + i, s.kept);
+                guesses[i / 8] = _mm256_movemask_ps (rises);
+            }
+        }
+
+        EnvelopeState s = state;
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_set1_ps (s.envelope);
+            Shares sums { _mm256_load_ps (shares + i), _mm256_load_ps (kepts + i) };
+            int rising = guesses[i / 8];
+            __m256 e;
+
+            for (;;)
+            {
+                e = fromStart (sums.share, sums.kept, start);
+                const __m256 rises = _mm256_cmp_ps (x, upByOne (e, start), _CMP_GT_OQ);
+                const int risen = _mm256_movemask_ps (rises);
+
+                if (risen == rising)
+                    break;
+
+                rising = risen;
+                sums = branches.shares (x, rises);
             }
 
-            const bool rising = (_mm256_movemask_ps (_mm256_cmp_ps (x, envelope, _CMP_GT_OQ)) & 1) != 0;
-            int taken = 0;
+            const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
+                                                  _mm256_or_ps (_mm256_cmp_ps (e, least, _CMP_GE_OQ),
+                                                                _mm256_cmp_ps (e, zero, _CMP_EQ_OQ)));
+            const int outOfRange = _mm256_movemask_ps (inRange) ^ 0xff;
 
-            if (rising || s.hold <= 0)
+            if (outOfRange == 0)
             {
-                const auto& pole = rising ? attackPole : releasePole;
-                const __m256 e = fromStart (inputsShare (x, pole), envelope, pole);
+                _mm256_storeu_ps (envelopes + i, e);
+                s.envelope = topFromStart (sums.share, sums.kept, s.envelope);
+                continue;
+            }
 
-                // Each level against the envelope before it; the envelope within 0 to 1 and
-                // either 0 or clear of the snap to 0. The lanes up to the first that fails
-                // are right (each depends only on those before it) and are kept.
-                const __m256 before = _mm256_blend_ps (moveUp<1> (e), envelope, 1);
-                const __m256 above = _mm256_cmp_ps (x, before, _CMP_GT_OQ);
+            // The lanes before the first that fails are kept; the rest of the group goes
+            // sample by sample.
+            const int taken = __builtin_ctz ((unsigned) outOfRange);
+            alignas (32) float lanes[8];
+            _mm256_store_ps (lanes, e);
+
+            for (int j = 0; j < taken; ++j)
+                envelopes[i + j] = lanes[j];
+
+            if (taken > 0)
+                s.envelope = lanes[taken - 1];
+
+            for (int j = taken; j < 8; ++j)
+            {
+                stepEnvelope (s, levels[i + j], attack, release, 0);
+                envelopes[i + j] = s.envelope;
+            }
+        }
+
+        for (int i = whole; i < n; ++i)
+        {
+            stepEnvelope (s, levels[i], attack, release, 0);
+            envelopes[i] = s.envelope;
+        }
+
+        state = s;
+    }
+
+    /** The envelope of up to wideEnvelopePiece levels while a hold may keep it: a group of
+        eight that all attack, or all release with no hold running, goes as running sums
+        with one branch; any other group, sample by sample.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followLevelsWithHold (EnvelopeState& s, const float* levels, float* envelopes, int n, float attack, float release,
+                               int holdSamples) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
+        const __m256 allLanes = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+        const Branches branches (attack, release);
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const bool attackRun = levels[i] > s.envelope;
+
+            if (attackRun || s.hold <= 0)
+            {
+                const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_set1_ps (s.envelope);
+                const auto sums = branches.shares (x, attackRun ? allLanes : zero);
+                const __m256 e = fromStart (sums.share, sums.kept, start);
+                const int risen = _mm256_movemask_ps (_mm256_cmp_ps (x, upByOne (e, start), _CMP_GT_OQ));
                 const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
                                                       _mm256_or_ps (_mm256_cmp_ps (e, least, _CMP_GE_OQ),
                                                                     _mm256_cmp_ps (e, zero, _CMP_EQ_OQ)));
-                wrong = _mm256_or_ps (wrong, _mm256_andnot_ps (inRange, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))));
-                wrong = _mm256_or_ps (wrong, rising ? _mm256_xor_ps (above, _mm256_castsi256_ps (_mm256_set1_epi32 (-1))) : above);
-                const int bits = _mm256_movemask_ps (wrong);
 
-                if (bits == 0)
+                if (risen == (attackRun ? 0xff : 0) && _mm256_movemask_ps (inRange) == 0xff)
                 {
-                    // The whole group (the usual case: the next group waits on the last
-                    // lane only, not on the checks).
-                    _mm256_storeu_ps (levels + i, e);
-                    envelope = lastInEveryLane (e);
-
-                    if (! peak)
-                        rms = lastInEveryLane (meanSquares);
-
-                    s.hold = rising ? holdSamples : 0;
-                    i += 8;
+                    _mm256_storeu_ps (envelopes + i, e);
+                    s.envelope = topFromStart (sums.share, sums.kept, s.envelope);
+                    s.hold = attackRun ? holdSamples : 0;
                     continue;
                 }
-
-                taken = __builtin_ctz ((unsigned) bits);
-
-                if (taken > 0)
-                {
-                    const __m256i last = _mm256_set1_epi32 (taken - 1);
-                    const __m256 keep = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (taken), laneNumbers));
-                    _mm256_storeu_ps (levels + i, _mm256_blendv_ps (in, e, keep));
-                    envelope = _mm256_permutevar8x32_ps (e, last);
-
-                    if (! peak)
-                        rms = _mm256_permutevar8x32_ps (meanSquares, last);
-
-                    s.hold = rising ? holdSamples : 0;
-                    i += taken;
-
-                    // After a long run on one branch the next group starts at the sample
-                    // where the branch changed: a level that crosses the envelope every
-                    // dozen samples or so (a tone's ripple in the mean square) then leaves
-                    // no sample to the single steps. After a short run the level is likely
-                    // to cross again soon (noise under a fast envelope), where single
-                    // steps to the group's end cost less than a group each.
-                    if (taken >= restartRun)
-                        continue;
-                }
             }
 
-            // The rest of a group after a short run, or a group whose first sample fails
-            // (while the envelope holds, or comes near 0 or leaves 0 to 1), goes sample by
-            // sample.
-            const int single = 8 - taken;
-            s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
-            s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));
-
-            for (int j = 0; j < single; ++j, ++i)
+            for (int j = i; j < i + 8; ++j)
             {
-                stepEnvelope (s, levels[i], peak, rmsCoefficient, attack, release, holdSamples);
-                levels[i] = s.envelope;
+                stepEnvelope (s, levels[j], attack, release, holdSamples);
+                envelopes[j] = s.envelope;
             }
-
-            envelope = _mm256_set1_ps (s.envelope);
-            rms = _mm256_set1_ps (s.rms);
         }
-
-        s.envelope = _mm_cvtss_f32 (_mm256_castps256_ps128 (envelope));
-        s.rms = _mm_cvtss_f32 (_mm256_castps256_ps128 (rms));
 
         for (; i < n; ++i)
         {
-            stepEnvelope (s, levels[i], peak, rmsCoefficient, attack, release, holdSamples);
-            levels[i] = s.envelope;
+            stepEnvelope (s, levels[i], attack, release, holdSamples);
+            envelopes[i] = s.envelope;
+        }
+    }
+
+    /** The mean square (RMS detection) and the envelope of levels, in pieces: first the
+        piece's roots of the mean squares (sample by sample should one not be finite), then
+        its envelope. Each level is replaced by the envelope after it.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
+                                     float attack, float release, int holdSamples, const Pole& meanSquare) noexcept
+    {
+        alignas (32) float roots[wideEnvelopePiece];
+
+        for (int done = 0; done < n; done += wideEnvelopePiece)
+        {
+            const int m = juce::jmin (wideEnvelopePiece, n - done);
+            float* l = levels + done;
+            const float* x = l;
+
+            if (! peak)
+            {
+                if (! rootMeanSquares (s.rms, l, roots, m, rmsCoefficient, meanSquare))
+                    for (int i = 0; i < m; ++i)
+                        roots[i] = stepMeanSquare (s.rms, l[i], rmsCoefficient);
+
+                x = roots;
+            }
+
+            if (holdSamples > 0 || s.hold > 0)
+                followLevelsWithHold (s, x, l, m, attack, release, holdSamples);
+            else
+            {
+                followLevels (s, x, l, m, attack, release);
+            }
         }
     }
 }
@@ -964,21 +1455,16 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
     const float c = rmsCoefficient, attack = attackCoefficient, release = releaseCoefficient;
     const int holdLength = holdSamples;
 
-   #if QUORVELLE_WIDE_ENVELOPE
+   #if QUORVELLE_WIDE_KERNELS
     if (n >= 8 && useWideKernels())
     {
-        if (poleCoefficients[0] != c || poleCoefficients[1] != attack || poleCoefficients[2] != release)
+        if (meanSquareCoefficient != c)
         {
             meanSquarePole.set (c);
-            attackPole.set (1.0f - attack);
-            releasePole.set (1.0f - release);
-            poleCoefficients[0] = c;
-            poleCoefficients[1] = attack;
-            poleCoefficients[2] = release;
+            meanSquareCoefficient = c;
         }
 
-        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, holdLength,
-                                    meanSquarePole, attackPole, releasePole);
+        followEnvelopeEightAtATime (s, levels, n, peak, c, attack, release, holdLength, meanSquarePole);
         rmsState = s.rms;
         envelope = s.envelope;
         holdCounter = s.hold;
@@ -988,7 +1474,8 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        stepEnvelope (s, levels[i], peak, c, attack, release, holdLength);
+        const float x = peak ? levels[i] : stepMeanSquare (s.rms, levels[i], c);
+        stepEnvelope (s, x, attack, release, holdLength);
         levels[i] = s.envelope;
     }
 
@@ -1029,13 +1516,13 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
     // curve gains of four samples, each through its own curve, are worked out at once.
     while (i < n && smoothingActive)
     {
-        alignas (16) float levels[steadyPieceLength], gains[steadyPieceLength];
-        alignas (16) float inGains[steadyPieceLength], outGains[steadyPieceLength], clips[steadyPieceLength];
+        alignas (16) float levels[glidingPieceLength], gains[glidingPieceLength];
+        alignas (16) float inGains[glidingPieceLength], outGains[glidingPieceLength], clips[glidingPieceLength];
         CurvePiece curves;
         const int start = i;
         int m = 0;
 
-        for (; i < n && smoothingActive && m < steadyPieceLength; ++i, ++m)
+        for (; i < n && smoothingActive && m < glidingPieceLength; ++i, ++m)
         {
             if (anyGlideRunning())
             {
@@ -1095,8 +1582,8 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
 
             if (current.softClip)
             {
-                l = juce::jlimit (-1.0f, 1.0f, l) * clips[j] + std::tanh (l) * (1.0f - clips[j]);
-                r = juce::jlimit (-1.0f, 1.0f, r) * clips[j] + std::tanh (r) * (1.0f - clips[j]);
+                l = softClipSample (l, clips[j]);
+                r = softClipSample (r, clips[j]);
             }
 
             if (! audioClear)
@@ -1112,9 +1599,10 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
     }
 
     // The rest of the block with settings that hold: the same steps, in pieces, the
-    // levels and gains four samples at a time around the envelope, which goes sample by
-    // sample. The straight lines of the gains start from the last sample's own gain.
-    alignas (16) float levels[steadyPieceLength], gains[steadyPieceLength];
+    // levels, envelope and gains several samples at a time (four, or eight where the
+    // processor has AVX2 and FMA). The straight lines of the gains start from the last
+    // sample's own gain.
+    alignas (32) float levels[steadyPieceLength], gains[steadyPieceLength];
 
     if (i < n && ! (controlMode == mode && controlEnvelope == envelope
                     && std::memcmp (&controlCurve, &audioCurve, sizeof (Curve)) == 0))

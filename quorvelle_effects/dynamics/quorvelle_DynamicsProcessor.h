@@ -38,8 +38,6 @@ public:
     float getPreviousDelay() const noexcept       { return previousDelay; }
 
 private:
-    float read (float d) const noexcept;
-
     std::vector<float> buffer, history;   // history: scratch for the samples a block reads back
     int size = 0, writePosition = 0;
     float delay = 0.0f, previousDelay = 0.0f;
@@ -132,7 +130,9 @@ public:
     */
     float getGain (float e, const Curve&) const noexcept;
 
-    /** getGain of n envelope values, four at a time (each gives what getGain gives). */
+    /** getGain of n envelope values, four at a time (eight where the processor has AVX2
+        and FMA); each gives what getGain gives.
+    */
     void getGains (const float* envelopes, float* gains, int n, const Curve&) const noexcept;
 
     /** The curve of the given linear threshold, ratio, knee and limit in the present mode. */
@@ -171,7 +171,9 @@ private:
     static constexpr int detectorPieceLength = 4096;
     juce::AudioBuffer<float> detectorCopy;
 
-    static constexpr int steadyPieceLength = 64;
+    // The pieces of a block: while settings glide, of samples each with its own curve;
+    // after, long enough that the gains at the ends of many groups are worked out at once.
+    static constexpr int glidingPieceLength = 64, steadyPieceLength = 256;
     bool parametersSet = false;
 
     // The last gain worked out in full on the steady path, the envelope and curve it came
@@ -183,10 +185,12 @@ private:
 
     /** The gains of a steady piece of envelope values. In each group of eight whose
         envelopes (with the one before the group) stay within a ratio of 1.0057 of each
-        other, only the group's last gain is worked out and the others lie on the straight
-        line to it from the gain before: the curve's slope is at most 1 in decibels per
-        decibel, so every gain is within 0.05 dB of its own. Other groups are worked out in
-        full.
+        other, lie within 1e-4 of the largest from their own straight line and have neither
+        end of the knee between them, only the group's last gain is worked out and the
+        others lie on the straight line to it from the gain before: the curve's slope is at
+        most 1 in decibels per decibel and it bends only a little over such a group, so
+        every gain is within about 1e-4 of its own (and never 0.05 dB from it). Other groups
+        are worked out in full.
     */
     void steadyGains (const float* envelopes, float* gains, int n) noexcept;
 
@@ -210,7 +214,9 @@ private:
 
 public:
     /** A one-pole recurrence y[j] = y[j-1] + (x[j] - y[j-1]) g over eight samples at once,
-        with k = 1 - g: the steps k, k^2, k^4 of a running sum, and the share
+        with k = 1 - g: a running sum in three steps, over one and two samples within each
+        half of the eight (the factors k and k^2) and then from the top of the first half
+        into the second (the factors k, k^2, k^3, k^4 there, 0 below); and the share
         m[j] = 1 - k^(j+1) the start keeps no longer after sample j, summed as
         g (1 + k + ... + k^j).
     */
@@ -218,14 +224,14 @@ public:
     {
         void set (float gain) noexcept;
 
-        float g = 0.0f, steps[3] {}, kept[8] {};
+        float g = 0.0f, steps[2] {}, carry[8] {}, kept[8] {};
     };
 
 private:
-    // The poles of the mean square, the attack and the release, made again only when one
-    // of their coefficients changes rather than for every piece of a block.
-    EnvelopePole meanSquarePole, attackPole, releasePole;
-    float poleCoefficients[3] = { -1.0f, -1.0f, -1.0f };
+    // The pole of the mean square, made again only when its coefficient changes rather
+    // than for every piece of a block.
+    EnvelopePole meanSquarePole;
+    float meanSquareCoefficient = -1.0f;
 
     /** Applies the input gain and the gains of the curve times the output gain to the
         audio (non-finite results as 0, then the soft clip); returns the largest gain.

@@ -9,6 +9,8 @@
 #include <quorvelle_effects/dynamics/quorvelle_BusCompressorAudioProcessor.h>
 #include <quorvelle_effects/dynamics/quorvelle_DuckerAudioProcessor.h>
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
+#include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
+#include <optional>
 
 using namespace quorvelle;
 
@@ -507,4 +509,138 @@ TEST_F (DynamicsEffectsTest, ParametersAtTheirExtremesStayStable)
                 }
             }
         }
+}
+
+TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinATenThousandth)
+{
+    // Two seconds of stereo music-like signal (tones in loud and quiet stretches, with a
+    // little noise) through the compressor in blocks of changing length, against the
+    // compressor worked out here in double precision from its formulas: the detector (the
+    // louder channel or the mean of both), the mean square of RMS detection as a one-pole
+    // filter at 100 Hz, the envelope's one-pole attack and release of exp (-2 / samples),
+    // the soft-knee curve in decibels, the gains and the soft clip, all 10 ms late. The
+    // glides from the settings before the first block have ended after 441 samples.
+    struct Case
+    {
+        int mode;
+        float threshold, ratio, attack, release, knee;
+        bool peak, sum, limit;
+        float inputGain, makeUp;
+        bool softClip;
+        float clipThreshold;
+    };
+
+    const Case cases[] = {
+        { 0, -30.0f, 2.0f, 50.0f, 500.0f, 0.0f, false, false, false, 0.0f, 0.0f, false, 0.0f },   // the factory program
+        { 0, -20.0f, 4.0f, 1.0f, 50.0f, 6.0f, true, false, false, 0.0f, 2.0f, false, 0.0f },
+        { 0, -12.0f, 2.0f, 0.1f, 20.0f, 0.0f, true, false, true, 3.0f, 0.0f, false, 0.0f },
+        { 1, -20.0f, 3.0f, 5.0f, 100.0f, 10.0f, false, false, false, 0.0f, 0.0f, false, 0.0f },
+        { 0, -24.0f, 8.0f, 10.0f, 200.0f, 12.0f, false, true, false, 6.0f, -3.0f, false, 0.0f },
+        { 0, -18.0f, 3.0f, 20.0f, 300.0f, 0.0f, true, false, false, 6.0f, 9.0f, true, -6.0f },
+    };
+
+    constexpr int length = 88200, latency = 441, settled = 1024;
+    constexpr double pi = juce::MathConstants<double>::pi;
+    std::vector<float> left ((size_t) length), right ((size_t) length);
+    juce::Random random (11);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        const double loudness = (i / 11025) % 3 == 0 ? 0.05 : ((i / 11025) % 3 == 1 ? 0.8 : 0.3);
+        left[(size_t) i] = (float) (loudness * (0.8 * std::sin (2.0 * pi * 220.0 * t) + 0.1 * std::sin (2.0 * pi * 3000.0 * t))
+                                      + 0.01 * (random.nextDouble() - 0.5));
+        right[(size_t) i] = (float) (loudness * 0.6 * std::sin (2.0 * pi * 330.0 * t + 1.0) + 0.01 * (random.nextDouble() - 0.5));
+    }
+
+    for (const bool baseline : { false, true })
+    for (auto& c : cases)
+    {
+        // Both the kernels this processor takes and the baseline ones every processor has.
+        std::optional<ScopedBaselineKernels> baselineKernels;
+
+        if (baseline)
+            baselineKernels.emplace();
+
+        CompressorAudioProcessor fx;
+        set (fx, "dynamicsMode", (float) c.mode);
+        set (fx, "threshold", c.threshold);
+        set (fx, "ratio", c.ratio);
+        set (fx, "attack", c.attack);
+        set (fx, "release", c.release);
+        set (fx, "softKnee", c.knee);
+        set (fx, "rmsPeak", c.peak ? 1.0f : 0.0f);
+        set (fx, "maxSumDetect", c.sum ? 1.0f : 0.0f);
+        set (fx, "limit", c.limit ? 1.0f : 0.0f);
+        set (fx, "inputGain", c.inputGain);
+        set (fx, "makeUpGain", c.makeUp);
+        set (fx, "softClip", c.softClip ? 1.0f : 0.0f);
+        set (fx, "softClipThreshold", c.clipThreshold);
+        fx.prepareToPlay (rate, 512);
+        ASSERT_EQ (fx.getLatencySamples(), latency);
+
+        std::vector<float> outLeft ((size_t) length), outRight ((size_t) length);
+        juce::AudioBuffer<float> b (channelsOf (fx), 512);
+        juce::MidiBuffer midi;
+        const int blockLengths[] = { 512, 160, 37, 512, 8, 301 };
+
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const int m = juce::jmin (blockLengths[k % 6], length - start);
+            b.setSize (b.getNumChannels(), m, false, false, true);
+            b.clear();
+            b.copyFrom (0, 0, left.data() + start, m);
+            b.copyFrom (1, 0, right.data() + start, m);
+            fx.processBlock (b, midi);
+            std::copy (b.getReadPointer (0), b.getReadPointer (0) + m, outLeft.begin() + start);
+            std::copy (b.getReadPointer (1), b.getReadPointer (1) + m, outRight.begin() + start);
+            start += m;
+        }
+
+        const double meanSquareShare = 1.0 - std::exp (-2.0 * pi * 100.0 / rate);
+        const double attack = std::exp (-2.0 / (c.attack * 0.001 * rate)), release = std::exp (-2.0 / (c.release * 0.001 * rate));
+        const double inGain = std::pow (10.0, c.inputGain / 20.0), makeUp = std::pow (10.0, c.makeUp / 20.0);
+        const double clip = std::pow (10.0, c.clipThreshold / 20.0);
+        double meanSquare = 0.0, envelope = 0.0, largestGainDb = 0.0;
+
+        for (int i = 0; i + latency < length; ++i)
+        {
+            const double a = std::abs ((double) left[(size_t) i]), b2 = std::abs ((double) right[(size_t) i]);
+            const double level = c.sum ? (a + b2) * 0.5 : std::max (a, b2);
+            double x = level;
+
+            if (! c.peak)
+            {
+                meanSquare += (level * level - meanSquare) * meanSquareShare;
+                x = std::sqrt (meanSquare);
+            }
+
+            envelope = x + (envelope - x) * (x > envelope ? attack : release);
+            envelope = juce::jlimit (0.0, 1.0, std::abs (envelope) < 1.0e-8 ? 0.0 : envelope);
+
+            const double gainDb = curveGainDb (c.mode, 20.0 * std::log10 (envelope), c.threshold, c.ratio, c.knee, c.limit);
+            const double gain = std::pow (10.0, gainDb / 20.0) * makeUp;
+
+            if (i >= settled)
+                largestGainDb = std::max (largestGainDb, std::abs (gainDb));
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                double y = (ch == 0 ? left : right)[(size_t) i] * inGain * gain;
+
+                if (c.softClip)
+                    y = juce::jlimit (-1.0, 1.0, y) * clip + std::tanh (y) * (1.0 - clip);
+
+                if (i >= settled)
+                {
+                    const double out = (ch == 0 ? outLeft : outRight)[(size_t) (i + latency)];
+                    ASSERT_NEAR (out, y, 1.0e-4) << "case " << (&c - cases) << ", baseline " << baseline << ", channel " << ch
+                                                 << ", sample " << i;
+                }
+            }
+        }
+
+        // Every setting works on the signal: the curve takes decibels off it somewhere.
+        EXPECT_GT (largestGainDb, 3.0) << "case " << (&c - cases);
+    }
 }
