@@ -203,6 +203,11 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
     const int right = k == 2 ? 1 : -1;
     AnalyserFeeds::push (preAnalyser, buffer, 0, right, m);
 
+    // The peaks of the bands' output, when they are the output's own: the bands ran and
+    // the output gain leaves their samples alone.
+    float bandPeaks[2] = { 0.0f, 0.0f };
+    bool metered = false;
+
     if (solo == -1)
     {
         StereoBiquad* on[numBands];
@@ -212,8 +217,11 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
             if (band.settings.state == 1)
                 on[numOn++] = &band.filter;
 
-        // The series clears any filter state that a sample out of range made infinite.
-        StereoBiquad::processSeries (on, numOn, buffer.getWritePointer (0), right == 1 ? buffer.getWritePointer (1) : nullptr, m);
+        // The series clears any filter state that a sample out of range made infinite, and
+        // puts 0 for the output samples that are not finite.
+        StereoBiquad::processSeries (on, numOn, buffer.getWritePointer (0), right == 1 ? buffer.getWritePointer (1) : nullptr, m,
+                                     bandPeaks);
+        metered = numOn > 0 && ! outputGain.isRamping() && outputGain.getTargetValue() == 1.0f;
     }
     else
     {
@@ -259,7 +267,16 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
 
     AnalyserFeeds::push (postAnalyser, buffer, 0, right, m);
     outputGain.applyGain (buffer, m);
-    flushAndMeter (buffer, k, m, levelMeasurers + 2, juce::jmin (c.numOutputChannels, k));
+
+    if (metered)
+    {
+        for (int ch = 0; ch < juce::jmin (c.numOutputChannels, k); ++ch)
+            levelMeasurers[2 + ch].addLevel (bandPeaks[ch] > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (bandPeaks[ch])) : -100.0f);
+    }
+    else
+    {
+        flushAndMeter (buffer, k, m, levelMeasurers + 2, juce::jmin (c.numOutputChannels, k));
+    }
 }
 
 bool EqualiserAudioProcessor::hasEditor() const

@@ -37,18 +37,24 @@ struct StereoBiquadKernels
         }
     }
 
-    /** The samples back into the channels, rounded to float. */
-    static void fromStereo (const double* data, float* l, float* r, int n) noexcept
+    /** The samples back into the channels, rounded to float, with 0 for a sample that is
+        not finite there; the largest magnitude of each channel joins peaks.
+    */
+    static void fromStereo (const double* data, float* l, float* r, int n, float* peaks) noexcept
     {
-        int i = r != nullptr ? fromStereoInFours (data, l, r, n) : 0;
+        int i = r != nullptr ? fromStereoInFours (data, l, r, n, peaks) : 0;
 
         for (; i < n; ++i)
-        {
-            l[i] = (float) data[2 * i];
+            for (int ch = 0; ch < (r != nullptr ? 2 : 1); ++ch)
+            {
+                float v = (float) data[2 * i + ch];
 
-            if (r != nullptr)
-                r[i] = (float) data[2 * i + 1];
-        }
+                if (! std::isfinite (v))
+                    v = 0.0f;
+
+                (ch == 0 ? l : r)[i] = v;
+                peaks[ch] = juce::jmax (peaks[ch], std::abs (v));
+            }
     }
 
     /** toStereo and fromStereo of two channels four samples at a time, as far as whole
@@ -78,25 +84,41 @@ struct StereoBiquadKernels
         return i;
     }
 
-    static int fromStereoInFours (const double* data, float* l, float* r, int n) noexcept
+    static int fromStereoInFours (const double* data, float* l, float* r, int n, float* peaks) noexcept
     {
        #if QUORVELLE_STEREO_BIQUAD_WIDE
         if (useWideKernels())
-            return fromStereoWide (data, l, r, n);
+            return fromStereoWide (data, l, r, n, peaks);
        #endif
 
         int i = 0;
 
        #if defined (__SSE2__)
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        __m128 peak = _mm_setzero_ps();
+
+        // Four samples l r l r; the non-finite ones become 0, the finite magnitudes join the peak.
+        auto guard = [&] (__m128 v)
+        {
+            const __m128 m = _mm_and_ps (v, magnitude), finite = _mm_cmple_ps (m, largest);
+            peak = _mm_max_ps (peak, _mm_and_ps (m, finite));
+            return _mm_and_ps (v, finite);
+        };
+
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 a = _mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i)),
-                                            _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 2)));
-            const __m128 b = _mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 4)),
-                                            _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 6)));
+            const __m128 a = guard (_mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i)), _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 2))));
+            const __m128 b = guard (_mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 4)), _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 6))));
             _mm_storeu_ps (l + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
             _mm_storeu_ps (r + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
         }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peak);
+        peaks[0] = juce::jmax (peaks[0], lanes[0], lanes[2]);
+        peaks[1] = juce::jmax (peaks[1], lanes[1], lanes[3]);
+       #else
+        juce::ignoreUnused (data, l, r, n, peaks);
        #endif
 
         return i;
@@ -120,18 +142,30 @@ struct StereoBiquadKernels
     }
 
     __attribute__ ((target ("avx2,fma")))
-    static int fromStereoWide (const double* data, float* l, float* r, int n) noexcept
+    static int fromStereoWide (const double* data, float* l, float* r, int n, float* peaks) noexcept
     {
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        __m128 peak = _mm_setzero_ps(), morePeak = _mm_setzero_ps();
         int i = 0;
 
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 a = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i));
-            const __m128 b = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i + 4));
+            __m128 a = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i));
+            __m128 b = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i + 4));
+            const __m128 ma = _mm_and_ps (a, magnitude), mb = _mm_and_ps (b, magnitude);
+            const __m128 fa = _mm_cmple_ps (ma, largest), fb = _mm_cmple_ps (mb, largest);
+            peak = _mm_max_ps (peak, _mm_and_ps (ma, fa));
+            morePeak = _mm_max_ps (morePeak, _mm_and_ps (mb, fb));
+            a = _mm_and_ps (a, fa);
+            b = _mm_and_ps (b, fb);
             _mm_storeu_ps (l + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
             _mm_storeu_ps (r + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
         }
 
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, _mm_max_ps (peak, morePeak));
+        peaks[0] = juce::jmax (peaks[0], lanes[0], lanes[2]);
+        peaks[1] = juce::jmax (peaks[1], lanes[1], lanes[3]);
         return i;
     }
    #endif
@@ -505,12 +539,15 @@ void StereoBiquad::processGliding (double* data, int n) noexcept
     }
 }
 
-void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections, float* left, float* right, int count) noexcept
+void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections, float* left, float* right, int count,
+                                  float* peaks) noexcept
 {
     using K = StereoBiquadKernels;
 
     if (numSections <= 0 || count <= 0 || left == nullptr)
         return;
+
+    float blockPeaks[2] = { 0.0f, 0.0f };
 
     jassert (numSections <= maxSections);
     numSections = juce::jmin (numSections, (int) maxSections);
@@ -548,7 +585,7 @@ void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections
             K::runSteady (sections, numSections, data, n);
         }
 
-        K::fromStereo (data, l, r, n);
+        K::fromStereo (data, l, r, n, blockPeaks);
     }
 
     for (int j = 0; j < numSections; ++j)
@@ -564,6 +601,12 @@ void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections
         for (int ch = 0; ch < 2; ++ch)
             if (! std::isfinite (s.s1[ch]) || ! std::isfinite (s.s2[ch]))
                 s.s1[ch] = s.s2[ch] = 0.0;
+    }
+
+    if (peaks != nullptr)
+    {
+        peaks[0] = blockPeaks[0];
+        peaks[1] = right != nullptr ? blockPeaks[1] : 0.0f;
     }
 }
 

@@ -37,10 +37,13 @@ public:
         section to section in double. A section still gliding steps its coefficients at
         every sample. Otherwise, where the processor has AVX2 and FMA, two sections go side
         by side in one register, each a sample behind the one before, so that their
-        recursions overlap. A section whose state became non-finite starts again from 0.
-        Without a right channel the right states are left as they were.
+        recursions overlap. A section whose state became non-finite starts again from 0,
+        and an output sample that is not finite as a float becomes 0. Without a right
+        channel the right states are left as they were. When given, peaks receives the
+        largest magnitude of the left and the right output (0 without a right channel).
     */
-    static void processSeries (StereoBiquad* const* sections, int numSections, float* left, float* right, int count) noexcept;
+    static void processSeries (StereoBiquad* const* sections, int numSections, float* left, float* right, int count,
+                               float* peaks = nullptr) noexcept;
 
 private:
     // The glide moves current to target; the recursion's own constants of the target

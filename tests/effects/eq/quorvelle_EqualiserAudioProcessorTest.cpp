@@ -218,6 +218,49 @@ TEST_F (EqualiserTest, AFixedSignalComesOutAsTheBandsDifferenceEquationsGive)
         }
 }
 
+TEST_F (EqualiserTest, TheMetersShowThePeaksOfTheInputAndTheOutput)
+{
+    // Bands on at unity output gain, bands on below it, and none on; the right channel
+    // at a quarter of the left's level.
+    struct Case { bool bandOn; float outputGainDb; };
+    const Case cases[] = { { true, 0.0f }, { true, -6.0f }, { false, 0.0f } };
+
+    for (auto& c : cases)
+    {
+        EqualiserAudioProcessor eq;
+
+        if (c.bandOn)
+            setBand (eq, { 1, 1000, 6, 1, peakNotch });
+
+        set (eq, EqualiserAudioProcessor::outputGainIndex, c.outputGainDb);
+        eq.prepareToPlay (rate, 4096);
+
+        // One block, after the output gain's ramp from its start has ended.
+        juce::AudioBuffer<float> settle (2, 4096), block (2, 4096);
+        settle.clear();
+        juce::MidiBuffer midi;
+        eq.processBlock (settle, midi);
+
+        for (int i = 0; i < 4096; ++i)
+        {
+            block.setSample (0, i, sineSample (1000.0, rate, i, 0.5f));
+            block.setSample (1, i, sineSample (1000.0, rate, i, 0.125f));
+        }
+
+        const float inLeft = block.getMagnitude (0, 0, 4096), inRight = block.getMagnitude (1, 0, 4096);
+
+        eq.processBlock (block, midi);
+        const float expected[] = { inLeft, inRight, block.getMagnitude (0, 0, 4096), block.getMagnitude (1, 0, 4096) };
+
+        for (int meter = 0; meter < 4; ++meter)
+            EXPECT_NEAR (eq.levelMeasurers[meter].getLevel(), 20.0f * std::log10 (expected[meter]), 0.01f)
+                << "meter " << meter << ", band " << c.bandOn << ", output gain " << c.outputGainDb;
+
+        // The band raised the output 6 dB, the gain took that back down.
+        EXPECT_NEAR (expected[2] / inLeft, std::pow (10.0f, ((c.bandOn ? 6.0f : 0.0f) + c.outputGainDb) / 20.0f), 0.01f);
+    }
+}
+
 TEST_F (EqualiserTest, AnOutputGainChangeRampsLinearlyOverTenMilliseconds)
 {
     EqualiserAudioProcessor eq;
