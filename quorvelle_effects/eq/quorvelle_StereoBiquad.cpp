@@ -144,28 +144,45 @@ struct StereoBiquadKernels
     __attribute__ ((target ("avx2,fma")))
     static int fromStereoWide (const double* data, float* l, float* r, int n, float* peaks) noexcept
     {
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), largest = _mm_set1_ps (std::numeric_limits<float>::max());
-        __m128 peak = _mm_setzero_ps(), morePeak = _mm_setzero_ps();
+        // The magnitudes' bit patterns order as the magnitudes do, with the infinities and
+        // NaNs above every finite one: their maximum gives the peaks, or tells that a
+        // sample was not finite (rare, so the samples are gone over once more then).
+        const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
+        __m128i peak = _mm_setzero_si128(), morePeak = _mm_setzero_si128();
         int i = 0;
 
         for (; i + 4 <= n; i += 4)
         {
-            __m128 a = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i));
-            __m128 b = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i + 4));
-            const __m128 ma = _mm_and_ps (a, magnitude), mb = _mm_and_ps (b, magnitude);
-            const __m128 fa = _mm_cmple_ps (ma, largest), fb = _mm_cmple_ps (mb, largest);
-            peak = _mm_max_ps (peak, _mm_and_ps (ma, fa));
-            morePeak = _mm_max_ps (morePeak, _mm_and_ps (mb, fb));
-            a = _mm_and_ps (a, fa);
-            b = _mm_and_ps (b, fb);
+            const __m128 a = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i));
+            const __m128 b = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i + 4));
+            peak = _mm_max_epi32 (peak, _mm_and_si128 (_mm_castps_si128 (a), magnitude));
+            morePeak = _mm_max_epi32 (morePeak, _mm_and_si128 (_mm_castps_si128 (b), magnitude));
             _mm_storeu_ps (l + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
             _mm_storeu_ps (r + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
         }
 
         alignas (16) float lanes[4];
-        _mm_store_ps (lanes, _mm_max_ps (peak, morePeak));
-        peaks[0] = juce::jmax (peaks[0], lanes[0], lanes[2]);
-        peaks[1] = juce::jmax (peaks[1], lanes[1], lanes[3]);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), _mm_max_epi32 (peak, morePeak));
+        float chunkPeaks[2] = { juce::jmax (lanes[0], lanes[2]), juce::jmax (lanes[1], lanes[3]) };
+
+        if (! (std::isfinite (chunkPeaks[0]) && std::isfinite (chunkPeaks[1])))
+        {
+            chunkPeaks[0] = chunkPeaks[1] = 0.0f;
+
+            for (int j = 0; j < i; ++j)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    float& v = (ch == 0 ? l : r)[j];
+
+                    if (! std::isfinite (v))
+                        v = 0.0f;
+
+                    chunkPeaks[ch] = juce::jmax (chunkPeaks[ch], std::abs (v));
+                }
+        }
+
+        peaks[0] = juce::jmax (peaks[0], chunkPeaks[0]);
+        peaks[1] = juce::jmax (peaks[1], chunkPeaks[1]);
         return i;
     }
    #endif

@@ -6,6 +6,7 @@
 #include <quorvelle_effects/eq/quorvelle_StereoBiquad.h>
 #include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <optional>
 #include <random>
 
@@ -259,7 +260,8 @@ TEST (StereoBiquadTest, ANewDesignGlidesInTheCoefficientStepsOfTheFloatFilter)
 
 TEST (StereoBiquadTest, AStateThatOverflowedStartsAgainFromZero)
 {
-    // Poles outside the unit circle take the state past the largest double within a block.
+    // Poles outside the unit circle take the output past the largest float and the state
+    // past the largest double within a block.
     for (const bool wide : kernels())
     {
         std::optional<ScopedBaselineKernels> baseline;
@@ -273,7 +275,25 @@ TEST (StereoBiquadTest, AStateThatOverflowedStartsAgainFromZero)
         StereoBiquad* p[] = { &runaway, &next };
 
         auto left = noise (2048, 7), right = noise (2048, 8);
-        StereoBiquad::processSeries (p, 2, left.data(), right.data(), 2048);
+        float peaks[2] = { -1.0f, -1.0f };
+        StereoBiquad::processSeries (p, 2, left.data(), right.data(), 2048, peaks);
+
+        // The samples past the float range came out as 0, and the peaks are those of the
+        // finite ones.
+        for (auto* channel : { &left, &right })
+        {
+            const auto& x = *channel;
+            EXPECT_TRUE (std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); })) << "wide " << wide;
+            EXPECT_EQ (x.back(), 0.0f) << "wide " << wide;
+            EXPECT_GT (std::abs (x[100]), 1.0e6f) << "wide " << wide;
+
+            float largest = 0.0f;
+
+            for (float v : x)
+                largest = std::max (largest, std::abs (v));
+
+            EXPECT_EQ (peaks[channel == &left ? 0 : 1], largest) << "wide " << wide;
+        }
 
         // Both sections start again from 0 with the stable design.
         runaway.setCoefficients (design (bands[0]));
