@@ -18,9 +18,10 @@ namespace quorvelle
 //     y(t)    = b0 x(t) + s1(t)
 //     s1(t+1) = -a1 s1(t) - a2 s1(t-1) + (b2 - a2 b0) x(t-1) + (b1 - a1 b0) x(t)
 // which is s1(t+1) = b1 x + s2 - a1 y with s2(t) = b2 x(t-1) - a2 y(t-1) worked out. The
-// older state enters first, so that a sample waits on the one before it for one product
-// and one sum only. At the start of a block s2 of the state before it stands in for the
-// terms of t-1 (the "carry"); at its end s2 is worked out again from them.
+// inputs and the older state enter before the newer state, so that a sample waits on the
+// one before it for one product and one sum only. At the start of a block s2 of the state
+// before it stands in for the terms of t-1 (the "carry"); at its end s2 is worked out
+// again from them.
 struct StereoBiquadKernels
 {
     static constexpr int chunk = 512;

@@ -1,5 +1,5 @@
-// A second-order section on two channels in double precision, with a linear coefficient
-// glide, and the series of them that the equaliser's bands and solo filters run in.
+// A second-order section on two channels in double precision, with a coefficient glide,
+// and the series of them that the equaliser's bands and solo filters run in.
 #pragma once
 
 #include "../filters/quorvelle_BiquadFilter.h"
@@ -18,7 +18,7 @@ namespace quorvelle
 class StereoBiquad
 {
 public:
-    /** The most sections processSeries takes at once. */
+    /** The most sections processSeries takes. */
     static constexpr int maxSections = 5;
 
     /** Sets the glide length and makes the next coefficients apply at once, as an owner
@@ -35,9 +35,10 @@ public:
     /** Runs the left channel, and the right one unless it is null, through the sections in
         series, as each section on the whole block in turn would. The samples pass from
         section to section in double. A section still gliding steps its coefficients at
-        every sample. Otherwise, where the processor has AVX2 and FMA, two sections go side
-        by side in one register, each a sample behind the one before, so that their
-        recursions overlap. A section whose state became non-finite starts again from 0,
+        every sample. Otherwise, where the processor has AVX2 and FMA, the sections go two
+        to a register, each two samples behind the one before, so that their recursions
+        overlap; elsewhere the two channels go side by side through one section after
+        another. A section whose state became non-finite starts again from 0,
         and an output sample that is not finite as a float becomes 0. Without a right
         channel the right states are left as they were. When given, peaks receives the
         largest magnitude of the left and the right output (0 without a right channel).
