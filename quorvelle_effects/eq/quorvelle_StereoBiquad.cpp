@@ -58,6 +58,43 @@ struct StereoBiquadKernels
             }
     }
 
+    /** Starts the sections whose state became non-finite again from 0, and hands the
+        peaks found on.
+    */
+    static void finishSeries (StereoBiquad* const* sections, int numSections, const float* found, float* peaks) noexcept
+    {
+        for (int j = 0; j < numSections; ++j)
+        {
+            auto& s = *sections[j];
+
+            for (int ch = 0; ch < 2; ++ch)
+                if (! std::isfinite (s.s1[ch]) || ! std::isfinite (s.s2[ch]))
+                    s.s1[ch] = s.s2[ch] = 0.0;
+        }
+
+        if (peaks != nullptr)
+        {
+            peaks[0] = found[0];
+            peaks[1] = found[1];
+        }
+    }
+
+    /** Puts 0 for the samples that are not finite and gives the largest magnitude. */
+    static float guardAndFindPeak (float* x, int n) noexcept
+    {
+        float peak = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+
+            peak = juce::jmax (peak, std::abs (x[i]));
+        }
+
+        return peak;
+    }
+
     /** toStereo and fromStereo of two channels four samples at a time, as far as whole
         fours go; both give the number of samples done.
     */
@@ -168,18 +205,8 @@ struct StereoBiquadKernels
 
         if (! (std::isfinite (chunkPeaks[0]) && std::isfinite (chunkPeaks[1])))
         {
-            chunkPeaks[0] = chunkPeaks[1] = 0.0f;
-
-            for (int j = 0; j < i; ++j)
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    float& v = (ch == 0 ? l : r)[j];
-
-                    if (! std::isfinite (v))
-                        v = 0.0f;
-
-                    chunkPeaks[ch] = juce::jmax (chunkPeaks[ch], std::abs (v));
-                }
+            chunkPeaks[0] = guardAndFindPeak (l, i);
+            chunkPeaks[1] = guardAndFindPeak (r, i);
         }
 
         peaks[0] = juce::jmax (peaks[0], chunkPeaks[0]);
@@ -207,6 +234,9 @@ struct StereoBiquadKernels
 
         __m256d b0[groups], c1[groups], c2[groups], minusA1[groups], minusA2[groups];
         __m256d s1[groups], s1Before[groups], xBefore[groups], carry[groups], y[groups], yBefore[groups];
+
+        // The largest bit pattern of the outputs' magnitudes, in lanes 0 (left) and 1 (right).
+        __m128i peak;
     };
 
     /** Step t of the staggered series (the sections' outputs of the step before move to
@@ -218,13 +248,14 @@ struct StereoBiquadKernels
     */
     template <int N, bool Masked>
     __attribute__ ((target ("avx2,fma"), always_inline))
-    static inline void sideBySideStep (SideBySide<N>& k, double* data, int t, int n) noexcept
+    static inline void sideBySideStep (SideBySide<N>& k, float* l, float* r, int t, int n) noexcept
     {
         constexpr int groups = SideBySide<N>::groups;
         constexpr int lag = SideBySide<N>::lag;
         __m256d x[groups];
 
-        const __m128d fresh = Masked && t >= n ? _mm_setzero_pd() : _mm_load_pd (data + 2 * t);
+        const __m128d fresh = Masked && t >= n ? _mm_setzero_pd()
+                                               : _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + t), _mm_load_ss (r + t)));
 
         if constexpr (N > groups)
             x[0] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (fresh), _mm256_castpd256_pd128 (k.yBefore[groups - 1]), 1);
@@ -272,14 +303,20 @@ struct StereoBiquadKernels
         {
             constexpr int last = N - 1;
             const __m256d y = k.y[last % groups];
-            _mm_store_pd (data + 2 * (t - lag), last >= groups ? _mm256_extractf128_pd (y, 1) : _mm256_castpd256_pd128 (y));
+            const __m128 out = _mm_cvtpd_ps (last >= groups ? _mm256_extractf128_pd (y, 1) : _mm256_castpd256_pd128 (y));
+            k.peak = _mm_max_epi32 (k.peak, _mm_and_si128 (_mm_castps_si128 (out), _mm_set1_epi32 (0x7fffffff)));
+            _mm_store_ss (l + t - lag, out);
+            _mm_store_ss (r + t - lag, _mm_movehdup_ps (out));
         }
     }
 
-    /** N sections (1 to 5) over n stereo samples of data in place. */
+    /** N sections (1 to 5) over n samples of both channels in place, each sample read
+        before the step that writes it. As fromStereo, the samples past the float range
+        become 0 and the peaks of the channels join peaks.
+    */
     template <int N>
     __attribute__ ((target ("avx2,fma")))
-    static void runSideBySide (StereoBiquad* const* sections, double* data, int n) noexcept
+    static void runSideBySide (StereoBiquad* const* sections, float* l, float* r, int n, float* peaks) noexcept
     {
         using Layout = SideBySide<N>;
         constexpr int groups = Layout::groups;
@@ -325,17 +362,19 @@ struct StereoBiquadKernels
             k.s1Before[g] = k.xBefore[g] = k.y[g] = k.yBefore[g] = _mm256_setzero_pd();
         }
 
+        k.peak = _mm_setzero_si128();
+
         const int steps = n + lag;
         int t = 0;
 
         for (; t < steps && t <= lag; ++t)
-            sideBySideStep<N, true> (k, data, t, n);
+            sideBySideStep<N, true> (k, l, r, t, n);
 
         for (; t < n; ++t)
-            sideBySideStep<N, false> (k, data, t, n);
+            sideBySideStep<N, false> (k, l, r, t, n);
 
         for (; t < steps; ++t)
-            sideBySideStep<N, true> (k, data, t, n);
+            sideBySideStep<N, true> (k, l, r, t, n);
 
         for (int g = 0; g < groups; ++g)
         {
@@ -357,6 +396,22 @@ struct StereoBiquadKernels
                 }
             }
         }
+
+        // The magnitudes' bit patterns order as the magnitudes do, with the infinities and
+        // NaNs above every finite one: a sample that was not finite (rare) has the samples
+        // gone over once more.
+        alignas (16) float lanes[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), k.peak);
+        float found[2] = { lanes[0], lanes[1] };
+
+        if (! (std::isfinite (found[0]) && std::isfinite (found[1])))
+        {
+            found[0] = guardAndFindPeak (l, n);
+            found[1] = guardAndFindPeak (r, n);
+        }
+
+        peaks[0] = juce::jmax (peaks[0], found[0]);
+        peaks[1] = juce::jmax (peaks[1], found[1]);
     }
    #endif
 
@@ -438,23 +493,11 @@ struct StereoBiquadKernels
     }
    #endif
 
-    /** The sections over one chunk of stereo samples in place, without a glide. */
+    /** The sections over one chunk of stereo samples in place, without a glide, one
+        after another on each sample.
+    */
     static void runSteady (StereoBiquad* const* sections, int numSections, double* data, int n) noexcept
     {
-       #if QUORVELLE_STEREO_BIQUAD_WIDE
-        if (useWideKernels())
-        {
-            switch (numSections)
-            {
-                case 1: runSideBySide<1> (sections, data, n); return;
-                case 2: runSideBySide<2> (sections, data, n); return;
-                case 3: runSideBySide<3> (sections, data, n); return;
-                case 4: runSideBySide<4> (sections, data, n); return;
-                default: runSideBySide<5> (sections, data, n); return;
-            }
-        }
-       #endif
-
        #if defined (__SSE2__)
         switch (numSections)
         {
@@ -565,10 +608,32 @@ void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections
     if (numSections <= 0 || count <= 0 || left == nullptr)
         return;
 
-    float blockPeaks[2] = { 0.0f, 0.0f };
-
     jassert (numSections <= maxSections);
     numSections = juce::jmin (numSections, (int) maxSections);
+
+    float blockPeaks[2] = { 0.0f, 0.0f };
+    bool gliding = false;
+
+    for (int j = 0; j < numSections; ++j)
+        gliding = gliding || sections[j]->glideRemaining > 0;
+
+   #if QUORVELLE_STEREO_BIQUAD_WIDE
+    // Two channels without a glide go through the wide kernel straight from the floats.
+    if (right != nullptr && ! gliding && useWideKernels())
+    {
+        switch (numSections)
+        {
+            case 1: K::runSideBySide<1> (sections, left, right, count, blockPeaks); break;
+            case 2: K::runSideBySide<2> (sections, left, right, count, blockPeaks); break;
+            case 3: K::runSideBySide<3> (sections, left, right, count, blockPeaks); break;
+            case 4: K::runSideBySide<4> (sections, left, right, count, blockPeaks); break;
+            default: K::runSideBySide<5> (sections, left, right, count, blockPeaks); break;
+        }
+
+        K::finishSeries (sections, numSections, blockPeaks, peaks);
+        return;
+    }
+   #endif
 
     double rightState[maxSections][2];
 
@@ -588,11 +653,6 @@ void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections
         float* r = right != nullptr ? right + start : nullptr;
         K::toStereo (l, r, data, n);
 
-        bool gliding = false;
-
-        for (int j = 0; j < numSections; ++j)
-            gliding = gliding || sections[j]->glideRemaining > 0;
-
         if (gliding)
         {
             for (int j = 0; j < numSections; ++j)
@@ -606,26 +666,14 @@ void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections
         K::fromStereo (data, l, r, n, blockPeaks);
     }
 
-    for (int j = 0; j < numSections; ++j)
-    {
-        auto& s = *sections[j];
-
-        if (right == nullptr)
+    if (right == nullptr)
+        for (int j = 0; j < numSections; ++j)
         {
-            s.s1[1] = rightState[j][0];
-            s.s2[1] = rightState[j][1];
+            sections[j]->s1[1] = rightState[j][0];
+            sections[j]->s2[1] = rightState[j][1];
         }
 
-        for (int ch = 0; ch < 2; ++ch)
-            if (! std::isfinite (s.s1[ch]) || ! std::isfinite (s.s2[ch]))
-                s.s1[ch] = s.s2[ch] = 0.0;
-    }
-
-    if (peaks != nullptr)
-    {
-        peaks[0] = blockPeaks[0];
-        peaks[1] = right != nullptr ? blockPeaks[1] : 0.0f;
-    }
+    K::finishSeries (sections, numSections, blockPeaks, peaks);
 }
 
 } // namespace quorvelle

@@ -35,10 +35,10 @@ public:
     /** Runs the left channel, and the right one unless it is null, through the sections in
         series, as each section on the whole block in turn would. The samples pass from
         section to section in double. A section still gliding steps its coefficients at
-        every sample. Otherwise, where the processor has AVX2 and FMA, the sections go two
-        to a register, each two samples behind the one before, so that their recursions
-        overlap; elsewhere the two channels go side by side through one section after
-        another. A section whose state became non-finite starts again from 0,
+        every sample. Otherwise two channels, where the processor has AVX2 and FMA, go
+        through the sections two to a register, each section two samples behind the one
+        before, so that their recursions overlap; elsewhere the two channels go side by
+        side through one section after another. A section whose state became non-finite starts again from 0,
         and an output sample that is not finite as a float becomes 0. Without a right
         channel the right states are left as they were. When given, peaks receives the
         largest magnitude of the left and the right output (0 without a right channel).
