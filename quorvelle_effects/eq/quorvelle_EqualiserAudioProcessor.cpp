@@ -67,8 +67,7 @@ EqualiserAudioProcessor::EqualiserAudioProcessor()
 
     prepareEffect (44100.0, 512);
     updateBands();
-    outputGain.setTargetValue (decibelsToGain (parameterValues[outputGainIndex]->load()));
-    soloGain.setTargetValue (decibelsToGain (parameterValues[soloGainIndex]->load()));
+    updateGains();
     prepareEffect (44100.0, 512);
 }
 
@@ -95,11 +94,7 @@ const char* EqualiserAudioProcessor::getParameterIdentifier (int index) const
 
 void EqualiserAudioProcessor::designBand (Band& band, const FilterSettings& s)
 {
-    const auto c = BiquadFilter::calculateCoefficients (s.sampleRate, s.frequency, s.q, s.gain, s.shape);
-
-    for (auto& f : band.filters)
-        f.setCoefficients (c);
-
+    band.filter.setCoefficients (BiquadFilter::calculateCoefficients (s.sampleRate, s.frequency, s.q, s.gain, s.shape));
     band.settings = s;
 }
 
@@ -122,14 +117,43 @@ void EqualiserAudioProcessor::updateBands()
     }
 }
 
+namespace
+{
+    /** The gain of a level parameter's value in dB. The parameter holds its steps of
+        0.001 dB only to within float rounding (its 0 dB as about 4e-6 dB): the gain is the
+        step's own, so that 0 dB is unity exactly and leaves the samples alone.
+    */
+    float gainAtStep (float dB) noexcept
+    {
+        return decibelsToGain (std::round (dB * 1000.0f) * 0.001f);
+    }
+}
+
+void EqualiserAudioProcessor::updateGains()
+{
+    const float outputDb = parameterValues[outputGainIndex]->load();
+    const float soloDb = parameterValues[soloGainIndex]->load();
+
+    if (outputDb != outputGainDb)
+    {
+        outputGainDb = outputDb;
+        outputGain.setTargetValue (gainAtStep (outputDb));
+    }
+
+    if (soloDb != soloGainDb)
+    {
+        soloGainDb = soloDb;
+        soloGain.setTargetValue (gainAtStep (soloDb));
+    }
+}
+
 void EqualiserAudioProcessor::prepareEffect (double rate, int blockSize)
 {
     sampleRate = rate;
     analysers.prepare (rate, blockSize);
 
     for (auto& b : bands)
-        for (auto& f : b.filters)
-            f.prepareRamp ((int) std::floor (0.01 * rate));
+        b.filter.prepareGlide ((int) std::floor (0.01 * rate));
 
     outputGain.reset (rate, 0.01);
     soloGain.reset (rate, 0.01);
@@ -170,8 +194,7 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
     flushAndMeter (buffer, k, m, levelMeasurers, juce::jmin (c.numInputChannels, k));
 
     updateBands();
-    outputGain.setTargetValue (decibelsToGain (parameterValues[outputGainIndex]->load()));
-    soloGain.setTargetValue (decibelsToGain (parameterValues[soloGainIndex]->load()));
+    updateGains();
 
     if (k <= 0 || m <= 0)
         return;
@@ -180,22 +203,25 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
     const int right = k == 2 ? 1 : -1;
     AnalyserFeeds::push (preAnalyser, buffer, 0, right, m);
 
+    // The peaks of the bands' output, when they are the output's own: the bands ran and
+    // the output gain leaves their samples alone.
+    float bandPeaks[2] = { 0.0f, 0.0f };
+    bool metered = false;
+
     if (solo == -1)
     {
-        BiquadFilter* leftFilters[numBands];
-        BiquadFilter* rightFilters[numBands];
+        StereoBiquad* on[numBands];
         int numOn = 0;
 
         for (auto& band : bands)
             if (band.settings.state == 1)
-            {
-                leftFilters[numOn] = &band.filters[0];
-                rightFilters[numOn++] = &band.filters[1];
-            }
+                on[numOn++] = &band.filter;
 
-        // The series clears any filter state that a sample out of range made infinite.
-        BiquadFilter::processSeries (leftFilters, rightFilters, numOn, buffer.getWritePointer (0),
-                                     k == 2 ? buffer.getWritePointer (1) : nullptr, m);
+        // The series clears any filter state that a sample out of range made infinite, and
+        // puts 0 for the output samples that are not finite.
+        StereoBiquad::processSeries (on, numOn, buffer.getWritePointer (0), right == 1 ? buffer.getWritePointer (1) : nullptr, m,
+                                     bandPeaks);
+        metered = numOn > 0 && ! outputGain.isRamping() && outputGain.getTargetValue() == 1.0f;
     }
     else
     {
@@ -227,24 +253,30 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
         setSolo (soloLowPass, single ? F : U, lowPass, lowOn);
         setSolo (soloHighPass, single ? F : L, highPass, highOn);
 
-        for (int ch = 0; ch < k; ++ch)
-        {
-            for (auto* band : { &soloLowPass, &soloHighPass })
-            {
-                if (band->settings.state == 1)
-                {
-                    band->filters[ch].processWithRamp (buffer.getWritePointer (ch), m);
-                    band->filters[ch].resetStateIfNotFinite();
-                }
-            }
-        }
+        StereoBiquad* on[2];
+        int numOn = 0;
+
+        for (auto* band : { &soloLowPass, &soloHighPass })
+            if (band->settings.state == 1)
+                on[numOn++] = &band->filter;
+
+        StereoBiquad::processSeries (on, numOn, buffer.getWritePointer (0), right == 1 ? buffer.getWritePointer (1) : nullptr, m);
 
         soloGain.applyGain (buffer, m);
     }
 
     AnalyserFeeds::push (postAnalyser, buffer, 0, right, m);
     outputGain.applyGain (buffer, m);
-    flushAndMeter (buffer, k, m, levelMeasurers + 2, juce::jmin (c.numOutputChannels, k));
+
+    if (metered)
+    {
+        for (int ch = 0; ch < juce::jmin (c.numOutputChannels, k); ++ch)
+            levelMeasurers[2 + ch].addLevel (bandPeaks[ch] > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (bandPeaks[ch])) : -100.0f);
+    }
+    else
+    {
+        flushAndMeter (buffer, k, m, levelMeasurers + 2, juce::jmin (c.numOutputChannels, k));
+    }
 }
 
 bool EqualiserAudioProcessor::hasEditor() const

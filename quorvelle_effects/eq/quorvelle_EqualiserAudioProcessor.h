@@ -4,7 +4,7 @@
 #include "../framework/quorvelle_QuorvelleAudioProcessor.h"
 #include "../framework/quorvelle_LevelMeasurer.h"
 #include "../framework/quorvelle_LinearRampedValue.h"
-#include "../filters/quorvelle_BiquadFilter.h"
+#include "quorvelle_StereoBiquad.h"
 #include "../filters/quorvelle_AnalyserFeeds.h"
 
 namespace quorvelle
@@ -60,14 +60,18 @@ private:
     struct Band
     {
         FilterSettings settings;
-        BiquadFilter filters[2];
+        StereoBiquad filter;
     };
 
     void designBand (Band&, const FilterSettings&);
 
+    /** Gives the output and solo gains the targets of their parameters when these moved. */
+    void updateGains();
+
     Band bands[numBands], soloLowPass, soloHighPass;
     double sampleRate = 44100.0;
     LinearRampedValue outputGain, soloGain;
+    float outputGainDb = std::numeric_limits<float>::quiet_NaN(), soloGainDb = std::numeric_limits<float>::quiet_NaN();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqualiserAudioProcessor)
 };

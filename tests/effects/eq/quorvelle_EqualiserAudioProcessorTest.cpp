@@ -1,10 +1,12 @@
 // The equaliser's signal path: band responses measured at known frequencies against the
-// designs, the output gain ramp, solo mode's filters, mono buffers, silent shapes, and
-// input that is not a number.
+// designs, a fixed signal against the designs' difference equations, the output gain ramp,
+// solo mode's filters, mono buffers, silent shapes, and input that is not a number.
 
 #include "../quorvelle_EffectTestHelpers.h"
 #include "../quorvelle_SignalTestHelpers.h"
 #include <quorvelle_effects/eq/quorvelle_EqualiserAudioProcessor.h>
+#include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
+#include <optional>
 
 using namespace quorvelle;
 using namespace quorvelle_test;
@@ -134,6 +136,129 @@ TEST_F (EqualiserTest, BandResponsesMatchTheirDesignsWithinFiveHundredthsOfADeci
     EqualiserAudioProcessor eq;
     setBand (eq, { 1, 1000, 6, 1, peakNotch });
     EXPECT_NEAR (measureDb (eq, 1000), 6.0, 0.05);
+}
+
+TEST_F (EqualiserTest, AFixedSignalComesOutAsTheBandsDifferenceEquationsGive)
+{
+    // Each band on is y = b0 x + b1 x' + b2 x'' - a1 y' - a2 y'' with its design's
+    // coefficients, worked out here in long double, in band order.
+    struct Case { std::vector<BandSetting> bands; int blockSize; };
+    const Case cases[] = {
+        { { { 0, 120, 3, 0.7f, lowShelf }, { 1, 800, -4, 1.5f, peakNotch }, { 2, 3000, 2, 2, peakNotch }, { 3, 9000, -3, 0.7f, highShelf } }, 512 },
+        { { { 0, 120, 3, 0.7f, lowShelf }, { 1, 800, -4, 1.5f, peakNotch }, { 2, 3000, 2, 2, peakNotch }, { 3, 9000, -3, 0.7f, highShelf } }, 333 },
+        { { { 4, 50, 0, 0.9f, highPass }, { 0, 16000, 0, 0.7f, lowPass }, { 2, 2000, 0, 4, bandPass }, { 3, 250, 12, 0.3f, lowShelf },
+            { 1, 6000, -18, 8, peakNotch } }, 512 },
+        { { { 2, 1000, 0, 1, bandStop } }, 64 },
+        { { { 1, 440, 9, 2, peakNotch }, { 3, 5000, 6, 1, highShelf } }, 5 },
+    };
+
+    const int n = 20000;
+    juce::AudioBuffer<float> input (2, n);
+    juce::Random random (42);
+
+    for (int i = 0; i < n; ++i)
+    {
+        input.setSample (0, i, 0.4f * (random.nextFloat() * 2.0f - 1.0f) + sineSample (97.0, rate, i, 0.3f));
+        input.setSample (1, i, 0.2f * (random.nextFloat() * 2.0f - 1.0f) + sineSample (5100.0, rate, i, 0.4f));
+    }
+
+    for (const bool wide : { false, true })
+        for (auto& c : cases)
+        {
+            if (wide && ! processorHasWideKernels())
+                continue;
+
+            std::optional<ScopedBaselineKernels> baseline;
+
+            if (! wide)
+                baseline.emplace();
+
+            EqualiserAudioProcessor eq;
+
+            for (auto& b : c.bands)
+                setBand (eq, b);
+
+            eq.prepareToPlay (rate, c.blockSize);
+            const auto out = runBlocks (eq, input, 2, c.blockSize);
+
+            struct Section { double b0, b1, b2, a1, a2; long double x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
+            std::vector<Section> sections;
+
+            for (int band = 0; band < EqualiserAudioProcessor::numBands; ++band)
+                for (auto& b : c.bands)
+                    if (b.band == band)
+                    {
+                        auto unit = [&eq, band] (int k) { return eq.getParameterValueInUnits (6 * band + k); };
+                        const auto d = BiquadFilter::calculateCoefficients (rate, unit (1), unit (3), unit (2), (int) unit (4));
+                        sections.push_back ({ d.b0, d.b1, d.b2, d.a1, d.a2 });
+                    }
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto channelSections = sections;
+                float worst = 0.0f;
+
+                for (int i = 0; i < n; ++i)
+                {
+                    long double v = input.getSample (ch, i);
+
+                    for (auto& s : channelSections)
+                    {
+                        const long double y = s.b0 * v + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+                        s.x2 = s.x1; s.x1 = v;
+                        s.y2 = s.y1; s.y1 = y;
+                        v = y;
+                    }
+
+                    worst = std::max (worst, std::abs (out.getSample (ch, i) - (float) v));
+                }
+
+                EXPECT_LT (worst, 1.0e-4f) << c.bands.size() << " bands in blocks of " << c.blockSize << ", channel " << ch << ", wide " << wide;
+            }
+        }
+}
+
+TEST_F (EqualiserTest, TheMetersShowThePeaksOfTheInputAndTheOutput)
+{
+    // Bands on at unity output gain, bands on below it, and none on; the right channel
+    // at a quarter of the left's level.
+    struct Case { bool bandOn; float outputGainDb; };
+    const Case cases[] = { { true, 0.0f }, { true, -6.0f }, { false, 0.0f } };
+
+    for (auto& c : cases)
+    {
+        EqualiserAudioProcessor eq;
+
+        if (c.bandOn)
+            setBand (eq, { 1, 1000, 6, 1, peakNotch });
+
+        set (eq, EqualiserAudioProcessor::outputGainIndex, c.outputGainDb);
+        eq.prepareToPlay (rate, 4096);
+
+        // One block, after the output gain's ramp from its start has ended.
+        juce::AudioBuffer<float> settle (2, 4096), block (2, 4096);
+        settle.clear();
+        juce::MidiBuffer midi;
+        eq.processBlock (settle, midi);
+
+        for (int i = 0; i < 4096; ++i)
+        {
+            block.setSample (0, i, sineSample (1000.0, rate, i, 0.5f));
+            block.setSample (1, i, sineSample (1000.0, rate, i, 0.125f));
+        }
+
+        const float inLeft = block.getMagnitude (0, 0, 4096), inRight = block.getMagnitude (1, 0, 4096);
+
+        eq.processBlock (block, midi);
+        const float expected[] = { inLeft, inRight, block.getMagnitude (0, 0, 4096), block.getMagnitude (1, 0, 4096) };
+
+        for (int meter = 0; meter < 4; ++meter)
+            EXPECT_NEAR (eq.levelMeasurers[meter].getLevel(), 20.0f * std::log10 (expected[meter]), 0.01f)
+                << "meter " << meter << ", band " << c.bandOn << ", output gain " << c.outputGainDb;
+
+        // The band raised the output 6 dB, the gain took that back down.
+        EXPECT_NEAR (expected[2] / inLeft, std::pow (10.0f, ((c.bandOn ? 6.0f : 0.0f) + c.outputGainDb) / 20.0f), 0.01f);
+    }
 }
 
 TEST_F (EqualiserTest, AnOutputGainChangeRampsLinearlyOverTenMilliseconds)

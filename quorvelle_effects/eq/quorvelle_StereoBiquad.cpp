@@ -1,0 +1,679 @@
+// The stereo biquad's glide, its series kernel for AVX2 and FMA and the baseline one.
+#include "quorvelle_StereoBiquad.h"
+#include "../dsp/quorvelle_WideKernels.h"
+
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+ #define QUORVELLE_STEREO_BIQUAD_WIDE 1
+#endif
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace quorvelle
+{
+
+// Both kernels run the transposed direct form II with y substituted into the state update:
+//     y(t)    = b0 x(t) + s1(t)
+//     s1(t+1) = -a1 s1(t) - a2 s1(t-1) + (b2 - a2 b0) x(t-1) + (b1 - a1 b0) x(t)
+// which is s1(t+1) = b1 x + s2 - a1 y with s2(t) = b2 x(t-1) - a2 y(t-1) worked out. The
+// inputs and the older state enter before the newer state, so that a sample waits on the
+// one before it for one product and one sum only. At the start of a block s2 of the state
+// before it stands in for the terms of t-1 (the "carry"); at its end s2 is worked out
+// again from them.
+struct StereoBiquadKernels
+{
+    static constexpr int chunk = 512;
+
+    /** data = l0 r0 l1 r1 ... of n samples, with 0 for a missing right channel. */
+    static void toStereo (const float* l, const float* r, double* data, int n) noexcept
+    {
+        int i = r != nullptr ? toStereoInFours (l, r, data, n) : 0;
+
+        for (; i < n; ++i)
+        {
+            data[2 * i] = (double) l[i];
+            data[2 * i + 1] = r != nullptr ? (double) r[i] : 0.0;
+        }
+    }
+
+    /** The samples back into the channels, rounded to float, with 0 for a sample that is
+        not finite there; the largest magnitude of each channel joins peaks.
+    */
+    static void fromStereo (const double* data, float* l, float* r, int n, float* peaks) noexcept
+    {
+        int i = r != nullptr ? fromStereoInFours (data, l, r, n, peaks) : 0;
+
+        for (; i < n; ++i)
+            for (int ch = 0; ch < (r != nullptr ? 2 : 1); ++ch)
+            {
+                float v = (float) data[2 * i + ch];
+
+                if (! std::isfinite (v))
+                    v = 0.0f;
+
+                (ch == 0 ? l : r)[i] = v;
+                peaks[ch] = juce::jmax (peaks[ch], std::abs (v));
+            }
+    }
+
+    /** Starts the sections whose state became non-finite again from 0, and hands the
+        peaks found on.
+    */
+    static void finishSeries (StereoBiquad* const* sections, int numSections, const float* found, float* peaks) noexcept
+    {
+        for (int j = 0; j < numSections; ++j)
+        {
+            auto& s = *sections[j];
+
+            for (int ch = 0; ch < 2; ++ch)
+                if (! std::isfinite (s.s1[ch]) || ! std::isfinite (s.s2[ch]))
+                    s.s1[ch] = s.s2[ch] = 0.0;
+        }
+
+        if (peaks != nullptr)
+        {
+            peaks[0] = found[0];
+            peaks[1] = found[1];
+        }
+    }
+
+    /** Puts 0 for the samples that are not finite and gives the largest magnitude. */
+    static float guardAndFindPeak (float* x, int n) noexcept
+    {
+        float peak = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+
+            peak = juce::jmax (peak, std::abs (x[i]));
+        }
+
+        return peak;
+    }
+
+    /** toStereo and fromStereo of two channels four samples at a time, as far as whole
+        fours go; both give the number of samples done.
+    */
+    static int toStereoInFours (const float* l, const float* r, double* data, int n) noexcept
+    {
+       #if QUORVELLE_STEREO_BIQUAD_WIDE
+        if (useWideKernels())
+            return toStereoWide (l, r, data, n);
+       #endif
+
+        int i = 0;
+
+       #if defined (__SSE2__)
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
+            const __m128 lo = _mm_unpacklo_ps (a, b), hi = _mm_unpackhi_ps (a, b);
+            _mm_store_pd (data + 2 * i, _mm_cvtps_pd (lo));
+            _mm_store_pd (data + 2 * i + 2, _mm_cvtps_pd (_mm_movehl_ps (lo, lo)));
+            _mm_store_pd (data + 2 * i + 4, _mm_cvtps_pd (hi));
+            _mm_store_pd (data + 2 * i + 6, _mm_cvtps_pd (_mm_movehl_ps (hi, hi)));
+        }
+       #endif
+
+        return i;
+    }
+
+    static int fromStereoInFours (const double* data, float* l, float* r, int n, float* peaks) noexcept
+    {
+       #if QUORVELLE_STEREO_BIQUAD_WIDE
+        if (useWideKernels())
+            return fromStereoWide (data, l, r, n, peaks);
+       #endif
+
+        int i = 0;
+
+       #if defined (__SSE2__)
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        __m128 peak = _mm_setzero_ps();
+
+        // Four samples l r l r; the non-finite ones become 0, the finite magnitudes join the peak.
+        auto guard = [&] (__m128 v)
+        {
+            const __m128 m = _mm_and_ps (v, magnitude), finite = _mm_cmple_ps (m, largest);
+            peak = _mm_max_ps (peak, _mm_and_ps (m, finite));
+            return _mm_and_ps (v, finite);
+        };
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = guard (_mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i)), _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 2))));
+            const __m128 b = guard (_mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 4)), _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 6))));
+            _mm_storeu_ps (l + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (r + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peak);
+        peaks[0] = juce::jmax (peaks[0], lanes[0], lanes[2]);
+        peaks[1] = juce::jmax (peaks[1], lanes[1], lanes[3]);
+       #else
+        juce::ignoreUnused (data, l, r, n, peaks);
+       #endif
+
+        return i;
+    }
+
+   #if QUORVELLE_STEREO_BIQUAD_WIDE
+    /** toStereoInFours and fromStereoInFours in whole registers. */
+    __attribute__ ((target ("avx2,fma")))
+    static int toStereoWide (const float* l, const float* r, double* data, int n) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
+            _mm256_store_pd (data + 2 * i, _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)));
+            _mm256_store_pd (data + 2 * i + 4, _mm256_cvtps_pd (_mm_unpackhi_ps (a, b)));
+        }
+
+        return i;
+    }
+
+    __attribute__ ((target ("avx2,fma")))
+    static int fromStereoWide (const double* data, float* l, float* r, int n, float* peaks) noexcept
+    {
+        // The magnitudes' bit patterns order as the magnitudes do, with the infinities and
+        // NaNs above every finite one: their maximum gives the peaks, or tells that a
+        // sample was not finite (rare, so the samples are gone over once more then).
+        const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
+        __m128i peak = _mm_setzero_si128(), morePeak = _mm_setzero_si128();
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i));
+            const __m128 b = _mm256_cvtpd_ps (_mm256_load_pd (data + 2 * i + 4));
+            peak = _mm_max_epi32 (peak, _mm_and_si128 (_mm_castps_si128 (a), magnitude));
+            morePeak = _mm_max_epi32 (morePeak, _mm_and_si128 (_mm_castps_si128 (b), magnitude));
+            _mm_storeu_ps (l + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (r + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), _mm_max_epi32 (peak, morePeak));
+        float chunkPeaks[2] = { juce::jmax (lanes[0], lanes[2]), juce::jmax (lanes[1], lanes[3]) };
+
+        if (! (std::isfinite (chunkPeaks[0]) && std::isfinite (chunkPeaks[1])))
+        {
+            chunkPeaks[0] = guardAndFindPeak (l, i);
+            chunkPeaks[1] = guardAndFindPeak (r, i);
+        }
+
+        peaks[0] = juce::jmax (peaks[0], chunkPeaks[0]);
+        peaks[1] = juce::jmax (peaks[1], chunkPeaks[1]);
+        return i;
+    }
+   #endif
+
+   #if QUORVELLE_STEREO_BIQUAD_WIDE
+    /** The layout of N sections (1 to 5) in the wide kernel's registers: section j in
+        register j % groups, lanes 0 and 1 (left, right) for j < groups and lanes 2 and 3
+        for the others. Section j takes sample t - 2j in step t, from what section j - 1
+        gave two steps before; so register g takes the whole of register g - 1's outputs,
+        and only register 0 takes a lane of another (the last one's) besides the new
+        sample. A register waits on its own recursion from step to step, and on another
+        register only two steps later: the wait around all of them spans 2 (groups + 1)
+        steps, and the step is bound by its arithmetic. The lanes past section N - 1 run a
+        section that passes its input on.
+    */
+    template <int N>
+    struct SideBySide
+    {
+        static constexpr int groups = N <= 2 ? N : (N + 1) / 2;
+        static constexpr int lag = 2 * (N - 1);
+
+        __m256d b0[groups], c1[groups], c2[groups], minusA1[groups], minusA2[groups];
+        __m256d s1[groups], s1Before[groups], xBefore[groups], carry[groups], y[groups], yBefore[groups];
+
+        // The largest bit pattern of the outputs' magnitudes, in lanes 0 (left) and 1 (right).
+        __m128i peak;
+    };
+
+    /** Step t of the staggered series (the sections' outputs of the step before move to
+        yBefore). Masked, the sections without a sample in this step
+        keep their state and a section's first sample takes its carry; unmasked, every
+        section has a sample past its first. The older state enters the recursion just
+        before the newer one, so that the recursion waits one product and one sum from step
+        to step.
+    */
+    template <int N, bool Masked>
+    __attribute__ ((target ("avx2,fma"), always_inline))
+    static inline void sideBySideStep (SideBySide<N>& k, float* l, float* r, int t, int n) noexcept
+    {
+        constexpr int groups = SideBySide<N>::groups;
+        constexpr int lag = SideBySide<N>::lag;
+        __m256d x[groups];
+
+        const __m128d fresh = Masked && t >= n ? _mm_setzero_pd()
+                                               : _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + t), _mm_load_ss (r + t)));
+
+        if constexpr (N > groups)
+            x[0] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (fresh), _mm256_castpd256_pd128 (k.yBefore[groups - 1]), 1);
+        else
+            x[0] = _mm256_castpd128_pd256 (fresh);
+
+       #pragma GCC unroll 3
+        for (int g = 1; g < groups; ++g)
+            x[g] = k.yBefore[g - 1];
+
+       #pragma GCC unroll 3
+        for (int g = 0; g < groups; ++g)
+        {
+            __m256d before = _mm256_mul_pd (k.c2[g], k.xBefore[g]);
+
+            if constexpr (Masked)
+                before = _mm256_add_pd (before, k.carry[g]);
+
+            before = _mm256_fmadd_pd (k.c1[g], x[g], before);
+            const __m256d next = _mm256_fmadd_pd (k.minusA1[g], k.s1[g], _mm256_fmadd_pd (k.minusA2[g], k.s1Before[g], before));
+            const __m256d out = _mm256_fmadd_pd (k.b0[g], x[g], k.s1[g]);
+
+            if constexpr (Masked)
+            {
+                auto has = [t, n] (int section) { return t - section >= 0 && t - section < n ? -1LL : 0LL; };
+                const long long lo = has (2 * g), hi = has (2 * (g + groups));
+                const __m256d on = _mm256_castsi256_pd (_mm256_setr_epi64x (lo, lo, hi, hi));
+                k.s1Before[g] = _mm256_blendv_pd (k.s1Before[g], k.s1[g], on);
+                k.s1[g] = _mm256_blendv_pd (k.s1[g], next, on);
+                k.xBefore[g] = _mm256_blendv_pd (k.xBefore[g], x[g], on);
+                k.carry[g] = _mm256_andnot_pd (on, k.carry[g]);
+            }
+            else
+            {
+                k.s1Before[g] = k.s1[g];
+                k.s1[g] = next;
+                k.xBefore[g] = x[g];
+            }
+
+            k.yBefore[g] = k.y[g];
+            k.y[g] = out;
+        }
+
+        if (t >= lag && (! Masked || t - lag < n))
+        {
+            constexpr int last = N - 1;
+            const __m256d y = k.y[last % groups];
+            const __m128 out = _mm_cvtpd_ps (last >= groups ? _mm256_extractf128_pd (y, 1) : _mm256_castpd256_pd128 (y));
+            k.peak = _mm_max_epi32 (k.peak, _mm_and_si128 (_mm_castps_si128 (out), _mm_set1_epi32 (0x7fffffff)));
+            _mm_store_ss (l + t - lag, out);
+            _mm_store_ss (r + t - lag, _mm_movehdup_ps (out));
+        }
+    }
+
+    /** N sections (1 to 5) over n samples of both channels in place, each sample read
+        before the step that writes it. As fromStereo, the samples past the float range
+        become 0 and the peaks of the channels join peaks.
+    */
+    template <int N>
+    __attribute__ ((target ("avx2,fma")))
+    static void runSideBySide (StereoBiquad* const* sections, float* l, float* r, int n, float* peaks) noexcept
+    {
+        using Layout = SideBySide<N>;
+        constexpr int groups = Layout::groups;
+        constexpr int lag = Layout::lag;
+        Layout k;
+
+        for (int g = 0; g < groups; ++g)
+        {
+            alignas (32) double lanes[7][4] {};
+
+            for (int h = 0; h < 2; ++h)
+            {
+                const int j = g + h * groups;
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const int lane = 2 * h + ch;
+
+                    if (j < N)
+                    {
+                        const auto& s = *sections[j];
+
+                        for (int c = 0; c < 5; ++c)
+                            lanes[c][lane] = s.recursion[c];
+
+                        lanes[5][lane] = s.s1[ch];
+                        lanes[6][lane] = s.s2[ch];
+                    }
+                    else
+                    {
+                        lanes[0][lane] = 1.0;
+                    }
+                }
+            }
+
+            k.b0[g] = _mm256_load_pd (lanes[0]);
+            k.c1[g] = _mm256_load_pd (lanes[1]);
+            k.c2[g] = _mm256_load_pd (lanes[2]);
+            k.minusA1[g] = _mm256_load_pd (lanes[3]);
+            k.minusA2[g] = _mm256_load_pd (lanes[4]);
+            k.s1[g] = _mm256_load_pd (lanes[5]);
+            k.carry[g] = _mm256_load_pd (lanes[6]);
+            k.s1Before[g] = k.xBefore[g] = k.y[g] = k.yBefore[g] = _mm256_setzero_pd();
+        }
+
+        k.peak = _mm_setzero_si128();
+
+        const int steps = n + lag;
+        int t = 0;
+
+        for (; t < steps && t <= lag; ++t)
+            sideBySideStep<N, true> (k, l, r, t, n);
+
+        for (; t < n; ++t)
+            sideBySideStep<N, false> (k, l, r, t, n);
+
+        for (; t < steps; ++t)
+            sideBySideStep<N, true> (k, l, r, t, n);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            alignas (32) double lanes[4][4];
+            _mm256_store_pd (lanes[0], k.s1[g]);
+            _mm256_store_pd (lanes[1], k.s1Before[g]);
+            _mm256_store_pd (lanes[2], k.xBefore[g]);
+            _mm256_store_pd (lanes[3], k.carry[g]);
+
+            for (int h = 0; h < 2 && g + h * groups < N; ++h)
+            {
+                auto& s = *sections[g + h * groups];
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const int lane = 2 * h + ch;
+                    s.s1[ch] = lanes[0][lane];
+                    s.s2[ch] = lanes[3][lane] + s.recursion[2] * lanes[2][lane] + s.recursion[4] * lanes[1][lane];
+                }
+            }
+        }
+
+        // The magnitudes' bit patterns order as the magnitudes do, with the infinities and
+        // NaNs above every finite one: a sample that was not finite (rare) has the samples
+        // gone over once more.
+        alignas (16) float lanes[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), k.peak);
+        float found[2] = { lanes[0], lanes[1] };
+
+        if (! (std::isfinite (found[0]) && std::isfinite (found[1])))
+        {
+            found[0] = guardAndFindPeak (l, n);
+            found[1] = guardAndFindPeak (r, n);
+        }
+
+        peaks[0] = juce::jmax (peaks[0], found[0]);
+        peaks[1] = juce::jmax (peaks[1], found[1]);
+    }
+   #endif
+
+   #if defined (__SSE2__)
+    /** N sections (1 to 5) one after the other on each sample, both channels side by side
+        in the two lanes of a register.
+    */
+    template <int N>
+    static void runInTurn (StereoBiquad* const* sections, double* data, int n) noexcept
+    {
+        __m128d b0[N], c1[N], c2[N], minusA1[N], minusA2[N], s1[N], s1Before[N], xBefore[N];
+
+        for (int j = 0; j < N; ++j)
+        {
+            const auto& s = *sections[j];
+            b0[j] = _mm_set1_pd (s.recursion[0]);
+            c1[j] = _mm_set1_pd (s.recursion[1]);
+            c2[j] = _mm_set1_pd (s.recursion[2]);
+            minusA1[j] = _mm_set1_pd (s.recursion[3]);
+            minusA2[j] = _mm_set1_pd (s.recursion[4]);
+            s1[j] = _mm_setr_pd (s.s1[0], s.s1[1]);
+            s1Before[j] = _mm_setzero_pd();
+            xBefore[j] = _mm_setzero_pd();
+        }
+
+        // The first sample takes s2 in place of the terms of the sample before it.
+        {
+            __m128d x = _mm_load_pd (data);
+
+           #pragma GCC unroll 5
+            for (int j = 0; j < N; ++j)
+            {
+                const auto& s = *sections[j];
+                const __m128d out = _mm_add_pd (_mm_mul_pd (b0[j], x), s1[j]);
+                const __m128d inner = _mm_add_pd (_mm_mul_pd (c1[j], x), _mm_setr_pd (s.s2[0], s.s2[1]));
+                s1Before[j] = s1[j];
+                s1[j] = _mm_add_pd (inner, _mm_mul_pd (minusA1[j], s1[j]));
+                xBefore[j] = x;
+                x = out;
+            }
+
+            _mm_store_pd (data, x);
+        }
+
+        for (int i = 1; i < n; ++i)
+        {
+            __m128d x = _mm_load_pd (data + 2 * i);
+
+           #pragma GCC unroll 5
+            for (int j = 0; j < N; ++j)
+            {
+                const __m128d out = _mm_add_pd (_mm_mul_pd (b0[j], x), s1[j]);
+                const __m128d inner = _mm_add_pd (_mm_mul_pd (c1[j], x), _mm_mul_pd (c2[j], xBefore[j]));
+                const __m128d next = _mm_add_pd (_mm_add_pd (inner, _mm_mul_pd (minusA2[j], s1Before[j])),
+                                                 _mm_mul_pd (minusA1[j], s1[j]));
+                s1Before[j] = s1[j];
+                s1[j] = next;
+                xBefore[j] = x;
+                x = out;
+            }
+
+            _mm_store_pd (data + 2 * i, x);
+        }
+
+        for (int j = 0; j < N; ++j)
+        {
+            auto& s = *sections[j];
+            alignas (16) double a[2], b[2], c[2];
+            _mm_store_pd (a, s1[j]);
+            _mm_store_pd (b, s1Before[j]);
+            _mm_store_pd (c, xBefore[j]);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                s.s1[ch] = a[ch];
+                s.s2[ch] = s.recursion[2] * c[ch] + s.recursion[4] * b[ch];
+            }
+        }
+    }
+   #endif
+
+    /** The sections over one chunk of stereo samples in place, without a glide, one
+        after another on each sample.
+    */
+    static void runSteady (StereoBiquad* const* sections, int numSections, double* data, int n) noexcept
+    {
+       #if defined (__SSE2__)
+        switch (numSections)
+        {
+            case 1: runInTurn<1> (sections, data, n); return;
+            case 2: runInTurn<2> (sections, data, n); return;
+            case 3: runInTurn<3> (sections, data, n); return;
+            case 4: runInTurn<4> (sections, data, n); return;
+            default: runInTurn<5> (sections, data, n); return;
+        }
+       #else
+        for (int j = 0; j < numSections; ++j)
+            sections[j]->processGliding (data, n);
+       #endif
+    }
+};
+
+//==============================================================================
+void StereoBiquad::prepareGlide (int lengthSamples) noexcept
+{
+    glideLength = juce::jmax (0, lengthSamples);
+    glideRemaining = -1;
+}
+
+void StereoBiquad::setCoefficients (const BiquadFilter::Coefficients& c) noexcept
+{
+    target = c;
+    recursion[0] = (double) c.b0;
+    recursion[1] = (double) c.b1 - (double) c.a1 * (double) c.b0;
+    recursion[2] = (double) c.b2 - (double) c.a2 * (double) c.b0;
+    recursion[3] = -(double) c.a1;
+    recursion[4] = -(double) c.a2;
+
+    if (glideRemaining == -1 || glideLength == 0 || current == target)
+    {
+        current = target;
+        glideRemaining = 0;
+    }
+    else
+    {
+        glideRemaining = glideLength;
+    }
+}
+
+void StereoBiquad::processGliding (double* data, int n) noexcept
+{
+    const int g = juce::jmin (n, juce::jmax (0, glideRemaining));
+    BiquadFilter::Coefficients c = current, step;
+
+    if (g > 0)
+    {
+        const float r = (float) glideRemaining;
+        step = { (target.b0 - current.b0) / r, (target.b1 - current.b1) / r, (target.b2 - current.b2) / r,
+                 (target.a1 - current.a1) / r, (target.a2 - current.a2) / r };
+    }
+
+    double z1[2] = { s1[0], s1[1] }, z2[2] = { s2[0], s2[1] };
+
+    // The gliding samples, the coefficients stepped in float after each.
+    for (int i = 0; i < g; ++i)
+    {
+        const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double x = data[2 * i + ch];
+            const double y = b0 * x + z1[ch];
+            z1[ch] = b1 * x + z2[ch] - a1 * y;
+            z2[ch] = b2 * x - a2 * y;
+            data[2 * i + ch] = y;
+        }
+
+        c.b0 += step.b0; c.b1 += step.b1; c.b2 += step.b2; c.a1 += step.a1; c.a2 += step.a2;
+    }
+
+    if (g > 0)
+    {
+        glideRemaining -= g;
+        current = glideRemaining > 0 ? c : target;
+    }
+
+    // The rest of the block with the target.
+    const double b0 = target.b0, b1 = target.b1, b2 = target.b2, a1 = target.a1, a2 = target.a2;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double* d = data + ch;
+        double u1 = z1[ch], u2 = z2[ch];
+
+        for (int i = g; i < n; ++i)
+        {
+            const double x = d[2 * i];
+            const double y = b0 * x + u1;
+            u1 = b1 * x + u2 - a1 * y;
+            u2 = b2 * x - a2 * y;
+            d[2 * i] = y;
+        }
+
+        s1[ch] = u1;
+        s2[ch] = u2;
+    }
+}
+
+void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections, float* left, float* right, int count,
+                                  float* peaks) noexcept
+{
+    using K = StereoBiquadKernels;
+
+    if (numSections <= 0 || count <= 0 || left == nullptr)
+        return;
+
+    jassert (numSections <= maxSections);
+    numSections = juce::jmin (numSections, (int) maxSections);
+
+    float blockPeaks[2] = { 0.0f, 0.0f };
+    bool gliding = false;
+
+    for (int j = 0; j < numSections; ++j)
+        gliding = gliding || sections[j]->glideRemaining > 0;
+
+   #if QUORVELLE_STEREO_BIQUAD_WIDE
+    // Two channels without a glide go through the wide kernel straight from the floats.
+    if (right != nullptr && ! gliding && useWideKernels())
+    {
+        switch (numSections)
+        {
+            case 1: K::runSideBySide<1> (sections, left, right, count, blockPeaks); break;
+            case 2: K::runSideBySide<2> (sections, left, right, count, blockPeaks); break;
+            case 3: K::runSideBySide<3> (sections, left, right, count, blockPeaks); break;
+            case 4: K::runSideBySide<4> (sections, left, right, count, blockPeaks); break;
+            default: K::runSideBySide<5> (sections, left, right, count, blockPeaks); break;
+        }
+
+        K::finishSeries (sections, numSections, blockPeaks, peaks);
+        return;
+    }
+   #endif
+
+    double rightState[maxSections][2];
+
+    if (right == nullptr)
+        for (int j = 0; j < numSections; ++j)
+        {
+            rightState[j][0] = sections[j]->s1[1];
+            rightState[j][1] = sections[j]->s2[1];
+        }
+
+    alignas (32) double data[2 * K::chunk];
+
+    for (int start = 0; start < count; start += K::chunk)
+    {
+        const int n = juce::jmin ((int) K::chunk, count - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
+        K::toStereo (l, r, data, n);
+
+        if (gliding)
+        {
+            for (int j = 0; j < numSections; ++j)
+                sections[j]->processGliding (data, n);
+        }
+        else
+        {
+            K::runSteady (sections, numSections, data, n);
+        }
+
+        K::fromStereo (data, l, r, n, blockPeaks);
+    }
+
+    if (right == nullptr)
+        for (int j = 0; j < numSections; ++j)
+        {
+            sections[j]->s1[1] = rightState[j][0];
+            sections[j]->s2[1] = rightState[j][1];
+        }
+
+    K::finishSeries (sections, numSections, blockPeaks, peaks);
+}
+
+} // namespace quorvelle
