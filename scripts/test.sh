@@ -14,9 +14,15 @@ jobs="${QUORVELLE_JOBS:-$(nproc)}"
 # JACK keeps a registry of its servers in shared memory; servers that were killed (a test
 # process that crashed or timed out) stay in it, and past a few of them no server starts
 # ("Too many servers already active"). With no JACK server running, nothing in it is live.
-if ! pgrep -x jackd >/dev/null 2>&1; then
-    find /dev/shm -maxdepth 1 -user "$(id -u)" \( -name 'jack-*' -o -name 'jack_*' \) -exec rm -rf {} + 2>/dev/null || true
-fi
+# The tests start their servers one at a time under a lock (tests/support/quorvelle_JackServer.cpp);
+# holding it here keeps a server that another test run is starting (not yet named jackd)
+# from losing its registry entry.
+(
+    flock 9
+    if ! pgrep -x jackd >/dev/null 2>&1; then
+        find /dev/shm -maxdepth 1 -user "$(id -u)" \( -name 'jack-*' -o -name 'jack_*' \) -exec rm -rf {} + 2>/dev/null || true
+    fi
+) 9>>/tmp/quorvelle-jackd-start.lock
 
 if [ "${1:-}" = "--sanitize" ]; then
     shift

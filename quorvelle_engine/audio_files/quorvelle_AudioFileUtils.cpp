@@ -413,7 +413,8 @@ namespace
 
         for (; i + 2 <= n; i += 2)
         {
-            const __m128d x = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd ((const double*) (source + i))));
+            // The pair is loaded as 64 unaligned bits: a float array is aligned for floats only.
+            const __m128d x = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadu_si64 (source + i)));
 
             if (_mm_movemask_pd (_mm_cmpord_pd (x, x)) != 3)
             {

@@ -23,12 +23,7 @@ namespace quorvelle_app_test
         */
         void setUp (const juce::File& folder)
         {
-            ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
-
-            // The desktop reads its displays once: a test before this one in the same
-            // process that made it without the display leaves it without a screen.
-            ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-                << "no screen: run this test in a process of its own, as ctest does";
+            ASSERT_TRUE (hasScreenForThisProcess());
 
             auto* instances = LookAndFeelInstances::getInstance();
             instances->createLookAndFeels();

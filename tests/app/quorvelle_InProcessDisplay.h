@@ -35,4 +35,21 @@ namespace quorvelle_app_test
         static const std::string none;
         return started ? server.displayName : none;
     }
+
+    /** Starts the process's display (when it can) and says whether windows of this
+        process can be put on it. JUCE's desktop reads its screens once, when it is
+        first used: a test before this one in the same process that used it without the
+        display leaves it without a screen, and a window centred on the screen would
+        then read a screen that is not there.
+    */
+    inline ::testing::AssertionResult hasScreenForThisProcess()
+    {
+        if (getDisplayForThisProcess().empty())
+            return ::testing::AssertionFailure() << "Xvfb would not start";
+
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return ::testing::AssertionFailure() << "no screen: run this test in a process of its own, as ctest does";
+
+        return ::testing::AssertionSuccess();
+    }
 }

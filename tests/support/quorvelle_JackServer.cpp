@@ -157,6 +157,9 @@ void JackServer::stop()
     if (pid <= 0)
         return;
 
+    // Clients made after this server is gone look for the default server again, never
+    // for one that another test process starts later under this slot's name.
+    setenv ("JACK_DEFAULT_SERVER", "default", 1);
     kill (pid, SIGTERM);
 
     // A loaded machine can take a while; a server that has to be killed leaves its

@@ -9,7 +9,8 @@ namespace quorvelle_test
     callback at a real block rate without any hardware.
 
     The server gets a name of its own and JACK_DEFAULT_SERVER is set to it for this
-    process, so that test processes running side by side never share a server.
+    process while the server runs, so that test processes running side by side never
+    share a server.
     No real-time privileges are needed. The destructor stops the server.
 
     JACK's shared registry holds eight servers and frees an entry left by a server that

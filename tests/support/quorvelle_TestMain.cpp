@@ -86,6 +86,16 @@ int main (int argc, char** argv)
     // themselves, so a display of the user's must never be reached by accident.
     unsetenv ("DISPLAY");
 
+    // The JACK variables that the private test servers set (quorvelle_JackServer.h) are
+    // in the environment from the start, with the values JACK takes when they are
+    // missing. Setting a variable the environment lacks grows its array and frees the
+    // old one, which a thread reading the environment at that moment (a JACK client's,
+    // the framework's) would read after it is freed; replacing a value does not.
+    // No test process starts a JACK server by merely connecting to one.
+    setenv ("JACK_DEFAULT_SERVER", "default", 1);
+    setenv ("JACK_NO_START_SERVER", "1", 1);
+    setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+
     int result = 0;
 
     {

@@ -70,6 +70,8 @@ namespace
                 GTEST_SKIP() << "Xvfb is not installed";
 
             ASSERT_TRUE (haveDisplay) << "Xvfb would not start";
+            // A main window is centred on the screen.
+            ASSERT_TRUE (hasScreenForThisProcess());
             UserSettings::getInstance().setValue ("countInMode", 0);
             UserSettings::getInstance().setValue ("resetCursorOnStop", false);
 

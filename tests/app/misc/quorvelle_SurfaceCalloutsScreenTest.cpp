@@ -71,7 +71,7 @@ namespace
             if (! findProgram ("Xvfb").existsAsFile())
                 GTEST_SKIP() << "Xvfb is not installed";
 
-            ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
+            ASSERT_TRUE (hasScreenForThisProcess());
 
             auto* instances = LookAndFeelInstances::getInstance();
             instances->createLookAndFeels();

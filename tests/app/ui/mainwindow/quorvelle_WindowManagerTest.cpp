@@ -84,7 +84,7 @@ protected:
         if (! findProgram ("Xvfb").existsAsFile())
             GTEST_SKIP() << "Xvfb is not installed";
 
-        ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
+        ASSERT_TRUE (hasScreenForThisProcess());
 
         auto* instances = LookAndFeelInstances::getInstance();
         instances->createLookAndFeels();

@@ -24,6 +24,10 @@ namespace
         void TearDown() override
         {
             edit.reset();
+            // The process's temporary folder goes back to the default before this test's
+            // folder is deleted: later tests (and the plug-in host's child, which finds its
+            // log file there) would use a folder that no longer exists.
+            TempDirectoryManager::getInstance()->setToDefaultDirectory();
             EngineTest::TearDown();
         }
 

@@ -1324,7 +1324,8 @@ TEST_F (PluginHostTest, AHungCallNamesItsPluginInTheCrashBoxWhenTheChildsLogCann
             // Its caller waits for the block while another call finds the child stopped.
             PluginProcessManager::offlineProcessTimeoutMs = 3000;
             caller = std::thread ([&] { buffer.clear(); instance->processBlock (buffer, midi); });
-            ASSERT_TRUE (waitFor (childIsIn, 5000)) << "the child never ran the plug-in";
+            // Not fatal: the caller's thread is joined below, once the child is ended.
+            EXPECT_TRUE (waitFor (childIsIn, 5000)) << "the child never ran the plug-in";
         }
         else
         {

@@ -26,9 +26,7 @@ namespace
             if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
                 GTEST_SKIP() << "Xvfb or xdotool is not installed";
 
-            ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
-            ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-                << "no screen: run this test in a process of its own, as ctest does";
+            ASSERT_TRUE (hasScreenForThisProcess());
 
             LookAndFeelInstances::getInstance()->createLookAndFeels();
             x = std::make_unique<XClient> (getDisplayForThisProcess());
