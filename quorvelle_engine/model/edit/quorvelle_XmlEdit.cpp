@@ -205,11 +205,9 @@ XmlEdit::~XmlEdit()
         m->removeSharedFile (this);
 }
 
-XmlEdit::Ptr XmlEdit::getFor (const juce::File& editFile, double storedLength,
-                              std::unique_ptr<juce::XmlElement>* documentAsRead)
+template <typename FillNewRecord>
+XmlEdit::Ptr XmlEdit::findOrAddRecord (const juce::File& editFile, FillNewRecord&& fillNewRecord)
 {
-    CRASH_TRACER;
-
     if (editFile == juce::File())
         return {};
 
@@ -218,6 +216,7 @@ XmlEdit::Ptr XmlEdit::getFor (const juce::File& editFile, double storedLength,
     if (manager == nullptr)
         return {};
 
+    // The lock is held until a new record is filled: no one finds it half made.
     const juce::ScopedLock sl (manager->lock);
 
     if (auto* existing = dynamic_cast<XmlEdit*> (manager->findSharedFile (editFile)))
@@ -225,23 +224,29 @@ XmlEdit::Ptr XmlEdit::getFor (const juce::File& editFile, double storedLength,
 
     Ptr record (new XmlEdit (editFile));
     manager->addSharedFile (record.get());
+    fillNewRecord (*record);
+    return record;
+}
 
-    auto parsed = documentAsRead != nullptr && *documentAsRead != nullptr ? std::move (*documentAsRead)
-                                                                          : SafeXmlParser::parseFile (editFile).xml;
+XmlEdit::Ptr XmlEdit::getFor (const juce::File& editFile, double storedLength,
+                              std::unique_ptr<juce::XmlElement>* documentAsRead)
+{
+    CRASH_TRACER;
 
-    if (parsed != nullptr)
+    return findOrAddRecord (editFile, [&] (XmlEdit& record)
     {
-        if (parsed->getTagName().equalsIgnoreCase (ModelIds::EDIT.toString()))
+        auto parsed = documentAsRead != nullptr && *documentAsRead != nullptr ? std::move (*documentAsRead)
+                                                                              : SafeXmlParser::parseFile (editFile).xml;
+
+        if (parsed != nullptr && parsed->getTagName().equalsIgnoreCase (ModelIds::EDIT.toString()))
         {
             // The summary describes what an edit loaded from the file would hold.
             EditLoadLimits::apply (*parsed);
-            record->xml = std::move (parsed);
-            record->length = storedLength;
-            record->updateInfoFromXml();
+            record.xml = std::move (parsed);
+            record.length = storedLength;
+            record.updateInfoFromXml();
         }
-    }
-
-    return record;
+    });
 }
 
 XmlEdit::Ptr XmlEdit::getForTreeAsRead (const juce::File& editFile, const juce::ValueTree& treeAsRead,
@@ -249,30 +254,15 @@ XmlEdit::Ptr XmlEdit::getForTreeAsRead (const juce::File& editFile, const juce::
 {
     CRASH_TRACER;
 
-    if (editFile == juce::File())
-        return {};
-
-    auto* manager = SharedFileManager::getInstance();
-
-    if (manager == nullptr)
-        return {};
-
-    const juce::ScopedLock sl (manager->lock);
-
-    if (auto* existing = dynamic_cast<XmlEdit*> (manager->findSharedFile (editFile)))
-        return existing;
-
-    Ptr record (new XmlEdit (editFile));
-    manager->addSharedFile (record.get());
-
-    if (treeAsRead.isValid() && treeAsRead.getType().toString().equalsIgnoreCase (ModelIds::EDIT.toString()))
+    return findOrAddRecord (editFile, [&] (XmlEdit& record)
     {
-        record->xmlText = std::move (textAsRead);
-        textAsRead = {};
-        record->readSummary (TreeNode { treeAsRead });
-    }
-
-    return record;
+        if (treeAsRead.isValid() && treeAsRead.getType().toString().equalsIgnoreCase (ModelIds::EDIT.toString()))
+        {
+            record.xmlText = std::move (textAsRead);
+            textAsRead = {};
+            record.readSummary (TreeNode { treeAsRead });
+        }
+    });
 }
 
 void XmlEdit::setXml (std::unique_ptr<juce::XmlElement> newXml, double newLength)

@@ -146,6 +146,10 @@ public:
     juce::Array<Marker> markers;
 
 private:
+    // The record of the file, made and filled under the manager's lock when there is none.
+    template <typename FillNewRecord>
+    static Ptr findOrAddRecord (const juce::File&, FillNewRecord&&);
+
     explicit XmlEdit (const juce::File&);
 
     /** Clears the summary and reads it again from the root of a document (its elements,
