@@ -107,6 +107,21 @@ bool FilterAudioNode::isBypassed (const AudioRenderContext& rc) const
 
 void FilterAudioNode::renderOver (const AudioRenderContext& rc)
 {
+    render (rc, false);
+}
+
+TrailingGains FilterAudioNode::renderOverLeavingGains (const AudioRenderContext& rc)
+{
+    return render (rc, true);
+}
+
+TrailingGains FilterAudioNode::render (const AudioRenderContext& rc, bool mayLeaveGains)
+{
+    // A plug-in that may throw keeps a copy of its input, and a clamp needs the gains
+    // applied: those render over the block with every gain applied.
+    const bool keepsInput = ! filter->neverThrowsWhileProcessing();
+    const bool leavesGains = mayLeaveGains && ! keepsInput && ! filter->clampOutput;
+
     if ((rc.continuity & AudioRenderContext::playheadJumped) != 0)
         filter->resetFilter();
 
@@ -114,12 +129,14 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
     {
         filter->resetAverageProcessTime();
 
-        if (input != nullptr)
-            input->renderOver (rc);
-        else
+        if (input == nullptr)
             AudioRenderContext::clearAll (rc);
+        else if (leavesGains)
+            return input->renderOverLeavingGains (rc);
+        else
+            input->renderOver (rc);
 
-        return;
+        return {};
     }
 
     AudioRenderContext shifted (rc);
@@ -127,10 +144,14 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
     if (latencySeconds > 0.0)
         shifted.streamTime = rc.streamTime + latencySeconds;
 
-    if (input != nullptr)
-        input->renderOver (shifted);
-    else
+    TrailingGains gains;
+
+    if (input == nullptr)
         AudioRenderContext::clearAll (shifted);
+    else if (leavesGains)
+        gains = input->renderOverLeavingGains (shifted);
+    else
+        input->renderOver (shifted);
 
     // Keep the block as the input left it, in case the plug-in throws. The copy goes to
     // the scratch buffer this thread used last (the input's own, usually), which is still
@@ -139,7 +160,6 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
     // A plug-in that never throws needs none: the copies were a pass over every block of
     // every track's volume and meter plug-ins.
     std::optional<AudioScratchBuffer> inputCopy;
-    const bool keepsInput = ! filter->neverThrowsWhileProcessing();
 
     if (keepsInput && rc.audioBuffer != nullptr && rc.numSamples > 0 && ! rc.audioBuffer->hasBeenCleared())
     {
@@ -156,6 +176,9 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
 
     try
     {
+        if (leavesGains)
+            return runFilterLeavingGains (shifted, gains);
+
         runFilter (shifted);
     }
     catch (...)
@@ -170,61 +193,6 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
             else
                 rc.audioBuffer->clear (rc.startSample, rc.numSamples);
         }
-
-        if (rc.midiBuffer != nullptr)
-            rc.midiBuffer->swapWith (midiCopy);
-    }
-}
-
-TrailingGains FilterAudioNode::renderOverLeavingGains (const AudioRenderContext& rc)
-{
-    // A plug-in that may throw keeps a copy of its input, and a clamp needs the gains
-    // applied: those render over the block as ever.
-    if (! filter->neverThrowsWhileProcessing() || filter->clampOutput)
-    {
-        renderOver (rc);
-        return {};
-    }
-
-    // The steps of renderOver, with the gains handed on.
-    if ((rc.continuity & AudioRenderContext::playheadJumped) != 0)
-        filter->resetFilter();
-
-    if (isBypassed (rc))
-    {
-        filter->resetAverageProcessTime();
-
-        if (input != nullptr)
-            return input->renderOverLeavingGains (rc);
-
-        AudioRenderContext::clearAll (rc);
-        return {};
-    }
-
-    AudioRenderContext shifted (rc);
-
-    if (latencySeconds > 0.0)
-        shifted.streamTime = rc.streamTime + latencySeconds;
-
-    TrailingGains gains;
-
-    if (input != nullptr)
-        gains = input->renderOverLeavingGains (shifted);
-    else
-        AudioRenderContext::clearAll (shifted);
-
-    midiCopy.clearQuick();
-
-    try
-    {
-        return runFilterLeavingGains (shifted, gains);
-    }
-    catch (...)
-    {
-        filter->markProcessingFailed();
-
-        if (rc.audioBuffer != nullptr)
-            rc.audioBuffer->clear (rc.startSample, rc.numSamples);
 
         if (rc.midiBuffer != nullptr)
             rc.midiBuffer->swapWith (midiCopy);

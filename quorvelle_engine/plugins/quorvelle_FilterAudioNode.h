@@ -49,6 +49,11 @@ protected:
     /** The same over a block whose input left gains unapplied; returns those left then. */
     TrailingGains runFilterLeavingGains (const AudioRenderContext&, TrailingGains inputGains);
 
+    /** The steps of both renderOver and renderOverLeavingGains: with mayLeaveGains the
+        input's and the plug-in's steady gains are handed on where the plug-in allows it.
+    */
+    TrailingGains render (const AudioRenderContext&, bool mayLeaveGains);
+
     /** Brings the automation to the block's start when the block does not follow on. */
     void updateAutomationAtBlockStart (const AudioRenderContext&);
     void applyDenormalGuard (const AudioRenderContext&);
