@@ -48,14 +48,43 @@ ProjectItemID ProjectItemID::createNewID (int projectID)
     return ProjectItemID (projectID, juce::Random::getSystemRandom().nextInt (maxRandomItemID));
 }
 
+namespace
+{
+    /** Both numbers in lower-case hexadecimal around the separator, written into one
+        buffer and made into a string once: every clip made gets a new id in this form.
+    */
+    juce::String writeIdText (juce::uint32 projectNumber, juce::uint32 itemNumber, char separator)
+    {
+        char text[2 * 8 + 1];
+        auto* const end = text + sizeof (text);
+        auto* start = end;
+
+        const auto writeHex = [&start] (juce::uint32 n)
+        {
+            do
+            {
+                *--start = "0123456789abcdef"[n & 15];
+                n >>= 4;
+            }
+            while (n != 0);
+        };
+
+        writeHex (itemNumber);
+        *--start = separator;
+        writeHex (projectNumber);
+
+        return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (end));
+    }
+}
+
 juce::String ProjectItemID::toString() const
 {
-    return juce::String::toHexString ((juce::uint32) getProjectID()) + "/" + juce::String::toHexString ((juce::uint32) getItemID());
+    return writeIdText ((juce::uint32) getProjectID(), (juce::uint32) getItemID(), '/');
 }
 
 juce::String ProjectItemID::toFileNameForm() const
 {
-    return juce::String::toHexString ((juce::uint32) getProjectID()) + "_" + juce::String::toHexString ((juce::uint32) getItemID());
+    return writeIdText ((juce::uint32) getProjectID(), (juce::uint32) getItemID(), '_');
 }
 
 } // namespace quorvelle_engine

@@ -1,6 +1,9 @@
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 
+#include <cstdio>
+#include <vector>
+
 using quorvelle_engine::ProjectItemID;
 
 namespace
@@ -47,6 +50,36 @@ TEST (ProjectItemID, TextFormsRoundTrip)
 
     EXPECT_EQ (ProjectItemID().toString(), "0/0");
     EXPECT_FALSE (ProjectItemID::fromString ("0/0").isValid());
+}
+
+TEST (ProjectItemID, TextFormsWriteEveryDigitCountAsPrintfDoes)
+{
+    // Numbers at each digit count's edges, the sign bit, and a spread of random ones.
+    std::vector<juce::uint32> numbers { 0, 1, 0x80000000u, 0xffffffffu };
+
+    for (juce::uint32 n = 0xf; n != 0xffffffffu; n = (n << 4) | 0xf)
+    {
+        numbers.push_back (n);
+        numbers.push_back (n + 1);
+    }
+
+    juce::Random random (7);
+
+    for (int i = 0; i < 200; ++i)
+        numbers.push_back ((juce::uint32) random.nextInt64());
+
+    for (size_t i = 0; i < numbers.size(); ++i)
+    {
+        const auto project = numbers[i], item = numbers[(i * 7 + 3) % numbers.size()];
+        char expected[32], expectedFileName[32];
+        std::snprintf (expected, sizeof (expected), "%x/%x", project, item);
+        std::snprintf (expectedFileName, sizeof (expectedFileName), "%x_%x", project, item);
+
+        const ProjectItemID id ((int) project, (int) item);
+        EXPECT_EQ (id.toString(), juce::String (expected));
+        EXPECT_EQ (id.toFileNameForm(), juce::String (expectedFileName));
+        EXPECT_EQ (ProjectItemID::fromString (id.toString()), id) << expected;
+    }
 }
 
 TEST (ProjectItemID, OrdersAsSigned64BitNumbers)
