@@ -30,6 +30,40 @@ namespace
         return juce::String::toHexString ((juce::uint32) r.nextInt());
     }
 
+    /** The first open project below the node (depth first) for which matches (const
+        Project&) is true, through the tree's own children: every clip made asks for its
+        project, so this runs for each of them.
+    */
+    template <typename Matches>
+    Project::Ptr findListedProject (ProjectManager& manager, const juce::ValueTree& node, const Matches& matches)
+    {
+        if (auto p = manager.getProjectForNode (node))
+            if (matches (*p))
+                return p;
+
+        for (int i = 0; i < node.getNumChildren(); ++i)
+            if (auto p = findListedProject (manager, node.getChild (i), matches))
+                return p;
+
+        return {};
+    }
+
+    /** The first of the projects outside the list for which matches (const Project&) is
+        true.
+    */
+    template <typename Matches>
+    Project::Ptr findUnlistedProject (const juce::CriticalSection& unlistedLock,
+                                      const juce::Array<Project*>& unlistedProjects, const Matches& matches)
+    {
+        const juce::ScopedLock ul (unlistedLock);
+
+        for (auto* p : unlistedProjects)
+            if (matches (*p))
+                return p;
+
+        return {};
+    }
+
     void stripProjects (juce::ValueTree v)
     {
         v.removeProperty (ModelIds::project, nullptr);
@@ -236,59 +270,26 @@ Project::Ptr ProjectManager::findProjectWithId (const juce::ValueTree& startNode
 {
     const juce::ScopedLock sl (lock);
 
-    std::function<Project::Ptr (const juce::ValueTree&)> search = [&] (const juce::ValueTree& node) -> Project::Ptr
-    {
-        if (auto p = getProjectForNode (node))
-            if (p->getProjectId() == projectId)
-                return p;
-
-        for (auto child : node)
-            if (auto p = search (child))
-                return p;
-
+    if (projectId == 0)
         return {};
-    };
 
-    if (projectId != 0)
-    {
-        if (auto p = search (startNode))
-            return p;
+    const auto hasTheId = [projectId] (const Project& p) { return p.getProjectId() == projectId; };
 
-        const juce::ScopedLock ul (unlistedLock);
+    if (auto p = findListedProject (*this, startNode, hasTheId))
+        return p;
 
-        for (auto* p : unlistedProjects)
-            if (p->getProjectId() == projectId)
-                return p;
-    }
-
-    return {};
+    return findUnlistedProject (unlistedLock, unlistedProjects, hasTheId);
 }
 
 Project::Ptr ProjectManager::findProjectForFile (const juce::ValueTree& startNode, const juce::File& file)
 {
-    std::function<Project::Ptr (const juce::ValueTree&)> search = [&] (const juce::ValueTree& node) -> Project::Ptr
-    {
-        if (auto p = getProjectForNode (node))
-            if (p->getProjectFile().getFullPathName().equalsIgnoreCase (file.getFullPathName()))
-                return p;
+    const auto path = file.getFullPathName();
+    const auto isOfTheFile = [&path] (const Project& p) { return p.getProjectFile().getFullPathName().equalsIgnoreCase (path); };
 
-        for (auto child : node)
-            if (auto p = search (child))
-                return p;
-
-        return {};
-    };
-
-    if (auto p = search (startNode))
+    if (auto p = findListedProject (*this, startNode, isOfTheFile))
         return p;
 
-    const juce::ScopedLock ul (unlistedLock);
-
-    for (auto* p : unlistedProjects)
-        if (p->getProjectFile().getFullPathName().equalsIgnoreCase (file.getFullPathName()))
-            return p;
-
-    return {};
+    return findUnlistedProject (unlistedLock, unlistedProjects, isOfTheFile);
 }
 
 Project::Ptr ProjectManager::getProjectForFile (const juce::File& file)
