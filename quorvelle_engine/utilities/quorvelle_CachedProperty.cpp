@@ -72,7 +72,7 @@ namespace
 }
 
 CachedPropertyGroup::CachedPropertyGroup()
-    : firstTree (*this)
+    : firstTree (*this), noTree (*this)
 {
 }
 
@@ -80,20 +80,25 @@ CachedPropertyGroup::~CachedPropertyGroup()
 {
     // Members that outlive the group (declared before it) must not reach back: each keeps
     // its tree itself from now on.
-    for (auto* m = firstMember; m != nullptr;)
+    for (auto* m = lastMember; m != nullptr;)
     {
         auto* following = m->next;
 
-        if (m->handle != nullptr)
-            m->ownTree = m->handle->tree;
+        if (m->handle->tree.isValid())
+        {
+            if (m->own == nullptr)
+                m->own = std::make_unique<Member::OwnCopies>();
+
+            m->own->tree = m->handle->tree;
+        }
 
         m->handle = nullptr;
-        m->previous = m->next = nullptr;
-        m->attached = false;
+        m->next = nullptr;
+        m->group = nullptr;
         m = following;
     }
 
-    firstMember = lastMember = nullptr;
+    lastMember = nullptr;
     firstTree.stopListening();
 
     for (auto& h : furtherTrees)
@@ -108,76 +113,69 @@ int CachedPropertyGroup::getNumListenedTrees() const noexcept
 //==============================================================================
 CachedPropertyGroup::Member::~Member()
 {
-    if (attached)
-        group.detach (*this);
+    if (handle != nullptr)
+        group->detach (*this);
 }
 
 void CachedPropertyGroup::Member::retarget (const juce::ValueTree& tree, const juce::Identifier& newProperty)
 {
-    if (attached)
-        group.detach (*this);
+    if (handle != nullptr)
+        group->detach (*this);
 
     // Copying a name takes and gives back a reference to its text each time: the
     // model's constants, which nearly every property uses, are referred to instead.
     if (livesForTheProgram (newProperty))
     {
-        if (ownProperty.isValid())
-            ownProperty = {};
+        if (own != nullptr)
+            own->property = {};
 
         propertyName = &newProperty;
     }
     else
     {
-        ownProperty = newProperty;
-        propertyName = &ownProperty;
+        if (own == nullptr)
+            own = std::make_unique<OwnCopies>();
+
+        own->property = newProperty;
+        propertyName = &own->property;
     }
 
-    group.attach (*this, tree);
+    group->attach (*this, tree);
 }
 
 //==============================================================================
 void CachedPropertyGroup::attach (Member& m, const juce::ValueTree& tree)
 {
-    jassert (! m.attached);
+    jassert (m.handle == nullptr);
 
-    // The group's handle stands for the tree; an invalid tree needs none. (The member's
-    // own tree is empty: it is given one only when the group goes.)
+    // The group's handle stands for the tree (the member's own copy of it is made only
+    // when the group goes). Members are put first: an object's members go in the
+    // reverse order of their making, so that the one leaving is nearly always first.
     m.handle = handleFor (tree);
-
-    m.previous = lastMember;
-    m.next = nullptr;
-
-    if (lastMember != nullptr)
-        lastMember->next = &m;
-    else
-        firstMember = &m;
-
+    m.next = lastMember;
     lastMember = &m;
-    m.attached = true;
 }
 
 void CachedPropertyGroup::detach (Member& m)
 {
-    jassert (m.attached);
+    jassert (m.handle != nullptr);
 
-    if (m.previous != nullptr)
-        m.previous->next = m.next;
-    else
-        firstMember = m.next;
+    for (auto** link = &lastMember; *link != nullptr; link = &(*link)->next)
+    {
+        if (*link == &m)
+        {
+            *link = m.next;
+            break;
+        }
+    }
 
-    if (m.next != nullptr)
-        m.next->previous = m.previous;
-    else
-        lastMember = m.previous;
-
-    m.previous = m.next = nullptr;
+    m.next = nullptr;
     m.handle = nullptr;
-    m.attached = false;
 }
 
 bool CachedPropertyGroup::anyMemberUses (const TreeHandle* h) const noexcept
 {
-    for (auto* m = firstMember; m != nullptr; m = m->next)
+    for (auto* m = lastMember; m != nullptr; m = m->next)
         if (m->handle == h)
             return true;
 
@@ -186,11 +184,11 @@ bool CachedPropertyGroup::anyMemberUses (const TreeHandle* h) const noexcept
 
 CachedPropertyGroup::TreeHandle* CachedPropertyGroup::handleFor (const juce::ValueTree& tree)
 {
-    if (! tree.isValid())
-        return nullptr;
-
-    if (firstTree.tree == tree)
+    if (firstTree.tree == tree && tree.isValid())
         return &firstTree;
+
+    if (! tree.isValid())
+        return &noTree;
 
     for (auto& h : furtherTrees)
         if (h->tree == tree)
@@ -239,7 +237,7 @@ void CachedPropertyGroup::TreeHandle::valueTreePropertyChanged (juce::ValueTree&
     if (changedTree != tree)
         return;
 
-    for (auto* m = group.firstMember; m != nullptr; m = m->next)
+    for (auto* m = group.lastMember; m != nullptr; m = m->next)
         if (m->handle == this && m->targetProperty() == property)
             m->forceUpdateOfCachedValue();
 }

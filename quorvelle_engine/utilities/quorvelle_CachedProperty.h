@@ -3,7 +3,9 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/utilities/quorvelle_NumberText.h>
 
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace quorvelle_engine
 {
@@ -47,6 +49,11 @@ private:
 public:
     /** The part of a cached property the group sees: the tree and property it caches,
         and how to read them again.
+
+        An object holds some forty of these, so a member keeps only what every one needs
+        (its group, its tree's handle, its property's name and its place in the group's
+        list); what only rare cases need (a copy of a name that is not one of the model's
+        constants, the tree itself once the group has gone) is kept out of line.
     */
     class Member
     {
@@ -57,7 +64,7 @@ public:
         virtual void forceUpdateOfCachedValue() = 0;
 
     protected:
-        explicit Member (CachedPropertyGroup& g) noexcept : group (g) {}
+        explicit Member (CachedPropertyGroup& g) noexcept : group (&g), propertyName (&noName()) {}
 
         /** Points the member at a tree and property, listening to the tree through the
             group.
@@ -68,8 +75,8 @@ public:
             group's own handle of the tree, so that the forty-odd members of one object
             share one reference to it instead of taking and giving back one each.
         */
-        juce::ValueTree& targetTree() noexcept               { return handle != nullptr ? handle->tree : ownTree; }
-        const juce::ValueTree& targetTree() const noexcept   { return handle != nullptr ? handle->tree : ownTree; }
+        juce::ValueTree& targetTree() noexcept;
+        const juce::ValueTree& targetTree() const noexcept   { return const_cast<Member&> (*this).targetTree(); }
 
         /** The property the member caches. A name that lives as long as the program (the
             model's constants) is referred to; any other is copied.
@@ -78,14 +85,28 @@ public:
 
     private:
         friend class CachedPropertyGroup;
-        CachedPropertyGroup& group;
-        TreeHandle* handle = nullptr;   // the group's handle of the target tree, while attached
-        juce::ValueTree ownTree;        // the target tree, once the group has gone
-        const juce::Identifier* propertyName = &ownProperty;
-        juce::Identifier ownProperty;   // the name, when it may not outlive the member
-        Member* previous = nullptr;
-        Member* next = nullptr;
-        bool attached = false;
+
+        /** What a member rarely needs: its own copy of a name made at run time, and its
+            tree once the group has gone.
+        */
+        struct OwnCopies
+        {
+            juce::Identifier property;
+            juce::ValueTree tree;
+        };
+
+        CachedPropertyGroup* group;       // null once the group has gone
+        TreeHandle* handle = nullptr;     // the group's handle of the target tree, while attached
+        const juce::Identifier* propertyName;
+        Member* next = nullptr;           // the member attached before this one
+        std::unique_ptr<OwnCopies> own;
+
+        /** The name of a member not yet pointed at a property. */
+        static const juce::Identifier& noName() noexcept
+        {
+            static const juce::Identifier name;
+            return name;
+        }
 
         JUCE_DECLARE_NON_COPYABLE (Member)
     };
@@ -101,14 +122,29 @@ private:
 
     // The first tree's handle is part of the group, so that it sits at the group's place
     // in its owner; further trees (rare: a property of a child tree) get handles of
-    // their own.
+    // their own. Members pointed at no tree hold the handle that never listens, so that
+    // an attached member always has a handle.
     TreeHandle firstTree;
+    TreeHandle noTree;
     std::vector<std::unique_ptr<TreeHandle>> furtherTrees;
-    Member* firstMember = nullptr;
-    Member* lastMember = nullptr;
+    Member* lastMember = nullptr;   // the members, latest attached first, through their next
 
     JUCE_DECLARE_NON_COPYABLE (CachedPropertyGroup)
 };
+
+inline juce::ValueTree& CachedPropertyGroup::Member::targetTree() noexcept
+{
+    if (handle != nullptr)
+        return handle->tree;
+
+    if (own != nullptr)
+        return own->tree;
+
+    // Not pointed at a tree yet, or at none when its group went: an invalid tree, which
+    // reads as empty and ignores writes.
+    static juce::ValueTree none;
+    return none;
+}
 
 //==============================================================================
 /** A typed copy of one property of a tree, as juce::CachedValue keeps it, that hears of

@@ -119,6 +119,64 @@ TEST (CachedPropertyTest, OneTreeListenerHoweverManyProperties)
     EXPECT_EQ (values[7]->get(), 800);
 }
 
+TEST (CachedPropertyTest, PropertiesTakenAwayInAnyOrderLeaveTheOthersFollowingTheirTrees)
+{
+    // Twelve properties over two trees and no tree, taken away one by one in several
+    // orders: after each, every remaining one follows its tree and nothing else.
+    struct Order { const char* what; std::vector<int> removal; };
+    const Order orders[] =
+    {
+        { "latest made first",  { 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 } },
+        { "earliest made first", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+        { "from the middle out", { 6, 5, 7, 4, 8, 3, 9, 2, 10, 1, 11, 0 } },
+        { "every other one",     { 1, 3, 5, 7, 9, 11, 0, 2, 4, 6, 8, 10 } },
+    };
+
+    for (auto& order : orders)
+    {
+        SCOPED_TRACE (order.what);
+        juce::ValueTree clip ("CLIP"), loop ("LOOPINFO");
+        CachedPropertyGroup group;
+        std::vector<std::unique_ptr<CachedProperty<int>>> values;
+
+        const auto treeOf = [&] (int i) { return i % 3 == 0 ? clip : (i % 3 == 1 ? loop : juce::ValueTree()); };
+        const auto nameOf = [] (int i) { return juce::Identifier ("p" + juce::String (i)); };
+
+        for (int i = 0; i < 12; ++i)
+        {
+            values.push_back (std::make_unique<CachedProperty<int>> (group));
+            values.back()->referTo (treeOf (i), nameOf (i), nullptr, -i);
+        }
+
+        EXPECT_EQ (group.getNumListenedTrees(), 2);
+        int round = 0;
+
+        for (auto index : order.removal)
+        {
+            values[(size_t) index].reset();
+            ++round;
+
+            for (int i = 0; i < 12; ++i)
+            {
+                // Both trees are written with every name: only a property's own tree and
+                // name may reach it.
+                clip.setProperty (nameOf (i), 1000 * round + i, nullptr);
+                loop.setProperty (nameOf (i), 2000 * round + i, nullptr);
+            }
+
+            for (int i = 0; i < 12; ++i)
+            {
+                if (values[(size_t) i] != nullptr)
+                {
+                    EXPECT_EQ (values[(size_t) i]->get(), i % 3 == 0 ? 1000 * round + i
+                                                                     : (i % 3 == 1 ? 2000 * round + i : -i))
+                        << "property " << i << " after " << round << " taken away";
+                }
+            }
+        }
+    }
+}
+
 TEST (CachedPropertyTest, APropertyPointedAtAnotherTreeFollowsOnlyTheNewOne)
 {
     juce::ValueTree first ("GROOVE"), second ("GROOVE"), third ("GROOVE");
