@@ -2,8 +2,10 @@
 
 #include "quorvelle_XmlTreeReader.h"
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvelle_engine
@@ -187,6 +189,38 @@ namespace
         return true;
     }
 
+    using NamedValue = juce::NamedValueSet::NamedValue;
+
+    /** A tree of the type holding the n properties, in their order, made with its whole
+        set at once: no search for each name (the reader has made sure that no name comes
+        twice), no growing of the set, and no change message for a tree nobody hears.
+    */
+    template <size_t... index>
+    juce::ValueTree makeTree (const juce::Identifier& type, NamedValue* properties, std::index_sequence<index...>)
+    {
+        return juce::ValueTree (type, { std::move (properties[index])... });
+    }
+
+    template <size_t count>
+    juce::ValueTree makeTreeOf (const juce::Identifier& type, NamedValue* properties)
+    {
+        return makeTree (type, properties, std::make_index_sequence<count>());
+    }
+
+    /** The makers for the counts of properties most elements have; beyond them, each
+        property is written in turn.
+    */
+    constexpr size_t maxPropertiesMadeAtOnce = 16;
+
+    template <size_t... count>
+    constexpr auto makeTreeMakers (std::index_sequence<count...>)
+    {
+        using Maker = juce::ValueTree (*) (const juce::Identifier&, NamedValue*);
+        return std::array<Maker, sizeof... (count)> { { &makeTreeOf<count>... } };
+    }
+
+    constexpr auto treeMakers = makeTreeMakers (std::make_index_sequence<maxPropertiesMadeAtOnce + 1>());
+
     class Reader
     {
     public:
@@ -307,6 +341,7 @@ namespace
         NameTable names;
         ValueCache values;
         std::vector<Attribute> attributes;
+        std::vector<NamedValue> properties;
         std::string decoded;
         uint32_t elementSerial = 0;
         bool holdsText = false, everyElementDirect = true;
@@ -575,6 +610,17 @@ namespace
 
             if (direct)
             {
+                if (attributes.size() <= maxPropertiesMadeAtOnce)
+                {
+                    properties.clear();
+
+                    for (auto& a : attributes)
+                        properties.emplace_back (names.identifier (a.name), juce::var (std::move (a.value)));
+
+                    tree = treeMakers[attributes.size()] (names.identifier (type), properties.data());
+                    return true;
+                }
+
                 tree = juce::ValueTree (names.identifier (type));
 
                 for (auto& a : attributes)
