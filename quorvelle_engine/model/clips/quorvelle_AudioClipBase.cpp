@@ -228,7 +228,11 @@ AudioClipBase::~AudioClipBase()
     clipEffects.reset();
     effectChainWatcher.reset();
     dropRenderJob();
-    stopTimer();
+
+    // Stopping takes the timers' lock even for a timer that is not running.
+    if (isTimerRunning())
+        stopTimer();
+
     asyncFunctions.cancelPendingUpdate();
 }
 
@@ -244,7 +248,8 @@ void AudioClipBase::initialise()
     else
         callBlocking ([this] { updateClipEffects(); });
 
-    stopTimer();
+    if (isTimerRunning())
+        stopTimer();
 
     if (! lastRenderFailed && needsRenderedFile())
     {
