@@ -259,7 +259,11 @@ void AudioClipBase::initialise()
             setCurrentSourceFile (renderFile.file);
     }
 
-    asyncFunctions.schedule (2);
+    // A clip made while its edit loads has its loop information filled by the edit, in
+    // one pass once every clip exists and before the load ends (one message per clip
+    // otherwise); a clip added later asks for it here.
+    if (! edit.isLoadInProgress)
+        asyncFunctions.schedule (2);
 }
 
 void AudioClipBase::changed()

@@ -37,6 +37,10 @@ double WaveAudioClip::getSourceLength() const
 {
     const auto file = needsRenderedFile() ? AudioFile (getOriginalFile()) : getAudioFile();
 
+    // No file has no length (and an empty information record is costly to make).
+    if (file.isNull())
+        return 0.0;
+
     if (cachedSourceLength == 0.0 || cachedSourceHash != file.hash)
     {
         cachedSourceHash = file.hash;
@@ -159,35 +163,56 @@ juce::String WaveAudioClip::getRenderStatusText() const
     return word + "...";
 }
 
+void WaveAudioClip::fillTimeSignature (juce::ValueTree& loopInfoState, const TempoSequence& ts, double startTime)
+{
+    const int numerator = loopInfoState[ModelIds::numerator], denominator = loopInfoState[ModelIds::denominator];
+
+    if (numerator != 0 && denominator != 0)
+        return;
+
+    if (auto* sig = ts.getTimeSigAt (startTime))
+    {
+        if (numerator == 0)
+            loopInfoState.setProperty (ModelIds::numerator, sig->numerator.get(), nullptr);
+
+        if (denominator == 0)
+            loopInfoState.setProperty (ModelIds::denominator, sig->denominator.get(), nullptr);
+    }
+}
+
 void WaveAudioClip::fillLoopInfoFromSource()
 {
     CRASH_TRACER;
-    auto& ts = edit.getTempoSequence();
-
-    // What the source tells is no step of the user's: an edit opened with this still
-    // to fill must not open with something to undo.
-    const LoopInfo::ScopedWritesWithoutUndo withoutUndo (loopInfo);
-
-    if (loopInfo.getNumerator() == 0 || loopInfo.getDenominator() == 0)
-    {
-        if (auto* sig = ts.getTimeSigAt (getStartTime()))
-        {
-            if (loopInfo.getNumerator() == 0)
-                loopInfo.setInt (ModelIds::numerator, sig->numerator.get());
-
-            if (loopInfo.getDenominator() == 0)
-                loopInfo.setInt (ModelIds::denominator, sig->denominator.get());
-        }
-    }
+    const bool needsTimeSignature = loopInfo.getNumerator() == 0 || loopInfo.getDenominator() == 0;
+    double beats = 0.0;
 
     if (loopInfo.getNumBeats() == 0.0)
     {
         const double bpm = getBeatsPerSecondAtStart() * 60.0;
-        const double beats = getSourceLength() / 60.0 * bpm;
-
-        if (beats > 0.0)
-            loopInfo.setDouble (ModelIds::numBeats, beats);
+        beats = getSourceLength() / 60.0 * bpm;
     }
+
+    if (! needsTimeSignature && ! (beats > 0.0))
+        return;
+
+    // Written into a private copy and taken over in one step: the clip's own object
+    // puts a fresh copy of its tree in the clip at each write.
+    LoopInfo filled (loopInfo);
+    auto filledState = filled.getState();
+
+    if (needsTimeSignature)
+        fillTimeSignature (filledState, edit.getTempoSequence(), getStartTime());
+
+    if (beats > 0.0)
+        filledState.setProperty (ModelIds::numBeats, beats, nullptr);
+
+    if (filledState.isEquivalentTo (loopInfo.getState()))
+        return;
+
+    // What the source tells is no step of the user's: an edit opened with this still
+    // to fill must not open with something to undo.
+    const LoopInfo::ScopedWritesWithoutUndo withoutUndo (loopInfo);
+    loopInfo = filled;
 }
 
 void WaveAudioClip::markSourceChanged()

@@ -61,6 +61,12 @@ public:
     */
     void fillLoopInfoFromSource() override;
 
+    /** Sets the numerator or denominator of a "LOOPINFO" tree that is 0 (or missing) from
+        the time signature at the time, as a wave clip starting then fills its own: for a
+        loading edit, which fills its wave clips' trees before anything listens to them.
+    */
+    static void fillTimeSignature (juce::ValueTree& loopInfoState, const TempoSequence&, double startTime);
+
     void markSourceChanged() override;
     void copySettingsFrom (const Clip&) override;
     void initialise() override;

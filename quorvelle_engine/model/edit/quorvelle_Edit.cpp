@@ -29,7 +29,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/ara/quorvelle_ARADocument.h>
-#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -112,6 +112,42 @@ namespace
                 sortClipTrackTrees (child);
             else if (child.hasType (ModelIds::TRACK) || child.hasType (ModelIds::MARKERTRACK))
                 ClipTrack::sortChildrenBeforeLoading (child);
+        }
+    }
+
+    /** Gives the loop information of each wave clip on the audio tracks (in folders too)
+        the time signature at its start where it has none, as the clip would once made:
+        now, while no track or clip listens, instead of through every listener of the
+        clip, its track and the edit. A clip whose start is put right when it is made is
+        left to fill its own with the others' sources after the load.
+    */
+    void fillWaveClipTimeSignatures (juce::ValueTree& parent, const TempoSequence& ts)
+    {
+        for (auto child : parent)
+        {
+            if (child.hasType (ModelIds::FOLDERTRACK))
+            {
+                fillWaveClipTimeSignatures (child, ts);
+                continue;
+            }
+
+            if (! child.hasType (ModelIds::TRACK))
+                continue;
+
+            for (auto clip : child)
+            {
+                if (! clip.hasType (ModelIds::CLIP)
+                     || TrackItem::stringToType (clip[ModelIds::type].toString()) != TrackItem::Type::wave)
+                    continue;
+
+                const auto start = toDouble (clip[ModelIds::start]);
+
+                if (! (start >= 0.0 && start <= Clip::maximumLength))
+                    continue;
+
+                if (auto loopInfo = clip.getChildWithName (ModelIds::LOOPINFO); loopInfo.isValid())
+                    WaveAudioClip::fillTimeSignature (loopInfo, ts, start);
+            }
         }
     }
 
@@ -623,6 +659,7 @@ void Edit::initialise (const juce::XmlElement& root)
     }
 
     sortEditChildren (nullptr);
+    fillWaveClipTimeSignatures (state, *tempoSequence);
 
     trackList = std::make_unique<TrackList> (*this, state);
     updateTrackStatuses();
@@ -684,6 +721,15 @@ void Edit::initialise (const juce::XmlElement& root)
             return false;
         }
 
+        return true;
+    });
+
+    // What each audio clip's source tells of its loop (the beats of its source, and the
+    // time signatures not filled in above), for every clip at once, so that it is there
+    // when the edit is: a clip added later fills its own after it is made.
+    visitAllAudioClips (*this, [] (AudioClipBase& clip)
+    {
+        clip.fillLoopInfoFromSource();
         return true;
     });
 

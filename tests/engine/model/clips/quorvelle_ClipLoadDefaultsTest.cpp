@@ -105,18 +105,36 @@ TEST_F (ClipLoadDefaultsTest, ALoadedClipsTreeIsTheTreeThatMakingTheClipInAnOpen
 
     auto loaded = load (root, "loaded");
 
-    // ...and each made by adding its tree to a track of an open edit.
+    // ...and each made by adding its tree to a track of an open edit. A loaded audio
+    // clip has its loop information from its source when the edit is ready; one added
+    // later fills it in once it has been made: the trees are compared after that.
     auto open = load (makeEditRoot(), "open");
 
     for (const auto& c : clipCases)
     {
-        SCOPED_TRACE (c.what);
-        auto made = juce::ValueTree::fromXml (*parse (c.xml));
-        const auto id = ProjectItemID::fromProperty (made, ModelIds::mediaId);
         auto* track = dynamic_cast<ClipTrack*> (open->findEditElementForID (ProjectItemID (1, c.track)));
-        ASSERT_NE (track, nullptr);
-        track->state.appendChild (made, nullptr);
+        ASSERT_NE (track, nullptr) << c.what;
+        track->state.appendChild (juce::ValueTree::fromXml (*parse (c.xml)), nullptr);
+    }
 
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
+    {
+        for (const auto& c : clipCases)
+        {
+            const auto tree = findClipTree (*open, ProjectItemID::fromProperty (juce::ValueTree::fromXml (*parse (c.xml)), ModelIds::mediaId));
+
+            if (tree.hasType (ModelIds::CLIP) && tree[ModelIds::type] == "wave"
+                 && (int) tree.getChildWithName (ModelIds::LOOPINFO)[ModelIds::numerator] == 0)
+                return false;
+        }
+
+        return true;
+    })) << "the added audio clips never filled their loop information";
+
+    for (const auto& c : clipCases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto id = ProjectItemID::fromProperty (juce::ValueTree::fromXml (*parse (c.xml)), ModelIds::mediaId);
         const auto loadedTree = findClipTree (*loaded, id);
         const auto madeTree = findClipTree (*open, id);
         ASSERT_TRUE (loadedTree.isValid());
