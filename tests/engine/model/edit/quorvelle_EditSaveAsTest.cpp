@@ -41,6 +41,22 @@ namespace
 
         juce::File folder() const       { return project->getProjectFolder(); }
 
+        /** Adds a wave clip's tree, with any further properties, to the first audio track. */
+        AudioTrack& addWaveClip (double start, double length, const juce::NamedValueSet& properties = {})
+        {
+            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
+            juce::ValueTree clipState (ModelIds::CLIP);
+            clipState.setProperty (ModelIds::type, "wave", nullptr);
+            clipState.setProperty (ModelIds::start, start, nullptr);
+            clipState.setProperty (ModelIds::length, length, nullptr);
+
+            for (auto& p : properties)
+                clipState.setProperty (p.name, p.value, nullptr);
+
+            track.state.appendChild (clipState, nullptr);
+            return track;
+        }
+
         Project::Ptr project;
         ProjectItem::Ptr item;
         juce::String originalText;
@@ -183,13 +199,7 @@ TEST_F (EditSaveAsTest, ClipsFollowTheFilesOfTheirItems)
     auto wave = project->createNewItem (first, "wave", "a", {}, ProjectItem::imported, false);
     ASSERT_NE (wave, nullptr);
 
-    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
-    juce::ValueTree clipState (ModelIds::CLIP);
-    clipState.setProperty (ModelIds::type, "wave", nullptr);
-    clipState.setProperty (ModelIds::start, 0.0, nullptr);
-    clipState.setProperty (ModelIds::length, 1.0, nullptr);
-    clipState.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
-    track->state.appendChild (clipState, nullptr);
+    auto* track = &addWaveClip (0.0, 1.0, { { ModelIds::source, wave->getID().toString() } });
 
     auto* clip = track->getClips().getFirst();
     ASSERT_NE (clip, nullptr);
@@ -270,12 +280,7 @@ TEST_F (EditSaveAsTest, WastedMidiListenersAreKeptOnceAndToldLastFirst)
 //==============================================================================
 TEST_F (EditSaveAsTest, TheItemLengthFollowsTheEditBeyondAMillisecond)
 {
-    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
-    juce::ValueTree clipState (ModelIds::CLIP);
-    clipState.setProperty (ModelIds::type, "wave", nullptr);
-    clipState.setProperty (ModelIds::start, 2.0, nullptr);
-    clipState.setProperty (ModelIds::length, 8.0, nullptr);
-    track->state.appendChild (clipState, nullptr);
+    addWaveClip (2.0, 8.0);
     edit->invalidateLength();
     ASSERT_DOUBLE_EQ (edit->getLength(), 10.0);
 
@@ -292,12 +297,7 @@ TEST_F (EditSaveAsTest, TheItemLengthFollowsTheEditBeyondAMillisecond)
 
 TEST_F (EditSaveAsTest, ASaveTellsTheProjectAndStoresTheEditLengthInItsItem)
 {
-    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
-    juce::ValueTree clipState (ModelIds::CLIP);
-    clipState.setProperty (ModelIds::type, "wave", nullptr);
-    clipState.setProperty (ModelIds::start, 0.0, nullptr);
-    clipState.setProperty (ModelIds::length, 10.0, nullptr);
-    track->state.appendChild (clipState, nullptr);
+    addWaveClip (0.0, 10.0);
     edit->invalidateLength();
     ASSERT_DOUBLE_EQ (edit->getLength(), 10.0);
 
@@ -322,14 +322,7 @@ TEST_F (EditSaveAsTest, ExportablesComeClipsLastFirstThenTrackThenMasterPlugins)
     auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
 
     for (auto name : { "A", "B" })
-    {
-        juce::ValueTree clipState (ModelIds::CLIP);
-        clipState.setProperty (ModelIds::type, "wave", nullptr);
-        clipState.setProperty (ModelIds::name, name, nullptr);
-        clipState.setProperty (ModelIds::start, name[0] == 'A' ? 0.0 : 2.0, nullptr);
-        clipState.setProperty (ModelIds::length, 1.0, nullptr);
-        track->state.appendChild (clipState, nullptr);
-    }
+        addWaveClip (name[0] == 'A' ? 0.0 : 2.0, 1.0, { { ModelIds::name, name } });
 
     ASSERT_NE (quorvelle_test::insertTestFilter<quorvelle_test::TestGainFilter> (*track->getFilterList()), nullptr);
     ASSERT_NE (quorvelle_test::insertTestFilter<quorvelle_test::TestGainFilter> (*edit->getMasterFilterList()), nullptr);
