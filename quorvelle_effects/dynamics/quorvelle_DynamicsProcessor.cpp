@@ -1110,6 +1110,38 @@ namespace
         return whole;
     }
 
+    /** applyGainsEight's samples: one or two channels, with or without the hard clip. */
+    template <bool stereo, bool hardClip>
+    __attribute__ ((target ("avx2")))
+    __m256 applyEachGroup (float* left, float* right, const float* gains, int whole, __m256 inGain, __m256 outGain) noexcept
+    {
+        __m256 most = _mm256_setzero_ps();
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
+            most = _mm256_max_ps (most, gain);
+            __m256 l = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (left + i), inGain)), gain));
+
+            if constexpr (hardClip)
+                l = _mm256_min_ps (_mm256_max_ps (l, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+
+            _mm256_storeu_ps (left + i, l);
+
+            if constexpr (stereo)
+            {
+                __m256 r = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (right + i), inGain)), gain));
+
+                if constexpr (hardClip)
+                    r = _mm256_min_ps (_mm256_max_ps (r, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+
+                _mm256_storeu_ps (right + i, r);
+            }
+        }
+
+        return most;
+    }
+
     /** The gains of applyGains eight at a time, without the soft clip's tanh; gives the
         largest gain and sets done to how many samples it did.
     */
@@ -1118,28 +1150,18 @@ namespace
                            bool audioClear, int& done) noexcept
     {
         const __m256 inGain = _mm256_set1_ps (gIn), outGain = _mm256_set1_ps (gOut);
-        __m256 most = _mm256_setzero_ps();
         const int whole = n & ~7;
+        __m256 most = _mm256_setzero_ps();
 
-        for (int i = 0; i < whole; i += 8)
-        {
-            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
-            most = _mm256_max_ps (most, gain);
-
-            if (! audioClear)
-                for (float* p : { left + i, right != nullptr ? right + i : nullptr })
-                {
-                    if (p == nullptr)
-                        continue;
-
-                    __m256 x = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (p), inGain)), gain));
-
-                    if (hardClip)
-                        x = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
-
-                    _mm256_storeu_ps (p, x);
-                }
-        }
+        if (audioClear)
+            for (int i = 0; i < whole; i += 8)
+                most = _mm256_max_ps (most, finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain)));
+        else if (right != nullptr)
+            most = hardClip ? applyEachGroup<true, true> (left, right, gains, whole, inGain, outGain)
+                            : applyEachGroup<true, false> (left, right, gains, whole, inGain, outGain);
+        else
+            most = hardClip ? applyEachGroup<false, true> (left, right, gains, whole, inGain, outGain)
+                            : applyEachGroup<false, false> (left, right, gains, whole, inGain, outGain);
 
         done = whole;
         return highestLane (most);
@@ -1575,22 +1597,59 @@ namespace
         return { share, kept };
     }
 
+    /** sharesOf for eight samples that all take one branch: the products of the
+        coefficients between the lanes and the start's share given up are the same for
+        every such group, so they are worked out once; the inputs' share takes the same
+        steps as in sharesOf, so it gives the same sums.
+    */
+    struct OneBranch
+    {
+        __attribute__ ((target ("avx2,fma"))) explicit OneBranch (float coefficient) noexcept
+            : keep (_mm256_set1_ps (coefficient)), gain (_mm256_set1_ps (1.0f - coefficient))
+        {
+            second = _mm256_mul_ps (keep, upInHalvesAfterOnes<1> (keep));
+            third = _mm256_mul_ps (second, upInHalvesAfterOnes<2> (second));
+            kept = sharesOf (gain, keep, gain).kept;
+        }
+
+        __attribute__ ((target ("avx2,fma"))) Shares shares (__m256 x) const noexcept
+        {
+            __m256 share = _mm256_mul_ps (gain, x);
+            share = _mm256_fmadd_ps (keep, upInHalves<1> (share), share);
+            share = _mm256_fmadd_ps (second, upInHalves<2> (share), share);
+            share = _mm256_fmadd_ps (third, firstHalfsTop (share), share);
+            return { share, kept };
+        }
+
+        __m256 keep, gain, second, third, kept;
+    };
+
     /** The coefficients of the envelope's branches, in every lane. */
     struct Branches
     {
         __attribute__ ((target ("avx2,fma"))) Branches (float attack, float release) noexcept
             : attackKeep (_mm256_set1_ps (attack)), releaseKeep (_mm256_set1_ps (release)),
-              attackGain (_mm256_set1_ps (1.0f - attack)), releaseGain (_mm256_set1_ps (1.0f - release))
+              attackGain (_mm256_set1_ps (1.0f - attack)), releaseGain (_mm256_set1_ps (1.0f - release)),
+              attacks (attack), releases (release)
         {
         }
 
-        /** The sums of eight levels that attack where rises is set and release elsewhere. */
-        __attribute__ ((target ("avx2,fma"))) Shares shares (__m256 x, __m256 rises) const noexcept
+        /** The sums of eight levels that attack where rises is set (risen its lanes' bits)
+            and release elsewhere.
+        */
+        __attribute__ ((target ("avx2,fma"))) Shares shares (__m256 x, __m256 rises, int risen) const noexcept
         {
+            if (risen == 0xff)
+                return attacks.shares (x);
+
+            if (risen == 0)
+                return releases.shares (x);
+
             return sharesOf (x, _mm256_blendv_ps (releaseKeep, attackKeep, rises), _mm256_blendv_ps (releaseGain, attackGain, rises));
         }
 
         __m256 attackKeep, releaseKeep, attackGain, releaseGain;
+        OneBranch attacks, releases;
     };
 
     /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time. Each
@@ -1622,10 +1681,11 @@ namespace
             for (int i = 0; i < whole; i += 8)
             {
                 const __m256 x = _mm256_loadu_ps (levels + i), rises = _mm256_cmp_ps (x, guessedFrom, _CMP_GT_OQ);
-                const auto s = branches.shares (x, rises);
+                const int risen = _mm256_movemask_ps (rises);
+                const auto s = branches.shares (x, rises, risen);
                 _mm256_store_ps (shares + i, s.share);
                 _mm256_store_ps (kepts + i, s.kept);
-                guesses[i / 8] = _mm256_movemask_ps (rises);
+                guesses[i / 8] = risen;
             }
         }
 
@@ -1648,7 +1708,7 @@ namespace
                     break;
 
                 rising = risen;
-                sums = branches.shares (x, rises);
+                sums = branches.shares (x, rises, risen);
             }
 
             const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
@@ -1700,7 +1760,6 @@ namespace
                                int holdSamples) noexcept
     {
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
-        const __m256 allLanes = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
         const Branches branches (attack, release);
         int i = 0;
 
@@ -1711,7 +1770,7 @@ namespace
             if (attackRun || s.hold <= 0)
             {
                 const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_set1_ps (s.envelope);
-                const auto sums = branches.shares (x, attackRun ? allLanes : zero);
+                const auto sums = attackRun ? branches.attacks.shares (x) : branches.releases.shares (x);
                 const __m256 e = fromStart (sums.share, sums.kept, start);
                 const int risen = _mm256_movemask_ps (_mm256_cmp_ps (x, upByOne (e, start), _CMP_GT_OQ));
                 const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
