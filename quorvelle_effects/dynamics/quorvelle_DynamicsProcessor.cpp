@@ -970,8 +970,9 @@ namespace
         constexpr int L = 8, most = 32;
         const int groups = juce::jmin (most, n / L);
 
-        // The envelope and gain before each group: the control values, then each group's last.
-        alignas (32) float before[most + 8] = {}, gainsBefore[most + 8] = {};
+        // The envelope and gain before each group: the control values, then each group's
+        // last (only those of the groups are read).
+        alignas (32) float before[most + 1], gainsBefore[most + 1];
         before[0] = controlEnvelope;
 
         for (int g = 0; g < groups; ++g)
@@ -989,6 +990,7 @@ namespace
         {
             __m256 rows[8];
 
+           #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
                 rows[k] = _mm256_loadu_ps (e + (g + k) * L);
 
@@ -997,6 +999,7 @@ namespace
             const __m256 control = _mm256_loadu_ps (before + g), last = _mm256_loadu_ps (before + g + 1);
             __m256 lo = control, hi = control;
 
+           #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
             {
                 lo = _mm256_min_ps (lo, rows[k]);
@@ -1007,6 +1010,7 @@ namespace
             const __m256 allowed = _mm256_mul_ps (_mm256_set1_ps (straightness), hi);
             __m256 crooked = zero;
 
+           #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
             {
                 const __m256 line = _mm256_add_ps (control, _mm256_mul_ps (step, _mm256_set1_ps ((float) (k + 1))));
@@ -1024,12 +1028,14 @@ namespace
             const __m256 gainBefore = _mm256_loadu_ps (gainsBefore + g), lastGain = _mm256_loadu_ps (gainsBefore + g + 1);
             const __m256 gainStep = _mm256_mul_ps (_mm256_sub_ps (lastGain, gainBefore), eighth);
 
+           #pragma GCC unroll 8
             for (int k = 0; k < 7; ++k)
                 rows[k] = _mm256_add_ps (gainBefore, _mm256_mul_ps (gainStep, _mm256_set1_ps ((float) (k + 1))));
 
             rows[7] = lastGain;
             transposeEight (rows);
 
+           #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
                 _mm256_storeu_ps (gains + (g + k) * L, rows[k]);
 
@@ -1440,8 +1446,10 @@ namespace
 {
     using Pole = DynamicsProcessor::EnvelopePole;
 
-    /** The most levels the wide envelope takes at once, in its scratch arrays. */
-    constexpr int wideEnvelopePiece = 64;
+    /** The most levels the wide envelope takes at once, in its scratch arrays: a steady
+        piece, so that what is set up for a piece is set up once for it.
+    */
+    constexpr int wideEnvelopePiece = DynamicsProcessor::steadyPieceLength;
 
     // Lanes move within either half of eight at the cost of an addition, but from one half
     // to the other at several times that: the running sums below move lanes within the
@@ -1667,10 +1675,10 @@ namespace
         only groups without a change take the sums (followLevelsWithHold).
     */
     __attribute__ ((target ("avx2,fma")))
-    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release) noexcept
+    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release,
+                       const Branches& branches) noexcept
     {
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
-        const Branches branches (attack, release);
         const int whole = n & ~7;
         alignas (32) float shares[wideEnvelopePiece], kepts[wideEnvelopePiece];
         int guesses[wideEnvelopePiece / 8];
@@ -1757,10 +1765,9 @@ namespace
     */
     __attribute__ ((target ("avx2,fma")))
     void followLevelsWithHold (EnvelopeState& s, const float* levels, float* envelopes, int n, float attack, float release,
-                               int holdSamples) noexcept
+                               int holdSamples, const Branches& branches) noexcept
     {
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
-        const Branches branches (attack, release);
         int i = 0;
 
         for (; i + 8 <= n; i += 8)
@@ -1809,6 +1816,7 @@ namespace
                                      float attack, float release, int holdSamples, const Pole& meanSquare) noexcept
     {
         alignas (32) float roots[wideEnvelopePiece];
+        const Branches branches (attack, release);
 
         for (int done = 0; done < n; done += wideEnvelopePiece)
         {
@@ -1826,10 +1834,10 @@ namespace
             }
 
             if (holdSamples > 0 || s.hold > 0)
-                followLevelsWithHold (s, x, l, m, attack, release, holdSamples);
+                followLevelsWithHold (s, x, l, m, attack, release, holdSamples, branches);
             else
             {
-                followLevels (s, x, l, m, attack, release);
+                followLevels (s, x, l, m, attack, release, branches);
             }
         }
     }
