@@ -1446,10 +1446,11 @@ namespace
 {
     using Pole = DynamicsProcessor::EnvelopePole;
 
-    /** The most levels the wide envelope takes at once, in its scratch arrays: a steady
-        piece, so that what is set up for a piece is set up once for it.
+    /** The most levels the wide envelope takes at once, in its scratch arrays. The
+        branches of a piece's groups are guessed from the envelope before the piece, so the
+        piece is short: the guesses stay near the envelope they are checked against.
     */
-    constexpr int wideEnvelopePiece = DynamicsProcessor::steadyPieceLength;
+    constexpr int wideEnvelopePiece = 64;
 
     // Lanes move within either half of eight at the cost of an addition, but from one half
     // to the other at several times that: the running sums below move lanes within the
