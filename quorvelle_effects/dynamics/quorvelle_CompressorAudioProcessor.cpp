@@ -186,6 +186,11 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
     p.autoOutputGain = isOn (autoMakeUpGainIndex);
     dynamics.setParameters (p);
 
+    // Without the monitoring's crossfade between them, the core takes the audio through the
+    // rest of the latency (step 10) piece by piece itself.
+    auto* latencyLines = monitor || monitorWasOn ? nullptr
+                                                 : latencyCompensation.linesForPieces (rate, maxLookaheadMs, dynamics.lookahead[0]);
+
     if (useSidechain && side != nullptr)
     {
         for (int ch = 0; ch < mainChannels; ++ch)
@@ -193,14 +198,14 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
 
         float* sidePointers[] = { side };
         const juce::AudioBuffer<float> detector (sidePointers, 1, n);
-        dynamics.processWithDetector (main, detector);
+        dynamics.processWithDetector (main, detector, latencyLines);
     }
     else
     {
         if (side != nullptr)
             juce::FloatVectorOperations::clear (side, n);
 
-        dynamics.process (main);
+        dynamics.process (main, latencyLines);
     }
 
     // 9. Sidechain monitoring, switched with a crossfade over one block.
@@ -240,7 +245,8 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
     monitorWasOn = monitor;
 
     // 10. The rest of the 10 ms latency.
-    latencyCompensation.process (buffer, mainChannels, n, rate, maxLookaheadMs, dynamics.lookahead[0]);
+    if (latencyLines == nullptr)
+        latencyCompensation.process (buffer, mainChannels, n, rate, maxLookaheadMs, dynamics.lookahead[0]);
 
     // 11. Output meters.
     if (metering)

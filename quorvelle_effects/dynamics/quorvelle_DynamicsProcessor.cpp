@@ -2,7 +2,9 @@
 #include "quorvelle_DynamicsProcessor.h"
 #include "../dsp/quorvelle_FastLogExp.h"
 #include "../dsp/quorvelle_WideKernels.h"
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #if defined (__x86_64__) || defined (__i386__)
  #include <immintrin.h>
@@ -112,7 +114,31 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
             return;
         }
 
-        if (whole < size && n >= whole && (int) history.size() >= whole)
+        if (whole + n < size)
+        {
+            // The line holds the block beside the delay: the block goes in, and every
+            // sample reads back from where it was written the delay before, which the
+            // block has not reached.
+            int start = writePosition + 1;
+
+            if (start >= size)
+                start -= size;
+
+            const int first = juce::jmin (n, size - start);
+            std::copy (samples, samples + first, line + start);
+            std::copy (samples + first, samples + n, line);
+
+            int from = start - whole;
+
+            if (from < 0)
+                from += size;
+
+            const int firstOut = juce::jmin (n, size - from);
+            std::copy (line + from, line + from + firstOut, samples);
+            std::copy (line, line + (n - firstOut), samples + firstOut);
+            writePosition = (int) (((juce::int64) writePosition + n) % size);
+        }
+        else if (whole < size && n >= whole && (int) history.size() >= whole)
         {
             // A block at least as long as the delay: its first samples are the line's
             // history and the rest is its own start moved on by the delay; the line keeps
@@ -257,6 +283,154 @@ namespace
     }
 }
 
+#if QUORVELLE_WIDE_KERNELS
+namespace
+{
+    /** The constants of eight curves, one a lane, each as computeCurve works them out. */
+    struct CurveArrays
+    {
+        float* kneeBottom;
+        float* kneeTop;
+        float* logThreshold;
+        float* kneeCentre;
+        float* slope;
+        float* kneeFactor;
+    };
+
+    /** computeCurve of eight thresholds, ratios and knees at once, with fastLogEight for
+        the threshold's logarithm (within a few units in the last place of std::log).
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void curvesOfEight (const float* t, const float* r, const float* kneeDb, bool limit, int mode, CurveArrays c) noexcept
+    {
+        const __m256 thresholds = _mm256_loadu_ps (t), knees = _mm256_loadu_ps (kneeDb);
+        const __m256 logKnee = _mm256_mul_ps (knees, _mm256_set1_ps (0.11512925f));   // ln 10 / 20
+        const __m256 k = fastExpEight (logKnee);
+        const __m256 bottom = _mm256_andnot_ps (_mm256_cmp_ps (knees, _mm256_set1_ps (100.0f), _CMP_GE_OQ), _mm256_div_ps (thresholds, k));
+        const __m256 logThreshold = fastLogEight (thresholds);
+        const __m256 centre = mode == 0 ? _mm256_sub_ps (logThreshold, logKnee) : _mm256_add_ps (logThreshold, logKnee);
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 slope = limit ? _mm256_set1_ps (-1.0f)
+                                   : _mm256_sub_ps (_mm256_div_ps (one, _mm256_max_ps (one, _mm256_loadu_ps (r))), one);
+        _mm256_storeu_ps (c.kneeBottom, bottom);
+        _mm256_storeu_ps (c.kneeTop, _mm256_mul_ps (k, thresholds));
+        _mm256_storeu_ps (c.logThreshold, logThreshold);
+        _mm256_storeu_ps (c.kneeCentre, centre);
+        _mm256_storeu_ps (c.slope, slope);
+        _mm256_storeu_ps (c.kneeFactor, _mm256_div_ps (_mm256_mul_ps (slope, _mm256_set1_ps (0.25f)), logKnee));
+    }
+
+    /** softClipSample of eight finite samples, each with its own clip level, the tanh
+        through fastExpEight.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 softClipEight (__m256 x, __m256 c) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 tanh = _mm256_sub_ps (one, _mm256_div_ps (_mm256_set1_ps (2.0f), _mm256_add_ps (fastExpEight (_mm256_add_ps (x, x)), one)));
+        const __m256 hard = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-1.0f)), one);
+        return _mm256_add_ps (_mm256_mul_ps (hard, c), _mm256_mul_ps (tanh, _mm256_sub_ps (one, c)));
+    }
+
+    /** The finite lanes, the others 0. */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 onlyFinite (__m256 v) noexcept
+    {
+        const __m256 magnitude = _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+        return _mm256_and_ps (v, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
+    }
+
+    /** One group of eight of applyGainsOfEight: the gains applied to the samples at l and
+        r (nullptr for no channel); gives the gains times the output gains.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    inline __m256 applyGroupOfEight (const float* g, float* l, float* r, __m256 inGain, __m256 outGain, __m256 clip,
+                                     bool softClip, bool audioClear) noexcept
+    {
+        const __m256 gain = onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (g), outGain));
+
+        if (! audioClear)
+            for (float* p : { l, r })
+            {
+                if (p == nullptr)
+                    continue;
+
+                __m256 x = onlyFinite (_mm256_mul_ps (onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (p), inGain)), gain));
+
+                if (softClip)
+                    x = softClipEight (x, clip);
+
+                _mm256_storeu_ps (p, x);
+            }
+
+        return gain;
+    }
+
+    /** The gains applied to n samples of one or two channels, eight at a time, with the
+        input gains, output gains and clip levels of each sample (each) or of all (the first
+        of each array): the input gain (not finite as 0), times the gain times the output
+        gain (not finite as 0), not finite as 0, then the soft clip when asked. A last group
+        of fewer than eight goes through the same steps. Gives the largest gain.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    float applyGainsOfEight (float* left, float* right, const float* gains, int n, const float* inGains,
+                             const float* outGains, const float* clips, bool each, bool softClip, bool audioClear) noexcept
+    {
+        __m256 most = _mm256_setzero_ps();
+        __m256 inGain = _mm256_set1_ps (*inGains), outGain = _mm256_set1_ps (*outGains), clip = _mm256_set1_ps (*clips);
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            if (each)
+            {
+                inGain = _mm256_loadu_ps (inGains + i);
+                outGain = _mm256_loadu_ps (outGains + i);
+                clip = _mm256_loadu_ps (clips + i);
+            }
+
+            most = _mm256_max_ps (most, applyGroupOfEight (gains + i, left + i, right != nullptr ? right + i : nullptr,
+                                                           inGain, outGain, clip, softClip, audioClear));
+        }
+
+        if (i < n)
+        {
+            const int rest = n - i;
+            alignas (32) float g[8] = {}, l[8] = {}, r[8] = {}, in[8] = {}, out[8] = {}, cl[8] = {};
+            std::copy (gains + i, gains + n, g);
+            std::copy (left + i, left + n, l);
+
+            if (right != nullptr)
+                std::copy (right + i, right + n, r);
+
+            if (each)
+            {
+                std::copy (inGains + i, inGains + n, in);
+                std::copy (outGains + i, outGains + n, out);
+                std::copy (clips + i, clips + n, cl);
+                inGain = _mm256_load_ps (in);
+                outGain = _mm256_load_ps (out);
+                clip = _mm256_load_ps (cl);
+            }
+
+            // The lanes past the samples have gains of 0, which raise no largest gain.
+            most = _mm256_max_ps (most, applyGroupOfEight (g, l, right != nullptr ? r : nullptr, inGain, outGain, clip,
+                                                           softClip, audioClear));
+
+            if (! audioClear)
+            {
+                std::copy (l, l + rest, left + i);
+
+                if (right != nullptr)
+                    std::copy (r, r + rest, right + i);
+            }
+        }
+
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, most);
+        return *std::max_element (lanes, lanes + 8);
+    }
+}
+#endif
+
 DynamicsProcessor::DynamicsProcessor()
 {
     targetCurve = computeCurve (0.0f, 0.0f, 0.0f, false);
@@ -265,6 +439,19 @@ DynamicsProcessor::DynamicsProcessor()
 
 DynamicsProcessor::Curve DynamicsProcessor::computeCurve (float t, float r, float kneeDb, bool limit) const noexcept
 {
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels())
+    {
+        // Lane 0 of the form the gliding pieces take, so that a curve is the same whichever
+        // way it was worked out.
+        const float ts[8] = { t, t, t, t, t, t, t, t }, rs[8] = { r, r, r, r, r, r, r, r };
+        const float ks[8] = { kneeDb, kneeDb, kneeDb, kneeDb, kneeDb, kneeDb, kneeDb, kneeDb };
+        float lanes[6][8];
+        curvesOfEight (ts, rs, ks, limit, mode, { lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5] });
+        return { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0], lanes[5][0] };
+    }
+   #endif
+
     // Worked out for every sample while the settings glide: one exponential and one
     // logarithm, the knee's logarithm being its decibels in natural units.
     Curve c;
@@ -652,6 +839,41 @@ struct DynamicsProcessor::CurvePiece
     }
 };
 
+void DynamicsProcessor::curvesOfPiece (const float* thresholds, const float* ratios, const float* knees, int n,
+                                       CurvePiece& curves) const noexcept
+{
+   #if QUORVELLE_WIDE_KERNELS
+    if (useWideKernels())
+    {
+        // Eight at a time; a last group of fewer goes through the same steps.
+        for (int i = 0; i < n; i += 8)
+        {
+            const int lanes = juce::jmin (8, n - i);
+            float t[8], r[8], k[8];
+
+            for (int j = 0; j < 8; ++j)
+            {
+                const int from = i + juce::jmin (j, lanes - 1);
+                t[j] = thresholds[from];
+                r[j] = ratios[from];
+                k[j] = knees[from];
+            }
+
+            alignas (32) float out[6][8];
+            curvesOfEight (t, r, k, current.limit, mode, { out[0], out[1], out[2], out[3], out[4], out[5] });
+
+            for (int j = 0; j < lanes; ++j)
+                curves.set (i + j, { out[0][j], out[1][j], out[2][j], out[3][j], out[4][j], out[5][j] });
+        }
+
+        return;
+    }
+   #endif
+
+    for (int i = 0; i < n; ++i)
+        curves.set (i, computeCurve (thresholds[i], ratios[i], knees[i], current.limit));
+}
+
 void DynamicsProcessor::gainsOfCurves (const float* envelopes, const CurvePiece& curves, float* gains, int n) const noexcept
 {
     int i = 0;
@@ -715,45 +937,143 @@ namespace
         return _mm_cvtss_f32 (_mm_max_ss (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1))));
     }
 
-    /** steadyGains eight at a time: the same groups, the same tests and lines. */
+    /** Eight rows of eight lanes turned into eight columns: lane j of row i goes to lane i
+        of row j.
+    */
+    __attribute__ ((target ("avx2"))) inline void transposeEight (__m256* r) noexcept
+    {
+        const __m256 a0 = _mm256_unpacklo_ps (r[0], r[1]), a1 = _mm256_unpackhi_ps (r[0], r[1]);
+        const __m256 a2 = _mm256_unpacklo_ps (r[2], r[3]), a3 = _mm256_unpackhi_ps (r[2], r[3]);
+        const __m256 a4 = _mm256_unpacklo_ps (r[4], r[5]), a5 = _mm256_unpackhi_ps (r[4], r[5]);
+        const __m256 a6 = _mm256_unpacklo_ps (r[6], r[7]), a7 = _mm256_unpackhi_ps (r[6], r[7]);
+        const __m256 b0 = _mm256_shuffle_ps (a0, a2, _MM_SHUFFLE (1, 0, 1, 0)), b1 = _mm256_shuffle_ps (a0, a2, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 b2 = _mm256_shuffle_ps (a1, a3, _MM_SHUFFLE (1, 0, 1, 0)), b3 = _mm256_shuffle_ps (a1, a3, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 b4 = _mm256_shuffle_ps (a4, a6, _MM_SHUFFLE (1, 0, 1, 0)), b5 = _mm256_shuffle_ps (a4, a6, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 b6 = _mm256_shuffle_ps (a5, a7, _MM_SHUFFLE (1, 0, 1, 0)), b7 = _mm256_shuffle_ps (a5, a7, _MM_SHUFFLE (3, 2, 3, 2));
+        r[0] = _mm256_permute2f128_ps (b0, b4, 0x20); r[4] = _mm256_permute2f128_ps (b0, b4, 0x31);
+        r[1] = _mm256_permute2f128_ps (b1, b5, 0x20); r[5] = _mm256_permute2f128_ps (b1, b5, 0x31);
+        r[2] = _mm256_permute2f128_ps (b2, b6, 0x20); r[6] = _mm256_permute2f128_ps (b2, b6, 0x31);
+        r[3] = _mm256_permute2f128_ps (b3, b7, 0x20); r[7] = _mm256_permute2f128_ps (b3, b7, 0x31);
+    }
+
+    /** steadyGains eight at a time: the same groups, the same tests and lines. A group's
+        line starts from the envelope and the gain at the end of the group before, and
+        that gain is the curve's own there whichever way the group before went, so the
+        groups do not wait on each other: eight groups at once, one group a lane (the
+        samples turned into columns), then each group that may not take the line worked
+        out in full.
+    */
     __attribute__ ((target ("avx2")))
     void steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
                            float steadyRatio, float& controlEnvelope, float& controlGain) noexcept
     {
         constexpr int L = 8, most = 32;
         const int groups = juce::jmin (most, n / L);
-        alignas (32) float ends[most] = {}, endGains[most];
+
+        // The envelope and gain before each group: the control values, then each group's
+        // last (only those of the groups are read).
+        alignas (32) float before[most + 1], gainsBefore[most + 1];
+        before[0] = controlEnvelope;
 
         for (int g = 0; g < groups; ++g)
-            ends[g] = e[g * L + L - 1];
+            before[g + 1] = e[g * L + L - 1];
 
-        wideCurveGains (ends, endGains, groups, curve, mode);
+        wideCurveGains (before + 1, gainsBefore + 1, groups, curve, mode);
+        gainsBefore[0] = controlGain;
+
+        const __m256 ratio = _mm256_set1_ps (steadyRatio), zero = _mm256_setzero_ps(), eighth = _mm256_set1_ps (1.0f / (float) L);
+        const __m256 bottom = _mm256_set1_ps (curve.kneeBottom), top = _mm256_set1_ps (curve.kneeTop);
+        const __m256 signless = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        int g = 0;
+
+        for (; g + 8 <= groups; g += 8)
+        {
+            __m256 rows[8];
+
+           #pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+                rows[k] = _mm256_loadu_ps (e + (g + k) * L);
+
+            transposeEight (rows);
+
+            const __m256 control = _mm256_loadu_ps (before + g), last = _mm256_loadu_ps (before + g + 1);
+            __m256 lo = control, hi = control;
+
+           #pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+            {
+                lo = _mm256_min_ps (lo, rows[k]);
+                hi = _mm256_max_ps (hi, rows[k]);
+            }
+
+            const __m256 step = _mm256_mul_ps (_mm256_sub_ps (last, control), eighth);
+            const __m256 allowed = _mm256_mul_ps (_mm256_set1_ps (straightness), hi);
+            __m256 crooked = zero;
+
+           #pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+            {
+                const __m256 line = _mm256_add_ps (control, _mm256_mul_ps (step, _mm256_set1_ps ((float) (k + 1))));
+                crooked = _mm256_or_ps (crooked, _mm256_cmp_ps (_mm256_and_ps (_mm256_sub_ps (rows[k], line), signless), allowed, _CMP_GT_OQ));
+            }
+
+            // onAStraightPart, a group a lane.
+            const __m256 bottomBetween = _mm256_and_ps (_mm256_cmp_ps (lo, bottom, _CMP_LT_OQ), _mm256_cmp_ps (bottom, hi, _CMP_LE_OQ));
+            const __m256 topBetween = _mm256_and_ps (_mm256_cmp_ps (lo, top, _CMP_LT_OQ), _mm256_cmp_ps (top, hi, _CMP_LE_OQ));
+            const __m256 steady = _mm256_andnot_ps (_mm256_or_ps (bottomBetween, topBetween),
+                                                    _mm256_and_ps (_mm256_cmp_ps (lo, zero, _CMP_GT_OQ),
+                                                                   _mm256_cmp_ps (hi, _mm256_mul_ps (lo, ratio), _CMP_LE_OQ)));
+            const __m256 onTheLine = _mm256_andnot_ps (crooked, _mm256_or_ps (_mm256_cmp_ps (hi, zero, _CMP_EQ_OQ), steady));
+
+            const __m256 gainBefore = _mm256_loadu_ps (gainsBefore + g), lastGain = _mm256_loadu_ps (gainsBefore + g + 1);
+            const __m256 gainStep = _mm256_mul_ps (_mm256_sub_ps (lastGain, gainBefore), eighth);
+
+           #pragma GCC unroll 8
+            for (int k = 0; k < 7; ++k)
+                rows[k] = _mm256_add_ps (gainBefore, _mm256_mul_ps (gainStep, _mm256_set1_ps ((float) (k + 1))));
+
+            rows[7] = lastGain;
+            transposeEight (rows);
+
+           #pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_ps (gains + (g + k) * L, rows[k]);
+
+            for (int off = _mm256_movemask_ps (onTheLine) ^ 0xff; off != 0; off &= off - 1)
+            {
+                const int k = g + __builtin_ctz ((unsigned) off);
+                wideCurveGains (e + k * L, gains + k * L, L, curve, mode);
+            }
+        }
+
+        // The groups left over, one at a time.
         const __m256 counts = _mm256_setr_ps (1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
 
-        for (int g = 0; g < groups; ++g)
+        for (; g < groups; ++g)
         {
             const float* eg = e + g * L;
             float* gg = gains + g * L;
-            const __m256 v = _mm256_loadu_ps (eg), control = _mm256_set1_ps (controlEnvelope);
+            const float controlE = before[g], controlG = gainsBefore[g];
+            const __m256 v = _mm256_loadu_ps (eg), control = _mm256_set1_ps (controlE);
             const float lo = lowestLane (_mm256_min_ps (v, control)), hi = highestLane (_mm256_max_ps (v, control));
-            const __m256 line = _mm256_add_ps (control, _mm256_mul_ps (_mm256_set1_ps ((eg[L - 1] - controlEnvelope) * (1.0f / (float) L)), counts));
-            const __m256 apart = _mm256_and_ps (_mm256_sub_ps (v, line), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+            const __m256 line = _mm256_add_ps (control, _mm256_mul_ps (_mm256_set1_ps ((eg[L - 1] - controlE) * (1.0f / (float) L)), counts));
+            const __m256 apart = _mm256_and_ps (_mm256_sub_ps (v, line), signless);
             const bool straight = _mm256_movemask_ps (_mm256_cmp_ps (apart, _mm256_set1_ps (straightness * hi), _CMP_GT_OQ)) == 0;
 
             if (straight && onAStraightPart (lo, hi, steadyRatio, curve))
             {
-                const float step = (endGains[g] - controlGain) * (1.0f / (float) L);
-                _mm256_storeu_ps (gg, _mm256_add_ps (_mm256_set1_ps (controlGain), _mm256_mul_ps (_mm256_set1_ps (step), counts)));
-                gg[L - 1] = endGains[g];
+                const float step = (gainsBefore[g + 1] - controlG) * (1.0f / (float) L);
+                _mm256_storeu_ps (gg, _mm256_add_ps (_mm256_set1_ps (controlG), _mm256_mul_ps (_mm256_set1_ps (step), counts)));
+                gg[L - 1] = gainsBefore[g + 1];
             }
             else
             {
                 wideCurveGains (eg, gg, L, curve, mode);
             }
-
-            controlGain = gg[L - 1];
-            controlEnvelope = eg[L - 1];
         }
+
+        controlGain = gainsBefore[groups];
+        controlEnvelope = before[groups];
 
         if (const int done = groups * L; done < n)
         {
@@ -796,6 +1116,38 @@ namespace
         return whole;
     }
 
+    /** applyGainsEight's samples: one or two channels, with or without the hard clip. */
+    template <bool stereo, bool hardClip>
+    __attribute__ ((target ("avx2")))
+    __m256 applyEachGroup (float* left, float* right, const float* gains, int whole, __m256 inGain, __m256 outGain) noexcept
+    {
+        __m256 most = _mm256_setzero_ps();
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
+            most = _mm256_max_ps (most, gain);
+            __m256 l = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (left + i), inGain)), gain));
+
+            if constexpr (hardClip)
+                l = _mm256_min_ps (_mm256_max_ps (l, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+
+            _mm256_storeu_ps (left + i, l);
+
+            if constexpr (stereo)
+            {
+                __m256 r = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (right + i), inGain)), gain));
+
+                if constexpr (hardClip)
+                    r = _mm256_min_ps (_mm256_max_ps (r, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+
+                _mm256_storeu_ps (right + i, r);
+            }
+        }
+
+        return most;
+    }
+
     /** The gains of applyGains eight at a time, without the soft clip's tanh; gives the
         largest gain and sets done to how many samples it did.
     */
@@ -804,28 +1156,18 @@ namespace
                            bool audioClear, int& done) noexcept
     {
         const __m256 inGain = _mm256_set1_ps (gIn), outGain = _mm256_set1_ps (gOut);
-        __m256 most = _mm256_setzero_ps();
         const int whole = n & ~7;
+        __m256 most = _mm256_setzero_ps();
 
-        for (int i = 0; i < whole; i += 8)
-        {
-            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
-            most = _mm256_max_ps (most, gain);
-
-            if (! audioClear)
-                for (float* p : { left + i, right != nullptr ? right + i : nullptr })
-                {
-                    if (p == nullptr)
-                        continue;
-
-                    __m256 x = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (p), inGain)), gain));
-
-                    if (hardClip)
-                        x = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
-
-                    _mm256_storeu_ps (p, x);
-                }
-        }
+        if (audioClear)
+            for (int i = 0; i < whole; i += 8)
+                most = _mm256_max_ps (most, finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain)));
+        else if (right != nullptr)
+            most = hardClip ? applyEachGroup<true, true> (left, right, gains, whole, inGain, outGain)
+                            : applyEachGroup<true, false> (left, right, gains, whole, inGain, outGain);
+        else
+            most = hardClip ? applyEachGroup<false, true> (left, right, gains, whole, inGain, outGain)
+                            : applyEachGroup<false, false> (left, right, gains, whole, inGain, outGain);
 
         done = whole;
         return highestLane (most);
@@ -978,6 +1320,8 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
    #if QUORVELLE_WIDE_KERNELS
     if ((! current.softClip || hardClipOnly) && useWideKernels())
         maxGain = applyGainsEight (left, right, gains, n, gIn, gOut, hardClipOnly, audioClear, i);
+    else if (useWideKernels())
+        return applyGainsOfEight (left, right, gains, n, &gIn, &gOut, &c, false, true, audioClear);
     else
    #endif
     if (! current.softClip || hardClipOnly)
@@ -1102,7 +1446,10 @@ namespace
 {
     using Pole = DynamicsProcessor::EnvelopePole;
 
-    /** The most levels the wide envelope takes at once, in its scratch arrays. */
+    /** The most levels the wide envelope takes at once, in its scratch arrays. The
+        branches of a piece's groups are guessed from the envelope before the piece, so the
+        piece is short: the guesses stay near the envelope they are checked against.
+    */
     constexpr int wideEnvelopePiece = 64;
 
     // Lanes move within either half of eight at the cost of an addition, but from one half
@@ -1173,6 +1520,19 @@ namespace
         return _mm_cvtss_f32 (_mm_add_ss (s, _mm_fnmadd_ss (_mm_set_ss (topLane (kept)), s, _mm_set_ss (topLane (share)))));
     }
 
+    /** The square roots of eight mean squares, not below 0: the reciprocal root's estimate
+        and one Newton step, within 2e-7 of the root (a division's root costs several times
+        as long), 0 for a mean square below the smallest normal number.
+    */
+    __attribute__ ((target ("avx2,fma"))) inline __m256 rootsOf (__m256 squares) noexcept
+    {
+        const __m256 r = _mm256_rsqrt_ps (squares);
+        const __m256 y = _mm256_mul_ps (squares, r);
+        const __m256 shortfall = _mm256_fnmadd_ps (y, r, _mm256_set1_ps (1.0f));   // 1 - x r^2
+        const __m256 root = _mm256_fmadd_ps (_mm256_mul_ps (y, _mm256_set1_ps (0.5f)), shortfall, y);
+        return _mm256_and_ps (root, _mm256_cmp_ps (squares, _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_GE_OQ));
+    }
+
     /** The roots of the levels' mean squares (RMS detection), eight at a time as running
         sums, then sample by sample; n is at most wideEnvelopePiece. The inputs' shares of
         all the groups go first, then the chain from group to group, which waits on two
@@ -1200,7 +1560,7 @@ namespace
             const __m256 share = _mm256_load_ps (shares + i);
             const __m256 squares = fromStart (share, kept, _mm256_set1_ps (m));
             wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (squares, largest, _CMP_NLE_UQ));
-            _mm256_storeu_ps (roots + i, _mm256_sqrt_ps (squares));
+            _mm256_storeu_ps (roots + i, rootsOf (squares));
             m = topFromStart (share, kept, m);
         }
 
@@ -1246,22 +1606,59 @@ namespace
         return { share, kept };
     }
 
+    /** sharesOf for eight samples that all take one branch: the products of the
+        coefficients between the lanes and the start's share given up are the same for
+        every such group, so they are worked out once; the inputs' share takes the same
+        steps as in sharesOf, so it gives the same sums.
+    */
+    struct OneBranch
+    {
+        __attribute__ ((target ("avx2,fma"))) explicit OneBranch (float coefficient) noexcept
+            : keep (_mm256_set1_ps (coefficient)), gain (_mm256_set1_ps (1.0f - coefficient))
+        {
+            second = _mm256_mul_ps (keep, upInHalvesAfterOnes<1> (keep));
+            third = _mm256_mul_ps (second, upInHalvesAfterOnes<2> (second));
+            kept = sharesOf (gain, keep, gain).kept;
+        }
+
+        __attribute__ ((target ("avx2,fma"))) Shares shares (__m256 x) const noexcept
+        {
+            __m256 share = _mm256_mul_ps (gain, x);
+            share = _mm256_fmadd_ps (keep, upInHalves<1> (share), share);
+            share = _mm256_fmadd_ps (second, upInHalves<2> (share), share);
+            share = _mm256_fmadd_ps (third, firstHalfsTop (share), share);
+            return { share, kept };
+        }
+
+        __m256 keep, gain, second, third, kept;
+    };
+
     /** The coefficients of the envelope's branches, in every lane. */
     struct Branches
     {
         __attribute__ ((target ("avx2,fma"))) Branches (float attack, float release) noexcept
             : attackKeep (_mm256_set1_ps (attack)), releaseKeep (_mm256_set1_ps (release)),
-              attackGain (_mm256_set1_ps (1.0f - attack)), releaseGain (_mm256_set1_ps (1.0f - release))
+              attackGain (_mm256_set1_ps (1.0f - attack)), releaseGain (_mm256_set1_ps (1.0f - release)),
+              attacks (attack), releases (release)
         {
         }
 
-        /** The sums of eight levels that attack where rises is set and release elsewhere. */
-        __attribute__ ((target ("avx2,fma"))) Shares shares (__m256 x, __m256 rises) const noexcept
+        /** The sums of eight levels that attack where rises is set (risen its lanes' bits)
+            and release elsewhere.
+        */
+        __attribute__ ((target ("avx2,fma"))) Shares shares (__m256 x, __m256 rises, int risen) const noexcept
         {
+            if (risen == 0xff)
+                return attacks.shares (x);
+
+            if (risen == 0)
+                return releases.shares (x);
+
             return sharesOf (x, _mm256_blendv_ps (releaseKeep, attackKeep, rises), _mm256_blendv_ps (releaseGain, attackGain, rises));
         }
 
         __m256 attackKeep, releaseKeep, attackGain, releaseGain;
+        OneBranch attacks, releases;
     };
 
     /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time. Each
@@ -1279,10 +1676,10 @@ namespace
         only groups without a change take the sums (followLevelsWithHold).
     */
     __attribute__ ((target ("avx2,fma")))
-    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release) noexcept
+    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release,
+                       const Branches& branches) noexcept
     {
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
-        const Branches branches (attack, release);
         const int whole = n & ~7;
         alignas (32) float shares[wideEnvelopePiece], kepts[wideEnvelopePiece];
         int guesses[wideEnvelopePiece / 8];
@@ -1293,10 +1690,11 @@ namespace
             for (int i = 0; i < whole; i += 8)
             {
                 const __m256 x = _mm256_loadu_ps (levels + i), rises = _mm256_cmp_ps (x, guessedFrom, _CMP_GT_OQ);
-                const auto s = branches.shares (x, rises);
+                const int risen = _mm256_movemask_ps (rises);
+                const auto s = branches.shares (x, rises, risen);
                 _mm256_store_ps (shares + i, s.share);
                 _mm256_store_ps (kepts + i, s.kept);
-                guesses[i / 8] = _mm256_movemask_ps (rises);
+                guesses[i / 8] = risen;
             }
         }
 
@@ -1319,7 +1717,7 @@ namespace
                     break;
 
                 rising = risen;
-                sums = branches.shares (x, rises);
+                sums = branches.shares (x, rises, risen);
             }
 
             const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
@@ -1368,11 +1766,9 @@ namespace
     */
     __attribute__ ((target ("avx2,fma")))
     void followLevelsWithHold (EnvelopeState& s, const float* levels, float* envelopes, int n, float attack, float release,
-                               int holdSamples) noexcept
+                               int holdSamples, const Branches& branches) noexcept
     {
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
-        const __m256 allLanes = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
-        const Branches branches (attack, release);
         int i = 0;
 
         for (; i + 8 <= n; i += 8)
@@ -1382,7 +1778,7 @@ namespace
             if (attackRun || s.hold <= 0)
             {
                 const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_set1_ps (s.envelope);
-                const auto sums = branches.shares (x, attackRun ? allLanes : zero);
+                const auto sums = attackRun ? branches.attacks.shares (x) : branches.releases.shares (x);
                 const __m256 e = fromStart (sums.share, sums.kept, start);
                 const int risen = _mm256_movemask_ps (_mm256_cmp_ps (x, upByOne (e, start), _CMP_GT_OQ));
                 const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (e, one, _CMP_LE_OQ),
@@ -1421,6 +1817,7 @@ namespace
                                      float attack, float release, int holdSamples, const Pole& meanSquare) noexcept
     {
         alignas (32) float roots[wideEnvelopePiece];
+        const Branches branches (attack, release);
 
         for (int done = 0; done < n; done += wideEnvelopePiece)
         {
@@ -1438,17 +1835,17 @@ namespace
             }
 
             if (holdSamples > 0 || s.hold > 0)
-                followLevelsWithHold (s, x, l, m, attack, release, holdSamples);
+                followLevelsWithHold (s, x, l, m, attack, release, holdSamples, branches);
             else
             {
-                followLevels (s, x, l, m, attack, release);
+                followLevels (s, x, l, m, attack, release, branches);
             }
         }
     }
 }
 #endif
 
-void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
+void DynamicsProcessor::followEnvelope (float* levels, int n, bool sampleBySample) noexcept
 {
     EnvelopeState s { rmsState, envelope, holdCounter };
     const bool peak = peakDetection;
@@ -1456,7 +1853,7 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
     const int holdLength = holdSamples;
 
    #if QUORVELLE_WIDE_KERNELS
-    if (n >= 8 && useWideKernels())
+    if (n >= 8 && ! sampleBySample && useWideKernels())
     {
         if (meanSquareCoefficient != c)
         {
@@ -1484,14 +1881,21 @@ void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
     holdCounter = s.hold;
 }
 
-void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& detector)
+void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& detector,
+                                              CrossfadeDelay* lines)
 {
     const int n = juce::jmin (audio.getNumSamples(), detector.getNumSamples());
     const int audioChannels = juce::jmin (2, audio.getNumChannels());
     const int detectorChannels = juce::jmin (2, detector.getNumChannels());
 
     if (audioChannels < 1 || detectorChannels < 1)
+    {
+        if (lines != nullptr)
+            for (int ch = 0; ch < audioChannels; ++ch)
+                lines[ch].process (audio.getWritePointer (ch), audio.getNumSamples());
+
         return;
+    }
 
     float gIn = inputGain.getTargetValue(), gOut = outputGain.getTargetValue(), c = clipLevel.getTargetValue();
     const bool metering = meteringEnabled.load (std::memory_order_relaxed);
@@ -1509,24 +1913,54 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
     auto* d1 = detectorChannels > 1 ? detector.getReadPointer (1) : nullptr;
     float maxGain = 0.0f;
 
+    // With lines, each piece goes through them once its gains are applied, the output meter
+    // taking its peak before.
+    float outputPeak = -100.0f;
+
+    auto delayPiece = [&] (int from, int m) noexcept
+    {
+        if (lines == nullptr)
+            return;
+
+        if (metering)
+        {
+            float* pieceChannels[] = { left + from, right != nullptr ? right + from : nullptr };
+            const juce::AudioBuffer<float> piece (pieceChannels, audioChannels, m);
+            outputPeak = juce::jmax (outputPeak, blockPeakDecibels (piece, audioChannels, m));
+        }
+
+        lines[0].process (left + from, m);
+
+        if (right != nullptr)
+            lines[1].process (right + from, m);
+    };
+
     int i = 0;
 
     // While the glides run, the curve and gains change at every sample: in pieces, the
-    // glides and the envelope go sample by sample, keeping each sample's curve, then the
-    // curve gains of four samples, each through its own curve, are worked out at once.
+    // glides go sample by sample, keeping each sample's settings; then the piece's levels,
+    // its envelope (sample by sample, as blocks of one sample take it), the curves of its
+    // samples and their gains, each through its own curve, are worked out at once.
     while (i < n && smoothingActive)
     {
-        alignas (16) float levels[glidingPieceLength], gains[glidingPieceLength];
-        alignas (16) float inGains[glidingPieceLength], outGains[glidingPieceLength], clips[glidingPieceLength];
+        alignas (32) float levels[glidingPieceLength], gains[glidingPieceLength];
+        alignas (32) float thresholds[glidingPieceLength], knees[glidingPieceLength], ratios[glidingPieceLength];
+        alignas (32) float inGains[glidingPieceLength], outGains[glidingPieceLength], clips[glidingPieceLength];
         CurvePiece curves;
         const int start = i;
         int m = 0;
 
         for (; i < n && smoothingActive && m < glidingPieceLength; ++i, ++m)
         {
-            if (anyGlideRunning())
+            const bool gliding = anyGlideRunning();
+
+            // The next values of the curve's glides, as updateCurve takes them.
+            thresholds[m] = threshold.getNextValue();
+            knees[m] = knee.getNextValue();
+            ratios[m] = current.limit ? ratio.getCurrentValue() : ratio.getNextValue();
+
+            if (gliding)
             {
-                updateCurve();
                 gIn = inputGain.getNextValue();
                 gOut = outputGain.getNextValue();
                 c = clipLevel.getNextValue();
@@ -1535,30 +1969,35 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
             {
                 // The glides have ended (or had no length): the audio curve takes the
                 // final settings once.
-                updateCurve();
                 gIn = inputGain.getTargetValue();
                 gOut = outputGain.getTargetValue();
                 c = clipLevel.getTargetValue();
                 smoothingActive = false;
             }
 
-            // A sample that is not a number, or infinite, is dropped: it would otherwise
-            // stay in the envelope, the mean square and the output for good.
-            float a = std::abs (d0[i]);
-            float b = d1 != nullptr ? std::abs (d1[i]) : 0.0f;
-
-            if (! std::isfinite (a))  a = 0.0f;
-            if (! std::isfinite (b))  b = 0.0f;
-
-            levels[m] = current.sum ? (d1 != nullptr ? (a + b) * 0.5f : a) : juce::jmax (a, b);
-            followEnvelope (levels + m, 1);
-            curves.set (m, audioCurve);
             inGains[m] = gIn;
             outGains[m] = gOut;
             clips[m] = c;
         }
 
+        // A sample that is not a number, or infinite, is dropped: it would otherwise stay
+        // in the envelope, the mean square and the output for good.
+        detectorLevels (d0 + start, d1 != nullptr ? d1 + start : nullptr, levels, m);
+        followEnvelope (levels, m, true);
+        curvesOfPiece (thresholds, ratios, knees, m, curves);
+        audioCurve = curves.get (m - 1);
         gainsOfCurves (levels, curves, gains, m);
+
+       #if QUORVELLE_WIDE_KERNELS
+        if (useWideKernels())
+        {
+            maxGain = juce::jmax (maxGain, applyGainsOfEight (left + start, right != nullptr ? right + start : nullptr, gains, m,
+                                                              inGains, outGains, clips, true, current.softClip, audioClear));
+
+            delayPiece (start, m);
+            continue;
+        }
+       #endif
 
         for (int j = 0; j < m; ++j)
         {
@@ -1596,6 +2035,8 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
 
             maxGain = juce::jmax (maxGain, gain);
         }
+
+        delayPiece (start, m);
     }
 
     // The rest of the block with settings that hold: the same steps, in pieces, the
@@ -1622,16 +2063,17 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
         steadyGains (levels, gains, m);
         maxGain = juce::jmax (maxGain, applyGains (left + i, right != nullptr ? right + i : nullptr, gains, m,
                                                    gIn, gOut, c, audioClear));
+        delayPiece (i, m);
     }
 
     if (metering)
     {
         gainMeter.addLevel (maxGain > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (maxGain)) : -100.0f);
-        outputMeter.addLevel (blockPeakDecibels (audio, audioChannels, n));
+        outputMeter.addLevel (lines != nullptr ? outputPeak : blockPeakDecibels (audio, audioChannels, n));
     }
 }
 
-void DynamicsProcessor::process (juce::AudioBuffer<float>& audio)
+void DynamicsProcessor::process (juce::AudioBuffer<float>& audio, CrossfadeDelay* lines)
 {
     const int channels = juce::jmin (2, audio.getNumChannels());
     const int n = audio.getNumSamples();
@@ -1660,14 +2102,14 @@ void DynamicsProcessor::process (juce::AudioBuffer<float>& audio)
             lookahead[ch].process (audio.getWritePointer (ch), n);
 
         const juce::AudioBuffer<float> detector (audio.getArrayOfWritePointers(), channels, n);
-        processWithDetector (audio, detector);
+        processWithDetector (audio, detector, lines);
         return;
     }
 
     if (piece <= 0)
     {
         const juce::AudioBuffer<float> detector (audio.getArrayOfWritePointers(), channels, n);
-        processWithDetector (audio, detector);
+        processWithDetector (audio, detector, lines);
         return;
     }
 
@@ -1689,7 +2131,7 @@ void DynamicsProcessor::process (juce::AudioBuffer<float>& audio)
             lookahead[ch].process (part.getWritePointer (ch), m);
         }
 
-        processWithDetector (part, detector);
+        processWithDetector (part, detector, lines);
 
         if (n == 0)
             break;
@@ -1713,18 +2155,36 @@ int LatencyCompensation::prepare (double sampleRate, float maxLookaheadMs)
     const int latency = (int) (sampleRate * 0.001 * (double) maxLookaheadMs);
 
     for (auto& l : lines)
-        l.setSize (latency + 1);
+        l.setSize (latency + 1 + DynamicsProcessor::steadyPieceLength);
 
     return latency;
+}
+
+int LatencyCompensation::delayFor (double sampleRate, float maxLookaheadMs, const CrossfadeDelay& lookahead) noexcept
+{
+    // The rest of the latency in whole samples: the lookahead line delays by its whole
+    // samples, and both together make the latency reported, whatever the lookahead.
+    const int latency = (int) (sampleRate * 0.001 * (double) maxLookaheadMs);
+    return latency - (int) lookahead.getDelay();
+}
+
+CrossfadeDelay* LatencyCompensation::linesForPieces (double sampleRate, float maxLookaheadMs,
+                                                     const CrossfadeDelay& lookahead) noexcept
+{
+    const int d = delayFor (sampleRate, maxLookaheadMs, lookahead);
+
+    for (auto& l : lines)
+        if (d <= 0 || l.getDelay() != (float) d || l.getPreviousDelay() != (float) d
+              || l.getSize() <= d + DynamicsProcessor::steadyPieceLength)
+            return nullptr;
+
+    return lines;
 }
 
 void LatencyCompensation::process (juce::AudioBuffer<float>& buffer, int channels, int n, double sampleRate,
                                    float maxLookaheadMs, const CrossfadeDelay& lookahead) noexcept
 {
-    // The rest of the latency in whole samples: the lookahead line delays by its whole
-    // samples, and both together make the latency reported, whatever the lookahead.
-    const int latency = (int) (sampleRate * 0.001 * (double) maxLookaheadMs);
-    const int d = latency - (int) lookahead.getDelay();
+    const int d = delayFor (sampleRate, maxLookaheadMs, lookahead);
 
     if (d <= 0)
         return;

@@ -111,13 +111,18 @@ public:
 
     /** Processes the first one or two channels: the undelayed audio is the detector while
         the audio passes through the lookahead delays.
+
+        With lines (one a channel, from LatencyCompensation::linesForPieces) the audio then
+        goes through them as well, each piece as soon as its gains are applied, while it is
+        still in the cache: what process and then the lines over the whole block give.
     */
-    void process (juce::AudioBuffer<float>& audio);
+    void process (juce::AudioBuffer<float>& audio, CrossfadeDelay* lines = nullptr);
 
     /** The per-sample loop with a separate detector (its first one or two channels). The
-        owner has run the audio through the lookahead delays itself.
+        owner has run the audio through the lookahead delays itself. The lines as for process.
     */
-    void processWithDetector (juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& detector);
+    void processWithDetector (juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& detector,
+                              CrossfadeDelay* lines = nullptr);
 
     /** The output level, as a position on a 60 dB logarithmic axis, of the input at
         position p (0 is -60 dB, 1 is 0 dB), from the target settings, without the gains.
@@ -171,9 +176,14 @@ private:
     static constexpr int detectorPieceLength = 4096;
     juce::AudioBuffer<float> detectorCopy;
 
-    // The pieces of a block: while settings glide, of samples each with its own curve;
-    // after, long enough that the gains at the ends of many groups are worked out at once.
+public:
+    /** The pieces of a block: while settings glide, of samples each with its own curve;
+        after, long enough that the gains at the ends of many groups are worked out at once.
+        Lines the audio goes through piece by piece need room for a piece beside their delay.
+    */
     static constexpr int glidingPieceLength = 64, steadyPieceLength = 256;
+
+private:
     bool parametersSet = false;
 
     // The last gain worked out in full on the steady path, the envelope and curve it came
@@ -204,13 +214,20 @@ private:
 
     struct CurvePiece;
 
+    /** The curves of a piece's samples from their thresholds, ratios and knees, each as
+        computeCurve gives it.
+    */
+    void curvesOfPiece (const float* thresholds, const float* ratios, const float* knees, int n, CurvePiece&) const noexcept;
+
     /** The gains of envelope values, each through its own curve of the piece. */
     void gainsOfCurves (const float* envelopes, const CurvePiece& curves, float* gains, int n) const noexcept;
 
     /** Takes levels into the mean square (RMS detection) and the envelope, one after
-        another, and replaces each by the envelope after it.
+        another, and replaces each by the envelope after it: eight at a time where the
+        processor has AVX2 and FMA, unless asked to go sample by sample (which gives what
+        blocks of one sample give).
     */
-    void followEnvelope (float* levels, int n) noexcept;
+    void followEnvelope (float* levels, int n, bool sampleBySample = false) noexcept;
 
 public:
     /** A one-pole recurrence y[j] = y[j-1] + (x[j] - y[j-1]) g over eight samples at once,
@@ -248,10 +265,18 @@ private:
 */
 struct LatencyCompensation
 {
-    /** Sizes both lines for the largest lookahead and zeroes them; returns the latency in
-        samples, (int) (rate x 0.001 x maxLookaheadMs).
+    /** Sizes both lines for the largest lookahead, with room for one of the core's pieces
+        beside it, and zeroes them; returns the latency in samples,
+        (int) (rate x 0.001 x maxLookaheadMs).
     */
     int prepare (double sampleRate, float maxLookaheadMs);
+
+    /** The lines for the core to take the block through piece by piece (its process with
+        lines), in place of process after it: when they delay by as much as this block
+        needs already, so no crossfade is due. nullptr when process must run instead (a
+        change of delay), or has nothing to do.
+    */
+    CrossfadeDelay* linesForPieces (double sampleRate, float maxLookaheadMs, const CrossfadeDelay& lookahead) noexcept;
 
     /** Delays the first channels (at most two) by the latency less the whole samples of
         the core's lookahead line; nothing at all when that is 0 samples.
@@ -260,6 +285,9 @@ struct LatencyCompensation
                   float maxLookaheadMs, const CrossfadeDelay& lookahead) noexcept;
 
     CrossfadeDelay lines[2];
+
+private:
+    static int delayFor (double sampleRate, float maxLookaheadMs, const CrossfadeDelay& lookahead) noexcept;
 };
 
 /** One block of a dynamics effect without a sidechain: the input meters get the peaks of

@@ -73,8 +73,11 @@ void GateExpanderAudioProcessor::processEffect (EffectProcessContext& c)
     {
         refresh();
         dynamics.setParameters (dynamicsParameters);
-        dynamics.process (main);
-        latencyCompensation.process (main, ins, n, sampleRate, maxLookaheadMs, dynamics.lookahead[0]);
+        auto* lines = latencyCompensation.linesForPieces (sampleRate, maxLookaheadMs, dynamics.lookahead[0]);
+        dynamics.process (main, lines);
+
+        if (lines == nullptr)
+            latencyCompensation.process (main, ins, n, sampleRate, maxLookaheadMs, dynamics.lookahead[0]);
     });
 }
 

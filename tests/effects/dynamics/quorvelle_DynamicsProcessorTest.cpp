@@ -386,7 +386,8 @@ TEST (DynamicsProcessorTest, CrossfadeDelayAgreesWithItsWholeHistoryOverManyWrap
     const Step steps[] = { { 0, 5 }, { 0, 13 }, { 0, 1 }, { 3, 9 }, { 3, 17 }, { 0, 4 }, { 0, 30 },
                            { 10.7f, 6 }, { 10.7f, 11 }, { 11, 3 }, { 0, 2 }, { 1, 19 }, { 0, 23 }, { 0, 7 } };
 
-    for (int size : { 1, 2, 11, 12 })
+    // 40: a line with room for a block beside its delay.
+    for (int size : { 1, 2, 11, 12, 40 })
     {
         CrossfadeDelay line;
         line.setSize (size);
@@ -608,8 +609,9 @@ TEST (DynamicsProcessorTest, ABlockWhileSettingsGlideGivesWhatOneSampleBlocksGiv
 {
     // The threshold, ratio, knee and gains glide while the level lies within the wide knee:
     // each sample has its own curve. A block of 1000 samples takes them in pieces, four
-    // curves at a time; blocks of one sample take each on its own. Both must agree.
-    for (const int mode : { 0, 1 })
+    // curves at a time; blocks of one sample take each on its own. Both must agree, with
+    // and without the soft clip (its clip level gliding too).
+    for (const int mode : { 0, 1, 2, 3 })
     {
         DynamicsProcessor whole, single;
         DynamicsProcessor::Parameters p;
@@ -617,12 +619,14 @@ TEST (DynamicsProcessorTest, ABlockWhileSettingsGlideGivesWhatOneSampleBlocksGiv
         p.ratio = 2.0f;
         p.kneeDb = 24.0f;
         p.peak = true;
+        p.softClip = mode >= 2;
+        p.clipThresholdDb = -6.0f;
 
         for (auto* d : { &whole, &single })
         {
             d->sampleRate = 48000.0f;
             d->setSampleRate();
-            d->setMode (mode);
+            d->setMode (mode % 2);
             d->setParameters (p);
         }
 
@@ -639,6 +643,7 @@ TEST (DynamicsProcessorTest, ABlockWhileSettingsGlideGivesWhatOneSampleBlocksGiv
         p.kneeDb = 30.0f;
         p.inputGainDb = 3.0f;
         p.outputGainDb = -2.0f;
+        p.clipThresholdDb = -18.0f;
 
         for (auto* d : { &whole, &single })
             d->setParameters (p);
@@ -675,6 +680,91 @@ TEST (DynamicsProcessorTest, ABlockWhileSettingsGlideGivesWhatOneSampleBlocksGiv
 
         EXPECT_FALSE (whole.smoothingActive);
     }
+}
+
+TEST (DynamicsProcessorTest, TheLatencyLinesTakenPieceByPieceGiveWhatTheyGiveAfterTheWholeBlock)
+{
+    // Each step: a block's length and the lookahead and threshold set before it. A new
+    // lookahead changes the lines' delay (the block then goes through them after the core),
+    // the whole latency as lookahead leaves them nothing to do, a new threshold glides, and
+    // blocks longer than the detector's copy go in pieces of it.
+    struct Step { int length; float lookaheadMs, thresholdDb; };
+    const Step steps[] = { { 512, 0, -30 }, { 512, 0, -30 }, { 16384, 0, -30 }, { 37, 0, -24 }, { 700, 0, -24 },
+                           { 700, 2.5f, -24 }, { 5000, 2.5f, -24 }, { 300, 10, -24 }, { 300, 10, -30 },
+                           { 1000, 0, -30 }, { 1, 0, -30 }, { 4096, 0, -30 } };
+    constexpr double rate = 48000.0;
+    constexpr float most = 10.0f;
+
+    struct Effect { DynamicsProcessor core; LatencyCompensation latency; };
+    Effect whole, pieces;
+
+    for (auto* e : { &whole, &pieces })
+    {
+        e->core.maxLookaheadMs = most;
+        e->core.sampleRate = (float) rate;
+        e->core.setSampleRate();
+        e->latency.prepare (rate, most);
+    }
+
+    juce::Random random (5);
+    int t = 0, blocksInPieces = 0;
+
+    for (size_t k = 0; k < std::size (steps); ++k)
+    {
+        const auto& step = steps[k];
+        DynamicsProcessor::Parameters p;
+        p.thresholdDb = step.thresholdDb;
+        p.ratio = 4.0f;
+        p.attackMs = 2.0f;
+        p.releaseMs = 80.0f;
+        p.lookaheadMs = step.lookaheadMs;
+
+        // Loud and quiet stretches of a tone with a little noise.
+        juce::AudioBuffer<float> a (2, step.length);
+
+        for (int i = 0; i < step.length; ++i, ++t)
+            for (int ch = 0; ch < 2; ++ch)
+                a.setSample (ch, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t / rate + ch)
+                                      * ((t / 3000) % 2 == 0 ? 0.7f : 0.03f) + (random.nextFloat() - 0.5f) * 0.01f);
+
+        juce::AudioBuffer<float> b;
+        b.makeCopyOf (a);
+
+        // The second block meters its output: the lines delay by as much as the first left.
+        const bool metering = k == 1;
+
+        for (auto* e : { &whole, &pieces })
+        {
+            e->core.meteringEnabled = metering;
+            e->core.setParameters (p);
+        }
+
+        whole.core.process (a);
+        whole.latency.process (a, 2, step.length, rate, most, whole.core.lookahead[0]);
+
+        auto* lines = pieces.latency.linesForPieces (rate, most, pieces.core.lookahead[0]);
+        pieces.core.process (b, lines);
+
+        if (lines == nullptr)
+            pieces.latency.process (b, 2, step.length, rate, most, pieces.core.lookahead[0]);
+        else
+            ++blocksInPieces;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < step.length; ++i)
+                ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << "block " << k << ", channel " << ch << ", sample " << i;
+
+        if (metering)
+        {
+            // The output meter takes the audio before the lines, as after the whole block.
+            EXPECT_GT (whole.core.outputMeter.getLevel(), -40.0f);
+            EXPECT_EQ (pieces.core.outputMeter.getLevel(), whole.core.outputMeter.getLevel());
+        }
+    }
+
+    // The blocks after the first, after a change of lookahead and with a lookahead short
+    // of the latency.
+    EXPECT_EQ (blocksInPieces, 7);
 }
 
 TEST (DynamicsProcessorTest, SteadyBlocksGiveEachSampleWithinATenthOfADecibelOfItsOwnGain)
