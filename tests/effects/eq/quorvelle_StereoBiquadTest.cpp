@@ -8,6 +8,7 @@
 #include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -98,6 +99,33 @@ namespace stereo_biquad_test
     {
         return processorHasWideKernels() ? std::vector<bool> { false, true } : std::vector<bool> { false };
     }
+
+    /** Sections on the designs of bands[bandOf (j)], j = 0 to numSections - 1, run on the
+        baseline kernel while the series lives unless wide.
+    */
+    struct Series
+    {
+        Series (bool wide, int numSections, const std::function<int (int)>& bandOf)
+            : sections ((size_t) numSections)
+        {
+            if (! wide)
+                baseline.emplace();
+
+            for (int j = 0; j < numSections; ++j)
+            {
+                designs.push_back (design (bands[bandOf (j)]));
+                sections[(size_t) j].prepareGlide (480);
+                sections[(size_t) j].setCoefficients (designs.back());
+            }
+
+            pointers = stereo_biquad_test::pointers (sections);
+        }
+
+        std::optional<ScopedBaselineKernels> baseline;
+        std::vector<BiquadFilter::Coefficients> designs;
+        std::vector<StereoBiquad> sections;
+        std::vector<StereoBiquad*> pointers;
+    };
 }
 
 using namespace stereo_biquad_test;
@@ -112,25 +140,11 @@ TEST (StereoBiquadTest, SectionsInSeriesGiveTheDesignsDifferenceEquations)
         for (int numSections = 1; numSections <= StereoBiquad::maxSections; ++numSections)
             for (auto& lengths : blockLengths)
             {
-                std::optional<ScopedBaselineKernels> baseline;
-
-                if (! wide)
-                    baseline.emplace();
-
-                std::vector<BiquadFilter::Coefficients> designs;
-                std::vector<StereoBiquad> sections ((size_t) numSections);
-
-                for (int j = 0; j < numSections; ++j)
-                {
-                    // Five of the seven bands, so that the high-pass and the band-pass are in too.
-                    designs.push_back (design (bands[(j + (numSections == 5 ? 2 : 0)) % 7]));
-                    sections[(size_t) j].prepareGlide (480);
-                    sections[(size_t) j].setCoefficients (designs.back());
-                }
-
+                // Five of the seven bands, so that the high-pass and the band-pass are in too.
+                Series series (wide, numSections, [numSections] (int j) { return (j + (numSections == 5 ? 2 : 0)) % 7; });
                 auto left = noise (6000, 1), right = noise (6000, 2);
-                const auto expectedLeft = reference (designs, left), expectedRight = reference (designs, right);
-                const auto p = pointers (sections);
+                const auto expectedLeft = reference (series.designs, left), expectedRight = reference (series.designs, right);
+                const auto& p = series.pointers;
 
                 for (int start = 0, b = 0; start < (int) left.size(); ++b)
                 {
@@ -398,20 +412,7 @@ TEST (StereoBiquadTest, InputSamplesThatAreNotFiniteAreTakenAsZeroAndTheInputPea
             for (const bool stereo : { true, false })
                 for (auto& c : cases)
                 {
-                    std::optional<ScopedBaselineKernels> baseline;
-
-                    if (! wide)
-                        baseline.emplace();
-
-                    std::vector<BiquadFilter::Coefficients> designs;
-                    std::vector<StereoBiquad> sections ((size_t) numSections);
-
-                    for (int j = 0; j < numSections; ++j)
-                    {
-                        designs.push_back (design (bands[(j + 2) % 7]));
-                        sections[(size_t) j].setCoefficients (designs.back());
-                    }
-
+                    Series series (wide, numSections, [] (int j) { return (j + 2) % 7; });
                     const int numBlocks = 3, n = numBlocks * c.blockLength;
                     auto left = noise (n, 21), right = noise (n, 22);
 
@@ -433,8 +434,8 @@ TEST (StereoBiquadTest, InputSamplesThatAreNotFiniteAreTakenAsZeroAndTheInputPea
                             }
                         }
 
-                    const auto expectedLeft = reference (designs, cleanLeft), expectedRight = reference (designs, cleanRight);
-                    const auto p = pointers (sections);
+                    const auto expectedLeft = reference (series.designs, cleanLeft), expectedRight = reference (series.designs, cleanRight);
+                    const auto& p = series.pointers;
 
                     for (int b = 0; b < numBlocks; ++b)
                     {
