@@ -1,5 +1,6 @@
 // The equaliser's parameters, programs, band design and signal path.
 #include "quorvelle_EqualiserAudioProcessor.h"
+#include "quorvelle_BandParameters.h"
 #include "../framework/quorvelle_ParameterControls.h"
 #include "../framework/quorvelle_EffectLevels.h"
 #include "../framework/quorvelle_NonFiniteGuard.h"
@@ -129,15 +130,7 @@ void EqualiserAudioProcessor::updateBands()
 {
     for (int b = 0; b < numBands; ++b)
     {
-        auto** p = parameterValues + 6 * b;
-        FilterSettings s;
-        s.sampleRate = sampleRate;
-        s.state = juce::roundToInt (p[0]->load());
-        s.frequency = p[1]->load();
-        s.gain = p[2]->load();
-        s.q = p[3]->load();
-        s.shape = (int) p[4]->load();
-        s.slope = (int) p[5]->load();
+        const auto s = readBandSettings (parameterValues + 6 * b, sampleRate);
 
         if (s != bands[b].settings)
             designBand (bands[b], s);
