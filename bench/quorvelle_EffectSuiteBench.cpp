@@ -113,7 +113,7 @@ static void BM_EqualiserFixed (benchmark::State& state)     { runEffect (state, 
 static void BM_EqualiserMoving (benchmark::State& state)    { runEffect (state, "#QEqualiser", true); }
 
 /** The equaliser with the bands of the 64-track render switched in: a low shelf, two peaks
-    and a high shelf.
+    and a high shelf; also on 16384 samples, the least block a render hands its plug-ins.
 */
 static void BM_EqualiserFourBands (benchmark::State& state)
 {
@@ -154,7 +154,7 @@ static void BM_BitCrusherMoving (benchmark::State& state)   { runEffect (state, 
 
 BENCHMARK (BM_EqualiserFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_EqualiserMoving)->Arg (128)->Arg (512);
-BENCHMARK (BM_EqualiserFourBands)->Arg (128)->Arg (512);
+BENCHMARK (BM_EqualiserFourBands)->Arg (128)->Arg (512)->Arg (16384);
 BENCHMARK (BM_EqualiserFourBandsBaselineKernels)->Arg (128)->Arg (512);
 BENCHMARK (BM_CrossoverFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_CrossoverMoving)->Arg (128)->Arg (512);

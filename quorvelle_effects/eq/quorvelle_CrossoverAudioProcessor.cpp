@@ -1,5 +1,6 @@
 // The crossover's parameters, programs, band design and signal path.
 #include "quorvelle_CrossoverAudioProcessor.h"
+#include "quorvelle_BandParameters.h"
 #include "../framework/quorvelle_ParameterControls.h"
 #include "../framework/quorvelle_EffectLevels.h"
 #include "../framework/quorvelle_NonFiniteGuard.h"
@@ -122,15 +123,8 @@ void CrossoverAudioProcessor::updateBands()
 {
     for (int b = 0; b < numBands; ++b)
     {
-        auto** p = parameterValues + 6 * b;
-        FilterSettings s;
-        s.sampleRate = sampleRate;
-        s.state = juce::roundToInt (p[0]->load());
-        s.frequency = p[1]->load();
-        s.gain = p[2]->load();
-        s.q = p[3]->load();
-        s.shape = (int) p[4]->load();
-        s.slope = getOrderForSlope (juce::roundToInt (p[5]->load()));
+        auto s = readBandSettings (parameterValues + 6 * b, sampleRate);
+        s.slope = getOrderForSlope (s.slope);
 
         auto& band = bands[b];
 

@@ -1,5 +1,6 @@
 // The equaliser's parameters, programs, band design and signal path.
 #include "quorvelle_EqualiserAudioProcessor.h"
+#include "quorvelle_BandParameters.h"
 #include "../framework/quorvelle_ParameterControls.h"
 #include "../framework/quorvelle_EffectLevels.h"
 #include "../framework/quorvelle_NonFiniteGuard.h"
@@ -65,13 +66,40 @@ EqualiserAudioProcessor::EqualiserAudioProcessor()
     addFactoryProgram ("EQ Prog 2", program);
     setCurrentProgram (0);
 
+    for (int i = 0; i < numParameters; ++i)
+        parameterState.addParameterListener (getParameterIdentifier (i), this);
+
     prepareEffect (44100.0, 512);
-    updateBands();
-    updateGains();
+    updateSettings();
     prepareEffect (44100.0, 512);
 }
 
-EqualiserAudioProcessor::~EqualiserAudioProcessor() = default;
+EqualiserAudioProcessor::~EqualiserAudioProcessor()
+{
+    for (int i = 0; i < numParameters; ++i)
+        parameterState.removeParameterListener (getParameterIdentifier (i), this);
+}
+
+void EqualiserAudioProcessor::parameterChanged (const juce::String&, float)
+{
+    parameterMoves.fetch_add (1, std::memory_order_release);
+}
+
+void EqualiserAudioProcessor::updateSettings() noexcept
+{
+    // The count is read before the values: a move while they are read counts after it,
+    // and the next block reads them again.
+    const auto moves = parameterMoves.load (std::memory_order_acquire);
+
+    if (! settingsStale && moves == movesRead)
+        return;
+
+    settingsStale = false;
+    movesRead = moves;
+    updateBands();
+    updateGains();
+    soloBand = juce::roundToInt (parameterValues[soloBandIndex]->load());
+}
 
 const char* EqualiserAudioProcessor::getParameterIdentifier (int index) const
 {
@@ -102,15 +130,7 @@ void EqualiserAudioProcessor::updateBands()
 {
     for (int b = 0; b < numBands; ++b)
     {
-        auto** p = parameterValues + 6 * b;
-        FilterSettings s;
-        s.sampleRate = sampleRate;
-        s.state = juce::roundToInt (p[0]->load());
-        s.frequency = p[1]->load();
-        s.gain = p[2]->load();
-        s.q = p[3]->load();
-        s.shape = (int) p[4]->load();
-        s.slope = (int) p[5]->load();
+        const auto s = readBandSettings (parameterValues + 6 * b, sampleRate);
 
         if (s != bands[b].settings)
             designBand (bands[b], s);
@@ -150,6 +170,7 @@ void EqualiserAudioProcessor::updateGains()
 void EqualiserAudioProcessor::prepareEffect (double rate, int blockSize)
 {
     sampleRate = rate;
+    settingsStale = true;
     analysers.prepare (rate, blockSize);
 
     for (auto& b : bands)
@@ -190,42 +211,60 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
     auto& buffer = c.buffer;
     const int m = c.numSamples;
     const int k = juce::jmin (buffer.getNumChannels(), 2);
+    const int numInputMeters = juce::jmin (c.numInputChannels, k);
 
-    flushAndMeter (buffer, k, m, levelMeasurers, juce::jmin (c.numInputChannels, k));
-
-    updateBands();
-    updateGains();
+    updateSettings();
 
     if (k <= 0 || m <= 0)
+    {
+        flushAndMeter (buffer, k, m, levelMeasurers, numInputMeters);
         return;
+    }
 
-    const int solo = juce::roundToInt (parameterValues[soloBandIndex]->load());
     const int right = k == 2 ? 1 : -1;
-    AnalyserFeeds::push (preAnalyser, buffer, 0, right, m);
+    StereoBiquad* on[numBands];
+    int numOn = 0;
+
+    if (soloBand == -1)
+        for (auto& band : bands)
+            if (band.settings.state == 1)
+                on[numOn++] = &band.filter;
+
+    // The bands read each input sample once: unless the input's analyser has listeners,
+    // which take the input with its non-finite samples made 0, they make those 0 and find
+    // the input's peaks as they read it.
+    const bool inputListened = preAnalyser.hasListeners();
+    const bool bandsGuardInput = numOn > 0 && ! inputListened;
+    float inputPeaks[2] = { 0.0f, 0.0f };
+
+    if (! bandsGuardInput)
+    {
+        flushAndMeter (buffer, k, m, levelMeasurers, numInputMeters);
+
+        if (inputListened)
+            AnalyserFeeds::push (preAnalyser, buffer, 0, right, m);
+    }
+
+    float* const left = buffer.getWritePointer (0);
+    float* const rightSamples = right == 1 ? buffer.getWritePointer (1) : nullptr;
 
     // The peaks of the bands' output, when they are the output's own: the bands ran and
     // the output gain leaves their samples alone.
     float bandPeaks[2] = { 0.0f, 0.0f };
     bool metered = false;
 
-    if (solo == -1)
+    if (soloBand == -1)
     {
-        StereoBiquad* on[numBands];
-        int numOn = 0;
-
-        for (auto& band : bands)
-            if (band.settings.state == 1)
-                on[numOn++] = &band.filter;
-
         // The series clears any filter state that a sample out of range made infinite, and
         // puts 0 for the output samples that are not finite.
-        StereoBiquad::processSeries (on, numOn, buffer.getWritePointer (0), right == 1 ? buffer.getWritePointer (1) : nullptr, m,
-                                     bandPeaks);
+        if (numOn > 0)
+            StereoBiquad::processSeries (on, numOn, left, rightSamples, m, bandPeaks, bandsGuardInput ? inputPeaks : nullptr);
+
         metered = numOn > 0 && ! outputGain.isRamping() && outputGain.getTargetValue() == 1.0f;
     }
     else
     {
-        const auto& soloed = bands[juce::isPositiveAndBelow (solo, numBands) ? solo : 0].settings;
+        const auto& soloed = bands[juce::isPositiveAndBelow (soloBand, numBands) ? soloBand : 0].settings;
         const double F = soloed.frequency;
         const double K = std::pow (2.0, 1.0 / soloed.q);
         auto edge = [] (double f) { return f < 10.0 ? 10.0 : juce::jmin (f, 20000.0); };
@@ -235,7 +274,7 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
         const bool highOn = soloed.shape >= 0 && soloed.shape <= 4;
         const bool single = lowOn != highOn;
 
-        auto setSolo = [this] (Band& band, double frequency, int shape, bool on)
+        auto setSolo = [this] (Band& band, double frequency, int shape, bool isOn)
         {
             FilterSettings s;
             s.sampleRate = sampleRate;
@@ -244,7 +283,7 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
             s.gain = 1.0f;
             s.shape = shape;
             s.slope = 1;
-            s.state = on ? 1 : 2;
+            s.state = isOn ? 1 : 2;
 
             if (s != band.settings)
                 designBand (band, s);
@@ -253,17 +292,22 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
         setSolo (soloLowPass, single ? F : U, lowPass, lowOn);
         setSolo (soloHighPass, single ? F : L, highPass, highOn);
 
-        StereoBiquad* on[2];
-        int numOn = 0;
+        StereoBiquad* soloOn[2];
+        int numSoloOn = 0;
 
         for (auto* band : { &soloLowPass, &soloHighPass })
             if (band->settings.state == 1)
-                on[numOn++] = &band->filter;
+                soloOn[numSoloOn++] = &band->filter;
 
-        StereoBiquad::processSeries (on, numOn, buffer.getWritePointer (0), right == 1 ? buffer.getWritePointer (1) : nullptr, m);
+        if (numSoloOn > 0)
+            StereoBiquad::processSeries (soloOn, numSoloOn, left, rightSamples, m);
 
         soloGain.applyGain (buffer, m);
     }
+
+    if (bandsGuardInput)
+        for (int ch = 0; ch < numInputMeters; ++ch)
+            levelMeasurers[ch].addLevel (peakToDecibels (inputPeaks[ch]));
 
     AnalyserFeeds::push (postAnalyser, buffer, 0, right, m);
     outputGain.applyGain (buffer, m);
@@ -271,7 +315,7 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
     if (metered)
     {
         for (int ch = 0; ch < juce::jmin (c.numOutputChannels, k); ++ch)
-            levelMeasurers[2 + ch].addLevel (bandPeaks[ch] > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (bandPeaks[ch])) : -100.0f);
+            levelMeasurers[2 + ch].addLevel (peakToDecibels (bandPeaks[ch]));
     }
     else
     {

@@ -16,7 +16,8 @@ namespace quorvelle
     high-pass and/or low-pass at Solo Gain. Feeds preAnalyser with the input and
     postAnalyser with the result before the output gain.
 */
-class EqualiserAudioProcessor  : public QuorvelleAudioProcessor
+class EqualiserAudioProcessor  : public QuorvelleAudioProcessor,
+                                 private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr int numBands = 5;
@@ -36,7 +37,7 @@ public:
     bool hasEditor() const override;
     juce::AudioProcessorEditor* createEditor() override;
 
-    /** Redesigns the bands whose parameters changed since the last block. */
+    /** Redesigns the bands whose parameters changed since the last time. */
     void updateBands();
 
     /** The slopes in dB per octave that the Slope parameter indexes. */
@@ -68,10 +69,25 @@ private:
     /** Gives the output and solo gains the targets of their parameters when these moved. */
     void updateGains();
 
+    /** Reads the parameters again (bands, gains, solo band) when one of them moved since
+        the last read or the sample rate changed; a block without a change reads none.
+    */
+    void updateSettings() noexcept;
+
+    /** Counts a move of any parameter, on whichever thread set it. */
+    void parameterChanged (const juce::String&, float) override;
+
     Band bands[numBands], soloLowPass, soloHighPass;
     double sampleRate = 44100.0;
     LinearRampedValue outputGain, soloGain;
     float outputGainDb = std::numeric_limits<float>::quiet_NaN(), soloGainDb = std::numeric_limits<float>::quiet_NaN();
+    int soloBand = -1;
+
+    // The parameters' moves counted, and the count at the last read of them; a new
+    // sample rate makes the next block read them again.
+    std::atomic<juce::uint32> parameterMoves { 0 };
+    juce::uint32 movesRead = 0;
+    bool settingsStale = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqualiserAudioProcessor)
 };

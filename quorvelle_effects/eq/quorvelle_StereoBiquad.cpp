@@ -26,15 +26,51 @@ struct StereoBiquadKernels
 {
     static constexpr int chunk = 512;
 
-    /** data = l0 r0 l1 r1 ... of n samples, with 0 for a missing right channel. */
-    static void toStereo (const float* l, const float* r, double* data, int n) noexcept
+   #if defined (__SSE2__)
+    /** Four samples with 0 for those that are not finite; the finite magnitudes join peak.
+        A magnitude's bit pattern is below that of infinity exactly when it is finite.
+    */
+    __attribute__ ((always_inline))
+    static inline __m128 guardFour (__m128 v, __m128& peak) noexcept
     {
-        int i = r != nullptr ? toStereoInFours (l, r, data, n) : 0;
+        const __m128i magnitude = _mm_and_si128 (_mm_castps_si128 (v), _mm_set1_epi32 (0x7fffffff));
+        const __m128 finite = _mm_castsi128_ps (_mm_cmpgt_epi32 (_mm_set1_epi32 (0x7f800000), magnitude));
+        peak = _mm_max_ps (peak, _mm_and_ps (_mm_castsi128_ps (magnitude), finite));
+        return _mm_and_ps (v, finite);
+    }
+
+    static float largestLane (__m128 v) noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        return juce::jmax (lanes[0], lanes[1], lanes[2], lanes[3]);
+    }
+   #endif
+
+    /** A sample, or 0 when it is not finite; its finite magnitude joins peak. */
+    static inline float guardOne (float v, float& peak) noexcept
+    {
+        const float a = std::abs (v);
+
+        if (! (a <= std::numeric_limits<float>::max()))
+            return 0.0f;
+
+        peak = juce::jmax (peak, a);
+        return v;
+    }
+
+    /** data = l0 r0 l1 r1 ... of n samples, with 0 for a missing right channel and for an
+        input sample that is not finite; the largest finite magnitude of each channel's
+        input joins inputPeaks.
+    */
+    static void toStereo (const float* l, const float* r, double* data, int n, float* inputPeaks) noexcept
+    {
+        int i = r != nullptr ? toStereoInFours (l, r, data, n, inputPeaks) : 0;
 
         for (; i < n; ++i)
         {
-            data[2 * i] = (double) l[i];
-            data[2 * i + 1] = r != nullptr ? (double) r[i] : 0.0;
+            data[2 * i] = (double) guardOne (l[i], inputPeaks[0]);
+            data[2 * i + 1] = r != nullptr ? (double) guardOne (r[i], inputPeaks[1]) : 0.0;
         }
     }
 
@@ -85,12 +121,7 @@ struct StereoBiquadKernels
         float peak = 0.0f;
 
         for (int i = 0; i < n; ++i)
-        {
-            if (! std::isfinite (x[i]))
-                x[i] = 0.0f;
-
-            peak = juce::jmax (peak, std::abs (x[i]));
-        }
+            x[i] = guardOne (x[i], peak);
 
         return peak;
     }
@@ -98,25 +129,32 @@ struct StereoBiquadKernels
     /** toStereo and fromStereo of two channels four samples at a time, as far as whole
         fours go; both give the number of samples done.
     */
-    static int toStereoInFours (const float* l, const float* r, double* data, int n) noexcept
+    static int toStereoInFours (const float* l, const float* r, double* data, int n, float* inputPeaks) noexcept
     {
        #if QUORVELLE_STEREO_BIQUAD_WIDE
         if (useWideKernels())
-            return toStereoWide (l, r, data, n);
+            return toStereoWide (l, r, data, n, inputPeaks);
        #endif
 
         int i = 0;
 
        #if defined (__SSE2__)
+        __m128 peakLeft = _mm_setzero_ps(), peakRight = _mm_setzero_ps();
+
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
+            const __m128 a = guardFour (_mm_loadu_ps (l + i), peakLeft), b = guardFour (_mm_loadu_ps (r + i), peakRight);
             const __m128 lo = _mm_unpacklo_ps (a, b), hi = _mm_unpackhi_ps (a, b);
             _mm_store_pd (data + 2 * i, _mm_cvtps_pd (lo));
             _mm_store_pd (data + 2 * i + 2, _mm_cvtps_pd (_mm_movehl_ps (lo, lo)));
             _mm_store_pd (data + 2 * i + 4, _mm_cvtps_pd (hi));
             _mm_store_pd (data + 2 * i + 6, _mm_cvtps_pd (_mm_movehl_ps (hi, hi)));
         }
+
+        inputPeaks[0] = juce::jmax (inputPeaks[0], largestLane (peakLeft));
+        inputPeaks[1] = juce::jmax (inputPeaks[1], largestLane (peakRight));
+       #else
+        juce::ignoreUnused (l, r, data, n, inputPeaks);
        #endif
 
         return i;
@@ -132,21 +170,13 @@ struct StereoBiquadKernels
         int i = 0;
 
        #if defined (__SSE2__)
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), largest = _mm_set1_ps (std::numeric_limits<float>::max());
         __m128 peak = _mm_setzero_ps();
-
-        // Four samples l r l r; the non-finite ones become 0, the finite magnitudes join the peak.
-        auto guard = [&] (__m128 v)
-        {
-            const __m128 m = _mm_and_ps (v, magnitude), finite = _mm_cmple_ps (m, largest);
-            peak = _mm_max_ps (peak, _mm_and_ps (m, finite));
-            return _mm_and_ps (v, finite);
-        };
 
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 a = guard (_mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i)), _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 2))));
-            const __m128 b = guard (_mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 4)), _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 6))));
+            // Four samples l r l r each; the non-finite ones become 0.
+            const __m128 a = guardFour (_mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i)), _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 2))), peak);
+            const __m128 b = guardFour (_mm_movelh_ps (_mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 4)), _mm_cvtpd_ps (_mm_load_pd (data + 2 * i + 6))), peak);
             _mm_storeu_ps (l + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
             _mm_storeu_ps (r + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
         }
@@ -163,27 +193,41 @@ struct StereoBiquadKernels
     }
 
    #if QUORVELLE_STEREO_BIQUAD_WIDE
+    /** The largest of the bit patterns of four float magnitudes in lanes 0 and 2 (left)
+        and 1 and 3 (right), as the peaks of the two channels. The bit patterns order as
+        the magnitudes do, with the infinities and NaNs above every finite one.
+    */
+    static void peaksFromBits (__m128i bits, float* found) noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), bits);
+        found[0] = juce::jmax (lanes[0], lanes[2]);
+        found[1] = juce::jmax (lanes[1], lanes[3]);
+    }
+
     /** toStereoInFours and fromStereoInFours in whole registers. */
     __attribute__ ((target ("avx2,fma")))
-    static int toStereoWide (const float* l, const float* r, double* data, int n) noexcept
+    static int toStereoWide (const float* l, const float* r, double* data, int n, float* inputPeaks) noexcept
     {
+        __m128 peakLeft = _mm_setzero_ps(), peakRight = _mm_setzero_ps();
         int i = 0;
 
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 a = _mm_loadu_ps (l + i), b = _mm_loadu_ps (r + i);
+            const __m128 a = guardFour (_mm_loadu_ps (l + i), peakLeft), b = guardFour (_mm_loadu_ps (r + i), peakRight);
             _mm256_store_pd (data + 2 * i, _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)));
             _mm256_store_pd (data + 2 * i + 4, _mm256_cvtps_pd (_mm_unpackhi_ps (a, b)));
         }
 
+        inputPeaks[0] = juce::jmax (inputPeaks[0], largestLane (peakLeft));
+        inputPeaks[1] = juce::jmax (inputPeaks[1], largestLane (peakRight));
         return i;
     }
 
     __attribute__ ((target ("avx2,fma")))
     static int fromStereoWide (const double* data, float* l, float* r, int n, float* peaks) noexcept
     {
-        // The magnitudes' bit patterns order as the magnitudes do, with the infinities and
-        // NaNs above every finite one: their maximum gives the peaks, or tells that a
+        // The maximum of the magnitudes' bit patterns gives the peaks, or tells that a
         // sample was not finite (rare, so the samples are gone over once more then).
         const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
         __m128i peak = _mm_setzero_si128(), morePeak = _mm_setzero_si128();
@@ -199,9 +243,8 @@ struct StereoBiquadKernels
             _mm_storeu_ps (r + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
         }
 
-        alignas (16) float lanes[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), _mm_max_epi32 (peak, morePeak));
-        float chunkPeaks[2] = { juce::jmax (lanes[0], lanes[2]), juce::jmax (lanes[1], lanes[3]) };
+        float chunkPeaks[2];
+        peaksFromBits (_mm_max_epi32 (peak, morePeak), chunkPeaks);
 
         if (! (std::isfinite (chunkPeaks[0]) && std::isfinite (chunkPeaks[1])))
         {
@@ -213,58 +256,81 @@ struct StereoBiquadKernels
         peaks[1] = juce::jmax (peaks[1], chunkPeaks[1]);
         return i;
     }
-   #endif
 
-   #if QUORVELLE_STEREO_BIQUAD_WIDE
     /** The layout of N sections (1 to 5) in the wide kernel's registers: section j in
         register j % groups, lanes 0 and 1 (left, right) for j < groups and lanes 2 and 3
-        for the others. Section j takes sample t - 2j in step t, from what section j - 1
-        gave two steps before; so register g takes the whole of register g - 1's outputs,
-        and only register 0 takes a lane of another (the last one's) besides the new
-        sample. A register waits on its own recursion from step to step, and on another
-        register only two steps later: the wait around all of them spans 2 (groups + 1)
-        steps, and the step is bound by its arithmetic. The lanes past section N - 1 run a
-        section that passes its input on.
+        for the others. Section j takes sample t - spacing j in step t, from what section
+        j - 1 gave spacing steps before; so register g takes the whole of register g - 1's
+        outputs, and only register 0 takes a lane of another (the last one's) besides the
+        new sample. A register waits on its own recursion from step to step, and on
+        another register only spacing steps later: the wait around all of them spans
+        spacing (groups + 1) steps, longer than the arithmetic of as many steps takes, so
+        the step is bound by its arithmetic. The lanes past section N - 1 run a section
+        that passes its input on.
     */
     template <int N>
     struct SideBySide
     {
         static constexpr int groups = N <= 2 ? N : (N + 1) / 2;
-        static constexpr int lag = 2 * (N - 1);
+        static constexpr int spacing = 3;
+        static constexpr int lag = spacing * (N - 1);
+        static constexpr bool lastInHighLanes = N - 1 >= groups;
 
         __m256d b0[groups], c1[groups], c2[groups], minusA1[groups], minusA2[groups];
-        __m256d s1[groups], s1Before[groups], xBefore[groups], carry[groups], y[groups], yBefore[groups];
+        __m256d s1[groups], s1Before[groups], xBefore[groups], carry[groups];
 
-        // The largest bit pattern of the outputs' magnitudes, in lanes 0 (left) and 1 (right).
-        __m128i peak;
+        // y[d][g]: register g's outputs of d + 1 steps before.
+        __m256d y[spacing][groups];
+
+        // The largest bit pattern of the outputs' magnitudes, in lanes 0 and 2 (left) and 1
+        // and 3 (right); the largest finite magnitudes of the input by channel, of the
+        // steps four at a time and of the others.
+        __m128i outputPeak;
+        __m128 inputPeak[2];
+        float edgeInputPeak[2];
     };
 
-    /** Step t of the staggered series (the sections' outputs of the step before move to
-        yBefore). Masked, the sections without a sample in this step
-        keep their state and a section's first sample takes its carry; unmasked, every
-        section has a sample past its first. The older state enters the recursion just
-        before the newer one, so that the recursion waits one product and one sum from step
-        to step.
+    /** Register 0's input in a step: the new sample in lanes 0 and 1, taken from lanes 0
+        and 1 of pair (High false) or 2 and 3 (High true), and the outputs of the last
+        register spacing steps before in lanes 2 and 3.
+    */
+    template <int N, bool High>
+    __attribute__ ((target ("avx2,fma"), always_inline))
+    static inline __m256d firstInput (const SideBySide<N>& k, __m256d pair) noexcept
+    {
+        constexpr int groups = SideBySide<N>::groups;
+
+        if constexpr (N > groups)
+            return _mm256_permute2f128_pd (pair, k.y[SideBySide<N>::spacing - 1][groups - 1], High ? 0x21 : 0x20);
+        else
+            return High ? _mm256_permute2f128_pd (pair, pair, 0x01) : pair;
+    }
+
+    /** Step t of the staggered series, given register 0's input; gives the register that
+        holds the last section's output. Masked, the sections without a sample in this
+        step keep their state and a section's first sample takes its carry; unmasked,
+        every section has a sample past its first. The older state and the input enter the
+        recursion before the newer state, so that the recursion waits one product and one
+        sum from step to step, and the input two.
     */
     template <int N, bool Masked>
     __attribute__ ((target ("avx2,fma"), always_inline))
-    static inline void sideBySideStep (SideBySide<N>& k, float* l, float* r, int t, int n) noexcept
+    static inline __m256d sideBySideStep (SideBySide<N>& k, __m256d first, int t, int n) noexcept
     {
         constexpr int groups = SideBySide<N>::groups;
-        constexpr int lag = SideBySide<N>::lag;
+        constexpr int spacing = SideBySide<N>::spacing;
         __m256d x[groups];
-
-        const __m128d fresh = Masked && t >= n ? _mm_setzero_pd()
-                                               : _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + t), _mm_load_ss (r + t)));
-
-        if constexpr (N > groups)
-            x[0] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (fresh), _mm256_castpd256_pd128 (k.yBefore[groups - 1]), 1);
-        else
-            x[0] = _mm256_castpd128_pd256 (fresh);
+        x[0] = first;
 
        #pragma GCC unroll 3
         for (int g = 1; g < groups; ++g)
-            x[g] = k.yBefore[g - 1];
+            x[g] = k.y[spacing - 1][g - 1];
+
+       #pragma GCC unroll 3
+        for (int d = spacing - 1; d > 0; --d)
+           #pragma GCC unroll 3
+            for (int g = 0; g < groups; ++g)
+                k.y[d][g] = k.y[d - 1][g];
 
        #pragma GCC unroll 3
         for (int g = 0; g < groups; ++g)
@@ -275,13 +341,14 @@ struct StereoBiquadKernels
                 before = _mm256_add_pd (before, k.carry[g]);
 
             before = _mm256_fmadd_pd (k.c1[g], x[g], before);
-            const __m256d next = _mm256_fmadd_pd (k.minusA1[g], k.s1[g], _mm256_fmadd_pd (k.minusA2[g], k.s1Before[g], before));
+            before = _mm256_fmadd_pd (k.minusA2[g], k.s1Before[g], before);
+            const __m256d next = _mm256_fmadd_pd (k.minusA1[g], k.s1[g], before);
             const __m256d out = _mm256_fmadd_pd (k.b0[g], x[g], k.s1[g]);
 
             if constexpr (Masked)
             {
-                auto has = [t, n] (int section) { return t - section >= 0 && t - section < n ? -1LL : 0LL; };
-                const long long lo = has (2 * g), hi = has (2 * (g + groups));
+                auto has = [t, n] (int section) { return t - spacing * section >= 0 && t - spacing * section < n ? -1LL : 0LL; };
+                const long long lo = has (g), hi = has (g + groups);
                 const __m256d on = _mm256_castsi256_pd (_mm256_setr_epi64x (lo, lo, hi, hi));
                 k.s1Before[g] = _mm256_blendv_pd (k.s1Before[g], k.s1[g], on);
                 k.s1[g] = _mm256_blendv_pd (k.s1[g], next, on);
@@ -295,28 +362,50 @@ struct StereoBiquadKernels
                 k.xBefore[g] = x[g];
             }
 
-            k.yBefore[g] = k.y[g];
-            k.y[g] = out;
+            k.y[0][g] = out;
         }
 
-        if (t >= lag && (! Masked || t - lag < n))
+        return k.y[0][(N - 1) % groups];
+    }
+
+    /** A step of the start or the end of a block, one sample in and out: the new sample
+        (when t < n) guarded as the input, and the last section's output (when it has one)
+        written back.
+    */
+    template <int N>
+    __attribute__ ((target ("avx2,fma"), always_inline))
+    static inline void maskedStep (SideBySide<N>& k, float* l, float* r, int t, int n) noexcept
+    {
+        constexpr int lag = SideBySide<N>::lag;
+        __m256d pair = _mm256_setzero_pd();
+
+        if (t < n)
         {
-            constexpr int last = N - 1;
-            const __m256d y = k.y[last % groups];
-            const __m128 out = _mm_cvtpd_ps (last >= groups ? _mm256_extractf128_pd (y, 1) : _mm256_castpd256_pd128 (y));
-            k.peak = _mm_max_epi32 (k.peak, _mm_and_si128 (_mm_castps_si128 (out), _mm_set1_epi32 (0x7fffffff)));
+            const float a = guardOne (l[t], k.edgeInputPeak[0]), b = guardOne (r[t], k.edgeInputPeak[1]);
+            pair = _mm256_castpd128_pd256 (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b))));
+        }
+
+        const __m256d y = sideBySideStep<N, true> (k, firstInput<N, false> (k, pair), t, n);
+
+        if (t >= lag && t - lag < n)
+        {
+            const __m128 out = _mm_cvtpd_ps (SideBySide<N>::lastInHighLanes ? _mm256_extractf128_pd (y, 1) : _mm256_castpd256_pd128 (y));
+            k.outputPeak = _mm_max_epi32 (k.outputPeak, _mm_and_si128 (_mm_castps_si128 (out), _mm_set1_epi32 (0x7fffffff)));
             _mm_store_ss (l + t - lag, out);
             _mm_store_ss (r + t - lag, _mm_movehdup_ps (out));
         }
     }
 
     /** N sections (1 to 5) over n samples of both channels in place, each sample read
-        before the step that writes it. As fromStereo, the samples past the float range
-        become 0 and the peaks of the channels join peaks.
+        before the step that writes it. The input samples that are not finite are taken
+        as 0, and the largest finite magnitudes of the input join inputPeaks. As
+        fromStereo, the output samples past the float range become 0 and the peaks of the
+        channels join peaks. Between the start and the end, where every section has a
+        sample, four steps take four samples in and give four out.
     */
     template <int N>
     __attribute__ ((target ("avx2,fma")))
-    static void runSideBySide (StereoBiquad* const* sections, float* l, float* r, int n, float* peaks) noexcept
+    static void runSideBySide (StereoBiquad* const* sections, float* l, float* r, int n, float* peaks, float* inputPeaks) noexcept
     {
         using Layout = SideBySide<N>;
         constexpr int groups = Layout::groups;
@@ -359,22 +448,47 @@ struct StereoBiquadKernels
             k.minusA2[g] = _mm256_load_pd (lanes[4]);
             k.s1[g] = _mm256_load_pd (lanes[5]);
             k.carry[g] = _mm256_load_pd (lanes[6]);
-            k.s1Before[g] = k.xBefore[g] = k.y[g] = k.yBefore[g] = _mm256_setzero_pd();
+            k.s1Before[g] = k.xBefore[g] = _mm256_setzero_pd();
+
+            for (auto& before : k.y)
+                before[g] = _mm256_setzero_pd();
         }
 
-        k.peak = _mm_setzero_si128();
+        k.outputPeak = _mm_setzero_si128();
+        k.inputPeak[0] = k.inputPeak[1] = _mm_setzero_ps();
+        k.edgeInputPeak[0] = k.edgeInputPeak[1] = 0.0f;
 
         const int steps = n + lag;
         int t = 0;
 
+        // Up to the last section's first sample, which takes its carry.
         for (; t < steps && t <= lag; ++t)
-            sideBySideStep<N, true> (k, l, r, t, n);
+            maskedStep<N> (k, l, r, t, n);
 
-        for (; t < n; ++t)
-            sideBySideStep<N, false> (k, l, r, t, n);
+        constexpr int outputHalves = Layout::lastInHighLanes ? 0x31 : 0x20;
+        const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
+
+        for (; t + 4 <= n; t += 4)
+        {
+            const __m128 a = guardFour (_mm_loadu_ps (l + t), k.inputPeak[0]);
+            const __m128 b = guardFour (_mm_loadu_ps (r + t), k.inputPeak[1]);
+            const __m256d pair0 = _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)), pair1 = _mm256_cvtps_pd (_mm_unpackhi_ps (a, b));
+
+            const __m256d y0 = sideBySideStep<N, false> (k, firstInput<N, false> (k, pair0), t, n);
+            const __m256d y1 = sideBySideStep<N, false> (k, firstInput<N, true> (k, pair0), t + 1, n);
+            const __m128 out01 = _mm256_cvtpd_ps (_mm256_permute2f128_pd (y0, y1, outputHalves));
+            const __m256d y2 = sideBySideStep<N, false> (k, firstInput<N, false> (k, pair1), t + 2, n);
+            const __m256d y3 = sideBySideStep<N, false> (k, firstInput<N, true> (k, pair1), t + 3, n);
+            const __m128 out23 = _mm256_cvtpd_ps (_mm256_permute2f128_pd (y2, y3, outputHalves));
+
+            k.outputPeak = _mm_max_epi32 (k.outputPeak, _mm_max_epi32 (_mm_and_si128 (_mm_castps_si128 (out01), magnitude),
+                                                                       _mm_and_si128 (_mm_castps_si128 (out23), magnitude)));
+            _mm_storeu_ps (l + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (r + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
 
         for (; t < steps; ++t)
-            sideBySideStep<N, true> (k, l, r, t, n);
+            maskedStep<N> (k, l, r, t, n);
 
         for (int g = 0; g < groups; ++g)
         {
@@ -397,12 +511,12 @@ struct StereoBiquadKernels
             }
         }
 
-        // The magnitudes' bit patterns order as the magnitudes do, with the infinities and
-        // NaNs above every finite one: a sample that was not finite (rare) has the samples
-        // gone over once more.
-        alignas (16) float lanes[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), k.peak);
-        float found[2] = { lanes[0], lanes[1] };
+        for (int ch = 0; ch < 2; ++ch)
+            inputPeaks[ch] = juce::jmax (inputPeaks[ch], k.edgeInputPeak[ch], largestLane (k.inputPeak[ch]));
+
+        // An output sample that was not finite (rare) has the samples gone over once more.
+        float found[2];
+        peaksFromBits (k.outputPeak, found);
 
         if (! (std::isfinite (found[0]) && std::isfinite (found[1])))
         {
@@ -601,17 +715,33 @@ void StereoBiquad::processGliding (double* data, int n) noexcept
 }
 
 void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections, float* left, float* right, int count,
-                                  float* peaks) noexcept
+                                  float* peaks, float* inputPeaks) noexcept
 {
     using K = StereoBiquadKernels;
 
-    if (numSections <= 0 || count <= 0 || left == nullptr)
+    if (count <= 0 || left == nullptr)
         return;
+
+    float blockPeaks[2] = { 0.0f, 0.0f }, blockInputPeaks[2] = { 0.0f, 0.0f };
+
+    if (numSections <= 0)
+    {
+        // Nothing to run: the input, guarded, is the output.
+        blockInputPeaks[0] = K::guardAndFindPeak (left, count);
+        blockInputPeaks[1] = right != nullptr ? K::guardAndFindPeak (right, count) : 0.0f;
+
+        if (inputPeaks != nullptr)
+        {
+            inputPeaks[0] = blockInputPeaks[0];
+            inputPeaks[1] = blockInputPeaks[1];
+        }
+
+        return;
+    }
 
     jassert (numSections <= maxSections);
     numSections = juce::jmin (numSections, (int) maxSections);
 
-    float blockPeaks[2] = { 0.0f, 0.0f };
     bool gliding = false;
 
     for (int j = 0; j < numSections; ++j)
@@ -623,14 +753,21 @@ void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections
     {
         switch (numSections)
         {
-            case 1: K::runSideBySide<1> (sections, left, right, count, blockPeaks); break;
-            case 2: K::runSideBySide<2> (sections, left, right, count, blockPeaks); break;
-            case 3: K::runSideBySide<3> (sections, left, right, count, blockPeaks); break;
-            case 4: K::runSideBySide<4> (sections, left, right, count, blockPeaks); break;
-            default: K::runSideBySide<5> (sections, left, right, count, blockPeaks); break;
+            case 1: K::runSideBySide<1> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
+            case 2: K::runSideBySide<2> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
+            case 3: K::runSideBySide<3> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
+            case 4: K::runSideBySide<4> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
+            default: K::runSideBySide<5> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
         }
 
         K::finishSeries (sections, numSections, blockPeaks, peaks);
+
+        if (inputPeaks != nullptr)
+        {
+            inputPeaks[0] = blockInputPeaks[0];
+            inputPeaks[1] = blockInputPeaks[1];
+        }
+
         return;
     }
    #endif
@@ -651,7 +788,7 @@ void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections
         const int n = juce::jmin ((int) K::chunk, count - start);
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
-        K::toStereo (l, r, data, n);
+        K::toStereo (l, r, data, n, blockInputPeaks);
 
         if (gliding)
         {
@@ -674,6 +811,12 @@ void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections
         }
 
     K::finishSeries (sections, numSections, blockPeaks, peaks);
+
+    if (inputPeaks != nullptr)
+    {
+        inputPeaks[0] = blockInputPeaks[0];
+        inputPeaks[1] = blockInputPeaks[1];
+    }
 }
 
 } // namespace quorvelle

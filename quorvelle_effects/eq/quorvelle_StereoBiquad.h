@@ -33,18 +33,21 @@ public:
     void setCoefficients (const BiquadFilter::Coefficients&) noexcept;
 
     /** Runs the left channel, and the right one unless it is null, through the sections in
-        series, as each section on the whole block in turn would. The samples pass from
-        section to section in double. A section still gliding steps its coefficients at
-        every sample. Otherwise two channels, where the processor has AVX2 and FMA, go
-        through the sections two to a register, each section two samples behind the one
-        before, so that their recursions overlap; elsewhere the two channels go side by
-        side through one section after another. A section whose state became non-finite starts again from 0,
-        and an output sample that is not finite as a float becomes 0. Without a right
-        channel the right states are left as they were. When given, peaks receives the
-        largest magnitude of the left and the right output (0 without a right channel).
+        series, as each section on the whole block in turn would. An input sample that is
+        not finite is taken as 0. The samples pass from section to section in double. A
+        section still gliding steps its coefficients at every sample. Otherwise two
+        channels, where the processor has AVX2 and FMA, go through the sections two to a
+        register, each section a few samples behind the one before, so that their
+        recursions overlap; elsewhere the two channels go side by side through one section
+        after another. A section whose state became non-finite starts again from 0, and an
+        output sample that is not finite as a float becomes 0. Without a right channel the
+        right states are left as they were. When given, peaks receives the largest
+        magnitude of the left and the right output, and inputPeaks the largest finite
+        magnitude of the left and the right input (0 without a right channel); without a
+        section the input is the output, with its non-finite samples made 0.
     */
     static void processSeries (StereoBiquad* const* sections, int numSections, float* left, float* right, int count,
-                               float* peaks = nullptr) noexcept;
+                               float* peaks = nullptr, float* inputPeaks = nullptr) noexcept;
 
 private:
     // The glide moves current to target; the recursion's own constants of the target

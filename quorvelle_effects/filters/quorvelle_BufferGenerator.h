@@ -48,6 +48,11 @@ public:
     void addListener (Listener*);
     void removeListener (Listener*);
 
+    /** Whether anyone listens, so that a block pushed now would be kept: a pushing thread
+        asks this to skip the preparation of what it would push.
+    */
+    bool hasListeners() const noexcept      { return numListeners.load (std::memory_order_acquire) > 0; }
+
     /** Samples waiting in the FIFO. */
     int getNumReady() const noexcept        { return fifo.getNumReady(); }
 

@@ -21,6 +21,11 @@ namespace
 #endif
 }
 
+float peakToDecibels (float peak) noexcept
+{
+    return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+}
+
 float finitePeakDecibels (const juce::AudioBuffer<float>& buffer, int channel, int n) noexcept
 {
     if (buffer.hasBeenCleared() || channel >= buffer.getNumChannels() || n <= 0)
@@ -62,7 +67,7 @@ float finitePeakDecibels (const juce::AudioBuffer<float>& buffer, int channel, i
             peak = a;
     }
 
-    return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+    return peakToDecibels (peak);
 }
 
 bool flushNonFinite (float* samples, int n) noexcept
@@ -172,7 +177,7 @@ float flushNonFiniteAndGetPeakDecibels (float* samples, int n) noexcept
         peak = juce::jmax (peak, std::abs (samples[i]));
     }
 
-    return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+    return peakToDecibels (peak);
 }
 
 } // namespace quorvelle

@@ -12,6 +12,9 @@ namespace quorvelle
 */
 float finitePeakDecibels (const juce::AudioBuffer<float>& buffer, int channel, int n) noexcept;
 
+/** A peak magnitude in dB, not below -100 (and -100 for 0). */
+float peakToDecibels (float peak) noexcept;
+
 /** Replaces every non-finite sample by 0; true when there was one. */
 bool flushNonFinite (float* samples, int n) noexcept;
 

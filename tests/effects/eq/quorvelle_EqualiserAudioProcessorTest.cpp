@@ -1,6 +1,7 @@
 // The equaliser's signal path: band responses measured at known frequencies against the
 // designs, a fixed signal against the designs' difference equations, the output gain ramp,
-// solo mode's filters, mono buffers, silent shapes, and input that is not a number.
+// solo mode's filters, mono buffers, silent shapes, input that is not a number as the
+// meters and the input's analyser see it, and parameters moved between blocks.
 
 #include "../quorvelle_EffectTestHelpers.h"
 #include "../quorvelle_SignalTestHelpers.h"
@@ -258,6 +259,148 @@ TEST_F (EqualiserTest, TheMetersShowThePeaksOfTheInputAndTheOutput)
 
         // The band raised the output 6 dB, the gain took that back down.
         EXPECT_NEAR (expected[2] / inLeft, std::pow (10.0f, ((c.bandOn ? 6.0f : 0.0f) + c.outputGainDb) / 20.0f), 0.01f);
+    }
+}
+
+TEST_F (EqualiserTest, TheInputMetersAndTheInputAnalyserTakeTheInputWithItsNonFiniteSamplesAtZero)
+{
+    // With the bands on and off, with a listener on the input's analyser and without:
+    // a signal with bad samples comes out, is metered and is analysed as the same signal
+    // with 0 for them.
+    struct Frames  : public BufferGenerator::Listener
+    {
+        void newSpectrum (const float* magnitudes, int numBins, double) override   { frames.emplace_back (magnitudes, magnitudes + numBins); }
+        std::vector<std::vector<float>> frames;
+    };
+
+    struct Case { bool bandOn, listened; };
+    const Case cases[] = { { true, false }, { true, true }, { false, false }, { false, true } };
+    const int n = 4096;
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+
+    for (auto& c : cases)
+    {
+        juce::AudioBuffer<float> input (2, n), clean (2, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = sineSample (ch == 0 ? 1000.0 : 300.0, rate, i, ch == 0 ? 0.5f : 0.25f);
+                const bool isBad = i % 997 == ch * 3;
+                input.setSample (ch, i, isBad ? bad[(size_t) (i / 997) % std::size (bad)] : v);
+                clean.setSample (ch, i, isBad ? 0.0f : v);
+            }
+
+        std::vector<std::vector<float>> spectra[2];
+        juce::AudioBuffer<float> outputs[2];
+        float inputLevels[2][2] {};
+
+        for (int run = 0; run < 2; ++run)
+        {
+            EqualiserAudioProcessor eq;
+
+            if (c.bandOn)
+                setBand (eq, { 1, 1000, 6, 1, peakNotch });
+
+            eq.prepareToPlay (rate, n);
+            Frames frames;
+
+            if (c.listened)
+                eq.preAnalyser.addListener (&frames);
+
+            outputs[run] = run == 0 ? input : clean;
+            juce::MidiBuffer midi;
+            eq.processBlock (outputs[run], midi);
+
+            if (c.listened)
+                eq.preAnalyser.removeListener (&frames);
+
+            spectra[run] = frames.frames;
+
+            for (int ch = 0; ch < 2; ++ch)
+                inputLevels[run][ch] = eq.levelMeasurers[ch].getLevel();
+        }
+
+        const auto what = ::testing::Message() << "band " << c.bandOn << ", listened " << c.listened;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (outputs[0].getSample (ch, i), outputs[1].getSample (ch, i)) << what << ", channel " << ch << ", sample " << i;
+
+            EXPECT_NEAR (inputLevels[0][ch], 20.0f * std::log10 (clean.getMagnitude (ch, 0, n)), 0.01f) << what;
+            EXPECT_NEAR (inputLevels[0][ch], inputLevels[1][ch], 0.01f) << what;
+        }
+
+        EXPECT_EQ (spectra[0].size(), c.listened ? (size_t) (n / BufferGenerator::fftSize) : 0u) << what;
+        EXPECT_TRUE (spectra[0] == spectra[1]) << what;
+    }
+}
+
+TEST_F (EqualiserTest, AParameterMovedBetweenBlocksTakesEffectFromTheNextBlocks)
+{
+    // A narrow peak at 1 kHz, played, then moved in each of the ways a host or the
+    // editor moves it; its response follows the move.
+    struct Move
+    {
+        const char* name;
+        std::function<void (EqualiserAudioProcessor&)> apply;
+        BandSetting after;
+        double rate;
+    };
+
+    auto automate = [] (EqualiserAudioProcessor& eq, int index, float value)
+    {
+        auto* p = eq.getRangedParameter (index);
+        p->setValue (p->convertTo0to1 (value));
+    };
+
+    const BandSetting before { 0, 1000, 6, 8, peakNotch };
+    const Move moves[] = {
+        { "notifying the host", [this] (EqualiserAudioProcessor& eq) { set (eq, 2, -6.0f); }, { 0, 1000, -6, 8, peakNotch }, rate },
+        { "as automation", [automate] (EqualiserAudioProcessor& eq) { automate (eq, 1, 1500.0f); automate (eq, 4, (float) highShelf); },
+          { 0, 1500, 6, 8, highShelf }, rate },
+        { "a band switched off", [automate] (EqualiserAudioProcessor& eq) { automate (eq, 0, 0.0f); }, { 0, 1000, 0, 8, peakNotch }, rate },
+        { "a state restored", [this] (EqualiserAudioProcessor& eq)
+          {
+              EqualiserAudioProcessor other;
+              setBand (other, { 0, 700, 9, 8, peakNotch });
+              juce::MemoryBlock state;
+              other.getStateInformation (state);
+              eq.setStateInformation (state.getData(), (int) state.getSize());
+          },
+          { 0, 700, 9, 8, peakNotch }, rate },
+        { "a new sample rate", [] (EqualiserAudioProcessor& eq) { eq.prepareToPlay (48000.0, 512); }, before, 48000.0 },
+    };
+
+    auto levelDb = [] (EqualiserAudioProcessor& eq, double hz, double sampleRate)
+    {
+        const int n = (int) sampleRate / 2;
+        const auto out = runBlocks (eq, sineBuffer (2, n, hz, sampleRate), 2);
+        return toDb (componentLevel (out.getReadPointer (0), n / 2, n, hz, sampleRate) / 0.5);
+    };
+
+    auto designedDb = [] (const BandSetting& b, double hz, double sampleRate)
+    {
+        BiquadFilter f;
+        f.setCoefficients (BiquadFilter::calculateCoefficients (sampleRate, b.frequency, b.q, b.gainDb, b.shape));
+        return toDb (std::abs (f.getResponse (hz / sampleRate)));
+    };
+
+    for (auto& move : moves)
+    {
+        EqualiserAudioProcessor eq;
+        setBand (eq, before);
+        eq.prepareToPlay (rate, 512);
+        ASSERT_NEAR (levelDb (eq, 1000.0, rate), 6.0, 0.05) << move.name;
+
+        move.apply (eq);
+
+        for (double hz : { 700.0, 1000.0, 1500.0 })
+        {
+            EXPECT_NEAR (levelDb (eq, hz, move.rate), designedDb (move.after, hz, move.rate), 0.05) << move.name << " at " << hz << " Hz";
+        }
     }
 }
 

@@ -1,12 +1,14 @@
 // Stereo biquads in series against the designs' difference equations worked out here in
 // long double: every count of sections, blocks of any length, both kernels, a mono block
-// between stereo ones and a state that overflowed; and against the float filters the
-// equaliser ran before, in a glide and on the bands of the 64-track render.
+// between stereo ones, a state that overflowed and input samples that are not finite; and
+// against the float filters the equaliser ran before, in a glide and on the bands of the
+// 64-track render.
 
 #include <quorvelle_effects/eq/quorvelle_StereoBiquad.h>
 #include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -97,6 +99,33 @@ namespace stereo_biquad_test
     {
         return processorHasWideKernels() ? std::vector<bool> { false, true } : std::vector<bool> { false };
     }
+
+    /** Sections on the designs of bands[bandOf (j)], j = 0 to numSections - 1, run on the
+        baseline kernel while the series lives unless wide.
+    */
+    struct Series
+    {
+        Series (bool wide, int numSections, const std::function<int (int)>& bandOf)
+            : sections ((size_t) numSections)
+        {
+            if (! wide)
+                baseline.emplace();
+
+            for (int j = 0; j < numSections; ++j)
+            {
+                designs.push_back (design (bands[bandOf (j)]));
+                sections[(size_t) j].prepareGlide (480);
+                sections[(size_t) j].setCoefficients (designs.back());
+            }
+
+            pointers = stereo_biquad_test::pointers (sections);
+        }
+
+        std::optional<ScopedBaselineKernels> baseline;
+        std::vector<BiquadFilter::Coefficients> designs;
+        std::vector<StereoBiquad> sections;
+        std::vector<StereoBiquad*> pointers;
+    };
 }
 
 using namespace stereo_biquad_test;
@@ -111,25 +140,11 @@ TEST (StereoBiquadTest, SectionsInSeriesGiveTheDesignsDifferenceEquations)
         for (int numSections = 1; numSections <= StereoBiquad::maxSections; ++numSections)
             for (auto& lengths : blockLengths)
             {
-                std::optional<ScopedBaselineKernels> baseline;
-
-                if (! wide)
-                    baseline.emplace();
-
-                std::vector<BiquadFilter::Coefficients> designs;
-                std::vector<StereoBiquad> sections ((size_t) numSections);
-
-                for (int j = 0; j < numSections; ++j)
-                {
-                    // Five of the seven bands, so that the high-pass and the band-pass are in too.
-                    designs.push_back (design (bands[(j + (numSections == 5 ? 2 : 0)) % 7]));
-                    sections[(size_t) j].prepareGlide (480);
-                    sections[(size_t) j].setCoefficients (designs.back());
-                }
-
+                // Five of the seven bands, so that the high-pass and the band-pass are in too.
+                Series series (wide, numSections, [numSections] (int j) { return (j + (numSections == 5 ? 2 : 0)) % 7; });
                 auto left = noise (6000, 1), right = noise (6000, 2);
-                const auto expectedLeft = reference (designs, left), expectedRight = reference (designs, right);
-                const auto p = pointers (sections);
+                const auto expectedLeft = reference (series.designs, left), expectedRight = reference (series.designs, right);
+                const auto& p = series.pointers;
 
                 for (int start = 0, b = 0; start < (int) left.size(); ++b)
                 {
@@ -375,4 +390,80 @@ TEST (StereoBiquadTest, TheRenderBandsStayWithinATenThousandthOfTheFloatFiltersT
             ASSERT_NEAR (right[i], oldRight[i], 1.0e-4f) << i << ", wide " << wide;
         }
     }
+}
+
+TEST (StereoBiquadTest, InputSamplesThatAreNotFiniteAreTakenAsZeroAndTheInputPeaksFound)
+{
+    // Bad samples where the staggered sections start a block, in its middle and at its
+    // end, for every count of sections (none as well), short and long blocks, stereo and
+    // mono, both kernels: the output is that of the input with 0 for them, and the input
+    // peaks are those of the finite samples of each block.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Bad { int position; float value; };
+    struct Case { int blockLength; std::vector<Bad> bad; };
+    const Case cases[] = {
+        { 5, { { 0, nan }, { 4, -inf } } },
+        { 512, { { 1, inf }, { 2, nan }, { 255, nan }, { 511, -inf } } },
+        { 2049, { { 3, -inf }, { 1000, nan }, { 2048, inf } } },
+    };
+
+    for (const bool wide : kernels())
+        for (int numSections = 0; numSections <= StereoBiquad::maxSections; ++numSections)
+            for (const bool stereo : { true, false })
+                for (auto& c : cases)
+                {
+                    Series series (wide, numSections, [] (int j) { return (j + 2) % 7; });
+                    const int numBlocks = 3, n = numBlocks * c.blockLength;
+                    auto left = noise (n, 21), right = noise (n, 22);
+
+                    // The left channel has the bad samples in every block, the right one
+                    // in the second block, one sample later.
+                    auto cleanLeft = left, cleanRight = right;
+
+                    for (int b = 0; b < numBlocks; ++b)
+                        for (auto& bad : c.bad)
+                        {
+                            const int i = b * c.blockLength + bad.position;
+                            left[(size_t) i] = bad.value;
+                            cleanLeft[(size_t) i] = 0.0f;
+
+                            if (b == 1 && bad.position + 1 < c.blockLength)
+                            {
+                                right[(size_t) i + 1] = bad.value;
+                                cleanRight[(size_t) i + 1] = 0.0f;
+                            }
+                        }
+
+                    const auto expectedLeft = reference (series.designs, cleanLeft), expectedRight = reference (series.designs, cleanRight);
+                    const auto& p = series.pointers;
+
+                    for (int b = 0; b < numBlocks; ++b)
+                    {
+                        const int start = b * c.blockLength;
+                        float inputPeaks[2] = { -1.0f, -1.0f };
+                        StereoBiquad::processSeries (p.data(), numSections, left.data() + start, stereo ? right.data() + start : nullptr,
+                                                     c.blockLength, nullptr, inputPeaks);
+
+                        auto largest = [&] (const std::vector<float>& x)
+                        {
+                            float peak = 0.0f;
+
+                            for (int i = start; i < start + c.blockLength; ++i)
+                                peak = std::max (peak, std::abs (x[(size_t) i]));
+
+                            return peak;
+                        };
+
+                        EXPECT_EQ (inputPeaks[0], largest (cleanLeft)) << numSections << " sections, block " << b << " of " << c.blockLength << ", wide " << wide;
+                        EXPECT_EQ (inputPeaks[1], stereo ? largest (cleanRight) : 0.0f) << numSections << " sections, block " << b << ", stereo " << stereo;
+                    }
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        ASSERT_NEAR (left[(size_t) i], expectedLeft[(size_t) i], 1.0e-6f) << numSections << " sections, sample " << i << ", blocks of " << c.blockLength << ", wide " << wide << ", stereo " << stereo;
+
+                        if (stereo)
+                            ASSERT_NEAR (right[(size_t) i], expectedRight[(size_t) i], 1.0e-6f) << numSections << " sections, sample " << i << ", blocks of " << c.blockLength << ", wide " << wide;
+                    }
+                }
 }
