@@ -155,14 +155,42 @@ namespace
         _mm_storeu_ps (out, y);
     }
 
-    /** Both sides' n samples (a multiple of four); true where an output is not finite. */
+    /** The m samples of x (a multiple of four) in double; one that is not finite goes in as
+        0, so that its zero share of the outputs before it in its step stays 0, and lowers
+        firstBad to its place (counted from start).
+    */
     __attribute__ ((target ("avx2,fma")))
-    bool runFourSampleForms (DelayCutFilters::FourSampleForm* forms[2], double (*states)[4], const double (*outOffsets)[4],
-                             const double (*stateOffsets)[4], float* l, float* r, int n) noexcept
+    inline void toDouble (const float* x, double* d, int m, int start, int& firstBad) noexcept
+    {
+        __m128 bad = _mm_setzero_ps();
+
+        for (int i = 0; i < m; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps (x + i);
+            bad = _mm_or_ps (bad, _mm_sub_ps (v, v));
+            _mm256_store_pd (d + i, _mm256_cvtps_pd (v));
+        }
+
+        if (_mm_movemask_ps (_mm_cmpunord_ps (bad, bad)) != 0)
+            for (int i = m; --i >= 0;)
+                if (! std::isfinite (d[i]))
+                {
+                    d[i] = 0.0;
+                    firstBad = juce::jmin (firstBad, start + i);
+                }
+    }
+
+    /** Both sides' n samples (a multiple of four). Bit 0 (left) and bit 1 (right) of the
+        result tell of an output that is not finite; firstBad takes each side's first input
+        that is not.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    unsigned runFourSampleForms (DelayCutFilters::FourSampleForm* forms[2], double (*states)[4], const double (*outOffsets)[4],
+                                 const double (*stateOffsets)[4], float* l, float* r, int n, int (&firstBad)[2]) noexcept
     {
         FourSampleLanes a = loadLanes (*forms[0], states[0], outOffsets[0], stateOffsets[0]);
         FourSampleLanes b = loadLanes (*forms[1], states[1], outOffsets[1], stateOffsets[1]);
-        __m128 nonFinite = _mm_setzero_ps();
+        __m128 leftNonFinite = _mm_setzero_ps(), rightNonFinite = _mm_setzero_ps();
 
         // The inputs go to double a piece at a time, so that each step reads its four
         // samples straight into the lanes.
@@ -173,23 +201,21 @@ namespace
         {
             const int m = juce::jmin (pieceLength, n - start);
 
-            for (int i = 0; i < m; i += 4)
-            {
-                _mm256_store_pd (xl + i, _mm256_cvtps_pd (_mm_loadu_ps (l + start + i)));
-                _mm256_store_pd (xr + i, _mm256_cvtps_pd (_mm_loadu_ps (r + start + i)));
-            }
+            toDouble (l + start, xl, m, start, firstBad[0]);
+            toDouble (r + start, xr, m, start, firstBad[1]);
 
             // The two sides' steps are independent and overlap.
             for (int i = 0; i < m; i += 4)
             {
-                stepFour (a, xl + i, l + start + i, nonFinite);
-                stepFour (b, xr + i, r + start + i, nonFinite);
+                stepFour (a, xl + i, l + start + i, leftNonFinite);
+                stepFour (b, xr + i, r + start + i, rightNonFinite);
             }
         }
 
         _mm256_storeu_pd (states[0], a.state);
         _mm256_storeu_pd (states[1], b.state);
-        return _mm_movemask_ps (_mm_cmpunord_ps (nonFinite, nonFinite)) != 0;
+        return (_mm_movemask_ps (_mm_cmpunord_ps (leftNonFinite, leftNonFinite)) != 0 ? 1u : 0u)
+                 | (_mm_movemask_ps (_mm_cmpunord_ps (rightNonFinite, rightNonFinite)) != 0 ? 2u : 0u);
     }
    #endif
 }
@@ -198,7 +224,6 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
 {
     float* leftChannel[] = { l };
     float* rightChannel[] = { r };
-    int done = 0, checkedFrom = 0;
 
    #if QUORVELLE_WIDE_CUTS
     const bool steady = left.lowPass.getRemainingSamples() == 0 && left.highPass.getRemainingSamples() == 0
@@ -238,8 +263,9 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
             std::copy (zero, zero + 4, stateOffsets[k]);
         }
 
-        done = n & ~3;
-        const bool nonFinite = runFourSampleForms (forms, states, outOffsets, stateOffsets, l, r, done);
+        const int done = n & ~3;
+        int firstBad[2] = { n, n };
+        const unsigned nonFinite = runFourSampleForms (forms, states, outOffsets, stateOffsets, l, r, done, firstBad);
 
         for (int k = 0; k < 2; ++k)
         {
@@ -259,17 +285,35 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
             right.lowPass.processThen (right.highPass, n - done, rightRest);
         }
 
-        // The four-sample steps told whether anything needs flushing; the rest is looked at.
-        if (! nonFinite)
-            checkedFrom = done;
+        // As the sections one sample after another would: from the first input or output
+        // that is not finite on, every output would be, and the side's block ends in
+        // silence from there. The four-sample steps told where to look.
+        float* samples[] = { l, r };
+
+        for (int k = 0; k < 2; ++k)
+        {
+            int first = firstBad[k];
+
+            for (int i = (nonFinite & (1u << k)) != 0 ? 0 : done; i < first; ++i)
+                if (! std::isfinite (samples[k][i]))
+                    first = i;
+
+            if (first < n)
+            {
+                std::fill (samples[k] + first, samples[k] + n, 0.0f);
+                sides[k]->lowPass.clearState();
+                sides[k]->highPass.clearState();
+            }
+        }
+
+        return;
     }
    #endif
 
-    if (done == 0)
-        left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
+    left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
 
     for (auto* side : { &left, &right })
-        if (flushNonFinite ((side == &left ? l : r) + checkedFrom, n - checkedFrom))
+        if (flushNonFinite (side == &left ? l : r, n))
         {
             side->lowPass.clearState();
             side->highPass.clearState();

@@ -933,6 +933,97 @@ TEST_F (DelayEffectsTest, TheStereoDelayRendersAsAPlainDelayLineAndTheCutsDiffer
     }
 }
 
+TEST_F (DelayEffectsTest, BothSidesCutsTogetherFilterAsEachSideAloneThroughGlidesShortBlocksAndEchoesThatAreNotFinite)
+{
+    using namespace stereo_delay_reference;
+
+    // Each side's cuts taken together with the other side's (where no cut glides, the wide
+    // kernels hold their memory in a recursion of their own and hand it back when a corner
+    // moves) and the same cuts each on their own, in blocks of every length around the
+    // steps of four: the outputs agree but for the rounding between the sections. Corners
+    // move on one side or both, glide and settle again; an infinite or not-a-number echo
+    // drops the rest of its side's block on both and leaves the other side as it was.
+    struct Move { int at; float lowCut[2], highCut[2]; };
+    struct Case { double rate; float lowCut[2], highCut[2]; Move moves[2]; int infiniteAt, notANumberAt; };
+    const Case cases[] =
+    {
+        { 44100.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, { { 5003, { 20.0f, 300.0f }, { 20000.0f, 20000.0f } },
+                                                               { 9001, { 150.0f, 300.0f }, { 6000.0f, 9000.0f } } }, 14011, 17777 },
+        { 48000.0, { 200.0f, 40.0f }, { 3000.0f, 19000.0f }, { { 2048, { 40.0f, 40.0f }, { 19000.0f, 800.0f } },
+                                                               { 2600, { 1000.0f, 40.0f }, { 1200.0f, 800.0f } } }, 12000, 12001 },
+        { 96000.0, { 5000.0f, 20.0f }, { 15000.0f, 20000.0f }, { { 777, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },
+                                                                 { 16000, { 20.0f, 20.0f }, { 500.0f, 20000.0f } } }, 3000, 19000 },
+    };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& k = cases[c];
+        DelayCutFilters together[2], alone[2];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            together[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+            alone[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+        }
+
+        const int n = 20000;
+        auto a = noiseAndSine (n, (int) c + 7);
+        a.setSample (0, k.infiniteAt, std::numeric_limits<float>::infinity());
+        a.setSample (1, k.notANumberAt, std::numeric_limits<float>::quiet_NaN());
+        auto b = a;
+        int droppedFrom[2] = { n, n };
+
+        for (int start = 0, block = 0, move = 0; start < n; ++block)
+        {
+            const int length = juce::jmin (blockLengths[block % std::size (blockLengths)], n - start);
+
+            if (move < 2 && start >= k.moves[move].at)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    together[side].set (k.rate, k.moves[move].lowCut[side], k.moves[move].highCut[side]);
+                    alone[side].set (k.rate, k.moves[move].lowCut[side], k.moves[move].highCut[side]);
+                }
+
+                ++move;
+            }
+
+            for (int side = 0; side < 2; ++side)
+                if (const int bad = side == 0 ? k.infiniteAt : k.notANumberAt; start <= bad && bad < start + length)
+                    droppedFrom[side] = bad;
+
+            DelayCutFilters::process (together[0], a.getWritePointer (0, start), together[1], a.getWritePointer (1, start), length);
+
+            for (int side = 0; side < 2; ++side)
+                alone[side].process (b.getWritePointer (side, start), length);
+
+            for (int side = 0; side < 2; ++side)
+                for (int i = start; i < start + length; ++i)
+                {
+                    const bool dropped = droppedFrom[side] <= i && i < start + length && droppedFrom[side] >= start;
+                    ASSERT_TRUE (std::isfinite (a.getSample (side, i))) << "case " << c << ", side " << side << ", sample " << i;
+
+                    if (dropped)
+                    {
+                        ASSERT_EQ (a.getSample (side, i), 0.0f) << "case " << c << ", side " << side << ", sample " << i;
+                        ASSERT_EQ (b.getSample (side, i), 0.0f) << "case " << c << ", side " << side << ", sample " << i;
+                    }
+                    else
+                    {
+                        ASSERT_NEAR (a.getSample (side, i), b.getSample (side, i), 1.0e-5)
+                            << "case " << c << ", side " << side << ", sample " << i;
+                    }
+                }
+
+            start += length;
+        }
+
+        // The sides start again from rest after the blocks they dropped, and sound.
+        for (int side = 0; side < 2; ++side)
+            EXPECT_GT (a.getMagnitude (side, juce::jmin (droppedFrom[side] + 1000, n - 600), 500), 0.01f) << "case " << c << ", side " << side;
+    }
+}
+
 TEST_F (DelayEffectsTest, GlidingTimesAndCutsMoveTheEchoesWithoutASingleStepLargerThanTheSignalsOwn)
 {
     // A sine through the left line alone, the echo only. Its largest step from one sample
