@@ -60,13 +60,16 @@ private:
     {
         double phase = 0.0;
 
+        /** The next n values into out; with no out, the phase alone runs on as far. */
         void process (float* out, int n, float hz, double sampleRate) noexcept
         {
             const double step = (double) hz / sampleRate;
 
             for (int i = 0; i < n; ++i)
             {
-                out[i] = (float) std::sin (juce::MathConstants<double>::twoPi * phase);
+                if (out != nullptr)
+                    out[i] = (float) std::sin (juce::MathConstants<double>::twoPi * phase);
+
                 phase += step;
                 phase -= std::floor (phase);
             }
@@ -75,6 +78,11 @@ private:
 
     float value (int i) const noexcept      { return parameterValues[i]->load (std::memory_order_relaxed); }
     static float gaussian (juce::Random&) noexcept;
+
+    /** Draws u and v from -1 to 1 until they fall inside the unit circle but not at its
+        centre, as gaussian does: s = u^2 + v^2.
+    */
+    static void drawInsideCircle (juce::Random&, float& u, float& s) noexcept;
 
     std::atomic<float>* parameterValues[numParameters] {};
     float sampleRate = 44100.0f;

@@ -326,6 +326,102 @@ TEST_F (DelayEffectsTest, WowMovesTheReadPositionAndHissHasItsLevel)
     }
 }
 
+TEST_F (DelayEffectsTest, TheTapeDelaysHeldBlocksMatchSampleBySampleOnesAndSilentHissKeepsItsNumbers)
+{
+    // Without wow or flutter depth nothing moves the reads: a block whose settings hold
+    // runs the lines a stretch at a time. A wow rate that glides changes no sample then,
+    // but takes its blocks one sample at a time: the two must agree, over more than the
+    // line's length, in blocks of an odd length.
+    struct Case { float ms, trim, feedback; };
+    const Case cases[] = { { 60.0f, 1.0f, 60.0f }, { 5000.0f, 1.5f, 90.0f }, { 333.3f, 0.6667f, 40.0f } };
+    constexpr int blockLength = 509, numBlocks = 700;
+
+    for (const auto& c : cases)
+    {
+        TapeDelayAudioProcessor held, gliding;
+
+        for (auto* fx : { &held, &gliding })
+        {
+            set (*fx, "delaySync", 0.0f);
+            set (*fx, "delayMS", c.ms);
+            set (*fx, "delayTrim", c.trim);
+            set (*fx, "feedback", c.feedback);
+            fx->prepareToPlay (44100.0, blockLength);
+        }
+
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        juce::AudioBuffer<float> a (2, blockLength), b (2, blockLength);
+        float echoes = 0.0f;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            if (block % 2 == 1)
+                set (gliding, "wowFreq", block % 4 == 1 ? 0.5f : 0.7f);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockLength; ++i)
+                    a.setSample (ch, i, block % 50 < 10 ? random.nextFloat() - 0.5f : 0.0f);
+
+            b.makeCopyOf (a);
+            held.processBlock (a, midi);
+            gliding.processBlock (b, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockLength; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << c.ms << " ms, block " << block
+                                                                          << ", channel " << ch << ", sample " << i;
+
+            if (block % 50 >= 10)
+                echoes = std::max (echoes, a.getMagnitude (0, blockLength));
+        }
+
+        EXPECT_GT (echoes, 1.0e-3f) << c.ms << " ms";
+    }
+
+    // Hiss that is silent for a while and then heard is the hiss of a generator that drew
+    // its numbers all along: here against a level too low to hear, which draws them too.
+    {
+        TapeDelayAudioProcessor silent, faint;
+
+        for (auto* fx : { &silent, &faint })
+        {
+            fx->setNoiseSeed (21);
+            set (*fx, "dry", 0.0f);
+            set (*fx, "wet", 100.0f);
+            fx->prepareToPlay (44100.0, 512);
+        }
+
+        set (faint, "noise", 0.01f);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        double difference = 0.0, heard = 0.0;
+
+        for (int block = 0; block < 30; ++block)
+        {
+            if (block == 10)
+                for (auto* fx : { &silent, &faint })
+                    set (*fx, "noise", 100.0f);
+
+            a.clear();
+            b.clear();
+            silent.processBlock (a, midi);
+            faint.processBlock (b, midi);
+
+            if (block >= 12)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                    {
+                        difference = std::max (difference, (double) std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+                        heard = std::max (heard, (double) std::abs (a.getSample (ch, i)));
+                    }
+        }
+
+        EXPECT_GT (heard, 0.01);
+        EXPECT_LT (difference, 1.0e-5);
+    }
+}
+
 TEST_F (DelayEffectsTest, GlidesTextsAndProgramValues)
 {
     CosineRampedValue cosine;
