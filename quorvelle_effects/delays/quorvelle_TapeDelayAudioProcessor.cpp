@@ -117,7 +117,7 @@ void TapeDelayAudioProcessor::prepareEffect (double r, int blockSize)
     wow.phase = flutter.phase = 0.0;
 }
 
-void TapeDelayAudioProcessor::drawInsideCircle (juce::Random& random, float& u, float& s) noexcept
+void TapeDelayAudioProcessor::drawInsideCircle (Draws& random, float& u, float& s) noexcept
 {
     do
     {
@@ -128,7 +128,7 @@ void TapeDelayAudioProcessor::drawInsideCircle (juce::Random& random, float& u, 
     while (s <= 0.0f || s >= 1.0f);
 }
 
-float TapeDelayAudioProcessor::gaussian (juce::Random& random) noexcept
+float TapeDelayAudioProcessor::gaussian (Draws& random) noexcept
 {
     float u, s;
     drawInsideCircle (random, u, s);
@@ -212,7 +212,7 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
 
     for (int side = 0; side < 2; ++side)
     {
-        auto& random = side == 0 ? leftNoise : rightNoise;
+        Draws random (side == 0 ? leftNoise : rightNoise);
         auto& level = side == 0 ? leftHiss : rightHiss;
 
         // Silent hiss still draws its numbers, so that the hiss after it is the same.

@@ -420,6 +420,55 @@ TEST_F (DelayEffectsTest, TheTapeDelaysHeldBlocksMatchSampleBySampleOnesAndSilen
         EXPECT_GT (heard, 0.01);
         EXPECT_LT (difference, 1.0e-5);
     }
+
+    // The hiss is that of juce::Random from its seed, each number from the polar method,
+    // at the level of full noise, through the side's cuts.
+    {
+        TapeDelayAudioProcessor fx;
+        fx.setNoiseSeed (21);
+        set (fx, "noise", 100.0f);
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        fx.prepareToPlay (44100.0, 512);
+
+        juce::Random numbers[] = { juce::Random (21), juce::Random (22) };
+        DelayCutFilters cuts[2];
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> out (2, 512);
+        std::vector<float> expected (512);
+
+        for (auto& c : cuts)
+            c.set (44100.0, 20.0, 20000.0);
+
+        for (int block = 0; block < 6; ++block)
+        {
+            out.clear();
+            fx.processBlock (out, midi);
+
+            for (int side = 0; side < 2; ++side)
+            {
+                for (auto& e : expected)
+                {
+                    float u, v, s;
+
+                    do
+                    {
+                        u = 2.0f * numbers[side].nextFloat() - 1.0f;
+                        v = 2.0f * numbers[side].nextFloat() - 1.0f;
+                        s = u * u + v * v;
+                    }
+                    while (s <= 0.0f || s >= 1.0f);
+
+                    e = u * std::sqrt (-2.0f * std::log (s) / s) * 0.01f;
+                }
+
+                cuts[side].process (expected.data(), 512);
+
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (out.getSample (side, i), expected[(size_t) i]) << "block " << block << ", side " << side << ", sample " << i;
+            }
+        }
+    }
 }
 
 TEST_F (DelayEffectsTest, GlidesTextsAndProgramValues)
