@@ -540,6 +540,31 @@ DelayEditorFeeds::DelayEditorFeeds()
     lastPositionInfo.timeSigDenominator = 4;
 }
 
+bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&meters)[4]) noexcept
+{
+    const bool metering = isFeedingAnEditor();
+
+    if (metering)
+        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
+            meters[ch].addLevel (finitePeakDecibels (c.buffer, ch, c.numSamples));
+
+    for (int ch = 0; ch < 2; ++ch)
+        flushNonFinite (c.buffer.getWritePointer (ch), c.numSamples);
+
+    return metering;
+}
+
+void DelayEditorFeeds::endBlock (EffectProcessContext& c, bool metering, LevelMeasurer (&meters)[4],
+                                 const juce::AudioPlayHead::CurrentPositionInfo& position) noexcept
+{
+    if (metering)
+        for (int ch = 0; ch < 2; ++ch)
+            meters[2 + ch].addLevel (finitePeakDecibels (c.buffer, ch, c.numSamples));
+
+    storePosition (position);
+    serveLiveAudio (c.buffer);
+}
+
 void DelayEditorFeeds::serveLiveAudio (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const juce::SpinLock::ScopedLockType sl (liveAudioLock);

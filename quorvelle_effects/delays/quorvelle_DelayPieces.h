@@ -4,6 +4,7 @@
 
 #include "../framework/quorvelle_QuorvelleAudioProcessor.h"
 #include "../framework/quorvelle_BlockLevels.h"
+#include "../framework/quorvelle_LevelMeasurer.h"
 #include "../framework/quorvelle_LinearRampedValue.h"
 #include "../dsp/quorvelle_FilterDesign.h"
 #include <vector>
@@ -314,6 +315,20 @@ class DelayEditorFeeds
 {
 public:
     DelayEditorFeeds();
+
+    /** Audio thread, where a delay's block starts: feeds the first two of the meters from
+        the input while an editor shows them (true then, for endBlock), and sets any sample
+        of the two input channels that is not finite to 0, so that it stays out of the
+        lines and the output.
+    */
+    bool startBlock (EffectProcessContext&, LevelMeasurer (&meters)[4]) noexcept;
+
+    /** Audio thread, once the block holds its output: the last two meters from it where
+        startBlock fed the first two, the position the block used, and the block to the
+        editor.
+    */
+    void endBlock (EffectProcessContext&, bool metering, LevelMeasurer (&meters)[4],
+                   const juce::AudioPlayHead::CurrentPositionInfo&) noexcept;
 
     /** Audio thread, once a block holds its final samples: passes it to the callback
         under the lock. Allocates nothing.

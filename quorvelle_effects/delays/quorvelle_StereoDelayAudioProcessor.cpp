@@ -166,21 +166,12 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (c.numBufferChannels < 2 || n <= 0)
         return;
 
-    const bool metering = isFeedingAnEditor();
-
-    if (metering)
-        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
-            levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
-
+    const bool metering = startBlock (c, levelMeasurers);
     const auto position = readPosition (getPlayHead());
     refreshParameters (position.timeSigNumerator, position.bpm);
 
     auto* inL = buffer.getWritePointer (0);
     auto* inR = buffer.getWritePointer (1);
-
-    // Anything that is not a number stays out of the lines and the output.
-    flushNonFinite (inL, n);
-    flushNonFinite (inR, n);
 
     if (scratch.getNumSamples() < n)
         scratch.setSize (4, n, false, false, true);
@@ -290,12 +281,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     DelayCutFilters::process (leftCuts, wetL, rightCuts, wetR, n);
     mixDryAndWet (inL, inR, wetL, wetR, n, dry, wet);
 
-    if (metering)
-        for (int ch = 0; ch < 2; ++ch)
-            levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
-
-    storePosition (position);
-    serveLiveAudio (buffer);
+    endBlock (c, metering, levelMeasurers, position);
 }
 
 juce::AudioProcessorEditor* StereoDelayAudioProcessor::createEditor()

@@ -144,20 +144,12 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (c.numBufferChannels < 2 || n <= 0)
         return;
 
-    // The meters are fed only while an editor shows them.
-    const bool metering = isFeedingAnEditor();
-
-    if (metering)
-        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
-            levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
-
+    const bool metering = startBlock (c, levelMeasurers);
     const auto position = readPosition (getPlayHead());
     refreshParameters (position.timeSigNumerator, position.bpm);
 
     auto* inL = buffer.getWritePointer (0);
     auto* inR = buffer.getWritePointer (1);
-    flushNonFinite (inL, n);
-    flushNonFinite (inR, n);
 
     if (scratch.getNumSamples() < n)
         scratch.setSize (5, n, false, false, true);
@@ -241,12 +233,7 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     rightCuts.process (echoR, n);
     mixDryAndWet (inL, inR, echoL, echoR, n, dry, wet);
 
-    if (metering)
-        for (int ch = 0; ch < 2; ++ch)
-            levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
-
-    storePosition (position);
-    serveLiveAudio (buffer);
+    endBlock (c, metering, levelMeasurers, position);
 }
 
 juce::AudioProcessorEditor* TapeDelayAudioProcessor::createEditor()
