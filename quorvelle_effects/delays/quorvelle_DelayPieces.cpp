@@ -10,6 +10,7 @@
 #if defined (__x86_64__) || defined (__i386__)
  #include <immintrin.h>
  #define QUORVELLE_WIDE_CUTS 1
+ #define QUORVELLE_WIDE_LINES 1
 #endif
 
 namespace quorvelle
@@ -155,14 +156,42 @@ namespace
         _mm_storeu_ps (out, y);
     }
 
-    /** Both sides' n samples (a multiple of four); true where an output is not finite. */
+    /** The m samples of x (a multiple of four) in double; one that is not finite goes in as
+        0, so that its zero share of the outputs before it in its step stays 0, and lowers
+        firstBad to its place (counted from start).
+    */
     __attribute__ ((target ("avx2,fma")))
-    bool runFourSampleForms (DelayCutFilters::FourSampleForm* forms[2], double (*states)[4], const double (*outOffsets)[4],
-                             const double (*stateOffsets)[4], float* l, float* r, int n) noexcept
+    inline void toDouble (const float* x, double* d, int m, int start, int& firstBad) noexcept
+    {
+        __m128 bad = _mm_setzero_ps();
+
+        for (int i = 0; i < m; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps (x + i);
+            bad = _mm_or_ps (bad, _mm_sub_ps (v, v));
+            _mm256_store_pd (d + i, _mm256_cvtps_pd (v));
+        }
+
+        if (_mm_movemask_ps (_mm_cmpunord_ps (bad, bad)) != 0)
+            for (int i = m; --i >= 0;)
+                if (! std::isfinite (d[i]))
+                {
+                    d[i] = 0.0;
+                    firstBad = juce::jmin (firstBad, start + i);
+                }
+    }
+
+    /** Both sides' n samples (a multiple of four). Bit 0 (left) and bit 1 (right) of the
+        result tell of an output that is not finite; firstBad takes each side's first input
+        that is not.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    unsigned runFourSampleForms (DelayCutFilters::FourSampleForm* forms[2], double (*states)[4], const double (*outOffsets)[4],
+                                 const double (*stateOffsets)[4], float* l, float* r, int n, int (&firstBad)[2]) noexcept
     {
         FourSampleLanes a = loadLanes (*forms[0], states[0], outOffsets[0], stateOffsets[0]);
         FourSampleLanes b = loadLanes (*forms[1], states[1], outOffsets[1], stateOffsets[1]);
-        __m128 nonFinite = _mm_setzero_ps();
+        __m128 leftNonFinite = _mm_setzero_ps(), rightNonFinite = _mm_setzero_ps();
 
         // The inputs go to double a piece at a time, so that each step reads its four
         // samples straight into the lanes.
@@ -173,23 +202,21 @@ namespace
         {
             const int m = juce::jmin (pieceLength, n - start);
 
-            for (int i = 0; i < m; i += 4)
-            {
-                _mm256_store_pd (xl + i, _mm256_cvtps_pd (_mm_loadu_ps (l + start + i)));
-                _mm256_store_pd (xr + i, _mm256_cvtps_pd (_mm_loadu_ps (r + start + i)));
-            }
+            toDouble (l + start, xl, m, start, firstBad[0]);
+            toDouble (r + start, xr, m, start, firstBad[1]);
 
             // The two sides' steps are independent and overlap.
             for (int i = 0; i < m; i += 4)
             {
-                stepFour (a, xl + i, l + start + i, nonFinite);
-                stepFour (b, xr + i, r + start + i, nonFinite);
+                stepFour (a, xl + i, l + start + i, leftNonFinite);
+                stepFour (b, xr + i, r + start + i, rightNonFinite);
             }
         }
 
         _mm256_storeu_pd (states[0], a.state);
         _mm256_storeu_pd (states[1], b.state);
-        return _mm_movemask_ps (_mm_cmpunord_ps (nonFinite, nonFinite)) != 0;
+        return (_mm_movemask_ps (_mm_cmpunord_ps (leftNonFinite, leftNonFinite)) != 0 ? 1u : 0u)
+                 | (_mm_movemask_ps (_mm_cmpunord_ps (rightNonFinite, rightNonFinite)) != 0 ? 2u : 0u);
     }
    #endif
 }
@@ -198,7 +225,6 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
 {
     float* leftChannel[] = { l };
     float* rightChannel[] = { r };
-    int done = 0, checkedFrom = 0;
 
    #if QUORVELLE_WIDE_CUTS
     const bool steady = left.lowPass.getRemainingSamples() == 0 && left.highPass.getRemainingSamples() == 0
@@ -238,8 +264,9 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
             std::copy (zero, zero + 4, stateOffsets[k]);
         }
 
-        done = n & ~3;
-        const bool nonFinite = runFourSampleForms (forms, states, outOffsets, stateOffsets, l, r, done);
+        const int done = n & ~3;
+        int firstBad[2] = { n, n };
+        const unsigned nonFinite = runFourSampleForms (forms, states, outOffsets, stateOffsets, l, r, done, firstBad);
 
         for (int k = 0; k < 2; ++k)
         {
@@ -259,21 +286,198 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
             right.lowPass.processThen (right.highPass, n - done, rightRest);
         }
 
-        // The four-sample steps told whether anything needs flushing; the rest is looked at.
-        if (! nonFinite)
-            checkedFrom = done;
+        // As the sections one sample after another would: from the first input or output
+        // that is not finite on, every output would be, and the side's block ends in
+        // silence from there. The four-sample steps told where to look.
+        float* samples[] = { l, r };
+
+        for (int k = 0; k < 2; ++k)
+        {
+            int first = firstBad[k];
+
+            for (int i = (nonFinite & (1u << k)) != 0 ? 0 : done; i < first; ++i)
+                if (! std::isfinite (samples[k][i]))
+                    first = i;
+
+            if (first < n)
+            {
+                std::fill (samples[k] + first, samples[k] + n, 0.0f);
+                sides[k]->lowPass.clearState();
+                sides[k]->highPass.clearState();
+            }
+        }
+
+        return;
     }
    #endif
 
-    if (done == 0)
-        left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
+    left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
 
     for (auto* side : { &left, &right })
-        if (flushNonFinite ((side == &left ? l : r) + checkedFrom, n - checkedFrom))
+        if (flushNonFinite (side == &left ? l : r, n))
         {
             side->lowPass.clearState();
             side->highPass.clearState();
         }
+}
+
+namespace
+{
+   #if defined (__SSE2__)
+    using Tap = InterpolatingDelayLine::Tap;
+
+    /** How many of the next samples (at most n, a multiple of four) the line can read and
+        write four at a time: the tap reaches back at least five samples (past the four
+        written) and not round to them, and neither the samples written nor those read
+        cross the end of the line.
+    */
+    int fourSampleRun (const InterpolatingDelayLine& line, Tap tap, int n) noexcept
+    {
+        if (tap.k < 5 || tap.k > line.length - 5)
+            return 0;
+
+        int r = line.writePosition - tap.k;
+
+        if (r < 0)
+            r += line.length;
+
+        if (r < 1)
+            return 0;
+
+        return juce::jmin (n, line.length - line.writePosition, line.length - r) & ~3;
+    }
+
+    /** InterpolatingDelayLine::read of the four samples from p (the oldest read is p - 1). */
+    __m128 readFour (const float* p, Tap tap) noexcept
+    {
+        return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - tap.f), _mm_loadu_ps (p)),
+                           _mm_mul_ps (_mm_set1_ps (tap.f), _mm_loadu_ps (p - 1)));
+    }
+
+    /** InterpolatingDelayLine::write of four samples to p, non-finite ones as 0. */
+    void writeFour (float* p, __m128 x) noexcept
+    {
+        const __m128 magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        const __m128 finite = _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max()));
+        _mm_storeu_ps (p, _mm_and_ps (x, finite));
+    }
+
+    /** The start of the samples a tap reads next (the newer of each pair). */
+    const float* readPointer (const InterpolatingDelayLine& line, Tap tap) noexcept
+    {
+        const int r = line.writePosition - tap.k;
+        return line.samples.data() + (r < 0 ? r + line.length : r);
+    }
+
+   #if QUORVELLE_WIDE_LINES
+    /** The levels of a block whose settings hold: feedback and cross-feed of each line, the
+        four pan gains and the taps' fractions.
+    */
+    struct HeldLevels
+    {
+        HeldLineLevels gains;
+        float fL, fR;
+    };
+
+    /** The four-sample steps eight samples at a time, as many as m allows (returned), with
+        the same operations in the same order (AVX without FMA: each product is rounded
+        before its sum). Both taps reach back at least nine samples and not round to them.
+    */
+    __attribute__ ((target ("avx2")))
+    int runEight (const float* readL, const float* readR, float* writeL, float* writeR, const float* feedL,
+                  const float* feedR, float* wetL, float* wetR, int m, const HeldLevels& h) noexcept
+    {
+        const auto& g = h.gains;
+        const __m256 fbLeft = _mm256_set1_ps (g.fbL), xfLeft = _mm256_set1_ps (g.xfL), fbRight = _mm256_set1_ps (g.fbR),
+                     xfRight = _mm256_set1_ps (g.xfR), ll = _mm256_set1_ps (g.ll), lr = _mm256_set1_ps (g.lr),
+                     rl = _mm256_set1_ps (g.rl), rr = _mm256_set1_ps (g.rr);
+        const __m256 newerL = _mm256_set1_ps (1.0f - h.fL), olderL = _mm256_set1_ps (h.fL),
+                     newerR = _mm256_set1_ps (1.0f - h.fR), olderR = _mm256_set1_ps (h.fR);
+        const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+        int j = 0;
+
+        for (; j + 8 <= m; j += 8)
+        {
+            const __m256 dL = _mm256_add_ps (_mm256_mul_ps (newerL, _mm256_loadu_ps (readL + j)), _mm256_mul_ps (olderL, _mm256_loadu_ps (readL + j - 1)));
+            const __m256 dR = _mm256_add_ps (_mm256_mul_ps (newerR, _mm256_loadu_ps (readR + j)), _mm256_mul_ps (olderR, _mm256_loadu_ps (readR + j - 1)));
+            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), _mm256_loadu_ps (feedL + j)), _mm256_mul_ps (xfLeft, dR));
+            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), _mm256_loadu_ps (feedR + j));
+
+            _mm256_storeu_ps (writeL + j, _mm256_and_ps (toL, _mm256_cmp_ps (_mm256_and_ps (toL, magnitudeBits), largest, _CMP_LE_OQ)));
+            _mm256_storeu_ps (writeR + j, _mm256_and_ps (toR, _mm256_cmp_ps (_mm256_and_ps (toR, magnitudeBits), largest, _CMP_LE_OQ)));
+            _mm256_storeu_ps (wetL + j, _mm256_add_ps (_mm256_mul_ps (ll, dL), _mm256_mul_ps (lr, dR)));
+            _mm256_storeu_ps (wetR + j, _mm256_add_ps (_mm256_mul_ps (rl, dL), _mm256_mul_ps (rr, dR)));
+        }
+
+        return j;
+    }
+   #endif
+
+    /** Moves the line's write position on by m samples that were written in place. */
+    void advance (InterpolatingDelayLine& line, int m) noexcept
+    {
+        if ((line.writePosition += m) >= line.length)
+            line.writePosition -= line.length;
+    }
+   #endif
+}
+
+void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
+                   InterpolatingDelayLine::Tap tapR, const HeldLineLevels& h, const float* feedL, const float* feedR,
+                   float* wetL, float* wetR, int n) noexcept
+{
+    for (int i = 0; i < n;)
+    {
+       #if defined (__SSE2__)
+        // Four samples at once for as long as both taps reach back past the four samples
+        // written and neither line wraps among them: the same operations in the same order.
+        if (const int run = juce::jmin (fourSampleRun (left, tapL, n - i), fourSampleRun (right, tapR, n - i)); run > 0)
+        {
+            const float* readL = readPointer (left, tapL);
+            const float* readR = readPointer (right, tapR);
+            float* writeL = left.samples.data() + left.writePosition;
+            float* writeR = right.samples.data() + right.writePosition;
+            const __m128 fbLeft = _mm_set1_ps (h.fbL), xfLeft = _mm_set1_ps (h.xfL), fbRight = _mm_set1_ps (h.fbR), xfRight = _mm_set1_ps (h.xfR);
+            const __m128 ll = _mm_set1_ps (h.ll), lr = _mm_set1_ps (h.lr), rl = _mm_set1_ps (h.rl), rr = _mm_set1_ps (h.rr);
+
+            int j = 0;
+
+           #if QUORVELLE_WIDE_LINES
+            if (juce::jmin (tapL.k, tapR.k) >= 9 && tapL.k <= left.length - 9 && tapR.k <= right.length - 9
+                  && useWideKernels())
+                j = runEight (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run,
+                              { h, tapL.f, tapR.f });
+           #endif
+
+            for (; j < run; j += 4)
+            {
+                const __m128 dL = readFour (readL + j, tapL), dR = readFour (readR + j, tapR);
+                const __m128 inL = _mm_loadu_ps (feedL + i + j), inR = _mm_loadu_ps (feedR + i + j);
+
+                writeFour (writeL + j, _mm_add_ps (_mm_add_ps (_mm_mul_ps (fbLeft, dL), inL), _mm_mul_ps (xfLeft, dR)));
+                writeFour (writeR + j, _mm_add_ps (_mm_add_ps (_mm_mul_ps (fbRight, dR), _mm_mul_ps (xfRight, dL)), inR));
+
+                _mm_storeu_ps (wetL + i + j, _mm_add_ps (_mm_mul_ps (ll, dL), _mm_mul_ps (lr, dR)));
+                _mm_storeu_ps (wetR + i + j, _mm_add_ps (_mm_mul_ps (rl, dL), _mm_mul_ps (rr, dR)));
+            }
+
+            advance (left, run);
+            advance (right, run);
+            i += run;
+            continue;
+        }
+       #endif
+
+        const float dL = left.read (tapL), dR = right.read (tapR);
+
+        left.write (h.fbL * dL + feedL[i] + h.xfL * dR);
+        right.write (h.fbR * dR + h.xfR * dL + feedR[i]);
+
+        wetL[i] = h.ll * dL + h.lr * dR;
+        wetR[i] = h.rl * dL + h.rr * dR;
+        ++i;
+    }
 }
 
 void readTempo (juce::AudioPlayHead* head, int& numerator, double& bpm)
@@ -334,6 +538,31 @@ DelayEditorFeeds::DelayEditorFeeds()
     lastPositionInfo.bpm = 120.0;
     lastPositionInfo.timeSigNumerator = 4;
     lastPositionInfo.timeSigDenominator = 4;
+}
+
+bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&meters)[4]) noexcept
+{
+    const bool metering = isFeedingAnEditor();
+
+    if (metering)
+        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
+            meters[ch].addLevel (finitePeakDecibels (c.buffer, ch, c.numSamples));
+
+    for (int ch = 0; ch < 2; ++ch)
+        flushNonFinite (c.buffer.getWritePointer (ch), c.numSamples);
+
+    return metering;
+}
+
+void DelayEditorFeeds::endBlock (EffectProcessContext& c, bool metering, LevelMeasurer (&meters)[4],
+                                 const juce::AudioPlayHead::CurrentPositionInfo& position) noexcept
+{
+    if (metering)
+        for (int ch = 0; ch < 2; ++ch)
+            meters[2 + ch].addLevel (finitePeakDecibels (c.buffer, ch, c.numSamples));
+
+    storePosition (position);
+    serveLiveAudio (c.buffer);
 }
 
 void DelayEditorFeeds::serveLiveAudio (const juce::AudioBuffer<float>& buffer) noexcept

@@ -4,6 +4,7 @@
 
 #include "../framework/quorvelle_QuorvelleAudioProcessor.h"
 #include "../framework/quorvelle_BlockLevels.h"
+#include "../framework/quorvelle_LevelMeasurer.h"
 #include "../framework/quorvelle_LinearRampedValue.h"
 #include "../dsp/quorvelle_FilterDesign.h"
 #include <vector>
@@ -225,6 +226,24 @@ struct InterpolatingDelayLine
     std::vector<float> samples = std::vector<float> (45, 0.0f);
 };
 
+/** The gains of two lines whose settings hold over a block: each line's feedback (from its
+    own echo) and cross-feed (from the other's), and the four pan gains: left output from the
+    left line's echo, left from the right's, right from the left's and right from the right's.
+*/
+struct HeldLineLevels
+{
+    float fbL, xfL, fbR, xfR, ll, lr, rl, rr;
+};
+
+/** n samples of two lines whose taps and gains hold: each line reads its tap and takes in
+    its input, its own echo times its feedback and the other's times its cross-feed; the
+    echoes go out through the pans' gains. The same operations in the same order whether
+    the samples go one, four or eight at a time. A wet channel may be its own feed.
+*/
+void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
+                   InterpolatingDelayLine::Tap tapR, const HeldLineLevels&, const float* feedL, const float* feedR,
+                   float* wetL, float* wetR, int n) noexcept;
+
 //==============================================================================
 /** The low cut and high cut of one side of a delay's echoes: second-order Butterworth
     sections that glide to new corners over 1024 samples and redesign only on a change.
@@ -296,6 +315,20 @@ class DelayEditorFeeds
 {
 public:
     DelayEditorFeeds();
+
+    /** Audio thread, where a delay's block starts: feeds the first two of the meters from
+        the input while an editor shows them (true then, for endBlock), and sets any sample
+        of the two input channels that is not finite to 0, so that it stays out of the
+        lines and the output.
+    */
+    bool startBlock (EffectProcessContext&, LevelMeasurer (&meters)[4]) noexcept;
+
+    /** Audio thread, once the block holds its output: the last two meters from it where
+        startBlock fed the first two, the position the block used, and the block to the
+        editor.
+    */
+    void endBlock (EffectProcessContext&, bool metering, LevelMeasurer (&meters)[4],
+                   const juce::AudioPlayHead::CurrentPositionInfo&) noexcept;
 
     /** Audio thread, once a block holds its final samples: passes it to the callback
         under the lock. Allocates nothing.

@@ -3,16 +3,6 @@
 #include "quorvelle_StereoDelayAudioProcessorEditor.h"
 #include "../framework/quorvelle_ParameterControls.h"
 
-#include "../dsp/quorvelle_WideKernels.h"
-
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
-
-#if defined (__x86_64__) || defined (__i386__)
- #include <immintrin.h>
- #define QUORVELLE_WIDE_LINES 1
-#endif
 
 namespace quorvelle
 {
@@ -28,102 +18,6 @@ namespace
 
     float leftGain (float p) noexcept    { return p < 0.0f ? 1.0f : 1.0f - p; }
 
-   #if defined (__SSE2__)
-    using Tap = InterpolatingDelayLine::Tap;
-
-    /** How many of the next samples (at most n, a multiple of four) the line can read and
-        write four at a time: the tap reaches back at least five samples (past the four
-        written) and not round to them, and neither the samples written nor those read
-        cross the end of the line.
-    */
-    int fourSampleRun (const InterpolatingDelayLine& line, Tap tap, int n) noexcept
-    {
-        if (tap.k < 5 || tap.k > line.length - 5)
-            return 0;
-
-        int r = line.writePosition - tap.k;
-
-        if (r < 0)
-            r += line.length;
-
-        if (r < 1)
-            return 0;
-
-        return juce::jmin (n, line.length - line.writePosition, line.length - r) & ~3;
-    }
-
-    /** InterpolatingDelayLine::read of the four samples from p (the oldest read is p - 1). */
-    __m128 readFour (const float* p, Tap tap) noexcept
-    {
-        return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - tap.f), _mm_loadu_ps (p)),
-                           _mm_mul_ps (_mm_set1_ps (tap.f), _mm_loadu_ps (p - 1)));
-    }
-
-    /** InterpolatingDelayLine::write of four samples to p, non-finite ones as 0. */
-    void writeFour (float* p, __m128 x) noexcept
-    {
-        const __m128 magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
-        const __m128 finite = _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max()));
-        _mm_storeu_ps (p, _mm_and_ps (x, finite));
-    }
-
-    /** The start of the samples a tap reads next (the newer of each pair). */
-    const float* readPointer (const InterpolatingDelayLine& line, Tap tap) noexcept
-    {
-        const int r = line.writePosition - tap.k;
-        return line.samples.data() + (r < 0 ? r + line.length : r);
-    }
-
-   #if QUORVELLE_WIDE_LINES
-    /** The levels of a block whose settings hold: feedback and cross-feed of each line, the
-        four pan gains and the taps' fractions.
-    */
-    struct HeldLevels
-    {
-        float fbL, xfL, fbR, xfR, ll, lr, rl, rr, fL, fR;
-    };
-
-    /** The four-sample steps eight samples at a time, as many as m allows (returned), with
-        the same operations in the same order (AVX without FMA: each product is rounded
-        before its sum). Both taps reach back at least nine samples and not round to them.
-    */
-    __attribute__ ((target ("avx2")))
-    int runEight (const float* readL, const float* readR, float* writeL, float* writeR, const float* feedL,
-                  const float* feedR, float* wetL, float* wetR, int m, const HeldLevels& h) noexcept
-    {
-        const __m256 fbLeft = _mm256_set1_ps (h.fbL), xfLeft = _mm256_set1_ps (h.xfL), fbRight = _mm256_set1_ps (h.fbR),
-                     xfRight = _mm256_set1_ps (h.xfR), ll = _mm256_set1_ps (h.ll), lr = _mm256_set1_ps (h.lr),
-                     rl = _mm256_set1_ps (h.rl), rr = _mm256_set1_ps (h.rr);
-        const __m256 newerL = _mm256_set1_ps (1.0f - h.fL), olderL = _mm256_set1_ps (h.fL),
-                     newerR = _mm256_set1_ps (1.0f - h.fR), olderR = _mm256_set1_ps (h.fR);
-        const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
-        int j = 0;
-
-        for (; j + 8 <= m; j += 8)
-        {
-            const __m256 dL = _mm256_add_ps (_mm256_mul_ps (newerL, _mm256_loadu_ps (readL + j)), _mm256_mul_ps (olderL, _mm256_loadu_ps (readL + j - 1)));
-            const __m256 dR = _mm256_add_ps (_mm256_mul_ps (newerR, _mm256_loadu_ps (readR + j)), _mm256_mul_ps (olderR, _mm256_loadu_ps (readR + j - 1)));
-            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), _mm256_loadu_ps (feedL + j)), _mm256_mul_ps (xfLeft, dR));
-            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), _mm256_loadu_ps (feedR + j));
-
-            _mm256_storeu_ps (writeL + j, _mm256_and_ps (toL, _mm256_cmp_ps (_mm256_and_ps (toL, magnitudeBits), largest, _CMP_LE_OQ)));
-            _mm256_storeu_ps (writeR + j, _mm256_and_ps (toR, _mm256_cmp_ps (_mm256_and_ps (toR, magnitudeBits), largest, _CMP_LE_OQ)));
-            _mm256_storeu_ps (wetL + j, _mm256_add_ps (_mm256_mul_ps (ll, dL), _mm256_mul_ps (lr, dR)));
-            _mm256_storeu_ps (wetR + j, _mm256_add_ps (_mm256_mul_ps (rl, dL), _mm256_mul_ps (rr, dR)));
-        }
-
-        return j;
-    }
-   #endif
-
-    /** Moves the line's write position on by m samples that were written in place. */
-    void advance (InterpolatingDelayLine& line, int m) noexcept
-    {
-        if ((line.writePosition += m) >= line.length)
-            line.writePosition -= line.length;
-    }
-   #endif
     float rightGain (float p) noexcept   { return p < 0.0f ? 1.0f + p : 1.0f; }
 }
 
@@ -272,21 +166,12 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (c.numBufferChannels < 2 || n <= 0)
         return;
 
-    const bool metering = isFeedingAnEditor();
-
-    if (metering)
-        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
-            levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
-
+    const bool metering = startBlock (c, levelMeasurers);
     const auto position = readPosition (getPlayHead());
     refreshParameters (position.timeSigNumerator, position.bpm);
 
     auto* inL = buffer.getWritePointer (0);
     auto* inR = buffer.getWritePointer (1);
-
-    // Anything that is not a number stays out of the lines and the output.
-    flushNonFinite (inL, n);
-    flushNonFinite (inR, n);
 
     if (scratch.getNumSamples() < n)
         scratch.setSize (4, n, false, false, true);
@@ -339,57 +224,8 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
         const auto tapL = leftLine.tapFor (leftDelayTime.getTargetValue());
         const auto tapR = rightLine.tapFor (rightDelayTime.getTargetValue());
 
-        for (int i = 0; i < n;)
-        {
-           #if defined (__SSE2__)
-            // Four samples at once for as long as both taps reach back past the four samples
-            // written and neither line wraps among them: the same operations in the same order.
-            if (const int run = juce::jmin (fourSampleRun (leftLine, tapL, n - i), fourSampleRun (rightLine, tapR, n - i)); run > 0)
-            {
-                const float* readL = readPointer (leftLine, tapL);
-                const float* readR = readPointer (rightLine, tapR);
-                float* writeL = leftLine.samples.data() + leftLine.writePosition;
-                float* writeR = rightLine.samples.data() + rightLine.writePosition;
-                const __m128 fbLeft = _mm_set1_ps (fbL), xfLeft = _mm_set1_ps (xfL), fbRight = _mm_set1_ps (fbR), xfRight = _mm_set1_ps (xfR);
-                const __m128 ll = _mm_set1_ps (llGain), lr = _mm_set1_ps (lrGain), rl = _mm_set1_ps (rlGain), rr = _mm_set1_ps (rrGain);
-
-                int j = 0;
-
-               #if QUORVELLE_WIDE_LINES
-                if (juce::jmin (tapL.k, tapR.k) >= 9 && tapL.k <= leftLine.length - 9 && tapR.k <= rightLine.length - 9
-                      && useWideKernels())
-                    j = runEight (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run,
-                                  { fbL, xfL, fbR, xfR, llGain, lrGain, rlGain, rrGain, tapL.f, tapR.f });
-               #endif
-
-                for (; j < run; j += 4)
-                {
-                    const __m128 dL = readFour (readL + j, tapL), dR = readFour (readR + j, tapR);
-                    const __m128 inL = _mm_loadu_ps (feedL + i + j), inR = _mm_loadu_ps (feedR + i + j);
-
-                    writeFour (writeL + j, _mm_add_ps (_mm_add_ps (_mm_mul_ps (fbLeft, dL), inL), _mm_mul_ps (xfLeft, dR)));
-                    writeFour (writeR + j, _mm_add_ps (_mm_add_ps (_mm_mul_ps (fbRight, dR), _mm_mul_ps (xfRight, dL)), inR));
-
-                    _mm_storeu_ps (wetL + i + j, _mm_add_ps (_mm_mul_ps (ll, dL), _mm_mul_ps (lr, dR)));
-                    _mm_storeu_ps (wetR + i + j, _mm_add_ps (_mm_mul_ps (rl, dL), _mm_mul_ps (rr, dR)));
-                }
-
-                advance (leftLine, run);
-                advance (rightLine, run);
-                i += run;
-                continue;
-            }
-           #endif
-
-            const float dL = leftLine.read (tapL), dR = rightLine.read (tapR);
-
-            leftLine.write (fbL * dL + feedL[i] + xfL * dR);
-            rightLine.write (fbR * dR + xfR * dL + feedR[i]);
-
-            wetL[i] = llGain * dL + lrGain * dR;
-            wetR[i] = rlGain * dL + rrGain * dR;
-            ++i;
-        }
+        runHeldLines (leftLine, rightLine, tapL, tapR, { fbL, xfL, fbR, xfR, llGain, lrGain, rlGain, rrGain },
+                      feedL, feedR, wetL, wetR, n);
     }
     else
     {
@@ -445,12 +281,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     DelayCutFilters::process (leftCuts, wetL, rightCuts, wetR, n);
     mixDryAndWet (inL, inR, wetL, wetR, n, dry, wet);
 
-    if (metering)
-        for (int ch = 0; ch < 2; ++ch)
-            levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
-
-    storePosition (position);
-    serveLiveAudio (buffer);
+    endBlock (c, metering, levelMeasurers, position);
 }
 
 juce::AudioProcessorEditor* StereoDelayAudioProcessor::createEditor()

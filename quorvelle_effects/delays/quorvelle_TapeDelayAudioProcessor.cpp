@@ -117,18 +117,21 @@ void TapeDelayAudioProcessor::prepareEffect (double r, int blockSize)
     wow.phase = flutter.phase = 0.0;
 }
 
-float TapeDelayAudioProcessor::gaussian (juce::Random& random) noexcept
+void TapeDelayAudioProcessor::drawInsideCircle (Draws& random, float& u, float& s) noexcept
 {
-    float u, v, s;
-
     do
     {
         u = 2.0f * random.nextFloat() - 1.0f;
-        v = 2.0f * random.nextFloat() - 1.0f;
+        const float v = 2.0f * random.nextFloat() - 1.0f;
         s = u * u + v * v;
     }
     while (s <= 0.0f || s >= 1.0f);
+}
 
+float TapeDelayAudioProcessor::gaussian (Draws& random) noexcept
+{
+    float u, s;
+    drawInsideCircle (random, u, s);
     return u * std::sqrt (-2.0f * std::log (s) / s);
 }
 
@@ -141,20 +144,12 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (c.numBufferChannels < 2 || n <= 0)
         return;
 
-    // The meters are fed only while an editor shows them.
-    const bool metering = isFeedingAnEditor();
-
-    if (metering)
-        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
-            levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
-
+    const bool metering = startBlock (c, levelMeasurers);
     const auto position = readPosition (getPlayHead());
     refreshParameters (position.timeSigNumerator, position.bpm);
 
     auto* inL = buffer.getWritePointer (0);
     auto* inR = buffer.getWritePointer (1);
-    flushNonFinite (inL, n);
-    flushNonFinite (inR, n);
 
     if (scratch.getNumSamples() < n)
         scratch.setSize (5, n, false, false, true);
@@ -172,34 +167,64 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
         inputGain.applyGain (lines, n);
     }
 
-    wow.process (wowOut, n, wowRate.getTargetValue(), sampleRate);
-    flutter.process (flutterOut, n, flutterRate.getTargetValue(), sampleRate);
+    // With no wow or flutter to be heard (their depths hold at 0, and a sine times 0 is 0)
+    // the sines' phases alone run on.
+    const bool still = ! wowDepth.isRamping() && ! flutterDepth.isRamping() && wowDepth.getTargetValue() == 0.0f
+                         && flutterDepth.getTargetValue() == 0.0f;
+    wow.process (still ? nullptr : wowOut, n, wowRate.getTargetValue(), sampleRate);
+    flutter.process (still ? nullptr : flutterOut, n, flutterRate.getTargetValue(), sampleRate);
 
-    for (int i = 0; i < n; ++i)
+    if (still && ! feedback.isRamping() && ! leftDelayTime.isRamping() && ! rightDelayTime.isRamping()
+          && ! wowRate.isRamping() && ! flutterRate.isRamping())
     {
-        const float f = feedback.getNextValue();
-        const float tL = leftDelayTime.getNextValue(), tR = rightDelayTime.getNextValue();
-        const float wd = wowDepth.getNextValue(), fd = flutterDepth.getNextValue();
-        const float wr = wowRate.getNextValue(), fr = flutterRate.getNextValue();
-        const float m = wd * wowOut[i] * 0.01f / juce::jmax (wr, 1.0f) + fd * flutterOut[i] * 0.01f / juce::jmax (fr, 1.0f);
-        const float eL = leftLine.read (tL + m), eR = rightLine.read (tR + m);
+        // The reads hold: each line takes its input and the other's echo times the
+        // feedback, and each side's echo goes out as it is.
+        const float f = feedback.getTargetValue();
+        runHeldLines (leftLine, rightLine, leftLine.tapFor (leftDelayTime.getTargetValue()),
+                      rightLine.tapFor (rightDelayTime.getTargetValue()), { 0.0f, f, 0.0f, f, 1.0f, 0.0f, 0.0f, 1.0f },
+                      echoL, echoR, echoL, echoR, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float f = feedback.getNextValue();
+            const float tL = leftDelayTime.getNextValue(), tR = rightDelayTime.getNextValue();
+            const float wd = wowDepth.getNextValue(), fd = flutterDepth.getNextValue();
+            const float wr = wowRate.getNextValue(), fr = flutterRate.getNextValue();
+            const float m = still ? 0.0f : wd * wowOut[i] * 0.01f / juce::jmax (wr, 1.0f) + fd * flutterOut[i] * 0.01f / juce::jmax (fr, 1.0f);
+            const float eL = leftLine.read (tL + m), eR = rightLine.read (tR + m);
 
-        leftLine.write (echoL[i] + f * eR);
-        rightLine.write (echoR[i] + f * eL);
-        echoL[i] = eL;
-        echoR[i] = eR;
+            leftLine.write (echoL[i] + f * eR);
+            rightLine.write (echoR[i] + f * eL);
+            echoL[i] = eL;
+            echoR[i] = eR;
+        }
     }
 
     for (int side = 0; side < 2; ++side)
     {
-        auto& random = side == 0 ? leftNoise : rightNoise;
+        Draws random (side == 0 ? leftNoise : rightNoise);
+        auto& level = side == 0 ? leftHiss : rightHiss;
+
+        // Silent hiss still draws its numbers, so that the hiss after it is the same.
+        if (! level.isRamping() && level.getTargetValue() == 0.0f)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                float u, s;
+                drawInsideCircle (random, u, s);
+            }
+
+            continue;
+        }
 
         for (int i = 0; i < n; ++i)
             hiss[i] = gaussian (random);
 
         float* hissChannel[] = { hiss };
         juce::AudioBuffer<float> h (hissChannel, 1, n);
-        (side == 0 ? leftHiss : rightHiss).applyGain (h, n);
+        level.applyGain (h, n);
         juce::FloatVectorOperations::add (side == 0 ? echoL : echoR, hiss, n);
     }
 
@@ -208,12 +233,7 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     rightCuts.process (echoR, n);
     mixDryAndWet (inL, inR, echoL, echoR, n, dry, wet);
 
-    if (metering)
-        for (int ch = 0; ch < 2; ++ch)
-            levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
-
-    storePosition (position);
-    serveLiveAudio (buffer);
+    endBlock (c, metering, levelMeasurers, position);
 }
 
 juce::AudioProcessorEditor* TapeDelayAudioProcessor::createEditor()

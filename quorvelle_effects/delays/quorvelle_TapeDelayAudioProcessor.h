@@ -60,21 +60,54 @@ private:
     {
         double phase = 0.0;
 
+        /** The next n values into out; with no out, the phase alone runs on as far. */
         void process (float* out, int n, float hz, double sampleRate) noexcept
         {
             const double step = (double) hz / sampleRate;
 
             for (int i = 0; i < n; ++i)
             {
-                out[i] = (float) std::sin (juce::MathConstants<double>::twoPi * phase);
+                if (out != nullptr)
+                    out[i] = (float) std::sin (juce::MathConstants<double>::twoPi * phase);
+
+                // The phase is never below 0: under 1 its whole part is 0.
                 phase += step;
-                phase -= std::floor (phase);
+
+                if (phase >= 1.0)
+                    phase -= std::floor (phase);
             }
         }
     };
 
     float value (int i) const noexcept      { return parameterValues[i]->load (std::memory_order_relaxed); }
-    static float gaussian (juce::Random&) noexcept;
+    /** juce::Random's own steps (juce_Random.cpp) inline, on a copy of its seed that goes
+        back to it at the end: the same numbers, with no call for each.
+    */
+    struct Draws
+    {
+        explicit Draws (juce::Random& r) noexcept : random (r), seed (r.getSeed()) {}
+        ~Draws()    { random.setSeed (seed); }
+
+        float nextFloat() noexcept
+        {
+            seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dULL + 11) & 0xffffffffffffULL);
+            const auto result = static_cast<float> (static_cast<juce::uint32> ((int) (seed >> 16)))
+                                  / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
+            return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+        }
+
+        juce::Random& random;
+        juce::int64 seed;
+
+        JUCE_DECLARE_NON_COPYABLE (Draws)
+    };
+
+    static float gaussian (Draws&) noexcept;
+
+    /** Draws u and v from -1 to 1 until they fall inside the unit circle but not at its
+        centre, as gaussian does: s = u^2 + v^2.
+    */
+    static void drawInsideCircle (Draws&, float& u, float& s) noexcept;
 
     std::atomic<float>* parameterValues[numParameters] {};
     float sampleRate = 44100.0f;

@@ -326,6 +326,151 @@ TEST_F (DelayEffectsTest, WowMovesTheReadPositionAndHissHasItsLevel)
     }
 }
 
+TEST_F (DelayEffectsTest, TheTapeDelaysHeldBlocksMatchSampleBySampleOnesAndSilentHissKeepsItsNumbers)
+{
+    // Without wow or flutter depth nothing moves the reads: a block whose settings hold
+    // runs the lines a stretch at a time. A wow rate that glides changes no sample then,
+    // but takes its blocks one sample at a time: the two must agree, over more than the
+    // line's length, in blocks of an odd length.
+    struct Case { float ms, trim, feedback; };
+    const Case cases[] = { { 60.0f, 1.0f, 60.0f }, { 5000.0f, 1.5f, 90.0f }, { 333.3f, 0.6667f, 40.0f } };
+    constexpr int blockLength = 509, numBlocks = 700;
+
+    for (const auto& c : cases)
+    {
+        TapeDelayAudioProcessor held, gliding;
+
+        for (auto* fx : { &held, &gliding })
+        {
+            set (*fx, "delaySync", 0.0f);
+            set (*fx, "delayMS", c.ms);
+            set (*fx, "delayTrim", c.trim);
+            set (*fx, "feedback", c.feedback);
+            fx->prepareToPlay (44100.0, blockLength);
+        }
+
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        juce::AudioBuffer<float> a (2, blockLength), b (2, blockLength);
+        float echoes = 0.0f;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            if (block % 2 == 1)
+                set (gliding, "wowFreq", block % 4 == 1 ? 0.5f : 0.7f);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockLength; ++i)
+                    a.setSample (ch, i, block % 50 < 10 ? random.nextFloat() - 0.5f : 0.0f);
+
+            b.makeCopyOf (a);
+            held.processBlock (a, midi);
+            gliding.processBlock (b, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockLength; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << c.ms << " ms, block " << block
+                                                                          << ", channel " << ch << ", sample " << i;
+
+            if (block % 50 >= 10)
+                echoes = std::max (echoes, a.getMagnitude (0, blockLength));
+        }
+
+        EXPECT_GT (echoes, 1.0e-3f) << c.ms << " ms";
+    }
+
+    // Hiss that is silent for a while and then heard is the hiss of a generator that drew
+    // its numbers all along: here against a level too low to hear, which draws them too.
+    {
+        TapeDelayAudioProcessor silent, faint;
+
+        for (auto* fx : { &silent, &faint })
+        {
+            fx->setNoiseSeed (21);
+            set (*fx, "dry", 0.0f);
+            set (*fx, "wet", 100.0f);
+            fx->prepareToPlay (44100.0, 512);
+        }
+
+        set (faint, "noise", 0.01f);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        double difference = 0.0, heard = 0.0;
+
+        for (int block = 0; block < 30; ++block)
+        {
+            if (block == 10)
+                for (auto* fx : { &silent, &faint })
+                    set (*fx, "noise", 100.0f);
+
+            a.clear();
+            b.clear();
+            silent.processBlock (a, midi);
+            faint.processBlock (b, midi);
+
+            if (block >= 12)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                    {
+                        difference = std::max (difference, (double) std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+                        heard = std::max (heard, (double) std::abs (a.getSample (ch, i)));
+                    }
+        }
+
+        EXPECT_GT (heard, 0.01);
+        EXPECT_LT (difference, 1.0e-5);
+    }
+
+    // The hiss is that of juce::Random from its seed, each number from the polar method,
+    // at the level of full noise, through the side's cuts.
+    {
+        TapeDelayAudioProcessor fx;
+        fx.setNoiseSeed (21);
+        set (fx, "noise", 100.0f);
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        fx.prepareToPlay (44100.0, 512);
+
+        juce::Random numbers[] = { juce::Random (21), juce::Random (22) };
+        DelayCutFilters cuts[2];
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> out (2, 512);
+        std::vector<float> expected (512);
+
+        for (auto& c : cuts)
+            c.set (44100.0, 20.0, 20000.0);
+
+        for (int block = 0; block < 6; ++block)
+        {
+            out.clear();
+            fx.processBlock (out, midi);
+
+            for (int side = 0; side < 2; ++side)
+            {
+                for (auto& e : expected)
+                {
+                    float u, v, s;
+
+                    do
+                    {
+                        u = 2.0f * numbers[side].nextFloat() - 1.0f;
+                        v = 2.0f * numbers[side].nextFloat() - 1.0f;
+                        s = u * u + v * v;
+                    }
+                    while (s <= 0.0f || s >= 1.0f);
+
+                    e = u * std::sqrt (-2.0f * std::log (s) / s) * 0.01f;
+                }
+
+                cuts[side].process (expected.data(), 512);
+
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (out.getSample (side, i), expected[(size_t) i]) << "block " << block << ", side " << side << ", sample " << i;
+            }
+        }
+    }
+}
+
 TEST_F (DelayEffectsTest, GlidesTextsAndProgramValues)
 {
     CosineRampedValue cosine;
@@ -930,6 +1075,97 @@ TEST_F (DelayEffectsTest, TheStereoDelayRendersAsAPlainDelayLineAndTheCutsDiffer
                     ASSERT_NEAR (onWideKernels.getSample (ch, i), output.getSample (ch, i), 1.0e-5)
                         << "case " << c << ", channel " << ch << ", sample " << i;
         }
+    }
+}
+
+TEST_F (DelayEffectsTest, BothSidesCutsTogetherFilterAsEachSideAloneThroughGlidesShortBlocksAndEchoesThatAreNotFinite)
+{
+    using namespace stereo_delay_reference;
+
+    // Each side's cuts taken together with the other side's (where no cut glides, the wide
+    // kernels hold their memory in a recursion of their own and hand it back when a corner
+    // moves) and the same cuts each on their own, in blocks of every length around the
+    // steps of four: the outputs agree but for the rounding between the sections. Corners
+    // move on one side or both, glide and settle again; an infinite or not-a-number echo
+    // drops the rest of its side's block on both and leaves the other side as it was.
+    struct Move { int at; float lowCut[2], highCut[2]; };
+    struct Case { double rate; float lowCut[2], highCut[2]; Move moves[2]; int infiniteAt, notANumberAt; };
+    const Case cases[] =
+    {
+        { 44100.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, { { 5003, { 20.0f, 300.0f }, { 20000.0f, 20000.0f } },
+                                                               { 9001, { 150.0f, 300.0f }, { 6000.0f, 9000.0f } } }, 14011, 17777 },
+        { 48000.0, { 200.0f, 40.0f }, { 3000.0f, 19000.0f }, { { 2048, { 40.0f, 40.0f }, { 19000.0f, 800.0f } },
+                                                               { 2600, { 1000.0f, 40.0f }, { 1200.0f, 800.0f } } }, 12000, 12001 },
+        { 96000.0, { 5000.0f, 20.0f }, { 15000.0f, 20000.0f }, { { 777, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },
+                                                                 { 16000, { 20.0f, 20.0f }, { 500.0f, 20000.0f } } }, 3000, 19000 },
+    };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& k = cases[c];
+        DelayCutFilters together[2], alone[2];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            together[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+            alone[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+        }
+
+        const int n = 20000;
+        auto a = noiseAndSine (n, (int) c + 7);
+        a.setSample (0, k.infiniteAt, std::numeric_limits<float>::infinity());
+        a.setSample (1, k.notANumberAt, std::numeric_limits<float>::quiet_NaN());
+        auto b = a;
+        int droppedFrom[2] = { n, n };
+
+        for (int start = 0, block = 0, move = 0; start < n; ++block)
+        {
+            const int length = juce::jmin (blockLengths[block % std::size (blockLengths)], n - start);
+
+            if (move < 2 && start >= k.moves[move].at)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    together[side].set (k.rate, k.moves[move].lowCut[side], k.moves[move].highCut[side]);
+                    alone[side].set (k.rate, k.moves[move].lowCut[side], k.moves[move].highCut[side]);
+                }
+
+                ++move;
+            }
+
+            for (int side = 0; side < 2; ++side)
+                if (const int bad = side == 0 ? k.infiniteAt : k.notANumberAt; start <= bad && bad < start + length)
+                    droppedFrom[side] = bad;
+
+            DelayCutFilters::process (together[0], a.getWritePointer (0, start), together[1], a.getWritePointer (1, start), length);
+
+            for (int side = 0; side < 2; ++side)
+                alone[side].process (b.getWritePointer (side, start), length);
+
+            for (int side = 0; side < 2; ++side)
+                for (int i = start; i < start + length; ++i)
+                {
+                    const bool dropped = droppedFrom[side] <= i && i < start + length && droppedFrom[side] >= start;
+                    ASSERT_TRUE (std::isfinite (a.getSample (side, i))) << "case " << c << ", side " << side << ", sample " << i;
+
+                    if (dropped)
+                    {
+                        ASSERT_EQ (a.getSample (side, i), 0.0f) << "case " << c << ", side " << side << ", sample " << i;
+                        ASSERT_EQ (b.getSample (side, i), 0.0f) << "case " << c << ", side " << side << ", sample " << i;
+                    }
+                    else
+                    {
+                        ASSERT_NEAR (a.getSample (side, i), b.getSample (side, i), 1.0e-5)
+                            << "case " << c << ", side " << side << ", sample " << i;
+                    }
+                }
+
+            start += length;
+        }
+
+        // The sides start again from rest after the blocks they dropped, and sound.
+        for (int side = 0; side < 2; ++side)
+            EXPECT_GT (a.getMagnitude (side, juce::jmin (droppedFrom[side] + 1000, n - 600), 500), 0.01f) << "case " << c << ", side " << side;
     }
 }
 
