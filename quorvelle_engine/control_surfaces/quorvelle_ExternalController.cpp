@@ -607,6 +607,17 @@ void ExternalController::updateParamList()
         parameters.add (i < numNameEntries ? nullptr : pluginParameters[i - numNameEntries].get());
 }
 
+void ExternalController::updateDeviceStateAndParameters()
+{
+    updateDeviceState();
+
+    if (surface != nullptr)
+    {
+        updateParamList();
+        updateParameters();
+    }
+}
+
 void ExternalController::updateParameters()
 {
     if (surface == nullptr)

@@ -828,15 +828,8 @@ void MackieMCU::toggleFlip()
     lightMcu (0x32, flipped);
 
     if (owner != nullptr)
-    {
-        owner->updateDeviceState();
 
-        if (owner->surface != nullptr)
-        {
-            owner->updateParamList();
-            owner->updateParameters();
-        }
-    }
+        owner->updateDeviceStateAndParameters();
 }
 
 void MackieMCU::forgetLastSentState()
@@ -1007,15 +1000,8 @@ void MackieMCU::handleAnnouncement (int unit)
         initialiseDevice (true);
 
         if (owner != nullptr)
-        {
-            owner->updateDeviceState();
 
-            if (owner->surface != nullptr)
-            {
-                owner->updateParamList();
-                owner->updateParameters();
-            }
-        }
+            owner->updateDeviceStateAndParameters();
 
         return;
     }
