@@ -78,10 +78,8 @@ protected:
         projects.setUp (temp.folder.getChildFile ("projects"));
         item = createEditItem (*projects.project, "market");
         ASSERT_NE (item, nullptr);
-        content = std::make_unique<MainWindowContent>();
-        content->setSize (1000, 640);
-        tab = content->showEdit (item);
-        ASSERT_TRUE (waitUntilLoaded (tab));
+        tab = showEditInNewContent (content, item);
+        ASSERT_TRUE (tab != nullptr);
         ASSERT_TRUE (waitUntilSettled (tab));
     }
 
@@ -438,9 +436,8 @@ TEST_F (MarketplaceMenuScreenTest, TheEditTabsMarketplaceItemShowsItsSidePanelsA
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, menuScreenWindowSize));
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window, menuScreenWindowSize));
         const auto screenArea = x.getScreenBounds (window);
         const auto origin = screenArea.getPosition();
 
