@@ -60,9 +60,7 @@ protected:
     {
         juce::DragAndDropTarget::SourceDetails d (description, &source, { x, 5 });
         ASSERT_TRUE (lane.isInterestedInDragSource (d));
-        lane.itemDragEnter (d);
-        lane.itemDragMove (d);
-        lane.itemDropped (d);
+        dragInAndDrop (lane, d);
     }
 
     juce::StringArray bubbleTexts()

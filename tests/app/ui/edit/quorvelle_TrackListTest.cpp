@@ -412,9 +412,7 @@ TEST_F (TrackListTest, DroppingDraggedTracksOnARowMovesThemKeepingTheirOrder)
 
     newTransaction();
     ASSERT_TRUE (target.isInterestedInDragSource (details));
-    target.itemDragEnter (details);
-    target.itemDragMove (details);
-    target.itemDropped (details);
+    dragInAndDrop (target, details);
 
     auto now = audioTracks();
     ASSERT_EQ (now.size(), 4);

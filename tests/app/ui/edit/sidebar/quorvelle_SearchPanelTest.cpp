@@ -276,9 +276,7 @@ TEST_F (SearchPanelTest, DragsCarryTheirItemsAndADroppedLoopBecomesAClipInOneUnd
     // The loop lies outside the project's folder: the drop asks whether to copy it in.
     const auto dialogsBefore = responder.dialogsRun.size();
     responder.dialogAnswers.push_back (answerCopy (2));
-    lane.itemDragEnter (onLane);
-    lane.itemDragMove (onLane);
-    lane.itemDropped (onLane);
+    dragInAndDrop (lane, onLane);
     EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
     juce::StringArray bubbles;
 
