@@ -42,9 +42,7 @@ namespace
             if (! findProgram ("Xvfb").existsAsFile())
                 GTEST_SKIP() << "Xvfb is not installed";
 
-            ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
-            ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-                << "no screen: run this test in a process of its own, as ctest does";
+            ASSERT_TRUE (hasScreenForThisProcess());
 
             LookAndFeelInstances::getInstance()->createLookAndFeels();
 

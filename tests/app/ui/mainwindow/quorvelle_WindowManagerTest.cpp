@@ -84,11 +84,7 @@ protected:
         if (! findProgram ("Xvfb").existsAsFile())
             GTEST_SKIP() << "Xvfb is not installed";
 
-        ASSERT_TRUE (hasScreenForThisProcess());
-
-        auto* instances = LookAndFeelInstances::getInstance();
-        instances->createLookAndFeels();
-        instances->setLightColourScheme (false);
+        ASSERT_TRUE (prepareScreenForThisProcess());
     }
 
     void TearDown() override
