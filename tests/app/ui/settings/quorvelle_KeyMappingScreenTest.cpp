@@ -74,20 +74,15 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 })) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
 
         const auto area = x.getScreenBounds (window);
         const auto origin = area.getPosition();
         const TransportGeometry geometry (area.getWidth(), area.getHeight());
         const auto grab = [&] { return x.grabScreen (area); };
         const auto grabPart = [&] (juce::Rectangle<int> r) { return x.grabScreen (r + origin); };
-        const auto click = [&] (juce::Point<int> p)
-        {
-            const auto s = origin + p;
-            return runXdotool (d, { "mousemove", str (s.x), str (s.y), "click", "1" });
-        };
+        const auto click = [&] (juce::Point<int> p) { return clickAt (d, origin + p); };
         const auto settles = [&]
         {
             auto before = grab();
@@ -128,12 +123,8 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), juce::String ("key mapping entry ") + scheme);
 
         const auto ok = entryArea.getPosition() + keyEntryOk;
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (ok.x), str (ok.y), "click", "1" }));
-        ASSERT_TRUE (waitFor ([&]
-        {
-            const auto windows = x.listViewableWindows();
-            return std::none_of (windows.begin(), windows.end(), [entry] (auto& w) { return w.first == entry; });
-        }, 5000)) << "the key-entry window stayed";
+        ASSERT_TRUE (clickAt (d, ok));
+        ASSERT_TRUE (waitForWindowGone (x, entry, 5000)) << "the key-entry window stayed";
 
         // The row now shows a key box.
         EXPECT_TRUE (waitFor ([&] { return countUnlike (keyBefore, grabPart (startPlayingKey)) > 30; }, 5000))

@@ -66,17 +66,15 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 })) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
 
         const auto area = x.getScreenBounds (window);
         const auto origin = area.getPosition();
         const auto grab = [&] { return x.grabScreen (area); };
-        const auto click = [&] (juce::Point<int> p, const char* button = "1")
+        const auto click = [&] (juce::Point<int> p, int button = 1)
         {
-            const auto s = origin + p;
-            return runXdotool (d, { "mousemove", str (s.x), str (s.y), "click", button });
+            return clickAt (d, origin + p, button);
         };
         const auto keys = [&] (std::vector<std::string> args)
         {
@@ -139,15 +137,8 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         ASSERT_TRUE (click (editTabCentre));
         settles();
         ASSERT_TRUE (click (runScriptCentre));
-        unsigned long menu = 0;
-        ASSERT_TRUE (waitFor ([&]
-        {
-            for (auto& w : x.listViewableWindows())
-                if (w.first != window)
-                    menu = w.first;
-
-            return menu != 0;
-        }, 5000));
+        const auto menu = waitForWindowBesides (x, window, 5000);
+        ASSERT_NE (menu, 0u);
         juce::Thread::sleep (300);
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Right" }));
         juce::Thread::sleep (500);
