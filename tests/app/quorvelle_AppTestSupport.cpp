@@ -14,6 +14,16 @@ namespace quorvelle_app_test
 TestResponder::TestResponder()   { UIInteraction::setResponder (this); }
 TestResponder::~TestResponder()  { UIInteraction::setResponder (nullptr); }
 
+juce::StringArray TestResponder::getBubbleTexts() const
+{
+    juce::StringArray texts;
+
+    for (auto& b : bubbles)
+        texts.add (b.text);
+
+    return texts;
+}
+
 void TestResponder::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,
                                     const juce::String& message, const juce::String& buttonText, juce::Component*)
 {

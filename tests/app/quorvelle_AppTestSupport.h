@@ -91,6 +91,9 @@ public:
     std::vector<AsyncMenu> asyncMenus;
     std::vector<juce::Array<bool>> menuItemsEnabled;   // whether each of those items was enabled
     std::vector<ShownBubble> bubbles;
+
+    /** The texts of the bubbles shown so far, in order. */
+    juce::StringArray getBubbleTexts() const;
     int numBubbleHides = 0;
     std::vector<Task> tasks;
     std::vector<juce::String> dialogsRun;     // the name of each dialog run modally

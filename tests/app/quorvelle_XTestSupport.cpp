@@ -1034,12 +1034,7 @@ void forEachColourScheme (const juce::File& testFolder, const ColourSchemeRuns& 
 //==============================================================================
 juce::Colour getSchemeColour (const juce::String& schemeName, const char* entryName)
 {
-    for (auto& s : getColourSchemes())
-        if (s.name == schemeName)
-            return s.colours[ColourSchemeColours::getEntryIndex (entryName)];
-
-    ADD_FAILURE() << "no scheme named " << schemeName;
-    return {};
+    return getColourSchemeNamed (schemeName).colours[ColourSchemeColours::getEntryIndex (entryName)];
 }
 
 bool runXdotool (const std::string& displayName, std::vector<std::string> args)

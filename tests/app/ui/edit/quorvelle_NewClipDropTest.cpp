@@ -66,12 +66,7 @@ protected:
     juce::StringArray bubbleTexts()
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        juce::StringArray s;
-
-        for (auto& b : responder.bubbles)
-            s.add (b.text);
-
-        return s;
+        return responder.getBubbleTexts();
     }
 
     juce::Component source;

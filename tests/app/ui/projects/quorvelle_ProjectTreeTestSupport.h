@@ -45,10 +45,7 @@ namespace quorvelle_app_test
         /** Runs the message loop until the condition holds; false after 2 s. */
         static bool pumpUntil (const std::function<bool()>& condition)
         {
-            for (int i = 0; i < 200 && ! condition(); ++i)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-            return condition();
+            return quorvelle_test::pumpUntil (condition, 2000);
         }
 
         /** Runs the message loop until the tree has made the components of its rows (it

@@ -612,10 +612,7 @@ TEST_F (TrackPanelBaseTest, FreezingWithAFreezePointRendersAsATaskWithProgressTh
         EXPECT_EQ (c.track->getFreezeFile().existsAsFile(), c.frozen);
         EXPECT_FALSE (edit->isPlaybackSuspended());
 
-        juce::StringArray bubbles;
-
-        for (auto& b : responder.bubbles)
-            bubbles.add (b.text);
+        const auto bubbles = responder.getBubbleTexts();
 
         if (c.bubble != nullptr)
             EXPECT_TRUE (bubbles.contains (c.bubble)) << bubbles.joinIntoString ("|");

@@ -28,18 +28,6 @@ namespace
     // The key-entry window (360 × 150, no frame): its OK button's centre.
     const juce::Point<int> keyEntryOk (95, 127);
 
-    int countUnlike (const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-
-        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
-            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
-                if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 60))
-                    ++n;
-
-        return n;
-    }
-
     class KeyMappingScreenTest  : public AppTest {};
 }
 
@@ -86,7 +74,7 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         const auto settles = [&]
         {
             auto before = grab();
-            return waitFor ([&] { auto now = grab(); const bool same = countUnlike (before, now) == 0; before = now; return same; }, 5000);
+            return waitFor ([&] { auto now = grab(); const bool same = countDifferentPixels (before, now, 60) == 0; before = now; return same; }, 5000);
         };
 
         ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 20000));
@@ -118,7 +106,7 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         const auto message = entryArea.withTrimmedTop (34).withHeight (60);
         const auto asked = x.grabScreen (message);
         ASSERT_TRUE (runXdotool (d, { "windowfocus", "--sync", str ((int) entry), "key", "shift+F9" }));
-        EXPECT_TRUE (waitFor ([&] { return countUnlike (asked, x.grabScreen (message)) > 30; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (asked, x.grabScreen (message), 60) > 30; }, 5000))
             << "the key-entry window did not show the key";
         saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), juce::String ("key mapping entry ") + scheme);
 
@@ -127,7 +115,7 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         ASSERT_TRUE (waitForWindowGone (x, entry, 5000)) << "the key-entry window stayed";
 
         // The row now shows a key box.
-        EXPECT_TRUE (waitFor ([&] { return countUnlike (keyBefore, grabPart (startPlayingKey)) > 30; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (keyBefore, grabPart (startPlayingKey), 60) > 30; }, 5000))
             << "the page shows no new key";
         settles();
         saveScreenshot (grab(), juce::String ("key mapping assigned ") + scheme);

@@ -278,10 +278,7 @@ TEST_F (SearchPanelTest, DragsCarryTheirItemsAndADroppedLoopBecomesAClipInOneUnd
     responder.dialogAnswers.push_back (answerCopy (2));
     dragInAndDrop (lane, onLane);
     EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
-    juce::StringArray bubbles;
-
-    for (auto& b : responder.bubbles)
-        bubbles.add (b.text);
+    const auto bubbles = responder.getBubbleTexts();
 
     ASSERT_EQ (track->getClips().size(), 1) << bubbles.joinIntoString (" / ") << " " << log->getLines().joinIntoString (" / ");
     EXPECT_NEAR (track->getClips()[0]->getStartTime(), 250 * 20.0 / lane.getWidth(), 1.0e-6);
