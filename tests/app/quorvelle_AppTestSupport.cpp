@@ -5,6 +5,7 @@
 #include <ui/properties/PanelClassRegistrations.h>
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 
@@ -13,6 +14,19 @@ namespace quorvelle_app_test
 
 TestResponder::TestResponder()   { UIInteraction::setResponder (this); }
 TestResponder::~TestResponder()  { UIInteraction::setResponder (nullptr); }
+
+juce::ValueTree makeClipState (const juce::String& type, const juce::String& name, double start, double length)
+{
+    juce::ValueTree v (quorvelle_engine::ModelIds::CLIP);
+    v.setProperty (quorvelle_engine::ModelIds::type, type, nullptr);
+
+    if (name.isNotEmpty())
+        v.setProperty (quorvelle_engine::ModelIds::name, name, nullptr);
+
+    v.setProperty (quorvelle_engine::ModelIds::start, start, nullptr);
+    v.setProperty (quorvelle_engine::ModelIds::length, length, nullptr);
+    return v;
+}
 
 juce::StringArray TestResponder::getBubbleTexts() const
 {

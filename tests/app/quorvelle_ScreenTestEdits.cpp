@@ -98,11 +98,7 @@ juce::File writeSineClipEdit (const juce::File& folder, int& rowTop,
     return writeProjectEdit (folder.getChildFile (juce::Uuid().toString()), setup, [&] (quorvelle_engine::Edit& edit)
     {
         auto& track = *edit.getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, "Sine", nullptr);
-        v.setProperty (ModelIds::start, 10.0, nullptr);
-        v.setProperty (ModelIds::length, 20.0, nullptr);
+        auto v = makeClipState ("wave", "Sine", 10.0, 20.0);
         track.state.appendChild (v, nullptr);
 
         auto* clip = dynamic_cast<quorvelle_engine::WaveAudioClip*> (track.getClips().getLast());

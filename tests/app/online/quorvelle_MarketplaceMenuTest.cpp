@@ -152,11 +152,7 @@ protected:
             return nullptr;
 
         auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, name, nullptr);
-        v.setProperty (ModelIds::start, start, nullptr);
-        v.setProperty (ModelIds::length, 0.1, nullptr);
+        auto v = makeClipState ("wave", name, start, 0.1);
         v.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
         track->state.appendChild (v, nullptr);
         return track->getClips().getLast();

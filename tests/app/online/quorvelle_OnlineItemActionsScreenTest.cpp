@@ -115,11 +115,7 @@ namespace
                 return nullptr;
 
             auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, "wave", nullptr);
-            v.setProperty (ModelIds::name, name, nullptr);
-            v.setProperty (ModelIds::start, 1.0, nullptr);
-            v.setProperty (ModelIds::length, 0.5, nullptr);
+            auto v = makeClipState ("wave", name, 1.0, 0.5);
             v.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
             track->state.appendChild (v, nullptr);
             return track->getClips().getLast();

@@ -93,11 +93,7 @@ namespace
             return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
             {
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                juce::ValueTree v (ModelIds::CLIP);
-                v.setProperty (ModelIds::type, "wave", nullptr);
-                v.setProperty (ModelIds::name, "Sine", nullptr);
-                v.setProperty (ModelIds::start, 10.0, nullptr);
-                v.setProperty (ModelIds::length, 20.0, nullptr);
+                auto v = makeClipState ("wave", "Sine", 10.0, 20.0);
                 track.state.appendChild (v, nullptr);
 
                 auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());

@@ -142,11 +142,7 @@ namespace quorvelle_app_test
             if (track == nullptr)
                 return {};
 
-            juce::ValueTree clip (ModelIds::CLIP);
-            clip.setProperty (ModelIds::type, "wave", nullptr);
-            clip.setProperty (ModelIds::name, waveName, nullptr);
-            clip.setProperty (ModelIds::start, 0.0, nullptr);
-            clip.setProperty (ModelIds::length, 1.0, nullptr);
+            auto clip = makeClipState ("wave", waveName, 0.0, 1.0);
             clip.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
             track->state.appendChild (clip, nullptr);
             return edit.writeToFile (item->getSourceFile()) ? item : nullptr;

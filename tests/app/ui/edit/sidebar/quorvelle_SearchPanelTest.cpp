@@ -569,10 +569,7 @@ TEST_F (SearchPanelTest, APluginDraggedFromItsSearchRowOrItsNotificationIsMadeWh
     auto* track = audioTracks()[0];
     auto& clip = [&]() -> Clip&
     {
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::start, 1.0, nullptr);
-        v.setProperty (ModelIds::length, 2.0, nullptr);
+        auto v = makeClipState ("wave", {}, 1.0, 2.0);
         audioTracks()[1]->state.appendChild (v, nullptr);
         auto* c = dynamic_cast<WaveAudioClip*> (audioTracks()[1]->getClips().getLast());
         c->setSourceItemFile (writeWave ("clip.wav"));

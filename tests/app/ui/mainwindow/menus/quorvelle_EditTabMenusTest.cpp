@@ -178,11 +178,7 @@ protected:
         if (wave == nullptr)
             return {};
 
-        juce::ValueTree clip (ModelIds::CLIP);
-        clip.setProperty (ModelIds::type, "wave", nullptr);
-        clip.setProperty (ModelIds::name, name, nullptr);
-        clip.setProperty (ModelIds::start, 1.0, nullptr);
-        clip.setProperty (ModelIds::length, 0.5, nullptr);
+        auto clip = makeClipState ("wave", name, 1.0, 0.5);
         clip.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
         edit().getTracksOfType<AudioTrack>().getFirst()->state.appendChild (clip, nullptr);
         return wave;

@@ -60,11 +60,7 @@ namespace
                 source->setLength (20.0);
 
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                juce::ValueTree v (ModelIds::CLIP);
-                v.setProperty (ModelIds::type, "edit", nullptr);
-                v.setProperty (ModelIds::name, "Nested", nullptr);
-                v.setProperty (ModelIds::start, 10.0, nullptr);
-                v.setProperty (ModelIds::length, 20.0, nullptr);
+                auto v = makeClipState ("edit", "Nested", 10.0, 20.0);
                 v.setProperty (ModelIds::source, source->getID().toString(), nullptr);
                 v.setProperty (ModelIds::renderTracks, trackIds.joinIntoString ("|"), nullptr);
                 track.state.appendChild (v, nullptr);

@@ -53,11 +53,7 @@ namespace
             return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
             {
                 auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
-                juce::ValueTree v (ModelIds::CLIP);
-                v.setProperty (ModelIds::type, "midi", nullptr);
-                v.setProperty (ModelIds::name, "Riff", nullptr);
-                v.setProperty (ModelIds::start, 2.0, nullptr);
-                v.setProperty (ModelIds::length, 8.0, nullptr);
+                auto v = makeClipState ("midi", "Riff", 2.0, 8.0);
                 tracks[0]->state.appendChild (v, nullptr);
 
                 if (auto* clip = dynamic_cast<quorvelle_engine::MidiClip*> (tracks[0]->getClips().getFirst()))
