@@ -226,7 +226,7 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         saveScreenshot (x.grabScreen (dialogueArea), juce::String ("find missing reverse ") + scheme);
 
         // "Render", then the confirmation; the file is reversed in place.
-        ASSERT_TRUE (clickScreen ({ dialogueArea.getRight() - 100, dialogueArea.getBottom() - 15 }));
+        ASSERT_TRUE (clickAt (d, { dialogueArea.getRight() - 100, dialogueArea.getBottom() - 15 }));
         ASSERT_TRUE (answer ("Reverse", "confirm"));
 
         const float lastSample = 0.5f * (float) std::sin (0.06 * (2.0 * 44100.0 - 1.0));
