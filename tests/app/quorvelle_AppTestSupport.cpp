@@ -15,7 +15,7 @@ namespace quorvelle_app_test
 TestResponder::TestResponder()   { UIInteraction::setResponder (this); }
 TestResponder::~TestResponder()  { UIInteraction::setResponder (nullptr); }
 
-juce::ValueTree makeClipState (const juce::String& type, const juce::String& name, double start, double length)
+juce::ValueTree newClipState (const juce::String& type, const juce::String& name, double start, double length)
 {
     juce::ValueTree v (quorvelle_engine::ModelIds::CLIP);
     v.setProperty (quorvelle_engine::ModelIds::type, type, nullptr);

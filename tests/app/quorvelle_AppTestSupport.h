@@ -165,7 +165,7 @@ using quorvelle_test::ScopedFileSizeLimit;
 /** The state of a clip of the type ("wave", "midi", "edit", ...) with its name (none when
     empty), start and length in seconds, for a test to add to a track's state.
 */
-juce::ValueTree makeClipState (const juce::String& type, const juce::String& name, double start, double length);
+juce::ValueTree newClipState (const juce::String& type, const juce::String& name, double start, double length);
 
 /** A new project of that name in a folder of that name under the parent, listed among
     the active projects.

@@ -98,7 +98,7 @@ juce::File writeSineClipEdit (const juce::File& folder, int& rowTop,
     return writeProjectEdit (folder.getChildFile (juce::Uuid().toString()), setup, [&] (quorvelle_engine::Edit& edit)
     {
         auto& track = *edit.getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
-        auto v = makeClipState ("wave", "Sine", 10.0, 20.0);
+        auto v = newClipState ("wave", "Sine", 10.0, 20.0);
         track.state.appendChild (v, nullptr);
 
         auto* clip = dynamic_cast<quorvelle_engine::WaveAudioClip*> (track.getClips().getLast());

@@ -152,7 +152,7 @@ protected:
             return nullptr;
 
         auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
-        auto v = makeClipState ("wave", name, start, 0.1);
+        auto v = newClipState ("wave", name, start, 0.1);
         v.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
         track->state.appendChild (v, nullptr);
         return track->getClips().getLast();

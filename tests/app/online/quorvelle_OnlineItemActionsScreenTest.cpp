@@ -115,7 +115,7 @@ namespace
                 return nullptr;
 
             auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
-            auto v = makeClipState ("wave", name, 1.0, 0.5);
+            auto v = newClipState ("wave", name, 1.0, 0.5);
             v.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
             track->state.appendChild (v, nullptr);
             return track->getClips().getLast();

@@ -93,7 +93,7 @@ namespace
             return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
             {
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                auto v = makeClipState ("wave", "Sine", 10.0, 20.0);
+                auto v = newClipState ("wave", "Sine", 10.0, 20.0);
                 track.state.appendChild (v, nullptr);
 
                 auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());

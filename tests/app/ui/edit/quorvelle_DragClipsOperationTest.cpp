@@ -102,7 +102,7 @@ protected:
     /** A wave clip of the ten-second file (or of the given file). */
     WaveAudioClip* addClip (AudioTrack& track, double start, double length, double offset, juce::File file = {})
     {
-        auto v = makeClipState ("wave", "Clip " + juce::String (track.getClips().size() + 1), start, length);
+        auto v = newClipState ("wave", "Clip " + juce::String (track.getClips().size() + 1), start, length);
         v.setProperty (ModelIds::offset, offset, nullptr);
         track.state.appendChild (v, nullptr);
         auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());

@@ -73,7 +73,7 @@ protected:
     /** A warped wave clip of the file from 1 s; its loop information counts the beats. */
     WaveAudioClip& addWarpedClip (const juce::File& f, double beats = 4.0)
     {
-        auto v = makeClipState ("wave", "warped", 1.0, 4.0);
+        auto v = newClipState ("wave", "warped", 1.0, 4.0);
         track->state.appendChild (v, nullptr);
         auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());
         EXPECT_NE (clip, nullptr);

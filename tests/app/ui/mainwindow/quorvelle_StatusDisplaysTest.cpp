@@ -445,7 +445,7 @@ TEST_F (StatusDisplaysTest, TheMarkerKeyDisplayShowsTheLastThreeDigitsOnGreenOrR
 
     // Marker 34 at 6 s.
     {
-        auto v = makeClipState ("marker", "Marker 34", 6.0, 1.0);
+        auto v = newClipState ("marker", "Marker 34", 6.0, 1.0);
         v.setProperty (ModelIds::markerId, 34, nullptr);
         edit->getMarkerTrack (1)->state.appendChild (v, nullptr);
     }

@@ -142,7 +142,7 @@ namespace quorvelle_app_test
             if (track == nullptr)
                 return {};
 
-            auto clip = makeClipState ("wave", waveName, 0.0, 1.0);
+            auto clip = newClipState ("wave", waveName, 0.0, 1.0);
             clip.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
             track->state.appendChild (clip, nullptr);
             return edit.writeToFile (item->getSourceFile()) ? item : nullptr;

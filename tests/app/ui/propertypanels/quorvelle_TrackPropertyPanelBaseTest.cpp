@@ -570,7 +570,7 @@ TEST_F (TrackPanelBaseTest, FreezingWithAFreezePointRendersAsATaskWithProgressTh
 
     auto* withClip = audio()[0];
     auto* empty = audio()[1];
-    auto v = makeClipState ("wave", "tone", 0.5, 1.0);
+    auto v = newClipState ("wave", "tone", 0.5, 1.0);
     withClip->state.appendChild (v, nullptr);
     ASSERT_EQ (withClip->getClips().size(), 1);
     auto* clip = dynamic_cast<WaveAudioClip*> (withClip->getClips()[0]);

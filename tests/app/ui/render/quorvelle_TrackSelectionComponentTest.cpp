@@ -77,7 +77,7 @@ namespace
         EditClip* addEditClip (const ProjectItem& source)
         {
             auto& track = *host->getTracksOfType<AudioTrack>().getFirst();
-            auto v = makeClipState ("edit", "nested", 0.0, 4.0);
+            auto v = newClipState ("edit", "nested", 0.0, 4.0);
             v.setProperty (ModelIds::source, source.getID().toString(), nullptr);
             track.state.appendChild (v, nullptr);
             auto* clip = dynamic_cast<EditClip*> (track.getClips().getLast());

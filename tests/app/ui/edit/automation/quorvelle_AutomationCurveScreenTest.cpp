@@ -42,7 +42,7 @@ namespace
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
                 track.height = 120.0;
 
-                auto v = makeClipState ("wave", "tone", 0.0, 12.0);
+                auto v = newClipState ("wave", "tone", 0.0, 12.0);
                 v.setProperty (ModelIds::id, edit.createNewItemID().toString(), nullptr);
                 track.state.appendChild (v, nullptr);
 

@@ -569,7 +569,7 @@ TEST_F (SearchPanelTest, APluginDraggedFromItsSearchRowOrItsNotificationIsMadeWh
     auto* track = audioTracks()[0];
     auto& clip = [&]() -> Clip&
     {
-        auto v = makeClipState ("wave", {}, 1.0, 2.0);
+        auto v = newClipState ("wave", {}, 1.0, 2.0);
         audioTracks()[1]->state.appendChild (v, nullptr);
         auto* c = dynamic_cast<WaveAudioClip*> (audioTracks()[1]->getClips().getLast());
         c->setSourceItemFile (writeWave ("clip.wav"));

@@ -64,7 +64,7 @@ protected:
     /** A wave clip of the file on the first track. */
     WaveAudioClip& addClip (const juce::File& f, double start, double length)
     {
-        auto v = makeClipState ("wave", {}, start, length);
+        auto v = newClipState ("wave", {}, start, length);
         track->state.appendChild (v, nullptr);
         auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());
         EXPECT_NE (clip, nullptr);

@@ -32,7 +32,7 @@ protected:
 
     WaveAudioClip& addWaveClip (const juce::File& f, double start, double length, const juce::ValueTree& takes = {})
     {
-        auto v = makeClipState ("wave", "clip", start, length);
+        auto v = newClipState ("wave", "clip", start, length);
 
         if (takes.isValid())
             v.appendChild (takes, nullptr);

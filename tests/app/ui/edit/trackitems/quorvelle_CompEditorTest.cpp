@@ -40,7 +40,7 @@ protected:
                 first = f;
         }
 
-        auto v = makeClipState ("wave", "clip", 0.0, 4.0);
+        auto v = newClipState ("wave", "clip", 0.0, 4.0);
         v.appendChild (takes, nullptr);
         track->state.appendChild (v, nullptr);
         clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());

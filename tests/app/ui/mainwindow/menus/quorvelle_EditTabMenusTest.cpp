@@ -178,7 +178,7 @@ protected:
         if (wave == nullptr)
             return {};
 
-        auto clip = makeClipState ("wave", name, 1.0, 0.5);
+        auto clip = newClipState ("wave", name, 1.0, 0.5);
         clip.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
         edit().getTracksOfType<AudioTrack>().getFirst()->state.appendChild (clip, nullptr);
         return wave;

@@ -60,7 +60,7 @@ namespace
                 source->setLength (20.0);
 
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                auto v = makeClipState ("edit", "Nested", 10.0, 20.0);
+                auto v = newClipState ("edit", "Nested", 10.0, 20.0);
                 v.setProperty (ModelIds::source, source->getID().toString(), nullptr);
                 v.setProperty (ModelIds::renderTracks, trackIds.joinIntoString ("|"), nullptr);
                 track.state.appendChild (v, nullptr);

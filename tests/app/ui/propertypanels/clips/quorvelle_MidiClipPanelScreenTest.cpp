@@ -53,7 +53,7 @@ namespace
             return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
             {
                 auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
-                auto v = makeClipState ("midi", "Riff", 2.0, 8.0);
+                auto v = newClipState ("midi", "Riff", 2.0, 8.0);
                 tracks[0]->state.appendChild (v, nullptr);
 
                 if (auto* clip = dynamic_cast<quorvelle_engine::MidiClip*> (tracks[0]->getClips().getFirst()))
