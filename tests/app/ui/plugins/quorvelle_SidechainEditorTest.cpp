@@ -44,17 +44,8 @@ namespace
 
     QV_REGISTER_BUILT_IN_FILTER_TYPE (RoutingTestFilter, RoutingTestFilter::getTypeName())
 
-    using Wires = std::vector<std::pair<int, int>>;
-
-    Wires wiresOf (const AudioFilter& f)
-    {
-        Wires w;
-
-        for (auto& p : f.getSidechainWires())
-            w.push_back (p);
-
-        return w;
-    }
+    using Wires = quorvelle_test::WireVector;
+    using quorvelle_test::wiresOf;
 
     class SidechainEditorTest  : public LookAndFeelTest
     {
