@@ -8,7 +8,6 @@
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
-
 namespace quorvelle_app_test
 {
 
@@ -17,14 +16,14 @@ TestResponder::~TestResponder()  { UIInteraction::setResponder (nullptr); }
 
 juce::ValueTree newClipState (const juce::String& type, const juce::String& name, double start, double length)
 {
-    juce::ValueTree v (quorvelle_engine::ModelIds::CLIP);
-    v.setProperty (quorvelle_engine::ModelIds::type, type, nullptr);
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, type, nullptr);
 
     if (name.isNotEmpty())
-        v.setProperty (quorvelle_engine::ModelIds::name, name, nullptr);
+        v.setProperty (ModelIds::name, name, nullptr);
 
-    v.setProperty (quorvelle_engine::ModelIds::start, start, nullptr);
-    v.setProperty (quorvelle_engine::ModelIds::length, length, nullptr);
+    v.setProperty (ModelIds::start, start, nullptr);
+    v.setProperty (ModelIds::length, length, nullptr);
     return v;
 }
 
