@@ -169,9 +169,12 @@ std::unique_ptr<juce::XmlElement> FetchDownloadInfoTask::loadReply (const juce::
     return quorvelle_engine::SafeXmlParser::parseText (text.toUTF8()).xml;
 }
 
-void FetchDownloadInfoTask::start (const MarketplaceDownloadInfo& info)
+void FetchDownloadInfoTask::startIfValid (const MarketplaceDownloadInfo& info)
 {
-    MarketplaceDownloads::startJob (new GenericDownloadTask (info));
+    if (info.valid)
+        MarketplaceDownloads::startJob (new GenericDownloadTask (info));
+    else
+        showFailureBoxAsync (TRANS("Unable to download the marketplace item"));
 }
 
 juce::ThreadPoolJob::JobStatus FetchDownloadInfoTask::runJob()
@@ -187,10 +190,7 @@ juce::ThreadPoolJob::JobStatus FetchDownloadInfoTask::runJob()
         info.url = juce::URL (pageURL);
         info.setFromFileName (pageURL.fromLastOccurrenceOf ("/", false, false));
 
-        if (info.valid)
-            start (info);
-        else
-            showFailureBoxAsync (TRANS("Unable to download the marketplace item"));
+        startIfValid (info);
 
         progress = 1.0f;
         return jobHasFinished;
@@ -224,10 +224,7 @@ juce::ThreadPoolJob::JobStatus FetchDownloadInfoTask::runJob()
             if (! info.valid)
                 info.setFromFileName (downloadUrl.fromLastOccurrenceOf ("/", false, false));
 
-            if (info.valid)
-                start (info);
-            else
-                showFailureBoxAsync (TRANS("Unable to download the marketplace item"));
+            startIfValid (info);
         }
     }
 

@@ -91,7 +91,8 @@ public:
     std::atomic<float> progress { 0.0f };
 
 private:
-    void start (const MarketplaceDownloadInfo&);
+    /** Starts the download of an item found valid; for any other, a box says it cannot be downloaded. */
+    void startIfValid (const MarketplaceDownloadInfo&);
     JUCE_DECLARE_NON_COPYABLE (FetchDownloadInfoTask)
 };
 

@@ -1,6 +1,7 @@
 // The "Preset Details" box.
 
 #include "PresetDetailsDialog.h"
+#include "../ui/widgets/ModalHelpers.h"
 
 namespace
 {
@@ -89,7 +90,5 @@ void PresetDetailsDialog::resized()
 
 bool PresetDetailsDialog::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::returnKey)   { finish (1); return true; }
-    if (key == juce::KeyPress::escapeKey)   { finish (0); return true; }
-    return false;
+    return exitModalStateOnReturnOrEscape (*this, key);
 }

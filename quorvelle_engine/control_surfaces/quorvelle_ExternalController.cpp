@@ -2,6 +2,7 @@
 #include "quorvelle_ExternalController.h"
 #include "quorvelle_ExternalControllerManager.h"
 #include "types/quorvelle_NovationRemoteSl.h"
+#include "types/quorvelle_SurfaceDriverHelpers.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -41,17 +42,6 @@ namespace
     juce::String defaultSelectionColourText()
     {
         return juce::Colour (0xffff0000).withSaturation (0.7f).toString();
-    }
-
-    /** The selection manager whose objects belong to the view state, or null. */
-    SelectionManager* findSelectionManagerFor (const EditViewState* viewState)
-    {
-        if (viewState != nullptr)
-            for (auto* sm : SelectionManager::getAllSelectionManagers())
-                if (sm->editViewState == viewState)
-                    return sm;
-
-        return nullptr;
     }
 
     /** Copies at most maxChars characters of the text, as UTF-8, into a 32-byte field. */
@@ -420,7 +410,7 @@ void ExternalController::changeFaderBank (int delta, bool selectFirstTrack)
     {
         if (auto* t = manager.getChannelTrack (channelStart))
         {
-            if (auto* sm = findSelectionManagerFor (surface->editViewState))
+            if (auto* sm = SurfaceDriverHelpers::findSelectionManagerFor (surface->editViewState))
                 if (! (sm->getNumObjectsSelected() == 1 && sm->isSelected (t)))
                     sm->select (t, false);
         }
@@ -442,7 +432,7 @@ void ExternalController::updateDeviceState()
     auto& s = *surface;
     auto& manager = s.manager;
     auto& edit = s.editViewState->edit;
-    auto* selection = findSelectionManagerFor (s.editViewState);
+    auto* selection = SurfaceDriverHelpers::findSelectionManagerFor (s.editViewState);
     const bool anySolo = edit.areAnyTracksSolo();
 
     for (int c = 0; c < s.numChannels; ++c)
@@ -605,6 +595,17 @@ void ExternalController::updateParamList()
 
     for (int i = parameterBankStart; i < total && parameters.size() < surface->numParameterSlots; ++i)
         parameters.add (i < numNameEntries ? nullptr : pluginParameters[i - numNameEntries].get());
+}
+
+void ExternalController::updateDeviceStateAndParameters()
+{
+    updateDeviceState();
+
+    if (surface != nullptr)
+    {
+        updateParamList();
+        updateParameters();
+    }
 }
 
 void ExternalController::updateParameters()

@@ -94,6 +94,12 @@ public:
     /** Follows selectedPlugin and sends every parameter slot. */
     void updateParameters();
 
+    /** updateDeviceState, then, while a surface is attached, updateParamList and
+        updateParameters: everything sent again after the surface has changed its own mode
+        or announced itself anew.
+    */
+    void updateDeviceStateAndParameters();
+
     /** Sends each bank channel's send of the aux bank. */
     void updateAuxSends();
 

@@ -5,14 +5,37 @@
 #include <ui/properties/PanelClassRegistrations.h>
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
-
 
 namespace quorvelle_app_test
 {
 
 TestResponder::TestResponder()   { UIInteraction::setResponder (this); }
 TestResponder::~TestResponder()  { UIInteraction::setResponder (nullptr); }
+
+juce::ValueTree newClipState (const juce::String& type, const juce::String& name, double start, double length)
+{
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, type, nullptr);
+
+    if (name.isNotEmpty())
+        v.setProperty (ModelIds::name, name, nullptr);
+
+    v.setProperty (ModelIds::start, start, nullptr);
+    v.setProperty (ModelIds::length, length, nullptr);
+    return v;
+}
+
+juce::StringArray TestResponder::getBubbleTexts() const
+{
+    juce::StringArray texts;
+
+    for (auto& b : bubbles)
+        texts.add (b.text);
+
+    return texts;
+}
 
 void TestResponder::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,
                                     const juce::String& message, const juce::String& buttonText, juce::Component*)

@@ -91,6 +91,9 @@ public:
     std::vector<AsyncMenu> asyncMenus;
     std::vector<juce::Array<bool>> menuItemsEnabled;   // whether each of those items was enabled
     std::vector<ShownBubble> bubbles;
+
+    /** The texts of the bubbles shown so far, in order. */
+    juce::StringArray getBubbleTexts() const;
     int numBubbleHides = 0;
     std::vector<Task> tasks;
     std::vector<juce::String> dialogsRun;     // the name of each dialog run modally
@@ -158,6 +161,11 @@ protected:
 };
 
 using quorvelle_test::ScopedFileSizeLimit;
+
+/** The state of a clip of the type ("wave", "midi", "edit", ...) with its name (none when
+    empty), start and length in seconds, for a test to add to a track's state.
+*/
+juce::ValueTree newClipState (const juce::String& type, const juce::String& name, double start, double length);
 
 /** A new project of that name in a folder of that name under the parent, listed among
     the active projects.

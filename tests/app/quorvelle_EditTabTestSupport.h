@@ -6,6 +6,7 @@
 #include "quorvelle_AppTestSupport.h"
 
 #include <ui/mainwindow/EditTab.h>
+#include <ui/mainwindow/MainWindowContent.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 
@@ -37,6 +38,20 @@ namespace quorvelle_app_test
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
         return tab != nullptr && tab->getEdit() != nullptr && ! tab->getEdit()->hasChangedSinceSaved();
+    }
+
+    /** Makes a main window content of that size in content and shows the item's edit in a
+        tab of it, once the tab has loaded; the tab, or null (with a failure) when it did not
+        load an edit.
+    */
+    inline EditTab* showEditInNewContent (std::unique_ptr<MainWindowContent>& content, quorvelle_engine::ProjectItem::Ptr item,
+                                          juce::Point<int> size = { 1000, 640 })
+    {
+        content = std::make_unique<MainWindowContent>();
+        content->setSize (size.x, size.y);
+        juce::Component::SafePointer<EditTab> tab (content->showEdit (item));
+        EXPECT_TRUE (waitUntilLoaded (tab));
+        return tab != nullptr && tab->getEdit() != nullptr ? tab.getComponent() : nullptr;
     }
 
     /** Occupies every thread of the background pool until released, so that a job

@@ -23,11 +23,7 @@ namespace quorvelle_app_test
         */
         void setUp (const juce::File& folder)
         {
-            ASSERT_TRUE (hasScreenForThisProcess());
-
-            auto* instances = LookAndFeelInstances::getInstance();
-            instances->createLookAndFeels();
-            instances->setLightColourScheme (false);
+            ASSERT_TRUE (prepareScreenForThisProcess());
 
             projects.setUp (folder);
             previousFactory = juce::JUCEApplicationBase::createInstance;

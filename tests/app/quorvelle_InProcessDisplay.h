@@ -4,6 +4,8 @@
 
 #include "quorvelle_XTestSupport.h"
 
+#include <ui/LookAndFeelInstances.h>
+
 namespace quorvelle_app_test
 {
     /** The display's name, empty when Xvfb would not start. JUCE keeps its connection to
@@ -50,6 +52,21 @@ namespace quorvelle_app_test
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             return ::testing::AssertionFailure() << "no screen: run this test in a process of its own, as ctest does";
 
+        return ::testing::AssertionSuccess();
+    }
+
+    /** hasScreenForThisProcess, then the look-and-feels made after the display (which
+        they read) in the Default scheme: what a test needs before it puts windows of this
+        process on the display.
+    */
+    inline ::testing::AssertionResult prepareScreenForThisProcess()
+    {
+        if (auto screen = hasScreenForThisProcess(); ! screen)
+            return screen;
+
+        auto* instances = LookAndFeelInstances::getInstance();
+        instances->createLookAndFeels();
+        instances->setLightColourScheme (false);
         return ::testing::AssertionSuccess();
     }
 }

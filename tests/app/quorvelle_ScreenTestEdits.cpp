@@ -12,6 +12,7 @@
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -21,16 +22,36 @@
 namespace quorvelle_app_test
 {
 
-juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditSetup setup,
-                             const std::function<void (quorvelle_engine::Edit&)>& change)
+NewProjectEdit::NewProjectEdit (const juce::File& folder)
 {
     auto* manager = quorvelle_engine::ProjectManager::getInstance();
     manager->loadList();
-    auto project = createListedProject (*manager, folder, "Songs");
-    auto item = project->createNewEdit();
+    project = createListedProject (*manager, folder, "Songs");
+    item = project->createNewEdit();
+}
 
+std::unique_ptr<quorvelle_engine::Edit> NewProjectEdit::createEdit (quorvelle_test::TestEditSetup setup) const
+{
     setup.itemID = item->getID();
-    auto edit = quorvelle_test::createTestEdit (setup);
+    return quorvelle_test::createTestEdit (setup);
+}
+
+juce::File NewProjectEdit::write (std::unique_ptr<quorvelle_engine::Edit> edit) const
+{
+    const auto file = item->getSourceFile();
+    EXPECT_TRUE (edit->writeToFile (file));
+    EXPECT_TRUE (project->save());
+    edit.reset();
+    quorvelle_engine::ProjectManager::getInstance()->loadList();
+    return file;
+}
+
+juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditSetup setup,
+                             const std::function<void (quorvelle_engine::Edit&)>& change)
+{
+    const NewProjectEdit written (folder);
+    auto& project = written.project;
+    auto edit = written.createEdit (setup);
 
     // The test edit's clips play their files in memory only: an edit on disk names its
     // clips' files by the project's items, so each file becomes an item of the project.
@@ -49,12 +70,7 @@ juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditS
     if (change)
         change (*edit);
 
-    const auto file = item->getSourceFile();
-    EXPECT_TRUE (edit->writeToFile (file));
-    EXPECT_TRUE (project->save());
-    edit.reset();
-    manager->loadList();
-    return file;
+    return written.write (std::move (edit));
 }
 
 juce::File writeSineClipEdit (const juce::File& folder, int& rowTop,
@@ -82,11 +98,7 @@ juce::File writeSineClipEdit (const juce::File& folder, int& rowTop,
     return writeProjectEdit (folder.getChildFile (juce::Uuid().toString()), setup, [&] (quorvelle_engine::Edit& edit)
     {
         auto& track = *edit.getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, "Sine", nullptr);
-        v.setProperty (ModelIds::start, 10.0, nullptr);
-        v.setProperty (ModelIds::length, 20.0, nullptr);
+        auto v = newClipState ("wave", "Sine", 10.0, 20.0);
         track.state.appendChild (v, nullptr);
 
         auto* clip = dynamic_cast<quorvelle_engine::WaveAudioClip*> (track.getClips().getLast());
@@ -179,6 +191,38 @@ std::vector<SavedClip> readSavedClips (const juce::File& editFile)
     }
 
     return result;
+}
+
+::testing::AssertionResult renderNoteOns (quorvelle_engine::Edit& edit, const juce::File& midiFile, double endSeconds,
+                                          juce::Array<std::pair<int, double>>& ons)
+{
+    quorvelle_engine::Renderer::Parameters p (edit);
+    p.destFile = midiFile;
+    p.audioFormat = nullptr;
+    p.time = { 0.0, endSeconds };
+    p.tracksToRender.setRange (0, edit.getTotalNumTracks(), true);
+    bool completed = false;
+    juce::String error;
+    quorvelle_engine::Renderer::render ("Rendering", p, &error, &completed);
+
+    if (! completed)
+        return ::testing::AssertionFailure() << "the render did not complete: " << error;
+
+    juce::FileInputStream in (midiFile);
+    juce::MidiFile read;
+
+    if (! read.readFrom (in))
+        return ::testing::AssertionFailure() << "the rendered file is no MIDI file: " << midiFile.getFullPathName();
+
+    read.convertTimestampTicksToSeconds();
+    ons.clear();
+
+    for (int t = 0; t < read.getNumTracks(); ++t)
+        for (auto* e : *read.getTrack (t))
+            if (e->message.isNoteOn())
+                ons.add ({ e->message.getNoteNumber(), e->message.getTimeStamp() });
+
+    return ::testing::AssertionSuccess();
 }
 
 juce::Range<int> findLongestRun (const juce::Image& shot, int y, int x0, int x1,

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <quorvelle_TestEdits.h>
+#include <gtest/gtest.h>
 #include <functional>
 #include <vector>
+
+#include <quorvelle_engine/project/quorvelle_Project.h>
 
 namespace quorvelle_engine { class AudioTrack; class Edit; class WaveAudioClip; }
 
@@ -12,6 +15,27 @@ namespace quorvelle_app_test
 {
 
 struct ColourSchemeRun;
+
+/** A listed project "Songs" in a folder with one new edit item, for a test that writes
+    the edit the application is then started on: the edit is built from a setup with the
+    item's id, changed as the test wants and written to the item's file.
+*/
+struct NewProjectEdit
+{
+    /** Reads the project list and makes the project, listed, with its edit item. */
+    explicit NewProjectEdit (const juce::File& folder);
+
+    /** The test edit of the setup, with the item's id. */
+    std::unique_ptr<quorvelle_engine::Edit> createEdit (quorvelle_test::TestEditSetup) const;
+
+    /** Writes the edit to the item's file as it is, saves the project, lets the edit go
+        and reads the project list again, as the application will read it. The edit file.
+    */
+    juce::File write (std::unique_ptr<quorvelle_engine::Edit>) const;
+
+    quorvelle_engine::Project::Ptr project;
+    quorvelle_engine::ProjectItem::Ptr item;
+};
 
 /** Makes a listed project "Songs" in the folder with one new edit, builds the edit from the
     setup (its item id filled in), with its side panels hidden, lets the function change it
@@ -56,6 +80,13 @@ struct SavedClip
 
 /** The clips of the saved edit file, track by track; none when it cannot be read. */
 std::vector<SavedClip> readSavedClips (const juce::File& editFile);
+
+/** Renders every track of the edit from 0 s to the end into a MIDI file and reads its
+    note-ons back into ons: (note number, time in seconds), track by track in the file's
+    order. A failure says why the render or the reading failed.
+*/
+::testing::AssertionResult renderNoteOns (quorvelle_engine::Edit&, const juce::File& midiFile, double endSeconds,
+                                          juce::Array<std::pair<int, double>>& ons);
 
 /** The longest run of pixels that pass the test along the row between x0 and x1, across
     gaps of up to three pixels (a grid line or a letter drawn over a strip).

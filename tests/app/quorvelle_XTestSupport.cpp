@@ -648,6 +648,19 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult startApplicationAtSize (ChildProcess& child, XClient& x, const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& environment, const juce::File& output,
+                                                   unsigned long& window, juce::Point<int> size)
+{
+    if (auto started = startApplicationWindow (child, x, arguments, environment, output, window); ! started)
+        return started;
+
+    if (auto sized = resizeUntilItHolds (x, window, size); ! sized)
+        return sized << "\n" << output.loadFileAsString();
+
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult resizeUntilItHolds (XClient& x, unsigned long& window, juce::Point<int> size)
 {
     juce::String title;
@@ -769,15 +782,9 @@ std::string findMissingScreenTestTools()
     size = windowSize;
     output = home.home.getChildFile ("output.txt");
 
-    if (auto started = startApplicationWindow (child, *session.x, arguments,
-                                               home.getEnvironment (session.server.displayName, session.jack.getServerName()),
-                                               output, window); ! started)
-        return started;
-
-    if (auto sized = resizeUntilItHolds (*session.x, window, size); ! sized)
-        return sized << "\n" << output.loadFileAsString();
-
-    return ::testing::AssertionSuccess();
+    return startApplicationAtSize (child, *session.x, arguments,
+                                   home.getEnvironment (session.server.displayName, session.jack.getServerName()),
+                                   output, window, size);
 }
 
 juce::Image ApplicationOnScreen::grab() const
@@ -795,7 +802,7 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
         if (juce::Time::getMillisecondCounter() - lastClick >= 2000)
         {
             lastClick = juce::Time::getMillisecondCounter();
-            runXdotool (session.server.displayName, { "mousemove", std::to_string (p.x), std::to_string (p.y), "click", "1" });
+            clickAt (session.server.displayName, p);
         }
 
         return meanPixelDifference (grab(), reference, area) > 2.0;
@@ -1027,12 +1034,7 @@ void forEachColourScheme (const juce::File& testFolder, const ColourSchemeRuns& 
 //==============================================================================
 juce::Colour getSchemeColour (const juce::String& schemeName, const char* entryName)
 {
-    for (auto& s : getColourSchemes())
-        if (s.name == schemeName)
-            return s.colours[ColourSchemeColours::getEntryIndex (entryName)];
-
-    ADD_FAILURE() << "no scheme named " << schemeName;
-    return {};
+    return getColourSchemeNamed (schemeName).colours[ColourSchemeColours::getEntryIndex (entryName)];
 }
 
 bool runXdotool (const std::string& displayName, std::vector<std::string> args)
@@ -1047,6 +1049,42 @@ bool runXdotool (const std::string& displayName, std::vector<std::string> args)
     const bool ended = p.waitForExit (10000);
     out.deleteFile();
     return ended && p.status == 0;
+}
+
+bool clickAt (const std::string& displayName, juce::Point<int> p, int button)
+{
+    return runXdotool (displayName, { "mousemove", std::to_string (p.x), std::to_string (p.y) })
+        && runXdotool (displayName, { "click", std::to_string (button) });
+}
+
+unsigned long waitForWindowBesides (XClient& x, unsigned long mainWindow, int timeoutMs)
+{
+    unsigned long other = 0;
+
+    waitFor ([&]
+    {
+        for (auto& [window, name] : x.listViewableWindows())
+            if (window != mainWindow)
+                other = window;
+
+        return other != 0;
+    }, timeoutMs);
+
+    return other;
+}
+
+bool waitForMoreWindows (XClient& x, size_t countBefore, int timeoutMs)
+{
+    return waitFor ([&] { return x.listViewableWindows().size() > countBefore; }, timeoutMs);
+}
+
+bool waitForWindowGone (XClient& x, unsigned long window, int timeoutMs)
+{
+    return waitFor ([&]
+    {
+        const auto windows = x.listViewableWindows();
+        return std::none_of (windows.begin(), windows.end(), [window] (auto& w) { return w.first == window; });
+    }, timeoutMs);
 }
 
 unsigned long waitForMenuWindow (XClient& x, const std::vector<std::pair<unsigned long, juce::String>>& windowsBefore, int timeoutMs)
@@ -1070,8 +1108,7 @@ bool chooseFromMenuWithKeys (XClient& x, const std::string& displayName, juce::P
                              const std::vector<std::string>& keys)
 {
     const auto before = x.listViewableWindows();
-    runXdotool (displayName, { "mousemove", std::to_string (opener.x), std::to_string (opener.y) });
-    runXdotool (displayName, { "click", "1" });
+    clickAt (displayName, opener);
     const auto menu = waitForMenuWindow (x, before, 10000);
 
     if (menu == 0)

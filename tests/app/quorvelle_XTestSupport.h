@@ -255,6 +255,25 @@ juce::Colour getSchemeColour (const juce::String& schemeName, const char* entryN
 */
 bool runXdotool (const std::string& displayName, std::vector<std::string> args);
 
+/** Moves the pointer to the point (screen coordinates), then clicks the button there;
+    true when both runs of xdotool succeeded.
+*/
+bool clickAt (const std::string& displayName, juce::Point<int>, int button = 1);
+
+/** The first viewable window other than the one given (the main window) that shows
+    within the time: the pop-up menu or box a click on the main window has opened; 0
+    when none showed.
+*/
+unsigned long waitForWindowBesides (XClient&, unsigned long mainWindow, int timeoutMs);
+
+/** Waits until more viewable windows show than the count before a click (a pop-up menu
+    or a window of its own has opened); false when none more showed within the time.
+*/
+bool waitForMoreWindows (XClient&, size_t countBefore, int timeoutMs);
+
+/** Waits until the window no longer shows; false when it still did after the time. */
+bool waitForWindowGone (XClient&, unsigned long window, int timeoutMs);
+
 /** The menu window that a click has just opened: a viewable window not among those
     listed before the click, taller than a line of text (a tooltip is not); 0 when
     none showed within the time.
@@ -294,6 +313,14 @@ void saveScreenshot (const juce::Image&, const juce::String& name);
 ::testing::AssertionResult startApplicationWindow (ChildProcess&, XClient&, const std::vector<std::string>& arguments,
                                                    const std::vector<std::string>& environment, const juce::File& output,
                                                    unsigned long& window);
+
+/** startApplicationWindow, then resizeUntilItHolds at that size: the application's main
+    window at the screen's top left, drawn at the size. A failure to hold the size gives
+    what the application printed.
+*/
+::testing::AssertionResult startApplicationAtSize (ChildProcess&, XClient&, const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& environment, const juce::File& output,
+                                                   unsigned long& window, juce::Point<int> size);
 
 /** Moves the window to the screen's top-left corner at that size, asking again every
     second for up to 20 s until it is there at that size (a new window may still be

@@ -98,6 +98,26 @@ public:
     juce::Array<std::pair<int, double>> midiSeen;   // (sub-block start sample, time stamp)
 };
 
+/** A plug-in that leaves its buffers alone, for tests that need only its parameters or
+    its channels; a subclass gives its type and the name it shows.
+*/
+class SilentTestFilter  : public AudioFilter
+{
+public:
+    SilentTestFilter (const AudioFilterCreationInfo& info, const juce::String& name)
+        : AudioFilter (info), shownName (name) {}
+
+    juce::String getName() override                                 { return shownName; }
+    juce::String getSelectableDescription() override                { return shownName; }
+    bool needsWholeBlocks() override                                { return false; }
+    void initialiseFilter (const AudioNodePrepareInfo&) override    {}
+    void deinitialiseFilter() override                              {}
+    void applyToBuffer (const AudioRenderContext&) override         {}
+
+private:
+    const juce::String shownName;
+};
+
 /** Delays its input by a fixed number of samples and reports that latency. */
 class LatencyTestFilter  : public AudioFilter
 {

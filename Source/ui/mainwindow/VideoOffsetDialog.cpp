@@ -2,6 +2,7 @@
 // playing, or the offset added to incoming MIDI timecode.
 
 #include "VideoOffsetDialog.h"
+#include "../widgets/ModalHelpers.h"
 #include "../transport/CurrentTimeDisplay.h"
 #include "../VideoWindow.h"
 #include "../../misc/UIInteraction.h"
@@ -135,17 +136,5 @@ void VideoOffsetDialog::resized()
 
 bool VideoOffsetDialog::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::returnKey)
-    {
-        finish (1);
-        return true;
-    }
-
-    if (key == juce::KeyPress::escapeKey)
-    {
-        finish (0);
-        return true;
-    }
-
-    return false;
+    return exitModalStateOnReturnOrEscape (*this, key);
 }

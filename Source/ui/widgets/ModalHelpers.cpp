@@ -6,6 +6,19 @@
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+bool exitModalStateOnReturnOrEscape (juce::Component& c, const juce::KeyPress& key)
+{
+    const bool ok = key == juce::KeyPress::returnKey;
+
+    if (! ok && key != juce::KeyPress::escapeKey)
+        return false;
+
+    if (c.isCurrentlyModal())
+        c.exitModalState (ok ? 1 : 0);
+
+    return true;
+}
+
 OwnedDialogWindow::OwnedDialogWindow (juce::DialogWindow::LaunchOptions& o, const juce::String& key, bool alwaysOnTop)
     : juce::DialogWindow (o.dialogTitle, o.dialogBackgroundColour, o.escapeKeyTriggersCloseButton,
                           UIInteraction::canShowWindows()),

@@ -59,6 +59,12 @@ private:
     const bool onlyWhileComponentExists = true;
 };
 
+/** The keys of a dialog's content shown modally: Return ends the component's modal state
+    with 1 (as its OK button does) and Escape with 0 (as Cancel does), while it is modal.
+    Whether the key was one of the two.
+*/
+bool exitModalStateOnReturnOrEscape (juce::Component&, const juce::KeyPress&);
+
 namespace quorvelle_engine { class AudioFilter; }
 
 /** Opens the side-chain routing editor of the plug-in, 450 × 130, in a call-out box

@@ -308,15 +308,7 @@ void MackieC4::updateDisplayAndPots()
 
         case Mode::pluginParameters:
             if (owner != nullptr)
-            {
-                owner->updateDeviceState();
-
-                if (owner->surface != nullptr)
-                {
-                    owner->updateParamList();
-                    owner->updateParameters();
-                }
-            }
+                owner->updateDeviceStateAndParameters();
             break;
 
         case Mode::mixer:
@@ -568,13 +560,7 @@ void MackieC4::timerCallback()
         return;
 
     stopTimer();
-    owner->updateDeviceState();
-
-    if (owner->surface != nullptr)
-    {
-        owner->updateParamList();
-        owner->updateParameters();
-    }
+    owner->updateDeviceStateAndParameters();
 }
 
 //==============================================================================
@@ -593,15 +579,8 @@ void MackieC4::acceptMidiMessage (const juce::MidiMessage& m)
             initialiseDevice (true);
 
             if (owner != nullptr)
-            {
-                owner->updateDeviceState();
 
-                if (owner->surface != nullptr)
-                {
-                    owner->updateParamList();
-                    owner->updateParameters();
-                }
-            }
+                owner->updateDeviceStateAndParameters();
 
             startTimer (500);
             return;

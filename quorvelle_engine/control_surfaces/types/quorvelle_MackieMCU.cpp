@@ -89,28 +89,8 @@ namespace
 
     AutomatableParameter* panParameterOf (Track* t)
     {
-        if (t != nullptr && t->isAudioTrack())
-            if (auto* vp = ExternalController::findFirstFilter<VolumeAndPanFilter> (*t))
-                return vp->panParameter.get();
-
-        return nullptr;
-    }
-
-    SelectionManager* findSelectionManagerFor (const EditViewState* viewState)
-    {
-        if (viewState != nullptr)
-            for (auto* sm : SelectionManager::getAllSelectionManagers())
-                if (sm->editViewState == viewState)
-                    return sm;
-
-        return nullptr;
-    }
-
-    /** Sets a parameter to the point of its range that a 0..1 value stands for, snapped. */
-    void setFromUnitValue (AutomatableParameter& p, float q)
-    {
-        const auto range = p.getValueRange();
-        p.setParameter (p.snapToState (range.getStart() + range.getLength() * q), false);
+        auto* vp = SurfaceDriverHelpers::findTrackVolumeFilter (t);
+        return vp != nullptr ? vp->panParameter.get() : nullptr;
     }
 }
 
@@ -828,15 +808,8 @@ void MackieMCU::toggleFlip()
     lightMcu (0x32, flipped);
 
     if (owner != nullptr)
-    {
-        owner->updateDeviceState();
 
-        if (owner->surface != nullptr)
-        {
-            owner->updateParamList();
-            owner->updateParameters();
-        }
-    }
+        owner->updateDeviceStateAndParameters();
 }
 
 void MackieMCU::forgetLastSentState()
@@ -1007,15 +980,8 @@ void MackieMCU::handleAnnouncement (int unit)
         initialiseDevice (true);
 
         if (owner != nullptr)
-        {
-            owner->updateDeviceState();
 
-            if (owner->surface != nullptr)
-            {
-                owner->updateParamList();
-                owner->updateParameters();
-            }
-        }
+            owner->updateDeviceStateAndParameters();
 
         return;
     }
@@ -1060,7 +1026,7 @@ void MackieMCU::handleEncoder (int unit, int strip, int v)
         case pluginParameters:
             if (! isSafeRecording())
                 if (auto* p = getParameterSlot (c))
-                    setFromUnitValue (*p, q);
+                    SurfaceDriverHelpers::setNormalisedValue (*p, q);
 
             break;
 
@@ -1122,7 +1088,7 @@ void MackieMCU::handleFader (int unit, int strip, int ll, int hh)
         case pluginParameters:
             if (! isSafeRecording())
                 if (auto* p = getParameterSlot (c))
-                    setFromUnitValue (*p, f);
+                    SurfaceDriverHelpers::setNormalisedValue (*p, f);
 
             break;
 
@@ -1364,7 +1330,7 @@ void MackieMCU::handleCursor (int note)
 
     if (navigationMode)
     {
-        if (auto* sm = findSelectionManagerFor (editViewState))
+        if (auto* sm = SurfaceDriverHelpers::findSelectionManagerFor (editViewState))
         {
             if (assignmentMode == pluginParameters && owner != nullptr
                  && owner->shownPlugin != nullptr && Selectable::isAlive (owner->shownPlugin)
@@ -1560,7 +1526,7 @@ void MackieMCU::handleGlobalButton (int note, bool pressed)
             {
                 MarkerManager markerManager (editViewState->edit);
                 markerManager.createMarker (*editViewState, -1, markerManager.getDefaultMarkerType(),
-                                            findSelectionManagerFor (editViewState),
+                                            SurfaceDriverHelpers::findSelectionManagerFor (editViewState),
                                             editViewState->cursorPosition.get(), 0.0);
             }
 

@@ -348,15 +348,7 @@ namespace
             });
         }
 
-        juce::StringArray bubbleTexts() const
-        {
-            juce::StringArray texts;
-
-            for (auto& b : responder.bubbles)
-                texts.add (b.text);
-
-            return texts;
-        }
+        juce::StringArray bubbleTexts() const   { return responder.getBubbleTexts(); }
 
         // Script lines that pick the plug-ins by type: vol, rev (first track) and rack.
         static juce::String pickPlugins()

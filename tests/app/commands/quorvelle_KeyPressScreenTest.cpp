@@ -8,25 +8,12 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    /** The number of pixels of two pictures of one size that differ clearly. */
-    int countDifferingPixels (const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-
-        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
-            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
-                if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 60))
-                    ++n;
-
-        return n;
-    }
-
     /** Whether two pictures of the time display read the same: a digit that differs
         changes far more pixels than the few the display's edge may change.
     */
     bool sameReading (const juce::Image& a, const juce::Image& b)
     {
-        return countDifferingPixels (a, b) <= 6;
+        return countDifferentPixels (a, b, 60) <= 6;
     }
 
     class KeyPressScreenTest  : public AppTest {};
@@ -90,7 +77,7 @@ TEST_F (KeyPressScreenTest, SpaceHomeEndAndRActOnTheTransportOfTheRealApplicatio
         juce::Thread::sleep (400);
         const auto beforeRecord = app.grabWindow();
         ASSERT_TRUE (press ("r"));
-        EXPECT_TRUE (waitFor ([&] { return countDifferingPixels (app.grabWindow(), beforeRecord) > 200; }, 3000))
+        EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (app.grabWindow(), beforeRecord, 60) > 200; }, 3000))
             << "R showed nothing";
         saveScreenshot (app.grabWindow(), juce::String ("keys record ") + scheme);
         EXPECT_TRUE (sameReading (atStart, grab (geometry.timeDisplay))) << "R started something";

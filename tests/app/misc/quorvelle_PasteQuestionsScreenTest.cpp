@@ -4,6 +4,7 @@
 // out as answered; in both colour schemes, with screenshots.
 
 #include "quorvelle_SnapBoxClicks.h"
+#include "quorvelle_PasteQuestionsTestSupport.h"
 #include "../quorvelle_EditTabTestSupport.h"
 #include <quorvelle_DroppedFiles.h>
 
@@ -30,9 +31,7 @@ namespace
             if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
                 GTEST_SKIP() << "Xvfb or xdotool is not installed";
 
-            ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
-            ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-                << "no screen: run this test in a process of its own, as ctest does";
+            ASSERT_TRUE (hasScreenForThisProcess());
 
             LookAndFeelInstances::getInstance()->createLookAndFeels();
             x = std::make_unique<XClient> (getDisplayForThisProcess());
@@ -53,17 +52,7 @@ namespace
         }
 
         /** Every clip of the edit as (track index, start). */
-        juce::StringArray clipPlaces() const
-        {
-            juce::StringArray places;
-            const auto tracks = edit->getTracksOfType<AudioTrack>();
-
-            for (int t = 0; t < tracks.size(); ++t)
-                for (auto* c : tracks[t]->getClips())
-                    places.add (juce::String (t) + "@" + juce::String (c->getStartTime(), 3));
-
-            return places;
-        }
+        juce::StringArray clipPlaces() const    { return describeClipPlaces (*edit); }
 
         std::unique_ptr<XClient> x;
         EditTabProjects projects;

@@ -3,6 +3,7 @@
 
 #include "quorvelle_AppTestSupport.h"
 #include "quorvelle_EditTabTestSupport.h"
+#include "quorvelle_PasteQuestionsTestSupport.h"
 #include <quorvelle_DroppedFiles.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -44,17 +45,7 @@ namespace
         }
 
         /** Every clip of the edit as (track index, start). */
-        juce::StringArray clipPlaces() const
-        {
-            juce::StringArray places;
-            const auto tracks = edit->getTracksOfType<AudioTrack>();
-
-            for (int t = 0; t < tracks.size(); ++t)
-                for (auto* c : tracks[t]->getClips())
-                    places.add (juce::String (t) + "@" + juce::String (c->getStartTime(), 3));
-
-            return places;
-        }
+        juce::StringArray clipPlaces() const    { return describeClipPlaces (*edit); }
 
         EditTabProjects projects;
         std::unique_ptr<Edit> edit;

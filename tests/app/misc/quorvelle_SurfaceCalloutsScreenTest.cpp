@@ -71,11 +71,7 @@ namespace
             if (! findProgram ("Xvfb").existsAsFile())
                 GTEST_SKIP() << "Xvfb is not installed";
 
-            ASSERT_TRUE (hasScreenForThisProcess());
-
-            auto* instances = LookAndFeelInstances::getInstance();
-            instances->createLookAndFeels();
-            instances->setLightColourScheme (false);
+            ASSERT_TRUE (prepareScreenForThisProcess());
             projects.setUp (temp.folder);
 
             devices = std::make_unique<DeviceManager>();

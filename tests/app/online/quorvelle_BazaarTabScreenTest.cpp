@@ -132,8 +132,7 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
         ChildProcess app;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (app, x, {}, home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1200, 800 }));
+        ASSERT_TRUE (startApplicationAtSize (app, x, {}, home.getEnvironment (d, session.jack.getServerName()), output, window, { 1200, 800 }));
         juce::Thread::sleep (500);
 
         const auto screenArea = x.getScreenBounds (window);

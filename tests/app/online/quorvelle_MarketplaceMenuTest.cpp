@@ -78,10 +78,8 @@ protected:
         projects.setUp (temp.folder.getChildFile ("projects"));
         item = createEditItem (*projects.project, "market");
         ASSERT_NE (item, nullptr);
-        content = std::make_unique<MainWindowContent>();
-        content->setSize (1000, 640);
-        tab = content->showEdit (item);
-        ASSERT_TRUE (waitUntilLoaded (tab));
+        tab = showEditInNewContent (content, item);
+        ASSERT_TRUE (tab != nullptr);
         ASSERT_TRUE (waitUntilSettled (tab));
     }
 
@@ -154,11 +152,7 @@ protected:
             return nullptr;
 
         auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, name, nullptr);
-        v.setProperty (ModelIds::start, start, nullptr);
-        v.setProperty (ModelIds::length, 0.1, nullptr);
+        auto v = newClipState ("wave", name, start, 0.1);
         v.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
         track->state.appendChild (v, nullptr);
         return track->getClips().getLast();
@@ -438,9 +432,8 @@ TEST_F (MarketplaceMenuScreenTest, TheEditTabsMarketplaceItemShowsItsSidePanelsA
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, menuScreenWindowSize));
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window, menuScreenWindowSize));
         const auto screenArea = x.getScreenBounds (window);
         const auto origin = screenArea.getPosition();
 

@@ -42,9 +42,7 @@ namespace
             if (! findProgram ("Xvfb").existsAsFile())
                 GTEST_SKIP() << "Xvfb is not installed";
 
-            ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
-            ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-                << "no screen: run this test in a process of its own, as ctest does";
+            ASSERT_TRUE (hasScreenForThisProcess());
 
             LookAndFeelInstances::getInstance()->createLookAndFeels();
 
@@ -117,11 +115,7 @@ namespace
                 return nullptr;
 
             auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, "wave", nullptr);
-            v.setProperty (ModelIds::name, name, nullptr);
-            v.setProperty (ModelIds::start, 1.0, nullptr);
-            v.setProperty (ModelIds::length, 0.5, nullptr);
+            auto v = newClipState ("wave", name, 1.0, 0.5);
             v.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
             track->state.appendChild (v, nullptr);
             return track->getClips().getLast();

@@ -103,14 +103,7 @@ protected:
         lf.setLightColourScheme (false);
         lf.refreshFontsAndColours();
 
-        libraries = std::make_unique<juce::SharedResourcePointer<LibraryManager>>();
-        ASSERT_TRUE (waitUntilLoaded (*manager().loopLibrary));
-        ASSERT_TRUE (waitUntilLoaded (*manager().presetLibrary));
-        manager().loopLibrary->setLibraryTree (juce::ValueTree (ModelIds::LOOPS));
-        manager().presetLibrary->setLibraryTree (juce::ValueTree (ModelIds::PRESETS));
-
-        for (auto entry : manager().pluginLibrary->state)
-            entry.removeProperty (ModelIds::tags, nullptr);
+        ASSERT_TRUE (openLibrariesWithoutTags());
 
         numPlugins = manager().pluginLibrary->state.getNumChildren();
 
@@ -132,11 +125,8 @@ protected:
         while (plugins.getNumChildren() > numPlugins)
             plugins.removeChild (plugins.getNumChildren() - 1, nullptr);
 
-        libraries.reset();
         LibraryTest::TearDown();
     }
-
-    LibraryManager& manager()   { return libraries->get(); }
 
     static bool isLoopScanQueued()
     {
@@ -171,7 +161,6 @@ protected:
         return file;
     }
 
-    std::unique_ptr<juce::SharedResourcePointer<LibraryManager>> libraries;
     juce::File loopFolder, userLoopFolder;
     int numPlugins = 0;
 };

@@ -4,8 +4,10 @@
 
 #include "../quorvelle_AppTestSupport.h"
 
+#include <projects/LibraryManager.h>
 #include <projects/LoopLibrary.h>
 #include <projects/PresetLibrary.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 namespace quorvelle_app_test
 {
@@ -25,9 +27,33 @@ protected:
 
     void TearDown() override
     {
+        libraries.reset();
         setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
         AppTest::TearDown();
     }
+
+    /** Makes the shared libraries and waits for the loop and preset libraries to load,
+        then leaves tags only on what the test adds: the loop and preset libraries are
+        emptied and the plug-in library's entries (which outlive the test) lose theirs.
+    */
+    ::testing::AssertionResult openLibrariesWithoutTags()
+    {
+        libraries = std::make_unique<juce::SharedResourcePointer<LibraryManager>>();
+
+        if (! waitUntilLoaded (*manager().loopLibrary) || ! waitUntilLoaded (*manager().presetLibrary))
+            return ::testing::AssertionFailure() << "the loop and preset libraries did not load";
+
+        manager().loopLibrary->setLibraryTree (juce::ValueTree (ModelIds::LOOPS));
+        manager().presetLibrary->setLibraryTree (juce::ValueTree (ModelIds::PRESETS));
+
+        for (auto entry : manager().pluginLibrary->state)
+            entry.removeProperty (ModelIds::tags, nullptr);
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** The libraries that openLibrariesWithoutTags made. */
+    LibraryManager& manager()   { return libraries->get(); }
 
     /** The preferences folder as the libraries find it. */
     juce::File prefs() const    { return configFolder.getChildFile ("Quorvelle"); }
@@ -57,6 +83,7 @@ protected:
 
     juce::File configFolder;
     juce::String previousConfig;
+    std::unique_ptr<juce::SharedResourcePointer<LibraryManager>> libraries;
 };
 
 } // namespace quorvelle_app_test

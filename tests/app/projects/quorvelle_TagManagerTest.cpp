@@ -19,13 +19,9 @@ namespace
         void SetUp() override
         {
             LibraryTest::SetUp();
-            libraries = std::make_unique<juce::SharedResourcePointer<LibraryManager>>();
-            ASSERT_TRUE (waitUntilLoaded (*manager().loopLibrary));
-            ASSERT_TRUE (waitUntilLoaded (*manager().presetLibrary));
 
             // Only the items of this test carry tags.
-            manager().loopLibrary->setLibraryTree (juce::ValueTree (ModelIds::LOOPS));
-            manager().presetLibrary->setLibraryTree (juce::ValueTree (ModelIds::PRESETS));
+            ASSERT_TRUE (openLibrariesWithoutTags());
 
             // The plug-in library holds the built-in and known plug-ins, whatever tests
             // that ran before in this process left in it.
@@ -42,13 +38,9 @@ namespace
         void TearDown() override
         {
             tags.reset();
-            libraries.reset();
             LibraryTest::TearDown();
         }
 
-        LibraryManager& manager()   { return libraries->get(); }
-
-        std::unique_ptr<juce::SharedResourcePointer<LibraryManager>> libraries;
         std::unique_ptr<TagManager> tags;
     };
 }

@@ -21,17 +21,6 @@ namespace
 
         return image;
     }
-
-    int countDiffering (const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-        return n;
-    }
 }
 
 TEST (DrawingHelpersTest, AnOpaqueFillGivesThePixelsOfAPlainRectangleFill)
@@ -86,6 +75,6 @@ TEST (DrawingHelpersTest, AnOpaqueFillGivesThePixelsOfAPlainRectangleFill)
 
             paint (expected, true);
             paint (actual, false);
-            EXPECT_EQ (countDiffering (expected, actual), 0);
+            EXPECT_EQ (countDifferentPixels (expected, actual), 0);
         }
 }

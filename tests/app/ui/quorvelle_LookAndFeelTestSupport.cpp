@@ -60,12 +60,34 @@ juce::Image paintComponent (juce::Component& c, juce::Colour fill)
     return paintImage (c.getWidth(), c.getHeight(), fill, [&] (juce::Graphics& g) { c.paintEntireComponent (g, true); });
 }
 
+ColourScheme getColourSchemeNamed (const juce::String& name)
+{
+    for (auto& s : getColourSchemes())
+        if (s.name == name)
+            return s;
+
+    ADD_FAILURE() << "no scheme named " << name;
+    return {};
+}
+
 bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance
         && std::abs ((int) a.getRed()   - (int) b.getRed())   <= tolerance
         && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
         && std::abs ((int) a.getBlue()  - (int) b.getBlue())  <= tolerance;
+}
+
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    int n = 0;
+
+    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+            if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                ++n;
+
+    return n;
 }
 
 int colourDistance (juce::Colour a, juce::Colour b)

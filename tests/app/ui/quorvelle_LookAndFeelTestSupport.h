@@ -32,8 +32,16 @@ juce::Image paintImage (int width, int height, juce::Colour fill, const std::fun
 /** Paints the component (and its children) into an image of its size over the colour. */
 juce::Image paintComponent (juce::Component&, juce::Colour fill = juce::Colours::transparentBlack);
 
+/** The colour scheme of that name; an empty one, with a failure, when there is none. */
+ColourScheme getColourSchemeNamed (const juce::String& name);
+
 /** True when every channel differs by at most the tolerance. */
 bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance = 2);
+
+/** How many pixels of the area the two images have in common do not match (coloursMatch)
+    within the tolerance; with no tolerance, every pixel that differs at all.
+*/
+int countDifferentPixels (const juce::Image&, const juce::Image&, int tolerance = 0);
 
 /** The sum of the differences of red, green and blue: how far apart two colours look. */
 int colourDistance (juce::Colour a, juce::Colour b);

@@ -37,11 +37,7 @@ protected:
     WaveAudioClip* waveOn (AudioTrack& track, const juce::String& name, float peak, double start, double length)
     {
         const auto f = writeSine (project->getProjectFolder().getChildFile (name + ".wav"), { peak }, length);
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, name, nullptr);
-        v.setProperty (ModelIds::start, start, nullptr);
-        v.setProperty (ModelIds::length, length, nullptr);
+        auto v = newClipState ("wave", name, start, length);
         v.setProperty (ModelIds::id, edit->createNewItemID().toString(), nullptr);
         track.state.appendChild (v, nullptr);
         auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());

@@ -228,26 +228,15 @@ namespace
         void SetUp() override
         {
             LibraryTest::SetUp();
-            libraries = std::make_unique<juce::SharedResourcePointer<LibraryManager>>();
-            ASSERT_TRUE (waitUntilLoaded (*manager().loopLibrary));
-            ASSERT_TRUE (waitUntilLoaded (*manager().presetLibrary));
-            manager().loopLibrary->setLibraryTree (juce::ValueTree (ModelIds::LOOPS));
-            manager().presetLibrary->setLibraryTree (juce::ValueTree (ModelIds::PRESETS));
-
-            for (auto entry : manager().pluginLibrary->state)
-                entry.removeProperty (ModelIds::tags, nullptr);
-
+            ASSERT_TRUE (openLibrariesWithoutTags());
             source = std::make_unique<TagManager>();
         }
 
         void TearDown() override
         {
             source.reset();
-            libraries.reset();
             LibraryTest::TearDown();
         }
-
-        LibraryManager& manager()   { return libraries->get(); }
 
         void click (TagComponent<TagManager>& tags, const juce::String& tag, int modifiers)
         {
@@ -264,7 +253,6 @@ namespace
             ADD_FAILURE() << "no button " << tag;
         }
 
-        std::unique_ptr<juce::SharedResourcePointer<LibraryManager>> libraries;
         std::unique_ptr<TagManager> source;
     };
 }

@@ -1,6 +1,7 @@
 // The box that asks for the name of a new project template and whether its clips go too.
 
 #include "TemplateDialog.h"
+#include "../../widgets/ModalHelpers.h"
 
 // Named, so that a batch that compiles this file with another that has layout
 // constants of the same names still builds.
@@ -121,17 +122,5 @@ void TemplateDialog::resized()
 
 bool TemplateDialog::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::returnKey)
-    {
-        finish (1);
-        return true;
-    }
-
-    if (key == juce::KeyPress::escapeKey)
-    {
-        finish (0);
-        return true;
-    }
-
-    return false;
+    return exitModalStateOnReturnOrEscape (*this, key);
 }

@@ -219,9 +219,7 @@ TEST_F (BrowserPanelTest, ADraggedRowMakesTheClipOnTheTrackAndUndoRemovesIt)
     // The file lies outside the project's folder: the drop asks whether to copy it in.
     const auto dialogsBefore = responder.dialogsRun.size();
     responder.dialogAnswers.push_back (answerCopy (2));
-    lane.itemDragEnter (onLane);
-    lane.itemDragMove (onLane);
-    lane.itemDropped (onLane);
+    dragInAndDrop (lane, onLane);
     EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
     ASSERT_EQ (track->getClips().size(), 1);
     EXPECT_NEAR (track->getClips()[0]->getStartTime(), 250 * 20.0 / lane.getWidth(), 1.0e-6);

@@ -6,6 +6,7 @@
 // at its own level. In the Default and the Light colour scheme, with screenshots.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_XGestures.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "trackitems/quorvelle_AudioStripTestSupport.h"
 
@@ -92,11 +93,7 @@ namespace
             return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
             {
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                juce::ValueTree v (ModelIds::CLIP);
-                v.setProperty (ModelIds::type, "wave", nullptr);
-                v.setProperty (ModelIds::name, "Sine", nullptr);
-                v.setProperty (ModelIds::start, 10.0, nullptr);
-                v.setProperty (ModelIds::length, 20.0, nullptr);
+                auto v = newClipState ("wave", "Sine", 10.0, 20.0);
                 track.state.appendChild (v, nullptr);
 
                 auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());
@@ -213,14 +210,8 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
             }
 
             saveScreenshot (run.grab(), run.name + " " + shotName);
-            run.xdo ({ "mousemove", str (item.x), str (item.y) });
-            run.xdo ({ "click", "1" });
-
-            return waitFor ([&]
-            {
-                const auto windows = x.listViewableWindows();
-                return std::none_of (windows.begin(), windows.end(), [menu] (auto& w) { return w.first == menu; });
-            }, 5000);
+            clickAt (run.displayName(), item);
+            return waitForWindowGone (x, menu, 5000);
         };
 
         const juce::Rectangle<int> editorArea (e0 + 10, rowY + 20, (e1 - e0) - 20, 90);
@@ -285,12 +276,8 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
 
         // 4. ctrl+S saves the shorter chain, still shown.
         SavedEffects saved;
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
+        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
         {
-            if (presses++ % 40 == 0)
-                run.xdo ({ "key", "ctrl+s" });
-
             saved = readSavedEffects (run.editFile);
             return saved.types == juce::StringArray { "invert" };
         }, 10000)) << "saved effects: " << saved.types.joinIntoString (", ");

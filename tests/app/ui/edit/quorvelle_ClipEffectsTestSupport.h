@@ -68,11 +68,7 @@ namespace quorvelle_app_test
         quorvelle_engine::WaveAudioClip& addWaveClipWithEffects (const juce::File& file, double start, double length,
                                                                  std::initializer_list<const char*> types)
         {
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, "wave", nullptr);
-            v.setProperty (ModelIds::name, "clip", nullptr);
-            v.setProperty (ModelIds::start, start, nullptr);
-            v.setProperty (ModelIds::length, length, nullptr);
+            auto v = newClipState ("wave", "clip", start, length);
             track->state.appendChild (v, nullptr);
             auto* clip = dynamic_cast<quorvelle_engine::WaveAudioClip*> (track->getClips().getLast());
             EXPECT_NE (clip, nullptr);

@@ -102,11 +102,7 @@ protected:
     /** A wave clip of the ten-second file (or of the given file). */
     WaveAudioClip* addClip (AudioTrack& track, double start, double length, double offset, juce::File file = {})
     {
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, "Clip " + juce::String (track.getClips().size() + 1), nullptr);
-        v.setProperty (ModelIds::start, start, nullptr);
-        v.setProperty (ModelIds::length, length, nullptr);
+        auto v = newClipState ("wave", "Clip " + juce::String (track.getClips().size() + 1), start, length);
         v.setProperty (ModelIds::offset, offset, nullptr);
         track.state.appendChild (v, nullptr);
         auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());

@@ -6,6 +6,7 @@
 // FLAC, which another program reads back. In the Default and the Light scheme.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_XGestures.h"
 #include "../../quorvelle_XdndSource.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../transport/quorvelle_TransportGeometry.h"
@@ -279,14 +280,10 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         // Only a file written after the first press counts.
         const auto beforeSaving = run.editFile.getLastModificationTime();
         juce::Thread::sleep (1100);
-        int presses = 0;
         std::vector<SavedClip> clips;
 
-        EXPECT_TRUE (waitFor ([&]
+        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
         {
-            if (presses++ % 40 == 0)
-                run.xdo ({ "key", "ctrl+s" });
-
             if (run.editFile.getLastModificationTime() <= beforeSaving)
                 return false;
 
@@ -359,12 +356,8 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         // Saved again, so that closing asks nothing.
         const auto beforeLastSave = run.editFile.getLastModificationTime();
         juce::Thread::sleep (1100);
-        presses = 0;
-        waitFor ([&]
+        pressCtrlSUntil (run.displayName(), [&]
         {
-            if (presses++ % 40 == 0)
-                run.xdo ({ "key", "ctrl+s" });
-
             return run.editFile.getLastModificationTime() > beforeLastSave;
         }, 8000);
 

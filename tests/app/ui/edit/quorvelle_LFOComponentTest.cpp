@@ -109,21 +109,7 @@ namespace
         return r;
     }
 
-    /** Runs the message loop until the condition holds, for at most the time given. */
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
+    using quorvelle_test::pumpUntil;
 
     bool isReddish (juce::Colour c)
     {

@@ -164,15 +164,11 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
 
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto click = [&] (juce::Point<int> p)
-        {
-            return runXdotool (server.displayName, { "mousemove", str (p.x), str (p.y), "click", "1" });
-        };
+        const auto click = [&] (juce::Point<int> p) { return clickAt (server.displayName, p); };
 
         // The controller has its port before anything is learnt.
         ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("MIDI External controller assigned: " + feedPort); }, 30000))

@@ -31,12 +31,7 @@ namespace
             if (! findProgram ("Xvfb").existsAsFile())
                 GTEST_SKIP() << "Xvfb is not installed";
 
-            ASSERT_TRUE (hasScreenForThisProcess());
-
-            // The look-and-feels after the display, which they read.
-            auto* instances = LookAndFeelInstances::getInstance();
-            instances->createLookAndFeels();
-            instances->setLightColourScheme (false);
+            ASSERT_TRUE (prepareScreenForThisProcess());
 
             fixture = std::make_unique<EditWindowFixture> (2);
             auto& w = *fixture->window;

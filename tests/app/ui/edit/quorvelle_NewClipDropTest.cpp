@@ -60,20 +60,13 @@ protected:
     {
         juce::DragAndDropTarget::SourceDetails d (description, &source, { x, 5 });
         ASSERT_TRUE (lane.isInterestedInDragSource (d));
-        lane.itemDragEnter (d);
-        lane.itemDragMove (d);
-        lane.itemDropped (d);
+        dragInAndDrop (lane, d);
     }
 
     juce::StringArray bubbleTexts()
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        juce::StringArray s;
-
-        for (auto& b : responder.bubbles)
-            s.add (b.text);
-
-        return s;
+        return responder.getBubbleTexts();
     }
 
     juce::Component source;

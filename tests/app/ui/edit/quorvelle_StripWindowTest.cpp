@@ -23,17 +23,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    int countChangedPixels (const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 8) ? 0 : 1;
-
-        return n;
-    }
-
     /** Runs the message loop until the condition holds or two seconds have passed. */
     bool pumpMessagesUntil (const std::function<bool()>& condition)
     {
@@ -588,7 +577,7 @@ TEST_F (StripWindowTest, AnLFOTakenOutOfTheEditTakesItsHighlightOffThePluginTile
     const auto unlit = paintComponent (*reverbTile, juce::Colours::black);
     selection.select (lfo, false);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return lfoTile.isSelected(); }));
-    ASSERT_GT (countChangedPixels (unlit, paintComponent (*reverbTile, juce::Colours::black)), 20)
+    ASSERT_GT (countDifferentPixels (unlit, paintComponent (*reverbTile, juce::Colours::black), 8), 20)
         << "the driven plug-in's tile shows no highlight";
 
     // Its element taken away (as an undo of its insertion does): the LFO is no longer
@@ -596,7 +585,7 @@ TEST_F (StripWindowTest, AnLFOTakenOutOfTheEditTakesItsHighlightOffThePluginTile
     auto lfos = lfo->state.getParent();
     lfos.removeChild (lfo->state, &edit.getUndoManager());
     fixture->flush();
-    EXPECT_EQ (countChangedPixels (unlit, paintComponent (*reverbTile, juce::Colours::black)), 0);
+    EXPECT_EQ (countDifferentPixels (unlit, paintComponent (*reverbTile, juce::Colours::black), 8), 0);
 
     UserSettings::getInstance().setViewOption (UserSettings::highlightLFODestinations, false);
 }
@@ -625,12 +614,12 @@ TEST_F (StripWindowTest, AClipMutedInsideAFolderIsDrawnDimmedInTheFolderRowAndUn
     ASSERT_TRUE (clip->isMuted());
     fixture->flush();
     const auto muted = paintRow();
-    EXPECT_GT (countChangedPixels (unmuted, muted), 100) << "the folder's row still draws the muted clip as it was";
+    EXPECT_GT (countDifferentPixels (unmuted, muted, 8), 100) << "the folder's row still draws the muted clip as it was";
 
     edit.getUndoManager().undo();
     ASSERT_FALSE (clip->isMuted());
     fixture->flush();
-    EXPECT_EQ (countChangedPixels (unmuted, paintRow()), 0);
+    EXPECT_EQ (countDifferentPixels (unmuted, paintRow(), 8), 0);
 }
 
 TEST_F (StripWindowTest, ATracksNewNumberOfInputsGivesItsRowThatManyInputControls)

@@ -186,7 +186,7 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         // A right click on a header opens its menu in a window of its own; Escape closes it.
         const auto before = x.listViewableWindows().size();
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (listLeft + 30), std::to_string (listTop + rowTops[2] + 20), "click", "3" }));
-        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > before; }, 5000)) << "no menu appeared";
+        EXPECT_TRUE (waitForMoreWindows (x, before, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
         saveScreenshot (run.grab(), run.name + " header menu");
         ASSERT_TRUE (run.xdo ({ "key", "Escape" }));
@@ -261,15 +261,7 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
         saveScreenshot (run.grab(), run.name + " armed");
 
         // ctrl+S saves the edit with its input assignments.
-        const auto unsaved = run.editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                run.xdo ({ "key", "ctrl+s" });
-
-            return run.editFile.getLastModificationTime() != unsaved;
-        }, 10000));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
         run.app.close();
@@ -365,15 +357,7 @@ TEST_F (TrackListScreenTest, ACtrlClickOnThePopOutKeyboardSelectsTheNotesOfItsPi
         ASSERT_TRUE (run.xdo ({ "key", "Delete" }));
         juce::Thread::sleep (500);
 
-        const auto unsaved = run.editFile.getLastModificationTime();
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-                run.xdo ({ "key", "ctrl+s" });
-
-            return run.editFile.getLastModificationTime() != unsaved;
-        }, 10000));
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
         run.app.close();

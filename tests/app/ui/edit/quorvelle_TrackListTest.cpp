@@ -412,9 +412,7 @@ TEST_F (TrackListTest, DroppingDraggedTracksOnARowMovesThemKeepingTheirOrder)
 
     newTransaction();
     ASSERT_TRUE (target.isInterestedInDragSource (details));
-    target.itemDragEnter (details);
-    target.itemDragMove (details);
-    target.itemDropped (details);
+    dragInAndDrop (target, details);
 
     auto now = audioTracks();
     ASSERT_EQ (now.size(), 4);
@@ -628,17 +626,6 @@ TEST_F (TrackListTest, HeadersPaintTheSamePixelsAfterTheirSizesChangedAndCameBac
         return image;
     };
 
-    auto countDiffering = [] (const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-        return n;
-    };
-
     for (bool lightScheme : { false, true })
         for (bool plugInColumn : { false, true })
             for (double top : { 0.0, -37.0 })
@@ -655,7 +642,7 @@ TEST_F (TrackListTest, HeadersPaintTheSamePixelsAfterTheirSizesChangedAndCameBac
                 // meters among them): the comparison starts from the second.
                 paintOver (juce::Colours::black);
                 const auto first = paintOver (juce::Colours::black);
-                EXPECT_EQ (countDiffering (first, paintOver (juce::Colours::black)), 0);
+                EXPECT_EQ (countDifferentPixels (first, paintOver (juce::Colours::black)), 0);
 
                 juce::Array<double> heights;
 
@@ -673,7 +660,7 @@ TEST_F (TrackListTest, HeadersPaintTheSamePixelsAfterTheirSizesChangedAndCameBac
 
                 list->resized();
                 paintOver (juce::Colours::black);
-                EXPECT_EQ (countDiffering (first, paintOver (juce::Colours::black)), 0);
+                EXPECT_EQ (countDifferentPixels (first, paintOver (juce::Colours::black)), 0);
             }
 
     instances().setLightColourScheme (false);

@@ -23,6 +23,16 @@
 
 namespace quorvelle_app_test
 {
+    /** A drag that ends on the target, as the framework delivers it: entering, one move
+        and the drop, all with the same details.
+    */
+    inline void dragInAndDrop (juce::DragAndDropTarget& target, const juce::DragAndDropTarget::SourceDetails& details)
+    {
+        target.itemDragEnter (details);
+        target.itemDragMove (details);
+        target.itemDropped (details);
+    }
+
     inline juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {},
                                           int numClicks = 1, juce::Point<float> downAt = { -1.0f, -1.0f })
     {

@@ -6,6 +6,7 @@
 
 #include "../propertypanels/quorvelle_PanelScreenGeometry.h"
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_XGestures.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/properties/UIPropertyPanel.h>
@@ -153,12 +154,8 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         // 4. ctrl+S saves the edit with three markers, the middle one pinning the source's
         // 10 s at a warp time about 2 s later (on the editor's grid).
         std::vector<std::pair<double, double>> markers;
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
+        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
         {
-            if (presses++ % 40 == 0)
-                run.xdo ({ "key", "ctrl+s" });
-
             markers = savedMarkers (run.editFile);
             return markers.size() == 3 && markers[1].second > markers[1].first + 1.0;
         }, 10000)) << "saved markers: " << markers.size();

@@ -73,11 +73,7 @@ protected:
     /** A warped wave clip of the file from 1 s; its loop information counts the beats. */
     WaveAudioClip& addWarpedClip (const juce::File& f, double beats = 4.0)
     {
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, "warped", nullptr);
-        v.setProperty (ModelIds::start, 1.0, nullptr);
-        v.setProperty (ModelIds::length, 4.0, nullptr);
+        auto v = newClipState ("wave", "warped", 1.0, 4.0);
         track->state.appendChild (v, nullptr);
         auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());
         EXPECT_NE (clip, nullptr);

@@ -81,12 +81,9 @@ protected:
         item = createEditItem (*projects.project, "menu");
         ASSERT_NE (item, nullptr);
 
-        content = std::make_unique<MainWindowContent>();
-        content->setSize (1000, 640);
-        tab = content->showEdit (item);
-        ASSERT_TRUE (waitUntilLoaded (tab));
+        tab = showEditInNewContent (content, item);
+        ASSERT_TRUE (tab != nullptr);
         ASSERT_TRUE (waitUntilSettled (tab));
-        ASSERT_NE (tab->getEdit(), nullptr);
     }
 
     void TearDown() override

@@ -62,11 +62,8 @@ protected:
         item = createEditItem (*projects.project, "video");
         ASSERT_NE (item, nullptr);
 
-        content = std::make_unique<MainWindowContent>();
-        content->setSize (1000, 640);
-        tab = content->showEdit (item);
-        ASSERT_TRUE (waitUntilLoaded (tab));
-        ASSERT_NE (tab->getEdit(), nullptr);
+        tab = showEditInNewContent (content, item);
+        ASSERT_TRUE (tab != nullptr);
 
         ASSERT_TRUE (temp.folder.getChildFile ("outside").createDirectory());
         movie = makeMovie (temp.folder.getChildFile ("outside").getChildFile ("coded.mp4"), frameCodedSource (8.0));

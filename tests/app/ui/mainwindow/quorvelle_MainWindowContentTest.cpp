@@ -13,16 +13,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    ColourScheme schemeNamed (const juce::String& name)
-    {
-        for (auto& s : getColourSchemes())
-            if (s.name == name)
-                return s;
-
-        ADD_FAILURE() << "no scheme named " << name;
-        return {};
-    }
-
     juce::Colour entry (const ColourScheme& scheme, int index)   { return scheme.colours[index]; }
 
     int indexOf (const char* name)   { return ColourSchemeColours::getEntryIndex (name); }
@@ -101,7 +91,7 @@ TEST_F (MainWindowContentTest, ItIsDrawnInTheColoursOfTheSchemeInUseAndFollowsAS
     {
         SCOPED_TRACE (schemeName);
         LookAndFeelInstances::getInstance()->setLightColourScheme (juce::String (schemeName) == "Light Scheme");
-        const auto scheme = schemeNamed (schemeName);
+        const auto scheme = getColourSchemeNamed (schemeName);
 
         const auto image = paint (content);
         saveScreenshot (image, juce::String ("content ") + schemeName);
@@ -113,10 +103,10 @@ TEST_F (MainWindowContentTest, ItIsDrawnInTheColoursOfTheSchemeInUseAndFollowsAS
 
     // The two schemes differ where the probes look, so the test cannot pass by
     // drawing one of them always.
-    EXPECT_NE (entry (schemeNamed ("Default"), indexOf ("tabBarBackground")),
-               entry (schemeNamed ("Light Scheme"), indexOf ("tabBarBackground")));
-    EXPECT_NE (entry (schemeNamed ("Default"), indexOf ("background")),
-               entry (schemeNamed ("Light Scheme"), indexOf ("background")));
+    EXPECT_NE (entry (getColourSchemeNamed ("Default"), indexOf ("tabBarBackground")),
+               entry (getColourSchemeNamed ("Light Scheme"), indexOf ("tabBarBackground")));
+    EXPECT_NE (entry (getColourSchemeNamed ("Default"), indexOf ("background")),
+               entry (getColourSchemeNamed ("Light Scheme"), indexOf ("background")));
 }
 
 TEST_F (MainWindowContentTest, TheSelectedTabIsWrittenToTheLayoutAndReadBackOnlyWhenItExists)

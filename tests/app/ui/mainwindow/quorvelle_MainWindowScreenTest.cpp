@@ -15,16 +15,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    juce::Colour schemeEntry (const juce::String& schemeName, const char* entryName)
-    {
-        for (auto& s : getColourSchemes())
-            if (s.name == schemeName)
-                return s.colours[ColourSchemeColours::getEntryIndex (entryName)];
-
-        ADD_FAILURE() << "no scheme named " << schemeName;
-        return {};
-    }
-
     /** Sets one user setting in the application's settings file, as the settings page
         would have stored it.
     */
@@ -69,16 +59,16 @@ namespace
         };
 
         for (auto& p : probes)
-            EXPECT_TRUE (coloursMatch (shot.getPixelAt (p.x, p.y), schemeEntry (schemeName, p.entryName)))
+            EXPECT_TRUE (coloursMatch (shot.getPixelAt (p.x, p.y), getSchemeColour (schemeName, p.entryName)))
                 << schemeName << ", " << p.what << ": " << shot.getPixelAt (p.x, p.y).toDisplayString (false)
-                << " instead of " << schemeEntry (schemeName, p.entryName).toDisplayString (false);
+                << " instead of " << getSchemeColour (schemeName, p.entryName).toDisplayString (false);
 
         // The bar shows its two tab buttons at its left end: something other than the
         // bar's own colour is drawn where the first caption is.
         int differing = 0;
 
         for (int x = 2; x < 120; ++x)
-            if (! coloursMatch (shot.getPixelAt (x, bar + 15), schemeEntry (schemeName, "tabBarBackground")))
+            if (! coloursMatch (shot.getPixelAt (x, bar + 15), getSchemeColour (schemeName, "tabBarBackground")))
                 ++differing;
 
         EXPECT_GT (differing, 40) << schemeName << ": no tab buttons at the left of the bar";
@@ -90,7 +80,7 @@ namespace
 
         for (int y = retrospective.getY(); y < retrospective.getBottom(); ++y)
             for (int x = retrospective.getX(); x < retrospective.getRight(); ++x)
-                if (! coloursMatch (shot.getPixelAt (x, y), schemeEntry (schemeName, "tabBarBackground"), 20))
+                if (! coloursMatch (shot.getPixelAt (x, y), getSchemeColour (schemeName, "tabBarBackground"), 20))
                     ++icon;
 
         EXPECT_GT (icon, 40) << schemeName << ": no retrospective-record icon at the right of the bar";

@@ -445,11 +445,7 @@ TEST_F (StatusDisplaysTest, TheMarkerKeyDisplayShowsTheLastThreeDigitsOnGreenOrR
 
     // Marker 34 at 6 s.
     {
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "marker", nullptr);
-        v.setProperty (ModelIds::name, "Marker 34", nullptr);
-        v.setProperty (ModelIds::start, 6.0, nullptr);
-        v.setProperty (ModelIds::length, 1.0, nullptr);
+        auto v = newClipState ("marker", "Marker 34", 6.0, 1.0);
         v.setProperty (ModelIds::markerId, 34, nullptr);
         edit->getMarkerTrack (1)->state.appendChild (v, nullptr);
     }

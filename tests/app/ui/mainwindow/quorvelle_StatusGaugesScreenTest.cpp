@@ -75,9 +75,8 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window, size));
         const auto area = x.getScreenBounds (window);
 
         const int top = area.getY() + MainWindow::menuBarHeight;

@@ -50,15 +50,7 @@ namespace
         return job;
     }
 
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return condition();
-    }
+    using quorvelle_test::pumpUntil;
 
     /** The point at the middle of the ring's width, at the angle clockwise from 12 o'clock. */
     juce::Point<int> ringPoint (juce::Component& c, float angle)

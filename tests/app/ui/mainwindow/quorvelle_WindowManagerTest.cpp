@@ -49,16 +49,6 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
-    ColourScheme schemeNamed (const juce::String& name)
-    {
-        for (auto& s : getColourSchemes())
-            if (s.name == name)
-                return s;
-
-        ADD_FAILURE() << "no scheme named " << name;
-        return {};
-    }
-
     juce::Colour entry (const ColourScheme& scheme, const char* name)
     {
         return scheme.colours[ColourSchemeColours::getEntryIndex (name)];
@@ -84,11 +74,7 @@ protected:
         if (! findProgram ("Xvfb").existsAsFile())
             GTEST_SKIP() << "Xvfb is not installed";
 
-        ASSERT_TRUE (hasScreenForThisProcess());
-
-        auto* instances = LookAndFeelInstances::getInstance();
-        instances->createLookAndFeels();
-        instances->setLightColourScheme (false);
+        ASSERT_TRUE (prepareScreenForThisProcess());
     }
 
     void TearDown() override
@@ -241,7 +227,7 @@ TEST_F (WindowManagerTest, SwitchingTheSchemeRedrawsEveryOpenWindowOnTheScreen)
         LookAndFeelInstances::getInstance()->setLightColourScheme (juce::String (schemeName) == "Light Scheme");
         pumpMessages (500);
 
-        const auto scheme = schemeNamed (schemeName);
+        const auto scheme = getColourSchemeNamed (schemeName);
 
         for (auto* w : { first, second })
         {
@@ -683,7 +669,7 @@ TEST_F (WindowManagerEditTabTest, TheWindowShowsTheEditTabInTheBarAndItsSpinnerW
     WindowManager windows;
     auto* w = windows.createNewWindow();
     w->setBounds (40, 40, 800, 500);
-    const auto scheme = schemeNamed ("Default");
+    const auto scheme = getColourSchemeNamed ("Default");
 
     juce::Component::SafePointer<EditTab> tab;
 
@@ -868,7 +854,7 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
     auto shot = x.grabScreen (w->getScreenBounds());
     saveScreenshot (shot, "edit tab menu and properties panels");
 
-    const auto scheme = schemeNamed ("Default");
+    const auto scheme = getColourSchemeNamed ("Default");
     const auto inWindow = [&] (juce::Component* c, juce::Rectangle<int> area) { return w->getLocalArea (c, area); };
     const auto listArea = inWindow (list, list->getLocalBounds());
     const auto holderArea = inWindow (holder, holder->getLocalBounds());

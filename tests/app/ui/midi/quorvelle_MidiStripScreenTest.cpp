@@ -11,7 +11,6 @@
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
-#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 
@@ -210,26 +209,8 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
         }
 
         const auto midiFile = temp.folder.getChildFile (run.name.removeCharacters (" ") + ".mid");
-        Renderer::Parameters p (saved);
-        p.destFile = midiFile;
-        p.audioFormat = nullptr;
-        p.time = { 0.0, 32.0 };
-        p.tracksToRender.setRange (0, saved.getTotalNumTracks(), true);
-        bool completed = false;
-        juce::String error;
-        Renderer::render ("Rendering", p, &error, &completed);
-        ASSERT_TRUE (completed) << error;
-
-        juce::FileInputStream in (midiFile);
-        juce::MidiFile read;
-        ASSERT_TRUE (read.readFrom (in));
-        read.convertTimestampTicksToSeconds();
         juce::Array<std::pair<int, double>> ons;
-
-        for (int t = 0; t < read.getNumTracks(); ++t)
-            for (auto* e : *read.getTrack (t))
-                if (e->message.isNoteOn())
-                    ons.add ({ e->message.getNoteNumber(), e->message.getTimeStamp() });
+        ASSERT_TRUE (renderNoteOns (saved, midiFile, 32.0, ons));
 
         ASSERT_EQ (ons.size(), 7);
 

@@ -162,9 +162,8 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
 
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const auto tile = tileInList.translated (listLeft, listTop);
@@ -209,7 +208,7 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
             juce::Thread::sleep (100);
             ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
             // The drag's picture may linger for a moment: the menu is the window that stays.
-            menuShown = waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 5000);
+            menuShown = waitForMoreWindows (x, windowsBefore, 5000);
             juce::Thread::sleep (500);
             menuShown = menuShown && x.listViewableWindows().size() > windowsBefore;
         }

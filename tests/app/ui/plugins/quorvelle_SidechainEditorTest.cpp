@@ -14,6 +14,7 @@
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_TestEdits.h>
+#include "../../../engine/quorvelle_PluginTestFilters.h"
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -23,20 +24,14 @@ using SidechainEditor::IOComp;
 namespace
 {
     /** A plug-in whose input names the test chooses. */
-    class RoutingTestFilter  : public AudioFilter
+    class RoutingTestFilter  : public quorvelle_test::SilentTestFilter
     {
     public:
-        explicit RoutingTestFilter (const AudioFilterCreationInfo& info) : AudioFilter (info) {}
+        explicit RoutingTestFilter (const AudioFilterCreationInfo& info) : SilentTestFilter (info, "Routing test") {}
 
         static const char* getTypeName()                        { return "sidechainEditorTest"; }
 
-        juce::String getSelectableDescription() override        { return "Routing test"; }
-        juce::String getName() override                         { return "Routing test"; }
         juce::String getPluginType() override                   { return getTypeName(); }
-        bool needsWholeBlocks() override                        { return false; }
-        void initialiseFilter (const AudioNodePrepareInfo&) override {}
-        void deinitialiseFilter() override                      {}
-        void applyToBuffer (const AudioRenderContext&) override {}
 
         void getChannelNames (juce::StringArray* ins, juce::StringArray* outs) override
         {
@@ -49,17 +44,8 @@ namespace
 
     QV_REGISTER_BUILT_IN_FILTER_TYPE (RoutingTestFilter, RoutingTestFilter::getTypeName())
 
-    using Wires = std::vector<std::pair<int, int>>;
-
-    Wires wiresOf (const AudioFilter& f)
-    {
-        Wires w;
-
-        for (auto& p : f.getSidechainWires())
-            w.push_back (p);
-
-        return w;
-    }
+    using Wires = quorvelle_test::WireVector;
+    using quorvelle_test::wiresOf;
 
     class SidechainEditorTest  : public LookAndFeelTest
     {

@@ -145,7 +145,7 @@ unsigned long openEditorWindowFromTile (const ColourSchemeRun& run, juce::Rectan
         return 0;
     }
 
-    if (! waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 20000))
+    if (! waitForMoreWindows (x, windowsBefore, 20000))
     {
         ADD_FAILURE() << "no editor window appeared";
         return 0;

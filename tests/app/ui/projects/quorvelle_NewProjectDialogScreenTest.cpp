@@ -75,9 +75,8 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
 
     ChildProcess child;
     unsigned long window = 0;
-    ASSERT_TRUE (startApplicationWindow (child, x, {}, home.getEnvironment (d, session.jack.getServerName()),
-                                         home.home.getChildFile ("output.txt"), window));
-    ASSERT_TRUE (resizeUntilItHolds (x, window, { 1200, 800 }));
+    ASSERT_TRUE (startApplicationAtSize (child, x, {}, home.getEnvironment (d, session.jack.getServerName()),
+                                         home.home.getChildFile ("output.txt"), window, { 1200, 800 }));
     juce::Thread::sleep (500);
 
     const auto screenArea = x.getScreenBounds (window);

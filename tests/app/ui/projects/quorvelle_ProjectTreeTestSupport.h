@@ -45,10 +45,7 @@ namespace quorvelle_app_test
         /** Runs the message loop until the condition holds; false after 2 s. */
         static bool pumpUntil (const std::function<bool()>& condition)
         {
-            for (int i = 0; i < 200 && ! condition(); ++i)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-            return condition();
+            return quorvelle_test::pumpUntil (condition, 2000);
         }
 
         /** Runs the message loop until the tree has made the components of its rows (it
@@ -145,11 +142,7 @@ namespace quorvelle_app_test
             if (track == nullptr)
                 return {};
 
-            juce::ValueTree clip (ModelIds::CLIP);
-            clip.setProperty (ModelIds::type, "wave", nullptr);
-            clip.setProperty (ModelIds::name, waveName, nullptr);
-            clip.setProperty (ModelIds::start, 0.0, nullptr);
-            clip.setProperty (ModelIds::length, 1.0, nullptr);
+            auto clip = newClipState ("wave", waveName, 0.0, 1.0);
             clip.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
             track->state.appendChild (clip, nullptr);
             return edit.writeToFile (item->getSourceFile()) ? item : nullptr;

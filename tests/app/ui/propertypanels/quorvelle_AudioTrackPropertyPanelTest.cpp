@@ -291,15 +291,7 @@ TEST_F (TrackPanelClassesTest, PropertiesPanelShowsTheTrackRowsAndEmptiesWhenThe
 //==============================================================================
 namespace
 {
-    juce::StringArray rowNamesOf (const UIPropertySet& set)
-    {
-        juce::StringArray names;
-
-        for (auto* row : set.rows)
-            names.add (row->propertyID.text);
-
-        return names;
-    }
+    juce::StringArray rowNamesOf (const UIPropertySet& set)   { return quorvelle_app_test::rowIdsOf (set); }
 }
 
 TEST_F (TrackPanelClassesTest, DefaultRowsFollowTheKindsAndNumberOfSelectedTracks)

@@ -21,21 +21,7 @@ using Point = AutomationCurve::AutomationPoint;
 
 namespace
 {
-    /** Runs the message loop until the condition holds, at most for the time given. */
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
+    using quorvelle_test::pumpUntil;
 
     std::vector<std::pair<double, float>> pointsOf (const std::vector<Point>& points)
     {

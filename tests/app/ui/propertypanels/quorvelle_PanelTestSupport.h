@@ -50,6 +50,17 @@ namespace quorvelle_app_test
         return p;
     }
 
+    /** The ids of the set's rows, in order. */
+    inline juce::StringArray rowIdsOf (const UIPropertySet& set)
+    {
+        juce::StringArray ids;
+
+        for (auto* row : set.rows)
+            ids.add (row->propertyID.text);
+
+        return ids;
+    }
+
     /** The ids of the set's rows, in order, with their grid places "id@x,y,w" and, past
         the first page, "/p" and the page.
     */

@@ -5,6 +5,7 @@
 
 #include "quorvelle_PanelScreenGeometry.h"
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -29,16 +30,12 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
+            const NewProjectEdit written (temp.folder);
 
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 4;
-            setup.itemID = item->getID();
             setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track % 4, { 44100.0, 16, 4.0 }); };
-            auto edit = quorvelle_test::createTestEdit (setup);
+            auto edit = written.createEdit (setup);
 
             auto& view = edit->getViewState();
 
@@ -62,12 +59,7 @@ namespace
             if (auto* tempo = edit->getTempoTrack())
                 tempoTop = (int) ys[all.indexOf (tempo)];
 
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+            return written.write (std::move (edit));
         }
 
         juce::Array<int> rowTops;
@@ -99,9 +91,8 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
 
         // The edit tab fills the window below the menu and tab bars; the properties panel
         // sits in the middle of its bottom quarter, and its rows on a grid of 32 columns
@@ -112,10 +103,7 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
 
         const auto rowCentre = [&] (int gx, int gy, int gw) { return geometry.rowCentre (gx, gy, gw); };
 
-        const auto click = [&] (juce::Point<int> p)
-        {
-            return runXdotool (server.displayName, { "mousemove", std::to_string (p.x), std::to_string (p.y), "click", "1" });
-        };
+        const auto click = [&] (juce::Point<int> p) { return clickAt (server.displayName, p); };
 
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const int listTop = tabTop + 39, listLeft = 4, listRight = listLeft + size.x - 8 - 14;

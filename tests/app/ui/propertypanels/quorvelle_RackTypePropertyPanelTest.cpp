@@ -75,10 +75,7 @@ namespace
 TEST_F (RackTypePropertyPanelTest, TheRowsAreTheNameChannelsDragAreaAndDelete)
 {
     auto set = panelClass().createPropertySet (selectionOf ({ rack.get() }));
-    juce::StringArray ids;
-
-    for (auto* row : set.rows)
-        ids.add (row->propertyID.text);
+    const auto ids = rowIdsOf (set);
 
     EXPECT_EQ (ids, juce::StringArray ({ "Name", "Preset", "New Input Channel", "Rename Input Channel<p>", "Delete Input Channel<p>",
                                          "New Output Channel", "Rename Output Channel<p>", "Delete Output Channel<p>",

@@ -124,12 +124,7 @@ namespace
         juce::StringArray bubbleTexts()
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-            juce::StringArray s;
-
-            for (auto& b : responder.bubbles)
-                s.add (b.text);
-
-            return s;
+            return responder.getBubbleTexts();
         }
 
         std::unique_ptr<Edit> edit;

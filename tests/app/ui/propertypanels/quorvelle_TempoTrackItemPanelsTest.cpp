@@ -230,10 +230,7 @@ TEST_F (TempoItemPanelsTest, TempoPanelRowsFollowHowManyPointsAreSelectedAndWhet
     {
         SCOPED_TRACE (c.name);
         auto set = panelOf (c.selection).createPropertySet (c.selection);
-        juce::StringArray names;
-
-        for (auto* row : set.rows)
-            names.add (row->propertyID.text);
+        const auto names = rowIdsOf (set);
 
         EXPECT_EQ (names, c.rows);
         EXPECT_EQ (get (c.selection, "Delete").toString(), c.deleteCaption);

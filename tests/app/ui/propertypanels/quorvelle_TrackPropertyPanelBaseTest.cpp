@@ -570,11 +570,7 @@ TEST_F (TrackPanelBaseTest, FreezingWithAFreezePointRendersAsATaskWithProgressTh
 
     auto* withClip = audio()[0];
     auto* empty = audio()[1];
-    juce::ValueTree v (ModelIds::CLIP);
-    v.setProperty (ModelIds::type, "wave", nullptr);
-    v.setProperty (ModelIds::name, "tone", nullptr);
-    v.setProperty (ModelIds::start, 0.5, nullptr);
-    v.setProperty (ModelIds::length, 1.0, nullptr);
+    auto v = newClipState ("wave", "tone", 0.5, 1.0);
     withClip->state.appendChild (v, nullptr);
     ASSERT_EQ (withClip->getClips().size(), 1);
     auto* clip = dynamic_cast<WaveAudioClip*> (withClip->getClips()[0]);
@@ -612,10 +608,7 @@ TEST_F (TrackPanelBaseTest, FreezingWithAFreezePointRendersAsATaskWithProgressTh
         EXPECT_EQ (c.track->getFreezeFile().existsAsFile(), c.frozen);
         EXPECT_FALSE (edit->isPlaybackSuspended());
 
-        juce::StringArray bubbles;
-
-        for (auto& b : responder.bubbles)
-            bubbles.add (b.text);
+        const auto bubbles = responder.getBubbleTexts();
 
         if (c.bubble != nullptr)
             EXPECT_TRUE (bubbles.contains (c.bubble)) << bubbles.joinIntoString ("|");

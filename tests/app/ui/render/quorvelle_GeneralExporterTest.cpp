@@ -78,11 +78,8 @@ protected:
         item = createEditItem (*projects.project, "render");
         ASSERT_NE (item, nullptr);
 
-        content = std::make_unique<MainWindowContent>();
-        content->setSize (1000, 640);
-        tab = content->showEdit (item);
-        ASSERT_TRUE (waitUntilLoaded (tab));
-        ASSERT_NE (tab->getEdit(), nullptr);
+        tab = showEditInNewContent (content, item);
+        ASSERT_TRUE (tab != nullptr);
 
         // One file per track, placed at the start of the first track and the ones after it.
         juce::StringArray files;

@@ -49,12 +49,6 @@ namespace quorvelle_app_test
         return dialog.getPosition() + juce::Point<int> (6 + column * 30, 4 + row * 24 + 12);
     }
 
-    inline void clickAt (const std::string& display, juce::Point<int> p)
-    {
-        runXdotool (display, { "mousemove", std::to_string (p.x), std::to_string (p.y) });
-        runXdotool (display, { "click", "1" });
-    }
-
     /** Chooses FLAC (the format row's third choice) until the live preview has written the
         file. The keys are sent only once the format menu shows (keys sent before reach the
         dialog instead), and a menu left open by a try that failed is closed before the next.

@@ -4,6 +4,7 @@
 // second render at play speed cancelled midway leaves no file behind; in both schemes.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 #include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 #include "quorvelle_RenderReadBack.h"
 #include "quorvelle_RenderDialogDriver.h"
@@ -33,10 +34,8 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
+            const NewProjectEdit written (temp.folder);
+            const auto project = written.project;
 
             std::vector<quorvelle_engine::ProjectItem::Ptr> tones;
 
@@ -50,9 +49,8 @@ namespace
 
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = numTracks;
-            setup.itemID = item->getID();
             setup.clipFile = [project] (int i) { return project->getProjectFolder().getChildFile ("tone" + juce::String (i) + ".wav"); };
-            auto edit = quorvelle_test::createTestEdit (setup);
+            auto edit = written.createEdit (setup);
 
             // The clips name their files by project item, which the edit file keeps.
             auto tracks = edit->getTracksOfType<quorvelle_engine::AudioTrack>();
@@ -61,12 +59,7 @@ namespace
                 if (auto* clip = tracks[i]->getClips().getFirst())
                     clip->state.setProperty (ModelIds::source, tones[(size_t) i]->getID().toString(), nullptr);
 
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+            return written.write (std::move (edit));
         }
     };
 }
@@ -94,9 +87,8 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
         const auto screenArea = x.getScreenBounds (window);
 
         const auto exportButton = findExportButton (screenArea);

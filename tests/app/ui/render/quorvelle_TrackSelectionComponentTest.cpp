@@ -77,11 +77,7 @@ namespace
         EditClip* addEditClip (const ProjectItem& source)
         {
             auto& track = *host->getTracksOfType<AudioTrack>().getFirst();
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, "edit", nullptr);
-            v.setProperty (ModelIds::name, "nested", nullptr);
-            v.setProperty (ModelIds::start, 0.0, nullptr);
-            v.setProperty (ModelIds::length, 4.0, nullptr);
+            auto v = newClipState ("edit", "nested", 0.0, 4.0);
             v.setProperty (ModelIds::source, source.getID().toString(), nullptr);
             track.state.appendChild (v, nullptr);
             auto* clip = dynamic_cast<EditClip*> (track.getClips().getLast());

@@ -38,10 +38,7 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
     auto& x = *connection;
     const auto d = server.displayName;
     const auto str = [] (int v) { return std::to_string (v); };
-    const auto click = [&] (juce::Point<int> p)
-    {
-        return runXdotool (d, { "mousemove", str (p.x), str (p.y) }) && runXdotool (d, { "click", "1" });
-    };
+    const auto click = [&] (juce::Point<int> p) { return clickAt (d, p); };
 
     for (auto* scheme : { "Default", "Light Scheme" })
     {
@@ -55,8 +52,7 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
 
         ChildProcess child;
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, {}, home.getEnvironment (d), home.home.getChildFile ("output.txt"), window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        ASSERT_TRUE (startApplicationAtSize (child, x, {}, home.getEnvironment (d), home.home.getChildFile ("output.txt"), window, { 1280, 800 }));
         const auto windowArea = x.getScreenBounds (window);
         const auto origin = windowArea.getPosition();
         const auto log = home.getLogFile();

@@ -5,6 +5,7 @@
 #include "../quorvelle_LookAndFeelTestSupport.h"
 #include "../quorvelle_MidiLearnTestSupport.h"
 #include "quorvelle_SettingsTestSupport.h"
+#include "../propertypanels/quorvelle_PanelTestSupport.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
@@ -47,15 +48,7 @@ namespace
             return *dynamic_cast<MackieMCU*> (manager().getController (0)->surface.get());
         }
 
-        static juce::StringArray rowNames (const UIPropertySet& set)
-        {
-            juce::StringArray names;
-
-            for (auto* row : set.rows)
-                names.add (row->propertyID.text);
-
-            return names;
-        }
+        static juce::StringArray rowNames (const UIPropertySet& set)   { return quorvelle_app_test::rowIdsOf (set); }
 
         juce::var get (SelectableClassWithPropertyPanel& panel, Selectable& s, const juce::String& id)
         {

@@ -8,6 +8,7 @@
 #include "../quorvelle_MidiLearnTestSupport.h"
 #include "../../../engine/quorvelle_DeviceTestHelpers.h"
 #include "quorvelle_SettingsTestSupport.h"
+#include "../propertypanels/quorvelle_PanelTestSupport.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/properties/UIPropertyPanel.h>
@@ -72,15 +73,7 @@ namespace
             return *raw;
         }
 
-        static juce::StringArray rowNames (const UIPropertySet& set)
-        {
-            juce::StringArray names;
-
-            for (auto* row : set.rows)
-                names.add (row->propertyID.text);
-
-            return names;
-        }
+        static juce::StringArray rowNames (const UIPropertySet& set)   { return quorvelle_app_test::rowIdsOf (set); }
 
         static SelectableList listOf (Selectable& s)
         {

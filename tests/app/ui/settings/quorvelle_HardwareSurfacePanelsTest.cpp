@@ -4,6 +4,7 @@
 #include "../../quorvelle_AppTestSupport.h"
 #include "quorvelle_SettingsTestSupport.h"
 #include "../quorvelle_MidiLearnTestSupport.h"
+#include "../propertypanels/quorvelle_PanelTestSupport.h"
 
 #include <ui/settings/ControlSurfacePanels.h>
 #include <ui/settings/ExternalControllerSettingsPanel.h>
@@ -61,15 +62,7 @@ namespace
             return *raw;
         }
 
-        static juce::StringArray rowNames (const UIPropertySet& set)
-        {
-            juce::StringArray names;
-
-            for (auto* row : set.rows)
-                names.add (row->propertyID.text);
-
-            return names;
-        }
+        static juce::StringArray rowNames (const UIPropertySet& set)   { return quorvelle_app_test::rowIdsOf (set); }
 
         std::unique_ptr<ScopedCustomControllers> controllers = std::make_unique<ScopedCustomControllers>();
         std::unique_ptr<ExternalControllerSettingsPanel> page;

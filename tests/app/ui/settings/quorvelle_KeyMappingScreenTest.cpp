@@ -28,18 +28,6 @@ namespace
     // The key-entry window (360 × 150, no frame): its OK button's centre.
     const juce::Point<int> keyEntryOk (95, 127);
 
-    int countUnlike (const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-
-        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
-            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
-                if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 60))
-                    ++n;
-
-        return n;
-    }
-
     class KeyMappingScreenTest  : public AppTest {};
 }
 
@@ -74,24 +62,19 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 })) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
 
         const auto area = x.getScreenBounds (window);
         const auto origin = area.getPosition();
         const TransportGeometry geometry (area.getWidth(), area.getHeight());
         const auto grab = [&] { return x.grabScreen (area); };
         const auto grabPart = [&] (juce::Rectangle<int> r) { return x.grabScreen (r + origin); };
-        const auto click = [&] (juce::Point<int> p)
-        {
-            const auto s = origin + p;
-            return runXdotool (d, { "mousemove", str (s.x), str (s.y), "click", "1" });
-        };
+        const auto click = [&] (juce::Point<int> p) { return clickAt (d, origin + p); };
         const auto settles = [&]
         {
             auto before = grab();
-            return waitFor ([&] { auto now = grab(); const bool same = countUnlike (before, now) == 0; before = now; return same; }, 5000);
+            return waitFor ([&] { auto now = grab(); const bool same = countDifferentPixels (before, now, 60) == 0; before = now; return same; }, 5000);
         };
 
         ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 20000));
@@ -123,20 +106,16 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         const auto message = entryArea.withTrimmedTop (34).withHeight (60);
         const auto asked = x.grabScreen (message);
         ASSERT_TRUE (runXdotool (d, { "windowfocus", "--sync", str ((int) entry), "key", "shift+F9" }));
-        EXPECT_TRUE (waitFor ([&] { return countUnlike (asked, x.grabScreen (message)) > 30; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (asked, x.grabScreen (message), 60) > 30; }, 5000))
             << "the key-entry window did not show the key";
         saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), juce::String ("key mapping entry ") + scheme);
 
         const auto ok = entryArea.getPosition() + keyEntryOk;
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (ok.x), str (ok.y), "click", "1" }));
-        ASSERT_TRUE (waitFor ([&]
-        {
-            const auto windows = x.listViewableWindows();
-            return std::none_of (windows.begin(), windows.end(), [entry] (auto& w) { return w.first == entry; });
-        }, 5000)) << "the key-entry window stayed";
+        ASSERT_TRUE (clickAt (d, ok));
+        ASSERT_TRUE (waitForWindowGone (x, entry, 5000)) << "the key-entry window stayed";
 
         // The row now shows a key box.
-        EXPECT_TRUE (waitFor ([&] { return countUnlike (keyBefore, grabPart (startPlayingKey)) > 30; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (keyBefore, grabPart (startPlayingKey), 60) > 30; }, 5000))
             << "the page shows no new key";
         settles();
         saveScreenshot (grab(), juce::String ("key mapping assigned ") + scheme);

@@ -5,6 +5,7 @@
 
 #include "../quorvelle_LookAndFeelTestSupport.h"
 #include "../../../engine/quorvelle_DeviceTestHelpers.h"
+#include "../propertypanels/quorvelle_PanelTestSupport.h"
 
 #include <ui/settings/MidiInputDevicePanels.h>
 #include <ui/settings/MidiSettingsPanel.h>
@@ -83,15 +84,7 @@ namespace
 
         void set (Selectable& d, const juce::String& id, const juce::var& v)     { set (juce::Array<Selectable*> { &d }, id, v); }
 
-        static juce::StringArray rowNames (const UIPropertySet& set)
-        {
-            juce::StringArray names;
-
-            for (auto* row : set.rows)
-                names.add (row->propertyID.text);
-
-            return names;
-        }
+        static juce::StringArray rowNames (const UIPropertySet& set)   { return quorvelle_app_test::rowIdsOf (set); }
 
         quorvelle_test::FakeMidiPorts ports;
         std::shared_ptr<quorvelle_test::FakeAudioDeviceSetup> audio = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();

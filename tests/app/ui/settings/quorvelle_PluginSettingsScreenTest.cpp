@@ -101,9 +101,8 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
 
         ChildProcess child;
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, {}, home.getEnvironment (d),
-                                             home.home.getChildFile ("output.txt"), window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        ASSERT_TRUE (startApplicationAtSize (child, x, {}, home.getEnvironment (d),
+                                             home.home.getChildFile ("output.txt"), window, { 1280, 800 }));
 
         const auto screen = x.getScreenBounds (window);
         const auto origin = screen.getPosition();
@@ -172,7 +171,7 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
         // before last), then "Scan" for the remembered folder.
         auto windowsBefore = x.listViewableWindows().size();
         ASSERT_TRUE (click (optionsButton.x, optionsButton.y));
-        ASSERT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 5000)) << "no menu appeared";
+        ASSERT_TRUE (waitForMoreWindows (x, windowsBefore, 5000)) << "no menu appeared";
         saveScreenshot (grab(), juce::String ("plugin page options menu ") + scheme);
         ASSERT_TRUE (key ("Up"));
         ASSERT_TRUE (key ("Up"));
@@ -198,7 +197,7 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
         // The system's LV2 plug-ins: the last item.
         windowsBefore = x.listViewableWindows().size();
         ASSERT_TRUE (click (optionsButton.x, optionsButton.y));
-        ASSERT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 5000)) << "no menu appeared";
+        ASSERT_TRUE (waitForMoreWindows (x, windowsBefore, 5000)) << "no menu appeared";
         ASSERT_TRUE (key ("Up"));
         ASSERT_TRUE (key ("Return"));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindows ("Select folders to scan...").size() == 1; }, 5000));

@@ -24,18 +24,6 @@ namespace
                            showScriptTreeCentre (945, 779), macroRowCentre (300, 610), treeDropPoint (1150, 120);
     const juce::Rectangle<int> treeRowsArea (1000, 92, 260, 20);   // the tree's first row
 
-    /** The clearest change between two pictures of one size: how many pixels differ. */
-    int countDiffering (const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-
-        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
-            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    ++n;
-
-        return n;
-    }
 }
 
 TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScriptMenu)
@@ -66,17 +54,15 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 })) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
 
         const auto area = x.getScreenBounds (window);
         const auto origin = area.getPosition();
         const auto grab = [&] { return x.grabScreen (area); };
-        const auto click = [&] (juce::Point<int> p, const char* button = "1")
+        const auto click = [&] (juce::Point<int> p, int button = 1)
         {
-            const auto s = origin + p;
-            return runXdotool (d, { "mousemove", str (s.x), str (s.y), "click", button });
+            return clickAt (d, origin + p, button);
         };
         const auto keys = [&] (std::vector<std::string> args)
         {
@@ -87,7 +73,7 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         {
             // Two pictures a moment apart that agree: the screen has done what it was asked.
             auto before = grab();
-            return waitFor ([&] { juce::Thread::sleep (150); auto now = grab(); const bool same = countDiffering (before, now) == 0; before = now; return same; }, 5000);
+            return waitFor ([&] { juce::Thread::sleep (150); auto now = grab(); const bool same = countDifferentPixels (before, now) == 0; before = now; return same; }, 5000);
         };
 
         ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 20000));
@@ -139,21 +125,14 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         ASSERT_TRUE (click (editTabCentre));
         settles();
         ASSERT_TRUE (click (runScriptCentre));
-        unsigned long menu = 0;
-        ASSERT_TRUE (waitFor ([&]
-        {
-            for (auto& w : x.listViewableWindows())
-                if (w.first != window)
-                    menu = w.first;
-
-            return menu != 0;
-        }, 5000));
+        const auto menu = waitForWindowBesides (x, window, 5000);
+        ASSERT_NE (menu, 0u);
         juce::Thread::sleep (300);
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Right" }));
         juce::Thread::sleep (500);
         saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), shot ("menu"));
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
-        ASSERT_TRUE (waitFor ([&] { return countDiffering (namesBefore, x.grabScreen (firstName + origin)) > 30; }, 5000))
+        ASSERT_TRUE (waitFor ([&] { return countDifferentPixels (namesBefore, x.grabScreen (firstName + origin)) > 30; }, 5000))
             << "the macro did not rename the first track";
         settles();
         const auto renamed = x.grabScreen (firstName + origin);
@@ -164,10 +143,10 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (pointer.x), str (pointer.y), "click", "1" }));
         settles();
         ASSERT_TRUE (keys ({ "key", "ctrl+z" }));
-        EXPECT_TRUE (waitFor ([&] { return countDiffering (namesBefore, x.grabScreen (firstName + origin)) == 0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (namesBefore, x.grabScreen (firstName + origin)) == 0; }, 5000))
             << "undo did not give the name back";
         ASSERT_TRUE (keys ({ "key", "ctrl+shift+z" }));
-        EXPECT_TRUE (waitFor ([&] { return countDiffering (renamed, x.grabScreen (firstName + origin)) == 0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (renamed, x.grabScreen (firstName + origin)) == 0; }, 5000))
             << "redo did not rename it again";
 
         // Saved, the edit holds the names the script gave.
@@ -199,7 +178,7 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         settles();
         const auto dropped = grab();
         saveScreenshot (dropped, shot ("tree with the macro"));
-        EXPECT_GT (countDiffering (withTree.getClippedImage (treeRowsArea), dropped.getClippedImage (treeRowsArea)), 100)
+        EXPECT_GT (countDifferentPixels (withTree.getClippedImage (treeRowsArea), dropped.getClippedImage (treeRowsArea)), 100)
             << "the tree shows no new row";
 
         x.requestClose (window);

@@ -31,10 +31,7 @@ namespace
         {
             home = &h;
 
-            if (auto r = startApplicationWindow (child, x, {}, h.getEnvironment (display), h.home.getChildFile ("output.txt"), window); ! r)
-                return r;
-
-            if (auto r = resizeUntilItHolds (x, window, { 1280, 800 }); ! r)
+            if (auto r = startApplicationAtSize (child, x, {}, h.getEnvironment (display), h.home.getChildFile ("output.txt"), window, { 1280, 800 }); ! r)
                 return r;
 
             area = x.getScreenBounds (window);

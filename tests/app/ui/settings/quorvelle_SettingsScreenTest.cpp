@@ -46,10 +46,7 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
     auto& x = *connection;
     const auto d = server.displayName;
     const auto str = [] (int v) { return std::to_string (v); };
-    const auto click = [&] (juce::Point<int> p)
-    {
-        return runXdotool (d, { "mousemove", str (p.x), str (p.y) }) && runXdotool (d, { "click", "1" });
-    };
+    const auto click = [&] (juce::Point<int> p) { return clickAt (d, p); };
 
     // No sound card: ALSA is given a configuration that defines no device.
     const auto emptyAlsaConfig = temp.folder.getChildFile ("empty-alsa.conf");
@@ -118,15 +115,8 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         ASSERT_TRUE (click (origin + settingsTabCentre));
         juce::Thread::sleep (300);
         ASSERT_TRUE (click (origin + typeBoxCentre));
-        unsigned long menu = 0;
-        ASSERT_TRUE (waitFor ([&]
-        {
-            for (auto& w : x.listViewableWindows())
-                if (w.first != window)
-                    menu = w.first;
-
-            return menu != 0;
-        }, 5000));
+        const auto menu = waitForWindowBesides (x, window, 5000);
+        ASSERT_NE (menu, 0u);
         juce::Thread::sleep (200);
         const auto menuArea = x.getScreenBounds (menu);
         saveScreenshot (x.grabScreen (menuArea), shotName ("device types"));

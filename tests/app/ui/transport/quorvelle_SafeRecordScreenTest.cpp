@@ -5,6 +5,7 @@
 // edit holds the recorded clip. In both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 #include "../../quorvelle_JackTestSupport.h"
 #include "quorvelle_TransportGeometry.h"
 
@@ -27,25 +28,17 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
+            const NewProjectEdit written (temp.folder);
 
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 2;
-            setup.itemID = item->getID();
             setup.clipFile = [] (int) { return juce::File(); };
-            auto edit = quorvelle_test::createTestEdit (setup);
+            auto edit = written.createEdit (setup);
             edit->getViewState().setVisibleTimeRange (false, 0.0, 40.0);
             edit->getViewState().sidePanelsShown = false;   // the side panels are not what this test reads
             const auto firstTrack = edit->getTracksOfType<quorvelle_engine::AudioTrack>()[0]->itemID.toString();
 
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
+            const auto file = written.write (std::move (edit));
 
             // The assignments go in as the edit stores them, after its tracks.
             auto xml = juce::parseXML (file);

@@ -21,10 +21,10 @@ using namespace quorvelle_test;
 namespace
 {
     /** A plug-in with a continuous "Cutoff" and "Drive" and a four-state "Mode". */
-    class C4KnobsFilter  : public AudioFilter
+    class C4KnobsFilter  : public quorvelle_test::SilentTestFilter
     {
     public:
-        explicit C4KnobsFilter (const AudioFilterCreationInfo& info) : AudioFilter (info)
+        explicit C4KnobsFilter (const AudioFilterCreationInfo& info) : SilentTestFilter (info, "Knobs")
         {
             cutoff = addParam ("cutoff", "Cutoff", [] (float v) { return juce::String (v, 1); },
                                [] (const juce::String& s) { return s.getFloatValue(); }, 0.0f, 100.0f);
@@ -36,13 +36,7 @@ namespace
         }
 
         static const char* getTypeName()                    { return "c4TestKnobs"; }
-        juce::String getName() override                     { return "Knobs"; }
         juce::String getPluginType() override               { return getTypeName(); }
-        juce::String getSelectableDescription() override    { return getName(); }
-        void initialiseFilter (const AudioNodePrepareInfo&) override {}
-        void deinitialiseFilter() override {}
-        void applyToBuffer (const AudioRenderContext&) override {}
-        bool needsWholeBlocks() override                    { return false; }
 
         AutomatableParameter* cutoff = nullptr;
         AutomatableParameter* mode = nullptr;

@@ -19,10 +19,10 @@ using namespace quorvelle_test;
 namespace
 {
     /** A plug-in with twelve continuous parameters "P1" .. "P12", each 0 .. 10. */
-    class SlTwelveFilter  : public AudioFilter
+    class SlTwelveFilter  : public quorvelle_test::SilentTestFilter
     {
     public:
-        explicit SlTwelveFilter (const AudioFilterCreationInfo& info) : AudioFilter (info)
+        explicit SlTwelveFilter (const AudioFilterCreationInfo& info) : SilentTestFilter (info, "Twelve")
         {
             for (int i = 1; i <= 12; ++i)
                 params.add (addParam ("p" + juce::String (i), "P" + juce::String (i), [] (float v) { return juce::String (v, 2); },
@@ -30,13 +30,7 @@ namespace
         }
 
         static const char* getTypeName()                    { return "slTestTwelve"; }
-        juce::String getName() override                     { return "Twelve"; }
         juce::String getPluginType() override               { return getTypeName(); }
-        juce::String getSelectableDescription() override    { return getName(); }
-        void initialiseFilter (const AudioNodePrepareInfo&) override {}
-        void deinitialiseFilter() override {}
-        void applyToBuffer (const AudioRenderContext&) override {}
-        bool needsWholeBlocks() override                    { return false; }
 
         juce::Array<AutomatableParameter*> params;
     };

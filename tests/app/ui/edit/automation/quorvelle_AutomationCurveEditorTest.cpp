@@ -358,11 +358,7 @@ TEST_F (AutomationCurveEditorTest, ARampDrawnOnTheVolumeCurveIsHeardInARender)
 {
     // A 441 Hz sine of peak 0.5 over 4 s on the track.
     const auto file = writeSine (temp.folder.getChildFile ("tone.wav"), { 0.5f, 0.5f }, 4.0);
-    juce::ValueTree v (ModelIds::CLIP);
-    v.setProperty (ModelIds::type, "wave", nullptr);
-    v.setProperty (ModelIds::name, "tone", nullptr);
-    v.setProperty (ModelIds::start, 0.0, nullptr);
-    v.setProperty (ModelIds::length, 4.0, nullptr);
+    auto v = newClipState ("wave", "tone", 0.0, 4.0);
     v.setProperty (ModelIds::id, edit->createNewItemID().toString(), nullptr);
     track->state.appendChild (v, nullptr);
     auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());

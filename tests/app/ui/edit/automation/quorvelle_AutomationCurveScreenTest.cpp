@@ -42,11 +42,7 @@ namespace
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
                 track.height = 120.0;
 
-                juce::ValueTree v (ModelIds::CLIP);
-                v.setProperty (ModelIds::type, "wave", nullptr);
-                v.setProperty (ModelIds::name, "tone", nullptr);
-                v.setProperty (ModelIds::start, 0.0, nullptr);
-                v.setProperty (ModelIds::length, 12.0, nullptr);
+                auto v = newClipState ("wave", "tone", 0.0, 12.0);
                 v.setProperty (ModelIds::id, edit.createNewItemID().toString(), nullptr);
                 track.state.appendChild (v, nullptr);
 

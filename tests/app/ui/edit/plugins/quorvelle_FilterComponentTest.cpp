@@ -1088,8 +1088,7 @@ TEST_F (FilterComponentTest, TrackConnectorsRefuseAFullListTheFrozenPartOfAChain
     EXPECT_EQ (listOf (1).size(), AudioFilterList::maxNumTrackFilters);
     EXPECT_EQ (listOf (0).indexOf (a), 0);
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] {
-        for (auto& b : responder.bubbles) if (b.text == "Can't insert that type of filter here!") return true;
-        return false; }, 2000));
+        return responder.getBubbleTexts().contains ("Can't insert that type of filter here!"); }, 2000));
 
     // Nor does a move within the full list change it.
     auto* fifth = listOf (1).getFilters()[5];
@@ -1318,8 +1317,7 @@ TEST_F (FilterComponentTest, ADroppedSynthesiserSaysWhenItMayNotBeHeard)
         // the drop's own is too, if it made one.
         BubbleController::showBubbleMessage ("after the drop", list.get());
         ASSERT_TRUE (quorvelle_test::pumpUntil ([&] {
-            for (auto& b : responder.bubbles) if (b.text == "after the drop") return true;
-            return false; }, 2000));
+            return responder.getBubbleTexts().contains ("after the drop"); }, 2000));
 
         juce::StringArray synthBubbles;
 

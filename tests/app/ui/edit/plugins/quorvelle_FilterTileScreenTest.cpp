@@ -99,9 +99,8 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
 
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const auto tile = tileInList.translated (listLeft, listTop);
@@ -120,7 +119,7 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         const auto click = tile.getCentre();
         const auto windowsBefore = x.listViewableWindows().size();
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (click.x), std::to_string (click.y), "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 20000)) << "no editor window appeared";
+        EXPECT_TRUE (waitForMoreWindows (x, windowsBefore, 20000)) << "no editor window appeared";
         juce::Thread::sleep (1000);
         saveScreenshot (grab(), name + " editor open");
 
@@ -140,7 +139,7 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
 
         // Its menu's last item deletes the plug-in: the row lays out its other tiles there.
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (click.x), std::to_string (click.y), "click", "3" }));
-        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 5000)) << "no menu appeared";
+        EXPECT_TRUE (waitForMoreWindows (x, windowsBefore, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Up", "Return" }));

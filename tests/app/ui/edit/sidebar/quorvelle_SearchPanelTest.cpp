@@ -276,14 +276,9 @@ TEST_F (SearchPanelTest, DragsCarryTheirItemsAndADroppedLoopBecomesAClipInOneUnd
     // The loop lies outside the project's folder: the drop asks whether to copy it in.
     const auto dialogsBefore = responder.dialogsRun.size();
     responder.dialogAnswers.push_back (answerCopy (2));
-    lane.itemDragEnter (onLane);
-    lane.itemDragMove (onLane);
-    lane.itemDropped (onLane);
+    dragInAndDrop (lane, onLane);
     EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
-    juce::StringArray bubbles;
-
-    for (auto& b : responder.bubbles)
-        bubbles.add (b.text);
+    const auto bubbles = responder.getBubbleTexts();
 
     ASSERT_EQ (track->getClips().size(), 1) << bubbles.joinIntoString (" / ") << " " << log->getLines().joinIntoString (" / ");
     EXPECT_NEAR (track->getClips()[0]->getStartTime(), 250 * 20.0 / lane.getWidth(), 1.0e-6);
@@ -574,10 +569,7 @@ TEST_F (SearchPanelTest, APluginDraggedFromItsSearchRowOrItsNotificationIsMadeWh
     auto* track = audioTracks()[0];
     auto& clip = [&]() -> Clip&
     {
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::start, 1.0, nullptr);
-        v.setProperty (ModelIds::length, 2.0, nullptr);
+        auto v = newClipState ("wave", {}, 1.0, 2.0);
         audioTracks()[1]->state.appendChild (v, nullptr);
         auto* c = dynamic_cast<WaveAudioClip*> (audioTracks()[1]->getClips().getLast());
         c->setSourceItemFile (writeWave ("clip.wav"));

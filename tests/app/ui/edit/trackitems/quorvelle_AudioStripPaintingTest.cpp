@@ -64,10 +64,7 @@ protected:
     /** A wave clip of the file on the first track. */
     WaveAudioClip& addClip (const juce::File& f, double start, double length)
     {
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::start, start, nullptr);
-        v.setProperty (ModelIds::length, length, nullptr);
+        auto v = newClipState ("wave", {}, start, length);
         track->state.appendChild (v, nullptr);
         auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());
         EXPECT_NE (clip, nullptr);

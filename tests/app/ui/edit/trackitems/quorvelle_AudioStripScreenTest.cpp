@@ -4,6 +4,7 @@
 // longer fade.
 
 #include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_XGestures.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -193,13 +194,9 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         // window while it was busy is pressed again every two seconds (saving twice is
         // harmless); the message says whether any save happened.
         const auto unsaved = run.editFile.getLastModificationTime();
-        int presses = 0;
 
-        EXPECT_TRUE (waitFor ([&]
+        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
         {
-            if (presses++ % 40 == 0)
-                run.xdo ({ "key", "ctrl+s" });
-
             return std::abs (savedFadeIn (run.editFile) - 4.0) < 2.5 / pixelsPerSecond;
         }, 10000))
             << "saved fadeIn " << savedFadeIn (run.editFile)

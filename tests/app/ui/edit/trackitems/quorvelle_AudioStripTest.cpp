@@ -32,11 +32,7 @@ protected:
 
     WaveAudioClip& addWaveClip (const juce::File& f, double start, double length, const juce::ValueTree& takes = {})
     {
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, "clip", nullptr);
-        v.setProperty (ModelIds::start, start, nullptr);
-        v.setProperty (ModelIds::length, length, nullptr);
+        auto v = newClipState ("wave", "clip", start, length);
 
         if (takes.isValid())
             v.appendChild (takes, nullptr);

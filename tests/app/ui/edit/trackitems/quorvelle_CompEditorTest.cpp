@@ -40,11 +40,7 @@ protected:
                 first = f;
         }
 
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, "clip", nullptr);
-        v.setProperty (ModelIds::start, 0.0, nullptr);
-        v.setProperty (ModelIds::length, 4.0, nullptr);
+        auto v = newClipState ("wave", "clip", 0.0, 4.0);
         v.appendChild (takes, nullptr);
         track->state.appendChild (v, nullptr);
         clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());

@@ -5,6 +5,7 @@
 // the marker's flag and the pop-up menu of the clip whose file is missing.
 
 #include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -34,15 +35,11 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
+            const NewProjectEdit written (temp.folder);
 
             missingFile = temp.folder.getChildFile ("gone.wav");
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 3;
-            setup.itemID = item->getID();
             setup.clipFile = [this] (int track)
             {
                 const auto f = quorvelle_test::getGeneratedWaveFile (track, { 44100.0, 16, 4.0 });
@@ -54,7 +51,7 @@ namespace
                 return missingFile;
             };
 
-            auto edit = quorvelle_test::createTestEdit (setup);
+            auto edit = written.createEdit (setup);
             auto& view = edit->getViewState();
             view.sidePanelsShown = false;   // the side panels are not what this test reads
             view.viewLeft = 0.0;
@@ -92,11 +89,7 @@ namespace
             if (auto* tempo = edit->getTempoTrack())
                 tempoTop = (int) ys[all.indexOf (static_cast<Track*> (tempo))];
 
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
+            const auto file = written.write (std::move (edit));
             EXPECT_TRUE (missingFile.deleteFile());
             return file;
         }
@@ -246,7 +239,7 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
 
         const auto before = x.listViewableWindows().size();
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (timeToX (2.0)), std::to_string (missingY + 50), "click", "3" }));
-        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > before; }, 5000)) << "no menu appeared";
+        EXPECT_TRUE (waitForMoreWindows (x, before, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " clip menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Escape" }));

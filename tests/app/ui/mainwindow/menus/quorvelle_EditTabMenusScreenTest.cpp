@@ -3,6 +3,7 @@
 // preferences folder's "Templates", where it is an archive of the edit; in both schemes.
 
 #include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
 #include "../../render/quorvelle_RenderDialogDriver.h"
 
 #include <ui/mainwindow/MainWindow.h>
@@ -23,22 +24,13 @@ namespace
         /** A project "Songs" with an edit of two empty tracks. */
         juce::File createEdit()
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
+            const NewProjectEdit written (temp.folder);
 
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 2;
-            setup.itemID = item->getID();
-            auto edit = quorvelle_test::createTestEdit (setup);
+            auto edit = written.createEdit (setup);
 
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+            return written.write (std::move (edit));
         }
     };
 }
@@ -66,9 +58,8 @@ TEST_F (EditTabMenusScreenTest, SaveAsTemplateFromTheSaveMenuWritesTheTypedTempl
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
         const auto screenArea = x.getScreenBounds (window);
 
         const auto saveButton = findCommandListButton (screenArea, 0, 2);

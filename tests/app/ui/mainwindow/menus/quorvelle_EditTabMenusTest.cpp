@@ -100,12 +100,9 @@ protected:
         item = createEditItem (*projects.project, "menus");
         ASSERT_NE (item, nullptr);
 
-        content = std::make_unique<MainWindowContent>();
-        content->setSize (1000, 640);
-        tab = content->showEdit (item);
-        ASSERT_TRUE (waitUntilLoaded (tab));
+        tab = showEditInNewContent (content, item);
+        ASSERT_TRUE (tab != nullptr);
         ASSERT_TRUE (waitUntilSettled (tab));
-        ASSERT_NE (tab->getEdit(), nullptr);
     }
 
     void TearDown() override
@@ -181,11 +178,7 @@ protected:
         if (wave == nullptr)
             return {};
 
-        juce::ValueTree clip (ModelIds::CLIP);
-        clip.setProperty (ModelIds::type, "wave", nullptr);
-        clip.setProperty (ModelIds::name, name, nullptr);
-        clip.setProperty (ModelIds::start, 1.0, nullptr);
-        clip.setProperty (ModelIds::length, 0.5, nullptr);
+        auto clip = newClipState ("wave", name, 1.0, 0.5);
         clip.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
         edit().getTracksOfType<AudioTrack>().getFirst()->state.appendChild (clip, nullptr);
         return wave;

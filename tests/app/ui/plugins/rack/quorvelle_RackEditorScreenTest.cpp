@@ -140,9 +140,8 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
 
         const auto grab = [&] (juce::Rectangle<int> area) { return x.grabScreen (area); };
         const auto tile = tileInList.translated (listLeft, listTop);

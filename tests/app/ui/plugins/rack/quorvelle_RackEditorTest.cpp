@@ -20,6 +20,7 @@
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_TestEdits.h>
+#include "../../../../engine/quorvelle_PluginTestFilters.h"
 #include <tests/engine/model/export/quorvelle_RenderTestHelpers.h>
 
 using namespace quorvelle_app_test;
@@ -29,20 +30,14 @@ using namespace RackEditorClasses;
 namespace
 {
     /** A stereo plug-in that leaves the audio as it is. */
-    class RackEditorTestFilter  : public AudioFilter
+    class RackEditorTestFilter  : public quorvelle_test::SilentTestFilter
     {
     public:
-        explicit RackEditorTestFilter (const AudioFilterCreationInfo& info) : AudioFilter (info) {}
+        explicit RackEditorTestFilter (const AudioFilterCreationInfo& info) : SilentTestFilter (info, "Rack editor test") {}
 
         static const char* getTypeName()                        { return "rackEditorTest"; }
 
-        juce::String getSelectableDescription() override        { return "Rack editor test"; }
-        juce::String getName() override                         { return "Rack editor test"; }
         juce::String getPluginType() override                   { return getTypeName(); }
-        bool needsWholeBlocks() override                        { return false; }
-        void initialiseFilter (const AudioNodePrepareInfo&) override {}
-        void deinitialiseFilter() override                      {}
-        void applyToBuffer (const AudioRenderContext&) override {}
 
         void getChannelNames (juce::StringArray* ins, juce::StringArray* outs) override
         {

@@ -2,6 +2,7 @@
 // chosen operation changes, the confirmation before "Render", and the rendered file.
 
 #include "../../../import/quorvelle_ImportTestSupport.h"
+#include "quorvelle_AudioFileOperationTestSupport.h"
 
 #include <ui/projects/import/AudioFileOperationDialogue.h>
 #include <ui/properties/PropertyComp.h>
@@ -11,47 +12,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    juce::File writeAudio (const juce::File& f, int channels, double rate, int bits, bool asFlac,
-                           const std::function<float (int, int)>& fill, int frames = 4000)
-    {
-        juce::AudioBuffer<float> b (channels, frames);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frames; ++i)
-                b.setSample (c, i, fill (c, i));
-
-        std::unique_ptr<juce::AudioFormat> format;
-
-        if (asFlac) format = std::make_unique<juce::FlacAudioFormat>();
-        else        format = std::make_unique<juce::WavAudioFormat>();
-
-        f.deleteFile();
-        std::unique_ptr<juce::AudioFormatWriter> w (format->createWriterFor (new juce::FileOutputStream (f), rate,
-                                                                             (unsigned int) channels, bits, {}, 0));
-        EXPECT_NE (w, nullptr);
-
-        if (w != nullptr)
-            w->writeFromAudioSampleBuffer (b, 0, frames);
-
-        return f;
-    }
-
-    juce::AudioBuffer<float> readAudio (const juce::File& f)
-    {
-        juce::AudioFormatManager m;
-        m.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (f));
-        juce::AudioBuffer<float> b;
-
-        if (r != nullptr)
-        {
-            b.setSize ((int) r->numChannels, (int) r->lengthInSamples);
-            r->read (&b, 0, b.getNumSamples(), 0, true, true);
-        }
-
-        return b;
-    }
-
     float ramp (int channel, int frame)     { return (channel == 0 ? 0.25f : -0.5f) * (float) (frame % 100) / 100.0f; }
 
     class AudioFileOperationDialogueTest  : public ImportTest
@@ -59,7 +19,7 @@ namespace
     protected:
         ProjectItem::Ptr addWave (const juce::String& fileName, int channels, double rate, int bits, bool flac = false)
         {
-            const auto f = writeAudio (project->getProjectFolder().getChildFile (fileName), channels, rate, bits, flac, ramp);
+            const auto f = writeAudio (project->getProjectFolder().getChildFile (fileName), channels, 4000, rate, bits, ramp, flac);
             return project->createNewItem (f, "wave", f.getFileNameWithoutExtension(), {}, ProjectItem::recorded, true);
         }
 
@@ -221,7 +181,7 @@ TEST_F (AudioFileOperationDialogueTest, RenderChangesTheFileAsChosenAndACancelle
     auto item = addWave ("take.wav", 2, 44100.0, 16);
     ASSERT_NE (item, nullptr);
     const auto file = item->getSourceFile();
-    const auto before = readAudio (file);
+    const auto before = readAudio (file).samples;
 
     juce::MemoryBlock original;
     file.loadFileAsData (original);
@@ -242,7 +202,7 @@ TEST_F (AudioFileOperationDialogueTest, RenderChangesTheFileAsChosenAndACancelle
     d.setProperty ("Method", "Use right channel only");
     ASSERT_TRUE (d.renderAsChosen (nullptr));
 
-    const auto after = readAudio (file);
+    const auto after = readAudio (file).samples;
     ASSERT_EQ (after.getNumChannels(), 1);
     ASSERT_EQ (after.getNumSamples(), before.getNumSamples());
 

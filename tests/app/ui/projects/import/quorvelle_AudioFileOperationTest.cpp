@@ -3,6 +3,7 @@
 // files, cancel and failures that leave the source as it was).
 
 #include "../../../import/quorvelle_ImportTestSupport.h"
+#include "quorvelle_AudioFileOperationTestSupport.h"
 
 #include <ui/projects/import/AudioFileOperation.h>
 
@@ -12,54 +13,6 @@ using quorvelle_test::pumpUntil;
 
 namespace
 {
-    using Fill = std::function<float (int channel, int frame)>;
-
-    juce::File writeAudio (const juce::File& f, int channels, int frames, double rate, int bits, const Fill& fill,
-                           bool asFlac = false)
-    {
-        juce::AudioBuffer<float> b (channels, frames);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frames; ++i)
-                b.setSample (c, i, fill (c, i));
-
-        std::unique_ptr<juce::AudioFormat> format;
-
-        if (asFlac) format = std::make_unique<juce::FlacAudioFormat>();
-        else        format = std::make_unique<juce::WavAudioFormat>();
-
-        f.deleteFile();
-        std::unique_ptr<juce::AudioFormatWriter> w (format->createWriterFor (new juce::FileOutputStream (f), rate,
-                                                                             (unsigned int) channels, bits, {}, 0));
-        EXPECT_NE (w, nullptr);
-        w->writeFromAudioSampleBuffer (b, 0, frames);
-        return f;
-    }
-
-    struct Audio
-    {
-        juce::AudioBuffer<float> samples;
-        double rate = 0;
-        int bits = 0;
-    };
-
-    Audio readAudio (const juce::File& f)
-    {
-        juce::AudioFormatManager m;
-        m.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (f));
-
-        if (r == nullptr)
-            return {};
-
-        Audio a;
-        a.rate = r->sampleRate;
-        a.bits = (int) r->bitsPerSample;
-        a.samples.setSize ((int) r->numChannels, (int) r->lengthInSamples);
-        r->read (&a.samples, 0, a.samples.getNumSamples(), 0, true, true);
-        return a;
-    }
-
     float sine (int channel, int frame)
     {
         return 0.5f * (float) std::sin (0.013 * frame * (channel + 1)) + (channel == 1 ? 0.1f : 0.0f);
@@ -120,7 +73,7 @@ TEST_F (AudioFileOperationTest, EachOperationGivesTheSamplesItPromises)
     {
         const char* operation;
         std::function<void (AudioFileOperation::Options&)> configure;
-        std::function<void (const Audio& before, const Audio& after)> check;
+        std::function<void (const ReadAudio& before, const ReadAudio& after)> check;
     };
 
     const Case cases[] =
@@ -225,7 +178,7 @@ TEST_F (AudioFileOperationTest, TrimKeepsTheRangeAboveTheThreshold)
 TEST_F (AudioFileOperationTest, TrimStartAndTrimEndEachCutTheirOwnEnd)
 {
     // 2000 frames of silence, 1000 of sound, 2000 of silence.
-    const Fill burst = [] (int, int i) { return i >= 2000 && i < 3000 ? 0.5f : 0.0f; };
+    const SampleFill burst = [] (int, int i) { return i >= 2000 && i < 3000 ? 0.5f : 0.0f; };
 
     struct Case { bool trimStart, trimEnd; int frames, firstSoundAt; };
     const Case cases[] = {
@@ -265,7 +218,7 @@ TEST_F (AudioFileOperationTest, TrimStartAndTrimEndEachCutTheirOwnEnd)
 
 TEST_F (AudioFileOperationTest, FailuresAndCancelLeaveTheSourceAndNoTemporaryFile)
 {
-    struct Case { const char* what; const char* operation; Fill fill; bool cancel; const char* error; bool box; };
+    struct Case { const char* what; const char* operation; SampleFill fill; bool cancel; const char* error; bool box; };
 
     const Case cases[] =
     {

@@ -119,7 +119,6 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
     ASSERT_TRUE (startServerAndConnect (server, temp.folder, client));
     auto& x = *client;
     const auto d = server.displayName;
-    const auto str = [] (int v) { return std::to_string (v); };
 
     for (auto* scheme : { "Default", "Light Scheme" })
     {
@@ -139,17 +138,12 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
 
         ChildProcess child;
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, {}, home.getEnvironment (d), home.home.getChildFile ("output.txt"), window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        ASSERT_TRUE (startApplicationAtSize (child, x, {}, home.getEnvironment (d), home.home.getChildFile ("output.txt"), window, { 1280, 800 }));
 
         const auto area = x.getScreenBounds (window);
         const auto origin = area.getPosition();
         const auto grab = [&] (juce::Rectangle<int> r) { return x.grabScreen (r + origin); };
-        const auto click = [&] (juce::Point<int> p)
-        {
-            return runXdotool (d, { "mousemove", str (origin.x + p.x), str (origin.y + p.y) })
-                && runXdotool (d, { "click", "1" });
-        };
+        const auto click = [&] (juce::Point<int> p) { return clickAt (d, origin + p); };
         const auto shot = [&] (const char* step) { saveScreenshot (grab ({ 0, 0, 1280, 800 }), juce::String ("find missing ") + step + " " + scheme); };
         const auto container = getSchemeColour (scheme, "containerBackground");
 
@@ -221,11 +215,7 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
 
         // The operation row's menu lists the operations of a mono WAV file; the fifth
         // is "Reverse", which takes every other row away.
-        const auto clickScreen = [&] (juce::Point<int> p)
-        {
-            return runXdotool (d, { "mousemove", str (p.x), str (p.y) }) && runXdotool (d, { "click", "1" });
-        };
-        ASSERT_TRUE (clickScreen ({ dialogueArea.getCentreX(), dialogueArea.getY() + 14 }));
+        ASSERT_TRUE (clickAt (d, { dialogueArea.getCentreX(), dialogueArea.getY() + 14 }));
         juce::Thread::sleep (600);
         saveScreenshot (x.grabScreen (dialogueArea.withHeight (dialogueArea.getHeight() + 200)), juce::String ("find missing operation menu ") + scheme);
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Down", "Return" }));
@@ -236,7 +226,7 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         saveScreenshot (x.grabScreen (dialogueArea), juce::String ("find missing reverse ") + scheme);
 
         // "Render", then the confirmation; the file is reversed in place.
-        ASSERT_TRUE (clickScreen ({ dialogueArea.getRight() - 100, dialogueArea.getBottom() - 15 }));
+        ASSERT_TRUE (clickAt (d, { dialogueArea.getRight() - 100, dialogueArea.getBottom() - 15 }));
         ASSERT_TRUE (answer ("Reverse", "confirm"));
 
         const float lastSample = 0.5f * (float) std::sin (0.06 * (2.0 * 44100.0 - 1.0));

@@ -131,11 +131,7 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         const auto screen = x.getScreenBounds (window);
         const auto origin = screen.getPosition();
         const auto grab = [&] (juce::Rectangle<int> area) { return x.grabScreen (area + origin); };
-        const auto click = [&] (juce::Point<int> p)
-        {
-            return runXdotool (d, { "mousemove", str (origin.x + p.x), str (origin.y + p.y) })
-                && runXdotool (d, { "click", "1" });
-        };
+        const auto click = [&] (juce::Point<int> p) { return clickAt (d, origin + p); };
 
         const auto container = getSchemeColour (scheme, "containerBackground");
         const auto shot = [&] (const char* what) { saveScreenshot (grab ({ 0, 0, 1280, 800 }), juce::String ("media list ") + what + " " + scheme); };

@@ -8,6 +8,7 @@
 
 #include "quorvelle_ProjectsTabScreenTestSupport.h"
 #include "../../propertypanels/quorvelle_PanelScreenGeometry.h"
+#include "../../../quorvelle_XGestures.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
@@ -150,12 +151,8 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         std::vector<double> saved;
         const auto saveUntil = [&] (const std::function<bool (const std::vector<double>&)>& check)
         {
-            int presses = 0;
-            return waitFor ([&]
+            return pressCtrlSUntil (run.displayName(), [&]
             {
-                if (presses++ % 40 == 0)
-                    run.xdo ({ "key", "ctrl+s" });
-
                 saved = savedLoopPoints (run.editFile);
                 return check (saved);
             }, 20000);

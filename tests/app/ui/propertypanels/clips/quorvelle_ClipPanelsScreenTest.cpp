@@ -7,6 +7,7 @@
 
 #include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_XGestures.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 #include "../../render/quorvelle_RenderDialogDriver.h"
 
@@ -138,12 +139,8 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
         saveScreenshot (run.grab(), run.name + " clip muted");
 
         // ctrl+S saves the edit, which then holds the muted clip.
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
+        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
         {
-            if (presses++ % 40 == 0)
-                run.xdo ({ "key", "ctrl+s" });
-
             return savedClipAttribute (run.editFile, "mute") == "1";
         }, 10000)) << "saved mute: " << savedClipAttribute (run.editFile, "mute");
 

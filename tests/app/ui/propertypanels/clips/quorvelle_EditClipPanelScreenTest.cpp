@@ -6,6 +6,7 @@
 
 #include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_XGestures.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/properties/UIPropertyPanel.h>
@@ -59,11 +60,7 @@ namespace
                 source->setLength (20.0);
 
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                juce::ValueTree v (ModelIds::CLIP);
-                v.setProperty (ModelIds::type, "edit", nullptr);
-                v.setProperty (ModelIds::name, "Nested", nullptr);
-                v.setProperty (ModelIds::start, 10.0, nullptr);
-                v.setProperty (ModelIds::length, 20.0, nullptr);
+                auto v = newClipState ("edit", "Nested", 10.0, 20.0);
                 v.setProperty (ModelIds::source, source->getID().toString(), nullptr);
                 v.setProperty (ModelIds::renderTracks, trackIds.joinIntoString ("|"), nullptr);
                 track.state.appendChild (v, nullptr);
@@ -176,12 +173,8 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         saveScreenshot (x.grabScreen (trackRows), run.name + " tracks to render without the bass");
 
         // ctrl+S saves the edit: the clip renders the first and the third track.
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
+        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
         {
-            if (presses++ % 40 == 0)
-                run.xdo ({ "key", "ctrl+s" });
-
             return savedRenderTracks (run.editFile) == juce::StringArray (trackIds[0], trackIds[2]);
         }, 10000)) << "saved: " << savedRenderTracks (run.editFile).joinIntoString ("|");
 

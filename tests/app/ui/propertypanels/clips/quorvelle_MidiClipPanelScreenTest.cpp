@@ -53,11 +53,7 @@ namespace
             return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
             {
                 auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
-                juce::ValueTree v (ModelIds::CLIP);
-                v.setProperty (ModelIds::type, "midi", nullptr);
-                v.setProperty (ModelIds::name, "Riff", nullptr);
-                v.setProperty (ModelIds::start, 2.0, nullptr);
-                v.setProperty (ModelIds::length, 8.0, nullptr);
+                auto v = newClipState ("midi", "Riff", 2.0, 8.0);
                 tracks[0]->state.appendChild (v, nullptr);
 
                 if (auto* clip = dynamic_cast<quorvelle_engine::MidiClip*> (tracks[0]->getClips().getFirst()))
@@ -105,9 +101,8 @@ TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTh
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
 
         // The properties panel sits in the middle of the edit tab's bottom quarter, its
         // rows on a grid of 32 columns and 8 rows under a free top row.

@@ -97,15 +97,7 @@ protected:
     }
 
     /** The ids of the set's rows, in order. */
-    static juce::StringArray rowIds (const UIPropertySet& set)
-    {
-        juce::StringArray ids;
-
-        for (auto* r : set.rows)
-            ids.add (r->propertyID.text);
-
-        return ids;
-    }
+    static juce::StringArray rowIds (const UIPropertySet& set)   { return quorvelle_app_test::rowIdsOf (set); }
 
     /** The set's row of the id, or null. */
     static PropertyComp* rowOf (const UIPropertySet& set, const juce::String& id)

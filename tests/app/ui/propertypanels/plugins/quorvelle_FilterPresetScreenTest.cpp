@@ -123,7 +123,7 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
 
         // Load opens the menu of reverb presets below the button.
         const auto windowsBefore = x.listViewableWindows();
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (loadButton.getCentreX()), std::to_string (loadButton.getCentreY()), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), loadButton.getCentre()));
         const auto menu = waitForMenuWindow (x, windowsBefore, 5000);
         ASSERT_NE (menu, 0u) << "the Load menu did not show";
         const auto menuArea = x.getScreenBounds (menu);
@@ -133,13 +133,7 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
 
         // Down and Return choose the first entry, "Cathedral"; the menu goes.
         ASSERT_TRUE (run.xdo ({ "key", "Down", "Return" }));
-        const auto menuGone = [&]
-        {
-            const auto windows = x.listViewableWindows();
-            return std::none_of (windows.begin(), windows.end(), [menu] (auto& w) { return w.first == menu; });
-        };
-
-        EXPECT_TRUE (waitFor (menuGone, 3000)) << "the Load menu stayed";
+        EXPECT_TRUE (waitForWindowGone (x, menu, 3000)) << "the Load menu stayed";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "300" }));
 
         // The room size and damping sliders move.

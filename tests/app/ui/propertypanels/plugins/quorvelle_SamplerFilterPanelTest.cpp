@@ -250,10 +250,7 @@ TEST_F (SamplerPanelTest, MidiNotesOnTheTrackSoundTheImportedSample)
 
     // One note at the root key from 0.5 s for 0.5 s (at 120 bpm a beat lasts 0.5 s).
     auto* track = audioTracks()[0];
-    juce::ValueTree c (ModelIds::CLIP);
-    c.setProperty (ModelIds::type, "midi", nullptr);
-    c.setProperty (ModelIds::start, 0.0, nullptr);
-    c.setProperty (ModelIds::length, 2.0, nullptr);
+    auto c = newClipState ("midi", {}, 0.0, 2.0);
     c.setProperty (ModelIds::id, edit->createNewItemID().toString(), nullptr);
     track->state.appendChild (c, nullptr);
     auto* clip = dynamic_cast<MidiClip*> (track->getClips().getLast());
