@@ -1,5 +1,6 @@
 #include "quorvelle_Renderer.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
+#include <quorvelle_engine/audio_files/quorvelle_WaveFileWriter.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -671,6 +672,7 @@ Renderer::RenderTask::~RenderTask()
 
     graph.reset();
     writer.reset();
+    waveWriter.reset();
 
     // The file written beside the destination goes unless it was moved into place; the
     // destination, an older file there included, is never touched by a render that did
@@ -809,22 +811,34 @@ bool Renderer::RenderTask::setUpRender()
         streamStatus = stream->getStatus();
 
         if (stream->openedOk())
-            writer.reset (format->createWriterFor (stream.get(), params.sampleRate, (unsigned int) numChannels,
-                                                   bitDepth, params.metadata, params.quality));
+        {
+            // A plain WAV file is written by the engine's own writer: the same bytes, with
+            // one conversion pass instead of two and a copy.
+            if (WaveFileWriter::canWrite (*format, numChannels, bitDepth, params.metadata, totalSamples))
+            {
+                waveWriter = std::make_unique<WaveFileWriter> (std::move (stream), params.sampleRate, numChannels, bitDepth);
+            }
+            else
+            {
+                writer.reset (format->createWriterFor (stream.get(), params.sampleRate, (unsigned int) numChannels,
+                                                       bitDepth, params.metadata, params.quality));
 
-        if (writer == nullptr)
+                if (writer != nullptr)
+                    stream.release();   // the format's writer owns it now
+            }
+        }
+
+        if (writer == nullptr && waveWriter == nullptr)
         {
             fail (TRANS("Couldn't open the file to write"));
             return false;
         }
-
-        stream.release();   // the format's writer owns it now
     }
 
     buffer.setSize (2, blockSize);
     midi.ensureStorageAllocated (4096);
 
-    if (writer != nullptr && ! holdsResult())
+    if (writesFile() && ! holdsResult())
         fileWriterThread = std::make_unique<FileWriterThread> (*this, numChannels, blockSize);
 
     if (holdsResult())
@@ -1006,8 +1020,12 @@ bool Renderer::RenderTask::writeToFile (juce::AudioBuffer<float>& data, int star
 
     juce::AudioBuffer<float> part (data.getArrayOfWritePointers(), data.getNumChannels(), startSample, numSamples);
 
-    if (! AudioFileUtils::writeFloatArrays (*writer, part.getArrayOfReadPointers(), part.getNumChannels(), numSamples,
-                                            writeScratch))
+    const bool written = waveWriter != nullptr
+                           ? waveWriter->write (part.getArrayOfReadPointers(), numSamples)
+                           : AudioFileUtils::writeFloatArrays (*writer, part.getArrayOfReadPointers(), part.getNumChannels(),
+                                                               numSamples, writeScratch);
+
+    if (! written)
         return false;
 
     // The disk writes what was rendered while the rest renders, instead of all of it
@@ -1101,7 +1119,7 @@ bool Renderer::RenderTask::completeRender()
         }
     }
 
-    if (holdsResult() && writer != nullptr && ! writeHeldResult())
+    if (holdsResult() && writesFile() && ! writeHeldResult())
         return false;
 
     if (writesMidi())
@@ -1128,12 +1146,13 @@ bool Renderer::RenderTask::completeRender()
         }
     }
 
-    if (writer != nullptr)
+    if (writesFile())
     {
-        // The format's writer writes what it held back and the header with the final
-        // length when it goes, and every one of those writes must have reached the file
-        // before it may replace anything.
+        // The writer writes what it held back and the header with the final length when
+        // it goes, and every one of those writes must have reached the file before it may
+        // replace anything.
         writer.reset();
+        waveWriter.reset();
         const auto finished = streamStatus->checkComplete (tempFile->getFile());
 
         if (finished.failed())
