@@ -1,5 +1,6 @@
 // Writes the WAV files of renders: float channels converted straight into the file's samples.
 #include "quorvelle_WaveFileWriter.h"
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 
 #include <cstring>
 #include <limits>
@@ -52,12 +53,6 @@ namespace
     }
 
    #if QUORVELLE_WAVE_WRITER_CONVERTS_WITH_AVX
-    bool processorHasAvx() noexcept
-    {
-        static const bool has = __builtin_cpu_supports ("avx");
-        return has;
-    }
-
     /** Four samples as writer integers, the four products and roundings at once in double
         (the same operations as one at a time); a group with a sample that is not a number
         goes the writer's way, one at a time. The limits are compared in float, which is

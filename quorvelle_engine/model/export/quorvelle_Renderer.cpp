@@ -526,10 +526,10 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
 
     Waking a sleeping thread costs the thread that wakes it a system call and often an
     interrupt to another processor, which on a virtual machine can take longer than
-    rendering a block. So neither thread wakes the other for every block: the writer
-    looks for blocks at least every millisecond on its own, and is woken only when the
-    queue is half full; the rendering thread, waiting for room, is woken only while it
-    says that it waits.
+    rendering a block. So neither thread wakes the other for every block: the writer is
+    woken when the queue is half full (and looks on its own only now and then, as each
+    look costs the processor it shares with the render a switch of threads); the
+    rendering thread, waiting for room, is woken only while it says that it waits.
 */
 class Renderer::RenderTask::FileWriterThread  : private juce::Thread
 {
@@ -591,8 +591,13 @@ public:
 private:
     static constexpr int numBlocks = 8;
 
-    /** How long the writer waits for a block before it looks again on its own. */
-    static constexpr int writerPollMs = 1;
+    /** How long the writer waits to be woken before it looks for blocks on its own. */
+    static constexpr int writerLooksEveryMs = 20;
+
+    /** How long the rendering thread waits for room before it looks again: short, as it
+        covers a signal sent just before its flag was seen.
+    */
+    static constexpr int rendererLooksEveryMs = 1;
 
     RenderTask& task;
     std::array<juce::AudioBuffer<float>, (size_t) numBlocks> blocks;
@@ -615,8 +620,7 @@ private:
             if (failed.load())
                 break;
 
-            // The short time-out covers a signal sent just before the flag was seen.
-            spaceFreed.wait (writerPollMs);
+            spaceFreed.wait (rendererLooksEveryMs);
         }
 
         rendererWaits.store (false);
@@ -634,7 +638,7 @@ private:
                 if (threadShouldExit())
                     return;
 
-                blockQueued.wait (writerPollMs);
+                blockQueued.wait (writerLooksEveryMs);
                 continue;
             }
 
