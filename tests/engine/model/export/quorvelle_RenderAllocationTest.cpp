@@ -595,6 +595,21 @@ namespace
         audioThread.join();
         return result;
     }
+
+    /** The suite's effect of the description as an edit's plug-in, prepared at 44.1 kHz in
+        blocks of 512 (for playBlocksCountingAllocations).
+    */
+    AudioFilter::Ptr createPreparedSuiteEffect (Edit& edit, const juce::PluginDescription& description)
+    {
+        AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (edit, VSTPlugin::create (description), true)));
+        f->initialiseFully();
+
+        AudioNodePrepareInfo info;
+        info.sampleRate = 44100.0;
+        info.blockSizeSamples = 512;
+        f->baseClassInitialise (info);
+        return f;
+    }
 }
 
 TEST_F (EffectRenderAllocationTest, BuiltInEffectsAllocateNothingWhilePlaying)
@@ -764,16 +779,9 @@ TEST_F (EffectRenderAllocationTest, TheEffectSuitesEffectsAllocateNothingWhilePl
     for (auto* type : quorvelle::PluginTypeBase::getAllTypes())
     {
         const auto description = type->getPluginDescription();
-        auto state = VSTPlugin::create (description);
-        AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (*edit, state, true)));
-        f->initialiseFully();
+        auto f = createPreparedSuiteEffect (*edit, description);
         auto* plugin = dynamic_cast<VSTPlugin*> (f.get());
         ASSERT_NE (plugin->getAudioPluginInstance(), nullptr) << description.name;
-
-        AudioNodePrepareInfo info;
-        info.sampleRate = 44100.0;
-        info.blockSizeSamples = 512;
-        f->baseClassInitialise (info);
 
         // Automation moves every parameter of the effect on the audio thread, as the
         // engine's automation does. The sidechain is silent here: the switches that let it
@@ -810,16 +818,9 @@ TEST_F (EffectRenderAllocationTest, TheDelaysAllocateNothingWhileTheirEditorsSho
 
         tried.add (description.name);
 
-        auto state = VSTPlugin::create (description);
-        AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (*edit, state, true)));
-        f->initialiseFully();
+        auto f = createPreparedSuiteEffect (*edit, description);
         auto* plugin = dynamic_cast<VSTPlugin*> (f.get());
         ASSERT_NE (plugin->getAudioPluginInstance(), nullptr) << description.name;
-
-        AudioNodePrepareInfo info;
-        info.sampleRate = 44100.0;
-        info.blockSizeSamples = 512;
-        f->baseClassInitialise (info);
 
         // The open editor takes every block into its waveform and the tempo for its knobs.
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->getAudioPluginInstance()->createEditor());
