@@ -10,7 +10,6 @@
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
-#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
@@ -68,14 +67,7 @@ namespace
 
         for (auto _ : state)
         {
-            Renderer::Parameters p (*edit);
-            p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-            p.destFile = folder.getChildFile ("render.wav");
-            p.sampleRate = rate;
-            p.bitDepth = 16;
-            p.blockSize = 512;
-            p.time = { 0.0, seconds };
-            p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+            auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), rate, seconds);
 
             juce::String error;
             bool completed = false;

@@ -2,13 +2,16 @@
 // stereo 24-bit 48 kHz WAV clip through the track's volume-and-pan plug-in. Reports the
 // real-time factor (seconds of audio rendered per second of wall time) for 1, 2, 4 and 8
 // processors, and fails when a processor count renders other bytes than one processor.
+// Also the writing of a render's file alone: 60 s of stereo blocks as a 16-bit WAV file in
+// memory, through the format's own writer and through the engine's.
 
 #include <benchmark/benchmark.h>
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
-#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
+#include <quorvelle_engine/audio_files/quorvelle_WaveFileWriter.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
 using namespace quorvelle_engine;
@@ -48,14 +51,7 @@ namespace
             quorvelle_test::TestCallouts::get().numCpus = numCpus;
             MultiCPU::updateNumCPUs();
 
-            Renderer::Parameters p (*edit);
-            p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-            p.destFile = folder.getChildFile ("render.wav");
-            p.sampleRate = rate;
-            p.bitDepth = 16;
-            p.blockSize = 512;
-            p.time = { 0.0, seconds };
-            p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+            auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), rate, seconds);
 
             const auto start = juce::Time::getMillisecondCounterHiRes();
             bool completed = false;
@@ -122,7 +118,55 @@ namespace
         quorvelle_test::TestCallouts::get().numCpus = 1;
         MultiCPU::updateNumCPUs();
     }
+
+    /** A render's blocks of 16384 frames written as a 16-bit stereo WAV file into memory
+        (no disk): argument 0 through juce::WavAudioFormat's writer as the other formats
+        are written, 1 through the engine's WaveFileWriter. Reports the nanoseconds a frame.
+    */
+    void BM_WriteRenderBlocksAsWave (benchmark::State& state)
+    {
+        const bool engineWriter = state.range (0) == 1;
+        const int blockSize = Renderer::RenderTask::minimumBlockSize;
+        const auto numFrames = (juce::int64) (rate * seconds);
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::Random random (1);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (c, i, random.nextFloat() * 1.6f - 0.8f);
+
+        juce::MemoryBlock bytes ((size_t) numFrames * 4 + 4096);
+        std::vector<int> scratch;
+        juce::WavAudioFormat wav;
+
+        for (auto _ : state)
+        {
+            auto out = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+            std::unique_ptr<WaveFileWriter> ours;
+            std::unique_ptr<juce::AudioFormatWriter> theirs;
+
+            if (engineWriter)
+                ours = std::make_unique<WaveFileWriter> (std::move (out), rate, 2, 16);
+            else
+                theirs.reset (wav.createWriterFor (out.release(), rate, 2, 16, {}, 0));
+
+            for (juce::int64 done = 0; done < numFrames; done += blockSize)
+            {
+                const int n = (int) std::min ((juce::int64) blockSize, numFrames - done);
+
+                if (engineWriter)
+                    ours->write (block.getArrayOfReadPointers(), n);
+                else
+                    AudioFileUtils::writeFloatArrays (*theirs, block.getArrayOfReadPointers(), 2, n, scratch);
+            }
+        }
+
+        state.counters["nsPerFrame"] = benchmark::Counter ((double) numFrames * 1.0e-9 * (double) state.iterations(),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
 }
 
 BENCHMARK (BM_Render64TrackEditOffline)->Arg (1)->Arg (2)->Arg (4)->Arg (8)
     ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_WriteRenderBlocksAsWave)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

@@ -4,12 +4,9 @@
 #include "quorvelle_AudioFile.h"
 #include "quorvelle_AudioFileManager.h"
 #include "quorvelle_AudioFormatManager.h"
+#include "quorvelle_WaveFileWriter.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <limits>
-
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace quorvelle_engine
 {
@@ -384,60 +381,6 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFileUtils::createWriterFor (const 
     return {};
 }
 
-//==============================================================================
-namespace
-{
-    /** One sample as the writer's own conversion makes it. */
-    inline int floatToInt (float sample) noexcept
-    {
-        const double x = sample;
-
-        if (x <= -1.0)  return std::numeric_limits<int>::min();
-        if (x >= 1.0)   return std::numeric_limits<int>::max();
-
-        return juce::roundToInt (std::numeric_limits<int>::max() * x);
-    }
-
-    void floatsToInts (int* dest, const float* source, int n) noexcept
-    {
-        int i = 0;
-
-       #if defined (__SSE2__)
-        // Two samples a register, in double as the writer converts them; the rounding of
-        // the conversion is the nearest, ties to even, which is roundToInt's. A pair with
-        // a sample that is not a number goes the writer's way.
-        const __m128d scale = _mm_set1_pd ((double) std::numeric_limits<int>::max());
-        const __m128d lowest = _mm_set1_pd (-1.0), highest = _mm_set1_pd (1.0);
-        const __m128i lowestInt = _mm_set1_epi32 (std::numeric_limits<int>::min());
-        const __m128i highestInt = _mm_set1_epi32 (std::numeric_limits<int>::max());
-
-        for (; i + 2 <= n; i += 2)
-        {
-            // The pair is loaded as 64 unaligned bits: a float array is aligned for floats only.
-            const __m128d x = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadu_si64 (source + i)));
-
-            if (_mm_movemask_pd (_mm_cmpord_pd (x, x)) != 3)
-            {
-                dest[i] = floatToInt (source[i]);
-                dest[i + 1] = floatToInt (source[i + 1]);
-                continue;
-            }
-
-            const __m128i rounded = _mm_cvtpd_epi32 (_mm_mul_pd (x, scale));
-            const __m128i low = _mm_shuffle_epi32 (_mm_castpd_si128 (_mm_cmple_pd (x, lowest)), _MM_SHUFFLE (3, 3, 2, 0));
-            const __m128i high = _mm_shuffle_epi32 (_mm_castpd_si128 (_mm_cmpge_pd (x, highest)), _MM_SHUFFLE (3, 3, 2, 0));
-            __m128i v = _mm_andnot_si128 (_mm_or_si128 (low, high), rounded);
-            v = _mm_or_si128 (v, _mm_and_si128 (low, lowestInt));
-            v = _mm_or_si128 (v, _mm_and_si128 (high, highestInt));
-            _mm_storel_epi64 ((__m128i*) (dest + i), v);
-        }
-       #endif
-
-        for (; i < n; ++i)
-            dest[i] = floatToInt (source[i]);
-    }
-}
-
 bool AudioFileUtils::writeFloatArrays (juce::AudioFormatWriter& writer, const float* const* channels, int numChannels,
                                        int numSamples, std::vector<int>& scratch)
 {
@@ -464,7 +407,7 @@ bool AudioFileUtils::writeFloatArrays (juce::AudioFormatWriter& writer, const fl
         const int m = std::min (chunk, numSamples - start);
 
         for (int c = 0; c < numChannels; ++c)
-            floatsToInts (pointers[c], channels[c] + start, m);
+            WaveFileWriter::floatsToWriterIntegers (pointers[c], channels[c] + start, m);
 
         if (! writer.write (const_cast<const int**> (pointers), m))
             return false;

@@ -9,21 +9,25 @@
  #include <emmintrin.h>
 #endif
 
+#if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
+ #include <immintrin.h>
+#endif
+
 namespace quorvelle_engine
 {
 
-bool allSamplesFinite (const juce::AudioBuffer<float>& b, int start, int num) noexcept
+namespace
 {
-    // A sample times zero is zero (of either sign) when it is finite and not a number
-    // otherwise, whose exponent bits are all set: the products of a run are or-ed
-    // together, sixteen samples a step, and tested once at its end (no early exit inside
-    // it); the first bad run ends the test.
-    constexpr int run = 256;
-    constexpr std::uint32_t exponent = 0x7f800000u;
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
 
-    for (int c = 0; c < b.getNumChannels(); ++c)
+    /** A sample times zero is zero (of either sign) when it is finite and not a number
+        otherwise, whose exponent bits are all set: the products of a run are or-ed
+        together and tested once at its end (no early exit inside it); the first bad run
+        ends the test.
+    */
+    bool channelFinite (const float* d, int num) noexcept
     {
-        const auto* d = b.getReadPointer (c, start);
+        constexpr int run = 256;
 
         for (int i = 0; i < num; i += run)
         {
@@ -45,7 +49,7 @@ bool allSamplesFinite (const juce::AudioBuffer<float>& b, int start, int num) no
             for (; j + 4 <= m; j += 4)
                 a = _mm_or_ps (a, _mm_mul_ps (_mm_loadu_ps (p + j), zero));
 
-            const __m128i mask = _mm_set1_epi32 ((int) exponent);
+            const __m128i mask = _mm_set1_epi32 ((int) exponentBits);
             const __m128i bits = _mm_and_si128 (_mm_castps_si128 (_mm_or_ps (a, e)), mask);
             bad = (std::uint32_t) _mm_movemask_epi8 (_mm_cmpeq_epi32 (bits, mask));
            #endif
@@ -54,12 +58,82 @@ bool allSamplesFinite (const juce::AudioBuffer<float>& b, int start, int num) no
             {
                 std::uint32_t sampleBits;
                 std::memcpy (&sampleBits, p + j, sizeof (sampleBits));
-                bad |= (std::uint32_t) ((sampleBits & exponent) == exponent);
+                bad |= (std::uint32_t) ((sampleBits & exponentBits) == exponentBits);
             }
 
             if (bad != 0)
                 return false;
         }
+
+        return true;
+    }
+
+   #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
+    #define QUORVELLE_FINITE_CHECK_WITH_AVX 1
+
+    /** channelFinite with the processor's 256-bit registers: 32 samples a step in four
+        independent chains, runs of 1024 samples; returns the samples it tested, fewer than
+        num only when it found a bad one (then -1) or for the last samples of no whole step.
+        Compiled for AVX alone and called only where the processor has it.
+    */
+    __attribute__ ((target ("avx")))
+    int channelFiniteThirtyTwoAtATime (const float* p, int num) noexcept
+    {
+        constexpr int run = 1024;
+        const int whole = num & ~31;
+        const __m256 zero = _mm256_setzero_ps();
+
+        for (int i = 0; i < whole; i += run)
+        {
+            const int end = std::min (whole, i + run);
+            __m256 a = zero, b = zero, c = zero, e = zero;
+
+            for (int j = i; j < end; j += 32)
+            {
+                a = _mm256_or_ps (a, _mm256_mul_ps (_mm256_loadu_ps (p + j), zero));
+                b = _mm256_or_ps (b, _mm256_mul_ps (_mm256_loadu_ps (p + j + 8), zero));
+                c = _mm256_or_ps (c, _mm256_mul_ps (_mm256_loadu_ps (p + j + 16), zero));
+                e = _mm256_or_ps (e, _mm256_mul_ps (_mm256_loadu_ps (p + j + 24), zero));
+            }
+
+            // Or-ing keeps a product that is not a number one, whatever it meets.
+            const __m256 all = _mm256_or_ps (_mm256_or_ps (a, b), _mm256_or_ps (c, e));
+
+            if (_mm256_movemask_ps (_mm256_cmp_ps (all, all, _CMP_UNORD_Q)) != 0)
+                return -1;
+        }
+
+        return whole;
+    }
+   #else
+    #define QUORVELLE_FINITE_CHECK_WITH_AVX 0
+   #endif
+}
+
+bool processorHasAvx() noexcept
+{
+   #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
+    static const bool has = __builtin_cpu_supports ("avx");
+    return has;
+   #else
+    return false;
+   #endif
+}
+
+bool allSamplesFinite (const juce::AudioBuffer<float>& b, int start, int num) noexcept
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+    {
+        const auto* d = b.getReadPointer (c, start);
+        int done = 0;
+
+       #if QUORVELLE_FINITE_CHECK_WITH_AVX
+        if (processorHasAvx() && (done = channelFiniteThirtyTwoAtATime (d, num)) < 0)
+            return false;
+       #endif
+
+        if (! channelFinite (d + done, num - done))
+            return false;
     }
 
     return true;

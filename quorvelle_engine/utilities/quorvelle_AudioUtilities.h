@@ -22,6 +22,11 @@ void addFromWithGainRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffe
                           int sourceChannel, int sourceStartSample,
                           float startGain, float endGain, int numSamples) noexcept;
 
+/** True when the processor runs AVX instructions. The engine is built for the x86-64
+    baseline; its loops compiled for AVX alone are called only where this is true.
+*/
+bool processorHasAvx() noexcept;
+
 /** False when a sample of the range of any channel is infinite or not a number.
     Real-time safe.
 */

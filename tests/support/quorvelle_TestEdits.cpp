@@ -3,6 +3,7 @@
 
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -120,6 +121,19 @@ juce::File getGeneratedWaveFile (int seed, const WaveFileFormat& format)
     });
 
     return entry->file;
+}
+
+Renderer::Parameters wholeEditWaveRender (Edit& edit, const juce::File& destination, double rate, double seconds)
+{
+    Renderer::Parameters p (edit);
+    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+    p.destFile = destination;
+    p.sampleRate = rate;
+    p.bitDepth = 16;
+    p.blockSize = 512;
+    p.time = { 0.0, seconds };
+    p.tracksToRender.setRange (0, edit.getTotalNumTracks(), true);
+    return p;
 }
 
 std::unique_ptr<Edit> createTestEdit (const TestEditSetup& setup)

@@ -5,6 +5,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
+#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <functional>
 #include <memory>
 
@@ -63,6 +64,13 @@ std::unique_ptr<quorvelle_engine::Edit> createTestEdit (const TestEditSetup&);
     position and pan (-1 left … 1 right).
 */
 void addVolumeAndPan (quorvelle_engine::AudioFilterList&, float volumeSliderPosition, float pan);
+
+/** The parameters of a render of every track of the edit over its first `seconds`, at
+    the rate, to a 16-bit WAV file, asking for blocks of 512 samples (a render takes larger
+    ones).
+*/
+quorvelle_engine::Renderer::Parameters wholeEditWaveRender (quorvelle_engine::Edit&, const juce::File& destination,
+                                                            double rate, double seconds);
 
 /** The document of an edit of numTracks audio tracks, each with clipsPerTrack wave clips
     written last first (so that every track is put in order as it loads).

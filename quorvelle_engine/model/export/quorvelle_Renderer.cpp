@@ -1,5 +1,6 @@
 #include "quorvelle_Renderer.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
+#include <quorvelle_engine/audio_files/quorvelle_WaveFileWriter.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -525,10 +526,10 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
 
     Waking a sleeping thread costs the thread that wakes it a system call and often an
     interrupt to another processor, which on a virtual machine can take longer than
-    rendering a block. So neither thread wakes the other for every block: the writer
-    looks for blocks at least every millisecond on its own, and is woken only when the
-    queue is half full; the rendering thread, waiting for room, is woken only while it
-    says that it waits.
+    rendering a block. So neither thread wakes the other for every block: the writer is
+    woken when the queue is half full (and looks on its own only now and then, as each
+    look costs the processor it shares with the render a switch of threads); the
+    rendering thread, waiting for room, is woken only while it says that it waits.
 */
 class Renderer::RenderTask::FileWriterThread  : private juce::Thread
 {
@@ -590,8 +591,13 @@ public:
 private:
     static constexpr int numBlocks = 8;
 
-    /** How long the writer waits for a block before it looks again on its own. */
-    static constexpr int writerPollMs = 1;
+    /** How long the writer waits to be woken before it looks for blocks on its own. */
+    static constexpr int writerLooksEveryMs = 20;
+
+    /** How long the rendering thread waits for room before it looks again: short, as it
+        covers a signal sent just before its flag was seen.
+    */
+    static constexpr int rendererLooksEveryMs = 1;
 
     RenderTask& task;
     std::array<juce::AudioBuffer<float>, (size_t) numBlocks> blocks;
@@ -614,8 +620,7 @@ private:
             if (failed.load())
                 break;
 
-            // The short time-out covers a signal sent just before the flag was seen.
-            spaceFreed.wait (writerPollMs);
+            spaceFreed.wait (rendererLooksEveryMs);
         }
 
         rendererWaits.store (false);
@@ -633,7 +638,7 @@ private:
                 if (threadShouldExit())
                     return;
 
-                blockQueued.wait (writerPollMs);
+                blockQueued.wait (writerLooksEveryMs);
                 continue;
             }
 
@@ -671,6 +676,7 @@ Renderer::RenderTask::~RenderTask()
 
     graph.reset();
     writer.reset();
+    waveWriter.reset();
 
     // The file written beside the destination goes unless it was moved into place; the
     // destination, an older file there included, is never touched by a render that did
@@ -809,22 +815,34 @@ bool Renderer::RenderTask::setUpRender()
         streamStatus = stream->getStatus();
 
         if (stream->openedOk())
-            writer.reset (format->createWriterFor (stream.get(), params.sampleRate, (unsigned int) numChannels,
-                                                   bitDepth, params.metadata, params.quality));
+        {
+            // A plain WAV file is written by the engine's own writer: the same bytes, with
+            // one conversion pass instead of two and a copy.
+            if (WaveFileWriter::canWrite (*format, numChannels, bitDepth, params.metadata, totalSamples))
+            {
+                waveWriter = std::make_unique<WaveFileWriter> (std::move (stream), params.sampleRate, numChannels, bitDepth);
+            }
+            else
+            {
+                writer.reset (format->createWriterFor (stream.get(), params.sampleRate, (unsigned int) numChannels,
+                                                       bitDepth, params.metadata, params.quality));
 
-        if (writer == nullptr)
+                if (writer != nullptr)
+                    stream.release();   // the format's writer owns it now
+            }
+        }
+
+        if (writer == nullptr && waveWriter == nullptr)
         {
             fail (TRANS("Couldn't open the file to write"));
             return false;
         }
-
-        stream.release();   // the format's writer owns it now
     }
 
     buffer.setSize (2, blockSize);
     midi.ensureStorageAllocated (4096);
 
-    if (writer != nullptr && ! holdsResult())
+    if (writesFile() && ! holdsResult())
         fileWriterThread = std::make_unique<FileWriterThread> (*this, numChannels, blockSize);
 
     if (holdsResult())
@@ -1006,8 +1024,12 @@ bool Renderer::RenderTask::writeToFile (juce::AudioBuffer<float>& data, int star
 
     juce::AudioBuffer<float> part (data.getArrayOfWritePointers(), data.getNumChannels(), startSample, numSamples);
 
-    if (! AudioFileUtils::writeFloatArrays (*writer, part.getArrayOfReadPointers(), part.getNumChannels(), numSamples,
-                                            writeScratch))
+    const bool written = waveWriter != nullptr
+                           ? waveWriter->write (part.getArrayOfReadPointers(), numSamples)
+                           : AudioFileUtils::writeFloatArrays (*writer, part.getArrayOfReadPointers(), part.getNumChannels(),
+                                                               numSamples, writeScratch);
+
+    if (! written)
         return false;
 
     // The disk writes what was rendered while the rest renders, instead of all of it
@@ -1101,7 +1123,7 @@ bool Renderer::RenderTask::completeRender()
         }
     }
 
-    if (holdsResult() && writer != nullptr && ! writeHeldResult())
+    if (holdsResult() && writesFile() && ! writeHeldResult())
         return false;
 
     if (writesMidi())
@@ -1128,12 +1150,13 @@ bool Renderer::RenderTask::completeRender()
         }
     }
 
-    if (writer != nullptr)
+    if (writesFile())
     {
-        // The format's writer writes what it held back and the header with the final
-        // length when it goes, and every one of those writes must have reached the file
-        // before it may replace anything.
+        // The writer writes what it held back and the header with the final length when
+        // it goes, and every one of those writes must have reached the file before it may
+        // replace anything.
         writer.reset();
+        waveWriter.reset();
         const auto finished = streamStatus->checkComplete (tempFile->getFile());
 
         if (finished.failed())

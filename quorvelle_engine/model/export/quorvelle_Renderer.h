@@ -14,6 +14,7 @@ namespace quorvelle_engine
 
 class Edit;
 class Clip;
+class WaveFileWriter;
 class Track;
 class Project;
 
@@ -228,6 +229,8 @@ public:
         std::unique_ptr<FileReplacement> tempFile;
         juce::int64 framesSinceWriteBack = 0;   // written to the file since its writing back was last started
         std::shared_ptr<const CheckedFileOutputStream::Status> streamStatus;
+        // The file's writer: the engine's own for a plain WAV file, else the format's.
+        std::unique_ptr<WaveFileWriter> waveWriter;
         std::unique_ptr<juce::AudioFormatWriter> writer;
         std::vector<int> writeScratch;   // the samples as integers, for writer
         juce::int64 totalSamples = 0, samplesDone = 0;
@@ -257,6 +260,7 @@ public:
         bool writeToFile (juce::AudioBuffer<float>&, int startSample, int numSamples);
         bool writeHeldResult();
 
+        bool writesFile() const noexcept            { return waveWriter != nullptr || writer != nullptr; }
         bool writesMidi() const noexcept            { return params.audioFormat == nullptr && params.destFile != juce::File(); }
         bool writesAudio() const noexcept           { return params.audioFormat != nullptr; }
         bool onlyMeasures() const noexcept          { return ! writesAudio() && ! writesMidi(); }

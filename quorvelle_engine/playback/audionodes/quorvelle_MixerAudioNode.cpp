@@ -1,5 +1,6 @@
 #include "quorvelle_MixerAudioNode.h"
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 #include <thread>
@@ -46,12 +47,6 @@ static int addFloatsIntoDoublesEightAtATime (double* dest, const float* src, int
     }
 
     return i;
-}
-
-static bool processorHasAvx() noexcept
-{
-    static const bool has = __builtin_cpu_supports ("avx");
-    return has;
 }
 
 /** The group sums of sumFloatsAsDoubles eight samples at a time with the processor's

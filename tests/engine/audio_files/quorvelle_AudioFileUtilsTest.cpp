@@ -2,6 +2,7 @@
 
 #include "../../support/quorvelle_TestSupport.h"
 #include "../../support/quorvelle_ScopedFileSizeLimit.h"
+#include "quorvelle_WriterTestSamples.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 
@@ -513,19 +514,6 @@ TEST (AudioFileUtilsWriting, FloatArraysWriteTheSameBytesAsTheWritersOwnConversi
     // The fast conversion must give the file the writer's own conversion gives: every
     // sample value that rounds, clips or is not a number, at each integer depth, in
     // channel counts and lengths that leave odd samples and span several pieces.
-    std::vector<float> special { 0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -1.0000001f, 2.0f, -2.0f, 0.5f, -0.5f,
-                                 0.99999994f, -0.99999994f, 1.0e-30f, -1.0e-38f, 1.4e-45f,
-                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                 std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() };
-    float payload;
-    const juce::uint32 payloadBits = 0x7fc12345u;
-    std::memcpy (&payload, &payloadBits, sizeof (payload));
-    special.push_back (payload);
-
-    // Values whose scaled product lies at or near a half, where ties go to even.
-    for (int k = -40; k <= 40; ++k)
-        special.push_back ((float) (((double) k * 65536.0 + 0.5) / (double) std::numeric_limits<int>::max()));
-
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
     juce::Random random (7);
@@ -537,11 +525,7 @@ TEST (AudioFileUtilsWriting, FloatArraysWriteTheSameBytesAsTheWritersOwnConversi
     for (auto& c : cases)
     {
         juce::AudioBuffer<float> block (c.channels, c.frames);
-
-        for (int ch = 0; ch < c.channels; ++ch)
-            for (int i = 0; i < c.frames; ++i)
-                block.setSample (ch, i, (i + ch) % 3 == 0 ? special[(size_t) ((i * 7 + ch) % (int) special.size())]
-                                                          : random.nextFloat() * 2.4f - 1.2f);
+        quorvelle_test::fillWithWriterSamples (block, random);
 
         juce::MemoryBlock theirs, ours;
         std::vector<int> scratch;

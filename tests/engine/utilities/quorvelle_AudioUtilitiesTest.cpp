@@ -35,14 +35,14 @@ TEST (AudioUtilities, DenormalGuardFillsAClearBufferAndAddsToOthers)
 
 TEST (AudioUtilities, AllSamplesFiniteFindsEveryInfinityAndNotANumberInItsRangeOnly)
 {
-    // Lengths around the steps the test takes (4 and 16 samples, runs of 256), a bad value
+    // Lengths around the steps the test takes (4, 16 and 32 samples, runs of 256 and 1024), a bad value
     // at the range's first, a middle and last sample of either channel; the samples just
     // outside the range are bad too and must not count. Extreme finite values pass.
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float bad[] = { nan, -nan, inf, -inf };
     const float fine[] = { std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                            std::numeric_limits<float>::denorm_min(), -0.0f, 1.0e-30f };
-    const int lengths[] = { 1, 3, 4, 5, 15, 16, 17, 31, 255, 256, 257, 1000, 4096 };
+    const int lengths[] = { 1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 63, 64, 65, 255, 256, 257, 1000, 1023, 1024, 1025, 4096, 4127 };
     constexpr int start = 3;
 
     for (const int n : lengths)

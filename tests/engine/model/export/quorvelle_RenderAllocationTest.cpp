@@ -37,6 +37,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <functional>
 #include <thread>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -222,6 +223,40 @@ namespace
 
         return std::make_unique<PreviewLevelAudioNode> (new PlayHeadAudioNode (mixer), previewLevel);
     }
+
+    /** Renders numBlocks of the driver's blocks on a thread of its own and returns the
+        allocations that thread made after its first block (which may prepare what the
+        later ones need). afterEachBlock (when given) sees the driver after each block, on
+        that thread.
+    */
+    long allocationsAfterTheFirstBlock (BlockDriver& driver, int numBlocks, const std::function<void()>& afterEachBlock = {})
+    {
+        long allocations = -1;
+
+        std::thread renderer ([&]
+        {
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                if (block == 1)
+                {
+                    allocations = allocationCount.load();
+                    countOnThisThread = true;
+                }
+
+                driver.midi.clearQuick();
+                driver.renderBlock();
+
+                if (afterEachBlock)
+                    afterEachBlock();
+            }
+
+            countOnThisThread = false;
+            allocations = allocationCount.load() - allocations;
+        });
+
+        renderer.join();
+        return allocations;
+    }
 }
 
 TEST (RenderAllocationTest, CounterSeesNewAndTheFrameworksBuffers)
@@ -371,29 +406,7 @@ TEST_F (PluginRenderAllocationTest, PluginChainsRenderWithoutHeapAllocation)
     driver.prepare();
     playHead.play (0.0, 3.0, true);
 
-    long allocations = -1;
-
-    std::thread renderer ([&]
-    {
-        for (int block = 0; block < 3000; ++block)
-        {
-            if (block == 1)
-            {
-                allocations = allocationCount.load();
-                countOnThisThread = true;
-            }
-
-            driver.midi.clearQuick();
-            driver.renderBlock();
-        }
-
-        countOnThisThread = false;
-        allocations = allocationCount.load() - allocations;
-    });
-
-    renderer.join();
-
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (allocationsAfterTheFirstBlock (driver, 3000), 0);
     EXPECT_EQ (automated->numApplied, 4 * 3000);   // four sub-blocks of 128 per block
     EXPECT_EQ (sidechained->numApplied, 3000);
     EXPECT_FALSE (automated->hasFailedWhileProcessing());
@@ -582,6 +595,21 @@ namespace
         audioThread.join();
         return result;
     }
+
+    /** The suite's effect of the description as an edit's plug-in, prepared at 44.1 kHz in
+        blocks of 512 (for playBlocksCountingAllocations).
+    */
+    AudioFilter::Ptr createPreparedSuiteEffect (Edit& edit, const juce::PluginDescription& description)
+    {
+        AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (edit, VSTPlugin::create (description), true)));
+        f->initialiseFully();
+
+        AudioNodePrepareInfo info;
+        info.sampleRate = 44100.0;
+        info.blockSizeSamples = 512;
+        f->baseClassInitialise (info);
+        return f;
+    }
 }
 
 TEST_F (EffectRenderAllocationTest, BuiltInEffectsAllocateNothingWhilePlaying)
@@ -731,29 +759,8 @@ TEST (RenderAllocationTest, ATracksMidiInputTapHandsOnItsNotesWithoutAllocating)
     driver.prepare();
     playHead.play (0.0, 2.0, true);
 
-    long allocations = -1;
     int notesHeard = 0;
-
-    std::thread renderer ([&]
-    {
-        for (int block = 0; block < 2000; ++block)
-        {
-            if (block == 1)
-            {
-                allocations = allocationCount.load();
-                countOnThisThread = true;
-            }
-
-            driver.midi.clearQuick();
-            driver.renderBlock();
-            notesHeard += driver.midi.size();
-        }
-
-        countOnThisThread = false;
-        allocations = allocationCount.load() - allocations;
-    });
-
-    renderer.join();
+    const long allocations = allocationsAfterTheFirstBlock (driver, 2000, [&] { notesHeard += driver.midi.size(); });
     input.levelMeasurer.removeClient (watcher);
 
     EXPECT_EQ (allocations, 0);
@@ -772,16 +779,9 @@ TEST_F (EffectRenderAllocationTest, TheEffectSuitesEffectsAllocateNothingWhilePl
     for (auto* type : quorvelle::PluginTypeBase::getAllTypes())
     {
         const auto description = type->getPluginDescription();
-        auto state = VSTPlugin::create (description);
-        AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (*edit, state, true)));
-        f->initialiseFully();
+        auto f = createPreparedSuiteEffect (*edit, description);
         auto* plugin = dynamic_cast<VSTPlugin*> (f.get());
         ASSERT_NE (plugin->getAudioPluginInstance(), nullptr) << description.name;
-
-        AudioNodePrepareInfo info;
-        info.sampleRate = 44100.0;
-        info.blockSizeSamples = 512;
-        f->baseClassInitialise (info);
 
         // Automation moves every parameter of the effect on the audio thread, as the
         // engine's automation does. The sidechain is silent here: the switches that let it
@@ -818,16 +818,9 @@ TEST_F (EffectRenderAllocationTest, TheDelaysAllocateNothingWhileTheirEditorsSho
 
         tried.add (description.name);
 
-        auto state = VSTPlugin::create (description);
-        AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (*edit, state, true)));
-        f->initialiseFully();
+        auto f = createPreparedSuiteEffect (*edit, description);
         auto* plugin = dynamic_cast<VSTPlugin*> (f.get());
         ASSERT_NE (plugin->getAudioPluginInstance(), nullptr) << description.name;
-
-        AudioNodePrepareInfo info;
-        info.sampleRate = 44100.0;
-        info.blockSizeSamples = 512;
-        f->baseClassInitialise (info);
 
         // The open editor takes every block into its waveform and the tempo for its knobs.
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->getAudioPluginInstance()->createEditor());

@@ -37,6 +37,21 @@ namespace
             instance (0).setRecordingEnabled (true, true);
         }
 
+        /** Loops playback from 1 s to 3 s with the cursor at the loop's start, arms the first
+            input and starts recording.
+        */
+        void startRecordingTheLoopFromOneToThreeSeconds()
+        {
+            auto& view = edit->getViewState();
+            view.markIn = 1.0;
+            view.markOut = 3.0;
+            view.loopPlayback = true;
+            view.cursorPosition = 1.0;
+
+            armFirstInput();
+            transport().record (false);
+        }
+
         void replaceEdit (std::unique_ptr<Edit> e)     { edit = std::move (e); }
     };
 }
@@ -579,14 +594,7 @@ TEST_F (RecordingTest, ATrackKeepsAnInputThatRecordsUntilTheRecordingStops)
 
 TEST_F (RecordingTest, ALoopRecordingMakesOneClipWithATakePerPass)
 {
-    auto& view = edit->getViewState();
-    view.markIn = 1.0;
-    view.markOut = 3.0;
-    view.loopPlayback = true;
-    view.cursorPosition = 1.0;
-
-    armFirstInput();
-    transport().record (false);
+    startRecordingTheLoopFromOneToThreeSeconds();
     ASSERT_TRUE (transport().recording);
 
     // Three passes of the 2 s loop and most of a fourth.
@@ -629,14 +637,7 @@ TEST_F (RecordingTest, ALoopRecordingMakesOneClipWithATakePerPass)
 
 TEST_F (RecordingTest, ALoopRecordingOfOnePassMakesNoTakes)
 {
-    auto& view = edit->getViewState();
-    view.markIn = 1.0;
-    view.markOut = 3.0;
-    view.loopPlayback = true;
-    view.cursorPosition = 1.0;
-
-    armFirstInput();
-    transport().record (false);
+    startRecordingTheLoopFromOneToThreeSeconds();
     feedBlocks ((int) ((0.2 + 1.5) * sampleRate / blockSize));
     transport().stop (false, false, false, false);
 
