@@ -18,20 +18,20 @@ namespace quorvelle_engine
 {
 
 MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
-    : Clip (v, t, id, Type::midi)
+    : Clip (v, t, id, Type::midi),
+      quantisation (state.getOrCreateChildWithName (ModelIds::QUANTISATION, edit.getUndoManagerForDefaults()),
+                    &edit.getUndoManager())
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
-
-    quantisation = std::make_unique<QuantisationType> (state.getOrCreateChildWithName (ModelIds::QUANTISATION, edit.getUndoManagerForDefaults()), um);
 
     // Older files name the quantisation type in a property of the clip itself.
     if (state.hasProperty (ModelIds::quantisation))
     {
         const auto oldType = state.getProperty (ModelIds::quantisation).toString();
 
-        if (oldType != QuantisationType::getTypeName (quantisation->typeIndex))
-            quantisation->setType (oldType);
+        if (oldType != QuantisationType::getTypeName (quantisation.typeIndex))
+            quantisation.setType (oldType);
     }
 
     volDb.referTo (state, ModelIds::volDb, um, 0.0f);
@@ -59,7 +59,6 @@ MidiClip::~MidiClip()
     notifyListenersOfDeletion();
     state.removeListener (this);
     loopedSequence.reset();
-    quantisation.reset();
 
     while (! takes.isEmpty())
         takes.removeLast();
@@ -185,8 +184,8 @@ void MidiClip::copySettingsFrom (const Clip& c)
     if (other->getGrooveTemplate() != getGrooveTemplate())
         state.getOrCreateChildWithName (ModelIds::GROOVE, nullptr).setProperty (ModelIds::current, other->getGrooveTemplate(), nullptr);
 
-    quantisation->setType (QuantisationType::getTypeName (other->quantisation->typeIndex));
-    quantisation->setAmount (juce::jlimit (0.0f, 1.0f, other->quantisation->getAmount()));
+    quantisation.setType (QuantisationType::getTypeName (other->quantisation.typeIndex));
+    quantisation.setAmount (juce::jlimit (0.0f, 1.0f, other->quantisation.getAmount()));
 
     for (int i = 0; i < other->takes.size(); ++i)
     {
@@ -206,13 +205,13 @@ void MidiClip::setQuantisation (const QuantisationType& newType)
 {
     const auto newName = QuantisationType::getTypeName (newType.typeIndex);
 
-    if (newName == QuantisationType::getTypeName (quantisation->typeIndex))
+    if (newName == QuantisationType::getTypeName (quantisation.typeIndex))
         return;
 
-    quantisation->setAmount (newType.getAmount());
-    quantisation->setType (newName);
-    quantisation->typeIndex = newType.typeIndex;
-    quantisation->beatFraction = newType.beatFraction;
+    quantisation.setAmount (newType.getAmount());
+    quantisation.setType (newName);
+    quantisation.typeIndex = newType.typeIndex;
+    quantisation.beatFraction = newType.beatFraction;
 }
 
 double MidiClip::getContentStartBeat() const
@@ -223,7 +222,7 @@ double MidiClip::getContentStartBeat() const
 double MidiClip::getQuantisedContentBeat (double contentBeat) const
 {
     const double contentStart = getContentStartBeat();
-    return quantisation->roundBeatToNearest (contentStart + contentBeat) - contentStart;
+    return quantisation.roundBeatToNearest (contentStart + contentBeat) - contentStart;
 }
 
 //==============================================================================
@@ -503,7 +502,7 @@ void MidiClip::clearTakes()
     state.appendChild (kept, um);
 
     if (auto* first = takes.getFirst(); first != nullptr && first->isCompList())
-        first->isComp = false;
+        first->setCompList (false);
 
     takes.minimiseStorageOverheads();
 

@@ -165,7 +165,8 @@ public:
     void legatoNote (MidiNote&, const juce::Array<MidiNote*>& notes, juce::UndoManager*, double endBeat);
 
     //==============================================================================
-    QuantisationType& getQuantisation() const noexcept  { return *quantisation; }
+    QuantisationType& getQuantisation() noexcept                { return quantisation; }
+    const QuantisationType& getQuantisation() const noexcept    { return quantisation; }
 
     /** Takes another quantisation's type and amount, but only when its type differs. */
     void setQuantisation (const QuantisationType&);
@@ -202,7 +203,7 @@ public:
     CachedProperty<double> loopStartBeats { cachedProperties },
                            loopLengthBeats { cachedProperties },
                            originalLength { cachedProperties };
-    std::unique_ptr<QuantisationType> quantisation;
+    QuantisationType quantisation;
     CachedProperty<bool> sendProgramChange { cachedProperties }, mute { cachedProperties },
                          sendBankChange { cachedProperties },
                          showingNoteAutomation { cachedProperties };
