@@ -216,14 +216,6 @@ MidiList::MidiList (const juce::ValueTree& element, juce::UndoManager* um)
         state.setProperty (ModelIds::ver, 1, um);
 
     initialise();
-
-    const int corrected = juce::jlimit (1, 16, midiChannel);
-
-    if (state.isValid() && corrected != midiChannel)
-    {
-        midiChannel = corrected;
-        state.setProperty (ModelIds::channelNumber, corrected, um);
-    }
 }
 
 MidiList::~MidiList()
@@ -245,6 +237,14 @@ void MidiList::initialise()
 
     readMidiChannel();
     readCompFlag();
+
+    const int corrected = juce::jlimit (1, 16, midiChannel);
+
+    if (state.isValid() && corrected != midiChannel)
+    {
+        midiChannel = corrected;
+        state.setProperty (ModelIds::channelNumber, corrected, undoManager);
+    }
 
     bool hasNotes = false, hasControllers = false, hasSysex = false;
 

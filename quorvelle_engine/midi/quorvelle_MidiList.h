@@ -197,7 +197,9 @@ private:
     std::unique_ptr<EventList<MidiControllerEvent>> controllerList;
     std::unique_ptr<EventList<MidiSysexEvent>> sysexList;
 
-    /** Reads the cached values and makes the lists of the kinds the element holds. */
+    /** Reads the cached values (writing the channel into 1-16 through the undo manager)
+        and makes the lists of the kinds the element holds.
+    */
     void initialise();
     void readMidiChannel();
     void readCompFlag();
