@@ -49,8 +49,8 @@ MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     originalLength.referTo (state, ModelIds::originalLength, um, 0.0);
     currentTake.referTo (state, ModelIds::currentTake, um, 0);
 
-    auto groove = state.getOrCreateChildWithName (ModelIds::GROOVE, edit.getUndoManagerForDefaults());
-    grooveTemplate.referTo (groove, ModelIds::current, um, juce::String());
+    grooveState = state.getOrCreateChildWithName (ModelIds::GROOVE, edit.getUndoManagerForDefaults());
+    grooveTemplateName = grooveState[ModelIds::current].toString();
 }
 
 MidiClip::~MidiClip()
@@ -65,6 +65,15 @@ MidiClip::~MidiClip()
 }
 
 //==============================================================================
+void MidiClip::setGrooveTemplate (const juce::String& name)
+{
+    if (name != grooveTemplateName || ! grooveState.hasProperty (ModelIds::current))
+    {
+        grooveTemplateName = name;
+        grooveState.setProperty (ModelIds::current, name, &edit.getUndoManager());
+    }
+}
+
 juce::String MidiClip::getSelectableDescription()
 {
     return TRANS("MIDI Clip") + " - \"" + getName() + "\"";
@@ -112,7 +121,7 @@ void MidiClip::initialise()
 
 void MidiClip::readGrooveTemplateCopy()
 {
-    const auto name = grooveTemplate.get();
+    const auto name = grooveTemplateName;
     auto* manager = GrooveTemplateManager::getInstance();
 
     if (name.isEmpty() || manager == nullptr || manager->getTemplateByName (name) != nullptr)
@@ -793,8 +802,8 @@ void MidiClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
          || (tree.hasType (ModelIds::MIDISEQUENCE) && id == ModelIds::channelNumber)
          || (tree.hasType (ModelIds::GROOVE) && id == ModelIds::current))
     {
-        if (tree.hasType (ModelIds::GROOVE))
-            grooveTemplate.forceUpdateOfCachedValue();
+        if (tree == grooveState)
+            grooveTemplateName = grooveState[ModelIds::current].toString();
 
         dropLoopedCopy();
         changed();
