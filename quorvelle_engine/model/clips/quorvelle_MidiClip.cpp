@@ -121,10 +121,14 @@ void MidiClip::initialise()
 
 void MidiClip::readGrooveTemplateCopy()
 {
+    // Most clips name no groove: they need not reach the manager at all.
+    if (grooveTemplateName.isEmpty())
+        return;
+
     const auto name = grooveTemplateName;
     auto* manager = GrooveTemplateManager::getInstance();
 
-    if (name.isEmpty() || manager == nullptr || manager->getTemplateByName (name) != nullptr)
+    if (manager == nullptr || manager->getTemplateByName (name) != nullptr)
         return;
 
     auto groove = state.getChildWithName (ModelIds::GROOVE);
