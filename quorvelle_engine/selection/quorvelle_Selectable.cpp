@@ -49,8 +49,9 @@ SelectableUpdateTimer* SelectableUpdateTimer::getInstance() noexcept
 //==============================================================================
 size_t SelectableUpdateTimer::Registry::slotFor (const Selectable* s) const noexcept
 {
-    // Fibonacci hashing of the address (its low bits are alignment, all alike): the
-    // top bits of the product index the table.
+    // Fibonacci hashing of the address (its low bits are alignment, all alike): bits
+    // from the upper half of the product, where every bit of the address has mixed in,
+    // index the table.
     const auto hash = (juce::uint64) reinterpret_cast<std::uintptr_t> (s) * 0x9e3779b97f4a7c15ull;
     return (size_t) (hash >> 32) & (slots.size() - 1);
 }
