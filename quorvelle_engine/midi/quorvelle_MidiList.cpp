@@ -17,6 +17,18 @@ namespace
     double positionOf (const MidiControllerEvent& e) noexcept   { return e.beatNumber; }
     double positionOf (const MidiSysexEvent& e) noexcept        { return e.message.getTimeStamp(); }
 
+    /** Whether a child of a MIDISEQUENCE is an event of the kind. */
+    template <typename EventType>
+    bool isEventTree (const juce::ValueTree& v)
+    {
+        if constexpr (std::is_same_v<EventType, MidiNote>)
+            return v.hasType (ModelIds::NOTE) || v.hasType (ModelIds::NOTE_EXP);
+        else if constexpr (std::is_same_v<EventType, MidiControllerEvent>)
+            return v.hasType (ModelIds::CONTROL);
+        else
+            return v.hasType (ModelIds::SYSEX);
+    }
+
     /** A removed note or sysex event leaves the MIDI selection of every live selection
         manager (the first SelectedMidiEvents each one holds).
     */
@@ -31,7 +43,7 @@ namespace
 
 template <typename EventType>
 MidiList::EventList<EventType>::EventList (const juce::ValueTree& parent)
-    : ValueTreeObjectList<EventType> (parent)
+    : ValueTreeObjectList<EventType> (parent, ValueTreeObjectList<EventType>::Listening::throughItsOwner)
 {
     this->populateObjects();
 }
@@ -52,8 +64,10 @@ void MidiList::EventList<EventType>::markNeedsSorting()
 template <typename EventType>
 EventType* MidiList::EventList<EventType>::findObjectFor (const juce::ValueTree& child) const
 {
-    for (auto* o : this->objectArray)
-        if (o->state == child)
+    // From the end: an event just appended (adding a note, importing a file) is found
+    // at once, instead of after every event before it.
+    for (int i = this->objectArray.size(); --i >= 0;)
+        if (auto* o = this->objectArray.getUnchecked (i); o->state == child)
             return o;
 
     return nullptr;
@@ -63,7 +77,11 @@ template <typename EventType>
 void MidiList::EventList<EventType>::valueTreePropertyChanged (juce::ValueTree& child, const juce::Identifier& property)
 {
     // Changes deeper in the tree (a note's own automation) reach this listener too;
-    // they belong to no object of this list and are not found.
+    // they belong to no object of this list and are not found. Events of other kinds
+    // are not looked for.
+    if (! isSuitableChild (child))
+        return;
+
     auto* o = findObjectFor (child);
 
     if (o == nullptr)
@@ -127,12 +145,7 @@ void MidiList::EventList<EventType>::rebindNoteAutomation (const juce::ValueTree
 template <typename EventType>
 bool MidiList::EventList<EventType>::isSuitableChild (const juce::ValueTree& v) const
 {
-    if constexpr (std::is_same_v<EventType, MidiNote>)
-        return v.hasType (ModelIds::NOTE) || v.hasType (ModelIds::NOTE_EXP);
-    else if constexpr (std::is_same_v<EventType, MidiControllerEvent>)
-        return v.hasType (ModelIds::CONTROL);
-    else
-        return v.hasType (ModelIds::SYSEX);
+    return isEventTree<EventType> (v);
 }
 
 template <typename EventType>
@@ -191,22 +204,23 @@ MidiList::MidiList()
     : state (ModelIds::MIDISEQUENCE)
 {
     state.setProperty (ModelIds::ver, 1, nullptr);
-    initialise (nullptr);
+    initialise();
 }
 
 MidiList::MidiList (const juce::ValueTree& element, juce::UndoManager* um)
-    : state (element)
+    : state (element), undoManager (um)
 {
     jassert (state.hasType (ModelIds::MIDISEQUENCE));
 
     if (state.isValid())
         state.setProperty (ModelIds::ver, 1, um);
 
-    initialise (um);
+    initialise();
 }
 
 MidiList::~MidiList()
 {
+    state.removeListener (this);
     sysexList.reset();
     controllerList.reset();
     noteList.reset();
@@ -217,33 +231,122 @@ juce::ValueTree MidiList::createDefaultState()
     return juce::ValueTree (ModelIds::MIDISEQUENCE, { { ModelIds::ver, 1 }, { ModelIds::channelNumber, 1 } });
 }
 
-void MidiList::initialise (juce::UndoManager* um)
+void MidiList::initialise()
 {
     const ScopedCrashTrace trace (__FILE__, "initialise", __LINE__);
 
-    const int storedChannel = state.getProperty (ModelIds::channelNumber);
-    midiChannel.referTo (state, ModelIds::channelNumber, um, 0);
+    readMidiChannel();
+    readCompFlag();
 
-    const int corrected = juce::jlimit (1, 16, storedChannel);
+    const int corrected = juce::jlimit (1, 16, midiChannel);
 
-    if (state.isValid() && corrected != midiChannel.get())
+    if (state.isValid() && corrected != midiChannel)
+    {
         midiChannel = corrected;
+        state.setProperty (ModelIds::channelNumber, corrected, undoManager);
+    }
 
-    isComp.referTo (state, ModelIds::isComp, nullptr, false);
+    bool hasNotes = false, hasControllers = false, hasSysex = false;
 
-    noteList = std::make_unique<EventList<MidiNote>> (state);
-    controllerList = std::make_unique<EventList<MidiControllerEvent>> (state);
-    sysexList = std::make_unique<EventList<MidiSysexEvent>> (state);
+    for (const auto& child : state)
+    {
+        hasNotes = hasNotes || isEventTree<MidiNote> (child);
+        hasControllers = hasControllers || isEventTree<MidiControllerEvent> (child);
+        hasSysex = hasSysex || isEventTree<MidiSysexEvent> (child);
+    }
+
+    if (hasNotes)        noteList = std::make_unique<EventList<MidiNote>> (state);
+    if (hasControllers)  controllerList = std::make_unique<EventList<MidiControllerEvent>> (state);
+    if (hasSysex)        sysexList = std::make_unique<EventList<MidiSysexEvent>> (state);
+
+    state.addListener (this);
+}
+
+void MidiList::readMidiChannel()
+{
+    auto* v = state.getPropertyPointer (ModelIds::channelNumber);
+    midiChannel = v != nullptr ? (int) *v : 0;
+}
+
+void MidiList::readCompFlag()
+{
+    auto* v = state.getPropertyPointer (ModelIds::isComp);
+    isComp = v != nullptr && (bool) *v;
+}
+
+template <typename Function>
+void MidiList::forEachList (Function&& f)
+{
+    if (noteList != nullptr)        f (*noteList);
+    if (controllerList != nullptr)  f (*controllerList);
+    if (sysexList != nullptr)       f (*sysexList);
+}
+
+template <typename EventType>
+void MidiList::passChildAdded (std::unique_ptr<EventList<EventType>>& list, juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (list != nullptr)
+        list->valueTreeChildAdded (parent, child);
+    else if (parent == state && isEventTree<EventType> (child))
+        list = std::make_unique<EventList<EventType>> (state);
+}
+
+void MidiList::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == state)
+    {
+        if (property == ModelIds::channelNumber)
+            readMidiChannel();
+        else if (property == ModelIds::isComp)
+            readCompFlag();
+
+        return;
+    }
+
+    forEachList ([&] (auto& list) { list.valueTreePropertyChanged (tree, property); });
+}
+
+void MidiList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    passChildAdded (noteList, parent, child);
+    passChildAdded (controllerList, parent, child);
+    passChildAdded (sysexList, parent, child);
+}
+
+void MidiList::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
+{
+    forEachList ([&] (auto& list) { list.valueTreeChildRemoved (parent, child, index); });
+}
+
+void MidiList::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
+{
+    forEachList ([&] (auto& list) { list.valueTreeChildOrderChanged (parent, oldIndex, newIndex); });
 }
 
 //==============================================================================
-const juce::Array<MidiNote*>& MidiList::getNotes() const                         { return noteList->getSortedList(); }
-const juce::Array<MidiControllerEvent*>& MidiList::getControllerEvents() const   { return controllerList->getSortedList(); }
-const juce::Array<MidiSysexEvent*>& MidiList::getSysexEvents() const             { return sysexList->getSortedList(); }
+namespace
+{
+    template <typename EventType>
+    const juce::Array<EventType*>& sortedEventsOf (const std::unique_ptr<MidiList::EventList<EventType>>& list)
+    {
+        static const juce::Array<EventType*> none;
+        return list != nullptr ? list->getSortedList() : none;
+    }
 
-int MidiList::getNumNotes() const noexcept              { return noteList->objectArray.size(); }
-int MidiList::getNumControllerEvents() const noexcept   { return controllerList->objectArray.size(); }
-int MidiList::getNumSysexEvents() const noexcept        { return sysexList->objectArray.size(); }
+    template <typename EventType>
+    int numEventsOf (const std::unique_ptr<MidiList::EventList<EventType>>& list) noexcept
+    {
+        return list != nullptr ? list->objectArray.size() : 0;
+    }
+}
+
+const juce::Array<MidiNote*>& MidiList::getNotes() const                         { return sortedEventsOf (noteList); }
+const juce::Array<MidiControllerEvent*>& MidiList::getControllerEvents() const   { return sortedEventsOf (controllerList); }
+const juce::Array<MidiSysexEvent*>& MidiList::getSysexEvents() const             { return sortedEventsOf (sysexList); }
+
+int MidiList::getNumNotes() const noexcept              { return numEventsOf (noteList); }
+int MidiList::getNumControllerEvents() const noexcept   { return numEventsOf (controllerList); }
+int MidiList::getNumSysexEvents() const noexcept        { return numEventsOf (sysexList); }
 
 double MidiList::getFirstBeatNumber() const
 {
@@ -272,14 +375,25 @@ void MidiList::setMidiChannel (int channel)
 {
     CRASH_TRACER;
 
-    if (channel == midiChannel.get())
+    if (channel == midiChannel)
         return;
 
     midiChannel = channel;
+    state.setProperty (ModelIds::channelNumber, channel, undoManager);
 
-    for (auto* n : noteList->objectArray)
-        if (auto* automation = n->getNoteAutomationIfPresent())
-            automation->setMidiChannel (channel);
+    if (noteList != nullptr)
+        for (auto* n : noteList->objectArray)
+            if (auto* automation = n->getNoteAutomationIfPresent())
+                automation->setMidiChannel (channel);
+}
+
+void MidiList::setCompList (bool shouldBeComp)
+{
+    if (shouldBeComp == isComp && state.hasProperty (ModelIds::isComp))
+        return;
+
+    isComp = shouldBeComp;
+    state.setProperty (ModelIds::isComp, shouldBeComp, nullptr);
 }
 
 MidiNote* MidiList::addNote (int pitch, double startBeat, double lengthInBeats, int velocity,
@@ -298,7 +412,7 @@ MidiNote* MidiList::addNote (int pitch, double startBeat, double lengthInBeats, 
     note.setProperty (ModelIds::c, colourIndex, nullptr);
 
     state.appendChild (note, um);
-    return noteList->findObjectFor (note);
+    return noteList != nullptr ? noteList->findObjectFor (note) : nullptr;
 }
 
 MidiNote* MidiList::addNoteCopy (const MidiNote& source, juce::UndoManager* um)
@@ -310,7 +424,7 @@ MidiNote* MidiList::addNoteCopy (const MidiNote& source, juce::UndoManager* um)
 
     auto copy = source.state.createCopy();
     state.appendChild (copy, um);
-    return noteList->findObjectFor (copy);
+    return noteList != nullptr ? noteList->findObjectFor (copy) : nullptr;
 }
 
 void MidiList::addControllerEvent (int type, int value, double beat, juce::UndoManager* um)
@@ -351,7 +465,7 @@ MidiSysexEvent* MidiList::addSysExEvent (const juce::MidiMessage& m, double beat
 
     auto v = MidiSysexEvent::createTree (m, beat);
     state.appendChild (v, um);
-    return sysexList->findObjectFor (v);
+    return sysexList != nullptr ? sysexList->findObjectFor (v) : nullptr;
 }
 
 //==============================================================================

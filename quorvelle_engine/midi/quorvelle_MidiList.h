@@ -28,8 +28,13 @@ struct GrooveShape;
 
     The element must be changed from one thread at a time. The sorted views are rebuilt
     lazily under a lock; a returned array stays valid until the next rebuild.
+
+    The list is the element's one listener on its own behalf: it keeps its channel and
+    comp flag itself and hands each change to its event lists, which do not listen
+    themselves. An event list is made with the first event of its kind, so that the
+    empty sequences of a crowded edit's MIDI clips cost one listener and no lists.
 */
-class MidiList
+class MidiList  : private juce::ValueTree::Listener
 {
 public:
     /** Makes a new MIDISEQUENCE element (ver 1, channel 1), without undo. */
@@ -40,13 +45,10 @@ public:
     */
     MidiList (const juce::ValueTree& element, juce::UndoManager*);
 
-    ~MidiList();
+    ~MidiList() override;
 
     /** A MIDISEQUENCE with ver = 1 and channelNumber = 1. */
     static juce::ValueTree createDefaultState();
-
-    /** Binds the cached values and (re)builds the three event lists. */
-    void initialise (juce::UndoManager*);
 
     //==============================================================================
     const juce::Array<MidiNote*>& getNotes() const;
@@ -64,11 +66,17 @@ public:
     */
     double getLastBeatNumber() const;
 
-    int getMidiChannel() const      { return midiChannel.get(); }
-    bool isCompList() const         { return isComp.get(); }
+    int getMidiChannel() const noexcept     { return midiChannel; }
+    bool isCompList() const noexcept        { return isComp; }
 
     //==============================================================================
+    /** Writes the channel through the undo manager the list was bound with, and gives
+        each note's automation the same channel.
+    */
     void setMidiChannel (int channel);
+
+    /** Marks the list as a comp or not (without undo). */
+    void setCompList (bool);
 
     MidiNote* addNote (int pitch, double startBeat, double lengthInBeats, int velocity,
                        int colourIndex, juce::UndoManager*);
@@ -177,14 +185,40 @@ public:
     class EventList;
 
     juce::ValueTree state;
-    juce::CachedValue<int> midiChannel;
-    juce::CachedValue<bool> isComp;
     juce::String importedName;
 
 private:
+    juce::UndoManager* undoManager = nullptr;   // for writes of the channel
+    int midiChannel = 0;                        // the element's channelNumber (0 while absent)
+    bool isComp = false;                        // the element's isComp (false while absent)
+
+    // Null until the element has an event of the kind.
     std::unique_ptr<EventList<MidiNote>> noteList;
     std::unique_ptr<EventList<MidiControllerEvent>> controllerList;
     std::unique_ptr<EventList<MidiSysexEvent>> sysexList;
+
+    /** Reads the cached values (writing the channel into 1-16 through the undo manager)
+        and makes the lists of the kinds the element holds.
+    */
+    void initialise();
+    void readMidiChannel();
+    void readCompFlag();
+
+    /** Hands a new child to the list of its kind, or makes that list when the child is
+        the element's first event of the kind (the list is built from the element's
+        children, this one among them).
+    */
+    template <typename EventType>
+    void passChildAdded (std::unique_ptr<EventList<EventType>>&, juce::ValueTree& parent, juce::ValueTree& child);
+
+    /** Calls the function with each list that exists, notes first. */
+    template <typename Function>
+    void forEachList (Function&&);
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
     double beatForTime (double time, Edit*, double timeOfListBeatZero) const;
     void finishImportedName();
@@ -206,6 +240,9 @@ template <typename EventType>
 class MidiList::EventList  : public ValueTreeObjectList<EventType>
 {
 public:
+    /** Builds the objects of the parent's children of the kind. The list does not listen
+        to the parent: its MidiList hands it every change.
+    */
     explicit EventList (const juce::ValueTree& parent);
     ~EventList() override;
 

@@ -60,7 +60,7 @@ double MidiList::beatForTime (double time, Edit* edit, double timeOfListBeatZero
 void MidiList::finishImportedName()
 {
     if (importedName.isEmpty())
-        importedName = TRANS ("channel") + " " + juce::String (midiChannel.get());
+        importedName = TRANS ("channel") + " " + juce::String (midiChannel);
 }
 
 bool MidiList::importSysexOrTrackName (const juce::MidiMessage& m, double beat, juce::UndoManager* um)
@@ -91,7 +91,7 @@ void MidiList::importMidiSequence (const juce::MidiMessageSequence& sequence, Ed
                                    double timeOfListBeatZero, juce::UndoManager* um)
 {
     CRASH_TRACER;
-    const int channel = midiChannel.get();
+    const int channel = midiChannel;
 
     for (int i = 0; i < sequence.getNumEvents(); ++i)
     {
@@ -148,7 +148,7 @@ void MidiList::importMPEMidiSequence (const juce::MidiMessageSequence& sequence,
         if (importSysexOrTrackName (m, beat, um))
             continue;
 
-        if (midiChannel.get() == 10)
+        if (midiChannel == 10)
             importedName = TRANS ("Drums");
 
         const int channel = isChannelMessage (m) ? m.getChannel() : 0;

@@ -2,8 +2,7 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
-#include <algorithm>
-#include <functional>
+#include <cstdint>
 
 namespace quorvelle_engine
 {
@@ -47,46 +46,125 @@ SelectableUpdateTimer* SelectableUpdateTimer::getInstance() noexcept
     return publishedTimer.load();
 }
 
-int SelectableUpdateTimer::indexOf (const Selectable* s) const
+//==============================================================================
+size_t SelectableUpdateTimer::Registry::slotFor (const Selectable* s) const noexcept
 {
-    const auto* begin = registry.begin();
-    const auto* end = registry.end();
-    const auto* found = std::lower_bound (begin, end, s, std::less<const Selectable*>());
-
-    if (found != end && *found == s)
-        return (int) (found - begin);
-
-    return -1;
+    // Fibonacci hashing of the address (its low bits are alignment, all alike): bits
+    // from the upper half of the product, where every bit of the address has mixed in,
+    // index the table.
+    const auto hash = (juce::uint64) reinterpret_cast<std::uintptr_t> (s) * 0x9e3779b97f4a7c15ull;
+    return (size_t) (hash >> 32) & (slots.size() - 1);
 }
 
+bool SelectableUpdateTimer::Registry::contains (const Selectable* s) const noexcept
+{
+    if (slots.empty() || s == nullptr)
+        return false;
+
+    for (auto i = slotFor (s);; i = next (i))
+    {
+        if (slots[i] == s)
+            return true;
+
+        if (slots[i] == nullptr)
+            return false;
+    }
+}
+
+void SelectableUpdateTimer::Registry::add (Selectable* s)
+{
+    if (s == nullptr)
+        return;
+
+    if ((size_t) (count + 1) * 2 > slots.size())
+        resize (juce::jmax ((size_t) 64, slots.size() * 2));
+
+    for (auto i = slotFor (s);; i = next (i))
+    {
+        if (slots[i] == s)
+            return;     // never held twice
+
+        if (slots[i] == nullptr)
+        {
+            slots[i] = s;
+            ++count;
+            return;
+        }
+    }
+}
+
+void SelectableUpdateTimer::Registry::remove (const Selectable* s) noexcept
+{
+    if (slots.empty() || s == nullptr)
+        return;
+
+    auto hole = slotFor (s);
+
+    while (slots[hole] != s)
+    {
+        if (slots[hole] == nullptr)
+            return;
+
+        hole = next (hole);
+    }
+
+    // Backward shift: each entry after the hole that could live in it moves there, so
+    // that every run of entries stays unbroken and no lookup stops early.
+    for (auto i = next (hole); slots[i] != nullptr; i = next (i))
+    {
+        const auto home = slotFor (slots[i]);
+        const bool homeIsOutsideHoleToHere = hole <= i ? (home <= hole || home > i)
+                                                       : (home <= hole && home > i);
+
+        if (homeIsOutsideHoleToHere)
+        {
+            slots[hole] = slots[i];
+            hole = i;
+        }
+    }
+
+    slots[hole] = nullptr;
+    --count;
+
+    // A closed edit gives its memory back: the table shrinks when an eighth full.
+    if (slots.size() > 64 && (size_t) count * 8 < slots.size())
+        resize (slots.size() / 2);
+}
+
+void SelectableUpdateTimer::Registry::resize (size_t numSlots)
+{
+    auto old = std::move (slots);
+    slots.assign (numSlots, nullptr);
+    count = 0;
+
+    for (auto* s : old)
+        if (s != nullptr)
+            for (auto i = slotFor (s);; i = next (i))
+                if (slots[i] == nullptr)
+                {
+                    slots[i] = s;
+                    ++count;
+                    break;
+                }
+}
+
+//==============================================================================
 void SelectableUpdateTimer::registerSelectable (Selectable* s)
 {
     const juce::ScopedLock sl (registryLock);
-
-    auto* begin = registry.begin();
-    auto* end = registry.end();
-    auto* position = std::lower_bound (begin, end, (const Selectable*) s, std::less<const Selectable*>());
-
-    if (position != end && *position == s)
-        *position = s;    // an equal entry is replaced: the registry never holds a pointer twice
-    else
-        registry.insert ((int) (position - begin), s);
+    registry.add (s);
 }
 
 void SelectableUpdateTimer::unregisterSelectable (Selectable* s)
 {
     const juce::ScopedLock sl (registryLock);
-
-    auto index = indexOf (s);
-
-    if (index >= 0)
-        registry.remove (index);
+    registry.remove (s);
 }
 
 bool SelectableUpdateTimer::isRegistered (const Selectable* s) const
 {
     const juce::ScopedLock sl (registryLock);
-    return indexOf (s) >= 0;
+    return registry.contains (s);
 }
 
 void SelectableUpdateTimer::handleAsyncUpdate()
@@ -98,9 +176,11 @@ void SelectableUpdateTimer::handleAsyncUpdate()
     {
         const juce::ScopedLock sl (registryLock);
 
-        for (auto* s : registry)
+        registry.forEach ([&pending] (Selectable* s)
+        {
             if (s->needsChangeNotice.load())
                 pending.add (s);
+        });
     }
 
     for (auto* s : pending)
@@ -110,20 +190,20 @@ void SelectableUpdateTimer::handleAsyncUpdate()
             // here has not yet begun its deletion notice, so its memory is valid.
             const juce::ScopedLock sl (registryLock);
 
-            if (indexOf (s) < 0)
+            if (! registry.contains (s))
                 continue;
 
             s->needsChangeNotice = false;
         }
 
-        int numListeners = 0;
+        int numToTell = 0;
 
         {
             const juce::ScopedLock sl (listenerLock);
-            numListeners = s->listeners.size();
+            numToTell = s->listeners.size();
         }
 
-        for (int i = numListeners; --i >= 0;)
+        for (int i = numToTell; --i >= 0;)
         {
             SelectableListener* listener = nullptr;
 
@@ -157,8 +237,12 @@ Selectable::~Selectable()
     if (! deletionNoticeSent.load())
         notifyListenersOfDeletion();
 
-    const juce::ScopedLock sl (getListenerLock());
-    listeners.clear();
+    if (numListeners.load() > 0)
+    {
+        const juce::ScopedLock sl (getListenerLock());
+        listeners.clear();
+        numListeners = 0;
+    }
 }
 
 void Selectable::selectionStateChanged (bool) {}
@@ -170,14 +254,7 @@ void Selectable::changed()
     if (timer == nullptr)
         return;
 
-    bool hasListeners = false;
-
-    {
-        const juce::ScopedLock sl (timer->listenerLock);
-        hasListeners = ! listeners.isEmpty();
-    }
-
-    if (hasListeners)
+    if (numListeners.load() > 0)
     {
         needsChangeNotice = true;
         timer->triggerAsyncUpdate();
@@ -191,6 +268,7 @@ void Selectable::addSelectableListener (SelectableListener* listener)
 
     const juce::ScopedLock sl (getListenerLock());
     listeners.addIfNotAlreadyThere (listener);
+    numListeners = listeners.size();
 }
 
 void Selectable::removeSelectableListener (SelectableListener* listener)
@@ -200,6 +278,8 @@ void Selectable::removeSelectableListener (SelectableListener* listener)
     for (int i = listeners.size(); --i >= 0;)
         if (listeners.getUnchecked (i) == listener)
             listeners.remove (i);
+
+    numListeners = listeners.size();
 }
 
 void Selectable::notifyListenersOfDeletion()
@@ -212,25 +292,26 @@ void Selectable::notifyListenersOfDeletion()
     if (timer != nullptr)
         timer->unregisterSelectable (this);
 
+    // Nobody to tell and no selection to leave: the usual case for each clip of an edit
+    // that closes. Both are read after the object has left the registry, from when on
+    // no selection can take it in (SelectionManager::select checks again after adding).
+    const int numToTell = numListeners.load();
+
+    if (numToTell == 0 && ! SelectionManager::anyObjectSelected())
+        return;
+
     // Held while listeners and managers are told, so that no manager can be destroyed
     // half-way through this notice. It is a read lock: deletion notices on several
     // threads (and nested ones on one thread) never wait for each other.
     const juce::ScopedReadLock managerListLock (SelectionManager::getManagerListLock());
 
-    int numListeners = 0;
-
-    {
-        const juce::ScopedLock sl (getListenerLock());
-        numListeners = listeners.size();
-    }
-
-    if (numListeners > 0)
+    if (numToTell > 0)
     {
         CRASH_TRACER;
 
         // Each step reads the list again, so listeners that remove themselves or
         // others while being told do no harm.
-        for (int i = numListeners; --i >= 0;)
+        for (int i = numToTell; --i >= 0;)
         {
             SelectableListener* listener = nullptr;
 
@@ -246,7 +327,7 @@ void Selectable::notifyListenersOfDeletion()
         }
     }
 
-    SelectionManager::deselectEverywhere (this);
+    SelectionManager::deselectEverywhereWhileListed (this);
 }
 
 const juce::CriticalSection& Selectable::getListenerLock()

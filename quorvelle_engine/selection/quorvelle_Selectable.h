@@ -3,6 +3,7 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
 #include <atomic>
+#include <vector>
 
 namespace quorvelle_engine
 {
@@ -75,7 +76,8 @@ public:
 
     /** Takes the object out of the live registry, tells its listeners (the last first)
         that it is being deleted and removes it from every selection. Only the first
-        call does anything.
+        call does anything; with no listener and nothing selected anywhere it takes no
+        lock after leaving the registry.
     */
     void notifyListenersOfDeletion();
 
@@ -90,6 +92,7 @@ private:
     static const juce::CriticalSection& getListenerLock();
 
     juce::Array<SelectableListener*> listeners;
+    std::atomic<int> numListeners { 0 };      // listeners.size(), written under the listener lock
     std::atomic<bool> needsChangeNotice { false };
     std::atomic<bool> deletionNoticeSent { false };
 
@@ -130,10 +133,42 @@ private:
     void registerSelectable (Selectable*);
     void unregisterSelectable (Selectable*);
     bool isRegistered (const Selectable*) const;
-    int indexOf (const Selectable*) const;   // caller holds registryLock; -1 when absent
+
+    //==============================================================================
+    /** The set of live selectables: a hashed table of their addresses, open addressing
+        with linear probing in a power of two of slots at most half full, so that making
+        and deleting one costs the same however many live (a sorted array moved half its
+        entries at each insertion: an edit of 100,000 clips moved billions).
+    */
+    class Registry
+    {
+    public:
+        bool contains (const Selectable*) const noexcept;
+        void add (Selectable*);
+        void remove (const Selectable*) noexcept;
+
+        /** The live selectables, in no particular order. */
+        template <typename Function>
+        void forEach (Function&& f) const
+        {
+            for (auto* s : slots)
+                if (s != nullptr)
+                    f (s);
+        }
+
+        int size() const noexcept       { return count; }
+
+    private:
+        std::vector<Selectable*> slots;
+        int count = 0;
+
+        size_t slotFor (const Selectable*) const noexcept;
+        size_t next (size_t slot) const noexcept     { return (slot + 1) & (slots.size() - 1); }
+        void resize (size_t numSlots);
+    };
 
     juce::CriticalSection listenerLock;      // guards the listener arrays of all selectables
-    juce::Array<Selectable*> registry;       // ascending by address, no duplicates
+    Registry registry;
     juce::CriticalSection registryLock;
 
     JUCE_DECLARE_NON_COPYABLE (SelectableUpdateTimer)

@@ -26,10 +26,27 @@ juce::Array<SelectionManager*> SelectionManager::getAllSelectionManagers()
     return getManagerList();
 }
 
-void SelectionManager::deselectEverywhere (Selectable* s)
+namespace
 {
-    const juce::ScopedReadLock sl (getManagerListLock());
+    // The number of objects in all selections together. An atomic of its own, so that a
+    // dying object can tell that no selection holds it without taking any lock.
+    std::atomic<int> numSelectedEverywhere { 0 };
+}
 
+bool SelectionManager::anyObjectSelected() noexcept
+{
+    return numSelectedEverywhere.load() > 0;
+}
+
+void SelectionManager::countSelection()
+{
+    const int size = selected.size();
+    numSelectedEverywhere += size - numCounted;
+    numCounted = size;
+}
+
+void SelectionManager::deselectEverywhereWhileListed (Selectable* s)
+{
     for (auto* manager : getManagerList())
         manager->deselect (s);
 }
@@ -57,6 +74,7 @@ SelectionManager::~SelectionManager()
                 s->removeSelectableListener (this);
 
         selected.clear();
+        countSelection();
     }
 
     getManagerList().removeAllInstancesOf (this);
@@ -91,6 +109,7 @@ void SelectionManager::select (Selectable* object, bool addToSelection)
     if (! Selectable::isAlive (object))
     {
         selected.removeAllInstancesOf (object);
+        countSelection();
         return;
     }
 
@@ -134,6 +153,17 @@ void SelectionManager::select (Selectable* object, bool addToSelection)
     }
 
     selected.add (object);
+    countSelection();
+
+    // Asked again now that the object counts as selected: one whose deletion notice
+    // began meanwhile may have found no selection to leave, and must not stay in this.
+    if (! Selectable::isAlive (object))
+    {
+        selected.removeAllInstancesOf (object);
+        countSelection();
+        return;
+    }
+
     object->selectionStateChanged (true);
     selectionChanged();
     object->addSelectableListener (this);
@@ -150,6 +180,7 @@ void SelectionManager::deselect (Selectable* object)
 
     object->removeSelectableListener (this);
     selected.remove (index);
+    countSelection();
     object->selectionStateChanged (false);
     selectionChanged();
 }
@@ -174,6 +205,7 @@ void SelectionManager::deselectAll()
             s->removeSelectableListener (this);
 
     selected.clear();
+    countSelection();
     selectionChanged();
 }
 
@@ -188,6 +220,7 @@ void SelectionManager::selectableObjectDeleted (Selectable* object)
     if (index >= 0)
     {
         selected.remove (index);
+        countSelection();
         selectionChanged();
     }
 }

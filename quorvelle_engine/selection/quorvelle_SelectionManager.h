@@ -104,6 +104,12 @@ public:
     /** The lock that guards the selection; recursive. */
     const juce::CriticalSection& getLock() const noexcept   { return lock; }
 
+    /** True while any manager's selection holds an object; takes no lock. A dying
+        selectable that reads false after leaving the live registry is in no selection
+        and can enter none, so it has no selection to leave.
+    */
+    static bool anyObjectSelected() noexcept;
+
     /** A copy of the process-wide list of managers, in construction order. */
     static juce::Array<SelectionManager*> getAllSelectionManagers();
 
@@ -157,7 +163,13 @@ private:
 
     std::atomic<int> changeCount { 0 };
     SelectableList selected;
+    int numCounted = 0;     // the size of the selection last added to the count of all selections
     juce::CriticalSection lock;
+
+    /** Brings the count of objects in all selections up to date with this selection's
+        size (caller holds the lock; called after every change of the selection).
+    */
+    void countSelection();
 
     SelectableClass* findClassOfFirstSelected() const;
 
@@ -167,8 +179,8 @@ private:
     static juce::ReadWriteLock& getManagerListLock();
     static juce::Array<SelectionManager*>& getManagerList();
 
-    // Called by a dying selectable's deletion notice, under the read lock.
-    static void deselectEverywhere (Selectable*);
+    // Called by a dying selectable's deletion notice, which holds the read lock.
+    static void deselectEverywhereWhileListed (Selectable*);
 
     JUCE_DECLARE_NON_COPYABLE (SelectionManager)
 };

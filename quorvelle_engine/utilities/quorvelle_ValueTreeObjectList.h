@@ -22,15 +22,27 @@ namespace quorvelle_engine
 
     Use juce::CriticalSection as the lock for lists that other threads read (they hold
     listLock while reading objectArray), juce::DummyCriticalSection otherwise.
+
+    A list listens to its parent tree itself, unless its owner already listens to that
+    tree and hands the list every change by calling its listener methods: several lists
+    over one tree then add one listener to it instead of one each.
 */
 template <typename ObjectType, typename CriticalSectionType = juce::DummyCriticalSection>
 class ValueTreeObjectList   : public juce::ValueTree::Listener
 {
 public:
-    explicit ValueTreeObjectList (const juce::ValueTree& parent)
-        : parentTree (parent)
+    /** Who listens to the parent tree for the list. */
+    enum class Listening
     {
-        parentTree.addListener (this);
+        toTheParentItself,   // the list adds itself as a listener of the parent
+        throughItsOwner      // the owner listens, and calls the list's listener methods
+    };
+
+    explicit ValueTreeObjectList (const juce::ValueTree& parent, Listening listening = Listening::toTheParentItself)
+        : parentTree (parent), listensItself (listening == Listening::toTheParentItself)
+    {
+        if (listensItself)
+            parentTree.addListener (this);
     }
 
     ~ValueTreeObjectList() override = default;
@@ -197,7 +209,9 @@ protected:
     void releaseAllObjects()
     {
         CRASH_TRACER;
-        parentTree.removeListener (this);
+
+        if (listensItself)
+            parentTree.removeListener (this);
 
         const typename CriticalSectionType::ScopedLockType sl (listLock);
 
@@ -213,6 +227,8 @@ protected:
     }
 
 private:
+    const bool listensItself;
+
     JUCE_DECLARE_NON_COPYABLE (ValueTreeObjectList)
 };
 

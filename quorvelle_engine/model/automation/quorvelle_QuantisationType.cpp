@@ -85,10 +85,23 @@ QuantisationType::~QuantisationType()
 void QuantisationType::initialise (juce::UndoManager* um)
 {
     state.removeListener (this);
-    type.referTo (state, ModelIds::type, um, juce::String());
-    amount.referTo (state, ModelIds::amount, um, 1.0f);
+    undoManager = um;
+    readType();
+    readAmount();
     state.addListener (this);
     updateType();
+}
+
+void QuantisationType::readType()
+{
+    auto* v = state.getPropertyPointer (ModelIds::type);
+    typeName = v != nullptr ? v->toString() : juce::String();
+}
+
+void QuantisationType::readAmount()
+{
+    auto* v = state.getPropertyPointer (ModelIds::amount);
+    amountValue = v != nullptr ? (float) *v : 1.0f;
 }
 
 juce::StringArray QuantisationType::getTypeNames (bool translated)
@@ -111,28 +124,43 @@ juce::String QuantisationType::getTypeName (int index)
 
 void QuantisationType::setType (const juce::String& newType)
 {
-    if (newType != type.get())
-        type = newType;
+    if (newType == typeName)
+        return;
+
+    // Kept at once, as a cached value would: a tree not yet holding the setting (or one
+    // that cannot hold it) still reads back what was set.
+    typeName = newType;
+    state.setProperty (ModelIds::type, newType, undoManager);
+    updateType();
 }
 
 void QuantisationType::setAmount (float newAmount)
 {
-    if (newAmount != amount.get())
-        amount = newAmount;
+    if (newAmount == amountValue)
+        return;
+
+    amountValue = newAmount;
+    state.setProperty (ModelIds::amount, newAmount, undoManager);
 }
 
 void QuantisationType::updateType()
 {
-    const auto& reducedNames = getReducedTypeNames();
-    const auto reduced = reduceTypeText (type.get());
     typeIndex = 0;
 
-    for (int i = numTypes; --i >= 1;)
+    // Most clips choose no quantisation: their empty text names no type, without the
+    // reduced copy of it.
+    if (typeName.isNotEmpty())
     {
-        if (reduced == reducedNames[i])
+        const auto& reducedNames = getReducedTypeNames();
+        const auto reduced = reduceTypeText (typeName);
+
+        for (int i = numTypes; --i >= 1;)
         {
-            typeIndex = i;
-            break;
+            if (reduced == reducedNames[i])
+            {
+                typeIndex = i;
+                break;
+            }
         }
     }
 
@@ -145,7 +173,7 @@ double QuantisationType::roundBeatToNearest (double beat) const
         return beat;
 
     const double grid = std::floor (beat / beatFraction + 0.5) * beatFraction;
-    const float proportion = amount.get();
+    const float proportion = amountValue;
 
     if (proportion == 1.0f)
         return grid;
@@ -163,7 +191,7 @@ double QuantisationType::roundTime (const TempoSequence& tempo, double time, dou
 
     const double beat = tempo.timeToBeats (time);
     const double gridTime = tempo.beatsToTime (std::floor (beat / step + roundingOffset) * step);
-    const float proportion = amount.get();
+    const float proportion = amountValue;
 
     if (proportion < 1.0f)
         return time + (gridTime - time) * (double) proportion;
@@ -186,12 +214,12 @@ void QuantisationType::valueTreePropertyChanged (juce::ValueTree& tree, const ju
 
     if (id == ModelIds::type)
     {
-        type.forceUpdateOfCachedValue();
+        readType();
         updateType();
     }
     else if (id == ModelIds::amount)
     {
-        amount.forceUpdateOfCachedValue();
+        readAmount();
         beatFraction = typeTable[typeIndex].fraction;
     }
 }

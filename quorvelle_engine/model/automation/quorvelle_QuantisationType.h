@@ -33,6 +33,10 @@ public:
     /** Binds type and amount to `state` with the undo manager (or none), listens to the
         tree and derives the type. Owners that keep the setting in their own tree point
         `state` at their QUANTISATION child first.
+
+        The setting is the tree's only listener on its behalf: it keeps its own copies of
+        the two properties instead of a juce::CachedValue each, which would add two more
+        listeners (and two more handles of the tree) for every MIDI clip.
     */
     void initialise (juce::UndoManager*);
 
@@ -44,8 +48,8 @@ public:
     /** The untranslated name of a type index; empty outside 0..12. */
     static juce::String getTypeName (int index);
 
-    juce::String getType() const                { return type.get(); }
-    float getAmount() const                     { return amount.get(); }
+    juce::String getType() const                { return typeName; }
+    float getAmount() const noexcept            { return amountValue; }
     bool isActive() const noexcept              { return typeIndex != 0; }
 
     /** Writes the type name through the undo manager when it differs. */
@@ -79,9 +83,12 @@ public:
     double beatFraction = 0.0;
 
 private:
-    juce::CachedValue<juce::String> type;
-    juce::CachedValue<float> amount;
+    juce::UndoManager* undoManager = nullptr;
+    juce::String typeName;          // the tree's "type"; empty while it has none
+    float amountValue = 1.0f;       // the tree's "amount"; 1 while it has none
 
+    void readType();
+    void readAmount();
     void updateType();
 
     QuantisationType& operator= (const QuantisationType&) = delete;

@@ -3,7 +3,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
-#include <set>
+#include <vector>
 
 namespace quorvelle_engine
 {
@@ -34,7 +34,9 @@ void MarkerClip::initialise()
     if (! state.hasProperty (ModelIds::markerId))
         markerId = getNextUniqueID (edit, 1);
 
-    if (clipName.get() == TRANS("New Marker"))
+    // A translation is never empty: an unnamed marker (most of a crowded edit's) needs
+    // no look-up.
+    if (clipName.get().isNotEmpty() && clipName.get() == TRANS("New Marker"))
         clipName = TRANS("Marker") + " " + juce::String (markerId.get());
 
     if (speedRatio.get() != 1.0)
@@ -144,17 +146,25 @@ juce::Array<MarkerClip*> MarkerClip::getMarkers (Edit& e)
 
 int MarkerClip::getNextUniqueID (Edit& e, int startNumber)
 {
-    std::set<int> used;
+    // With n markers the answer is at most startNumber + n: only the numbers up to there
+    // are marked, in one flag each (a set of every number was an allocation a marker).
+    const auto markers = getMarkers (e);
+    std::vector<bool> used ((size_t) markers.size() + 1, false);
 
-    for (auto* m : getMarkers (e))
-        used.insert (m->getMarkerID());
+    for (auto* m : markers)
+    {
+        const auto offset = (juce::int64) m->getMarkerID() - startNumber;
 
-    int n = startNumber;
+        if (offset >= 0 && offset < (juce::int64) used.size())
+            used[(size_t) offset] = true;
+    }
 
-    while (used.count (n) > 0)
+    size_t n = 0;
+
+    while (used[n])
         ++n;
 
-    return n;
+    return startNumber + (int) n;
 }
 
 } // namespace quorvelle_engine

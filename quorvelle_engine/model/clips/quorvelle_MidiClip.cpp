@@ -18,20 +18,20 @@ namespace quorvelle_engine
 {
 
 MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
-    : Clip (v, t, id, Type::midi)
+    : Clip (v, t, id, Type::midi),
+      quantisation (state.getOrCreateChildWithName (ModelIds::QUANTISATION, edit.getUndoManagerForDefaults()),
+                    &edit.getUndoManager())
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
-
-    quantisation = std::make_unique<QuantisationType> (state.getOrCreateChildWithName (ModelIds::QUANTISATION, edit.getUndoManagerForDefaults()), um);
 
     // Older files name the quantisation type in a property of the clip itself.
     if (state.hasProperty (ModelIds::quantisation))
     {
         const auto oldType = state.getProperty (ModelIds::quantisation).toString();
 
-        if (oldType != QuantisationType::getTypeName (quantisation->typeIndex))
-            quantisation->setType (oldType);
+        if (oldType != QuantisationType::getTypeName (quantisation.typeIndex))
+            quantisation.setType (oldType);
     }
 
     volDb.referTo (state, ModelIds::volDb, um, 0.0f);
@@ -49,8 +49,8 @@ MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     originalLength.referTo (state, ModelIds::originalLength, um, 0.0);
     currentTake.referTo (state, ModelIds::currentTake, um, 0);
 
-    auto groove = state.getOrCreateChildWithName (ModelIds::GROOVE, edit.getUndoManagerForDefaults());
-    grooveTemplate.referTo (groove, ModelIds::current, um, juce::String());
+    grooveState = state.getOrCreateChildWithName (ModelIds::GROOVE, edit.getUndoManagerForDefaults());
+    grooveTemplateName = grooveState[ModelIds::current].toString();
 }
 
 MidiClip::~MidiClip()
@@ -59,13 +59,21 @@ MidiClip::~MidiClip()
     notifyListenersOfDeletion();
     state.removeListener (this);
     loopedSequence.reset();
-    quantisation.reset();
 
     while (! takes.isEmpty())
         takes.removeLast();
 }
 
 //==============================================================================
+void MidiClip::setGrooveTemplate (const juce::String& name)
+{
+    if (name != grooveTemplateName || ! grooveState.hasProperty (ModelIds::current))
+    {
+        grooveTemplateName = name;
+        grooveState.setProperty (ModelIds::current, name, &edit.getUndoManager());
+    }
+}
+
 juce::String MidiClip::getSelectableDescription()
 {
     return TRANS("MIDI Clip") + " - \"" + getName() + "\"";
@@ -113,10 +121,14 @@ void MidiClip::initialise()
 
 void MidiClip::readGrooveTemplateCopy()
 {
-    const auto name = grooveTemplate.get();
+    // Most clips name no groove: they need not reach the manager at all.
+    if (grooveTemplateName.isEmpty())
+        return;
+
+    const auto name = grooveTemplateName;
     auto* manager = GrooveTemplateManager::getInstance();
 
-    if (name.isEmpty() || manager == nullptr || manager->getTemplateByName (name) != nullptr)
+    if (manager == nullptr || manager->getTemplateByName (name) != nullptr)
         return;
 
     auto groove = state.getChildWithName (ModelIds::GROOVE);
@@ -185,8 +197,8 @@ void MidiClip::copySettingsFrom (const Clip& c)
     if (other->getGrooveTemplate() != getGrooveTemplate())
         state.getOrCreateChildWithName (ModelIds::GROOVE, nullptr).setProperty (ModelIds::current, other->getGrooveTemplate(), nullptr);
 
-    quantisation->setType (QuantisationType::getTypeName (other->quantisation->typeIndex));
-    quantisation->setAmount (juce::jlimit (0.0f, 1.0f, other->quantisation->getAmount()));
+    quantisation.setType (QuantisationType::getTypeName (other->quantisation.typeIndex));
+    quantisation.setAmount (juce::jlimit (0.0f, 1.0f, other->quantisation.getAmount()));
 
     for (int i = 0; i < other->takes.size(); ++i)
     {
@@ -206,13 +218,13 @@ void MidiClip::setQuantisation (const QuantisationType& newType)
 {
     const auto newName = QuantisationType::getTypeName (newType.typeIndex);
 
-    if (newName == QuantisationType::getTypeName (quantisation->typeIndex))
+    if (newName == QuantisationType::getTypeName (quantisation.typeIndex))
         return;
 
-    quantisation->setAmount (newType.getAmount());
-    quantisation->setType (newName);
-    quantisation->typeIndex = newType.typeIndex;
-    quantisation->beatFraction = newType.beatFraction;
+    quantisation.setAmount (newType.getAmount());
+    quantisation.setType (newName);
+    quantisation.typeIndex = newType.typeIndex;
+    quantisation.beatFraction = newType.beatFraction;
 }
 
 double MidiClip::getContentStartBeat() const
@@ -223,7 +235,7 @@ double MidiClip::getContentStartBeat() const
 double MidiClip::getQuantisedContentBeat (double contentBeat) const
 {
     const double contentStart = getContentStartBeat();
-    return quantisation->roundBeatToNearest (contentStart + contentBeat) - contentStart;
+    return quantisation.roundBeatToNearest (contentStart + contentBeat) - contentStart;
 }
 
 //==============================================================================
@@ -503,7 +515,7 @@ void MidiClip::clearTakes()
     state.appendChild (kept, um);
 
     if (auto* first = takes.getFirst(); first != nullptr && first->isCompList())
-        first->isComp = false;
+        first->setCompList (false);
 
     takes.minimiseStorageOverheads();
 
@@ -794,8 +806,8 @@ void MidiClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
          || (tree.hasType (ModelIds::MIDISEQUENCE) && id == ModelIds::channelNumber)
          || (tree.hasType (ModelIds::GROOVE) && id == ModelIds::current))
     {
-        if (tree.hasType (ModelIds::GROOVE))
-            grooveTemplate.forceUpdateOfCachedValue();
+        if (tree == grooveState)
+            grooveTemplateName = grooveState[ModelIds::current].toString();
 
         dropLoopedCopy();
         changed();

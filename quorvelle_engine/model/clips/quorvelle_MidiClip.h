@@ -165,7 +165,8 @@ public:
     void legatoNote (MidiNote&, const juce::Array<MidiNote*>& notes, juce::UndoManager*, double endBeat);
 
     //==============================================================================
-    QuantisationType& getQuantisation() const noexcept  { return *quantisation; }
+    QuantisationType& getQuantisation() noexcept                { return quantisation; }
+    const QuantisationType& getQuantisation() const noexcept    { return quantisation; }
 
     /** Takes another quantisation's type and amount, but only when its type differs. */
     void setQuantisation (const QuantisationType&);
@@ -176,7 +177,12 @@ public:
     /** The edit beat at which the clip's content starts (clip start minus offset). */
     double getContentStartBeat() const;
 
-    juce::String getGrooveTemplate() const              { return grooveTemplate.get(); }
+    juce::String getGrooveTemplate() const              { return grooveTemplateName; }
+
+    /** Names the groove template applied at playback (empty for none), through the edit's
+        undo manager.
+    */
+    void setGrooveTemplate (const juce::String&);
     int getMaxNumChannels() const                       { return maxNumChannels.get(); }
     float getVolumeDb() const                           { return volDb.get(); }
     bool getSendBankChange() const                      { return sendBankChange.get(); }
@@ -202,13 +208,18 @@ public:
     CachedProperty<double> loopStartBeats { cachedProperties },
                            loopLengthBeats { cachedProperties },
                            originalLength { cachedProperties };
-    std::unique_ptr<QuantisationType> quantisation;
+    QuantisationType quantisation;
     CachedProperty<bool> sendProgramChange { cachedProperties }, mute { cachedProperties },
                          sendBankChange { cachedProperties },
                          showingNoteAutomation { cachedProperties };
-    CachedProperty<juce::String> grooveTemplate { cachedProperties };
 
 private:
+    // The GROOVE child and its "current", kept up to date by the clip's own listener,
+    // which hears of the child's changes anyway: a cached property of a second tree
+    // would give each clip a further tree handle and listener.
+    juce::ValueTree grooveState;
+    juce::String grooveTemplateName;
+
     juce::ReferenceCountedObjectPtr<MidiCompManager> compManager;
     bool channelOverflow = false;
     SelectedMidiEvents* renderSelection = nullptr;

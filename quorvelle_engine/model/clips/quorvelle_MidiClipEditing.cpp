@@ -40,8 +40,8 @@ void MidiClip::mergeMidiClips (const juce::Array<MidiClip*>& clipsToMerge)
     edit.restartUndoTransactionTimer();
     newClip->setQuantisation (first->getQuantisation());
 
-    if (newClip->grooveTemplate.get() != first->grooveTemplate.get())
-        newClip->grooveTemplate = first->grooveTemplate.get();
+    if (newClip->getGrooveTemplate() != first->getGrooveTemplate())
+        newClip->setGrooveTemplate (first->getGrooveTemplate());
 
     newClip->getSequence().setMidiChannel (first->takes.isEmpty() ? 1 : first->getSequence().getMidiChannel());
 

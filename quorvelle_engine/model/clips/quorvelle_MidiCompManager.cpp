@@ -226,7 +226,7 @@ void MidiCompManager::createComp (int compIndex)
     }
 
     if (! target->isCompList())
-        target->isComp = true;
+        target->setCompList (true);
 }
 
 juce::ValueTree MidiCompManager::addNewComp()
@@ -240,7 +240,7 @@ juce::ValueTree MidiCompManager::addNewComp()
     midiClip.addTake (empty, false);
 
     if (auto* list = midiClip.takes.getLast(); list != nullptr && ! list->isCompList())
-        list->isComp = true;
+        list->setCompList (true);
 
     // The comp's entry must stand at its take's index: takes added since the last
     // initialise (by recording) get their entries first.

@@ -204,6 +204,121 @@ TEST_F (MidiListTest, ChildrenBecomeObjectsByTypeAndFollowTheTree)
     EXPECT_EQ (bytesOf (s->getMessage()), (std::vector<juce::uint8> { 0xf0, 0x02, 0x03, 0xf7 }));
 }
 
+TEST_F (MidiListTest, AListOverAnEmptySequenceTakesEachKindOfEventAsItArrivesAndFollowsUndo)
+{
+    // Events written to the element by anyone (here straight into the tree, through the
+    // undo manager), each kind's first one after the list was made; children that are
+    // no events, and events deeper down (a note's automation), count for nothing.
+    juce::ValueTree seq (ModelIds::MIDISEQUENCE);
+    juce::UndoManager um;
+    MidiList list (seq, &um);
+    MidiList secondView (seq, nullptr);
+
+    struct Counts { int notes, controllers, sysex; };
+    auto countsOf = [] (const MidiList& l) { return Counts { l.getNumNotes(), l.getNumControllerEvents(), l.getNumSysexEvents() }; };
+    auto expectCounts = [&] (Counts expected, const char* when)
+    {
+        for (auto* l : { &list, &secondView })
+        {
+            const auto c = countsOf (*l);
+            EXPECT_EQ (c.notes, expected.notes) << when;
+            EXPECT_EQ (c.controllers, expected.controllers) << when;
+            EXPECT_EQ (c.sysex, expected.sysex) << when;
+            EXPECT_EQ (l->getNotes().size(), expected.notes) << when;
+            EXPECT_EQ (l->getControllerEvents().size(), expected.controllers) << when;
+            EXPECT_EQ (l->getSysexEvents().size(), expected.sysex) << when;
+        }
+    };
+
+    expectCounts ({ 0, 0, 0 }, "empty");
+
+    struct Addition { const char* what; juce::ValueTree child; Counts after; };
+    auto automationHolder = noteTree (50, 0.0, 1.0);
+    juce::ValueTree automation (ModelIds::MIDISEQUENCE);
+
+    const Addition additions[] = {
+        { "a take",         juce::ValueTree (ModelIds::TAKE),                       { 0, 0, 0 } },
+        { "a controller",   MidiControllerEvent::createTree (7, 64 << 7, 3.0),      { 0, 1, 0 } },
+        { "a note",         noteTree (60, 2.0, 1.0),                                { 1, 1, 0 } },
+        { "an expression",  juce::ValueTree (ModelIds::NOTE_EXP, { { ModelIds::p, 62 }, { ModelIds::b, 1.0 } }), { 2, 1, 0 } },
+        { "a sysex event",  sysexTree ("f001f7", 0.5),                              { 2, 1, 1 } },
+        { "a second note",  automationHolder,                                       { 3, 1, 1 } },
+    };
+
+    for (auto& a : additions)
+    {
+        um.beginNewTransaction();
+        seq.appendChild (a.child, &um);
+        expectCounts (a.after, a.what);
+    }
+
+    // A controller inside a note's automation is the note's, not the list's.
+    automationHolder.getOrCreateChildWithName (ModelIds::NA, nullptr).appendChild (automation, nullptr);
+    automation.appendChild (MidiControllerEvent::createTree (1, 5 << 7, 0.5), nullptr);
+    expectCounts ({ 3, 1, 1 }, "an event of a note's automation");
+
+    ASSERT_EQ (list.getNotes().size(), 3);
+    EXPECT_EQ (list.getNotes()[0]->getNoteNumber(), 50);
+    EXPECT_EQ (list.getNotes()[2]->getNoteNumber(), 60);
+    EXPECT_EQ (list.getSysexEvents()[0]->getBeatPosition(), 0.5);
+    EXPECT_EQ (list.getControllerEvents()[0]->beatNumber, 3.0);
+
+    // Moving children keeps every event, and its objects follow position changes.
+    seq.moveChild (0, seq.getNumChildren() - 1, nullptr);
+    seq.getChild (1).setProperty (ModelIds::b, 9.0, nullptr);   // the note at 2 beats
+    expectCounts ({ 3, 1, 1 }, "after moves");
+    EXPECT_EQ (list.getNotes().getLast()->getNoteNumber(), 60);
+    EXPECT_EQ (secondView.getNotes().getLast()->getNoteNumber(), 60);
+    seq.moveChild (seq.getNumChildren() - 1, 0, nullptr);   // as before, for the undo steps
+
+    for (int i = (int) std::size (additions); --i >= 0;)
+    {
+        um.undo();
+        const auto& expected = i > 0 ? additions[i - 1].after : Counts { 0, 0, 0 };
+        expectCounts (expected, additions[i].what);
+    }
+
+    um.redo();
+    um.redo();
+    expectCounts ({ 0, 1, 0 }, "redone");
+    EXPECT_EQ (list.getControllerEvents()[0]->getControllerValue(), 64 << 7);
+}
+
+TEST_F (MidiListTest, TheChannelAndTheCompFlagFollowTheElementAndUndo)
+{
+    juce::ValueTree seq (ModelIds::MIDISEQUENCE, { { ModelIds::channelNumber, 4 } });
+    juce::UndoManager um;
+    MidiList list (seq, &um);
+    EXPECT_EQ (list.getMidiChannel(), 4);
+    EXPECT_FALSE (list.isCompList());
+
+    um.beginNewTransaction();
+    list.setMidiChannel (9);
+    EXPECT_EQ ((int) seq[ModelIds::channelNumber], 9);
+    EXPECT_EQ (list.getMidiChannel(), 9);
+    um.undo();
+    EXPECT_EQ (list.getMidiChannel(), 4) << "the channel is written through the list's undo manager";
+
+    seq.setProperty (ModelIds::channelNumber, 12, nullptr);
+    EXPECT_EQ (list.getMidiChannel(), 12);
+    seq.removeProperty (ModelIds::channelNumber, nullptr);
+    EXPECT_EQ (list.getMidiChannel(), 0);
+
+    um.clearUndoHistory();
+    list.setCompList (true);
+    EXPECT_TRUE ((bool) seq[ModelIds::isComp]);
+    EXPECT_TRUE (list.isCompList());
+    EXPECT_FALSE (um.canUndo()) << "the comp flag is written without undo";
+    seq.setProperty (ModelIds::isComp, false, nullptr);
+    EXPECT_FALSE (list.isCompList());
+
+    // Marking as no comp a list that has no flag yet writes it, as a comp's takes do.
+    juce::ValueTree plain (ModelIds::MIDISEQUENCE);
+    MidiList plainList (plain, nullptr);
+    plainList.setCompList (false);
+    EXPECT_TRUE (plain.hasProperty (ModelIds::isComp));
+}
+
 TEST_F (MidiListTest, StateRoundTripsThroughXml)
 {
     MidiList list;

@@ -4,7 +4,9 @@
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -176,6 +178,61 @@ TEST_F (SelectionSelectables, IsAliveTracksConstructionAndDeletion)
 
     delete thing;
     EXPECT_FALSE (Selectable::isAlive (address));
+}
+
+TEST_F (SelectionSelectables, IsAliveAnswersForEachOfManyObjectsMadeAndDeletedInAnyOrder)
+{
+    // Enough objects to grow the registry several times, deleted in shuffled order with
+    // new ones made in between, until it shrinks again; entries move as others leave.
+    // Each live object must be found, and no deleted address that no live object took.
+    juce::Random random (17);
+    std::vector<std::unique_ptr<Thing>> live;
+    std::vector<const Selectable*> deleted;
+
+    auto countWrongAnswers = [&]
+    {
+        std::set<const Selectable*> liveAddresses;
+
+        for (auto& t : live)
+            liveAddresses.insert (t.get());
+
+        int wrong = 0;
+
+        for (auto& t : live)
+            wrong += Selectable::isAlive (t.get()) ? 0 : 1;
+
+        for (auto* d : deleted)
+            wrong += liveAddresses.count (d) == 0 && Selectable::isAlive (d) ? 1 : 0;
+
+        return wrong;
+    };
+
+    constexpr size_t most = 20000;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        while (live.size() < most)
+            live.push_back (std::make_unique<Thing>());
+
+        EXPECT_EQ (countWrongAnswers(), 0) << "made, round " << round;
+
+        for (size_t i = live.size(); i > 1; --i)
+            std::swap (live[i - 1], live[(size_t) random.nextInt ((int) i)]);
+
+        while (live.size() > most / 20)
+        {
+            deleted.push_back (live.back().get());
+            live.pop_back();
+
+            if (deleted.size() % 4 == 0)
+                live.insert (live.begin() + random.nextInt ((int) live.size() + 1), std::make_unique<Thing>());
+        }
+
+        EXPECT_EQ (countWrongAnswers(), 0) << "after deletions, round " << round;
+    }
+
+    live.clear();
+    EXPECT_EQ (countWrongAnswers(), 0) << "all deleted";
 }
 
 TEST_F (SelectionSelectables, DeletionNoticeFromDerivedDestructorIsSentOnceWhileObjectIsComplete)

@@ -291,6 +291,49 @@ TEST_F (SelectionManagers, DeletedObjectLeavesEveryManager)
     EXPECT_EQ (secondChanges.count, 1);
 }
 
+TEST_F (SelectionManagers, WhetherAnyObjectIsSelectedFollowsEveryChangeOfEverySelection)
+{
+    // A dying object that is told nothing is selected leaves no selection: a count that
+    // drifted to nothing while an object is selected would leave it there, dangling.
+    ASSERT_FALSE (SelectionManager::anyObjectSelected()) << "an earlier test left something selected";
+
+    SelectionManager first;
+    auto second = std::make_unique<SelectionManager>();
+    TrackItem a ("a"), b ("b");
+    auto doomed = std::make_unique<TrackItem> ("doomed");
+    auto doomedToo = std::make_unique<TrackItem> ("doomedToo");
+
+    struct Step { const char* what; std::function<void()> run; bool anySelected; };
+
+    const Step steps[] = {
+        { "select one",                 [&] { first.select (&a, false); },                               true },
+        { "select it again",            [&] { first.select (&a, true); },                                true },
+        { "add a second",               [&] { first.select (&b, true); },                                true },
+        { "replace both by one",        [&] { first.select (&b, false); },                               true },
+        { "deselect it",                [&] { first.deselect (&b); },                                    false },
+        { "deselect it again",          [&] { first.deselect (&b); },                                    false },
+        { "select in both managers",    [&] { first.select (&a, false); second->select (&b, false); },  true },
+        { "deselect all in one",        [&] { first.deselectAll(); },                                    true },
+        { "deselect all in the other",  [&] { second->deselectAll(); },                                  false },
+        { "the only selected one dies", [&] { first.select (doomed.get(), false); doomed.reset(); },     false },
+        { "a dead one is refused",      [&] { auto gone = std::make_unique<TrackItem> ("gone");
+                                              auto* dangling = gone.get();
+                                              gone.reset();
+                                              first.select (dangling, false); },                         false },
+        { "one of two selected dies",   [&] { first.select (&a, false);
+                                              first.select (doomedToo.get(), true);
+                                              doomedToo.reset(); },                                      true },
+        { "a selection is refreshed",   [&] { SelectionManager::refreshSelectionsContaining (&a); },    true },
+        { "a manager goes holding one", [&] { first.deselectAll(); second->select (&b, false); second.reset(); }, false },
+    };
+
+    for (auto& step : steps)
+    {
+        step.run();
+        EXPECT_EQ (SelectionManager::anyObjectSelected(), step.anySelected) << step.what;
+    }
+}
+
 TEST_F (SelectionManagers, DeletionOnAnotherThreadLeavesEveryManagerAndListenersHearOnTheMessageThread)
 {
     SelectionManager first, second;

@@ -72,3 +72,46 @@ TEST (QuantisationTypeTest, ACopyHasATreeOfItsOwnAndOwnersSeeUndo)
     EXPECT_EQ (bound.typeIndex, 0);
     EXPECT_FALSE (owner.getChildWithName (ModelIds::QUANTISATION).hasProperty (ModelIds::type));
 }
+
+TEST (QuantisationTypeTest, TypeAndAmountFollowTheTreeWhoeverWritesIt)
+{
+    juce::UndoManager um;
+    juce::ValueTree owner ("CLIP");
+    auto tree = owner.getOrCreateChildWithName (ModelIds::QUANTISATION, nullptr);
+    tree.setProperty (ModelIds::type, "1/3 beat", nullptr);
+    tree.setProperty (ModelIds::amount, 0.25, nullptr);
+
+    QuantisationType q (tree, &um);
+    EXPECT_EQ (q.getType(), "1/3 beat");
+    EXPECT_EQ (q.typeIndex, 10);
+    EXPECT_FLOAT_EQ (q.getAmount(), 0.25f);
+
+    // Another writer (a paste, another view of the clip).
+    tree.setProperty (ModelIds::type, "1/6 beat", nullptr);
+    tree.setProperty (ModelIds::amount, 0.75, nullptr);
+    EXPECT_EQ (q.typeIndex, 8);
+    EXPECT_DOUBLE_EQ (q.beatFraction, 1.0 / 6.0);
+    EXPECT_FLOAT_EQ (q.getAmount(), 0.75f);
+
+    // Writes go through the setting's undo manager, and undo brings both back.
+    um.beginNewTransaction();
+    q.setAmount (0.5f);
+    q.setType ("1 beat");
+    EXPECT_FLOAT_EQ ((float) tree[ModelIds::amount], 0.5f);
+    EXPECT_EQ (tree[ModelIds::type].toString(), "1 beat");
+    um.undo();
+    EXPECT_EQ (q.typeIndex, 8);
+    EXPECT_FLOAT_EQ (q.getAmount(), 0.75f);
+
+    // Without the properties the defaults apply: no type, the whole amount.
+    tree.removeAllProperties (nullptr);
+    EXPECT_EQ (q.getType(), juce::String());
+    EXPECT_EQ (q.typeIndex, 0);
+    EXPECT_FALSE (q.isActive());
+    EXPECT_FLOAT_EQ (q.getAmount(), 1.0f);
+
+    // Setting what it already holds writes nothing.
+    q.setAmount (1.0f);
+    q.setType ({});
+    EXPECT_EQ (tree.getNumProperties(), 0);
+}

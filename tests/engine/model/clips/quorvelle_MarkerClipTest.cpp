@@ -48,6 +48,39 @@ TEST_F (MarkerClipTest, NewMarkersTakeTheFirstFreeNumber)
     EXPECT_EQ (MarkerClip::getNextUniqueID (*edit, 7), 7);
 }
 
+TEST_F (MarkerClipTest, TheNextFreeNumberIsTheFirstAtOrAfterTheStartThatNoMarkerUses)
+{
+    struct Case { std::vector<int> used; int start, expected; };
+
+    const Case cases[] = {
+        { {},                1, 1 },
+        { { 1, 2, 3 },       1, 4 },
+        { { 2, 2, 3 },       1, 1 },
+        { { 1, 2, 3 },       2, 4 },
+        { { 3, 2, 1 },       3, 4 },
+        { { 0, 1 },          1, 2 },
+        { { 1, 1000000 },    1, 2 },
+        { { 5, 6, 7 },       5, 8 },
+        { { 1, 2 },          0, 0 },
+        { { 0, 1, 2, 4 },    0, 3 },
+    };
+
+    auto& track = markerTrack (0);
+
+    for (const auto& c : cases)
+    {
+        for (int i = track.state.getNumChildren(); --i >= 0;)
+            if (track.state.getChild (i).hasType (ModelIds::CLIP))
+                track.state.removeChild (i, nullptr);
+
+        for (int n : c.used)
+            addMarker (track, "M", n);
+
+        EXPECT_EQ (MarkerClip::getNextUniqueID (*edit, c.start), c.expected)
+            << "start " << c.start << ", " << c.used.size() << " markers";
+    }
+}
+
 TEST_F (MarkerClipTest, LoadedNumbersAndSpeedsAreSettled)
 {
     auto& track = markerTrack (0);

@@ -512,3 +512,29 @@ TEST_F (MidiClipTest, TheRenderSelectionGoesWithATakeChangeAndWithItsSelection)
 
     EXPECT_EQ (notesOn, 1);
 }
+
+TEST_F (MidiClipTest, TheGrooveTemplateIsWrittenThroughUndoAndFollowsItsElement)
+{
+    auto* clip = addClip (0.0, 4.0);
+    ASSERT_NE (clip, nullptr);
+    auto groove = clip->state.getChildWithName (ModelIds::GROOVE);
+    ASSERT_TRUE (groove.isValid()) << "every MIDI clip has its GROOVE element";
+    EXPECT_EQ (clip->getGrooveTemplate(), juce::String());
+
+    auto& um = edit->getUndoManager();
+    um.beginNewTransaction();
+    clip->setGrooveTemplate ("Swing");
+    EXPECT_EQ (groove[ModelIds::current].toString(), "Swing");
+    EXPECT_EQ (clip->getGrooveTemplate(), "Swing");
+
+    um.undo();
+    EXPECT_EQ (clip->getGrooveTemplate(), juce::String());
+
+    groove.setProperty (ModelIds::current, "Shuffle", nullptr);   // a paste, another view
+    EXPECT_EQ (clip->getGrooveTemplate(), "Shuffle");
+
+    // An empty name is written too when the element has none, as a cached value would.
+    groove.removeProperty (ModelIds::current, nullptr);
+    clip->setGrooveTemplate ({});
+    EXPECT_TRUE (groove.hasProperty (ModelIds::current));
+}
