@@ -17,15 +17,14 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        previousConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         configFolder = temp.folder.getChildFile ("config");
         configFolder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);
+        configHome.emplace ("XDG_CONFIG_HOME", configFolder.getFullPathName());
     }
 
     void TearDown() override
     {
-        setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+        configHome.reset();
         AppTest::TearDown();
     }
 
@@ -56,7 +55,7 @@ protected:
     }
 
     juce::File configFolder;
-    juce::String previousConfig;
+    std::optional<quorvelle_test::ScopedEnvironmentVariable> configHome;
 };
 
 } // namespace quorvelle_app_test
