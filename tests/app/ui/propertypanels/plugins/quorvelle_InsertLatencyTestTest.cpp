@@ -352,23 +352,36 @@ TEST_F (InsertLatencyTestTest, AMidiSendIsTimedFromTheNoteToTheSoundThatComesBac
     EXPECT_EQ (buttonsOf (d), juce::StringArray ({ "Cancel", "Run Test" }));
 
     // Each run sends key 60 at velocity 100 and ends it (also a run that a device restart
-    // abandoned); the note-off goes out through the track after the run has ended.
+    // abandoned); the note-off goes out through the track after the run has ended. A
+    // restart clears the graph with what it had not sent yet, so the note-on of a run it
+    // abandoned may never go out while the run's note-off still does. So: at least one
+    // note-on (the completed run's), each one ended before the next, and none left on.
     const auto sawNotesEnded = [&]
     {
         EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ports.countNotes() >= 2; }, 5000));
         EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! synth.held.load(); }, 5000));
         const auto notes = ports.takeNotes();
-        ASSERT_GE (notes.size(), 2u);
-        EXPECT_TRUE (notes.front().isNoteOn());
-        EXPECT_TRUE (notes.back().isNoteOff());
+        juce::StringArray sequence;
+        int numNoteOns = 0;
+        bool sounding = false;
 
         for (auto& n : notes)
         {
+            sequence.add (n.isNoteOn() ? "on" : "off");
             EXPECT_EQ (n.getNoteNumber(), 60);
 
             if (n.isNoteOn())
+            {
+                EXPECT_FALSE (sounding) << "a note-on before the last one ended";
                 EXPECT_EQ (n.getVelocity(), 100);
+                ++numNoteOns;
+            }
+
+            sounding = n.isNoteOn();
         }
+
+        EXPECT_GE (numNoteOns, 1) << sequence.joinIntoString (" ");
+        EXPECT_FALSE (sounding) << sequence.joinIntoString (" ");
     };
 
     // The synthesiser plays, but its sound is not wired back: nothing is found.
