@@ -195,6 +195,10 @@ namespace
             return -1;
         }
 
+        // The server outlives the test body and TearDown, so that the devices on it are
+        // closed while it runs: a JACK client whose server has gone may still call back into
+        // a device that is being deleted.
+        JackServer server;
         DeviceManager* devices = nullptr;
         std::unique_ptr<DeviceManager> ownDevices;
         juce::Component::SafePointer<Dialog> dialog;
@@ -208,7 +212,6 @@ TEST_F (InsertLatencyTestTest, ALoopBackFromTheSendToTheReturnIsMeasuredAndAppli
 
     ASSERT_TRUE (JackLibrary::get().isLoaded());
     const int period = 256;
-    JackServer server;
     ASSERT_TRUE (server.start (44100, period)) << "the JACK server did not start";
 
     auto* insert = openDevicesAndInsert();
@@ -266,7 +269,6 @@ TEST_F (InsertLatencyTestTest, ThePanelOpensItAndApplyLeavesADeletedInsertAlone)
     if (! JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_lsp").existsAsFile())
         GTEST_SKIP() << "jackd or its tools are not installed";
 
-    JackServer server;
     ASSERT_TRUE (server.start (44100, 512)) << "the JACK server did not start";
     auto* insert = openDevicesAndInsert();
     ASSERT_NE (insert, nullptr);
@@ -300,7 +302,6 @@ TEST_F (InsertLatencyTestTest, AMidiSendIsTimedFromTheNoteToTheSoundThatComesBac
 
     ASSERT_TRUE (JackLibrary::get().isLoaded());
     const int period = 256;
-    JackServer server;
     ASSERT_TRUE (server.start (44100, period)) << "the JACK server did not start";
 
     DelayedSynthClient synth (JackLibrary::get());
