@@ -627,6 +627,24 @@ void EditPlaybackContext::clearNodes()
 {
     CRASH_TRACER;
 
+    for (auto* i : midiInputs)  i->closeRecordingFile();
+    for (auto* i : waveInputs)  i->closeRecordingFile();
+
+    std::vector<std::unique_ptr<AudioNode>> taken;
+
+    for (auto* i : midiOutputs)  taken.push_back (i->replaceRootNode ({}));
+    for (auto* i : waveOutputs)  taken.push_back (i->replaceRootNode ({}));
+
+    // The devices' note-offs come last: the graph is gone, and so is what it rendered
+    // ahead that the dispatcher has not sent yet, which would otherwise go out after the
+    // note-offs (a note-on among it would sound on with nothing to end it).
+    {
+        const juce::ScopedLock sl (midiDispatcher.deviceLock);
+
+        for (auto* state : midiDispatcher.devices)
+            state->messages.clearQuick();
+    }
+
     for (auto* i : midiOutputs)
     {
         if (i->needsNoteOffs)
@@ -635,14 +653,6 @@ void EditPlaybackContext::clearNodes()
             i->getMidiOutput().sendNoteOffs();
         }
     }
-
-    for (auto* i : midiInputs)  i->closeRecordingFile();
-    for (auto* i : waveInputs)  i->closeRecordingFile();
-
-    std::vector<std::unique_ptr<AudioNode>> taken;
-
-    for (auto* i : midiOutputs)  taken.push_back (i->replaceRootNode ({}));
-    for (auto* i : waveOutputs)  taken.push_back (i->replaceRootNode ({}));
 
     while (! taken.empty())
         taken.pop_back();

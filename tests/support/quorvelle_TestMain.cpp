@@ -83,14 +83,17 @@ int main (int argc, char** argv)
     setenv ("XDG_DATA_HOME", (homeDir + "/.local/share").c_str(), 1);
 
     // Tests run headless; the few that need a display start Xvfb and set DISPLAY
-    // themselves, so a display of the user's must never be reached by accident.
-    unsetenv ("DISPLAY");
+    // themselves, so a display of the user's must never be reached by accident. DISPLAY
+    // stays in the environment, empty (which everything here reads as no display), so
+    // that a test giving it a value only replaces one (see below).
+    setenv ("DISPLAY", "", 1);
 
     // The JACK variables that the private test servers set (quorvelle_JackServer.h) are
     // in the environment from the start, with the values JACK takes when they are
     // missing. Setting a variable the environment lacks grows its array and frees the
     // old one, which a thread reading the environment at that moment (a JACK client's,
-    // the framework's) would read after it is freed; replacing a value does not.
+    // the framework's) would read after it is freed; replacing a value does not. Tests
+    // give the variables set here other values through ScopedEnvironmentVariable.
     // No test process starts a JACK server by merely connecting to one.
     setenv ("JACK_DEFAULT_SERVER", "default", 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);

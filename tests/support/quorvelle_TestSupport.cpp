@@ -159,4 +159,27 @@ void TestCallouts::reset()
     rackEditorSelection = nullptr;
 }
 
+//==============================================================================
+ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variable, const juce::String& value)
+    : name (variable)
+{
+    const auto* old = std::getenv (name);
+
+    if (old == nullptr)
+    {
+        ADD_FAILURE() << name << " is not in the environment: the test main puts it there before any thread starts";
+        return;
+    }
+
+    previous = old;
+    replaced = true;
+    setenv (name, value.toRawUTF8(), 1);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (replaced)
+        setenv (name, previous.c_str(), 1);
+}
+
 } // namespace quorvelle_test

@@ -8,6 +8,7 @@ class MidiEditorStrip;
 
 #include <functional>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace quorvelle_test
@@ -180,6 +181,28 @@ protected:
     void TearDown() override;
 
     std::unique_ptr<quorvelle_engine::Edit> edit;
+};
+
+/** Gives an environment variable another value for the object's lifetime, and puts the
+    old one back. Only a variable that the test main puts in the environment before any
+    thread starts (HOME, the XDG folders, DISPLAY, the JACK variables) is given one:
+    replacing a value leaves the environment's array where it is, while adding a variable
+    (or taking one away and adding it again) moves the array and frees the old one under
+    any thread reading it. A variable the environment lacks fails the test and is left
+    alone. An empty value is what a missing variable reads as wherever these are read.
+*/
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* name, const juce::String& value);
+    ~ScopedEnvironmentVariable();
+
+private:
+    const char* name;
+    std::string previous;
+    bool replaced = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironmentVariable)
 };
 
 } // namespace quorvelle_test

@@ -16,14 +16,9 @@ namespace quorvelle_engine
 /** The MIDI messages an input may write per block before its list must grow. */
 static constexpr int midiListCapacity = 1024;
 
-/** The least work, in microseconds, worth handing to one more thread: below it the hand-
-    over (waking the thread, its cache misses on the inputs' state, and this thread's on
-    the buffers the other one wrote) costs more than it saves.
-*/
-static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
-
 static const juce::int64 minimumWorkPerThreadTicks
-    = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
+    = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond()
+                       * MixerAudioNode::SharingChooser::minimumWorkPerThreadMicroseconds * 1.0e-6);
 
 #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
  #define QUORVELLE_MIXER_ADDS_WITH_AVX 1

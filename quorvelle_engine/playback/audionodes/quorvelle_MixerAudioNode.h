@@ -95,6 +95,15 @@ public:
         */
         void blockRendered (int numHelpersAskedFor, bool wasHelped, juce::int64 ticks) noexcept;
 
+        /** The least work, in microseconds, worth handing to one more thread: below it
+            the hand-over (waking the thread, its cache misses on the inputs' state, and
+            the calling thread's on the buffers the other one wrote) costs more than it
+            saves. So a block is shared only when its inputs alone take at least twice
+            this (the calling thread's share and one helper's), by the median of the
+            last three blocks rendered alone.
+        */
+        static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
+
         /** The numbers of helpers tried, step by step (step 0: alone). */
         static constexpr int helpersOfStep[] = { 0, 1, 2, 3, 5, 7, 11, 15, 23, 31, 47, 63 };
         static constexpr int numSteps = (int) std::size (helpersOfStep);

@@ -16,7 +16,8 @@ namespace quorvelle_app_test
         void SetUp() override
         {
             AppTest::SetUp();
-            config = std::make_unique<ScopedConfigHome> (temp.folder.getChildFile ("config"));
+            config = std::make_unique<quorvelle_test::ScopedEnvironmentVariable> ("XDG_CONFIG_HOME",
+                                                                                  temp.folder.getChildFile ("config").getFullPathName());
         }
 
         void TearDown() override
@@ -24,22 +25,6 @@ namespace quorvelle_app_test
             config.reset();
             AppTest::TearDown();
         }
-
-        /** Points the preferences folder (and so the macro library) into the test's folder. */
-        struct ScopedConfigHome
-        {
-            explicit ScopedConfigHome (const juce::File& folder)
-            {
-                if (auto* old = getenv ("XDG_CONFIG_HOME"))
-                    previous = old;
-
-                setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-            }
-
-            ~ScopedConfigHome()   { setenv ("XDG_CONFIG_HOME", previous.c_str(), 1); }
-
-            std::string previous;
-        };
 
         bool logHasError() const
         {
@@ -56,6 +41,6 @@ namespace quorvelle_app_test
             log = std::make_unique<CapturingLogger>();
         }
 
-        std::unique_ptr<ScopedConfigHome> config;
+        std::unique_ptr<quorvelle_test::ScopedEnvironmentVariable> config;
     };
 }

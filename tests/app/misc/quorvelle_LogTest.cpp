@@ -25,31 +25,7 @@ namespace
         juce::Logger* previous;
     };
 
-    struct ScopedEnv
-    {
-        ScopedEnv (const char* n, const char* value) : name (n)
-        {
-            if (auto* old = getenv (n))
-                previous = old, hadValue = true;
-
-            if (value != nullptr)
-                setenv (n, value, 1);
-            else
-                unsetenv (n);
-        }
-
-        ~ScopedEnv()
-        {
-            if (hadValue)
-                setenv (name, previous.c_str(), 1);
-            else
-                unsetenv (name);
-        }
-
-        const char* name;
-        std::string previous;
-        bool hadValue = false;
-    };
+    using ScopedEnv = quorvelle_test::ScopedEnvironmentVariable;
 }
 
 TEST (LogTest, TheFileIsRecreatedAndBeginsWithLogStarted)
@@ -177,7 +153,7 @@ TEST (LogTest, TheDefaultFileFollowsXdgStateHome)
         EXPECT_EQ (Logger::getDefaultLogFile().getFullPathName(), "/tmp/some-state/Quorvelle/Quorvelle7Log.txt");
     }
     {
-        ScopedEnv env ("XDG_STATE_HOME", nullptr);
+        ScopedEnv env ("XDG_STATE_HOME", {});   // empty, as good as unset
         EXPECT_EQ (Logger::getDefaultLogFile(), home.getChildFile (".local/state/Quorvelle/Quorvelle7Log.txt"));
     }
     {

@@ -325,18 +325,13 @@ TEST_F (MarketplaceMenuTest, AskingWhetherTheMarketplaceCanShowLoadsNoWebEngine)
     // in the process, and a hosted plug-in's child then outlived its last instance.
     MarketplaceWebView::setFactory ({});
     const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
-    setenv ("DISPLAY", display.isNotEmpty() ? display.toRawUTF8() : ":98", 1);
+    const quorvelle_test::ScopedEnvironmentVariable someDisplay ("DISPLAY", display.isNotEmpty() ? display : juce::String (":98"));
 
     const bool available = MarketplaceMenu::isAvailable();
     EXPECT_EQ (available, juce::File ("/usr/lib/x86_64-linux-gnu/libwebkit2gtk-4.0.so").exists()
                             || juce::File ("/usr/lib/libwebkit2gtk-4.0.so").exists());
     EXPECT_EQ (dlopen ("libwebkit2gtk-4.0.so", RTLD_LAZY | RTLD_NOLOAD), nullptr);
     EXPECT_EQ (dlopen ("libgtk-3.so", RTLD_LAZY | RTLD_NOLOAD), nullptr);
-
-    if (display.isEmpty())
-        unsetenv ("DISPLAY");
-    else
-        setenv ("DISPLAY", display.toRawUTF8(), 1);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 // It serves a bounded number of requests, gives up on silent clients and stops when the
 // object goes.
 
+#include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 
@@ -230,29 +231,7 @@ namespace quorvelle_app_test
         std::vector<Request> requests;
     };
 
-    /** Sets an environment variable for the object's lifetime. */
-    struct ScopedEnvironment
-    {
-        ScopedEnvironment (const char* n, const juce::String& value) : name (n)
-        {
-            if (auto* old = std::getenv (n))
-                previous = juce::String (old), hadValue = true;
-
-            setenv (n, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedEnvironment()
-        {
-            if (hadValue)
-                setenv (name, previous.toRawUTF8(), 1);
-            else
-                unsetenv (name);
-        }
-
-        const char* name;
-        juce::String previous;
-        bool hadValue = false;
-    };
+    using ScopedEnvironment = quorvelle_test::ScopedEnvironmentVariable;
 
     inline int numMarketplaceJobs()
     {

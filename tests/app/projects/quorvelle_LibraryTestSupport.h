@@ -19,16 +19,15 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        previousConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         configFolder = temp.folder.getChildFile ("config");
         configFolder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);
+        configHome.emplace ("XDG_CONFIG_HOME", configFolder.getFullPathName());
     }
 
     void TearDown() override
     {
         libraries.reset();
-        setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+        configHome.reset();
         AppTest::TearDown();
     }
 
@@ -82,8 +81,8 @@ protected:
     }
 
     juce::File configFolder;
-    juce::String previousConfig;
     std::unique_ptr<juce::SharedResourcePointer<LibraryManager>> libraries;
+    std::optional<quorvelle_test::ScopedEnvironmentVariable> configHome;
 };
 
 } // namespace quorvelle_app_test

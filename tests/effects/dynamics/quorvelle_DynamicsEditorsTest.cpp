@@ -278,6 +278,11 @@ TEST_F (DynamicsEditorsTest, TheDuckersSidechainMeterComesAndGoesWithItsSwitch)
     EXPECT_EQ (s.graph->getBounds(), juce::Rectangle<int> (407, 46, 160, 150));
     EXPECT_EQ (editor->getSectionComponents (0).getFirst()->getBounds(), juce::Rectangle<int> (20, 98, 70, 46));
 
+    // The effect's own program load at its construction is an undo step of its own, which
+    // closes a moment later: the click's step comes after it (as it does when the first
+    // messages are handled late), and undo must take back the click's.
+    ASSERT_TRUE (pumpUntil ([&] { return fx.undoManager.getNumActionsInCurrentTransaction() == 0; }));
+
     // The button switches the sidechain off: the meter goes, the scale moves left at once.
     auto* button = dynamic_cast<juce::Button*> (editor->getSectionComponents (0).getFirst());
     ASSERT_NE (button, nullptr);
@@ -287,8 +292,11 @@ TEST_F (DynamicsEditorsTest, TheDuckersSidechainMeterComesAndGoesWithItsSwitch)
     EXPECT_EQ (s.gainMarks[0]->getBounds(), juce::Rectangle<int> (361, 36, 25, 170));
     EXPECT_EQ (s.graph->getBounds(), juce::Rectangle<int> (388, 46, 179, 150));
 
-    // Undo brings it back.
-    ASSERT_TRUE (pumpUntil ([&] { return fx.undoManager.getNumActionsInCurrentTransaction() == 0 && fx.undoManager.canUndo(); }));
+    // Undo brings it back, once the change has reached the state's tree (on the
+    // processor's timer) and its undo step is closed.
+    const auto sidechainInTheTree = [&] { return (double) fx.parameterState.state.getChildWithProperty (EffectIds::id, "sidechain")
+                                                                                  .getProperty (EffectIds::value); };
+    ASSERT_TRUE (pumpUntil ([&] { return sidechainInTheTree() == 0.0 && fx.undoManager.getNumActionsInCurrentTransaction() == 0; }));
     fx.undoManager.undo();
     ASSERT_TRUE (pumpUntil ([&] { return ! s.sidechainMeter->getBounds().isEmpty(); }));
     EXPECT_EQ (fx.getParameterValueInUnits (0), 1.0f);
@@ -413,3 +421,4 @@ TEST_F (DynamicsEditorsTest, TheCompressorsMetersMoveOnlyWhileItsEditorIsOpen)
     EXPECT_NEAR (fx.meters[4].getLevel(), -6.02f, 0.1f);
     EXPECT_GT (fx.meters[2].getLevel(), -60.0f);
 }
+

@@ -291,6 +291,43 @@ TEST_F (PlaybackTest, AMidiDeviceGetsTheMasterVolumeButNotTheMasterPlugins)
     EXPECT_EQ (wave, juce::Array<AudioFilter*> ({ edit->getMasterVolumeFilter(), gain }));
 }
 
+TEST_F (PlaybackTest, ClearingTheGraphEndsTheHeldNotesLastAndDropsWhatItHadQueued)
+{
+    // Messages the graph rendered ahead, queued for their time, never go out after the
+    // note-offs that clearing the graph sends: a note-on among them would sound on with
+    // nothing to end it.
+    ports.outputs = { "Synth A" };
+    auto& dm = startDevices (false);
+    auto* synth = dm.midiOutputs[0];
+    synth->setEnabled (true);
+    synth->sendControllerOffMessages = false;
+
+    EditPlaybackContext context (edit->getViewState());
+    ASSERT_EQ (context.midiOutputs.size(), 1);
+    auto& dispatcher = context.midiDispatcher;
+    double hostMs = 1000.0;
+    dispatcher.getHostTimeMs = [&hostMs] { return hostMs; };
+    dispatcher.stopTimer();   // ticks are driven by hand below
+    context.prepareOutputDevices (0.0);
+
+    synth->sendMessageNow (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
+    auto at = [&] (juce::MidiMessage m, double ahead) { m.setTimeStamp (dispatcher.lastPosition + ahead); return m; };
+    dispatcher.addMessages (*context.midiOutputs[0], { at (juce::MidiMessage::noteOff (1, 60), 0.05),
+                                                       at (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90), 0.1) });
+    ports.sent.clear();
+
+    context.clearNodes();
+    hostMs += 500.0;   // both would be due now
+    dispatcher.hiResTimerCallback();
+
+    // The held note's note-off and all-notes-off, and nothing after them.
+    const auto sent = ports.sentTo (0);
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_TRUE (sent[0].isNoteOff() && sent[0].getNoteNumber() == 60);
+    EXPECT_TRUE (sent[1].isAllNotesOff());
+    EXPECT_TRUE (dispatcher.devices[0]->messages.isEmpty());
+}
+
 //==============================================================================
 namespace
 {

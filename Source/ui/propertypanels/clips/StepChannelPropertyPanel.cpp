@@ -36,7 +36,11 @@ juce::String StepClipChannelSelectableClass::getNoteName (int note, bool flat)
     if (! juce::isPositiveAndBelow (note, 128))
         return {};
 
-    return juce::String ((flat ? flatNames : sharpNames)[note % 12]) + juce::String (note / 12 + getMiddleCOctave() - 5);
+    // The table is chosen as a pointer and then indexed: of `(flat ? flatNames : sharpNames)[i]`
+    // on the two arrays, GCC 12 with -fsanitize=undefined indexes only the first with i and
+    // reads element 0 of the second.
+    const char* const* names = flat ? flatNames : sharpNames;
+    return juce::String (names[note % 12]) + juce::String (note / 12 + getMiddleCOctave() - 5);
 }
 
 double StepClipChannelSelectableClass::noteTextToNumber (const juce::String& typed)

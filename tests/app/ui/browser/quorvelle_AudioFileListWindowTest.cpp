@@ -55,10 +55,9 @@ namespace
                 GTEST_SKIP() << "started by the audio file list screen test only";
 
             AppTest::SetUp();
-            previousConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
             const auto config = temp.folder.getChildFile ("config");
             config.createDirectory();
-            setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+            configHome.emplace ("XDG_CONFIG_HOME", config.getFullPathName());
             libraries = std::make_unique<juce::SharedResourcePointer<LibraryManager>>();
             ASSERT_TRUE (pumpUntil ([&] { return libraries->get().loopLibrary->state.isValid(); }, 10000));
             libraries->get().loopLibrary->setLibraryTree (juce::ValueTree (ModelIds::LOOPS));
@@ -102,7 +101,7 @@ namespace
             projects.tearDown();
             devices.reset();
             libraries.reset();
-            setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+            configHome.reset();
             AppTest::TearDown();
         }
 
@@ -146,7 +145,7 @@ namespace
 
         bool lastMenuItemEnabled (int index) const   { return responder.menuItemsEnabled.back()[index]; }
 
-        juce::String previousConfig;
+        std::optional<quorvelle_test::ScopedEnvironmentVariable> configHome;
         std::shared_ptr<quorvelle_test::FakeAudioDeviceSetup> fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
         std::unique_ptr<DeviceManager> devices;
         std::unique_ptr<juce::SharedResourcePointer<LibraryManager>> libraries;

@@ -32,11 +32,10 @@ namespace
     protected:
         void SetUp() override
         {
-            previousConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
             ProjectTreeTest::SetUp();
             const auto config = temp.folder.getChildFile ("config");
             config.createDirectory();
-            setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+            configHome.emplace ("XDG_CONFIG_HOME", config.getFullPathName());
             ASSERT_EQ (LibraryManager::getTemplatesFolder(), config.getChildFile ("Quorvelle/Templates"));
             songs = temp.folder.getChildFile ("songs");
         }
@@ -44,7 +43,7 @@ namespace
         void TearDown() override
         {
             ProjectTreeTest::TearDown();
-            setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+            configHome.reset();
         }
 
         /** A template archive in the templates folder: a project with one edit and a
@@ -117,7 +116,7 @@ namespace
             return texts;
         }
 
-        juce::String previousConfig;
+        std::optional<quorvelle_test::ScopedEnvironmentVariable> configHome;
         juce::File songs;
         std::vector<juce::StringArray> seen;
     };

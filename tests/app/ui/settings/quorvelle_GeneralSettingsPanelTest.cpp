@@ -147,6 +147,14 @@ TEST_F (GeneralSettingsPanelTest, TheSchemeRowSwitchesTheColoursAndIsStored)
 
 TEST_F (GeneralSettingsPanelTest, TheTemporaryFolderMustBeADedicatedFolder)
 {
+    // The engine's temporary folder goes back to the default however the test ends (an
+    // assertion below may end it early), before the test's own folders go.
+    const juce::ScopeGuard defaultFolderAfterwards { []
+    {
+        if (auto* manager = TempDirectoryManager::getInstance())
+            manager->setToDefaultDirectory();
+    } };
+
     const auto cache = getCacheFolder();
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto outside = temp.folder.getChildFile ("scratch");
@@ -218,9 +226,6 @@ TEST_F (GeneralSettingsPanelTest, TheTemporaryFolderMustBeADedicatedFolder)
     // Typing into the field changes nothing.
     set ("Temporary Directory", "/tmp/typed");
     EXPECT_EQ (GlobalFunctions::getProperty ("tempDirectory", juce::var()).toString(), "");
-
-    if (auto* manager = TempDirectoryManager::getInstance())
-        manager->setToDefaultDirectory();
 }
 
 TEST_F (GeneralSettingsPanelTest, UserSettingsFilesAreExportedAndImported)

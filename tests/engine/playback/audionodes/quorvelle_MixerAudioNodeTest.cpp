@@ -2,6 +2,7 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_CombiningAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -55,11 +56,11 @@ namespace
         std::vector<int> midiNotes;
     };
 
-    Rendered render (AudioNode& root, int numBlocks, bool preload = false)
+    Rendered render (AudioNode& root, int numBlocks, bool preload = false, int blockSize = 128)
     {
         PlayHead ph;
         ph.play (0.0, 1000.0, false);
-        BlockDriver driver (root, ph);
+        BlockDriver driver (root, ph, 2, blockSize);
         driver.prepare();
         Rendered r;
 
@@ -69,12 +70,12 @@ namespace
             {
                 driver.buffer.clear();
                 for (int c = 0; c < 2; ++c)
-                    juce::FloatVectorOperations::fill (driver.buffer.getWritePointer (c), 0.125f, 128);
+                    juce::FloatVectorOperations::fill (driver.buffer.getWritePointer (c), 0.125f, blockSize);
             }
 
             driver.playHead.setCurrentStreamTime (driver.samplesDone / 44100.0);
-            AudioRenderContext rc { ph, { driver.samplesDone / 44100.0, (driver.samplesDone + 128) / 44100.0 },
-                                    &driver.buffer, 0, 128, &driver.midi, 0.0, 1, false };
+            AudioRenderContext rc { ph, { driver.samplesDone / 44100.0, (driver.samplesDone + blockSize) / 44100.0 },
+                                    &driver.buffer, 0, blockSize, &driver.midi, 0.0, 1, false };
             root.prepareForNextBlock (rc);
 
             if (preload)
@@ -82,10 +83,10 @@ namespace
             else
                 root.renderOver (rc);
 
-            driver.samplesDone += 128;
+            driver.samplesDone += blockSize;
 
             for (int c = 0; c < 2; ++c)
-                r.samples.insert (r.samples.end(), driver.buffer.getReadPointer (c), driver.buffer.getReadPointer (c) + 128);
+                r.samples.insert (r.samples.end(), driver.buffer.getReadPointer (c), driver.buffer.getReadPointer (c) + blockSize);
 
             for (auto& m : driver.midi)
                 r.midiNotes.push_back (m.getNoteNumber());
@@ -731,23 +732,57 @@ TEST_F (MixerAudioNodeTest, InputsArePreparedForTheirBlockBeforeTheyAreAskedIfRe
 
 TEST_F (MixerAudioNodeTest, OnlyBlocksWorthSharingWakeTheMixerThreads)
 {
-    // Per source and block: no work beyond the noise, and a lot. Shared blocks put about
-    // three quarters of the renders on the three mixer threads; a pre-empted block may
-    // make the light graph share a block or two.
-    struct Case { int busyMicroseconds; double leastShare, mostShare; };
+    // A block is worth sharing when its inputs alone take at least twice the mixer's least
+    // work per thread. The light graph does no work beyond its noise, in blocks short
+    // enough to take half of that alone in this build and on this machine as it is now
+    // (an instrumented build's noise alone takes longer than the whole of it in 128
+    // samples); each plain source of the heavy graph spins for the whole of it. The heavy
+    // graph's shared blocks put a good part of the renders on a mixer thread; a pre-empted
+    // block may make the light graph share a block or two.
+    const double worthSharing = 2.0 * MixerAudioNode::SharingChooser::minimumWorkPerThreadMicroseconds;
 
-    for (auto c : { Case { 0, 0.0, 0.1 }, Case { 50, 0.02, 1.0 } })
+    // The median time of a block of the graph rendered on this thread alone.
+    auto microsecondsAlone = [&] (int blockSize)
+    {
+        auto graph = makeGraph (false, false, 8, false);
+        PlayHead ph;
+        ph.play (0.0, 1000.0, false);
+        BlockDriver driver (*graph, ph, 2, blockSize);
+        driver.prepare();
+        std::vector<double> times;
+
+        for (int b = 0; b < 41; ++b)
+        {
+            const auto start = juce::Time::getHighResolutionTicks();
+            driver.renderBlock();
+            times.push_back (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1.0e6);
+        }
+
+        std::nth_element (times.begin(), times.begin() + 20, times.end());
+        return times[20];
+    };
+
+    const double wholeBlock = microsecondsAlone (128);
+    const int lightBlockSize = juce::jlimit (8, 128, (int) (128.0 * worthSharing / 2.0 / wholeBlock) / 8 * 8);
+    const double lightBlock = microsecondsAlone (lightBlockSize);
+    ASSERT_LT (lightBlock, worthSharing * 0.75) << "no light block: " << lightBlockSize << " samples take " << lightBlock << " us";
+
+    struct Case { int busyMicroseconds, blockSize; double leastShare, mostShare; };
+
+    for (auto c : { Case { 0, lightBlockSize, 0.0, 0.1 }, Case { (int) worthSharing, 128, 0.02, 1.0 } })
     {
         setThreads (3);
         std::vector<NoiseSourceNode*> plain;
         auto graph = makeGraph (false, true, 8, false, c.busyMicroseconds, &plain);
         constexpr int numBlocks = 40;
-        render (*graph, numBlocks);
+        render (*graph, numBlocks, false, c.blockSize);
         EXPECT_TRUE (graph->isUsingThreadPool());
 
         const double share = rendersOnOtherThreads (plain) / (double) (plain.size() * numBlocks);
-        EXPECT_GE (share, c.leastShare) << c.busyMicroseconds << " us per source";
-        EXPECT_LE (share, c.mostShare) << c.busyMicroseconds << " us per source";
+        const auto what = juce::String (c.busyMicroseconds) + " us per source, " + juce::String (c.blockSize) + " samples a block ("
+                            + juce::String (lightBlock, 1) + " us alone for " + juce::String (lightBlockSize) + ")";
+        EXPECT_GE (share, c.leastShare) << what;
+        EXPECT_LE (share, c.mostShare) << what;
     }
 }
 

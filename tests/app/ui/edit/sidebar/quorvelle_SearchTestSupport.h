@@ -16,10 +16,9 @@ namespace quorvelle_app_test
         void SetUp() override
         {
             TrackListTest::SetUp();
-            previousConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
             auto config = temp.folder.getChildFile ("config");
             config.createDirectory();
-            setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+            configHome.emplace ("XDG_CONFIG_HOME", config.getFullPathName());
 
             libraries = std::make_unique<juce::SharedResourcePointer<LibraryManager>>();
             ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return manager().loopLibrary->state.isValid()
@@ -38,7 +37,7 @@ namespace quorvelle_app_test
             manager().pluginLibrary->setLibraryTree (juce::ValueTree (ModelIds::PLUGINS));
             manager().pluginLibrary->updateFromKnownList();
             libraries.reset();
-            setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+            configHome.reset();
             TrackListTest::TearDown();
         }
 
@@ -97,6 +96,6 @@ namespace quorvelle_app_test
         }
 
         std::unique_ptr<juce::SharedResourcePointer<LibraryManager>> libraries;
-        juce::String previousConfig;
+        std::optional<quorvelle_test::ScopedEnvironmentVariable> configHome;
     };
 }

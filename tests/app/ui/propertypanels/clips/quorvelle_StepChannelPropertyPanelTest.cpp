@@ -155,6 +155,18 @@ TEST_F (StepChannelPanelTest, NoteRowReadsNamesAndTakesTypedNames)
     for (auto& c : cases)
         EXPECT_DOUBLE_EQ (ChannelClass::noteTextToNumber (c.typed), c.note) << c.typed;
 
+    // Every note's sharp and flat names read back as the note; the two differ on the
+    // black keys alone.
+    const bool blackKey[] = { false, true, false, true, false, false, true, false, true, false, true, false };
+
+    for (int n = 0; n < 128; ++n)
+    {
+        const auto sharp = ChannelClass::getNoteName (n, false), flat = ChannelClass::getNoteName (n, true);
+        EXPECT_DOUBLE_EQ (ChannelClass::noteTextToNumber (sharp), n) << sharp;
+        EXPECT_DOUBLE_EQ (ChannelClass::noteTextToNumber (flat), n) << flat;
+        EXPECT_EQ (sharp != flat, blackKey[n % 12]) << sharp << " " << flat;
+    }
+
     // A write goes to every selected channel, once each, with undo.
     channel (1)->note = 40;
     const auto both = selectionOf ({ channel (0), channel (1), channel (0) });

@@ -30,10 +30,9 @@ namespace
         void SetUp() override
         {
             PluginPanelTest::SetUp();
-            previousConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
             auto config = temp.folder.getChildFile ("config");
             config.createDirectory();
-            setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+            configHome.emplace ("XDG_CONFIG_HOME", config.getFullPathName());
             library = std::make_unique<juce::SharedResourcePointer<PresetLibrary>>();
             ASSERT_TRUE (quorvelle_test::pumpUntil ([this] { return lib().state.isValid(); }, 10000));
             builtIns = lib().state.getNumChildren();
@@ -43,7 +42,7 @@ namespace
         {
             rows.clear();
             library.reset();
-            setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+            configHome.reset();
             PluginPanelTest::TearDown();
         }
 
@@ -118,7 +117,7 @@ namespace
 
         std::unique_ptr<juce::SharedResourcePointer<PresetLibrary>> library;
         juce::ReferenceCountedArray<PropertyComp> rows;
-        juce::String previousConfig;
+        std::optional<quorvelle_test::ScopedEnvironmentVariable> configHome;
         int builtIns = 0;
     };
 }

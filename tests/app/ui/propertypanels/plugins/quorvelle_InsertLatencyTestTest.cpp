@@ -195,6 +195,10 @@ namespace
             return -1;
         }
 
+        // The server outlives the test body and TearDown, so that the devices on it are
+        // closed while it runs: a JACK client whose server has gone may still call back into
+        // a device that is being deleted.
+        JackServer server;
         DeviceManager* devices = nullptr;
         std::unique_ptr<DeviceManager> ownDevices;
         juce::Component::SafePointer<Dialog> dialog;
@@ -208,7 +212,6 @@ TEST_F (InsertLatencyTestTest, ALoopBackFromTheSendToTheReturnIsMeasuredAndAppli
 
     ASSERT_TRUE (JackLibrary::get().isLoaded());
     const int period = 256;
-    JackServer server;
     ASSERT_TRUE (server.start (44100, period)) << "the JACK server did not start";
 
     auto* insert = openDevicesAndInsert();
@@ -266,7 +269,6 @@ TEST_F (InsertLatencyTestTest, ThePanelOpensItAndApplyLeavesADeletedInsertAlone)
     if (! JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_lsp").existsAsFile())
         GTEST_SKIP() << "jackd or its tools are not installed";
 
-    JackServer server;
     ASSERT_TRUE (server.start (44100, 512)) << "the JACK server did not start";
     auto* insert = openDevicesAndInsert();
     ASSERT_NE (insert, nullptr);
@@ -300,7 +302,6 @@ TEST_F (InsertLatencyTestTest, AMidiSendIsTimedFromTheNoteToTheSoundThatComesBac
 
     ASSERT_TRUE (JackLibrary::get().isLoaded());
     const int period = 256;
-    JackServer server;
     ASSERT_TRUE (server.start (44100, period)) << "the JACK server did not start";
 
     DelayedSynthClient synth (JackLibrary::get());
@@ -352,23 +353,36 @@ TEST_F (InsertLatencyTestTest, AMidiSendIsTimedFromTheNoteToTheSoundThatComesBac
     EXPECT_EQ (buttonsOf (d), juce::StringArray ({ "Cancel", "Run Test" }));
 
     // Each run sends key 60 at velocity 100 and ends it (also a run that a device restart
-    // abandoned); the note-off goes out through the track after the run has ended.
+    // abandoned); the note-off goes out through the track after the run has ended. A
+    // restart clears the graph with what it had not sent yet, so the note-on of a run it
+    // abandoned may never go out while the run's note-off still does. So: at least one
+    // note-on (the completed run's), each one ended before the next, and none left on.
     const auto sawNotesEnded = [&]
     {
         EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ports.countNotes() >= 2; }, 5000));
         EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! synth.held.load(); }, 5000));
         const auto notes = ports.takeNotes();
-        ASSERT_GE (notes.size(), 2u);
-        EXPECT_TRUE (notes.front().isNoteOn());
-        EXPECT_TRUE (notes.back().isNoteOff());
+        juce::StringArray sequence;
+        int numNoteOns = 0;
+        bool sounding = false;
 
         for (auto& n : notes)
         {
+            sequence.add (n.isNoteOn() ? "on" : "off");
             EXPECT_EQ (n.getNoteNumber(), 60);
 
             if (n.isNoteOn())
+            {
+                EXPECT_FALSE (sounding) << "a note-on before the last one ended";
                 EXPECT_EQ (n.getVelocity(), 100);
+                ++numNoteOns;
+            }
+
+            sounding = n.isNoteOn();
         }
+
+        EXPECT_GE (numNoteOns, 1) << sequence.joinIntoString (" ");
+        EXPECT_FALSE (sounding) << sequence.joinIntoString (" ");
     };
 
     // The synthesiser plays, but its sound is not wired back: nothing is found.
