@@ -527,9 +527,10 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
     Waking a sleeping thread costs the thread that wakes it a system call and often an
     interrupt to another processor, which on a virtual machine can take longer than
     rendering a block. So neither thread wakes the other for every block: the writer is
-    woken when the queue is half full (and looks on its own only now and then, as each
-    look costs the processor it shares with the render a switch of threads); the
-    rendering thread, waiting for room, is woken only while it says that it waits.
+    woken when the queue is half full, and looks on its own every millisecond, so that it
+    writes a block while the block is still in the caches (left to wait for longer, the
+    blocks it then writes at once come from memory); the rendering thread, waiting for
+    room, is woken only while it says that it waits.
 */
 class Renderer::RenderTask::FileWriterThread  : private juce::Thread
 {
@@ -592,7 +593,7 @@ private:
     static constexpr int numBlocks = 8;
 
     /** How long the writer waits to be woken before it looks for blocks on its own. */
-    static constexpr int writerLooksEveryMs = 20;
+    static constexpr int writerLooksEveryMs = 1;
 
     /** How long the rendering thread waits for room before it looks again: short, as it
         covers a signal sent just before its flag was seen.
