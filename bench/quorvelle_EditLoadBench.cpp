@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include "quorvelle_TestEdits.h"
 
 using namespace quorvelle_engine;
@@ -104,6 +105,28 @@ namespace
 static void BM_LoadCrowdedEdit (benchmark::State& state, CrowdedEdit crowd)
 {
     auto file = writeCrowdedEditFile (crowd);
+
+    {
+        // Once before the timing: the edit holds what its file does, so that a load that
+        // drops clips or attributes cannot pass for a fast one.
+        Edit edit (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
+        int numItems = 0;
+        edit.visitAllTrackItems ([&] (TrackItem& item) { numItems += dynamic_cast<Clip*> (&item) != nullptr; return true; });
+
+        const auto tracks = edit.getAllTracks (true);
+        const bool attributesRead = std::any_of (tracks.begin(), tracks.end(),
+                                                 [] (Track* t) { return t->state.hasProperty ("a99999"); });
+
+        const int expectedItems = crowd == CrowdedEdit::trackAttributes ? 1
+                                : crowd == CrowdedEdit::markers ? 100001 : 100002;
+
+        if (numItems != expectedItems || (crowd == CrowdedEdit::trackAttributes && ! attributesRead))
+        {
+            state.SkipWithError ("the loaded edit does not hold what its file does");
+            file.deleteFile();
+            return;
+        }
+    }
 
     for (auto _ : state)
     {
