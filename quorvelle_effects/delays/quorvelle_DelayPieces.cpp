@@ -31,6 +31,13 @@ std::function<juce::String (float)> getSourceToTextFunction()
 
 void DelayCutFilters::set (double rate, double lowCut, double highCut)
 {
+    // At the lower rates the corners' range (up to 20 kHz) reaches the Nyquist frequency
+    // and past it, where the bilinear design's prewarped corner turns over and the
+    // section it gives rings or grows: a corner is kept just below it.
+    const double highestCorner = 0.49 * rate;
+    lowCut = juce::jmin (lowCut, highestCorner);
+    highCut = juce::jmin (highCut, highestCorner);
+
     const Dsp::ParameterSet low { rate, 2.0, highCut, 0, 0, 0, 0, 0 }, high { rate, 2.0, lowCut, 0, 0, 0, 0, 0 };
 
     if (low != lowPass.getParameters())

@@ -250,7 +250,7 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
 */
 struct DelayCutFilters
 {
-    /** The corners in hertz at the rate. */
+    /** The corners in hertz at the rate, each kept below 0.49 of the rate. */
     void set (double sampleRate, double lowCut, double highCut);
 
     /** Filters the samples in place; echoes that grew past the float range are dropped

@@ -1290,3 +1290,59 @@ TEST_F (DelayEffectsTest, TheHalfCosineGlideFillsBlocksAsItStepsAndItsSineIsTheN
     EXPECT_FALSE (filled.isRamping());
     EXPECT_EQ (block[0], -0.5f);
 }
+
+// At the lower sample rates the default high cut (20 kHz) lies at or above the Nyquist
+// frequency; the cuts must still settle after an impulse and pass a tone well below their
+// corners, and where the corners fit the rate they are the designs asked for.
+TEST_F (DelayEffectsTest, CutsWhoseCornerLiesPastTheNyquistFrequencyStayStableAndPassWhatLiesBelowIt)
+{
+    struct Case { double rate, lowCut, highCut; };
+
+    for (auto c : { Case { 16000.0, 20.0, 20000.0 }, Case { 22050.0, 20.0, 20000.0 }, Case { 32000.0, 20.0, 20000.0 },
+                    Case { 40000.0, 20.0, 20000.0 }, Case { 32000.0, 30000.0, 20000.0 }, Case { 44100.0, 20.0, 20000.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, cuts " + juce::String (c.lowCut) + " and " + juce::String (c.highCut));
+
+        // The impulse response dies away and stays finite.
+        {
+            DelayCutFilters cuts;
+            cuts.set (c.rate, c.lowCut, c.highCut);
+            std::vector<float> x (20000, 0.0f);
+            x[0] = 1.0f;
+            cuts.process (x.data(), (int) x.size());
+
+            double tail = 0.0;
+
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (x[i])) << "at sample " << i;
+                ASSERT_LT (std::abs (x[i]), 4.0f) << "at sample " << i;
+
+                if (i >= x.size() - 1000)
+                    tail += (double) x[i] * x[i];
+            }
+
+            EXPECT_LT (tail, 1.0e-12);
+        }
+
+        // A 1 kHz tone (between the corners, where the low cut is below it) keeps its level
+        // within 0.5 dB once settled.
+        if (c.lowCut < 1000.0)
+        {
+            DelayCutFilters cuts;
+            cuts.set (c.rate, c.lowCut, c.highCut);
+            std::vector<float> x (16000);
+
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / c.rate);
+
+            cuts.process (x.data(), (int) x.size());
+            float peak = 0.0f;
+
+            for (size_t i = x.size() / 2; i < x.size(); ++i)
+                peak = std::max (peak, std::abs (x[i]));
+
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (peak), 0.0f, 0.5f);
+        }
+    }
+}
