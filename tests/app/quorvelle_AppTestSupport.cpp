@@ -1,5 +1,8 @@
 #include "quorvelle_AppTestSupport.h"
 
+#include <atomic>
+#include <memory>
+
 #include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/EditPreviewRenderJob.h>
 #include <ui/properties/PanelClassRegistrations.h>
@@ -201,6 +204,13 @@ void AppTest::SetUp()
 
 void AppTest::TearDown()
 {
+    // What the test posted and has not yet seen delivered (a bubble of a failed freeze,
+    // say, which goes through callAsync) reaches this test's responder, not the next
+    // test's: the queue is run up to a message posted now, after everything before it.
+    auto reached = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([reached] { reached->store (true); });
+    quorvelle_test::pumpUntil ([reached] { return reached->load(); }, 5000);
+
     // A preview that a test's closed edit tab started renders no further into the next
     // test (nor past the end of the program): it is stopped while its engine is there.
     EditPreviewRenderJob::stopAllRenders();
