@@ -592,13 +592,10 @@ public:
 private:
     static constexpr int numBlocks = 8;
 
-    /** How long the writer waits to be woken before it looks for blocks on its own. */
-    static constexpr int writerLooksEveryMs = 1;
-
-    /** How long the rendering thread waits for room before it looks again: short, as it
-        covers a signal sent just before its flag was seen.
+    /** How long either thread waits to be woken before it looks again on its own: short,
+        as it also covers a signal sent just before the other's flag was seen.
     */
-    static constexpr int rendererLooksEveryMs = 1;
+    static constexpr int pollMs = 1;
 
     RenderTask& task;
     std::array<juce::AudioBuffer<float>, (size_t) numBlocks> blocks;
@@ -621,7 +618,7 @@ private:
             if (failed.load())
                 break;
 
-            spaceFreed.wait (rendererLooksEveryMs);
+            spaceFreed.wait (pollMs);
         }
 
         rendererWaits.store (false);
@@ -639,7 +636,7 @@ private:
                 if (threadShouldExit())
                     return;
 
-                blockQueued.wait (writerLooksEveryMs);
+                blockQueued.wait (pollMs);
                 continue;
             }
 
