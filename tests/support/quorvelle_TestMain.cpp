@@ -99,6 +99,12 @@ int main (int argc, char** argv)
     setenv ("JACK_NO_START_SERVER", "1", 1);
     setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
+    // TMPDIR likewise, with the folder the framework takes without it, so that a test
+    // can give its process a temporary folder of its own while other test processes use
+    // theirs (a test that counts what is left in the temporary folder counts its own).
+    if (getenv ("TMPDIR") == nullptr)
+        setenv ("TMPDIR", "/tmp", 1);
+
     int result = 0;
 
     {

@@ -185,7 +185,7 @@ protected:
 
 /** Gives an environment variable another value for the object's lifetime, and puts the
     old one back. Only a variable that the test main puts in the environment before any
-    thread starts (HOME, the XDG folders, DISPLAY, the JACK variables) is given one:
+    thread starts (HOME, the XDG folders, DISPLAY, the JACK variables, TMPDIR) is given one:
     replacing a value leaves the environment's array where it is, while adding a variable
     (or taking one away and adding it again) moves the array and frees the old one under
     any thread reading it. A variable the environment lacks fails the test and is left

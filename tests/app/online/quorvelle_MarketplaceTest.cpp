@@ -109,6 +109,10 @@ protected:
         home = std::make_unique<ScopedEnvironment> ("HOME", temp.folder.getChildFile ("home").getFullPathName());
         config = std::make_unique<ScopedEnvironment> ("XDG_CONFIG_HOME", temp.folder.getChildFile ("home/.config").getFullPathName());
         temp.folder.getChildFile ("home/Documents").createDirectory();
+        // Unpacking works in the temporary folder, which other test processes share: this
+        // one has its own, so that what a test finds left there is its own.
+        temp.folder.getChildFile ("tmp").createDirectory();
+        tmp = std::make_unique<ScopedEnvironment> ("TMPDIR", temp.folder.getChildFile ("tmp").getFullPathName());
 
         GlobalFunctions::setProperty (AppRequests::baseURLProperty, server.getBaseURL());
         GlobalFunctions::setProperty ("userLoopPaths", loops().getFullPathName());
@@ -124,6 +128,7 @@ protected:
         Launcher::setProgramStarter ({});
         MarketplaceDownloads::setNotifier (nullptr);
         Bazaar::setRequestStarter ({});
+        tmp.reset();
         config.reset();
         home.reset();
         AppTest::TearDown();
@@ -183,7 +188,7 @@ protected:
     MarketplaceTestServer server;
     RecordingNotifier notes;
     juce::StringArray launched;
-    std::unique_ptr<ScopedEnvironment> home, config;
+    std::unique_ptr<ScopedEnvironment> home, config, tmp;
 };
 
 //==============================================================================

@@ -103,8 +103,11 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
     const auto gridRow = [&] (int row) { return juce::Rectangle<int> (6, 4 + row * 24, 480, 24) + box.getPosition(); };
 
     // The template row's menu offers "<none>" and the template; the keys pick the second.
+    // Keys go only to the menu once it shows (sent before it, they reach the dialogue).
+    const auto windowsBefore = x.listViewableWindows();
     ASSERT_TRUE (clickAt (gridRow (2).getCentre()));
-    juce::Thread::sleep (600);
+    ASSERT_NE (waitForMenuWindow (x, windowsBefore, 10000), 0u) << "the template menu did not open";
+    juce::Thread::sleep (400);
     saveScreenshot (x.grabScreen (box.withHeight (box.getHeight() + 80)), "new project template menu");
     ASSERT_TRUE (runXdotool (d, { "key", "Down" }));
     ASSERT_TRUE (runXdotool (d, { "key", "Down" }));

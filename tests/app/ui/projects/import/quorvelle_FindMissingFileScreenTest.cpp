@@ -202,8 +202,22 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         const auto moved = projectFile.getSiblingFile ("Moved").getChildFile ("Riff.wav");
         const auto firstSampleBefore = firstSampleOf (moved);
         const juce::Point<int> editAudioFile (167, 728);
-        ASSERT_TRUE (click (editAudioFile));
-        juce::Thread::sleep (600);
+
+        // Clicks at a point on the screen and waits for the menu it opens; keys go only to
+        // a menu that shows (sent before it, they would reach the window beneath).
+        const auto openMenuAt = [&] (juce::Point<int> onScreen)
+        {
+            const auto before = x.listViewableWindows();
+
+            if (! clickAt (d, onScreen) || waitForMenuWindow (x, before, 10000) == 0)
+                return false;
+
+            // A menu ignores what comes in its first moments.
+            juce::Thread::sleep (400);
+            return true;
+        };
+
+        ASSERT_TRUE (openMenuAt (origin + editAudioFile)) << "the audio file menu did not open";
         shot ("audio file menu");
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Return" }));
 
@@ -215,8 +229,7 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
 
         // The operation row's menu lists the operations of a mono WAV file; the fifth
         // is "Reverse", which takes every other row away.
-        ASSERT_TRUE (clickAt (d, { dialogueArea.getCentreX(), dialogueArea.getY() + 14 }));
-        juce::Thread::sleep (600);
+        ASSERT_TRUE (openMenuAt ({ dialogueArea.getCentreX(), dialogueArea.getY() + 14 })) << "the operation menu did not open";
         saveScreenshot (x.grabScreen (dialogueArea.withHeight (dialogueArea.getHeight() + 200)), juce::String ("find missing operation menu ") + scheme);
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Down", "Return" }));
         const juce::Rectangle<int> thresholdRow (dialogueArea.getX() + 10, dialogueArea.getY() + 54, 390, 20);
@@ -237,15 +250,13 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         shot ("reversed");
 
         // The menu's last item turns off minimising for external editors.
-        ASSERT_TRUE (click (editAudioFile));
-        juce::Thread::sleep (600);
+        ASSERT_TRUE (openMenuAt (origin + editAudioFile));
         ASSERT_TRUE (runXdotool (d, { "key", "Up", "Return" }));
         juce::Thread::sleep (600);
         shot ("minimise switched");
 
         // Its first item copies the file into a new item of the project, which is chosen.
-        ASSERT_TRUE (click (editAudioFile));
-        juce::Thread::sleep (600);
+        ASSERT_TRUE (openMenuAt (origin + editAudioFile));
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
         EXPECT_TRUE (waitFor ([&] { return savedFileOf ("Copy of Riff").isNotEmpty(); }, 15000));
         EXPECT_TRUE (projectFile.getSiblingFile (savedFileOf ("Copy of Riff")).existsAsFile()) << savedFileOf ("Copy of Riff");
