@@ -1,5 +1,6 @@
 // The comp model shared by audio and MIDI clips: the factory, the render trigger, the
-// comp hash, the rescaling of sections and the editing of a comp's sections.
+// comp hash, the rescaling of sections, the editing of a comp's sections and the track an
+// unpacked take goes to.
 #include "quorvelle_CompManager.h"
 #include "quorvelle_WaveAudioClip.h"
 #include "quorvelle_MidiClip.h"
