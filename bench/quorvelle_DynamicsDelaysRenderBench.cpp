@@ -4,12 +4,11 @@
 // processor time, which a machine shared with other work leaves closer to the render's own.
 
 #include <benchmark/benchmark.h>
-#include <ctime>
+#include "quorvelle_RenderTiming.h"
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
@@ -70,15 +69,12 @@ namespace
             auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), rate, seconds);
 
             juce::String error;
-            bool completed = false;
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            const auto cpuStart = std::clock();
-            Renderer::render ("Rendering", p, &error, &completed);
-            wallSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-            cpuSeconds += (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
+            const auto time = quorvelle_bench::timeRender (p, error);
+            wallSeconds += time.wallSeconds;
+            cpuSeconds += time.cpuSeconds;
             ++renders;
 
-            if (! completed || p.destFile.getSize() < 1000)
+            if (! time.completed || p.destFile.getSize() < 1000)
             {
                 state.SkipWithError (error.isNotEmpty() ? error.toRawUTF8() : "the render did not complete");
                 break;

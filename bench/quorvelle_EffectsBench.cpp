@@ -7,11 +7,10 @@
 // budget (block length / 44100 s) one block takes.
 
 #include <benchmark/benchmark.h>
+#include "quorvelle_RenderTiming.h"
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
-#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -201,23 +200,8 @@ namespace
             quorvelle_test::TestCallouts::get().numCpus = numCpus;
             MultiCPU::updateNumCPUs();
 
-            Renderer::Parameters p (*edit);
-            p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-            p.destFile = folder.getChildFile ("render.wav");
-            p.sampleRate = renderRate;
-            p.bitDepth = 16;
-            p.blockSize = 512;
-            p.time = { 0.0, renderSeconds };
-            p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
-
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            bool completed = false;
-            Renderer::render ("Rendering", p, &error, &completed);
-
-            if (! completed && error.isEmpty())
-                error = "the render did not complete";
-
-            return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            const auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), renderRate, renderSeconds);
+            return quorvelle_bench::timeRender (p, error).wallSeconds;
         }
 
         static EqCompressorEdit& get()

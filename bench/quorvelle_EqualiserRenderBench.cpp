@@ -6,14 +6,12 @@
 // shared with other work leaves closer to the render's own.
 
 #include <benchmark/benchmark.h>
-#include <ctime>
+#include "quorvelle_RenderTiming.h"
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_effects/eq/quorvelle_EqualiserAudioProcessor.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
-#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -85,25 +83,10 @@ namespace
 
         double render (juce::String& error, double& cpuSeconds)
         {
-            Renderer::Parameters p (*edit);
-            p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-            p.destFile = folder.getChildFile ("render.wav");
-            p.sampleRate = rate;
-            p.bitDepth = 16;
-            p.blockSize = 512;
-            p.time = { 0.0, seconds };
-            p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
-
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            const auto cpuStart = std::clock();
-            bool completed = false;
-            Renderer::render ("Rendering", p, &error, &completed);
-            cpuSeconds += (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
-
-            if (! completed && error.isEmpty())
-                error = "the render did not complete";
-
-            return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            const auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), rate, seconds);
+            const auto time = quorvelle_bench::timeRender (p, error);
+            cpuSeconds += time.cpuSeconds;
+            return time.wallSeconds;
         }
 
         juce::File folder;

@@ -6,6 +6,7 @@
 // memory, through the format's own writer and through the engine's.
 
 #include <benchmark/benchmark.h>
+#include "quorvelle_RenderTiming.h"
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -53,17 +54,10 @@ namespace
 
             auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), rate, seconds);
 
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            bool completed = false;
-            Renderer::render ("Rendering", p, &error, &completed);
-            const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-
-            if (! completed && error.isEmpty())
-                error = "the render did not complete";
-
+            const auto time = quorvelle_bench::timeRender (p, error);
             bytes.reset();
             p.destFile.loadFileAsData (bytes);
-            return elapsed;
+            return time.wallSeconds;
         }
 
         static RenderBenchEdit& get()

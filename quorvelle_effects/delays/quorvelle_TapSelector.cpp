@@ -52,15 +52,7 @@ void TapSelectorDragger::paint (juce::Graphics& g)
 juce::AttributedString TapSelectorDragger::getBubbleText() const
 {
     const auto seconds = getTapDelaySeconds (tapIndex, processor, processor.getLastPosition());
-    const auto text = juce::String::formatted ("%.0f ms", (double) seconds * 1000.0);
-    juce::AttributedString s;
-
-    if (auto* lf = dynamic_cast<PluginLookAndFeel*> (&getLookAndFeel()))
-        s.append (text, lf->getTextFont (13.0f), findColour (PluginLookAndFeel::mainTextColourId));
-    else
-        s.append (text, findColour (PluginLookAndFeel::mainTextColourId));
-
-    return s;
+    return tapBubbleText (*this, juce::String::formatted ("%.0f ms", (double) seconds * 1000.0));
 }
 
 void TapSelectorDragger::showBubble()
@@ -70,8 +62,7 @@ void TapSelectorDragger::showBubble()
 
     bubble = std::make_unique<juce::BubbleMessageComponent> (150);
     editor->addChildComponent (*bubble);
-    bubble->setLookAndFeel (&getLookAndFeel());
-    bubble->showAt (this, getBubbleText(), 0, true, false);
+    showTapBubble (*bubble, *this, getBubbleText());
 }
 
 void TapSelectorDragger::mouseEnter (const juce::MouseEvent&)

@@ -122,27 +122,35 @@ void TapSlider::valueChanged()
     repaint();
 }
 
-juce::AttributedString TapSlider::getBubbleText() const
+juce::AttributedString tapBubbleText (const juce::Component& c, const juce::String& text)
 {
-    const auto text = isPair() ? juce::String::formatted ("%.1f - %.1f", (double) rawOf (main), (double) rawOf (second))
-                               : juce::String::formatted ("%.1f", (double) rawOf (main));
     juce::AttributedString s;
 
-    if (auto* lf = dynamic_cast<PluginLookAndFeel*> (&getLookAndFeel()))
-        s.append (text, lf->getTextFont (13.0f), findColour (PluginLookAndFeel::mainTextColourId));
+    if (auto* lf = dynamic_cast<PluginLookAndFeel*> (&c.getLookAndFeel()))
+        s.append (text, lf->getTextFont (13.0f), c.findColour (PluginLookAndFeel::mainTextColourId));
     else
-        s.append (text, findColour (PluginLookAndFeel::mainTextColourId));
+        s.append (text, c.findColour (PluginLookAndFeel::mainTextColourId));
 
     return s;
 }
 
+void showTapBubble (juce::BubbleMessageComponent& bubble, juce::Component& c, const juce::AttributedString& text)
+{
+    bubble.setLookAndFeel (&c.getLookAndFeel());
+    bubble.showAt (&c, text, 0, true, false);
+}
+
+//==============================================================================
+juce::AttributedString TapSlider::getBubbleText() const
+{
+    return tapBubbleText (*this, isPair() ? juce::String::formatted ("%.1f - %.1f", (double) rawOf (main), (double) rawOf (second))
+                                          : juce::String::formatted ("%.1f", (double) rawOf (main)));
+}
+
 void TapSlider::showBubble()
 {
-    if (bubble == nullptr)
-        return;
-
-    bubble->setLookAndFeel (&getLookAndFeel());
-    bubble->showAt (this, getBubbleText(), 0, true, false);
+    if (bubble != nullptr)
+        showTapBubble (*bubble, *this, getBubbleText());
 }
 
 void TapSlider::startedDragging()

@@ -7,6 +7,14 @@
 namespace quorvelle
 {
 
+/** A value bubble's text as the tap editor shows it: the suite's 13 pt text font (where the
+    component's look-and-feel is the suite's) in its main text colour.
+*/
+juce::AttributedString tapBubbleText (const juce::Component&, const juce::String& text);
+
+/** Shows the tap editor's value bubble beside the component, in the component's look-and-feel. */
+void showTapBubble (juce::BubbleMessageComponent&, juce::Component&, const juce::AttributedString& text);
+
 /** A bar over the whole height of the slider, bound both ways to its parameter (or, for a
     pair, the lower parameter as the minimum and the upper one as the maximum). Drags are
     reported to the host as gestures and show the value in a bubble on the editor. Tied to

@@ -32,6 +32,34 @@ namespace
 
         return infos;
     }
+
+    /** A strip's level of channel j from a pair of measurers: the first for channel 0, the
+        second for every later channel.
+    */
+    std::function<float (int)> levelsOf (const LevelMeasurer* pair)
+    {
+        return [pair] (int j) { return pair[juce::jmin (j, 1)].getLevel(); };
+    }
+
+    /** A graph value that no parameter moves. */
+    juce::Value fixedValue (int v)
+    {
+        return juce::Value (juce::var (v));
+    }
+
+    /** Builds the strip of the processor's editor for its main bus and dynamics core, the
+        graph's handles setting the parameters named by graphIds (null for none).
+    */
+    template <typename Processor>
+    void buildStrip (DynamicsEditorStrip& strip, juce::Component& editor, Processor& p,
+                     std::function<float (int)> inputLevel, std::function<float (int)> outputLevel,
+                     std::function<float()> sidechainLevel, const juce::Array<juce::Value>& graphValues,
+                     std::initializer_list<const char*> graphIds)
+    {
+        strip.build (editor, p.getMainBusNumInputChannels(), p.getMainBusNumOutputChannels(),
+                     std::move (inputLevel), std::move (outputLevel), p.dynamics, std::move (sidechainLevel),
+                     graphValues, infosOf (p, graphIds));
+    }
 }
 
 //==============================================================================
@@ -44,14 +72,10 @@ BusCompressorAudioProcessorEditor::BusCompressorAudioProcessorEditor (BusCompres
     for (int i = 0; i < p.getParameters().size(); ++i)
         addParameterSlider (i);
 
-    auto* fx = &p;
-    strip.build (*this, p.getMainBusNumInputChannels(), p.getMainBusNumOutputChannels(),
-                 [fx] (int j) { return fx->inputMeasurers[juce::jmin (j, 1)].getLevel(); },
-                 [fx] (int j) { return fx->outputMeasurers[juce::jmin (j, 1)].getLevel(); },
-                 p.dynamics, nullptr,
-                 { juce::Value (juce::var (0)), parameterValue (p.parameterState, "threshold"), parameterValue (p.parameterState, "ratio"),
-                   juce::Value (juce::var (0)), juce::Value (juce::var (0)) },
-                 infosOf (p, { "threshold", "ratio", nullptr }));
+    buildStrip (strip, *this, p, levelsOf (p.inputMeasurers), levelsOf (p.outputMeasurers), nullptr,
+                { fixedValue (0), parameterValue (p.parameterState, "threshold"), parameterValue (p.parameterState, "ratio"),
+                  fixedValue (0), fixedValue (0) },
+                { "threshold", "ratio", nullptr });
 
     setSize (1000, 206);
 }
@@ -89,14 +113,10 @@ LimiterAudioProcessorEditor::LimiterAudioProcessorEditor (LimiterAudioProcessor&
             addParameterSlider (i);
     }
 
-    auto* fx = &p;
-    strip.build (*this, p.getMainBusNumInputChannels(), p.getMainBusNumOutputChannels(),
-                 [fx] (int j) { return fx->meters[juce::jmin (j, 1)].getLevel(); },
-                 [fx] (int j) { return fx->meters[2 + juce::jmin (j, 1)].getLevel(); },
-                 p.dynamics, nullptr,
-                 { juce::Value (juce::var (0)), parameterValue (p.parameterState, "ceiling"), juce::Value (juce::var (20)),
-                   parameterValue (p.parameterState, "softknee"), juce::Value (juce::var (1)) },
-                 infosOf (p, { "ceiling", nullptr, nullptr }));
+    buildStrip (strip, *this, p, levelsOf (p.meters), levelsOf (p.meters + 2), nullptr,
+                { fixedValue (0), parameterValue (p.parameterState, "ceiling"), fixedValue (20),
+                  parameterValue (p.parameterState, "softknee"), fixedValue (1) },
+                { "ceiling", nullptr, nullptr });
 
     setSize (900, 206);
 }
@@ -130,14 +150,10 @@ GateExpanderAudioProcessorEditor::GateExpanderAudioProcessorEditor (GateExpander
     for (int i = 0; i < p.getParameters().size(); ++i)
         addParameterSlider (i);
 
-    auto* fx = &p;
-    strip.build (*this, p.getMainBusNumInputChannels(), p.getMainBusNumOutputChannels(),
-                 [fx] (int j) { return fx->meters[juce::jmin (j, 1)].getLevel(); },
-                 [fx] (int j) { return fx->meters[2 + juce::jmin (j, 1)].getLevel(); },
-                 p.dynamics, nullptr,
-                 { juce::Value (juce::var (1)), parameterValue (p.parameterState, "threshold"), parameterValue (p.parameterState, "ratio"),
-                   parameterValue (p.parameterState, "knee"), juce::Value (juce::var (0)) },
-                 infosOf (p, { "threshold", "ratio", "knee" }));
+    buildStrip (strip, *this, p, levelsOf (p.meters), levelsOf (p.meters + 2), nullptr,
+                { fixedValue (1), parameterValue (p.parameterState, "threshold"), parameterValue (p.parameterState, "ratio"),
+                  parameterValue (p.parameterState, "knee"), fixedValue (0) },
+                { "threshold", "ratio", "knee" });
 
     setSize (1000, 206);
 }
@@ -173,13 +189,11 @@ DuckerAudioProcessorEditor::DuckerAudioProcessorEditor (DuckerAudioProcessor& p)
     addParameterSlider (DuckerAudioProcessor::ratioIndex);
 
     auto* fx = &p;
-    strip.build (*this, p.getMainBusNumInputChannels(), p.getMainBusNumOutputChannels(),
-                 [fx] (int j) { return fx->inputMeasurers[juce::jmin (j, 1)].getLevel(); },
-                 [fx] (int j) { return fx->outputMeasurers[juce::jmin (j, 1)].getLevel(); },
-                 p.dynamics, [fx] { return fx->sidechainMeasurer.getLevel(); },
-                 { juce::Value (juce::var (0)), parameterValue (p.parameterState, "threshold"), parameterValue (p.parameterState, "ratio"),
-                   juce::Value (juce::var (0)), juce::Value (juce::var (0)) },
-                 infosOf (p, { "threshold", "ratio", nullptr }));
+    buildStrip (strip, *this, p, levelsOf (p.inputMeasurers), levelsOf (p.outputMeasurers),
+                [fx] { return fx->sidechainMeasurer.getLevel(); },
+                { fixedValue (0), parameterValue (p.parameterState, "threshold"), parameterValue (p.parameterState, "ratio"),
+                  fixedValue (0), fixedValue (0) },
+                { "threshold", "ratio", nullptr });
 
     sidechainParameterValue.referTo (parameterValue (p.parameterState, "sidechain"));
     sidechainParameterValue.addListener (this);

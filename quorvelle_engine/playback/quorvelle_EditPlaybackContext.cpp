@@ -165,6 +165,15 @@ void ditherChannel (Ditherer& d, float* samples, int numSamples) noexcept
 }
 
 //==============================================================================
+EditPlaybackContext* getPlaybackContext (Edit& edit)
+{
+    if (auto* t = edit.getTransport())
+        return t->playbackContext.get();
+
+    return nullptr;
+}
+
+//==============================================================================
 EditPlaybackContext::EditPlaybackContext (EditViewState& vs)
     : edit (vs.edit), viewState (vs)
 {

@@ -159,6 +159,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (EditPlaybackContext)
 };
 
+/** The context the edit plays through now: its transport's, or null while the edit has no
+    transport or its transport no context (message thread).
+*/
+EditPlaybackContext* getPlaybackContext (Edit&);
+
 /** Dithers one channel with a noise-shaping ditherer (audio thread). */
 struct Ditherer;
 void ditherChannel (Ditherer&, float* samples, int numSamples) noexcept;

@@ -18,6 +18,11 @@ namespace quorvelle_test
 
     class SuiteEffectInEditTest  : public EditTest
     {
+    public:
+        /** The rate and length of the sine and of every render, and its frames. */
+        static constexpr double rate = suiteTestRate, seconds = suiteTestSeconds;
+        static constexpr int numFrames = (int) (rate * seconds);
+
     protected:
         void SetUp() override
         {

@@ -23,19 +23,11 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    EditPlaybackContext* getContext (Edit& edit)
-    {
-        if (auto* t = edit.getTransport())
-            return t->playbackContext.get();
-
-        return nullptr;
-    }
-
     juce::Array<InputDeviceInstance*> getAllInstances (Edit& edit)
     {
         juce::Array<InputDeviceInstance*> result;
 
-        if (auto* c = getContext (edit))
+        if (auto* c = getPlaybackContext (edit))
         {
             for (auto* i : c->waveInputs)  result.add (i);
             for (auto* i : c->midiInputs)  result.add (i);
@@ -518,7 +510,7 @@ void InputDeviceComponent::inputMenuFinished (int result)
         int n = tracks.indexOf (track);
         bool any = false;
 
-        if (auto* c = getContext (edit))
+        if (auto* c = getPlaybackContext (edit))
             for (auto* i : c->waveInputs)
             {
                 i->setTargetTrack (tracks[n], 0);
@@ -538,7 +530,7 @@ void InputDeviceComponent::inputMenuFinished (int result)
     {
         const auto tracks = edit.getTracksOfType<AudioTrack>();
         auto* source = tracks[result >= 6000 ? result - 6000 : result - 5000];
-        auto* c = getContext (edit);
+        auto* c = getPlaybackContext (edit);
 
         if (source == nullptr || c == nullptr)
             return;

@@ -33,14 +33,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    EditPlaybackContext* getContext (Edit& edit)
-    {
-        if (auto* t = edit.getTransport())
-            return t->playbackContext.get();
-
-        return nullptr;
-    }
-
     template <typename Fn>
     void forEachInstance (EditPlaybackContext& c, Fn&& fn)
     {
@@ -62,7 +54,7 @@ DummyRecordingTrackItem::~DummyRecordingTrackItem()
 
 void DummyRecordingTrackItem::updateRecordingRange (EditViewState& vs)
 {
-    auto* context = getContext (edit);
+    auto* context = getPlaybackContext (edit);
 
     if (context == nullptr)
         return;
@@ -354,7 +346,7 @@ void TrackItemHolder::updateBigMeter()
     InputDeviceInstance* found = nullptr;
 
     if (auto* at = dynamic_cast<AudioTrack*> (&track))
-        if (auto* context = getContext (viewState.edit))
+        if (auto* context = getPlaybackContext (viewState.edit))
             forEachInstance (*context, [&] (InputDeviceInstance& i)
             {
                 if (i.getTargetTrack() == at) { found = &i; return true; }
@@ -369,7 +361,7 @@ void TrackItemHolder::updateRecordingStrip()
 {
     auto& edit = viewState.edit;
     auto* transport = edit.getTransport();
-    auto* context = getContext (edit);
+    auto* context = getPlaybackContext (edit);
     InputDeviceInstance* active = nullptr;
 
     if (transport != nullptr && transport->recording && context != nullptr)
@@ -450,7 +442,7 @@ void TrackItemHolder::RecordingStripComponent::paint (juce::Graphics& g)
     else
         g.fillAll (c);
 
-    auto* context = getContext (edit);
+    auto* context = getPlaybackContext (edit);
 
     if (thumbnail != nullptr && thumbnail->thumb != nullptr && context != nullptr
          && UserSettings::getInstance().getViewOption (UserSettings::waveformsVisible))

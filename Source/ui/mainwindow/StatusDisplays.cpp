@@ -102,8 +102,7 @@ void RetrospectiveDisplay::setBufferSeconds (int seconds, quorvelle_engine::Edit
     if (edit == nullptr)
         return;
 
-    auto* transport = edit->getTransport();
-    auto* context = transport != nullptr ? transport->playbackContext.get() : nullptr;
+    auto* context = quorvelle_engine::getPlaybackContext (*edit);
 
     if (context == nullptr)
         return;

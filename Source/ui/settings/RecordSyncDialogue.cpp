@@ -1,15 +1,13 @@
 // The recording synchronisation dialogue and its loop-back tester.
 #include "RecordSyncDialogue.h"
 
-#include <misc/UIInteraction.h>
-#include <ui/ColourScheme.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 RecordSyncDialogue::RecordSyncDialogue (quorvelle_engine::DeviceManager& manager)
-    : StandardDialogueBox (TRANS("Recording Synchronisation Test"), 12, 7, 50), deviceManager (manager)
+    : LatencyTestDialogue (TRANS("Recording Synchronisation Test")), deviceManager (manager)
 {
     stopAllTransports (false);
 
@@ -33,15 +31,7 @@ RecordSyncDialogue::~RecordSyncDialogue()
 RecordSyncDialogue* RecordSyncDialogue::show (quorvelle_engine::DeviceManager& manager)
 {
     auto* dialogue = new RecordSyncDialogue (manager);
-
-    if (dialogue->getContentComponent() == nullptr)
-        dialogue->createButtons();
-
-    if (UIInteraction::canShowWindows())
-        dialogue->centreWithSize (dialogue->getWidth(), dialogue->getHeight());
-
-    dialogue->toFront (true);
-    dialogue->enterModalState (true, nullptr, false);
+    open (*dialogue);
     return dialogue;
 }
 
@@ -57,74 +47,9 @@ bool RecordSyncDialogue::hasAudioOutputDevice (juce::AudioDeviceManager& manager
     return device != nullptr && device->getActiveOutputChannels().countNumberOfSetBits() > 0;
 }
 
-void RecordSyncDialogue::updateContent()
+bool RecordSyncDialogue::hasAudioDevice() const
 {
-    auto& set = *internalSelectable->propertySet;
-    set.clear();
-    set.pageNames.clear();
-    set.currentPage = 0;
-
-    // The text follows the scheme, so that it reads on the light dialogue background too.
-    set.addTextProperty (PropertyID (helpLabel), {}, 0, 0, 12, 0.0f, 7,
-                         schemeColours.containerBackground, schemeColours.contrastOnContainerColour);
-
-    if (! hasAudioOutputDevice (deviceManager.deviceManager))
-        message = TRANS("This process requires at least one active audio output device");
-
-    createButtons();
-}
-
-juce::StringArray RecordSyncDialogue::getButtonNames()
-{
-    juce::StringArray names (TRANS("Cancel"));
-
-    if (hasAudioOutputDevice (deviceManager.deviceManager))
-        names.add (TRANS("Run Test"));
-
-    if (result > noResult)
-        names.add (TRANS("Apply"));
-
-    return names;
-}
-
-void RecordSyncDialogue::dialogButtonPressed (int index)
-{
-    // The buttons on the screen are the ones to go by: the device may have gone since
-    // they were made, which would shift the indices of the current list.
-    const auto name = getShownButtonName (index);
-
-    if (name == TRANS("Run Test"))
-    {
-        if (hasAudioOutputDevice (deviceManager.deviceManager))
-            runTest();
-        else
-            updateContent();
-
-        return;
-    }
-
-    if (name == TRANS("Apply"))
-        applyResult();
-
-    delete this;
-}
-
-void RecordSyncDialogue::closeButtonPressed()
-{
-    delete this;
-}
-
-void RecordSyncDialogue::setProperty (const juce::String&, const juce::var&)
-{
-    // The rows only show the dialogue's state.
-}
-
-juce::var RecordSyncDialogue::getProperty (const juce::String& caption)
-{
-    if (caption == translateLabel (PropertyID (helpLabel)))
-        return message;
-
-    return {};
+    return hasAudioOutputDevice (deviceManager.deviceManager);
 }
 
 void RecordSyncDialogue::runTest()
@@ -383,13 +308,7 @@ void RecordSyncDialogue::showResult (int d)
 {
     if (d == LatencyTester::failedSearch)
     {
-        result = noResult;
-        message = TRANS("Couldn't detect the test signal.")
-                          + "\n\n"
-                          + TRANS("This might be because the output isn't being correctly looped back, or because the signal is too quiet or noisy (if you're using a microphone or other indirect audio path).")
-                          + "\n\n"
-                          + TRANS("Click 'run test' to try again.");
-        updateContent();
+        showSignalNotFound();
         return;
     }
 

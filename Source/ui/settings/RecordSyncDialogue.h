@@ -3,16 +3,14 @@
 // offers the delay as the recording offset of every audio input.
 #pragma once
 
-#include <ui/widgets/StandardDialogueBox.h>
+#include "LatencyTestDialogue.h"
 
 namespace quorvelle_engine { class DeviceManager; }
 
 /** The dialogue that measures the delay from the audio device's output back to its
-    input. It shows one multi-line "Help" row with its message and the buttons "Cancel",
-    "Run Test" (with an audio device) and "Apply" (with a result). It deletes itself when
-    it is finished.
+    input, and applies it as the recording offset of every audio input.
 */
-class RecordSyncDialogue  : public StandardDialogueBox
+class RecordSyncDialogue  : public LatencyTestDialogue
 {
 public:
     /** Stops every transport and registers the tester with the device manager's audio
@@ -29,45 +27,19 @@ public:
     */
     static RecordSyncDialogue* show (quorvelle_engine::DeviceManager&);
 
-    /** Rebuilds the rows and the buttons; without an audio output device the message
-        becomes the note that the test needs one.
-    */
-    void updateContent();
-
     /** True when the manager has an open device with at least one active output. */
     static bool hasAudioOutputDevice (juce::AudioDeviceManager&);
 
-    juce::StringArray getButtonNames() override;
-
-    /** 1 ("Run Test") starts a measurement and leaves the dialogue open; 2 ("Apply")
-        applies the result and deletes the dialogue; any other index deletes it.
-    */
-    void dialogButtonPressed (int buttonIndex) override;
-
-    /** Deletes the dialogue. */
-    void closeButtonPressed() override;
-
-    void setProperty (const juce::String& caption, const juce::var& value) override;
-    juce::var getProperty (const juce::String& caption) override;
+    /** An open device with at least one active output. */
+    bool hasAudioDevice() const override;
 
     /** Makes a new test signal and starts a measurement (message thread). */
-    void runTest();
+    void runTest() override;
 
     /** When there is a result, sets the recording offset of every audio input device to
         it, limited to ±500 ms, tells the devices' listeners and stores their settings.
     */
-    void applyResult();
-
-    /** The value of result while there is none. */
-    static constexpr double noResult = -100000.0;
-
-    /** The text the "Help" row shows. */
-    juce::String message;
-
-    /** The measured delay in milliseconds, or noResult. */
-    double result = noResult;
-
-    static constexpr const char* helpLabel = "Help";
+    void applyResult() override;
 
     //==============================================================================
     /** Plays the test signal on every output (or on chosen ones) and records the sum of

@@ -1,10 +1,13 @@
 // The comp model shared by audio and MIDI clips: the factory, the render trigger, the
-// comp hash, the rescaling of sections and the editing of a comp's sections.
+// comp hash, the rescaling of sections, the editing of a comp's sections and the track an
+// unpacked take goes to.
 #include "quorvelle_CompManager.h"
 #include "quorvelle_WaveAudioClip.h"
 #include "quorvelle_MidiClip.h"
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
@@ -733,6 +736,19 @@ void CompManager::tidyComp()
         if (from != i)
             comp.moveChild (from, i, um);
     }
+}
+
+//==============================================================================
+ClipTrack* getTrackForUnpackedTake (Edit& edit, const juce::Array<Track*>& allTracks, int trackIndex,
+                                    bool toNewTracks, Track& previous)
+{
+    if (! toNewTracks && juce::isPositiveAndBelow (trackIndex, allTracks.size()))
+        if (auto* existing = dynamic_cast<AudioTrack*> (allTracks.getUnchecked (trackIndex)))
+            return existing;
+
+    auto* parent = previous.getParentFolderTrack();
+    return edit.insertNewAudioTrack (TrackPlacement (parent != nullptr ? parent->itemID : ProjectItemID(), previous.itemID),
+                                     nullptr);
 }
 
 } // namespace quorvelle_engine

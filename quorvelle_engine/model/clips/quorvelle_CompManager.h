@@ -12,6 +12,9 @@ namespace quorvelle_engine
 class SmartThumbnail;
 
 class Clip;
+class ClipTrack;
+class Edit;
+class Track;
 class AudioClipBase;
 class WaveAudioClip;
 class MidiClip;
@@ -427,5 +430,14 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MidiCompManager)
 };
+
+//==============================================================================
+/** The track that unpacking a clip's takes puts the next take on: the audio track at
+    trackIndex in the list of all the edit's tracks, unless toNewTracks asks for new ones,
+    else a new audio track after the previous one, in the previous one's folder; null when
+    none could be made.
+*/
+ClipTrack* getTrackForUnpackedTake (Edit&, const juce::Array<Track*>& allTracks, int trackIndex,
+                                    bool toNewTracks, Track& previous);
 
 } // namespace quorvelle_engine

@@ -580,18 +580,7 @@ juce::ReferenceCountedArray<Clip> MidiClip::unpackTakes (bool toNewTracks)
         if (toNewTracks)
             ++trackIndex;
 
-        ClipTrack* target = nullptr;
-
-        if (! toNewTracks && juce::isPositiveAndBelow (trackIndex, allTracks.size()))
-            target = dynamic_cast<AudioTrack*> (allTracks.getUnchecked (trackIndex));
-
-        if (target == nullptr)
-        {
-            auto* parent = lastTrack->getParentFolderTrack();
-            target = edit.insertNewAudioTrack (TrackPlacement (parent != nullptr ? parent->itemID : ProjectItemID(),
-                                                               lastTrack->itemID),
-                                               nullptr);
-        }
+        auto* target = getTrackForUnpackedTake (edit, allTracks, trackIndex, toNewTracks, *lastTrack);
 
         if (target == nullptr)
             break;

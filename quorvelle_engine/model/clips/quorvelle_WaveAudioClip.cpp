@@ -671,18 +671,7 @@ juce::ReferenceCountedArray<Clip> WaveAudioClip::unpackTakes (bool toNewTracks)
             continue;
 
         ++position;
-        ClipTrack* target = nullptr;
-
-        if (! toNewTracks && juce::isPositiveAndBelow (position, allTracks.size()))
-            target = dynamic_cast<AudioTrack*> (allTracks.getUnchecked (position));
-
-        if (target == nullptr)
-        {
-            auto* parent = previous->getParentFolderTrack();
-            target = edit.insertNewAudioTrack (TrackPlacement (parent != nullptr ? parent->itemID : ProjectItemID(),
-                                                               previous->itemID),
-                                               nullptr);
-        }
+        auto* target = getTrackForUnpackedTake (edit, allTracks, position, toNewTracks, *previous);
 
         if (target == nullptr)
             break;

@@ -84,7 +84,8 @@ bool AudioFifo::read (juce::AudioBuffer<float>& dest, int startSample, int numSa
     return true;
 }
 
-bool AudioFifo::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
+template <typename CopyPart>
+bool AudioFifo::writeParts (int numSamples, CopyPart&& copyPart)
 {
     if (numSamples <= 0)
         return true;
@@ -95,58 +96,39 @@ bool AudioFifo::write (const juce::AudioBuffer<float>& source, int startSample, 
         return false;
 
     const int part1 = std::min (capacity - w, numSamples);
-    const int part2 = numSamples - part1;
-    const int common = std::min (buffer.getNumChannels(), source.getNumChannels());
-    const bool wasClear = buffer.hasBeenCleared();
+    copyPart (w, 0, part1);
 
-    for (int c = 0; c < common; ++c)
-    {
-        buffer.copyFrom (c, w, source, c, startSample, part1);
-
-        if (part2 > 0)
-            buffer.copyFrom (c, 0, source, c, startSample + part1, part2);
-    }
-
-    if (! wasClear)
-    {
-        for (int c = common; c < buffer.getNumChannels(); ++c)
-        {
-            juce::FloatVectorOperations::clear (buffer.getWritePointer (c, w), part1);
-
-            if (part2 > 0)
-                juce::FloatVectorOperations::clear (buffer.getWritePointer (c, 0), part2);
-        }
-    }
+    if (part1 < numSamples)
+        copyPart (0, part1, numSamples - part1);
 
     buffer.setNotClear();
     writePos.store ((w + numSamples) % capacity, std::memory_order_release);
     return true;
 }
 
+bool AudioFifo::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
+{
+    const int common = std::min (buffer.getNumChannels(), source.getNumChannels());
+    const bool wasClear = buffer.hasBeenCleared();
+
+    return writeParts (numSamples, [&] (int at, int offset, int count)
+    {
+        for (int c = 0; c < common; ++c)
+            buffer.copyFrom (c, at, source, c, startSample + offset, count);
+
+        if (! wasClear)
+            for (int c = common; c < buffer.getNumChannels(); ++c)
+                juce::FloatVectorOperations::clear (buffer.getWritePointer (c, at), count);
+    });
+}
+
 bool AudioFifo::write (const float* const* channels, int numSamples)
 {
-    if (numSamples <= 0)
-        return true;
-
-    const int w = writePos.load (std::memory_order_relaxed);
-
-    if (capacity - numHeld (readPos.load (std::memory_order_acquire), w) - 1 < numSamples)
-        return false;
-
-    const int part1 = std::min (capacity - w, numSamples);
-    const int part2 = numSamples - part1;
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    return writeParts (numSamples, [&] (int at, int offset, int count)
     {
-        buffer.copyFrom (c, w, channels[c], part1);
-
-        if (part2 > 0)
-            buffer.copyFrom (c, 0, channels[c] + part1, part2);
-    }
-
-    buffer.setNotClear();
-    writePos.store ((w + numSamples) % capacity, std::memory_order_release);
-    return true;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.copyFrom (c, at, channels[c] + offset, count);
+    });
 }
 
 } // namespace quorvelle_engine

@@ -50,6 +50,13 @@ private:
 
     int numHeld (int r, int w) const noexcept   { const int d = w - r; return d < 0 ? d + capacity : d; }
 
+    /** The writer's side of a write of numSamples: when there is room for all of them,
+        copyPart (fifoStart, sourceOffset, count) copies them into the buffer in one part, or
+        two where they wrap round to its start, and the write position moves past them.
+    */
+    template <typename CopyPart>
+    bool writeParts (int numSamples, CopyPart&& copyPart);
+
     JUCE_DECLARE_NON_COPYABLE (AudioFifo)
 };
 

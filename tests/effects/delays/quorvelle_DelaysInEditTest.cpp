@@ -9,10 +9,6 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = suiteTestRate;
-    constexpr double seconds = suiteTestSeconds;
-    constexpr int numFrames = (int) (rate * seconds);
-
     using DelaysInEditTest = SuiteEffectInEditTest;
 
     /** The mean of out[i] x in[i - lag] over a window: the sine's share at that lag. */
@@ -21,7 +17,7 @@ namespace
         double sum = 0.0;
 
         for (int i = start; i < end; ++i)
-            sum += out.getSample (0, i) * 0.25 * std::sin (juce::MathConstants<double>::twoPi * 441.0 * (i - lag) / rate);
+            sum += out.getSample (0, i) * 0.25 * std::sin (juce::MathConstants<double>::twoPi * 441.0 * (i - lag) / DelaysInEditTest::rate);
 
         return sum / (end - start);
     }

@@ -1,9 +1,7 @@
 // The insert plug-in's device latency test.
 
 #include "InsertLatencyTest.h"
-#include "../../ColourScheme.h"
 #include "../../PreviewVolume.h"
-#include "../../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -19,8 +17,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    const char* const helpLabel = "Help";
-
     juce::BigInteger channelBits (juce::Point<int> pair)
     {
         juce::BigInteger bits;
@@ -34,7 +30,7 @@ namespace
 }
 
 InsertFilterSelectableClass::AutoLatencyTester::AutoLatencyTester (InsertFilter& f, DeviceManager& dm)
-    : StandardDialogueBox (TRANS("Device Latency Test"), 12, 7, 50), insert (&f), deviceManager (dm)
+    : LatencyTestDialogue (TRANS("Device Latency Test")), insert (&f), deviceManager (dm)
 {
     if (f.getSendDeviceType() == InsertFilter::DeviceType::audio)
         for (auto* out : dm.waveOutputs)
@@ -62,7 +58,7 @@ InsertFilterSelectableClass::AutoLatencyTester::AutoLatencyTester (InsertFilter&
                 + "\n\n"
                 + TRANS("Then click the button below, which will play a test signal several times and measure the time it takes to loop back in.");
 
-    refreshContent();
+    updateContent();
 }
 
 InsertFilterSelectableClass::AutoLatencyTester::~AutoLatencyTester()
@@ -113,15 +109,7 @@ InsertFilterSelectableClass::AutoLatencyTester* InsertFilterSelectableClass::Aut
         return nullptr;
 
     auto* dialog = new AutoLatencyTester (f, *dm);
-
-    if (dialog->getContentComponent() == nullptr)
-        dialog->createButtons();
-
-    if (UIInteraction::canShowWindows())
-        dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
-
-    dialog->toFront (true);
-    dialog->enterModalState (true, nullptr, false);
+    open (*dialog);
     return dialog;
 }
 
@@ -130,66 +118,9 @@ bool InsertFilterSelectableClass::AutoLatencyTester::hasAudioDevice() const
     return deviceManager.deviceManager.getCurrentAudioDevice() != nullptr;
 }
 
-void InsertFilterSelectableClass::AutoLatencyTester::refreshContent()
+void InsertFilterSelectableClass::AutoLatencyTester::runTest()
 {
-    auto& set = *internalSelectable->propertySet;
-    set.clear();
-    set.pageNames.clear();
-    set.currentPage = 0;
-    set.addTextProperty (PropertyID (helpLabel), {}, 0, 0, 12, 0.0f, 7,
-                         schemeColours.containerBackground, schemeColours.contrastOnContainerColour);
-
-    if (! hasAudioDevice())
-        message = TRANS("This process requires at least one active audio output device");
-
-    createButtons();
-}
-
-juce::StringArray InsertFilterSelectableClass::AutoLatencyTester::getButtonNames()
-{
-    juce::StringArray names (TRANS("Cancel"));
-
-    if (hasAudioDevice())
-        names.add (TRANS("Run Test"));
-
-    if (result > noResult)
-        names.add (TRANS("Apply"));
-
-    return names;
-}
-
-void InsertFilterSelectableClass::AutoLatencyTester::dialogButtonPressed (int index)
-{
-    // The buttons shown are the ones to go by: the device may have gone since they were made.
-    const auto name = getShownButtonName (index);
-
-    if (name == TRANS("Run Test"))
-    {
-        if (hasAudioDevice())
-            tester->startTest();
-        else
-            refreshContent();
-
-        return;
-    }
-
-    if (name == TRANS("Apply"))
-        applyResult();
-
-    delete this;
-}
-
-void InsertFilterSelectableClass::AutoLatencyTester::closeButtonPressed()
-{
-    delete this;
-}
-
-juce::var InsertFilterSelectableClass::AutoLatencyTester::getProperty (const juce::String& caption)
-{
-    if (caption == translateLabel (PropertyID (helpLabel)))
-        return message;
-
-    return {};
+    tester->startTest();
 }
 
 void InsertFilterSelectableClass::AutoLatencyTester::applyResult()
@@ -205,13 +136,7 @@ void InsertFilterSelectableClass::AutoLatencyTester::showResult (int d)
 {
     if (d == LatencyTester::failedSearch)
     {
-        result = noResult;
-        message = TRANS("Couldn't detect the test signal.")
-                    + "\n\n"
-                    + TRANS("This might be because the output isn't being correctly looped back, or because the signal is too quiet or noisy (if you're using a microphone or other indirect audio path).")
-                    + "\n\n"
-                    + TRANS("Click 'run test' to try again.");
-        refreshContent();
+        showSignalNotFound();
         return;
     }
 
@@ -228,7 +153,7 @@ void InsertFilterSelectableClass::AutoLatencyTester::showResult (int d)
     message = TRANS("A delay of 123 milliseconds was detected.").replace ("123", juce::String (result, 0))
                 + "\n\n"
                 + TRANS("Click 'apply' to set the time adjust to this value.");
-    refreshContent();
+    updateContent();
 
     RecordSyncDialogue::stopAllTransports (true);
 }

@@ -8,15 +8,14 @@
 
 namespace quorvelle_engine { class Edit; class InsertFilter; }
 
-/** A dialog with one "Help" row showing its message and the buttons "Cancel", "Run Test"
-    (while an audio device is open) and "Apply" (once a delay was measured). It plays the
-    test signal on the send device's channels only and records its return channels only;
-    it deletes itself when it is finished.
+/** A latency test dialogue whose "Run Test" needs an open audio device. It plays the test
+    signal on the send device's channels only and records its return channels only; it
+    deletes itself when it is finished.
 
     With a MIDI send, a one-track edit of its own plays into the send device: a run
     sends a note through that track and times the first sound that comes back.
 */
-class InsertFilterSelectableClass::AutoLatencyTester  : public StandardDialogueBox
+class InsertFilterSelectableClass::AutoLatencyTester  : public LatencyTestDialogue
 {
 public:
     /** The measuring object: the recording synchronisation test's tester, confined to
@@ -35,26 +34,19 @@ public:
     */
     static AutoLatencyTester* show (quorvelle_engine::InsertFilter&);
 
-    /** Rebuilds the row and the buttons; without an open audio device the message says
-        that one is needed.
-    */
-    void refreshContent();
+    /** Rebuilds the row and the buttons (updateContent). */
+    void refreshContent()       { updateContent(); }
 
-    juce::StringArray getButtonNames() override;
-    void dialogButtonPressed (int buttonIndex) override;
-    void closeButtonPressed() override;
-    void setProperty (const juce::String&, const juce::var&) override {}
-    juce::var getProperty (const juce::String& caption) override;
+    /** An open audio device, whatever its channels. */
+    bool hasAudioDevice() const override;
+
+    void runTest() override;
 
     /** Sets the insert's time adjustment to the result, when there is one and the insert
         still exists.
     */
-    void applyResult();
+    void applyResult() override;
 
-    static constexpr double noResult = RecordSyncDialogue::noResult;
-
-    double result = noResult;
-    juce::String message;
     juce::Point<int> sendChannels { -1, -1 }, returnChannels { -1, -1 };
     std::unique_ptr<LatencyTester> tester;
 
@@ -66,7 +58,6 @@ private:
     void sendNote (const juce::MidiMessage&);
 
     void showResult (int delaySamples);
-    bool hasAudioDevice() const;
 
     quorvelle_engine::InsertFilter* insert;
     quorvelle_engine::DeviceManager& deviceManager;

@@ -60,6 +60,24 @@ namespace
             return nullptr;
         }
 
+        /** A source marked at 12 s and 25 s, and a clip of it from 2 s, 10 s long, playing it
+            from 1 s and looping its 10 s to 14 s.
+        */
+        struct LoopedClip
+        {
+            ProjectItem::Ptr source;
+            WaveAudioClip* clip = nullptr;
+        };
+
+        LoopedClip addLoopedClipOfMarkedSource()
+        {
+            auto item = addSource();
+            setMarkedPoints (*item, { 12.0, 25.0 });
+            return { item, addClip ({ { ModelIds::start, 2.0 }, { ModelIds::length, 10.0 }, { ModelIds::offset, 1.0 },
+                                      { ModelIds::loopStart, 10.0 }, { ModelIds::loopLength, 4.0 },
+                                      { ModelIds::source, item->getID().toString() } }) };
+        }
+
         Project::Ptr project;
         std::unique_ptr<Edit> edit;
     };
@@ -171,12 +189,7 @@ TEST_F (AudioClipServicesTest, MarksAreShownInClipTime)
 
 TEST_F (AudioClipServicesTest, AMarkInsideALoopIsShownOncePerPass)
 {
-    auto item = addSource();
-    setMarkedPoints (*item, { 12.0, 25.0 });
-
-    auto* clip = addClip ({ { ModelIds::start, 2.0 }, { ModelIds::length, 10.0 }, { ModelIds::offset, 1.0 },
-                            { ModelIds::loopStart, 10.0 }, { ModelIds::loopLength, 4.0 },
-                            { ModelIds::source, item->getID().toString() } });
+    const auto [item, clip] = addLoopedClipOfMarkedSource();
     ASSERT_NE (clip, nullptr);
     ASSERT_TRUE (clip->isLooping());
 
@@ -333,14 +346,9 @@ TEST_F (AudioClipServicesTest, ATrimmedCopyKeepsTheClipPlayingTheSameAudio)
 
 TEST_F (AudioClipServicesTest, EdgeAndSnapTimesFollowTheMarksOfEveryLoopPass)
 {
-    auto item = addSource();
-    setMarkedPoints (*item, { 12.0, 25.0 });
-
     // Source marks 12 s and 25 s; the loop 10 s to 14 s plays from 11 s, so the mark at
     // 12 s sounds 1 s, 5 s and 9 s into the clip, the one at 25 s never.
-    auto* clip = addClip ({ { ModelIds::start, 2.0 }, { ModelIds::length, 10.0 }, { ModelIds::offset, 1.0 },
-                            { ModelIds::loopStart, 10.0 }, { ModelIds::loopLength, 4.0 },
-                            { ModelIds::source, item->getID().toString() } });
+    auto* clip = addLoopedClipOfMarkedSource().clip;
     ASSERT_NE (clip, nullptr);
 
     juce::Array<double> notable;

@@ -500,6 +500,39 @@ protected:
         return clip.getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile();
     }
 
+    /** A warped grid clip once it plays its first finished render; null, with a failure,
+        when it never does.
+    */
+    WaveAudioClip* addRenderedWarpedGridClip (juce::Array<int>& clicks)
+    {
+        auto* clip = addWarpedGridClip (clicks);
+
+        if (clip == nullptr || ! pumpUntil ([&] { return playsFinishedRender (*clip); }, 60000))
+        {
+            ADD_FAILURE() << "the warped clip's first render did not finish";
+            return nullptr;
+        }
+
+        return clip;
+    }
+
+    /** Moves a warp marker of the clip as a new undo step; returns where the marker went, or
+        -1 with a failure for a clip without a warp manager.
+    */
+    double moveMarkerAsNewStep (WaveAudioClip& clip, int marker, double time)
+    {
+        auto* manager = clip.getWarpTimeManager();
+
+        if (manager == nullptr)
+        {
+            ADD_FAILURE() << "the clip has no warp manager";
+            return -1.0;
+        }
+
+        edit->getUndoManager().beginNewTransaction();
+        return manager->moveMarker (marker, time);
+    }
+
     /** Checks that the rendered clicks sit where the warp function puts them. */
     static void expectClicksAt (const juce::AudioBuffer<float>& rendered, const juce::Array<int>& clicks,
                                 const std::function<double (double)>& warp)
@@ -535,19 +568,15 @@ TEST_F (WarpRenderTest, AWarpedClipRendersItsPlaybackFileThroughItsMarkers)
 TEST_F (WarpRenderTest, MovingAMarkerOfAWarpedClipRendersItAnew)
 {
     juce::Array<int> clicks;
-    auto* clip = addWarpedGridClip (clicks);
+    auto* clip = addRenderedWarpedGridClip (clicks);
     ASSERT_NE (clip, nullptr);
     auto renderedFile = [&] { return playsFinishedRender (*clip); };
-    ASSERT_TRUE (pumpUntil (renderedFile, 60000));
     const auto first = clip->getAudioFile().file;
     const auto hashBefore = clip->getHash();
 
     // The middle marker moves from 1.5 s to 1.25 s: a new render file with the clicks
     // where the new markers put them.
-    auto* manager = clip->getWarpTimeManager();
-    ASSERT_NE (manager, nullptr);
-    edit->getUndoManager().beginNewTransaction();
-    EXPECT_NEAR (manager->moveMarker (1, 1.25), 1.25, 1.0e-9);
+    EXPECT_NEAR (moveMarkerAsNewStep (*clip, 1, 1.25), 1.25, 1.0e-9);
     EXPECT_NE (clip->getHash(), hashBefore);
 
     ASSERT_TRUE (pumpUntil ([&] { return renderedFile() && clip->getAudioFile().file != first; }, 60000));
@@ -565,16 +594,11 @@ TEST_F (WarpRenderTest, AfterAWarpChangeTheGraphWaitsQuietlyForTheNewRenderAndTh
 {
     CapturingLogger log;
     juce::Array<int> clicks;
-    auto* clip = addWarpedGridClip (clicks);
+    auto* clip = addRenderedWarpedGridClip (clicks);
     ASSERT_NE (clip, nullptr);
     auto renderedFile = [&] { return playsFinishedRender (*clip); };
-    ASSERT_TRUE (pumpUntil (renderedFile, 60000));
     const auto first = clip->getAudioFile().file;
-
-    auto* manager = clip->getWarpTimeManager();
-    ASSERT_NE (manager, nullptr);
-    edit->getUndoManager().beginNewTransaction();
-    manager->moveMarker (1, 1.25);
+    moveMarkerAsNewStep (*clip, 1, 1.25);
 
     // The clip takes its new render file (as its file timer does), whose render is
     // queued but has not run.

@@ -59,6 +59,25 @@ namespace
             return pasteClipSet (*edit, edit->getViewState(), set, track, false, false, insertTime, silent, 0, false, false);
         }
 
+        /** Takes every clip off the edit's tracks. */
+        void removeAllClips()
+        {
+            for (auto* t : edit->getTracksOfType<AudioTrack>())
+                while (! t->getClips().isEmpty())
+                    t->getClips().getFirst()->removeFromParent();
+        }
+
+        /** The test call-outs with no question asked yet, answering the next yes/no/cancel
+            question with the button given.
+        */
+        static TestCallouts& answerNextQuestionWith (int answer)
+        {
+            auto& callouts = TestCallouts::get();
+            callouts.questionsAsked.clear();
+            callouts.yesNoCancelAnswers = { answer };
+            return callouts;
+        }
+
         /** Every clip of the edit as (track index, start). */
         juce::StringArray clipPlaces()
         {
@@ -90,13 +109,8 @@ TEST_F (ClipSetPasteQuestionsTest, SeveralFilesGoEndToEndOnOneTrackOrEachOnATrac
 
     for (auto& c : cases)
     {
-        for (auto* t : edit->getTracksOfType<AudioTrack>())
-            while (! t->getClips().isEmpty())
-                t->getClips().getFirst()->removeFromParent();
-
-        auto& callouts = TestCallouts::get();
-        callouts.questionsAsked.clear();
-        callouts.yesNoCancelAnswers = { c.answer };
+        removeAllClips();
+        auto& callouts = answerNextQuestionWith (c.answer);
 
         auto set = droppedSet (sources, "wave");
         EXPECT_NEAR (drop (*set, 2.0), c.expectedEnd, 1.0e-6) << c.answer;
@@ -118,13 +132,8 @@ TEST_F (ClipSetPasteQuestionsTest, ASingleFileWithATimeStampGoesThereWhenTheUser
 
     for (auto& c : cases)
     {
-        for (auto* t : edit->getTracksOfType<AudioTrack>())
-            while (! t->getClips().isEmpty())
-                t->getClips().getFirst()->removeFromParent();
-
-        auto& callouts = TestCallouts::get();
-        callouts.questionsAsked.clear();
-        callouts.yesNoCancelAnswers = { c.answer };
+        removeAllClips();
+        auto& callouts = answerNextQuestionWith (c.answer);
 
         auto set = droppedSet ({ stamped }, "wave");
         drop (*set, 2.0);
@@ -134,10 +143,7 @@ TEST_F (ClipSetPasteQuestionsTest, ASingleFileWithATimeStampGoesThereWhenTheUser
     }
 
     // Silent: no question, and the time stamp is not used.
-    for (auto* t : edit->getTracksOfType<AudioTrack>())
-        while (! t->getClips().isEmpty())
-            t->getClips().getFirst()->removeFromParent();
-
+    removeAllClips();
     TestCallouts::get().questionsAsked.clear();
     auto set = droppedSet ({ stamped }, "wave");
     drop (*set, 2.0, true);
@@ -148,9 +154,7 @@ TEST_F (ClipSetPasteQuestionsTest, ASingleFileWithATimeStampGoesThereWhenTheUser
 TEST_F (ClipSetPasteQuestionsTest, SeveralFilesWithATimeStampOfferTheSnapBox)
 {
     const juce::Array<ProjectItemID> sources { addWave ("plain"), addWave ("stamped", 44100 * 7) };
-    auto& callouts = TestCallouts::get();
-    callouts.questionsAsked.clear();
-    callouts.yesNoCancelAnswers = { 2 };   // "Separate tracks"
+    auto& callouts = answerNextQuestionWith (2);   // "Separate tracks"
     callouts.toggleAnswers = { true };     // "Snap to BWAV" ticked
 
     auto set = droppedSet (sources, "wave");
@@ -182,9 +186,7 @@ TEST_F (ClipSetPasteQuestionsTest, TheTempoOfADroppedMidiFileIsImportedOnlyWhenA
         selection->editViewState = &edit->getViewState();
         selection->edit = edit.get();
 
-        auto& callouts = TestCallouts::get();
-        callouts.questionsAsked.clear();
-        callouts.yesNoCancelAnswers = { c.answer };
+        auto& callouts = answerNextQuestionWith (c.answer);
 
         auto set = droppedSet ({ midi }, "midi");
         drop (*set, 4.0, c.silent);
