@@ -363,26 +363,33 @@ struct StereoBiquadKernels
         constexpr int spacing = Staggered<N>::spacing, lag = Staggered<N>::lag;
         constexpr int outputHalves = N % 2 == 0 ? 0x31 : 0x20;
         const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
+        constexpr int rowLength = Staggered<N>::rowLength;
         auto reg = k.registers;
         __m128i outputPeak = k.outputPeak;
         __m128 inputPeak[2] = { k.inputPeak[0], k.inputPeak[1] };
 
+        // Four steps at a time from a step that is a multiple of four, whose rows follow
+        // one another in the ring.
+        for (; (t & 3) != 0 && t < end; ++t)
+            singleStep<N, Reads, Writes> (reg, k, l, r, t, outputPeak);
+
         for (; t + 4 <= end; t += 4)
         {
-            const __m256d y0 = staggeredStep<N> (reg, k.row (t), k.row (t + 1));
-            const __m256d y1 = staggeredStep<N> (reg, k.row (t + 1), k.row (t + 2));
-            const __m256d y2 = staggeredStep<N> (reg, k.row (t + 2), k.row (t + 3));
-            const __m256d y3 = staggeredStep<N> (reg, k.row (t + 3), k.row (t + 4));
+            double* const rows = k.row (t);
+            const __m256d y0 = staggeredStep<N> (reg, rows, rows + rowLength);
+            const __m256d y1 = staggeredStep<N> (reg, rows + rowLength, rows + 2 * rowLength);
+            const __m256d y2 = staggeredStep<N> (reg, rows + 2 * rowLength, rows + 3 * rowLength);
+            const __m256d y3 = staggeredStep<N> (reg, rows + 3 * rowLength, k.row (t + 4));
 
             if constexpr (Reads)
             {
                 const __m128 a = guardFour (_mm_loadu_ps (l + t + spacing), inputPeak[0]);
                 const __m128 b = guardFour (_mm_loadu_ps (r + t + spacing), inputPeak[1]);
-                const __m256d pair0 = _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)), pair1 = _mm256_cvtps_pd (_mm_unpackhi_ps (a, b));
-                _mm_store_pd (k.row (t), _mm256_castpd256_pd128 (pair0));
-                _mm_store_pd (k.row (t + 1), _mm256_extractf128_pd (pair0, 1));
-                _mm_store_pd (k.row (t + 2), _mm256_castpd256_pd128 (pair1));
-                _mm_store_pd (k.row (t + 3), _mm256_extractf128_pd (pair1, 1));
+                const __m128 lo = _mm_unpacklo_ps (a, b), hi = _mm_unpackhi_ps (a, b);
+                _mm_store_pd (rows, _mm_cvtps_pd (lo));
+                _mm_store_pd (rows + rowLength, _mm_cvtps_pd (_mm_movehl_ps (lo, lo)));
+                _mm_store_pd (rows + 2 * rowLength, _mm_cvtps_pd (hi));
+                _mm_store_pd (rows + 3 * rowLength, _mm_cvtps_pd (_mm_movehl_ps (hi, hi)));
             }
 
             if constexpr (Writes)
@@ -397,26 +404,33 @@ struct StereoBiquadKernels
         }
 
         for (; t < end; ++t)
-        {
-            const __m256d y = staggeredStep<N> (reg, k.row (t), k.row (t + 1));
-
-            if constexpr (Reads)
-                putInput (k, l, r, t + spacing);
-
-            if constexpr (Writes)
-            {
-                const __m128 out = _mm256_cvtpd_ps (y);
-                const __m128 last = N % 2 == 0 ? _mm_movehl_ps (out, out) : out;
-                outputPeak = _mm_max_epi32 (outputPeak, _mm_and_si128 (_mm_castps_si128 (last), magnitude));
-                _mm_store_ss (l + t - lag, last);
-                _mm_store_ss (r + t - lag, _mm_movehdup_ps (last));
-            }
-        }
+            singleStep<N, Reads, Writes> (reg, k, l, r, t, outputPeak);
 
         k.registers = reg;
         k.outputPeak = outputPeak;
         k.inputPeak[0] = inputPeak[0];
         k.inputPeak[1] = inputPeak[1];
+    }
+
+    /** One step, with its sample spacing steps ahead and its output of sample t - lag. */
+    template <int N, bool Reads, bool Writes>
+    __attribute__ ((target ("avx2,fma"), always_inline))
+    static inline void singleStep (typename Staggered<N>::Registers& reg, Staggered<N>& k, float* l, float* r, int t, __m128i& outputPeak) noexcept
+    {
+        const __m256d y = staggeredStep<N> (reg, k.row (t), k.row (t + 1));
+
+        if constexpr (Reads)
+            putInput (k, l, r, t + Staggered<N>::spacing);
+
+        if constexpr (Writes)
+        {
+            constexpr int lag = Staggered<N>::lag;
+            const __m128 out = _mm256_cvtpd_ps (y);
+            const __m128 last = N % 2 == 0 ? _mm_movehl_ps (out, out) : out;
+            outputPeak = _mm_max_epi32 (outputPeak, _mm_and_si128 (_mm_castps_si128 (last), _mm_set1_epi32 (0x7fffffff)));
+            _mm_store_ss (l + t - lag, last);
+            _mm_store_ss (r + t - lag, _mm_movehdup_ps (last));
+        }
     }
 
     /** Sample i, guarded as the input, into the first pair of the row of step i. */
