@@ -16,12 +16,14 @@ namespace quorvelle
 
 // Both kernels run the transposed direct form II with y substituted into the state update:
 //     y(t)    = b0 x(t) + s1(t)
-//     s1(t+1) = -a1 s1(t) - a2 s1(t-1) + (b2 - a2 b0) x(t-1) + (b1 - a1 b0) x(t)
-// which is s1(t+1) = b1 x + s2 - a1 y with s2(t) = b2 x(t-1) - a2 y(t-1) worked out. The
-// inputs and the older state enter before the newer state, so that a sample waits on the
-// one before it for one product and one sum only. At the start of a block s2 of the state
-// before it stands in for the terms of t-1 (the "carry"); at its end s2 is worked out
-// again from them.
+//     s1(t+1) = (b1 - a1 b0) x(t) + s2(t) - a1 s1(t)
+//     s2(t+1) = (b2 - a2 b0) x(t) - a2 s1(t)
+// which is s1 = b1 x + s2 - a1 y and s2 = b2 x - a2 y with y worked out, so that a sample
+// waits on the one before it for one product and one sum only. The wide kernel keeps s1
+// and s2. The baseline one keeps s1 of the sample before and its input in place of s2,
+// so that the older terms enter before the newer state: at the start of a block s2 of the
+// state before it stands in for the terms of t-1 (the "carry"); at its end s2 is worked
+// out again from them.
 struct StereoBiquadKernels
 {
     static constexpr int chunk = 512;
@@ -257,159 +259,204 @@ struct StereoBiquadKernels
         return i;
     }
 
-    /** The layout of N sections (1 to 5) in the wide kernel's registers: section j in
-        register j % groups, lanes 0 and 1 (left, right) for j < groups and lanes 2 and 3
-        for the others. Section j takes sample t - spacing j in step t, from what section
-        j - 1 gave spacing steps before; so register g takes the whole of register g - 1's
-        outputs, and only register 0 takes a lane of another (the last one's) besides the
-        new sample. A register waits on its own recursion from step to step, and on
-        another register only spacing steps later: the wait around all of them spans
-        spacing (groups + 1) steps, longer than the arithmetic of as many steps takes, so
-        the step is bound by its arithmetic. The lanes past section N - 1 run a section
-        that passes its input on.
+    /** The layout of N sections (1 to 5) in the wide kernel: section j in register j / 2,
+        lanes 0 and 1 (left, right) for an even j and lanes 2 and 3 for an odd one; the
+        lanes past section N - 1 run a section that passes its input on. Section j takes
+        sample t - spacing j in step t. What a section gives goes to the next one through
+        a ring of spacing rows: row t % spacing holds, pair by pair, the input of every
+        section for step t (the block's sample first, then each section's output of
+        spacing steps before), so that a register reads its two inputs as one load and
+        writes its two outputs for step t + spacing as one store beside them. Nothing a
+        step reads was written by the few steps before it, so the steps wait neither on
+        each other's stores nor on each other's registers, and the coefficients and the
+        state of four sections stay in registers through the block. As the inputs of
+        step t + 1 are there in step t, the state is s1 and v = s2 + (b1 - a1 b0) x of the
+        step's own sample: s1 then waits on s1 of the step before for one product and one
+        sum, and on s1 of two steps before for two.
     */
     template <int N>
-    struct SideBySide
+    struct Staggered
     {
-        static constexpr int groups = N <= 2 ? N : (N + 1) / 2;
-        static constexpr int spacing = 3;
+        static constexpr int groups = (N + 1) / 2;
+        static constexpr int spacing = 16;
         static constexpr int lag = spacing * (N - 1);
-        static constexpr bool lastInHighLanes = N - 1 >= groups;
+        static constexpr int rowLength = 4 * groups;
 
-        __m256d b0[groups], c1[groups], c2[groups], minusA1[groups], minusA2[groups];
-        __m256d s1[groups], s1Before[groups], xBefore[groups], carry[groups];
+        /** The coefficients and the state; a run of steps keeps a copy of its own, which
+            nothing else can reach, so that they stay in registers.
+        */
+        struct Registers
+        {
+            __m256d b0[groups], c1[groups], c2[groups], minusA1[groups], minusA2[groups];
+            __m256d s1[groups], v[groups];
+        };
 
-        // y[d][g]: register g's outputs of d + 1 steps before.
-        __m256d y[spacing][groups];
+        Registers registers;
+
+        // The state the block started from, and each section's registers as they were
+        // after its last sample.
+        __m256d startS1[groups], startS2[groups];
+        __m256d endS1[N], endS2[N];
 
         // The largest bit pattern of the outputs' magnitudes, in lanes 0 and 2 (left) and 1
         // and 3 (right); the largest finite magnitudes of the input by channel, of the
-        // steps four at a time and of the others.
+        // samples read four at a time and of the others.
         __m128i outputPeak;
         __m128 inputPeak[2];
         float edgeInputPeak[2];
+
+        alignas (64) double ring[spacing][rowLength];
+
+        double* row (int t) noexcept    { return ring[t & (spacing - 1)]; }
     };
 
-    /** Register 0's input in a step: the new sample in lanes 0 and 1, taken from lanes 0
-        and 1 of pair (High false) or 2 and 3 (High true), and the outputs of the last
-        register spacing steps before in lanes 2 and 3.
+    /** Step t: every register reads its inputs from the step's row and those of step t + 1
+        from the next row, then runs y = b0 x + s1, s1 = v - a1 s1 and
+        v = c1 x(t + 1) + c2 x - a2 s1 on both lanes' sections and writes the outputs that
+        a later section takes back into the step's row. Gives the register that holds the
+        last section's output.
     */
-    template <int N, bool High>
+    template <int N>
     __attribute__ ((target ("avx2,fma"), always_inline))
-    static inline __m256d firstInput (const SideBySide<N>& k, __m256d pair) noexcept
+    static inline __m256d staggeredStep (typename Staggered<N>::Registers& k, double* row, const double* nextRow) noexcept
     {
-        constexpr int groups = SideBySide<N>::groups;
-
-        if constexpr (N > groups)
-            return _mm256_permute2f128_pd (pair, k.y[SideBySide<N>::spacing - 1][groups - 1], High ? 0x21 : 0x20);
-        else
-            return High ? _mm256_permute2f128_pd (pair, pair, 0x01) : pair;
-    }
-
-    /** Step t of the staggered series, given register 0's input; gives the register that
-        holds the last section's output. Masked, the sections without a sample in this
-        step keep their state and a section's first sample takes its carry; unmasked,
-        every section has a sample past its first. The older state and the input enter the
-        recursion before the newer state, so that the recursion waits one product and one
-        sum from step to step, and the input two.
-    */
-    template <int N, bool Masked>
-    __attribute__ ((target ("avx2,fma"), always_inline))
-    static inline __m256d sideBySideStep (SideBySide<N>& k, __m256d first, int t, int n) noexcept
-    {
-        constexpr int groups = SideBySide<N>::groups;
-        constexpr int spacing = SideBySide<N>::spacing;
-        __m256d x[groups];
-        x[0] = first;
-
-       #pragma GCC unroll 3
-        for (int g = 1; g < groups; ++g)
-            x[g] = k.y[spacing - 1][g - 1];
-
-       #pragma GCC unroll 3
-        for (int d = spacing - 1; d > 0; --d)
-           #pragma GCC unroll 3
-            for (int g = 0; g < groups; ++g)
-                k.y[d][g] = k.y[d - 1][g];
+        constexpr int groups = Staggered<N>::groups;
+        __m256d x[groups], next[groups], out[groups];
 
        #pragma GCC unroll 3
         for (int g = 0; g < groups; ++g)
         {
-            __m256d before = _mm256_mul_pd (k.c2[g], k.xBefore[g]);
-
-            if constexpr (Masked)
-                before = _mm256_add_pd (before, k.carry[g]);
-
-            before = _mm256_fmadd_pd (k.c1[g], x[g], before);
-            before = _mm256_fmadd_pd (k.minusA2[g], k.s1Before[g], before);
-            const __m256d next = _mm256_fmadd_pd (k.minusA1[g], k.s1[g], before);
-            const __m256d out = _mm256_fmadd_pd (k.b0[g], x[g], k.s1[g]);
-
-            if constexpr (Masked)
-            {
-                auto has = [t, n] (int section) { return t - spacing * section >= 0 && t - spacing * section < n ? -1LL : 0LL; };
-                const long long lo = has (g), hi = has (g + groups);
-                const __m256d on = _mm256_castsi256_pd (_mm256_setr_epi64x (lo, lo, hi, hi));
-                k.s1Before[g] = _mm256_blendv_pd (k.s1Before[g], k.s1[g], on);
-                k.s1[g] = _mm256_blendv_pd (k.s1[g], next, on);
-                k.xBefore[g] = _mm256_blendv_pd (k.xBefore[g], x[g], on);
-                k.carry[g] = _mm256_andnot_pd (on, k.carry[g]);
-            }
-            else
-            {
-                k.s1Before[g] = k.s1[g];
-                k.s1[g] = next;
-                k.xBefore[g] = x[g];
-            }
-
-            k.y[0][g] = out;
+            x[g] = _mm256_load_pd (row + 4 * g);
+            next[g] = _mm256_load_pd (nextRow + 4 * g);
         }
 
-        return k.y[0][(N - 1) % groups];
+       #pragma GCC unroll 3
+        for (int g = 0; g < groups; ++g)
+        {
+            out[g] = _mm256_fmadd_pd (k.b0[g], x[g], k.s1[g]);
+            const __m256d inputs = _mm256_fmadd_pd (k.c1[g], next[g], _mm256_mul_pd (k.c2[g], x[g]));
+            const __m256d s1 = _mm256_fmadd_pd (k.minusA1[g], k.s1[g], k.v[g]);
+            k.v[g] = _mm256_fmadd_pd (k.minusA2[g], k.s1[g], inputs);
+            k.s1[g] = s1;
+        }
+
+       #pragma GCC unroll 3
+        for (int g = 0; g + 1 < groups; ++g)
+            _mm256_storeu_pd (row + 4 * g + 2, out[g]);
+
+        // With N even the last register's low lanes feed its high ones.
+        if constexpr (N % 2 == 0)
+            _mm_store_pd (row + 4 * (groups - 1) + 2, _mm256_castpd256_pd128 (out[groups - 1]));
+
+        return out[groups - 1];
     }
 
-    /** A step of the start or the end of a block, one sample in and out: the new sample
-        (when t < n) guarded as the input, and the last section's output (when it has one)
-        written back.
+    /** Steps from t to end (all with or all without a new sample to read, and all with or
+        all without an output to write): the sample spacing steps ahead goes into the row
+        of the step once the step has read it, and the last section's output of sample
+        t - lag into the channels; four steps at a time as far as they go.
     */
+    template <int N, bool Reads, bool Writes>
+    __attribute__ ((target ("avx2,fma")))
+    static void runStaggered (Staggered<N>& k, float* l, float* r, int t, int end) noexcept
+    {
+        constexpr int spacing = Staggered<N>::spacing, lag = Staggered<N>::lag;
+        constexpr int outputHalves = N % 2 == 0 ? 0x31 : 0x20;
+        const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
+        constexpr int rowLength = Staggered<N>::rowLength;
+        auto reg = k.registers;
+        __m128i outputPeak = k.outputPeak;
+        __m128 inputPeak[2] = { k.inputPeak[0], k.inputPeak[1] };
+
+        // Four steps at a time from a step that is a multiple of four, whose rows follow
+        // one another in the ring.
+        for (; (t & 3) != 0 && t < end; ++t)
+            singleStep<N, Reads, Writes> (reg, k, l, r, t, outputPeak);
+
+        for (; t + 4 <= end; t += 4)
+        {
+            double* const rows = k.row (t);
+            const __m256d y0 = staggeredStep<N> (reg, rows, rows + rowLength);
+            const __m256d y1 = staggeredStep<N> (reg, rows + rowLength, rows + 2 * rowLength);
+            const __m256d y2 = staggeredStep<N> (reg, rows + 2 * rowLength, rows + 3 * rowLength);
+            const __m256d y3 = staggeredStep<N> (reg, rows + 3 * rowLength, k.row (t + 4));
+
+            if constexpr (Reads)
+            {
+                const __m128 a = guardFour (_mm_loadu_ps (l + t + spacing), inputPeak[0]);
+                const __m128 b = guardFour (_mm_loadu_ps (r + t + spacing), inputPeak[1]);
+                const __m128 lo = _mm_unpacklo_ps (a, b), hi = _mm_unpackhi_ps (a, b);
+                _mm_store_pd (rows, _mm_cvtps_pd (lo));
+                _mm_store_pd (rows + rowLength, _mm_cvtps_pd (_mm_movehl_ps (lo, lo)));
+                _mm_store_pd (rows + 2 * rowLength, _mm_cvtps_pd (hi));
+                _mm_store_pd (rows + 3 * rowLength, _mm_cvtps_pd (_mm_movehl_ps (hi, hi)));
+            }
+
+            if constexpr (Writes)
+            {
+                const __m128 out01 = _mm256_cvtpd_ps (_mm256_permute2f128_pd (y0, y1, outputHalves));
+                const __m128 out23 = _mm256_cvtpd_ps (_mm256_permute2f128_pd (y2, y3, outputHalves));
+                outputPeak = _mm_max_epi32 (outputPeak, _mm_max_epi32 (_mm_and_si128 (_mm_castps_si128 (out01), magnitude),
+                                                                           _mm_and_si128 (_mm_castps_si128 (out23), magnitude)));
+                _mm_storeu_ps (l + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (2, 0, 2, 0)));
+                _mm_storeu_ps (r + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (3, 1, 3, 1)));
+            }
+        }
+
+        for (; t < end; ++t)
+            singleStep<N, Reads, Writes> (reg, k, l, r, t, outputPeak);
+
+        k.registers = reg;
+        k.outputPeak = outputPeak;
+        k.inputPeak[0] = inputPeak[0];
+        k.inputPeak[1] = inputPeak[1];
+    }
+
+    /** One step, with its sample spacing steps ahead and its output of sample t - lag. */
+    template <int N, bool Reads, bool Writes>
+    __attribute__ ((target ("avx2,fma"), always_inline))
+    static inline void singleStep (typename Staggered<N>::Registers& reg, Staggered<N>& k, float* l, float* r, int t, __m128i& outputPeak) noexcept
+    {
+        const __m256d y = staggeredStep<N> (reg, k.row (t), k.row (t + 1));
+
+        if constexpr (Reads)
+            putInput (k, l, r, t + Staggered<N>::spacing);
+
+        if constexpr (Writes)
+        {
+            constexpr int lag = Staggered<N>::lag;
+            const __m128 out = _mm256_cvtpd_ps (y);
+            const __m128 last = N % 2 == 0 ? _mm_movehl_ps (out, out) : out;
+            outputPeak = _mm_max_epi32 (outputPeak, _mm_and_si128 (_mm_castps_si128 (last), _mm_set1_epi32 (0x7fffffff)));
+            _mm_store_ss (l + t - lag, last);
+            _mm_store_ss (r + t - lag, _mm_movehdup_ps (last));
+        }
+    }
+
+    /** Sample i, guarded as the input, into the first pair of the row of step i. */
     template <int N>
     __attribute__ ((target ("avx2,fma"), always_inline))
-    static inline void maskedStep (SideBySide<N>& k, float* l, float* r, int t, int n) noexcept
+    static inline void putInput (Staggered<N>& k, const float* l, const float* r, int i) noexcept
     {
-        constexpr int lag = SideBySide<N>::lag;
-        __m256d pair = _mm256_setzero_pd();
-
-        if (t < n)
-        {
-            const float a = guardOne (l[t], k.edgeInputPeak[0]), b = guardOne (r[t], k.edgeInputPeak[1]);
-            pair = _mm256_castpd128_pd256 (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b))));
-        }
-
-        const __m256d y = sideBySideStep<N, true> (k, firstInput<N, false> (k, pair), t, n);
-
-        if (t >= lag && t - lag < n)
-        {
-            const __m128 out = _mm_cvtpd_ps (SideBySide<N>::lastInHighLanes ? _mm256_extractf128_pd (y, 1) : _mm256_castpd256_pd128 (y));
-            k.outputPeak = _mm_max_epi32 (k.outputPeak, _mm_and_si128 (_mm_castps_si128 (out), _mm_set1_epi32 (0x7fffffff)));
-            _mm_store_ss (l + t - lag, out);
-            _mm_store_ss (r + t - lag, _mm_movehdup_ps (out));
-        }
+        k.row (i)[0] = (double) guardOne (l[i], k.edgeInputPeak[0]);
+        k.row (i)[1] = (double) guardOne (r[i], k.edgeInputPeak[1]);
     }
 
     /** N sections (1 to 5) over n samples of both channels in place, each sample read
         before the step that writes it. The input samples that are not finite are taken
         as 0, and the largest finite magnitudes of the input join inputPeaks. As
         fromStereo, the output samples past the float range become 0 and the peaks of the
-        channels join peaks. Between the start and the end, where every section has a
-        sample, four steps take four samples in and give four out.
+        channels join peaks. Before section j's first sample (step spacing j) its lanes
+        run on what the ring held, and they start again from the block's state there;
+        after its last one (step n + spacing j) its lanes run on, and the state it had
+        then is what it keeps.
     */
     template <int N>
     __attribute__ ((target ("avx2,fma")))
     static void runSideBySide (StereoBiquad* const* sections, float* l, float* r, int n, float* peaks, float* inputPeaks) noexcept
     {
-        using Layout = SideBySide<N>;
-        constexpr int groups = Layout::groups;
-        constexpr int lag = Layout::lag;
+        using Layout = Staggered<N>;
+        constexpr int groups = Layout::groups, spacing = Layout::spacing, lag = Layout::lag;
         Layout k;
 
         for (int g = 0; g < groups; ++g)
@@ -418,7 +465,7 @@ struct StereoBiquadKernels
 
             for (int h = 0; h < 2; ++h)
             {
-                const int j = g + h * groups;
+                const int j = 2 * g + h;
 
                 for (int ch = 0; ch < 2; ++ch)
                 {
@@ -441,73 +488,88 @@ struct StereoBiquadKernels
                 }
             }
 
-            k.b0[g] = _mm256_load_pd (lanes[0]);
-            k.c1[g] = _mm256_load_pd (lanes[1]);
-            k.c2[g] = _mm256_load_pd (lanes[2]);
-            k.minusA1[g] = _mm256_load_pd (lanes[3]);
-            k.minusA2[g] = _mm256_load_pd (lanes[4]);
-            k.s1[g] = _mm256_load_pd (lanes[5]);
-            k.carry[g] = _mm256_load_pd (lanes[6]);
-            k.s1Before[g] = k.xBefore[g] = _mm256_setzero_pd();
-
-            for (auto& before : k.y)
-                before[g] = _mm256_setzero_pd();
+            auto& reg = k.registers;
+            reg.b0[g] = _mm256_load_pd (lanes[0]);
+            reg.c1[g] = _mm256_load_pd (lanes[1]);
+            reg.c2[g] = _mm256_load_pd (lanes[2]);
+            reg.minusA1[g] = _mm256_load_pd (lanes[3]);
+            reg.minusA2[g] = _mm256_load_pd (lanes[4]);
+            reg.s1[g] = k.startS1[g] = _mm256_load_pd (lanes[5]);
+            k.startS2[g] = _mm256_load_pd (lanes[6]);
         }
 
+        std::fill (&k.ring[0][0], &k.ring[0][0] + spacing * Layout::rowLength, 0.0);
         k.outputPeak = _mm_setzero_si128();
         k.inputPeak[0] = k.inputPeak[1] = _mm_setzero_ps();
         k.edgeInputPeak[0] = k.edgeInputPeak[1] = 0.0f;
 
+        for (int i = 0; i < juce::jmin (n, spacing); ++i)
+            putInput (k, l, r, i);
+
+        auto& reg = k.registers;
+
+        for (int g = 0; g < groups; ++g)
+            reg.v[g] = _mm256_fmadd_pd (reg.c1[g], _mm256_load_pd (k.row (0) + 4 * g), k.startS2[g]);
+
+        // The steps run from one of these to the next: a section's first and last step,
+        // the first step without a sample to read and the first with an output to write.
+        // At its first step a section takes the block's state with its first sample, and
+        // from its last step it keeps the state after it, worked out as that step does.
         const int steps = n + lag;
         int t = 0;
 
-        // Up to the last section's first sample, which takes its carry.
-        for (; t < steps && t <= lag; ++t)
-            maskedStep<N> (k, l, r, t, n);
-
-        constexpr int outputHalves = Layout::lastInHighLanes ? 0x31 : 0x20;
-        const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
-
-        for (; t + 4 <= n; t += 4)
+        while (t < steps)
         {
-            const __m128 a = guardFour (_mm_loadu_ps (l + t), k.inputPeak[0]);
-            const __m128 b = guardFour (_mm_loadu_ps (r + t), k.inputPeak[1]);
-            const __m256d pair0 = _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)), pair1 = _mm256_cvtps_pd (_mm_unpackhi_ps (a, b));
+            int next = steps;
 
-            const __m256d y0 = sideBySideStep<N, false> (k, firstInput<N, false> (k, pair0), t, n);
-            const __m256d y1 = sideBySideStep<N, false> (k, firstInput<N, true> (k, pair0), t + 1, n);
-            const __m128 out01 = _mm256_cvtpd_ps (_mm256_permute2f128_pd (y0, y1, outputHalves));
-            const __m256d y2 = sideBySideStep<N, false> (k, firstInput<N, false> (k, pair1), t + 2, n);
-            const __m256d y3 = sideBySideStep<N, false> (k, firstInput<N, true> (k, pair1), t + 3, n);
-            const __m128 out23 = _mm256_cvtpd_ps (_mm256_permute2f128_pd (y2, y3, outputHalves));
+            for (int j = 0; j < N; ++j)
+            {
+                const int first = spacing * j, last = n - 1 + spacing * j, g = j / 2;
 
-            k.outputPeak = _mm_max_epi32 (k.outputPeak, _mm_max_epi32 (_mm_and_si128 (_mm_castps_si128 (out01), magnitude),
-                                                                       _mm_and_si128 (_mm_castps_si128 (out23), magnitude)));
-            _mm_storeu_ps (l + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (r + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (3, 1, 3, 1)));
+                if (t == first && j > 0)
+                {
+                    const __m256d start = _mm256_fmadd_pd (reg.c1[g], _mm256_load_pd (k.row (t) + 4 * g), k.startS2[g]);
+                    reg.s1[g] = j % 2 == 0 ? _mm256_blend_pd (reg.s1[g], k.startS1[g], 0x3) : _mm256_blend_pd (reg.s1[g], k.startS1[g], 0xc);
+                    reg.v[g] = j % 2 == 0 ? _mm256_blend_pd (reg.v[g], start, 0x3) : _mm256_blend_pd (reg.v[g], start, 0xc);
+                }
+
+                if (t == last)
+                {
+                    const __m256d x = _mm256_load_pd (k.row (t) + 4 * g);
+                    k.endS1[j] = _mm256_fmadd_pd (reg.minusA1[g], reg.s1[g], reg.v[g]);
+                    k.endS2[j] = _mm256_fmadd_pd (reg.minusA2[g], reg.s1[g], _mm256_mul_pd (reg.c2[g], x));
+                }
+
+                for (const int e : { first, last })
+                    if (e > t)
+                        next = juce::jmin (next, e);
+            }
+
+            const bool reads = t + spacing < n, writes = t >= lag;
+
+            for (const int e : { n - spacing, lag })
+                if (e > t)
+                    next = juce::jmin (next, e);
+
+            if (reads)
+                writes ? runStaggered<N, true, true> (k, l, r, t, next) : runStaggered<N, true, false> (k, l, r, t, next);
+            else
+                writes ? runStaggered<N, false, true> (k, l, r, t, next) : runStaggered<N, false, false> (k, l, r, t, next);
+
+            t = next;
         }
 
-        for (; t < steps; ++t)
-            maskedStep<N> (k, l, r, t, n);
-
-        for (int g = 0; g < groups; ++g)
+        for (int j = 0; j < N; ++j)
         {
-            alignas (32) double lanes[4][4];
-            _mm256_store_pd (lanes[0], k.s1[g]);
-            _mm256_store_pd (lanes[1], k.s1Before[g]);
-            _mm256_store_pd (lanes[2], k.xBefore[g]);
-            _mm256_store_pd (lanes[3], k.carry[g]);
+            alignas (32) double lanes[2][4];
+            _mm256_store_pd (lanes[0], k.endS1[j]);
+            _mm256_store_pd (lanes[1], k.endS2[j]);
+            auto& s = *sections[j];
 
-            for (int h = 0; h < 2 && g + h * groups < N; ++h)
+            for (int ch = 0; ch < 2; ++ch)
             {
-                auto& s = *sections[g + h * groups];
-
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const int lane = 2 * h + ch;
-                    s.s1[ch] = lanes[0][lane];
-                    s.s2[ch] = lanes[3][lane] + s.recursion[2] * lanes[2][lane] + s.recursion[4] * lanes[1][lane];
-                }
+                s.s1[ch] = lanes[0][2 * (j % 2) + ch];
+                s.s2[ch] = lanes[1][2 * (j % 2) + ch];
             }
         }
 

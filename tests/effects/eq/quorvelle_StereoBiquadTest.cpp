@@ -133,8 +133,11 @@ using namespace stereo_biquad_test;
 TEST (StereoBiquadTest, SectionsInSeriesGiveTheDesignsDifferenceEquations)
 {
     // Blocks shorter than the series' stagger, odd ones, and longer than the chunk the
-    // kernels work in, one after another over the same signal.
-    const std::vector<int> blockLengths[] = { { 512 }, { 1, 2, 3, 4, 5, 6 }, { 37, 1000, 2049, 7 } };
+    // kernels work in, one after another over the same signal; then blocks on either side
+    // of the wide kernel's spacing between sections (16 samples) and of its stagger over
+    // four sections (48).
+    const std::vector<int> blockLengths[] = { { 512 }, { 1, 2, 3, 4, 5, 6 }, { 37, 1000, 2049, 7 },
+                                              { 15, 16, 17, 47, 48, 49, 63, 97, 3001 } };
 
     for (const bool wide : kernels())
         for (int numSections = 1; numSections <= StereoBiquad::maxSections; ++numSections)
