@@ -84,7 +84,8 @@ bool AudioFifo::read (juce::AudioBuffer<float>& dest, int startSample, int numSa
     return true;
 }
 
-bool AudioFifo::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
+template <typename WriteChannel>
+bool AudioFifo::writeChannels (int numSamples, WriteChannel&& writeChannel)
 {
     if (numSamples <= 0)
         return true;
@@ -96,57 +97,48 @@ bool AudioFifo::write (const juce::AudioBuffer<float>& source, int startSample, 
 
     const int part1 = std::min (capacity - w, numSamples);
     const int part2 = numSamples - part1;
-    const int common = std::min (buffer.getNumChannels(), source.getNumChannels());
     const bool wasClear = buffer.hasBeenCleared();
 
-    for (int c = 0; c < common; ++c)
-    {
-        buffer.copyFrom (c, w, source, c, startSample, part1);
-
-        if (part2 > 0)
-            buffer.copyFrom (c, 0, source, c, startSample + part1, part2);
-    }
-
-    if (! wasClear)
-    {
-        for (int c = common; c < buffer.getNumChannels(); ++c)
-        {
-            juce::FloatVectorOperations::clear (buffer.getWritePointer (c, w), part1);
-
-            if (part2 > 0)
-                juce::FloatVectorOperations::clear (buffer.getWritePointer (c, 0), part2);
-        }
-    }
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        writeChannel (c, w, part1, part2, wasClear);
 
     buffer.setNotClear();
     writePos.store ((w + numSamples) % capacity, std::memory_order_release);
     return true;
 }
 
+bool AudioFifo::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
+{
+    const int common = std::min (buffer.getNumChannels(), source.getNumChannels());
+
+    return writeChannels (numSamples, [&] (int c, int w, int part1, int part2, bool wasClear)
+    {
+        if (c < common)
+        {
+            buffer.copyFrom (c, w, source, c, startSample, part1);
+
+            if (part2 > 0)
+                buffer.copyFrom (c, 0, source, c, startSample + part1, part2);
+        }
+        else if (! wasClear)
+        {
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c, w), part1);
+
+            if (part2 > 0)
+                juce::FloatVectorOperations::clear (buffer.getWritePointer (c, 0), part2);
+        }
+    });
+}
+
 bool AudioFifo::write (const float* const* channels, int numSamples)
 {
-    if (numSamples <= 0)
-        return true;
-
-    const int w = writePos.load (std::memory_order_relaxed);
-
-    if (capacity - numHeld (readPos.load (std::memory_order_acquire), w) - 1 < numSamples)
-        return false;
-
-    const int part1 = std::min (capacity - w, numSamples);
-    const int part2 = numSamples - part1;
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    return writeChannels (numSamples, [&] (int c, int w, int part1, int part2, bool)
     {
         buffer.copyFrom (c, w, channels[c], part1);
 
         if (part2 > 0)
             buffer.copyFrom (c, 0, channels[c] + part1, part2);
-    }
-
-    buffer.setNotClear();
-    writePos.store ((w + numSamples) % capacity, std::memory_order_release);
-    return true;
+    });
 }
 
 } // namespace quorvelle_engine

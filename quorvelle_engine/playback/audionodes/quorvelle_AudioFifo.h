@@ -50,6 +50,13 @@ private:
 
     int numHeld (int r, int w) const noexcept   { const int d = w - r; return d < 0 ? d + capacity : d; }
 
+    /** The part both writes share: when there is room for numSamples, calls
+        writeChannel (channel, writePosition, part1, part2, wasClear) for every FIFO
+        channel in order (part2 samples wrap round to the start), then publishes them.
+    */
+    template <typename WriteChannel>
+    bool writeChannels (int numSamples, WriteChannel&& writeChannel);
+
     JUCE_DECLARE_NON_COPYABLE (AudioFifo)
 };
 
