@@ -3,6 +3,7 @@
 #pragma once
 
 #include "quorvelle_ValueTreeAudioProcessor.h"
+#include <quorvelle_engine/plugins/quorvelle_ProcessingPromises.h>
 
 namespace quorvelle
 {
@@ -27,10 +28,18 @@ struct EffectProcessContext
     after.
 */
 class QuorvelleAudioProcessor  : public ValueTreeAudioProcessor,
+                                 public quorvelle_engine::ProcessingPromises,
                                  private juce::AsyncUpdater
 {
 public:
     ~QuorvelleAudioProcessor() override;
+
+    /** True: an effect of the suite reads its side chain, and may clean samples that
+        are not numbers out of it or filter it in place, but never makes a silent
+        side-chain channel sound, so the host clears the silent side chain it adds once
+        (checked for every effect type and factory program by the framework's tests).
+    */
+    bool leavesSilentInputOnlyChannelsSilent() const override       { return true; }
 
     //==============================================================================
     void releaseResources() override {}

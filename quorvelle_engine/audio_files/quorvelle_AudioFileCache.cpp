@@ -952,7 +952,7 @@ void AudioFileCache::runRefresherPass()
 
             for (auto* r : e->readers)
             {
-                if (r->getReferenceCount() < 2)
+                if (r->getReferenceCount() < 2 || r->isReadingOffline())
                     continue;
 
                 const auto pos = r->readPosition.load();

@@ -177,6 +177,14 @@ public:
     */
     bool mayReadNegativeZero() const noexcept;
 
+    /** Whether an offline render reads through this reader. The refresher keeps no pages
+        resident ahead of such a reader: the render reads as fast as it can and waits for
+        what is not mapped in yet, so touching the pages just before it reads them only
+        costs time. A reader starts out as one that plays in real time. Any thread.
+    */
+    void setReadingOffline (bool offline) noexcept      { readingOffline.store (offline, std::memory_order_relaxed); }
+    bool isReadingOffline() const noexcept              { return readingOffline.load (std::memory_order_relaxed); }
+
     std::atomic<juce::int64> readPosition { 0 };
     std::atomic<juce::int64> loopStart { 0 };
     std::atomic<juce::int64> loopLength { 0 };
@@ -191,6 +199,7 @@ private:
     std::atomic<FileEntry*> entry;
     std::unique_ptr<juce::BufferingAudioReader> bufferedReader;
     juce::SpinLock loopLock;
+    std::atomic<bool> readingOffline { false };
 
     /** What the refresher last touched ahead of one of this reader's positions (its read
         position, or its loop start), and when it last touched the whole window. Used by

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +52,44 @@ namespace
         }
 
         return f;
+    }
+
+    /** Deletes the names under which replaced files were kept. Deleting the last name of
+        a file comes with freeing its pages, which for a long render's file takes a while:
+        each file is opened before its name goes, and the last reference to it is closed,
+        which frees it, on a thread of its own, so that a caller whose new files are in
+        place does not wait for it. A file that cannot be opened is freed here.
+    */
+    void deleteKeptNamesFreeingTheFilesLater (const std::vector<juce::File>& names)
+    {
+        std::vector<int> lastReferences;
+
+        for (auto& name : names)
+        {
+            const int fd = ::open (name.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            name.deleteFile();
+
+            if (fd >= 0)
+                lastReferences.push_back (fd);
+        }
+
+        if (lastReferences.empty())
+            return;
+
+        auto closeAll = [] (const std::vector<int>& fds)
+        {
+            for (const int fd : fds)
+                ::close (fd);
+        };
+
+        try
+        {
+            std::thread ([fds = lastReferences, closeAll] { closeAll (fds); }).detach();
+        }
+        catch (const std::system_error&)
+        {
+            closeAll (lastReferences);
+        }
     }
 
     /** Opens the path and syncs it to the disk: a file's data, or a folder's entries. */
@@ -197,7 +237,13 @@ juce::Result FileReplacement::replaceTargets (const juce::Array<FileReplacement*
         }
     }
 
-    removeKeptNames();
+    std::vector<juce::File> keptNames;
+
+    for (auto& k : kept)
+        if (k.keptAs != juce::File())
+            keptNames.push_back (k.keptAs);
+
+    deleteKeptNamesFreeingTheFilesLater (keptNames);
     return juce::Result::ok();
 }
 

@@ -60,7 +60,8 @@ public:
         the targets that are there are kept under a second name (a hard link) first, and
         when one move fails the moves before it are taken back (older files return, new
         targets go) and the reason is returned. On a file system without hard links an
-        older file that was already replaced cannot return.
+        older file that was already replaced cannot return. Once all moves succeeded the
+        second names go at once, and the older files are freed on a thread of their own.
     */
     static juce::Result replaceTargets (const juce::Array<FileReplacement*>&);
 

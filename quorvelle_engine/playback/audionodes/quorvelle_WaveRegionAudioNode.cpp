@@ -70,6 +70,7 @@ void WaveRegionAudioNode::moveReaderAheadOfBlock (const AudioRenderContext& rc, 
     if (reader == nullptr)
         return;
 
+    reader->setReadingOffline (rc.renderingOffline);
     const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
     reader->readPosition = reader->positionInLoop (sourceSampleAt (window.editRange1.getStart()) + lead);
 }

@@ -86,7 +86,9 @@ protected:
     juce::int64 sourceSampleAt (double editSeconds) const noexcept;
 
     /** For prepareForNextBlock: moves the reader to the source sample the block's start
-        plays, plus lead, so that the cache fetches the pages the block will read.
+        plays, plus lead, so that the cache fetches the pages the block will read, and
+        tells the reader whether the block is rendered offline (see
+        AudioFileCache::Reader::setReadingOffline).
     */
     void moveReaderAheadOfBlock (const AudioRenderContext&, int lead) noexcept;
 

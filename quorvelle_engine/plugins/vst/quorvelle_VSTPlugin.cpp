@@ -4,6 +4,7 @@
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/quorvelle_ProcessingPromises.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -302,6 +303,9 @@ void VSTPlugin::createInstance()
 
         const juce::ScopedLock sl (instanceLock);
         instanceIsOwnEffect = description.pluginFormatName == ownEffectsFormatName && wrapper->getInstance() != nullptr;
+        const auto* promises = dynamic_cast<const ProcessingPromises*> (wrapper->getInstance());
+        instanceKeepsSilentInputsSilent = promises != nullptr && promises->leavesSilentInputOnlyChannelsSilent();
+        std::fill (std::begin (silentWideInputSamples), std::end (silentWideInputSamples), 0);
         pluginInstance = std::move (wrapper);
     });
 
@@ -778,6 +782,7 @@ void VSTPlugin::initialiseFilter (const AudioNodePrepareInfo& info)
                                         instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels() });
     inputCopy.setSize (numChannels, std::max (1, info.blockSizeSamples), false, false, true);
     wideInputs.setSize (numChannels, std::max (1, info.blockSizeSamples), false, false, true);
+    std::fill (std::begin (silentWideInputSamples), std::end (silentWideInputSamples), 0);
     instanceMidiBuffer.ensureSize (2048);
 
     instance->setPlayHead (nullptr);
@@ -1047,7 +1052,16 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
                 }
                 else
                 {
-                    wideInputs.clear (c, 0, rc.numSamples);
+                    // What the clear protects: an instance may use the channels it only
+                    // reads as room to work in, and must not hear that as its side chain
+                    // in the next block. One that promises to leave silence silent finds
+                    // them as they were cleared before.
+                    if (silentWideInputSamples[c] < rc.numSamples)
+                    {
+                        wideInputs.clear (c, 0, rc.numSamples);
+                        silentWideInputSamples[c] = instanceKeepsSilentInputsSilent ? rc.numSamples : 0;
+                    }
+
                     widenedChannels[c] = wideInputs.getWritePointer (c);
                 }
             }
@@ -1107,7 +1121,15 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
             failed = true;
         }
 
-        if (failed || ! allSamplesFinite (view, 0, rc.numSamples))
+        // Every channel may hold samples that are not numbers, but for the side-chain
+        // channels (those the block has no channel for) of an instance that keeps them
+        // silent.
+        const int numChannelsToCheck = widened && instanceKeepsSilentInputsSilent ? b : n;
+        const bool allFinite = allSamplesFinite (juce::AudioBuffer<float> (view.getArrayOfWritePointers(), numChannelsToCheck,
+                                                                           0, rc.numSamples),
+                                                 0, rc.numSamples);
+
+        if (failed || ! allFinite)
         {
             if (canRestore)
             {

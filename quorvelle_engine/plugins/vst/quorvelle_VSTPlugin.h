@@ -223,6 +223,12 @@ private:
     */
     bool instanceIsOwnEffect = false;
 
+    /** The instance promises (through ProcessingPromises) to leave silent the side-chain
+        channels it is given silent: they are cleared once, and the scan for samples that
+        are not numbers passes them over. Set with the instance.
+    */
+    bool instanceKeepsSilentInputsSilent = false;
+
     /** A failed block was silenced rather than passed on unprocessed (see above). */
     std::atomic<bool> failedBlockSilenced { false };
 
@@ -231,6 +237,11 @@ private:
     juce::AudioBuffer<float> wideInputs;
     static constexpr int maxWidenedChannels = 16;
     float* widenedChannels[maxWidenedChannels] {};
+
+    /** How many samples from the start of each channel of wideInputs are known to be
+        silent: those of an instance that keeps silent inputs silent are cleared once.
+    */
+    int silentWideInputSamples[maxWidenedChannels] {};
     std::atomic<bool> faultReported { false };
     struct FaultReporter;
     std::unique_ptr<FaultReporter> faultReporter;

@@ -1,12 +1,17 @@
 // The reader cache: sizes, shared entries, positioned, looped and channel-mapped reads,
-// broken files, files still to come, purging, and many readers of many files on several
-// threads at once.
+// broken files, files still to come, purging, many readers of many files on several
+// threads at once, and the pages the refresher keeps resident.
 
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace quorvelle_engine;
 
@@ -543,4 +548,110 @@ TEST_F (AudioFileCacheTest, ManyReadersOfManyFilesOnSeveralThreads)
     EXPECT_GT (blocksRead.load(), numThreads * numFiles * 5);
     EXPECT_EQ (failures.load(), 0);   // 2000 ms is plenty for the mapper to map again
     EXPECT_GE (cache.getNumFileEntries(), numFiles);
+}
+
+namespace
+{
+    /** How many of the pages of a file's byte range are in memory (mincore of a map of
+        its own), or -1 when the file cannot be mapped.
+    */
+    int residentPagesOf (const juce::File& f, juce::int64 startByte, juce::int64 endByte)
+    {
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+        if (fd < 0)
+            return -1;
+
+        const auto pageSize = (juce::int64) ::sysconf (_SC_PAGESIZE);
+        const auto first = startByte / pageSize * pageSize;
+        const auto length = (size_t) (endByte - first);
+        void* map = ::mmap (nullptr, length, PROT_READ, MAP_SHARED, fd, (off_t) first);
+        ::close (fd);
+
+        if (map == MAP_FAILED)
+            return -1;
+
+        std::vector<unsigned char> pages ((length + (size_t) pageSize - 1) / (size_t) pageSize);
+        const bool ok = ::mincore (map, length, pages.data()) == 0;
+        ::munmap (map, length);
+        return ok ? (int) std::count_if (pages.begin(), pages.end(), [] (unsigned char p) { return (p & 1) != 0; }) : -1;
+    }
+
+    /** Asks the system to drop the file's pages from memory (those no map holds). */
+    void dropCachedPagesOf (const juce::File& f)
+    {
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE (fd, 0);
+        ::fdatasync (fd);
+        ::posix_fadvise (fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close (fd);
+    }
+}
+
+TEST_F (AudioFileCacheTest, TheRefresherTouchesThePagesAheadOfReadersThatPlayAndNotOfThoseAnOfflineRenderReads)
+{
+    // 32-bit stereo: 8 bytes a frame. The two positions lie 36 MB apart, so that the
+    // system's read-ahead around the pages touched for one never reaches the other.
+    constexpr int bytesPerFrame = 8, framesPerBlock = 65536;
+    constexpr juce::int64 numFrames = 6000000, offlinePosition = 500000, playingPosition = 5000000;
+    const AudioFile f (temp.folder.getChildFile ("long.wav"));
+
+    {
+        AudioFileWriter::Ptr w (new AudioFileWriter (f, formats.formatWav.get(), 2, 44100, 32, {}, 0));
+        juce::AudioBuffer<float> block (2, framesPerBlock);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < framesPerBlock; ++i)
+                block.setSample (c, i, value (0, c, i));
+
+        for (juce::int64 done = 0; done < numFrames; done += framesPerBlock)
+            ASSERT_TRUE (w->appendBuffer (block, (int) std::min<juce::int64> (framesPerBlock, numFrames - done)));
+    }
+
+    // The frames of a window the refresher keeps resident ahead of a position, as bytes
+    // of the file (the header comes before them, well within a page).
+    auto windowResident = [&] (juce::int64 position)
+    {
+        constexpr juce::int64 windowFrames = 45056;
+        return residentPagesOf (f.file, position * bytesPerFrame + 4096, (position + windowFrames) * bytesPerFrame);
+    };
+    const int windowPages = (int) ((45056 * bytesPerFrame - 4096) / 4096) - 1;
+
+    auto waitForWholeWindow = [&] (juce::int64 position)
+    {
+        for (int i = 0; i < 500 && windowResident (position) < windowPages; ++i)
+            juce::Thread::sleep (10);
+
+        return windowResident (position) >= windowPages;
+    };
+
+    // Both readers wait before the file's start, where nothing is touched, while the
+    // file is mapped; then its pages leave memory.
+    auto offline = cache.createReader (f);
+    auto playing = cache.createReader (f);
+    ASSERT_NE (offline, nullptr);
+    ASSERT_NE (playing, nullptr);
+    offline->readPosition = -100000;
+    playing->readPosition = -100000;
+
+    for (int i = 0; i < 500 && ! cache.isFileMapped (f); ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_TRUE (cache.isFileMapped (f));
+    dropCachedPagesOf (f.file);
+    ASSERT_EQ (windowResident (offlinePosition), 0);
+    ASSERT_EQ (windowResident (playingPosition), 0);
+
+    // The offline reader is marked before it moves, so no pass sees it at its position
+    // as a reader that plays; once the playing reader's window is in, a pass has seen both.
+    offline->setReadingOffline (true);
+    offline->readPosition = offlinePosition;
+    playing->readPosition = playingPosition;
+    ASSERT_TRUE (waitForWholeWindow (playingPosition));
+    EXPECT_EQ (windowResident (offlinePosition), 0);
+
+    // The same reader, playing again, has its window touched like any other.
+    offline->setReadingOffline (false);
+    EXPECT_TRUE (waitForWholeWindow (offlinePosition));
+    EXPECT_FALSE (playing->isReadingOffline());
 }

@@ -2,7 +2,9 @@
 #include "../support/quorvelle_ScopedFileSizeLimit.h"
 #include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvelle_engine;
 
@@ -124,6 +126,50 @@ TEST (FileReplacement, AReplacementGivenUpDeletesItsSiblingAndLeavesTheTarget)
     EXPECT_TRUE (FileReplacement::replaceFileContent (folderTarget, "x", 1).failed());
     EXPECT_EQ (folderTarget.getChildFile ("take1.wav").loadFileAsString(), "take");
     EXPECT_EQ (filesIn (temp.folder), juce::StringArray ("Mix.wav"));
+}
+
+TEST (FileReplacement, SeveralTargetsAreReplacedTogetherAndTheOlderFilesAreLetGoOf)
+{
+    // The older files are kept under second names until every move has succeeded; then
+    // the names go at once, and the files' last references (freed on a thread of their
+    // own) soon after.
+    auto numOpenFiles = [] { return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories); };
+
+    quorvelle_test::ScopedTempFolder temp;
+    const auto a = temp.folder.getChildFile ("a.wav"), b = temp.folder.getChildFile ("b.wav"),
+               c = temp.folder.getChildFile ("c.wav");
+    const auto oldB = patternBytes (1 << 20);
+    ASSERT_TRUE (a.replaceWithText ("old a"));
+    ASSERT_TRUE (b.replaceWithData (oldB.getData(), oldB.getSize()));
+    const int openBefore = numOpenFiles();
+
+    // A reader of the older b keeps it whole, as the system keeps any file that is open.
+    const int olderB = ::open (b.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (olderB, 0);
+
+    FileReplacement ra (a), rb (b), rc (c);
+    ASSERT_TRUE (ra.write ("new a", 5).wasOk());
+    ASSERT_TRUE (rb.write ("new b", 5).wasOk());
+    ASSERT_TRUE (rc.write ("new c", 5).wasOk());
+    ASSERT_TRUE (FileReplacement::replaceTargets ({ &ra, &rb, &rc }).wasOk());
+
+    auto names = filesIn (temp.folder);
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ("a.wav", "b.wav", "c.wav"));
+    EXPECT_EQ (a.loadFileAsString(), "new a");
+    EXPECT_EQ (b.loadFileAsString(), "new b");
+    EXPECT_EQ (c.loadFileAsString(), "new c");
+
+    juce::MemoryBlock readBack (oldB.getSize() + 1);
+    EXPECT_EQ (::pread (olderB, readBack.getData(), readBack.getSize(), 0), (ssize_t) oldB.getSize());
+    readBack.setSize (oldB.getSize());
+    EXPECT_EQ (readBack, oldB);
+
+    for (int i = 0; i < 200 && numOpenFiles() > openBefore + 1; ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_EQ (numOpenFiles(), openBefore + 1);   // olderB's only
+    ::close (olderB);
 }
 
 TEST (FileReplacement, OnlyItsOwnUnfinishedSiblingsAreRemovedAsStray)

@@ -1,13 +1,15 @@
 // How the plug-in wrapper runs an effect of the suite's own format: in place, with the block
 // kept aside only while the dry level mixes it back in, so that a block such an effect spoils
 // all the same is silenced (or, with a dry level, passed on unprocessed), and reported once
-// with what became of it.
+// with what became of it; and how a side-chain effect's promise to leave its silent side
+// chain silent spares the clearing of it before every block.
 
 #include "plugins/quorvelle_ExternalPluginTestHelpers.h"
 #include "plugins/quorvelle_BareTestInstance.h"
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_effects/framework/quorvelle_PluginType.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/plugins/quorvelle_ProcessingPromises.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 #include <stdexcept>
@@ -68,6 +70,85 @@ namespace
         juce::String getIdentifier() override                                 { return identifier; }
 
         std::shared_ptr<std::atomic<HalverFault>> fault;
+    };
+
+    /** What a side-chain effect saw of its side chain, over a render. */
+    struct SideChainLog
+    {
+        std::atomic<float> loudestSideChainSeen { 0.0f };
+        std::atomic<int> blocks { 0 };
+    };
+
+    /** An effect of the suite's format with a stereo side chain (four inputs, two
+        outputs) that halves its main channels, notes the loudest side-chain sample it
+        finds in each block, and, when asked, then fills its side-chain channels with
+        what it worked out, as a plug-in may use channels it only reads as room to work.
+    */
+    struct SideChainEffect  : public BareTestInstance
+    {
+        SideChainEffect (std::shared_ptr<SideChainLog> l, bool scribbles)
+            : BareTestInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                 .withInput ("Side", juce::AudioChannelSet::stereo())
+                                                 .withOutput ("Out", juce::AudioChannelSet::stereo())),
+              log (std::move (l)), scribblesOnItsSideChain (scribbles)
+        {
+        }
+
+        void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
+        {
+            float loudest = log->loudestSideChainSeen.load();
+
+            for (int c = 2; c < b.getNumChannels(); ++c)
+                loudest = std::max (loudest, b.getMagnitude (c, 0, b.getNumSamples()));
+
+            log->loudestSideChainSeen = loudest;
+            ++log->blocks;
+
+            for (int c = 0; c < 2; ++c)
+                b.applyGain (c, 0, b.getNumSamples(), 0.5f);
+
+            if (scribblesOnItsSideChain)
+                for (int c = 2; c < b.getNumChannels(); ++c)
+                    b.copyFrom (c, 0, b, c - 2, 0, b.getNumSamples());
+        }
+
+        void fillInPluginDescription (juce::PluginDescription& d) const override   { d = quorvelle::createPluginDescription (info()); }
+        const juce::String getName() const override                    { return info().name; }
+
+        static quorvelle::EffectInfo info()    { return quorvelle::makeSuiteEffectInfo ("#QTest Side Chain", 4, 2); }
+
+        std::shared_ptr<SideChainLog> log;
+        const bool scribblesOnItsSideChain;
+    };
+
+    struct SilencePromisingSideChainEffect  : public SideChainEffect,
+                                              public ProcessingPromises
+    {
+        using SideChainEffect::SideChainEffect;
+        bool leavesSilentInputOnlyChannelsSilent() const override   { return true; }
+    };
+
+    struct SideChainType  : public quorvelle::PluginTypeBase
+    {
+        SideChainType (std::shared_ptr<SideChainLog> l, bool promises, bool scribbles)
+            : PluginTypeBase (SideChainEffect::info().name, quorvelle::createPluginDescription (SideChainEffect::info())),
+              log (std::move (l)), promisesSilence (promises), scribblesOnItsSideChain (scribbles)
+        {
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> createInstance() override
+        {
+            if (promisesSilence)
+                return std::make_unique<SilencePromisingSideChainEffect> (log, scribblesOnItsSideChain);
+
+            return std::make_unique<SideChainEffect> (log, scribblesOnItsSideChain);
+        }
+
+        juce::PluginDescription getPluginDescription() override   { return description; }
+        juce::String getIdentifier() override                     { return identifier; }
+
+        std::shared_ptr<SideChainLog> log;
+        const bool promisesSilence, scribblesOnItsSideChain;
     };
 }
 
@@ -135,4 +216,54 @@ TEST_F (EditTest, AnOwnEffectRunsInPlaceAndASpoiltBlockIsSilencedUnlessTheDryLev
 
     // The type goes with the test: so does its entry among the known plug-ins.
     filterManager().knownPluginList.removeType (type.getPluginDescription());
+}
+
+TEST_F (EditTest, AWidenedSideChainIsSilentInEveryBlockUnlessAPromiseToKeepItSoWasBroken)
+{
+    // The node gives a four-input effect on a stereo track two silent side-chain channels
+    // of its own. Clearing them before every block keeps what an effect wrote into them
+    // out of its next block; an effect that promises to leave them silent has them
+    // cleared once, so a broken promise shows.
+    struct Case { const char* name; bool promises, scribbles, sideChainStaysSilent; };
+    const Case cases[] = {
+        { "no promise, writes its side chain: cleared before every block", false, true,  true },
+        { "no promise, leaves it alone",                                    false, false, true },
+        { "promised, leaves it alone: cleared once, silent throughout",     true,  false, true },
+        { "promised, writes it all the same: not cleared again",            true,  true,  false },
+    };
+
+    constexpr double rate = 44100.0, seconds = 0.5;
+    constexpr int numFrames = (int) (rate * seconds);
+    ScopedTempFolder temp;
+    const auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
+    const auto input = readWholeFile (sine);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto log = std::make_shared<SideChainLog>();
+        SideChainType type (log, c.promises, c.scribbles);
+        quorvelle::installEffectSuite (filterManager());
+
+        auto edit = createEditWithPlugin (sine, VSTPlugin::create (type.getPluginDescription()));
+        auto* plugin = findExternalPlugin (*edit);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NE (dynamic_cast<SideChainEffect*> (plugin->getAudioPluginInstance()), nullptr) << plugin->getLoadError();
+
+        const auto out = renderEdit (*edit, temp.folder.getChildFile ("out.wav"), seconds, rate);
+        ASSERT_EQ (out.getNumSamples(), numFrames);
+        EXPECT_GE (log->blocks.load(), 2);
+        EXPECT_EQ (log->loudestSideChainSeen.load() == 0.0f, c.sideChainStaysSilent) << log->loudestSideChainSeen.load();
+
+        // The main channels are halved and the side chain is not heard, in every case.
+        float worst = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numFrames; ++i)
+                worst = std::max (worst, std::abs (out.getSample (ch, i) - 0.5f * input.getSample (ch, i)));
+
+        EXPECT_LT (worst, 1.0e-6f);
+        EXPECT_GT (input.getMagnitude (0, numFrames), 0.2f);
+        filterManager().knownPluginList.removeType (type.getPluginDescription());
+    }
 }

@@ -1,0 +1,26 @@
+// What a processor built into this program promises the plug-in node about the blocks it processes.
+#pragma once
+
+namespace quorvelle_engine
+{
+
+/** Implemented by processors that are part of this program (the effect suite's), so that
+    the plug-in node around them can leave out the guards it keeps around plug-ins it
+    knows nothing about. Each answer is a fixed property of the processor's type: the
+    node asks once, when it creates the instance, and never on the audio thread.
+*/
+class ProcessingPromises
+{
+public:
+    virtual ~ProcessingPromises() = default;
+
+    /** True when processBlock leaves the channels of its buffer beyond its output
+        channels (inputs only, such as a side chain) as it found them, wherever they held
+        silence (+0.0). The node then clears the silent side-chain channels it adds for
+        the processor once, and not before every block, and does not scan them for
+        samples that are not numbers.
+    */
+    virtual bool leavesSilentInputOnlyChannelsSilent() const = 0;
+};
+
+} // namespace quorvelle_engine
