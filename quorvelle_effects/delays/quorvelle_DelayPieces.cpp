@@ -230,9 +230,6 @@ namespace
 
 void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n) noexcept
 {
-    float* leftChannel[] = { l };
-    float* rightChannel[] = { r };
-
    #if QUORVELLE_WIDE_CUTS
     const bool steady = left.lowPass.getRemainingSamples() == 0 && left.highPass.getRemainingSamples() == 0
                           && right.lowPass.getRemainingSamples() == 0 && right.highPass.getRemainingSamples() == 0;
@@ -318,6 +315,13 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
     }
    #endif
 
+    processSideBySide (left, l, right, r, n);
+}
+
+void DelayCutFilters::processSideBySide (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n) noexcept
+{
+    float* leftChannel[] = { l };
+    float* rightChannel[] = { r };
     left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
 
     for (auto* side : { &left, &right })

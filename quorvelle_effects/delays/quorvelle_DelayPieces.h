@@ -258,6 +258,11 @@ struct DelayCutFilters
     */
     void process (float* samples, int n) noexcept;
 
+    /** left.process (leftSamples) and right.process (rightSamples) to the last bit, the two
+        sides' sections side by side where none of them glides.
+    */
+    static void processSideBySide (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
+
     /** The same as left.process (leftSamples) and right.process (rightSamples), but for the
         last bits: where the processor has the wide kernels and no cut glides, each side's
         two sections go four samples a step as one linear system (FourSampleForm).

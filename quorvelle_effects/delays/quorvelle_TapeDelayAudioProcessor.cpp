@@ -128,11 +128,57 @@ void TapeDelayAudioProcessor::drawInsideCircle (Draws& random, float& u, float& 
     while (s <= 0.0f || s >= 1.0f);
 }
 
-float TapeDelayAudioProcessor::gaussian (Draws& random) noexcept
+void TapeDelayAudioProcessor::drawInsideCircles (Draws& random, float* u, float* s, int n) noexcept
 {
-    float u, s;
-    drawInsideCircle (random, u, s);
-    return u * std::sqrt (-2.0f * std::log (s) / s);
+    // Every try takes two numbers, so the seeds of a run of tries follow from the seed
+    // before the run alone (the k-th after it is a^k seed + c_k, modulo 2^48) and their
+    // products need not wait on each other. A run of no more tries than points still
+    // wanted keeps those inside the circle without a branch: a point is written where the
+    // next one goes, and counted only if it is inside.
+    constexpr int triesPerRun = 4, numbersPerRun = 2 * triesPerRun;
+
+    struct Steps
+    {
+        juce::uint64 factor[numbersPerRun], offset[numbersPerRun];
+    };
+
+    static constexpr Steps steps = []
+    {
+        Steps t {};
+        juce::uint64 a = 1, c = 0;
+
+        for (int k = 0; k < numbersPerRun; ++k)
+        {
+            a = (a * Draws::multiplier) & Draws::seedBits;
+            c = (c * Draws::multiplier + Draws::increment) & Draws::seedBits;
+            t.factor[k] = a;
+            t.offset[k] = c;
+        }
+
+        return t;
+    }();
+
+    int done = 0;
+
+    while (n - done >= triesPerRun)
+    {
+        const auto seed = (juce::uint64) random.seed;
+
+        for (int k = 0; k < triesPerRun; ++k)
+        {
+            const float x = 2.0f * Draws::floatOf ((steps.factor[2 * k] * seed + steps.offset[2 * k]) & Draws::seedBits) - 1.0f;
+            const float y = 2.0f * Draws::floatOf ((steps.factor[2 * k + 1] * seed + steps.offset[2 * k + 1]) & Draws::seedBits) - 1.0f;
+            const float sum = x * x + y * y;
+            u[done] = x;
+            s[done] = sum;
+            done += (sum > 0.0f && sum < 1.0f) ? 1 : 0;
+        }
+
+        random.seed = (juce::int64) ((steps.factor[numbersPerRun - 1] * seed + steps.offset[numbersPerRun - 1]) & Draws::seedBits);
+    }
+
+    for (; done < n; ++done)
+        drawInsideCircle (random, u[done], s[done]);
 }
 
 void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
@@ -207,20 +253,18 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
         Draws random (side == 0 ? leftNoise : rightNoise);
         auto& level = side == 0 ? leftHiss : rightHiss;
 
+        // The points go where the wow and flutter were, which the lines have read.
         // Silent hiss still draws its numbers, so that the hiss after it is the same.
+        float* u = wowOut;
+        float* s = flutterOut;
+        drawInsideCircles (random, u, s, n);
+
         if (! level.isRamping() && level.getTargetValue() == 0.0f)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                float u, s;
-                drawInsideCircle (random, u, s);
-            }
-
             continue;
-        }
 
+        // The polar method's normal number from each point.
         for (int i = 0; i < n; ++i)
-            hiss[i] = gaussian (random);
+            hiss[i] = u[i] * std::sqrt (-2.0f * std::log (s[i]) / s[i]);
 
         float* hissChannel[] = { hiss };
         juce::AudioBuffer<float> h (hissChannel, 1, n);
@@ -229,8 +273,7 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     }
 
     // The cuts shape the echoes and the hiss, outside the feedback paths.
-    leftCuts.process (echoL, n);
-    rightCuts.process (echoR, n);
+    DelayCutFilters::processSideBySide (leftCuts, echoL, rightCuts, echoR, n);
     mixDryAndWet (inL, inR, echoL, echoR, n, dry, wet);
 
     endBlock (c, metering, levelMeasurers, position);

@@ -471,6 +471,100 @@ TEST_F (DelayEffectsTest, TheTapeDelaysHeldBlocksMatchSampleBySampleOnesAndSilen
     }
 }
 
+TEST_F (DelayEffectsTest, SilentHissInBlocksOfAnyLengthLeavesJuceRandomWhereItsOwnDrawsWould)
+{
+    // Silent hiss draws its points in runs of tries, with what is left of a block one try at
+    // a time. Blocks shorter than a run, of a run's length and longer must leave the
+    // generators where drawing each point in turn would: the hiss heard afterwards is
+    // juce::Random's numbers after as many points, through the level's rise and the cuts.
+    const int lengths[] = { 1, 3, 4, 5, 8, 9, 61, 509 };
+    constexpr int numSilentBlocks = 5, numHeardBlocks = 3, heardLength = 512;
+    const float fullLevel = 100.0f * 0.01f * 0.01f;
+
+    auto polarNumber = [] (juce::Random& random)
+    {
+        float u, v, s;
+
+        do
+        {
+            u = 2.0f * random.nextFloat() - 1.0f;
+            v = 2.0f * random.nextFloat() - 1.0f;
+            s = u * u + v * v;
+        }
+        while (s <= 0.0f || s >= 1.0f);
+
+        return u * std::sqrt (-2.0f * std::log (s) / s);
+    };
+
+    for (const int length : lengths)
+    {
+        TapeDelayAudioProcessor fx;
+        fx.setNoiseSeed (21);
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        fx.prepareToPlay (44100.0, heardLength);
+        juce::MidiBuffer midi;
+        juce::Random numbers[] = { juce::Random (21), juce::Random (22) };
+        DelayCutFilters cuts[2];
+        LinearRampedValue levels[2];
+
+        for (auto& c : cuts)
+            c.set (44100.0, 20.0, 20000.0);
+
+        // The silent blocks' output is the cuts' own on silence (their offsets against
+        // numbers too small for a float leave traces far below hearing).
+        for (int block = 0; block < numSilentBlocks; ++block)
+        {
+            juce::AudioBuffer<float> b (2, length), silence (1, length);
+            b.clear();
+            fx.processBlock (b, midi);
+
+            for (int side = 0; side < 2; ++side)
+            {
+                silence.clear();
+                cuts[side].process (silence.getWritePointer (0), length);
+
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (b.getSample (side, i), silence.getSample (0, i)) << length;
+            }
+        }
+
+        set (fx, "noise", 100.0f);
+
+        for (int side = 0; side < 2; ++side)
+        {
+            for (int i = 0; i < numSilentBlocks * length; ++i)
+                polarNumber (numbers[side]);
+
+            levels[side].reset (44100.0, 0.01);
+            levels[side].setTargetValue (fullLevel);
+        }
+
+        juce::AudioBuffer<float> out (2, heardLength), expected (1, heardLength);
+
+        for (int block = 0; block < numHeardBlocks; ++block)
+        {
+            out.clear();
+            fx.processBlock (out, midi);
+
+            for (int side = 0; side < 2; ++side)
+            {
+                for (int i = 0; i < heardLength; ++i)
+                    expected.setSample (0, i, polarNumber (numbers[side]));
+
+                levels[side].applyGain (expected, heardLength);
+                cuts[side].process (expected.getWritePointer (0), heardLength);
+
+                for (int i = 0; i < heardLength; ++i)
+                    ASSERT_EQ (out.getSample (side, i), expected.getSample (0, i))
+                        << "blocks of " << length << ", heard block " << block << ", side " << side << ", sample " << i;
+            }
+        }
+
+        EXPECT_GT (out.getMagnitude (0, heardLength), 1.0e-3f) << length;
+    }
+}
+
 TEST_F (DelayEffectsTest, GlidesTextsAndProgramValues)
 {
     CosineRampedValue cosine;
