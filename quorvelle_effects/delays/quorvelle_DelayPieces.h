@@ -83,8 +83,22 @@ public:
     */
     static float halfTurnSine (float x) noexcept
     {
-        const double y = x;
-        return (float) (y + y * (y * y) * taylorSum (y * y));
+        return (float) halfTurnSine ((double) x);
+    }
+
+    /** sin x in double for x from -pi/2 to pi/2 (and a little beyond), within about 1e-16. */
+    static double halfTurnSine (double x) noexcept
+    {
+        return x + x * (x * x) * taylorSum (x * x);
+    }
+
+    /** sin (2 pi p) in double for a phase p from 0 to 1, within about 1e-15: the phase is
+        brought (exactly) into the quarter turns either side of 0 or of a half turn.
+    */
+    static double sineOfTurn (double p) noexcept
+    {
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+        return halfTurnSine (twoPi * (p < 0.25 ? p : (p < 0.75 ? 0.5 - p : p - 1.0)));
     }
 
 private:

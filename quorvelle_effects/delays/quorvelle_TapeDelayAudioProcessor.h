@@ -67,8 +67,10 @@ private:
 
             for (int i = 0; i < n; ++i)
             {
+                // sin (2 pi phase) as a polynomial: the float std::sin gives, but where the
+                // sine lies within about 1e-15 of halfway between two floats or of 0.
                 if (out != nullptr)
-                    out[i] = (float) std::sin (juce::MathConstants<double>::twoPi * phase);
+                    out[i] = (float) CosineRampedValue::sineOfTurn (phase);
 
                 // The phase is never below 0: under 1 its whole part is 0.
                 phase += step;

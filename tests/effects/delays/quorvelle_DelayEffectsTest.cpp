@@ -1388,6 +1388,33 @@ TEST_F (DelayEffectsTest, TheHalfCosineGlideFillsBlocksAsItStepsAndItsSineIsTheN
 // At the lower sample rates the default high cut (20 kHz) lies at or above the Nyquist
 // frequency; the cuts must still settle after an impulse and pass a tone well below their
 // corners, and where the corners fit the rate they are the designs asked for.
+TEST_F (DelayEffectsTest, TheSineOfATurnIsTheLibrarysInEveryQuarterAndRoundsToTheSameFloat)
+{
+    // The tape delay's wow and flutter: sin (2 pi p) for phases from 0 to 1, brought into
+    // the quarter turns around 0 and a half turn. At the quarters' edges and inside them
+    // it is std::sin's to double precision, and the same float once rounded; only right by
+    // the crossings of 0, where the library's own 2 pi p is off by its last bit, can the
+    // floats differ by as much.
+    std::vector<double> phases = { 0.0, 1.0e-12, 0.1, 0.2499999999, 0.25, 0.2500000001, 0.4, 0.5, 0.6,
+                                   0.7499999999, 0.75, 0.7500000001, 0.9, 1.0 - 1.0e-12 };
+    juce::Random random (7);
+
+    for (int i = 0; i < 100000; ++i)
+        phases.push_back (random.nextDouble());
+
+    for (const double p : phases)
+    {
+        const double library = std::sin (juce::MathConstants<double>::twoPi * p);
+        ASSERT_NEAR (CosineRampedValue::sineOfTurn (p), library, 2.0e-15) << p;
+        const float rounded = (float) CosineRampedValue::sineOfTurn (p);
+
+        if (std::abs (library) > 1.0e-6)
+            ASSERT_EQ (rounded, (float) library) << p;
+        else
+            ASSERT_NEAR (rounded, (float) library, 2.0e-15) << p;
+    }
+}
+
 TEST_F (DelayEffectsTest, CutsWhoseCornerLiesPastTheNyquistFrequencyStayStableAndPassWhatLiesBelowIt)
 {
     struct Case { double rate, lowCut, highCut; };
