@@ -559,8 +559,10 @@ bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&mete
         for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
             meters[ch].addLevel (finitePeakDecibels (c.buffer, ch, c.numSamples));
 
-    for (int ch = 0; ch < 2; ++ch)
-        flushNonFinite (c.buffer.getWritePointer (ch), c.numSamples);
+    // A buffer marked clear holds zeros, and keeps its mark for the effect's own shortcuts.
+    if (! c.buffer.hasBeenCleared())
+        for (int ch = 0; ch < 2; ++ch)
+            flushNonFinite (c.buffer.getWritePointer (ch), c.numSamples);
 
     return metering;
 }

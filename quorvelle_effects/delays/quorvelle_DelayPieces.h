@@ -338,7 +338,7 @@ public:
     /** Audio thread, where a delay's block starts: feeds the first two of the meters from
         the input while an editor shows them (true then, for endBlock), and sets any sample
         of the two input channels that is not finite to 0, so that it stays out of the
-        lines and the output.
+        lines and the output. A buffer marked clear stays marked.
     */
     bool startBlock (EffectProcessContext&, LevelMeasurer (&meters)[4]) noexcept;
 
