@@ -232,19 +232,31 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     }
     else
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const float f = feedback.getNextValue();
-            const float tL = leftDelayTime.getNextValue(), tR = rightDelayTime.getNextValue();
-            const float wd = wowDepth.getNextValue(), fd = flutterDepth.getNextValue();
-            const float wr = wowRate.getNextValue(), fr = flutterRate.getNextValue();
-            const float m = still ? 0.0f : wd * wowOut[i] * 0.01f / juce::jmax (wr, 1.0f) + fd * flutterOut[i] * 0.01f / juce::jmax (fr, 1.0f);
-            const float eL = leftLine.read (tL + m), eR = rightLine.read (tR + m);
+        // A piece of the block at a time: the delay times' glides first, four values a
+        // step, then the lines.
+        constexpr int pieceLength = 64;
+        float tLs[pieceLength], tRs[pieceLength];
 
-            leftLine.write (echoL[i] + f * eR);
-            rightLine.write (echoR[i] + f * eL);
-            echoL[i] = eL;
-            echoR[i] = eR;
+        for (int start = 0; start < n; start += pieceLength)
+        {
+            const int pieceEnd = juce::jmin (n, start + pieceLength);
+            leftDelayTime.fill (tLs, pieceEnd - start);
+            rightDelayTime.fill (tRs, pieceEnd - start);
+
+            for (int i = start; i < pieceEnd; ++i)
+            {
+                const float f = feedback.getNextValue();
+                const float tL = tLs[i - start], tR = tRs[i - start];
+                const float wd = wowDepth.getNextValue(), fd = flutterDepth.getNextValue();
+                const float wr = wowRate.getNextValue(), fr = flutterRate.getNextValue();
+                const float m = still ? 0.0f : wd * wowOut[i] * 0.01f / juce::jmax (wr, 1.0f) + fd * flutterOut[i] * 0.01f / juce::jmax (fr, 1.0f);
+                const float eL = leftLine.read (tL + m), eR = rightLine.read (tR + m);
+
+                leftLine.write (echoL[i] + f * eR);
+                rightLine.write (echoR[i] + f * eL);
+                echoL[i] = eL;
+                echoR[i] = eR;
+            }
         }
     }
 
