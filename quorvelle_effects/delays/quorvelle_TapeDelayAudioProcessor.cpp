@@ -2,12 +2,106 @@
 #include "quorvelle_TapeDelayAudioProcessor.h"
 #include "quorvelle_TapeDelayAudioProcessorEditor.h"
 #include "../framework/quorvelle_ParameterControls.h"
+#include "../dsp/quorvelle_WideKernels.h"
+
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+ #define QUORVELLE_WIDE_HISS 1
+#endif
 
 namespace quorvelle
 {
 
 namespace
 {
+    /** How a run of tries inside the circle steps juce::Random's seed: the k-th number after
+        a seed comes from factor[k] x seed + offset[k], modulo 2^48 (mask).
+    */
+    constexpr int triesPerRun = 4, numbersPerRun = 2 * triesPerRun;
+
+    struct RunSteps
+    {
+        juce::uint64 factor[numbersPerRun], offset[numbersPerRun], mask;
+    };
+
+   #if QUORVELLE_WIDE_HISS
+    /** The seeds after a seed (in every lane) by each lane's factor and offset, modulo the
+        mask's 2^48: the seed's high word times the factor's low one and the other way round
+        make the high word's share, the low words the rest.
+    */
+    __attribute__ ((target ("avx2")))
+    inline __m256i nextSeeds (__m256i seed, __m256i factor, __m256i offset, __m256i mask) noexcept
+    {
+        const __m256i low = _mm256_mul_epu32 (seed, factor);
+        const __m256i cross = _mm256_add_epi64 (_mm256_mul_epu32 (_mm256_srli_epi64 (seed, 32), factor),
+                                                _mm256_mul_epu32 (seed, _mm256_srli_epi64 (factor, 32)));
+        return _mm256_and_si256 (_mm256_add_epi64 (_mm256_add_epi64 (low, _mm256_slli_epi64 (cross, 32)), offset), mask);
+    }
+
+    /** 2 x juce::Random's float - 1 of each of four seeds, each lane rounding as one number
+        alone does: bits 16 to 47 as a whole number, made a float as the sum of its two exact
+        halves (one rounding, as the conversion of the whole number makes), then the
+        product by 2^-32 and the float below 1 in place of 1.
+    */
+    __attribute__ ((target ("avx2")))
+    inline __m128 centredNumbers (__m256i seeds) noexcept
+    {
+        const __m128i whole = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (_mm256_srli_epi64 (seeds, 16),
+                                                                                     _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6)));
+        const __m128 f = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (whole, 16)), _mm_set1_ps (65536.0f)),
+                                     _mm_cvtepi32_ps (_mm_and_si128 (whole, _mm_set1_epi32 (0xffff))));
+        const __m128 result = _mm_mul_ps (f, _mm_set1_ps (1.0f / 4294967296.0f));
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 clamped = _mm_blendv_ps (result, _mm_set1_ps (1.0f - std::numeric_limits<float>::epsilon()), _mm_cmpeq_ps (result, one));
+        return _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (2.0f), clamped), one);
+    }
+
+    /** The runs of drawInsideCircles with the four tries of each in the lanes of registers,
+        for as long as no more points than n are wanted; returns the points written. AVX2
+        without FMA, so that each product is rounded before its sum, as in a try alone.
+    */
+    __attribute__ ((target ("avx2")))
+    int drawRunsInLanes (juce::uint64& seed, const RunSteps& steps, float* u, float* s, int n) noexcept
+    {
+        auto everyOther = [] (const juce::uint64* values, int first) noexcept
+        {
+            return std::array<long long, 4> { (long long) values[first], (long long) values[first + 2],
+                                              (long long) values[first + 4], (long long) values[first + 6] };
+        };
+
+        // The first and the second number of each try.
+        const auto fu = everyOther (steps.factor, 0), fv = everyOther (steps.factor, 1);
+        const auto ou = everyOther (steps.offset, 0), ov = everyOther (steps.offset, 1);
+        const __m256i factorU = _mm256_loadu_si256 ((const __m256i*) fu.data()), factorV = _mm256_loadu_si256 ((const __m256i*) fv.data());
+        const __m256i offsetU = _mm256_loadu_si256 ((const __m256i*) ou.data()), offsetV = _mm256_loadu_si256 ((const __m256i*) ov.data());
+        const __m256i mask = _mm256_set1_epi64x ((long long) steps.mask);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        alignas (16) float us[triesPerRun], sums[triesPerRun];
+        int done = 0;
+
+        while (n - done >= triesPerRun)
+        {
+            const __m256i current = _mm256_set1_epi64x ((long long) seed);
+            const __m128 x = centredNumbers (nextSeeds (current, factorU, offsetU, mask));
+            const __m128 y = centredNumbers (nextSeeds (current, factorV, offsetV, mask));
+            const __m128 sum = _mm_add_ps (_mm_mul_ps (x, x), _mm_mul_ps (y, y));
+            const int inside = _mm_movemask_ps (_mm_and_ps (_mm_cmpgt_ps (sum, zero), _mm_cmplt_ps (sum, one)));
+            _mm_store_ps (us, x);
+            _mm_store_ps (sums, sum);
+
+            for (int k = 0; k < triesPerRun; ++k)
+            {
+                u[done] = us[k];
+                s[done] = sums[k];
+                done += (inside >> k) & 1;
+            }
+
+            seed = (steps.factor[numbersPerRun - 1] * seed + steps.offset[numbersPerRun - 1]) & steps.mask;
+        }
+
+        return done;
+    }
+   #endif
     const char* const tapeDelayIdentifiers[] =
     {
         "input", "delaySync", "feedback", "delayNote", "delayNoteOffset", "delayMS", "delayTrim", "wowFreq",
@@ -135,16 +229,9 @@ void TapeDelayAudioProcessor::drawInsideCircles (Draws& random, float* u, float*
     // products need not wait on each other. A run of no more tries than points still
     // wanted keeps those inside the circle without a branch: a point is written where the
     // next one goes, and counted only if it is inside.
-    constexpr int triesPerRun = 4, numbersPerRun = 2 * triesPerRun;
-
-    struct Steps
+    static constexpr RunSteps steps = []
     {
-        juce::uint64 factor[numbersPerRun], offset[numbersPerRun];
-    };
-
-    static constexpr Steps steps = []
-    {
-        Steps t {};
+        RunSteps t {};
         juce::uint64 a = 1, c = 0;
 
         for (int k = 0; k < numbersPerRun; ++k)
@@ -155,10 +242,20 @@ void TapeDelayAudioProcessor::drawInsideCircles (Draws& random, float* u, float*
             t.offset[k] = c;
         }
 
+        t.mask = Draws::seedBits;
         return t;
     }();
 
     int done = 0;
+
+   #if QUORVELLE_WIDE_HISS
+    if (useWideKernels())
+    {
+        auto seed = (juce::uint64) random.seed;
+        done = drawRunsInLanes (seed, steps, u, s, n);
+        random.seed = (juce::int64) seed;
+    }
+   #endif
 
     while (n - done >= triesPerRun)
     {

@@ -476,7 +476,8 @@ TEST_F (DelayEffectsTest, SilentHissInBlocksOfAnyLengthLeavesJuceRandomWhereItsO
     // Silent hiss draws its points in runs of tries, with what is left of a block one try at
     // a time. Blocks shorter than a run, of a run's length and longer must leave the
     // generators where drawing each point in turn would: the hiss heard afterwards is
-    // juce::Random's numbers after as many points, through the level's rise and the cuts.
+    // juce::Random's numbers after as many points, through the level's rise and the cuts;
+    // on the wide kernels and on the baseline ones.
     const int lengths[] = { 1, 3, 4, 5, 8, 9, 61, 509 };
     constexpr int numSilentBlocks = 5, numHeardBlocks = 3, heardLength = 512;
     const float fullLevel = 100.0f * 0.01f * 0.01f;
@@ -496,8 +497,14 @@ TEST_F (DelayEffectsTest, SilentHissInBlocksOfAnyLengthLeavesJuceRandomWhereItsO
         return u * std::sqrt (-2.0f * std::log (s) / s);
     };
 
+    for (const bool baseline : { false, true })
     for (const int length : lengths)
     {
+        std::optional<ScopedBaselineKernels> kernels;
+
+        if (baseline)
+            kernels.emplace();
+
         TapeDelayAudioProcessor fx;
         fx.setNoiseSeed (21);
         set (fx, "dry", 0.0f);
@@ -557,7 +564,8 @@ TEST_F (DelayEffectsTest, SilentHissInBlocksOfAnyLengthLeavesJuceRandomWhereItsO
 
                 for (int i = 0; i < heardLength; ++i)
                     ASSERT_EQ (out.getSample (side, i), expected.getSample (0, i))
-                        << "blocks of " << length << ", heard block " << block << ", side " << side << ", sample " << i;
+                        << "blocks of " << length << (baseline ? " on the baseline kernels" : "") << ", heard block "
+                        << block << ", side " << side << ", sample " << i;
             }
         }
 
