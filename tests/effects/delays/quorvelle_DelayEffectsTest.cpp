@@ -644,6 +644,23 @@ TEST_F (DelayEffectsTest, GlidesTextsAndProgramValues)
     EXPECT_NEAR ((float) stereo.programs.getChild (0).getChildWithProperty (EffectIds::id, "lpan")[EffectIds::value], -1.0f, 1.0e-6f);
 }
 
+TEST_F (DelayEffectsTest, TheSourceAndNoteTextsNameEachWholeValueOfTheirListAndNothingElse)
+{
+    struct Case { std::function<juce::String (float)> text; std::vector<const char*> names; };
+    const Case cases[] = { { getSourceToTextFunction(), { "Off", "Left", "Right", "L + R", "L - R" } },
+                           { getNoteDelayToTextFunction(), { "Half", "Quarter", "Eight", "Sixteenth" } } };
+
+    for (const auto& c : cases)
+    {
+        for (size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ (c.text ((float) i), c.names[i]);
+
+        for (const float v : { -1.0f, 0.5f, (float) c.names.size() - 0.5f, (float) c.names.size(),
+                               std::numeric_limits<float>::quiet_NaN() })
+            EXPECT_EQ (c.text (v), "") << v;
+    }
+}
+
 TEST_F (DelayEffectsTest, BadInputAndExtremeSettingsLeaveNoNaN)
 {
     const std::function<std::unique_ptr<QuorvelleAudioProcessor>()> makers[] =
