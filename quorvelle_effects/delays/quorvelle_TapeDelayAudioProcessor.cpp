@@ -3,6 +3,7 @@
 #include "quorvelle_TapeDelayAudioProcessorEditor.h"
 #include "../framework/quorvelle_ParameterControls.h"
 #include "../dsp/quorvelle_WideKernels.h"
+#include <array>
 
 #if defined (__x86_64__) || defined (__i386__)
  #include <immintrin.h>
@@ -102,6 +103,7 @@ namespace
         return done;
     }
    #endif
+
     const char* const tapeDelayIdentifiers[] =
     {
         "input", "delaySync", "feedback", "delayNote", "delayNoteOffset", "delayMS", "delayTrim", "wowFreq",
