@@ -167,7 +167,9 @@ BENCHMARK (BM_FlangerMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_BitCrusherFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_BitCrusherMoving)->Arg (128)->Arg (512);
 
-// The dynamics and delay effects, each fixed and with its parameters moving.
+// The dynamics and delay effects, each fixed and with its parameters moving; the stereo
+// delay fixed also on 16384 samples, the least block a render hands its plug-ins, where its
+// lines and buffers no longer fit the first cache.
 static void BM_CompressorFixed (benchmark::State& state)      { runEffect (state, "#QCompressor", false); }
 static void BM_CompressorMoving (benchmark::State& state)     { runEffect (state, "#QCompressor", true); }
 static void BM_LimiterFixed (benchmark::State& state)         { runEffect (state, "#QLimiter", false); }
@@ -193,7 +195,7 @@ BENCHMARK (BM_BusCompressorFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_BusCompressorMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_DuckerFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_DuckerMoving)->Arg (128)->Arg (512);
-BENCHMARK (BM_StereoDelayFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_StereoDelayFixed)->Arg (128)->Arg (512)->Arg (16384);
 BENCHMARK (BM_StereoDelayMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_TapeDelayFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_TapeDelayMoving)->Arg (128)->Arg (512);

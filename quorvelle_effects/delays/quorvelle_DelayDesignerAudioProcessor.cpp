@@ -213,13 +213,9 @@ void DelayDesignerAudioProcessor::processEffect (EffectProcessContext& c)
     if (c.numBufferChannels < 2 || n <= 0)
         return;
 
-    // The meters are fed only while an editor shows them.
-    const bool metering = isFeedingAnEditor();
-
-    if (metering)
-        for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
-            levelMeasurers[ch].addLevel (buffer.hasBeenCleared() ? -100.0f : finitePeakDecibels (buffer, ch, n));
-
+    // The meters are fed only while an editor shows them. Samples that are not numbers
+    // would stay in the lines for ten seconds.
+    const bool metering = startBlock (c, levelMeasurers);
     const auto position = readPosition (getPlayHead());
 
     if (position.timeSigNumerator != lastPositionInfo.timeSigNumerator
@@ -238,13 +234,6 @@ void DelayDesignerAudioProcessor::processEffect (EffectProcessContext& c)
     }
 
     updateParameters (position);
-
-    // Samples that are not numbers would stay in the lines for ten seconds.
-    if (! buffer.hasBeenCleared())
-    {
-        flushNonFinite (buffer.getWritePointer (0), n);
-        flushNonFinite (buffer.getWritePointer (1), n);
-    }
 
     auto* pool = ScratchBufferList::getInstance();
     auto& inputEntry = pool->takeBuffer();

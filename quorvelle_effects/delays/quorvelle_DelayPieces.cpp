@@ -16,17 +16,28 @@
 namespace quorvelle
 {
 
+namespace
+{
+    /** The text of a parameter whose whole values 0, 1, 2... name the entries of a list: the
+        entry's text translated when it is asked for, and an empty text for any other value.
+    */
+    std::function<juce::String (float)> getListedTextFunction (std::initializer_list<const char*> entries)
+    {
+        return [texts = juce::StringArray (entries.begin(), (int) entries.size())] (float v) -> juce::String
+        {
+            for (int i = 0; i < texts.size(); ++i)
+                if (v == (float) i)
+                    return TRANS (texts[i]);
+
+            return {};
+        };
+    }
+}
+
 std::function<juce::String (float)> getSourceToTextFunction()
 {
-    return [] (float v) -> juce::String
-    {
-        if (v == 0.0f) return TRANS("Off");
-        if (v == 1.0f) return TRANS("Left");
-        if (v == 2.0f) return TRANS("Right");
-        if (v == 3.0f) return TRANS("L + R");
-        if (v == 4.0f) return TRANS("L - R");
-        return {};
-    };
+    return getListedTextFunction ({ NEEDS_TRANS ("Off"), NEEDS_TRANS ("Left"), NEEDS_TRANS ("Right"),
+                                    NEEDS_TRANS ("L + R"), NEEDS_TRANS ("L - R") });
 }
 
 void DelayCutFilters::set (double rate, double lowCut, double highCut)
@@ -230,9 +241,6 @@ namespace
 
 void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n) noexcept
 {
-    float* leftChannel[] = { l };
-    float* rightChannel[] = { r };
-
    #if QUORVELLE_WIDE_CUTS
     const bool steady = left.lowPass.getRemainingSamples() == 0 && left.highPass.getRemainingSamples() == 0
                           && right.lowPass.getRemainingSamples() == 0 && right.highPass.getRemainingSamples() == 0;
@@ -318,6 +326,13 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
     }
    #endif
 
+    processSideBySide (left, l, right, r, n);
+}
+
+void DelayCutFilters::processSideBySide (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n) noexcept
+{
+    float* leftChannel[] = { l };
+    float* rightChannel[] = { r };
     left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
 
     for (auto* side : { &left, &right })
@@ -555,8 +570,10 @@ bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&mete
         for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
             meters[ch].addLevel (finitePeakDecibels (c.buffer, ch, c.numSamples));
 
-    for (int ch = 0; ch < 2; ++ch)
-        flushNonFinite (c.buffer.getWritePointer (ch), c.numSamples);
+    // A buffer marked clear holds zeros, and keeps its mark for the effect's own shortcuts.
+    if (! c.buffer.hasBeenCleared())
+        for (int ch = 0; ch < 2; ++ch)
+            flushNonFinite (c.buffer.getWritePointer (ch), c.numSamples);
 
     return metering;
 }
@@ -647,14 +664,8 @@ void mixDryAndWet (float* left, float* right, const float* echoLeft, const float
 
 std::function<juce::String (float)> getNoteDelayToTextFunction()
 {
-    return [] (float v) -> juce::String
-    {
-        if (v == 0.0f) return TRANS("Half");
-        if (v == 1.0f) return TRANS("Quarter");
-        if (v == 2.0f) return TRANS("Eight");
-        if (v == 3.0f) return TRANS("Sixteenth");
-        return {};
-    };
+    return getListedTextFunction ({ NEEDS_TRANS ("Half"), NEEDS_TRANS ("Quarter"), NEEDS_TRANS ("Eight"),
+                                    NEEDS_TRANS ("Sixteenth") });
 }
 
 std::function<juce::String (float)> getOffsetToTextFunction()

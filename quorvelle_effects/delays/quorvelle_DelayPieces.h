@@ -83,8 +83,22 @@ public:
     */
     static float halfTurnSine (float x) noexcept
     {
-        const double y = x;
-        return (float) (y + y * (y * y) * taylorSum (y * y));
+        return (float) halfTurnSine ((double) x);
+    }
+
+    /** sin x in double for x from -pi/2 to pi/2 (and a little beyond), within about 1e-16. */
+    static double halfTurnSine (double x) noexcept
+    {
+        return x + x * (x * x) * taylorSum (x * x);
+    }
+
+    /** sin (2 pi p) in double for a phase p from 0 to 1, within about 1e-15: the phase is
+        brought (exactly) into the quarter turns either side of 0 or of a half turn.
+    */
+    static double sineOfTurn (double p) noexcept
+    {
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+        return halfTurnSine (twoPi * (p < 0.25 ? p : (p < 0.75 ? 0.5 - p : p - 1.0)));
     }
 
 private:
@@ -258,6 +272,11 @@ struct DelayCutFilters
     */
     void process (float* samples, int n) noexcept;
 
+    /** left.process (leftSamples) and right.process (rightSamples) to the last bit, the two
+        sides' sections side by side where none of them glides.
+    */
+    static void processSideBySide (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
+
     /** The same as left.process (leftSamples) and right.process (rightSamples), but for the
         last bits: where the processor has the wide kernels and no cut glides, each side's
         two sections go four samples a step as one linear system (FourSampleForm).
@@ -319,7 +338,7 @@ public:
     /** Audio thread, where a delay's block starts: feeds the first two of the meters from
         the input while an editor shows them (true then, for endBlock), and sets any sample
         of the two input channels that is not finite to 0, so that it stays out of the
-        lines and the output.
+        lines and the output. A buffer marked clear stays marked.
     */
     bool startBlock (EffectProcessContext&, LevelMeasurer (&meters)[4]) noexcept;
 

@@ -67,8 +67,10 @@ private:
 
             for (int i = 0; i < n; ++i)
             {
+                // sin (2 pi phase) as a polynomial: the float std::sin gives, but where the
+                // sine lies within about 1e-15 of halfway between two floats or of 0.
                 if (out != nullptr)
-                    out[i] = (float) std::sin (juce::MathConstants<double>::twoPi * phase);
+                    out[i] = (float) CosineRampedValue::sineOfTurn (phase);
 
                 // The phase is never below 0: under 1 its whole part is 0.
                 phase += step;
@@ -90,11 +92,20 @@ private:
 
         float nextFloat() noexcept
         {
-            seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dULL + 11) & 0xffffffffffffULL);
-            const auto result = static_cast<float> (static_cast<juce::uint32> ((int) (seed >> 16)))
-                                  / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
+            seed = (juce::int64) ((((juce::uint64) seed) * multiplier + increment) & seedBits);
+            return floatOf ((juce::uint64) seed);
+        }
+
+        /** juce::Random's float of a seed. It divides by 2^32, which is the same as this
+            product by 2^-32 (a power of two) but takes far longer.
+        */
+        static float floatOf (juce::uint64 seed) noexcept
+        {
+            const auto result = static_cast<float> (static_cast<juce::uint32> ((int) (seed >> 16))) * (1.0f / 4294967296.0f);
             return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
         }
+
+        static constexpr juce::uint64 multiplier = 0x5deece66dULL, increment = 11, seedBits = 0xffffffffffffULL;
 
         juce::Random& random;
         juce::int64 seed;
@@ -102,12 +113,15 @@ private:
         JUCE_DECLARE_NON_COPYABLE (Draws)
     };
 
-    static float gaussian (Draws&) noexcept;
-
     /** Draws u and v from -1 to 1 until they fall inside the unit circle but not at its
-        centre, as gaussian does: s = u^2 + v^2.
+        centre, as the polar method of normal numbers does: s = u^2 + v^2.
     */
     static void drawInsideCircle (Draws&, float& u, float& s) noexcept;
+
+    /** n calls of drawInsideCircle, each one's u and s in turn into u and s, and the seed
+        left where the calls would leave it.
+    */
+    static void drawInsideCircles (Draws&, float* u, float* s, int n) noexcept;
 
     std::atomic<float>* parameterValues[numParameters] {};
     float sampleRate = 44100.0f;

@@ -204,6 +204,34 @@ TEST_F (DelayDesignerTest, TheFactoryProgramPassesSeventyPerCentOfTheInputAndNoT
             ASSERT_NEAR (out.getSample (ch, i), 0.7f * input.getSample (ch, i), 1.0e-6f) << ch << ", " << i;
 }
 
+TEST_F (DelayDesignerTest, ASilentBlockMarkedClearStaysMarkedWhileNoTapSounds)
+{
+    // The block's start cleans the input of samples that are not finite; a block marked
+    // clear holds none and keeps its mark, so that with no tap to add into it the output
+    // is still known silent, with its meters fed or not.
+    for (const bool editorOpen : { false, true })
+    {
+        DD fx;
+        fx.prepareToPlay (44100.0, 512);
+
+        if (editorOpen)
+            fx.setLiveAudioCallback ([] (const juce::AudioBuffer<float>&) {});
+
+        juce::AudioBuffer<float> b (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 3; ++block)
+        {
+            b.clear();
+            fx.processBlock (b, midi);
+            EXPECT_TRUE (b.hasBeenCleared()) << "editor open " << editorOpen << ", block " << block;
+            EXPECT_EQ (b.getMagnitude (0, 512), 0.0f);
+        }
+
+        fx.setLiveAudioCallback ({});
+    }
+}
+
 TEST_F (DelayDesignerTest, EachTapsDelayIsExactToTheSample)
 {
     struct Case { double rate; int tap; float ms; int blockSize; };

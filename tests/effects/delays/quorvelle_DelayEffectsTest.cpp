@@ -471,6 +471,108 @@ TEST_F (DelayEffectsTest, TheTapeDelaysHeldBlocksMatchSampleBySampleOnesAndSilen
     }
 }
 
+TEST_F (DelayEffectsTest, SilentHissInBlocksOfAnyLengthLeavesJuceRandomWhereItsOwnDrawsWould)
+{
+    // Silent hiss draws its points in runs of tries, with what is left of a block one try at
+    // a time. Blocks shorter than a run, of a run's length and longer must leave the
+    // generators where drawing each point in turn would: the hiss heard afterwards is
+    // juce::Random's numbers after as many points, through the level's rise and the cuts;
+    // on the wide kernels and on the baseline ones.
+    const int lengths[] = { 1, 3, 4, 5, 8, 9, 61, 509 };
+    constexpr int numSilentBlocks = 5, numHeardBlocks = 3, heardLength = 512;
+    const float fullLevel = 100.0f * 0.01f * 0.01f;
+
+    auto polarNumber = [] (juce::Random& random)
+    {
+        float u, v, s;
+
+        do
+        {
+            u = 2.0f * random.nextFloat() - 1.0f;
+            v = 2.0f * random.nextFloat() - 1.0f;
+            s = u * u + v * v;
+        }
+        while (s <= 0.0f || s >= 1.0f);
+
+        return u * std::sqrt (-2.0f * std::log (s) / s);
+    };
+
+    for (const bool baseline : { false, true })
+    for (const int length : lengths)
+    {
+        std::optional<ScopedBaselineKernels> kernels;
+
+        if (baseline)
+            kernels.emplace();
+
+        TapeDelayAudioProcessor fx;
+        fx.setNoiseSeed (21);
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        fx.prepareToPlay (44100.0, heardLength);
+        juce::MidiBuffer midi;
+        juce::Random numbers[] = { juce::Random (21), juce::Random (22) };
+        DelayCutFilters cuts[2];
+        LinearRampedValue levels[2];
+
+        for (auto& c : cuts)
+            c.set (44100.0, 20.0, 20000.0);
+
+        // The silent blocks' output is the cuts' own on silence (their offsets against
+        // numbers too small for a float leave traces far below hearing).
+        for (int block = 0; block < numSilentBlocks; ++block)
+        {
+            juce::AudioBuffer<float> b (2, length), silence (1, length);
+            b.clear();
+            fx.processBlock (b, midi);
+
+            for (int side = 0; side < 2; ++side)
+            {
+                silence.clear();
+                cuts[side].process (silence.getWritePointer (0), length);
+
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (b.getSample (side, i), silence.getSample (0, i)) << length;
+            }
+        }
+
+        set (fx, "noise", 100.0f);
+
+        for (int side = 0; side < 2; ++side)
+        {
+            for (int i = 0; i < numSilentBlocks * length; ++i)
+                polarNumber (numbers[side]);
+
+            levels[side].reset (44100.0, 0.01);
+            levels[side].setTargetValue (fullLevel);
+        }
+
+        juce::AudioBuffer<float> out (2, heardLength), expected (1, heardLength);
+
+        for (int block = 0; block < numHeardBlocks; ++block)
+        {
+            out.clear();
+            fx.processBlock (out, midi);
+
+            for (int side = 0; side < 2; ++side)
+            {
+                for (int i = 0; i < heardLength; ++i)
+                    expected.setSample (0, i, polarNumber (numbers[side]));
+
+                levels[side].applyGain (expected, heardLength);
+                cuts[side].process (expected.getWritePointer (0), heardLength);
+
+                for (int i = 0; i < heardLength; ++i)
+                    ASSERT_EQ (out.getSample (side, i), expected.getSample (0, i))
+                        << "blocks of " << length << (baseline ? " on the baseline kernels" : "") << ", heard block "
+                        << block << ", side " << side << ", sample " << i;
+            }
+        }
+
+        EXPECT_GT (out.getMagnitude (0, heardLength), 1.0e-3f) << length;
+    }
+}
+
 TEST_F (DelayEffectsTest, GlidesTextsAndProgramValues)
 {
     CosineRampedValue cosine;
@@ -540,6 +642,23 @@ TEST_F (DelayEffectsTest, GlidesTextsAndProgramValues)
     }
 
     EXPECT_NEAR ((float) stereo.programs.getChild (0).getChildWithProperty (EffectIds::id, "lpan")[EffectIds::value], -1.0f, 1.0e-6f);
+}
+
+TEST_F (DelayEffectsTest, TheSourceAndNoteTextsNameEachWholeValueOfTheirListAndNothingElse)
+{
+    struct Case { std::function<juce::String (float)> text; std::vector<const char*> names; };
+    const Case cases[] = { { getSourceToTextFunction(), { "Off", "Left", "Right", "L + R", "L - R" } },
+                           { getNoteDelayToTextFunction(), { "Half", "Quarter", "Eight", "Sixteenth" } } };
+
+    for (const auto& c : cases)
+    {
+        for (size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ (c.text ((float) i), c.names[i]);
+
+        for (const float v : { -1.0f, 0.5f, (float) c.names.size() - 0.5f, (float) c.names.size(),
+                               std::numeric_limits<float>::quiet_NaN() })
+            EXPECT_EQ (c.text (v), "") << v;
+    }
 }
 
 TEST_F (DelayEffectsTest, BadInputAndExtremeSettingsLeaveNoNaN)
@@ -1294,6 +1413,33 @@ TEST_F (DelayEffectsTest, TheHalfCosineGlideFillsBlocksAsItStepsAndItsSineIsTheN
 // At the lower sample rates the default high cut (20 kHz) lies at or above the Nyquist
 // frequency; the cuts must still settle after an impulse and pass a tone well below their
 // corners, and where the corners fit the rate they are the designs asked for.
+TEST_F (DelayEffectsTest, TheSineOfATurnIsTheLibrarysInEveryQuarterAndRoundsToTheSameFloat)
+{
+    // The tape delay's wow and flutter: sin (2 pi p) for phases from 0 to 1, brought into
+    // the quarter turns around 0 and a half turn. At the quarters' edges and inside them
+    // it is std::sin's to double precision, and the same float once rounded; only right by
+    // the crossings of 0, where the library's own 2 pi p is off by its last bit, can the
+    // floats differ by as much.
+    std::vector<double> phases = { 0.0, 1.0e-12, 0.1, 0.2499999999, 0.25, 0.2500000001, 0.4, 0.5, 0.6,
+                                   0.7499999999, 0.75, 0.7500000001, 0.9, 1.0 - 1.0e-12 };
+    juce::Random random (7);
+
+    for (int i = 0; i < 100000; ++i)
+        phases.push_back (random.nextDouble());
+
+    for (const double p : phases)
+    {
+        const double library = std::sin (juce::MathConstants<double>::twoPi * p);
+        ASSERT_NEAR (CosineRampedValue::sineOfTurn (p), library, 2.0e-15) << p;
+        const float rounded = (float) CosineRampedValue::sineOfTurn (p);
+
+        if (std::abs (library) > 1.0e-6)
+            ASSERT_EQ (rounded, (float) library) << p;
+        else
+            ASSERT_NEAR (rounded, (float) library, 2.0e-15) << p;
+    }
+}
+
 TEST_F (DelayEffectsTest, CutsWhoseCornerLiesPastTheNyquistFrequencyStayStableAndPassWhatLiesBelowIt)
 {
     struct Case { double rate, lowCut, highCut; };

@@ -231,13 +231,15 @@ TEST (FilterDesignBlockTest, TwoPairsOfDesignsSideBySideFilterAsEachPairOnItsOwn
 
     // Corners of the left pair and the right pair; one case moves the right low-pass
     // part-way, others move all four together (twice, the second time in the middle of
-    // the first glide), and one pair of a higher order takes the way of two calls.
-    enum Glides { none, rightLowPass, allFour };
+    // the first glide), one moves both low-passes and then, a block later, both high-passes
+    // (which glide beside each other but not in one pass with the low-passes), and one pair
+    // of a higher order takes the way of two calls.
+    enum Glides { none, rightLowPass, allFour, lowPassesThenHighPasses };
     struct Case { double leftHigh, leftLow, rightHigh, rightLow, rightOrder; Glides glide; };
     const Case cases[] = { { 20000, 20, 20000, 20, 2, none }, { 3000, 100, 12000, 800, 2, none },
                            { 5000, 40, 7000, 60, 4, none }, { 9000, 30, 2500, 200, 2, rightLowPass },
                            { 9000, 30, 2500, 200, 2, allFour }, { 12000, 20, 300, 5000, 2, allFour },
-                           { 5000, 40, 7000, 60, 4, allFour } };
+                           { 5000, 40, 7000, 60, 4, allFour }, { 9000, 30, 2500, 200, 2, lowPassesThenHighPasses } };
 
     for (auto& c : cases)
     {
@@ -269,6 +271,18 @@ TEST (FilterDesignBlockTest, TwoPairsOfDesignsSideBySideFilterAsEachPairOnItsOwn
                 for (auto* f : { &high, &highAlone })               f->setParameters ({ fs, 2, c.leftLow * by, 0, 0, 0, 0, 0 });
                 for (auto* f : { &otherLow, &otherLowAlone })       f->setParameters ({ fs, c.rightOrder, c.rightHigh * by, 0, 0, 0, 0, 0 });
                 for (auto* f : { &otherHigh, &otherHighAlone })     f->setParameters ({ fs, 2, c.rightLow * by, 0, 0, 0, 0, 0 });
+            }
+
+            if (c.glide == lowPassesThenHighPasses && block == 2)
+            {
+                for (auto* f : { &low, &lowAlone })                 f->setParameters ({ fs, 2, c.leftHigh * 0.3, 0, 0, 0, 0, 0 });
+                for (auto* f : { &otherLow, &otherLowAlone })       f->setParameters ({ fs, 2, c.rightHigh * 0.3, 0, 0, 0, 0, 0 });
+            }
+
+            if (c.glide == lowPassesThenHighPasses && block == 3)
+            {
+                for (auto* f : { &high, &highAlone })               f->setParameters ({ fs, 2, c.leftLow * 1.7, 0, 0, 0, 0, 0 });
+                for (auto* f : { &otherHigh, &otherHighAlone })     f->setParameters ({ fs, 2, c.rightLow * 1.7, 0, 0, 0, 0, 0 });
             }
 
             float* a[] = { left.data() + start };
