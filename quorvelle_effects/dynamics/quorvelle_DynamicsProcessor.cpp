@@ -116,27 +116,10 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
 
         if (whole + n < size)
         {
-            // The line holds the block beside the delay: the block goes in, and every
-            // sample reads back from where it was written the delay before, which the
-            // block has not reached.
-            int start = writePosition + 1;
-
-            if (start >= size)
-                start -= size;
-
-            const int first = juce::jmin (n, size - start);
-            std::copy (samples, samples + first, line + start);
-            std::copy (samples + first, samples + n, line);
-
-            int from = start - whole;
-
-            if (from < 0)
-                from += size;
-
-            const int firstOut = juce::jmin (n, size - from);
-            std::copy (line + from, line + from + firstOut, samples);
-            std::copy (line, line + (n - firstOut), samples + firstOut);
-            writePosition = (int) (((juce::int64) writePosition + n) % size);
+            const auto runs = nextRuns (n);
+            std::copy (samples, samples + runs.firstLength, runs.first);
+            std::copy (samples + runs.firstLength, samples + n, runs.second);
+            readBack (samples, n);
         }
         else if (whole < size && n >= whole && (int) history.size() >= whole)
         {
@@ -260,6 +243,38 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
     previousDelay = delay;
 }
 
+CrossfadeDelay::Runs CrossfadeDelay::nextRuns (int n) noexcept
+{
+    int start = writePosition + 1;
+
+    if (start >= size)
+        start -= size;
+
+    const int first = juce::jmin (n, size - start);
+    return { buffer.data() + start, first, buffer.data(), n - first };
+}
+
+void CrossfadeDelay::readBack (float* samples, int n) noexcept
+{
+    // Every sample reads back from where it was written the delay before, which the block
+    // has not reached, as the line holds the block beside the delay.
+    const int whole = (int) delay;
+    int from = writePosition + 1 - whole;
+
+    if (from >= size)
+        from -= size;
+
+    if (from < 0)
+        from += size;
+
+    const float* line = buffer.data();
+    const int first = juce::jmin (n, size - from);
+    std::copy (line + from, line + from + first, samples);
+    std::copy (line, line + (n - first), samples + first);
+    writePosition = (int) (((juce::int64) writePosition + n) % size);
+    previousDelay = delay;
+}
+
 //==============================================================================
 bool DynamicsProcessor::Parameters::operator== (const Parameters& o) const noexcept
 {
@@ -339,26 +354,27 @@ namespace
     }
 
     /** One group of eight of applyGainsOfEight: the gains applied to the samples at l and
-        r (nullptr for no channel); gives the gains times the output gains.
+        r (nullptr for no channel), written to tl and tr; gives the gains times the output
+        gains.
     */
     __attribute__ ((target ("avx2,fma")))
-    inline __m256 applyGroupOfEight (const float* g, float* l, float* r, __m256 inGain, __m256 outGain, __m256 clip,
-                                     bool softClip, bool audioClear) noexcept
+    inline __m256 applyGroupOfEight (const float* g, const float* l, const float* r, float* tl, float* tr, __m256 inGain,
+                                     __m256 outGain, __m256 clip, bool softClip, bool audioClear) noexcept
     {
         const __m256 gain = onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (g), outGain));
 
         if (! audioClear)
-            for (float* p : { l, r })
+            for (auto [from, to] : { std::pair (l, tl), std::pair (r, tr) })
             {
-                if (p == nullptr)
+                if (from == nullptr)
                     continue;
 
-                __m256 x = onlyFinite (_mm256_mul_ps (onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (p), inGain)), gain));
+                __m256 x = onlyFinite (_mm256_mul_ps (onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (from), inGain)), gain));
 
                 if (softClip)
                     x = softClipEight (x, clip);
 
-                _mm256_storeu_ps (p, x);
+                _mm256_storeu_ps (to, x);
             }
 
         return gain;
@@ -367,12 +383,14 @@ namespace
     /** The gains applied to n samples of one or two channels, eight at a time, with the
         input gains, output gains and clip levels of each sample (each) or of all (the first
         of each array): the input gain (not finite as 0), times the gain times the output
-        gain (not finite as 0), not finite as 0, then the soft clip when asked. A last group
-        of fewer than eight goes through the same steps. Gives the largest gain.
+        gain (not finite as 0), not finite as 0, then the soft clip when asked, written to
+        toLeft and toRight (which may be left and right). A last group of fewer than eight
+        goes through the same steps. Gives the largest gain.
     */
     __attribute__ ((target ("avx2,fma")))
-    float applyGainsOfEight (float* left, float* right, const float* gains, int n, const float* inGains,
-                             const float* outGains, const float* clips, bool each, bool softClip, bool audioClear) noexcept
+    float applyGainsOfEight (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
+                             const float* inGains, const float* outGains, const float* clips, bool each, bool softClip,
+                             bool audioClear) noexcept
     {
         __m256 most = _mm256_setzero_ps();
         __m256 inGain = _mm256_set1_ps (*inGains), outGain = _mm256_set1_ps (*outGains), clip = _mm256_set1_ps (*clips);
@@ -388,6 +406,7 @@ namespace
             }
 
             most = _mm256_max_ps (most, applyGroupOfEight (gains + i, left + i, right != nullptr ? right + i : nullptr,
+                                                           toLeft + i, right != nullptr ? toRight + i : nullptr,
                                                            inGain, outGain, clip, softClip, audioClear));
         }
 
@@ -412,15 +431,15 @@ namespace
             }
 
             // The lanes past the samples have gains of 0, which raise no largest gain.
-            most = _mm256_max_ps (most, applyGroupOfEight (g, l, right != nullptr ? r : nullptr, inGain, outGain, clip,
+            most = _mm256_max_ps (most, applyGroupOfEight (g, l, right != nullptr ? r : nullptr, l, r, inGain, outGain, clip,
                                                            softClip, audioClear));
 
             if (! audioClear)
             {
-                std::copy (l, l + rest, left + i);
+                std::copy (l, l + rest, toLeft + i);
 
                 if (right != nullptr)
-                    std::copy (r, r + rest, right + i);
+                    std::copy (r, r + rest, toRight + i);
             }
         }
 
@@ -1116,32 +1135,64 @@ namespace
         return whole;
     }
 
-    /** applyGainsEight's samples: one or two channels, with or without the hard clip. */
+    /** Samples through the input gain and the gain (each not finite as 0), not finite as
+        0, then the hard clip when asked.
+    */
+    template <bool hardClip>
+    __attribute__ ((target ("avx2"))) inline __m256 gainedLanes (__m256 x, __m256 inGain, __m256 gain) noexcept
+    {
+        const __m256 y = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (x, inGain)), gain));
+
+        if constexpr (hardClip)
+            return _mm256_min_ps (_mm256_max_ps (y, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+        else
+            return y;
+    }
+
+    /** The lanes below count, as a mask for the masked loads and stores. */
+    __attribute__ ((target ("avx2"))) inline __m256i lanesBelow (int count) noexcept
+    {
+        return _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+    }
+
+    /** applyGainsEight's samples: one or two channels, with or without the hard clip; a
+        last group of fewer than eight goes through the same steps with masked loads and
+        stores, so that a block split anywhere gives what it gives whole.
+    */
     template <bool stereo, bool hardClip>
     __attribute__ ((target ("avx2")))
-    __m256 applyEachGroup (float* left, float* right, const float* gains, int whole, __m256 inGain, __m256 outGain) noexcept
+    __m256 applyEachGroup (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
+                           __m256 inGain, __m256 outGain) noexcept
     {
         __m256 most = _mm256_setzero_ps();
+        const int whole = n & ~7;
 
         for (int i = 0; i < whole; i += 8)
         {
             const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
             most = _mm256_max_ps (most, gain);
-            __m256 l = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (left + i), inGain)), gain));
+            _mm256_storeu_ps (toLeft + i, gainedLanes<hardClip> (_mm256_loadu_ps (left + i), inGain, gain));
 
-            if constexpr (hardClip)
-                l = _mm256_min_ps (_mm256_max_ps (l, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+            if constexpr (stereo)
+                _mm256_storeu_ps (toRight + i, gainedLanes<hardClip> (_mm256_loadu_ps (right + i), inGain, gain));
+        }
 
-            _mm256_storeu_ps (left + i, l);
+        if (whole < n)
+        {
+            // The lanes past the samples load gains of 0, which raise no largest gain. The
+            // results go out through an array: a masked store is slow on some processors.
+            const int rest = n - whole;
+            const __m256i lanes = lanesBelow (rest);
+            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_maskload_ps (gains + whole, lanes), outGain));
+            most = _mm256_max_ps (most, gain);
+            alignas (32) float out[8];
+            _mm256_store_ps (out, gainedLanes<hardClip> (_mm256_maskload_ps (left + whole, lanes), inGain, gain));
+            std::copy (out, out + rest, toLeft + whole);
 
             if constexpr (stereo)
             {
-                __m256 r = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (right + i), inGain)), gain));
-
-                if constexpr (hardClip)
-                    r = _mm256_min_ps (_mm256_max_ps (r, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
-
-                _mm256_storeu_ps (right + i, r);
+                _mm256_store_ps (out, gainedLanes<hardClip> (_mm256_maskload_ps (right + whole, lanes), inGain, gain));
+                std::copy (out, out + rest, toRight + whole);
             }
         }
 
@@ -1149,27 +1200,25 @@ namespace
     }
 
     /** The gains of applyGains eight at a time, without the soft clip's tanh; gives the
-        largest gain and sets done to how many samples it did.
+        largest gain.
     */
     __attribute__ ((target ("avx2")))
-    float applyGainsEight (float* left, float* right, const float* gains, int n, float gIn, float gOut, bool hardClip,
-                           bool audioClear, int& done) noexcept
+    float applyGainsEight (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
+                           float gIn, float gOut, bool hardClip, bool audioClear) noexcept
     {
         const __m256 inGain = _mm256_set1_ps (gIn), outGain = _mm256_set1_ps (gOut);
-        const int whole = n & ~7;
         __m256 most = _mm256_setzero_ps();
 
         if (audioClear)
-            for (int i = 0; i < whole; i += 8)
-                most = _mm256_max_ps (most, finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain)));
+            for (int i = 0; i < n; i += 8)
+                most = _mm256_max_ps (most, finiteLanes (_mm256_mul_ps (_mm256_maskload_ps (gains + i, lanesBelow (n - i)), outGain)));
         else if (right != nullptr)
-            most = hardClip ? applyEachGroup<true, true> (left, right, gains, whole, inGain, outGain)
-                            : applyEachGroup<true, false> (left, right, gains, whole, inGain, outGain);
+            most = hardClip ? applyEachGroup<true, true> (left, right, toLeft, toRight, gains, n, inGain, outGain)
+                            : applyEachGroup<true, false> (left, right, toLeft, toRight, gains, n, inGain, outGain);
         else
-            most = hardClip ? applyEachGroup<false, true> (left, right, gains, whole, inGain, outGain)
-                            : applyEachGroup<false, false> (left, right, gains, whole, inGain, outGain);
+            most = hardClip ? applyEachGroup<false, true> (left, right, toLeft, toRight, gains, n, inGain, outGain)
+                            : applyEachGroup<false, false> (left, right, toLeft, toRight, gains, n, inGain, outGain);
 
-        done = whole;
         return highestLane (most);
     }
 }
@@ -1306,8 +1355,8 @@ void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float*
     }
 }
 
-float DynamicsProcessor::applyGains (float* left, float* right, float* gains, int n, float gIn, float gOut,
-                                     float c, bool audioClear) const noexcept
+float DynamicsProcessor::applyGains (const float* left, const float* right, float* toLeft, float* toRight, const float* gains,
+                                     int n, float gIn, float gOut, float c, bool audioClear) const noexcept
 {
     float maxGain = 0.0f;
     int i = 0;
@@ -1319,9 +1368,9 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
 
    #if QUORVELLE_WIDE_KERNELS
     if ((! current.softClip || hardClipOnly) && useWideKernels())
-        maxGain = applyGainsEight (left, right, gains, n, gIn, gOut, hardClipOnly, audioClear, i);
+        return applyGainsEight (left, right, toLeft, toRight, gains, n, gIn, gOut, hardClipOnly, audioClear);
     else if (useWideKernels())
-        return applyGainsOfEight (left, right, gains, n, &gIn, &gOut, &c, false, true, audioClear);
+        return applyGainsOfEight (left, right, toLeft, toRight, gains, n, &gIn, &gOut, &c, false, true, audioClear);
     else
    #endif
     if (! current.softClip || hardClipOnly)
@@ -1339,20 +1388,20 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
 
             if (! audioClear)
             {
-                auto apply = [&] (float* p) noexcept
+                auto apply = [&] (const float* from, float* to) noexcept
                 {
-                    __m128 x = finite (_mm_mul_ps (finite (_mm_mul_ps (_mm_loadu_ps (p), inGain)), gain));
+                    __m128 x = finite (_mm_mul_ps (finite (_mm_mul_ps (_mm_loadu_ps (from), inGain)), gain));
 
                     if (hardClipOnly)
                         x = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
 
-                    _mm_storeu_ps (p, x);
+                    _mm_storeu_ps (to, x);
                 };
 
-                apply (left + i);
+                apply (left + i, toLeft + i);
 
                 if (right != nullptr)
-                    apply (right + i);
+                    apply (right + i, toRight + i);
             }
         }
 
@@ -1389,10 +1438,10 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
 
         if (! audioClear)
         {
-            left[i] = l;
+            toLeft[i] = l;
 
             if (right != nullptr)
-                right[i] = r;
+                toRight[i] = r;
         }
 
         maxGain = juce::jmax (maxGain, gain);
@@ -1533,47 +1582,6 @@ namespace
         return _mm256_and_ps (root, _mm256_cmp_ps (squares, _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_GE_OQ));
     }
 
-    /** The roots of the levels' mean squares (RMS detection), eight at a time as running
-        sums, then sample by sample; n is at most wideEnvelopePiece. The inputs' shares of
-        all the groups go first, then the chain from group to group, which waits on two
-        steps a group only. False, with the mean square left alone, when a mean square
-        would not be finite: the caller then takes the samples one by one.
-    */
-    __attribute__ ((target ("avx2,fma")))
-    bool rootMeanSquares (float& rms, const float* levels, float* roots, int n, float rmsCoefficient, const Pole& p) noexcept
-    {
-        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max()), kept = _mm256_loadu_ps (p.kept);
-        const int whole = n & ~7;
-        alignas (32) float shares[wideEnvelopePiece];
-
-        for (int i = 0; i < whole; i += 8)
-        {
-            const __m256 x = _mm256_loadu_ps (levels + i);
-            _mm256_store_ps (shares + i, inputsShare (_mm256_mul_ps (x, x), p));
-        }
-
-        __m256 wrong = _mm256_setzero_ps();
-        float m = rms;
-
-        for (int i = 0; i < whole; i += 8)
-        {
-            const __m256 share = _mm256_load_ps (shares + i);
-            const __m256 squares = fromStart (share, kept, _mm256_set1_ps (m));
-            wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (squares, largest, _CMP_NLE_UQ));
-            _mm256_storeu_ps (roots + i, rootsOf (squares));
-            m = topFromStart (share, kept, m);
-        }
-
-        if (_mm256_movemask_ps (wrong) != 0)
-            return false;
-
-        for (int i = whole; i < n; ++i)
-            roots[i] = stepMeanSquare (m, levels[i], rmsCoefficient);
-
-        rms = m;
-        return true;
-    }
-
     /** The two running sums of the envelope's recurrence over eight samples. */
     struct Shares
     {
@@ -1661,50 +1669,95 @@ namespace
         OneBranch attacks, releases;
     };
 
-    /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time. Each
-        sample attacks when its level is above the envelope before it, else releases. The
-        branches of all the groups are guessed first, from the envelope before the piece,
-        and their sums taken; then, group by group, the envelope from those sums is checked
-        against the guess (a step that waits on two steps of the group before only). A
-        wrong guess is replaced by the branches the envelope shows and the sums taken again:
-        the lanes up to the first wrong one are right, as each depends only on those before
-        it, so every pass puts one more lane right at least. A group whose envelope would
-        leave 0 to 1 or come near 0 keeps its lanes before the first such sample and goes
-        sample by sample from there. The sums round apart from the single steps by about
-        1e-5, which moves the envelope by as little; where a hold may keep the envelope,
-        such a difference at a change of branch could start a whole hold apart, so there
-        only groups without a change take the sums (followLevelsWithHold).
+    /** The branches of a piece's groups of eight guessed from the envelope before the
+        piece, and their sums (the first pass of followLevels).
+    */
+    struct Guesses
+    {
+        /** Guesses the branches of the group of eight levels x starting at i. */
+        __attribute__ ((target ("avx2,fma"))) void guess (int i, __m256 x, __m256 guessedFrom, const Branches& branches) noexcept
+        {
+            const __m256 rises = _mm256_cmp_ps (x, guessedFrom, _CMP_GT_OQ);
+            const int risen = _mm256_movemask_ps (rises);
+            const auto s = branches.shares (x, rises, risen);
+            _mm256_store_ps (shares + i, s.share);
+            _mm256_store_ps (kepts + i, s.kept);
+            risens[i / 8] = risen;
+        }
+
+        alignas (32) float shares[wideEnvelopePiece], kepts[wideEnvelopePiece];
+        int risens[wideEnvelopePiece / 8];
+    };
+
+    /** The roots of the levels' mean squares (RMS detection), eight at a time as running
+        sums, then sample by sample; n is at most wideEnvelopePiece. Each group's inputs'
+        share, its mean squares from the group before (the chain from group to group waits
+        on two steps a group only) and their roots go in one loop, together with the
+        branches of the envelope guessed from the roots when asked (guesses not nullptr):
+        the work of a group does not wait on the chain, so it fills the chain's steps.
+        False, with the mean square left alone, when a mean square would not be finite: the
+        caller then takes the samples one by one.
     */
     __attribute__ ((target ("avx2,fma")))
-    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release,
-                       const Branches& branches) noexcept
+    bool rootMeanSquares (float& rms, const float* levels, float* roots, int n, float rmsCoefficient, const Pole& p,
+                          float envelopeBefore, const Branches& branches, Guesses* guesses) noexcept
+    {
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max()), kept = _mm256_loadu_ps (p.kept);
+        const __m256 guessedFrom = _mm256_set1_ps (envelopeBefore);
+        const int whole = n & ~7;
+        __m256 wrong = _mm256_setzero_ps();
+        float m = rms;
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (levels + i);
+            const __m256 share = inputsShare (_mm256_mul_ps (x, x), p);
+            const __m256 squares = fromStart (share, kept, _mm256_set1_ps (m));
+            m = topFromStart (share, kept, m);
+            wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (squares, largest, _CMP_NLE_UQ));
+            const __m256 root = rootsOf (squares);
+            _mm256_storeu_ps (roots + i, root);
+
+            if (guesses != nullptr)
+                guesses->guess (i, root, guessedFrom, branches);
+        }
+
+        if (_mm256_movemask_ps (wrong) != 0)
+            return false;
+
+        for (int i = whole; i < n; ++i)
+            roots[i] = stepMeanSquare (m, levels[i], rmsCoefficient);
+
+        rms = m;
+        return true;
+    }
+
+    /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time, from
+        the guesses of their branches (Guesses). Each sample attacks when its level is above
+        the envelope before it, else releases. Group by group, the envelope from the guessed
+        sums is checked against the guess (a step that waits on two steps of the group
+        before only). A wrong guess is replaced by the branches the envelope shows and the
+        sums taken again: the lanes up to the first wrong one are right, as each depends
+        only on those before it, so every pass puts one more lane right at least. A group
+        whose envelope would leave 0 to 1 or come near 0 keeps its lanes before the first
+        such sample and goes sample by sample from there. The sums round apart from the
+        single steps by about 1e-5, which moves the envelope by as little; where a hold may
+        keep the envelope, such a difference at a change of branch could start a whole hold
+        apart, so there only groups without a change take the sums (followLevelsWithHold).
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followGuessedLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release,
+                              const Branches& branches, const Guesses& guesses) noexcept
     {
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
         const int whole = n & ~7;
-        alignas (32) float shares[wideEnvelopePiece], kepts[wideEnvelopePiece];
-        int guesses[wideEnvelopePiece / 8];
-
-        {
-            const __m256 guessedFrom = _mm256_set1_ps (state.envelope);
-
-            for (int i = 0; i < whole; i += 8)
-            {
-                const __m256 x = _mm256_loadu_ps (levels + i), rises = _mm256_cmp_ps (x, guessedFrom, _CMP_GT_OQ);
-                const int risen = _mm256_movemask_ps (rises);
-                const auto s = branches.shares (x, rises, risen);
-                _mm256_store_ps (shares + i, s.share);
-                _mm256_store_ps (kepts + i, s.kept);
-                guesses[i / 8] = risen;
-            }
-        }
-
         EnvelopeState s = state;
 
         for (int i = 0; i < whole; i += 8)
         {
             const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_set1_ps (s.envelope);
-            Shares sums { _mm256_load_ps (shares + i), _mm256_load_ps (kepts + i) };
-            int rising = guesses[i / 8];
+            Shares sums { _mm256_load_ps (guesses.shares + i), _mm256_load_ps (guesses.kepts + i) };
+            int rising = guesses.risens[i / 8];
             __m256 e;
 
             for (;;)
@@ -1758,6 +1811,22 @@ namespace
         }
 
         state = s;
+    }
+
+    /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time: the
+        branches guessed from the envelope before the levels, then followGuessedLevels.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release,
+                       const Branches& branches) noexcept
+    {
+        Guesses guesses;
+        const __m256 guessedFrom = _mm256_set1_ps (state.envelope);
+
+        for (int i = 0; i + 8 <= n; i += 8)
+            guesses.guess (i, _mm256_loadu_ps (levels + i), guessedFrom, branches);
+
+        followGuessedLevels (state, levels, envelopes, n, attack, release, branches, guesses);
     }
 
     /** The envelope of up to wideEnvelopePiece levels while a hold may keep it: a group of
@@ -1818,6 +1887,7 @@ namespace
     {
         alignas (32) float roots[wideEnvelopePiece];
         const Branches branches (attack, release);
+        Guesses guesses;
 
         for (int done = 0; done < n; done += wideEnvelopePiece)
         {
@@ -1825,21 +1895,33 @@ namespace
             float* l = levels + done;
             const float* x = l;
 
+            const bool mayHold = holdSamples > 0 || s.hold > 0;
+
             if (! peak)
             {
-                if (! rootMeanSquares (s.rms, l, roots, m, rmsCoefficient, meanSquare))
+                // Without a hold the branches are guessed as the roots are taken.
+                if (rootMeanSquares (s.rms, l, roots, m, rmsCoefficient, meanSquare, s.envelope, branches,
+                                     mayHold ? nullptr : &guesses))
+                {
+                    if (! mayHold)
+                    {
+                        followGuessedLevels (s, roots, l, m, attack, release, branches, guesses);
+                        continue;
+                    }
+                }
+                else
+                {
                     for (int i = 0; i < m; ++i)
                         roots[i] = stepMeanSquare (s.rms, l[i], rmsCoefficient);
+                }
 
                 x = roots;
             }
 
-            if (holdSamples > 0 || s.hold > 0)
+            if (mayHold)
                 followLevelsWithHold (s, x, l, m, attack, release, holdSamples, branches);
             else
-            {
                 followLevels (s, x, l, m, attack, release, branches);
-            }
         }
     }
 }
@@ -1991,7 +2073,8 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
        #if QUORVELLE_WIDE_KERNELS
         if (useWideKernels())
         {
-            maxGain = juce::jmax (maxGain, applyGainsOfEight (left + start, right != nullptr ? right + start : nullptr, gains, m,
+            float* r = right != nullptr ? right + start : nullptr;
+            maxGain = juce::jmax (maxGain, applyGainsOfEight (left + start, r, left + start, r, gains, m,
                                                               inGains, outGains, clips, true, current.softClip, audioClear));
 
             delayPiece (start, m);
@@ -2061,8 +2144,47 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
 
         followEnvelope (levels, m);
         steadyGains (levels, gains, m);
-        maxGain = juce::jmax (maxGain, applyGains (left + i, right != nullptr ? right + i : nullptr, gains, m,
-                                                   gIn, gOut, c, audioClear));
+        float* r = right != nullptr ? right + i : nullptr;
+
+        if (lines != nullptr && ! audioClear && lines[0].holdsWithRoomFor (m) && (r == nullptr || lines[1].holdsWithRoomFor (m)))
+        {
+            // The gains go straight into the lines, in a run to their end and one from their
+            // start, and the piece reads back delayed: a copy a sample fewer than through
+            // process. Lines that reach their ends at different samples (after a mono block)
+            // go through process instead.
+            const auto runs = lines[0].nextRuns (m);
+            const auto rightRuns = r != nullptr ? lines[1].nextRuns (m) : runs;
+
+            if (rightRuns.firstLength == runs.firstLength)
+            {
+                for (const auto& [from, length] : { std::pair (0, runs.firstLength), std::pair (runs.firstLength, runs.secondLength) })
+                {
+                    if (length <= 0)
+                        continue;
+
+                    float* toLeft = from == 0 ? runs.first : runs.second;
+                    float* toRight = r == nullptr ? nullptr : (from == 0 ? rightRuns.first : rightRuns.second);
+                    maxGain = juce::jmax (maxGain, applyGains (left + i + from, r != nullptr ? r + from : nullptr, toLeft, toRight,
+                                                               gains + from, length, gIn, gOut, c, false));
+
+                    if (metering)
+                    {
+                        float* written[] = { toLeft, toRight };
+                        const juce::AudioBuffer<float> run (written, r != nullptr ? 2 : 1, length);
+                        outputPeak = juce::jmax (outputPeak, blockPeakDecibels (run, run.getNumChannels(), length));
+                    }
+                }
+
+                lines[0].readBack (left + i, m);
+
+                if (r != nullptr)
+                    lines[1].readBack (r, m);
+
+                continue;
+            }
+        }
+
+        maxGain = juce::jmax (maxGain, applyGains (left + i, r, left + i, r, gains, m, gIn, gOut, c, audioClear));
         delayPiece (i, m);
     }
 
