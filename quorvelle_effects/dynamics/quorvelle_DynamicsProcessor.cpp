@@ -157,23 +157,6 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
             constexpr int most = 256;
             float held[most];
 
-            auto copyAround = [this] (float* destination, const float* source, int position, int count, bool intoLine) noexcept
-            {
-                const int first = juce::jmin (count, size - position);
-                float* line = buffer.data();
-
-                if (intoLine)
-                {
-                    std::copy (source, source + first, line + position);
-                    std::copy (source + first, source + count, line);
-                }
-                else
-                {
-                    std::copy (line + position, line + position + first, destination);
-                    std::copy (line, line + (count - first), destination + first);
-                }
-            };
-
             for (int done = 0; done < n;)
             {
                 const int m = juce::jmin (n - done, whole, most);
@@ -187,8 +170,8 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
                 if (from < 0)
                     from += size;
 
-                copyAround (held, nullptr, from, m, false);
-                copyAround (nullptr, samples + done, start, m, true);
+                copyFromLine (held, from, m);
+                copyIntoLine (samples + done, start, m);
                 std::copy (held, held + m, samples + done);
 
                 writePosition += m;
@@ -222,13 +205,68 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
         const int oldWhole = juce::jmax (0, (int) previousDelay), newWhole = juce::jmax (0, (int) delay);
         float* line = buffer.data();
 
+        // In pieces no longer than the line holds beside the longer delay, a piece's samples
+        // go in first and are then read back, both delays' at once: no sample of the piece
+        // overwrites one that a sample of it reads. The weights are stepped sample by
+        // sample all the same, so that they round as they always have.
+        constexpr int most = 256;
+        const int room = size - juce::jmax (oldWhole, newWhole);
+        int i = 0;
+
+        if (room >= 8)
+        {
+            float oldWeights[most], newWeights[most], olds[most], news[most];
+
+            for (; i < n;)
+            {
+                const int m = juce::jmin (n - i, room, most);
+
+                for (int k = 0; k < m; ++k)
+                {
+                    oldWeights[k] = oldWeight;
+                    newWeights[k] = newWeight;
+                    oldWeight -= step;
+                    newWeight += step;
+                }
+
+                int start = writePosition + 1;
+
+                if (start >= size)
+                    start -= size;
+
+                auto behindStart = [this, start] (int whole) noexcept
+                {
+                    const int index = start - whole;
+                    return index < 0 ? index + size : index;
+                };
+
+                copyIntoLine (samples + i, start, m);
+                copyFromLine (olds, behindStart (oldWhole), m);
+                copyFromLine (news, behindStart (newWhole), m);
+
+                int k = 0;
+
+               #if defined (__SSE2__)
+                for (; k + 4 <= m; k += 4)
+                    _mm_storeu_ps (samples + i + k, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (olds + k), _mm_loadu_ps (oldWeights + k)),
+                                                                _mm_mul_ps (_mm_loadu_ps (news + k), _mm_loadu_ps (newWeights + k))));
+               #endif
+
+                for (; k < m; ++k)
+                    samples[i + k] = olds[k] * oldWeights[k] + news[k] * newWeights[k];
+
+                writePosition = (int) (((juce::int64) writePosition + m) % size);
+                i += m;
+            }
+        }
+
         auto behind = [this] (int whole) noexcept
         {
             const int index = writePosition - whole;
             return index < 0 ? index + size : index;
         };
 
-        for (int i = 0; i < n; ++i)
+        for (; i < n; ++i)
         {
             if (++writePosition >= size)
                 writePosition = 0;
@@ -241,6 +279,20 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
     }
 
     previousDelay = delay;
+}
+
+void CrossfadeDelay::copyIntoLine (const float* source, int position, int count) noexcept
+{
+    const int first = juce::jmin (count, size - position);
+    std::copy (source, source + first, buffer.data() + position);
+    std::copy (source + first, source + count, buffer.data());
+}
+
+void CrossfadeDelay::copyFromLine (float* destination, int position, int count) const noexcept
+{
+    const int first = juce::jmin (count, size - position);
+    std::copy (buffer.data() + position, buffer.data() + position + first, destination);
+    std::copy (buffer.data(), buffer.data() + (count - first), destination + first);
 }
 
 CrossfadeDelay::Runs CrossfadeDelay::nextRuns (int n) noexcept
@@ -267,10 +319,7 @@ void CrossfadeDelay::readBack (float* samples, int n) noexcept
     if (from < 0)
         from += size;
 
-    const float* line = buffer.data();
-    const int first = juce::jmin (n, size - from);
-    std::copy (line + from, line + from + first, samples);
-    std::copy (line, line + (n - first), samples + first);
+    copyFromLine (samples, from, n);
     writePosition = (int) (((juce::int64) writePosition + n) % size);
     previousDelay = delay;
 }
@@ -353,6 +402,18 @@ namespace
         return _mm256_and_ps (v, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
     }
 
+    /** One channel's eight samples of applyGroupOfEight. */
+    __attribute__ ((target ("avx2,fma")))
+    inline void applyToEight (const float* from, float* to, __m256 inGain, __m256 gain, __m256 clip, bool softClip) noexcept
+    {
+        __m256 x = onlyFinite (_mm256_mul_ps (onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (from), inGain)), gain));
+
+        if (softClip)
+            x = softClipEight (x, clip);
+
+        _mm256_storeu_ps (to, x);
+    }
+
     /** One group of eight of applyGainsOfEight: the gains applied to the samples at l and
         r (nullptr for no channel), written to tl and tr; gives the gains times the output
         gains.
@@ -364,18 +425,12 @@ namespace
         const __m256 gain = onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (g), outGain));
 
         if (! audioClear)
-            for (auto [from, to] : { std::pair (l, tl), std::pair (r, tr) })
-            {
-                if (from == nullptr)
-                    continue;
+        {
+            applyToEight (l, tl, inGain, gain, clip, softClip);
 
-                __m256 x = onlyFinite (_mm256_mul_ps (onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (from), inGain)), gain));
-
-                if (softClip)
-                    x = softClipEight (x, clip);
-
-                _mm256_storeu_ps (to, x);
-            }
+            if (r != nullptr)
+                applyToEight (r, tr, inGain, gain, clip, softClip);
+        }
 
         return gain;
     }

@@ -65,6 +65,12 @@ public:
     float getPreviousDelay() const noexcept       { return previousDelay; }
 
 private:
+    /** count samples into the line from position on, wrapping at its end. */
+    void copyIntoLine (const float* source, int position, int count) noexcept;
+
+    /** count samples of the line from position on, wrapping at its end. */
+    void copyFromLine (float* destination, int position, int count) const noexcept;
+
     std::vector<float> buffer, history;   // history: scratch for the samples a block reads back
     int size = 0, writePosition = 0;
     float delay = 0.0f, previousDelay = 0.0f;
