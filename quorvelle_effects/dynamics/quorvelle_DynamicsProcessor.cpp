@@ -1589,12 +1589,6 @@ namespace
         return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), _mm256_castps_si256 (below), 12));
     }
 
-    /** The top lane. */
-    __attribute__ ((target ("avx2,fma"))) inline float topLane (__m256 v) noexcept
-    {
-        return _mm_cvtss_f32 (_mm_permute_ps (_mm256_extractf128_ps (v, 1), _MM_SHUFFLE (3, 3, 3, 3)));
-    }
-
     /** The inputs' share of the recurrence from a start of 0: the running sum of g x[j]
         with the powers of k, in three steps. It does not wait for the start.
     */
@@ -1615,13 +1609,26 @@ namespace
         return _mm256_add_ps (start, _mm256_fnmadd_ps (kept, start, share));
     }
 
-    /** fromStart of the top lane alone, as a float: the same two roundings, so the same
-        value. The next group starts from it without waiting for a lane to move.
+    /** The top lane in every lane of four. */
+    __attribute__ ((target ("avx2,fma"))) inline __m128 topLanes (__m256 v) noexcept
+    {
+        return _mm_permute_ps (_mm256_extractf128_ps (v, 1), _MM_SHUFFLE (3, 3, 3, 3));
+    }
+
+    /** fromStart of the top lane alone, in lane 0 of four (the start's lane 0, the other
+        lanes carrying nothing): the same two roundings, so the same value. The next group
+        starts from it without waiting for a lane to move, nor for it to pass through a
+        float.
     */
+    __attribute__ ((target ("avx2,fma"))) inline __m128 topFromStart (__m256 share, __m128 keptTop, __m128 start) noexcept
+    {
+        return _mm_add_ss (start, _mm_fnmadd_ss (keptTop, start, topLanes (share)));
+    }
+
+    /** topFromStart of a float. */
     __attribute__ ((target ("avx2,fma"))) inline float topFromStart (__m256 share, __m256 kept, float start) noexcept
     {
-        const __m128 s = _mm_set_ss (start);
-        return _mm_cvtss_f32 (_mm_add_ss (s, _mm_fnmadd_ss (_mm_set_ss (topLane (kept)), s, _mm_set_ss (topLane (share)))));
+        return _mm_cvtss_f32 (topFromStart (share, topLanes (kept), _mm_set_ss (start)));
     }
 
     /** The square roots of eight mean squares, not below 0: the reciprocal root's estimate
@@ -1760,15 +1767,16 @@ namespace
         const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max()), kept = _mm256_loadu_ps (p.kept);
         const __m256 guessedFrom = _mm256_set1_ps (envelopeBefore);
         const int whole = n & ~7;
+        const __m128 keptTop = topLanes (kept);
         __m256 wrong = _mm256_setzero_ps();
-        float m = rms;
+        __m128 chain = _mm_set_ss (rms);
 
         for (int i = 0; i < whole; i += 8)
         {
             const __m256 x = _mm256_loadu_ps (levels + i);
             const __m256 share = inputsShare (_mm256_mul_ps (x, x), p);
-            const __m256 squares = fromStart (share, kept, _mm256_set1_ps (m));
-            m = topFromStart (share, kept, m);
+            const __m256 squares = fromStart (share, kept, _mm256_broadcastss_ps (chain));
+            chain = topFromStart (share, keptTop, chain);
             wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (squares, largest, _CMP_NLE_UQ));
             const __m256 root = rootsOf (squares);
             _mm256_storeu_ps (roots + i, root);
@@ -1779,6 +1787,8 @@ namespace
 
         if (_mm256_movemask_ps (wrong) != 0)
             return false;
+
+        float m = _mm_cvtss_f32 (chain);
 
         for (int i = whole; i < n; ++i)
             roots[i] = stepMeanSquare (m, levels[i], rmsCoefficient);
@@ -1807,10 +1817,11 @@ namespace
         const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
         const int whole = n & ~7;
         EnvelopeState s = state;
+        __m128 chain = _mm_set_ss (s.envelope);
 
         for (int i = 0; i < whole; i += 8)
         {
-            const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_set1_ps (s.envelope);
+            const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_broadcastss_ps (chain);
             Shares sums { _mm256_load_ps (guesses.shares + i), _mm256_load_ps (guesses.kepts + i) };
             int rising = guesses.risens[i / 8];
             __m256 e;
@@ -1836,12 +1847,13 @@ namespace
             if (outOfRange == 0)
             {
                 _mm256_storeu_ps (envelopes + i, e);
-                s.envelope = topFromStart (sums.share, sums.kept, s.envelope);
+                chain = topFromStart (sums.share, topLanes (sums.kept), chain);
                 continue;
             }
 
             // The lanes before the first that fails are kept; the rest of the group goes
             // sample by sample.
+            s.envelope = _mm_cvtss_f32 (chain);
             const int taken = __builtin_ctz ((unsigned) outOfRange);
             alignas (32) float lanes[8];
             _mm256_store_ps (lanes, e);
@@ -1857,7 +1869,11 @@ namespace
                 stepEnvelope (s, levels[i + j], attack, release, 0);
                 envelopes[i + j] = s.envelope;
             }
+
+            chain = _mm_set_ss (s.envelope);
         }
+
+        s.envelope = _mm_cvtss_f32 (chain);
 
         for (int i = whole; i < n; ++i)
         {
