@@ -116,27 +116,10 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
 
         if (whole + n < size)
         {
-            // The line holds the block beside the delay: the block goes in, and every
-            // sample reads back from where it was written the delay before, which the
-            // block has not reached.
-            int start = writePosition + 1;
-
-            if (start >= size)
-                start -= size;
-
-            const int first = juce::jmin (n, size - start);
-            std::copy (samples, samples + first, line + start);
-            std::copy (samples + first, samples + n, line);
-
-            int from = start - whole;
-
-            if (from < 0)
-                from += size;
-
-            const int firstOut = juce::jmin (n, size - from);
-            std::copy (line + from, line + from + firstOut, samples);
-            std::copy (line, line + (n - firstOut), samples + firstOut);
-            writePosition = (int) (((juce::int64) writePosition + n) % size);
+            const auto runs = nextRuns (n);
+            std::copy (samples, samples + runs.firstLength, runs.first);
+            std::copy (samples + runs.firstLength, samples + n, runs.second);
+            readBack (samples, n);
         }
         else if (whole < size && n >= whole && (int) history.size() >= whole)
         {
@@ -174,23 +157,6 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
             constexpr int most = 256;
             float held[most];
 
-            auto copyAround = [this] (float* destination, const float* source, int position, int count, bool intoLine) noexcept
-            {
-                const int first = juce::jmin (count, size - position);
-                float* line = buffer.data();
-
-                if (intoLine)
-                {
-                    std::copy (source, source + first, line + position);
-                    std::copy (source + first, source + count, line);
-                }
-                else
-                {
-                    std::copy (line + position, line + position + first, destination);
-                    std::copy (line, line + (count - first), destination + first);
-                }
-            };
-
             for (int done = 0; done < n;)
             {
                 const int m = juce::jmin (n - done, whole, most);
@@ -204,8 +170,8 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
                 if (from < 0)
                     from += size;
 
-                copyAround (held, nullptr, from, m, false);
-                copyAround (nullptr, samples + done, start, m, true);
+                copyFromLine (held, from, m);
+                copyIntoLine (samples + done, start, m);
                 std::copy (held, held + m, samples + done);
 
                 writePosition += m;
@@ -239,13 +205,68 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
         const int oldWhole = juce::jmax (0, (int) previousDelay), newWhole = juce::jmax (0, (int) delay);
         float* line = buffer.data();
 
+        // In pieces no longer than the line holds beside the longer delay, a piece's samples
+        // go in first and are then read back, both delays' at once: no sample of the piece
+        // overwrites one that a sample of it reads. The weights are stepped sample by
+        // sample all the same, so that they round as they always have.
+        constexpr int most = 256;
+        const int room = size - juce::jmax (oldWhole, newWhole);
+        int i = 0;
+
+        if (room >= 8)
+        {
+            float oldWeights[most], newWeights[most], olds[most], news[most];
+
+            for (; i < n;)
+            {
+                const int m = juce::jmin (n - i, room, most);
+
+                for (int k = 0; k < m; ++k)
+                {
+                    oldWeights[k] = oldWeight;
+                    newWeights[k] = newWeight;
+                    oldWeight -= step;
+                    newWeight += step;
+                }
+
+                int start = writePosition + 1;
+
+                if (start >= size)
+                    start -= size;
+
+                auto behindStart = [this, start] (int whole) noexcept
+                {
+                    const int index = start - whole;
+                    return index < 0 ? index + size : index;
+                };
+
+                copyIntoLine (samples + i, start, m);
+                copyFromLine (olds, behindStart (oldWhole), m);
+                copyFromLine (news, behindStart (newWhole), m);
+
+                int k = 0;
+
+               #if defined (__SSE2__)
+                for (; k + 4 <= m; k += 4)
+                    _mm_storeu_ps (samples + i + k, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (olds + k), _mm_loadu_ps (oldWeights + k)),
+                                                                _mm_mul_ps (_mm_loadu_ps (news + k), _mm_loadu_ps (newWeights + k))));
+               #endif
+
+                for (; k < m; ++k)
+                    samples[i + k] = olds[k] * oldWeights[k] + news[k] * newWeights[k];
+
+                writePosition = (int) (((juce::int64) writePosition + m) % size);
+                i += m;
+            }
+        }
+
         auto behind = [this] (int whole) noexcept
         {
             const int index = writePosition - whole;
             return index < 0 ? index + size : index;
         };
 
-        for (int i = 0; i < n; ++i)
+        for (; i < n; ++i)
         {
             if (++writePosition >= size)
                 writePosition = 0;
@@ -257,6 +278,49 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
         }
     }
 
+    previousDelay = delay;
+}
+
+void CrossfadeDelay::copyIntoLine (const float* source, int position, int count) noexcept
+{
+    const int first = juce::jmin (count, size - position);
+    std::copy (source, source + first, buffer.data() + position);
+    std::copy (source + first, source + count, buffer.data());
+}
+
+void CrossfadeDelay::copyFromLine (float* destination, int position, int count) const noexcept
+{
+    const int first = juce::jmin (count, size - position);
+    std::copy (buffer.data() + position, buffer.data() + position + first, destination);
+    std::copy (buffer.data(), buffer.data() + (count - first), destination + first);
+}
+
+CrossfadeDelay::Runs CrossfadeDelay::nextRuns (int n) noexcept
+{
+    int start = writePosition + 1;
+
+    if (start >= size)
+        start -= size;
+
+    const int first = juce::jmin (n, size - start);
+    return { buffer.data() + start, first, buffer.data(), n - first };
+}
+
+void CrossfadeDelay::readBack (float* samples, int n) noexcept
+{
+    // Every sample reads back from where it was written the delay before, which the block
+    // has not reached, as the line holds the block beside the delay.
+    const int whole = (int) delay;
+    int from = writePosition + 1 - whole;
+
+    if (from >= size)
+        from -= size;
+
+    if (from < 0)
+        from += size;
+
+    copyFromLine (samples, from, n);
+    writePosition = (int) (((juce::int64) writePosition + n) % size);
     previousDelay = delay;
 }
 
@@ -338,28 +402,35 @@ namespace
         return _mm256_and_ps (v, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
     }
 
+    /** One channel's eight samples of applyGroupOfEight. */
+    __attribute__ ((target ("avx2,fma")))
+    inline void applyToEight (const float* from, float* to, __m256 inGain, __m256 gain, __m256 clip, bool softClip) noexcept
+    {
+        __m256 x = onlyFinite (_mm256_mul_ps (onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (from), inGain)), gain));
+
+        if (softClip)
+            x = softClipEight (x, clip);
+
+        _mm256_storeu_ps (to, x);
+    }
+
     /** One group of eight of applyGainsOfEight: the gains applied to the samples at l and
-        r (nullptr for no channel); gives the gains times the output gains.
+        r (nullptr for no channel), written to tl and tr; gives the gains times the output
+        gains.
     */
     __attribute__ ((target ("avx2,fma")))
-    inline __m256 applyGroupOfEight (const float* g, float* l, float* r, __m256 inGain, __m256 outGain, __m256 clip,
-                                     bool softClip, bool audioClear) noexcept
+    inline __m256 applyGroupOfEight (const float* g, const float* l, const float* r, float* tl, float* tr, __m256 inGain,
+                                     __m256 outGain, __m256 clip, bool softClip, bool audioClear) noexcept
     {
         const __m256 gain = onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (g), outGain));
 
         if (! audioClear)
-            for (float* p : { l, r })
-            {
-                if (p == nullptr)
-                    continue;
+        {
+            applyToEight (l, tl, inGain, gain, clip, softClip);
 
-                __m256 x = onlyFinite (_mm256_mul_ps (onlyFinite (_mm256_mul_ps (_mm256_loadu_ps (p), inGain)), gain));
-
-                if (softClip)
-                    x = softClipEight (x, clip);
-
-                _mm256_storeu_ps (p, x);
-            }
+            if (r != nullptr)
+                applyToEight (r, tr, inGain, gain, clip, softClip);
+        }
 
         return gain;
     }
@@ -367,12 +438,14 @@ namespace
     /** The gains applied to n samples of one or two channels, eight at a time, with the
         input gains, output gains and clip levels of each sample (each) or of all (the first
         of each array): the input gain (not finite as 0), times the gain times the output
-        gain (not finite as 0), not finite as 0, then the soft clip when asked. A last group
-        of fewer than eight goes through the same steps. Gives the largest gain.
+        gain (not finite as 0), not finite as 0, then the soft clip when asked, written to
+        toLeft and toRight (which may be left and right). A last group of fewer than eight
+        goes through the same steps. Gives the largest gain.
     */
     __attribute__ ((target ("avx2,fma")))
-    float applyGainsOfEight (float* left, float* right, const float* gains, int n, const float* inGains,
-                             const float* outGains, const float* clips, bool each, bool softClip, bool audioClear) noexcept
+    float applyGainsOfEight (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
+                             const float* inGains, const float* outGains, const float* clips, bool each, bool softClip,
+                             bool audioClear) noexcept
     {
         __m256 most = _mm256_setzero_ps();
         __m256 inGain = _mm256_set1_ps (*inGains), outGain = _mm256_set1_ps (*outGains), clip = _mm256_set1_ps (*clips);
@@ -388,6 +461,7 @@ namespace
             }
 
             most = _mm256_max_ps (most, applyGroupOfEight (gains + i, left + i, right != nullptr ? right + i : nullptr,
+                                                           toLeft + i, right != nullptr ? toRight + i : nullptr,
                                                            inGain, outGain, clip, softClip, audioClear));
         }
 
@@ -412,15 +486,15 @@ namespace
             }
 
             // The lanes past the samples have gains of 0, which raise no largest gain.
-            most = _mm256_max_ps (most, applyGroupOfEight (g, l, right != nullptr ? r : nullptr, inGain, outGain, clip,
+            most = _mm256_max_ps (most, applyGroupOfEight (g, l, right != nullptr ? r : nullptr, l, r, inGain, outGain, clip,
                                                            softClip, audioClear));
 
             if (! audioClear)
             {
-                std::copy (l, l + rest, left + i);
+                std::copy (l, l + rest, toLeft + i);
 
                 if (right != nullptr)
-                    std::copy (r, r + rest, right + i);
+                    std::copy (r, r + rest, toRight + i);
             }
         }
 
@@ -1116,32 +1190,64 @@ namespace
         return whole;
     }
 
-    /** applyGainsEight's samples: one or two channels, with or without the hard clip. */
+    /** Samples through the input gain and the gain (each not finite as 0), not finite as
+        0, then the hard clip when asked.
+    */
+    template <bool hardClip>
+    __attribute__ ((target ("avx2"))) inline __m256 gainedLanes (__m256 x, __m256 inGain, __m256 gain) noexcept
+    {
+        const __m256 y = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (x, inGain)), gain));
+
+        if constexpr (hardClip)
+            return _mm256_min_ps (_mm256_max_ps (y, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+        else
+            return y;
+    }
+
+    /** The lanes below count, as a mask for the masked loads and stores. */
+    __attribute__ ((target ("avx2"))) inline __m256i lanesBelow (int count) noexcept
+    {
+        return _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+    }
+
+    /** applyGainsEight's samples: one or two channels, with or without the hard clip; a
+        last group of fewer than eight goes through the same steps with masked loads and
+        stores, so that a block split anywhere gives what it gives whole.
+    */
     template <bool stereo, bool hardClip>
     __attribute__ ((target ("avx2")))
-    __m256 applyEachGroup (float* left, float* right, const float* gains, int whole, __m256 inGain, __m256 outGain) noexcept
+    __m256 applyEachGroup (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
+                           __m256 inGain, __m256 outGain) noexcept
     {
         __m256 most = _mm256_setzero_ps();
+        const int whole = n & ~7;
 
         for (int i = 0; i < whole; i += 8)
         {
             const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
             most = _mm256_max_ps (most, gain);
-            __m256 l = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (left + i), inGain)), gain));
+            _mm256_storeu_ps (toLeft + i, gainedLanes<hardClip> (_mm256_loadu_ps (left + i), inGain, gain));
 
-            if constexpr (hardClip)
-                l = _mm256_min_ps (_mm256_max_ps (l, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+            if constexpr (stereo)
+                _mm256_storeu_ps (toRight + i, gainedLanes<hardClip> (_mm256_loadu_ps (right + i), inGain, gain));
+        }
 
-            _mm256_storeu_ps (left + i, l);
+        if (whole < n)
+        {
+            // The lanes past the samples load gains of 0, which raise no largest gain. The
+            // results go out through an array: a masked store is slow on some processors.
+            const int rest = n - whole;
+            const __m256i lanes = lanesBelow (rest);
+            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_maskload_ps (gains + whole, lanes), outGain));
+            most = _mm256_max_ps (most, gain);
+            alignas (32) float out[8];
+            _mm256_store_ps (out, gainedLanes<hardClip> (_mm256_maskload_ps (left + whole, lanes), inGain, gain));
+            std::copy (out, out + rest, toLeft + whole);
 
             if constexpr (stereo)
             {
-                __m256 r = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (right + i), inGain)), gain));
-
-                if constexpr (hardClip)
-                    r = _mm256_min_ps (_mm256_max_ps (r, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
-
-                _mm256_storeu_ps (right + i, r);
+                _mm256_store_ps (out, gainedLanes<hardClip> (_mm256_maskload_ps (right + whole, lanes), inGain, gain));
+                std::copy (out, out + rest, toRight + whole);
             }
         }
 
@@ -1149,27 +1255,25 @@ namespace
     }
 
     /** The gains of applyGains eight at a time, without the soft clip's tanh; gives the
-        largest gain and sets done to how many samples it did.
+        largest gain.
     */
     __attribute__ ((target ("avx2")))
-    float applyGainsEight (float* left, float* right, const float* gains, int n, float gIn, float gOut, bool hardClip,
-                           bool audioClear, int& done) noexcept
+    float applyGainsEight (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
+                           float gIn, float gOut, bool hardClip, bool audioClear) noexcept
     {
         const __m256 inGain = _mm256_set1_ps (gIn), outGain = _mm256_set1_ps (gOut);
-        const int whole = n & ~7;
         __m256 most = _mm256_setzero_ps();
 
         if (audioClear)
-            for (int i = 0; i < whole; i += 8)
-                most = _mm256_max_ps (most, finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain)));
+            for (int i = 0; i < n; i += 8)
+                most = _mm256_max_ps (most, finiteLanes (_mm256_mul_ps (_mm256_maskload_ps (gains + i, lanesBelow (n - i)), outGain)));
         else if (right != nullptr)
-            most = hardClip ? applyEachGroup<true, true> (left, right, gains, whole, inGain, outGain)
-                            : applyEachGroup<true, false> (left, right, gains, whole, inGain, outGain);
+            most = hardClip ? applyEachGroup<true, true> (left, right, toLeft, toRight, gains, n, inGain, outGain)
+                            : applyEachGroup<true, false> (left, right, toLeft, toRight, gains, n, inGain, outGain);
         else
-            most = hardClip ? applyEachGroup<false, true> (left, right, gains, whole, inGain, outGain)
-                            : applyEachGroup<false, false> (left, right, gains, whole, inGain, outGain);
+            most = hardClip ? applyEachGroup<false, true> (left, right, toLeft, toRight, gains, n, inGain, outGain)
+                            : applyEachGroup<false, false> (left, right, toLeft, toRight, gains, n, inGain, outGain);
 
-        done = whole;
         return highestLane (most);
     }
 }
@@ -1306,8 +1410,8 @@ void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float*
     }
 }
 
-float DynamicsProcessor::applyGains (float* left, float* right, float* gains, int n, float gIn, float gOut,
-                                     float c, bool audioClear) const noexcept
+float DynamicsProcessor::applyGains (const float* left, const float* right, float* toLeft, float* toRight, const float* gains,
+                                     int n, float gIn, float gOut, float c, bool audioClear) const noexcept
 {
     float maxGain = 0.0f;
     int i = 0;
@@ -1319,9 +1423,9 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
 
    #if QUORVELLE_WIDE_KERNELS
     if ((! current.softClip || hardClipOnly) && useWideKernels())
-        maxGain = applyGainsEight (left, right, gains, n, gIn, gOut, hardClipOnly, audioClear, i);
+        return applyGainsEight (left, right, toLeft, toRight, gains, n, gIn, gOut, hardClipOnly, audioClear);
     else if (useWideKernels())
-        return applyGainsOfEight (left, right, gains, n, &gIn, &gOut, &c, false, true, audioClear);
+        return applyGainsOfEight (left, right, toLeft, toRight, gains, n, &gIn, &gOut, &c, false, true, audioClear);
     else
    #endif
     if (! current.softClip || hardClipOnly)
@@ -1339,20 +1443,20 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
 
             if (! audioClear)
             {
-                auto apply = [&] (float* p) noexcept
+                auto apply = [&] (const float* from, float* to) noexcept
                 {
-                    __m128 x = finite (_mm_mul_ps (finite (_mm_mul_ps (_mm_loadu_ps (p), inGain)), gain));
+                    __m128 x = finite (_mm_mul_ps (finite (_mm_mul_ps (_mm_loadu_ps (from), inGain)), gain));
 
                     if (hardClipOnly)
                         x = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
 
-                    _mm_storeu_ps (p, x);
+                    _mm_storeu_ps (to, x);
                 };
 
-                apply (left + i);
+                apply (left + i, toLeft + i);
 
                 if (right != nullptr)
-                    apply (right + i);
+                    apply (right + i, toRight + i);
             }
         }
 
@@ -1389,10 +1493,10 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
 
         if (! audioClear)
         {
-            left[i] = l;
+            toLeft[i] = l;
 
             if (right != nullptr)
-                right[i] = r;
+                toRight[i] = r;
         }
 
         maxGain = juce::jmax (maxGain, gain);
@@ -1485,12 +1589,6 @@ namespace
         return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), _mm256_castps_si256 (below), 12));
     }
 
-    /** The top lane. */
-    __attribute__ ((target ("avx2,fma"))) inline float topLane (__m256 v) noexcept
-    {
-        return _mm_cvtss_f32 (_mm_permute_ps (_mm256_extractf128_ps (v, 1), _MM_SHUFFLE (3, 3, 3, 3)));
-    }
-
     /** The inputs' share of the recurrence from a start of 0: the running sum of g x[j]
         with the powers of k, in three steps. It does not wait for the start.
     */
@@ -1511,13 +1609,26 @@ namespace
         return _mm256_add_ps (start, _mm256_fnmadd_ps (kept, start, share));
     }
 
-    /** fromStart of the top lane alone, as a float: the same two roundings, so the same
-        value. The next group starts from it without waiting for a lane to move.
+    /** The top lane in every lane of four. */
+    __attribute__ ((target ("avx2,fma"))) inline __m128 topLanes (__m256 v) noexcept
+    {
+        return _mm_permute_ps (_mm256_extractf128_ps (v, 1), _MM_SHUFFLE (3, 3, 3, 3));
+    }
+
+    /** fromStart of the top lane alone, in lane 0 of four (the start's lane 0, the other
+        lanes carrying nothing): the same two roundings, so the same value. The next group
+        starts from it without waiting for a lane to move, nor for it to pass through a
+        float.
     */
+    __attribute__ ((target ("avx2,fma"))) inline __m128 topFromStart (__m256 share, __m128 keptTop, __m128 start) noexcept
+    {
+        return _mm_add_ss (start, _mm_fnmadd_ss (keptTop, start, topLanes (share)));
+    }
+
+    /** topFromStart of a float. */
     __attribute__ ((target ("avx2,fma"))) inline float topFromStart (__m256 share, __m256 kept, float start) noexcept
     {
-        const __m128 s = _mm_set_ss (start);
-        return _mm_cvtss_f32 (_mm_add_ss (s, _mm_fnmadd_ss (_mm_set_ss (topLane (kept)), s, _mm_set_ss (topLane (share)))));
+        return _mm_cvtss_f32 (topFromStart (share, topLanes (kept), _mm_set_ss (start)));
     }
 
     /** The square roots of eight mean squares, not below 0: the reciprocal root's estimate
@@ -1531,47 +1642,6 @@ namespace
         const __m256 shortfall = _mm256_fnmadd_ps (y, r, _mm256_set1_ps (1.0f));   // 1 - x r^2
         const __m256 root = _mm256_fmadd_ps (_mm256_mul_ps (y, _mm256_set1_ps (0.5f)), shortfall, y);
         return _mm256_and_ps (root, _mm256_cmp_ps (squares, _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_GE_OQ));
-    }
-
-    /** The roots of the levels' mean squares (RMS detection), eight at a time as running
-        sums, then sample by sample; n is at most wideEnvelopePiece. The inputs' shares of
-        all the groups go first, then the chain from group to group, which waits on two
-        steps a group only. False, with the mean square left alone, when a mean square
-        would not be finite: the caller then takes the samples one by one.
-    */
-    __attribute__ ((target ("avx2,fma")))
-    bool rootMeanSquares (float& rms, const float* levels, float* roots, int n, float rmsCoefficient, const Pole& p) noexcept
-    {
-        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max()), kept = _mm256_loadu_ps (p.kept);
-        const int whole = n & ~7;
-        alignas (32) float shares[wideEnvelopePiece];
-
-        for (int i = 0; i < whole; i += 8)
-        {
-            const __m256 x = _mm256_loadu_ps (levels + i);
-            _mm256_store_ps (shares + i, inputsShare (_mm256_mul_ps (x, x), p));
-        }
-
-        __m256 wrong = _mm256_setzero_ps();
-        float m = rms;
-
-        for (int i = 0; i < whole; i += 8)
-        {
-            const __m256 share = _mm256_load_ps (shares + i);
-            const __m256 squares = fromStart (share, kept, _mm256_set1_ps (m));
-            wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (squares, largest, _CMP_NLE_UQ));
-            _mm256_storeu_ps (roots + i, rootsOf (squares));
-            m = topFromStart (share, kept, m);
-        }
-
-        if (_mm256_movemask_ps (wrong) != 0)
-            return false;
-
-        for (int i = whole; i < n; ++i)
-            roots[i] = stepMeanSquare (m, levels[i], rmsCoefficient);
-
-        rms = m;
-        return true;
     }
 
     /** The two running sums of the envelope's recurrence over eight samples. */
@@ -1661,50 +1731,99 @@ namespace
         OneBranch attacks, releases;
     };
 
-    /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time. Each
-        sample attacks when its level is above the envelope before it, else releases. The
-        branches of all the groups are guessed first, from the envelope before the piece,
-        and their sums taken; then, group by group, the envelope from those sums is checked
-        against the guess (a step that waits on two steps of the group before only). A
-        wrong guess is replaced by the branches the envelope shows and the sums taken again:
-        the lanes up to the first wrong one are right, as each depends only on those before
-        it, so every pass puts one more lane right at least. A group whose envelope would
-        leave 0 to 1 or come near 0 keeps its lanes before the first such sample and goes
-        sample by sample from there. The sums round apart from the single steps by about
-        1e-5, which moves the envelope by as little; where a hold may keep the envelope,
-        such a difference at a change of branch could start a whole hold apart, so there
-        only groups without a change take the sums (followLevelsWithHold).
+    /** The branches of a piece's groups of eight guessed from the envelope before the
+        piece, and their sums (the first pass of followLevels).
     */
-    __attribute__ ((target ("avx2,fma")))
-    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release,
-                       const Branches& branches) noexcept
+    struct Guesses
     {
-        const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
-        const int whole = n & ~7;
-        alignas (32) float shares[wideEnvelopePiece], kepts[wideEnvelopePiece];
-        int guesses[wideEnvelopePiece / 8];
-
+        /** Guesses the branches of the group of eight levels x starting at i. */
+        __attribute__ ((target ("avx2,fma"))) void guess (int i, __m256 x, __m256 guessedFrom, const Branches& branches) noexcept
         {
-            const __m256 guessedFrom = _mm256_set1_ps (state.envelope);
-
-            for (int i = 0; i < whole; i += 8)
-            {
-                const __m256 x = _mm256_loadu_ps (levels + i), rises = _mm256_cmp_ps (x, guessedFrom, _CMP_GT_OQ);
-                const int risen = _mm256_movemask_ps (rises);
-                const auto s = branches.shares (x, rises, risen);
-                _mm256_store_ps (shares + i, s.share);
-                _mm256_store_ps (kepts + i, s.kept);
-                guesses[i / 8] = risen;
-            }
+            const __m256 rises = _mm256_cmp_ps (x, guessedFrom, _CMP_GT_OQ);
+            const int risen = _mm256_movemask_ps (rises);
+            const auto s = branches.shares (x, rises, risen);
+            _mm256_store_ps (shares + i, s.share);
+            _mm256_store_ps (kepts + i, s.kept);
+            risens[i / 8] = risen;
         }
 
-        EnvelopeState s = state;
+        alignas (32) float shares[wideEnvelopePiece], kepts[wideEnvelopePiece];
+        int risens[wideEnvelopePiece / 8];
+    };
+
+    /** The roots of the levels' mean squares (RMS detection), eight at a time as running
+        sums, then sample by sample; n is at most wideEnvelopePiece. Each group's inputs'
+        share, its mean squares from the group before (the chain from group to group waits
+        on two steps a group only) and their roots go in one loop, together with the
+        branches of the envelope guessed from the roots when asked (guesses not nullptr):
+        the work of a group does not wait on the chain, so it fills the chain's steps.
+        False, with the mean square left alone, when a mean square would not be finite: the
+        caller then takes the samples one by one.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    bool rootMeanSquares (float& rms, const float* levels, float* roots, int n, float rmsCoefficient, const Pole& p,
+                          float envelopeBefore, const Branches& branches, Guesses* guesses) noexcept
+    {
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max()), kept = _mm256_loadu_ps (p.kept);
+        const __m256 guessedFrom = _mm256_set1_ps (envelopeBefore);
+        const int whole = n & ~7;
+        const __m128 keptTop = topLanes (kept);
+        __m256 wrong = _mm256_setzero_ps();
+        __m128 chain = _mm_set_ss (rms);
 
         for (int i = 0; i < whole; i += 8)
         {
-            const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_set1_ps (s.envelope);
-            Shares sums { _mm256_load_ps (shares + i), _mm256_load_ps (kepts + i) };
-            int rising = guesses[i / 8];
+            const __m256 x = _mm256_loadu_ps (levels + i);
+            const __m256 share = inputsShare (_mm256_mul_ps (x, x), p);
+            const __m256 squares = fromStart (share, kept, _mm256_broadcastss_ps (chain));
+            chain = topFromStart (share, keptTop, chain);
+            wrong = _mm256_or_ps (wrong, _mm256_cmp_ps (squares, largest, _CMP_NLE_UQ));
+            const __m256 root = rootsOf (squares);
+            _mm256_storeu_ps (roots + i, root);
+
+            if (guesses != nullptr)
+                guesses->guess (i, root, guessedFrom, branches);
+        }
+
+        if (_mm256_movemask_ps (wrong) != 0)
+            return false;
+
+        float m = _mm_cvtss_f32 (chain);
+
+        for (int i = whole; i < n; ++i)
+            roots[i] = stepMeanSquare (m, levels[i], rmsCoefficient);
+
+        rms = m;
+        return true;
+    }
+
+    /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time, from
+        the guesses of their branches (Guesses). Each sample attacks when its level is above
+        the envelope before it, else releases. Group by group, the envelope from the guessed
+        sums is checked against the guess (a step that waits on two steps of the group
+        before only). A wrong guess is replaced by the branches the envelope shows and the
+        sums taken again: the lanes up to the first wrong one are right, as each depends
+        only on those before it, so every pass puts one more lane right at least. A group
+        whose envelope would leave 0 to 1 or come near 0 keeps its lanes before the first
+        such sample and goes sample by sample from there. The sums round apart from the
+        single steps by about 1e-5, which moves the envelope by as little; where a hold may
+        keep the envelope, such a difference at a change of branch could start a whole hold
+        apart, so there only groups without a change take the sums (followLevelsWithHold).
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followGuessedLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release,
+                              const Branches& branches, const Guesses& guesses) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
+        const int whole = n & ~7;
+        EnvelopeState s = state;
+        __m128 chain = _mm_set_ss (s.envelope);
+
+        for (int i = 0; i < whole; i += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (levels + i), start = _mm256_broadcastss_ps (chain);
+            Shares sums { _mm256_load_ps (guesses.shares + i), _mm256_load_ps (guesses.kepts + i) };
+            int rising = guesses.risens[i / 8];
             __m256 e;
 
             for (;;)
@@ -1728,12 +1847,13 @@ namespace
             if (outOfRange == 0)
             {
                 _mm256_storeu_ps (envelopes + i, e);
-                s.envelope = topFromStart (sums.share, sums.kept, s.envelope);
+                chain = topFromStart (sums.share, topLanes (sums.kept), chain);
                 continue;
             }
 
             // The lanes before the first that fails are kept; the rest of the group goes
             // sample by sample.
+            s.envelope = _mm_cvtss_f32 (chain);
             const int taken = __builtin_ctz ((unsigned) outOfRange);
             alignas (32) float lanes[8];
             _mm256_store_ps (lanes, e);
@@ -1749,7 +1869,11 @@ namespace
                 stepEnvelope (s, levels[i + j], attack, release, 0);
                 envelopes[i + j] = s.envelope;
             }
+
+            chain = _mm_set_ss (s.envelope);
         }
+
+        s.envelope = _mm_cvtss_f32 (chain);
 
         for (int i = whole; i < n; ++i)
         {
@@ -1758,6 +1882,22 @@ namespace
         }
 
         state = s;
+    }
+
+    /** The envelope of up to wideEnvelopePiece levels, without hold, eight at a time: the
+        branches guessed from the envelope before the levels, then followGuessedLevels.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    void followLevels (EnvelopeState& state, const float* levels, float* envelopes, int n, float attack, float release,
+                       const Branches& branches) noexcept
+    {
+        Guesses guesses;
+        const __m256 guessedFrom = _mm256_set1_ps (state.envelope);
+
+        for (int i = 0; i + 8 <= n; i += 8)
+            guesses.guess (i, _mm256_loadu_ps (levels + i), guessedFrom, branches);
+
+        followGuessedLevels (state, levels, envelopes, n, attack, release, branches, guesses);
     }
 
     /** The envelope of up to wideEnvelopePiece levels while a hold may keep it: a group of
@@ -1818,6 +1958,7 @@ namespace
     {
         alignas (32) float roots[wideEnvelopePiece];
         const Branches branches (attack, release);
+        Guesses guesses;
 
         for (int done = 0; done < n; done += wideEnvelopePiece)
         {
@@ -1825,21 +1966,33 @@ namespace
             float* l = levels + done;
             const float* x = l;
 
+            const bool mayHold = holdSamples > 0 || s.hold > 0;
+
             if (! peak)
             {
-                if (! rootMeanSquares (s.rms, l, roots, m, rmsCoefficient, meanSquare))
+                // Without a hold the branches are guessed as the roots are taken.
+                if (rootMeanSquares (s.rms, l, roots, m, rmsCoefficient, meanSquare, s.envelope, branches,
+                                     mayHold ? nullptr : &guesses))
+                {
+                    if (! mayHold)
+                    {
+                        followGuessedLevels (s, roots, l, m, attack, release, branches, guesses);
+                        continue;
+                    }
+                }
+                else
+                {
                     for (int i = 0; i < m; ++i)
                         roots[i] = stepMeanSquare (s.rms, l[i], rmsCoefficient);
+                }
 
                 x = roots;
             }
 
-            if (holdSamples > 0 || s.hold > 0)
+            if (mayHold)
                 followLevelsWithHold (s, x, l, m, attack, release, holdSamples, branches);
             else
-            {
                 followLevels (s, x, l, m, attack, release, branches);
-            }
         }
     }
 }
@@ -1991,7 +2144,8 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
        #if QUORVELLE_WIDE_KERNELS
         if (useWideKernels())
         {
-            maxGain = juce::jmax (maxGain, applyGainsOfEight (left + start, right != nullptr ? right + start : nullptr, gains, m,
+            float* r = right != nullptr ? right + start : nullptr;
+            maxGain = juce::jmax (maxGain, applyGainsOfEight (left + start, r, left + start, r, gains, m,
                                                               inGains, outGains, clips, true, current.softClip, audioClear));
 
             delayPiece (start, m);
@@ -2061,8 +2215,47 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
 
         followEnvelope (levels, m);
         steadyGains (levels, gains, m);
-        maxGain = juce::jmax (maxGain, applyGains (left + i, right != nullptr ? right + i : nullptr, gains, m,
-                                                   gIn, gOut, c, audioClear));
+        float* r = right != nullptr ? right + i : nullptr;
+
+        if (lines != nullptr && ! audioClear && lines[0].holdsWithRoomFor (m) && (r == nullptr || lines[1].holdsWithRoomFor (m)))
+        {
+            // The gains go straight into the lines, in a run to their end and one from their
+            // start, and the piece reads back delayed: a copy a sample fewer than through
+            // process. Lines that reach their ends at different samples (after a mono block)
+            // go through process instead.
+            const auto runs = lines[0].nextRuns (m);
+            const auto rightRuns = r != nullptr ? lines[1].nextRuns (m) : runs;
+
+            if (rightRuns.firstLength == runs.firstLength)
+            {
+                for (const auto& [from, length] : { std::pair (0, runs.firstLength), std::pair (runs.firstLength, runs.secondLength) })
+                {
+                    if (length <= 0)
+                        continue;
+
+                    float* toLeft = from == 0 ? runs.first : runs.second;
+                    float* toRight = r == nullptr ? nullptr : (from == 0 ? rightRuns.first : rightRuns.second);
+                    maxGain = juce::jmax (maxGain, applyGains (left + i + from, r != nullptr ? r + from : nullptr, toLeft, toRight,
+                                                               gains + from, length, gIn, gOut, c, false));
+
+                    if (metering)
+                    {
+                        float* written[] = { toLeft, toRight };
+                        const juce::AudioBuffer<float> run (written, r != nullptr ? 2 : 1, length);
+                        outputPeak = juce::jmax (outputPeak, blockPeakDecibels (run, run.getNumChannels(), length));
+                    }
+                }
+
+                lines[0].readBack (left + i, m);
+
+                if (r != nullptr)
+                    lines[1].readBack (r, m);
+
+                continue;
+            }
+        }
+
+        maxGain = juce::jmax (maxGain, applyGains (left + i, r, left + i, r, gains, m, gIn, gOut, c, audioClear));
         delayPiece (i, m);
     }
 

@@ -33,11 +33,44 @@ public:
     */
     void process (float* samples, int n) noexcept;
 
+    /** Where the next n samples go in the line: a run to its end and one from its start
+        (empty unless the first reaches the end).
+    */
+    struct Runs
+    {
+        float* first;
+        int firstLength;
+        float* second;
+        int secondLength;
+    };
+
+    /** The runs of the line that the next n samples take, for a caller to write them there
+        itself and then call readBack: what process gives, without a copy of the block,
+        while the delay holds with room for the block beside it (whole delay + n < size).
+    */
+    Runs nextRuns (int n) noexcept;
+
+    /** After the runs of nextRuns (n) are written: the n samples read back from the delay
+        before them into samples, and the line moved on past them.
+    */
+    void readBack (float* samples, int n) noexcept;
+
+    /** Whether the delay holds over a block of n samples and leaves room for the block
+        beside it, as nextRuns and readBack need.
+    */
+    bool holdsWithRoomFor (int n) const noexcept   { return delay == previousDelay && (int) delay >= 1 && (int) delay + n < size; }
+
     int getSize() const noexcept                  { return size; }
     float getDelay() const noexcept               { return delay; }
     float getPreviousDelay() const noexcept       { return previousDelay; }
 
 private:
+    /** count samples into the line from position on, wrapping at its end. */
+    void copyIntoLine (const float* source, int position, int count) noexcept;
+
+    /** count samples of the line from position on, wrapping at its end. */
+    void copyFromLine (float* destination, int position, int count) const noexcept;
+
     std::vector<float> buffer, history;   // history: scratch for the samples a block reads back
     int size = 0, writePosition = 0;
     float delay = 0.0f, previousDelay = 0.0f;
@@ -251,10 +284,11 @@ private:
     float meanSquareCoefficient = -1.0f;
 
     /** Applies the input gain and the gains of the curve times the output gain to the
-        audio (non-finite results as 0, then the soft clip); returns the largest gain.
+        audio (non-finite results as 0, then the soft clip), written to toLeft and toRight
+        (which may be left and right); returns the largest gain.
     */
-    float applyGains (float* left, float* right, float* gains, int n, float gIn, float gOut,
-                      float clip, bool audioClear) const noexcept;
+    float applyGains (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
+                      float gIn, float gOut, float clip, bool audioClear) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (DynamicsProcessor)
 };

@@ -687,10 +687,11 @@ TEST (DynamicsProcessorTest, TheLatencyLinesTakenPieceByPieceGiveWhatTheyGiveAft
     // Each step: a block's length and the lookahead and threshold set before it. A new
     // lookahead changes the lines' delay (the block then goes through them after the core),
     // the whole latency as lookahead leaves them nothing to do, a new threshold glides, and
-    // blocks longer than the detector's copy go in pieces of it.
-    struct Step { int length; float lookaheadMs, thresholdDb; };
-    const Step steps[] = { { 512, 0, -30 }, { 512, 0, -30 }, { 16384, 0, -30 }, { 37, 0, -24 }, { 700, 0, -24 },
-                           { 700, 2.5f, -24 }, { 5000, 2.5f, -24 }, { 300, 10, -24 }, { 300, 10, -30 },
+    // blocks longer than the detector's copy go in pieces of it. A mono block moves the
+    // first line only, so that the two lines reach their ends at different samples after.
+    struct Step { int length; float lookaheadMs, thresholdDb; int channels = 2; };
+    const Step steps[] = { { 512, 0, -30 }, { 512, 0, -30 }, { 16384, 0, -30 }, { 37, 0, -24 }, { 333, 0, -24, 1 },
+                           { 700, 0, -24 }, { 700, 2.5f, -24 }, { 5000, 2.5f, -24 }, { 300, 10, -24 }, { 300, 10, -30 },
                            { 1000, 0, -30 }, { 1, 0, -30 }, { 4096, 0, -30 } };
     constexpr double rate = 48000.0;
     constexpr float most = 10.0f;
@@ -720,10 +721,10 @@ TEST (DynamicsProcessorTest, TheLatencyLinesTakenPieceByPieceGiveWhatTheyGiveAft
         p.lookaheadMs = step.lookaheadMs;
 
         // Loud and quiet stretches of a tone with a little noise.
-        juce::AudioBuffer<float> a (2, step.length);
+        juce::AudioBuffer<float> a (step.channels, step.length);
 
         for (int i = 0; i < step.length; ++i, ++t)
-            for (int ch = 0; ch < 2; ++ch)
+            for (int ch = 0; ch < step.channels; ++ch)
                 a.setSample (ch, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t / rate + ch)
                                       * ((t / 3000) % 2 == 0 ? 0.7f : 0.03f) + (random.nextFloat() - 0.5f) * 0.01f);
 
@@ -740,17 +741,17 @@ TEST (DynamicsProcessorTest, TheLatencyLinesTakenPieceByPieceGiveWhatTheyGiveAft
         }
 
         whole.core.process (a);
-        whole.latency.process (a, 2, step.length, rate, most, whole.core.lookahead[0]);
+        whole.latency.process (a, step.channels, step.length, rate, most, whole.core.lookahead[0]);
 
         auto* lines = pieces.latency.linesForPieces (rate, most, pieces.core.lookahead[0]);
         pieces.core.process (b, lines);
 
         if (lines == nullptr)
-            pieces.latency.process (b, 2, step.length, rate, most, pieces.core.lookahead[0]);
+            pieces.latency.process (b, step.channels, step.length, rate, most, pieces.core.lookahead[0]);
         else
             ++blocksInPieces;
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < step.channels; ++ch)
             for (int i = 0; i < step.length; ++i)
                 ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << "block " << k << ", channel " << ch << ", sample " << i;
 
@@ -764,7 +765,7 @@ TEST (DynamicsProcessorTest, TheLatencyLinesTakenPieceByPieceGiveWhatTheyGiveAft
 
     // The blocks after the first, after a change of lookahead and with a lookahead short
     // of the latency.
-    EXPECT_EQ (blocksInPieces, 7);
+    EXPECT_EQ (blocksInPieces, 8);
 }
 
 TEST (DynamicsProcessorTest, SteadyBlocksGiveEachSampleWithinATenthOfADecibelOfItsOwnGain)
