@@ -38,6 +38,12 @@ void ValueTreeAudioProcessor::setCurrentProgram (int index)
     auto& state = parameterState.state;
     const auto program = programs.getChild (index);   // invalid when out of range
 
+    // The first program a state gets (the one an effect's constructor loads) is no undo
+    // step: before it the effect had no settings to go back to, and undoing it straight
+    // after opening the effect would leave the effect without a program.
+    const bool firstProgram = ! state.hasProperty (EffectIds::currentProgram);
+    auto* um = firstProgram ? nullptr : &undoManager;
+
     std::map<juce::String, juce::ValueTree> params;
 
     for (auto child : state)
@@ -53,7 +59,7 @@ void ValueTreeAudioProcessor::setCurrentProgram (int index)
         for (int i = 0; i < getParameters().size(); ++i)
             if (auto* p = getRangedParameter (i))
                 if (auto found = params.find (p->paramID); found != params.end())
-                    found->second.setProperty (EffectIds::value, (double) p->convertFrom0to1 (p->getDefaultValue()), &undoManager);
+                    found->second.setProperty (EffectIds::value, (double) p->convertFrom0to1 (p->getDefaultValue()), um);
 
         const auto name = program.getProperty (EffectIds::name).toString();
         reportProblem (problem == "newer"
@@ -75,12 +81,23 @@ void ValueTreeAudioProcessor::setCurrentProgram (int index)
             if (auto* p = getRangedParameter (findParameterIndex (key)); p != nullptr && ! value.isVoid())
                 value = sanitiseValue (*p, value);
 
-            found->second.setProperty (EffectIds::value, value, &undoManager);
+            found->second.setProperty (EffectIds::value, value, um);
         }
     }
 
-    state.setProperty (EffectIds::currentProgram, program.getProperty (EffectIds::name), &undoManager);
-    state.setProperty (EffectIds::programDirty, false, &undoManager);
+    if (firstProgram)
+    {
+        // Each parameter holds the value nearest to the program's that its range can; the
+        // tree takes that value now, outside the history, or the state would write it back
+        // later as a change (an undo step, and the program marked changed).
+        for (auto& [id, param] : params)
+            if (auto* p = getRangedParameter (findParameterIndex (id)); p != nullptr && param.hasProperty (EffectIds::value))
+                if (const auto held = (double) p->convertFrom0to1 (p->getValue()); (double) param.getProperty (EffectIds::value) != held)
+                    param.setProperty (EffectIds::value, held, nullptr);
+    }
+
+    state.setProperty (EffectIds::currentProgram, program.getProperty (EffectIds::name), um);
+    state.setProperty (EffectIds::programDirty, false, um);
 }
 
 const juce::String ValueTreeAudioProcessor::getProgramName (int index)
@@ -131,7 +148,10 @@ void ValueTreeAudioProcessor::fillInPluginDescription (juce::PluginDescription& 
 //==============================================================================
 void ValueTreeAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (property == EffectIds::value && tree.hasType (EffectIds::PARAM))
+    // Values that a state takes before its first program (the parameters' defaults as it
+    // is made, then that program's) are no change to mark or to undo.
+    if (property == EffectIds::value && tree.hasType (EffectIds::PARAM)
+         && tree.getParent().hasProperty (EffectIds::currentProgram))
     {
         if (undoManager.isPerformingUndoRedo())
         {

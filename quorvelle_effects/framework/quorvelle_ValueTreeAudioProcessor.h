@@ -43,7 +43,9 @@ public:
         does not have are skipped, values out of range are clamped), names it current and
         clears the dirty flag, all through the undo manager. An index out of range keeps
         the values and leaves no current program. A user preset that could not be read
-        loads the defaults and says why.
+        loads the defaults and says why. The first program of a state that has never had
+        one (the program an effect's constructor loads) is no undo step, so a newly
+        opened effect has nothing to undo.
     */
     void setCurrentProgram (int index) override;
 
@@ -75,7 +77,7 @@ public:
 
     //==============================================================================
     /** Sets programDirty when a parameter's value changes and restarts the 250 ms timer
-        that closes the undo transaction.
+        that closes the undo transaction; not before the state's first program.
     */
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 

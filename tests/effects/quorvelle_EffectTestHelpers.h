@@ -65,6 +65,24 @@ namespace quorvelle_test
         }
     };
 
+    /** True once the effect's state tree holds the value of every parameter (the state
+        takes a value set through a parameter on its timer) and no undo step is open: from
+        then on a change is an undo step of its own, and one set before it is not.
+    */
+    inline bool isSettled (quorvelle::QuorvelleAudioProcessor& fx)
+    {
+        for (int i = 0; i < fx.getParameters().size(); ++i)
+        {
+            const auto stored = fx.parameterState.state.getChildWithProperty (quorvelle::EffectIds::id, fx.getParameterIdentifier (i))
+                                                       .getProperty (quorvelle::EffectIds::value);
+
+            if ((float) (double) stored != fx.getParameterValueInUnits (i))
+                return false;
+        }
+
+        return fx.undoManager.getNumActionsInCurrentTransaction() == 0;
+    }
+
     /** Empties an effect's presets folder before and after a test. */
     struct ScopedPresetsFolder
     {

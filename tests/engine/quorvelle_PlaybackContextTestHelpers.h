@@ -6,6 +6,7 @@
 
 #include "quorvelle_DeviceTestHelpers.h"
 #include "quorvelle_FakeAudioDevice.h"
+#include "quorvelle_JackServer.h"
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -204,6 +205,24 @@ struct PlaybackTest  : public EditTest
     std::shared_ptr<FakeAudioDeviceSetup> fake = std::make_shared<FakeAudioDeviceSetup>();
     FakeMidiPorts ports;
     std::unique_ptr<DeviceManager> manager;
+};
+
+//==============================================================================
+/** A PlaybackTest with a private JACK server that the test starts. The server is the
+    fixture's, so it outlives the test body and TearDown: the device manager, with the
+    JACK audio device and the JACK MIDI ports it opened, is deleted while the server
+    still runs, also when an assertion leaves the body early. A JACK client whose
+    server has gone may still call back into a device that is being deleted.
+*/
+struct JackPlaybackTest  : public PlaybackTest
+{
+    void TearDown() override
+    {
+        PlaybackTest::TearDown();
+        server.stop();
+    }
+
+    JackServer server;
 };
 
 } // namespace quorvelle_test

@@ -31,16 +31,25 @@ void MarkerClip::initialise()
     auto* um = &edit.getUndoManager();
     markerId.referTo (state, ModelIds::markerId, um);
 
-    if (! state.hasProperty (ModelIds::markerId))
+    // A marker added to an open edit takes the first free number at once. While the edit
+    // loads, its tracks are not there to be looked through yet: the markers saved without
+    // a number are numbered all together once every marker has loaded.
+    if (! state.hasProperty (ModelIds::markerId) && ! edit.isLoadInProgress)
         markerId = getNextUniqueID (edit, 1);
 
+    if (state.hasProperty (ModelIds::markerId))
+        nameNewMarker();
+
+    if (speedRatio.get() != 1.0)
+        speedRatio = 1.0;
+}
+
+void MarkerClip::nameNewMarker()
+{
     // A translation is never empty: an unnamed marker (most of a crowded edit's) needs
     // no look-up.
     if (clipName.get().isNotEmpty() && clipName.get() == TRANS("New Marker"))
         clipName = TRANS("Marker") + " " + juce::String (markerId.get());
-
-    if (speedRatio.get() != 1.0)
-        speedRatio = 1.0;
 }
 
 bool MarkerClip::canGoOnTrack (ClipTrack& t)
@@ -142,6 +151,37 @@ juce::Array<MarkerClip*> MarkerClip::getMarkers (Edit& e)
                     result.add (m);
 
     return result;
+}
+
+void MarkerClip::numberUnnumberedMarkers (Edit& e)
+{
+    CRASH_TRACER;
+    const auto markers = getMarkers (e);
+
+    // With n markers every number given is at most n + 1, and the smallest free number
+    // only grows as numbers are taken: one flag a number up to there, and one walk up.
+    std::vector<bool> used ((size_t) markers.size() + 2, false);
+    juce::Array<MarkerClip*> unnumbered;
+
+    for (auto* m : markers)
+    {
+        if (! m->state.hasProperty (ModelIds::markerId))
+            unnumbered.add (m);
+        else if (juce::isPositiveAndBelow (m->getMarkerID(), (int) used.size()))
+            used[(size_t) m->getMarkerID()] = true;
+    }
+
+    size_t next = 1;
+
+    for (auto* m : unnumbered)
+    {
+        while (used[next])
+            ++next;
+
+        used[next] = true;
+        m->markerId = (int) next;
+        m->nameNewMarker();
+    }
 }
 
 int MarkerClip::getNextUniqueID (Edit& e, int startNumber)

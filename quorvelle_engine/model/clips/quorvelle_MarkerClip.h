@@ -47,7 +47,18 @@ public:
     /** The marker clips of every marker track of the edit. */
     static juce::Array<MarkerClip*> getMarkers (Edit&);
 
+    /** Numbers the markers that have no number (those of a file that saved none), in
+        the order of getMarkers: each takes the smallest number from 1 up that no other
+        marker has, neither one of the file's nor one given before it. A default name
+        ("New Marker") then takes the number. Called once the edit has loaded its tracks,
+        in one pass over the markers.
+    */
+    static void numberUnnumberedMarkers (Edit&);
+
 private:
+    /** Gives the default name "New Marker" the number: "Marker" and the number. */
+    void nameNewMarker();
+
     CachedProperty<int> markerId { cachedProperties };
 
     JUCE_DECLARE_NON_COPYABLE (MarkerClip)

@@ -1,6 +1,7 @@
 #include "quorvelle_Edit.h"
 #include <quorvelle_engine/utilities/quorvelle_NumberText.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipFactory.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -700,6 +701,9 @@ void Edit::initialise (const juce::XmlElement& root)
             if (child.hasType (ModelIds::CLIP) && ! (toDouble (child.getProperty (ModelIds::length)) > 0.0))
                 t->state.removeChild (i, &undoManager);
         }
+
+    // Now that every marker is there, those saved without a number are given one.
+    MarkerClip::numberUnnumberedMarkers (*this);
 
     visitAllTracks ([] (Track& t) { t.updateCurrentAutomationParameter(); return true; }, true);
 

@@ -230,20 +230,41 @@ namespace
         std::atomic<float> peak { 0.0f };
         std::atomic<int> frames { 0 };
     };
+
+    /** The movie's sound through the engine's devices on a private JACK server. The
+        server is the fixture's, so that TearDown closes the device on it while it still
+        runs, also when an assertion leaves the test body early: a JACK client whose
+        server has gone may still call back into a device that is being deleted.
+    */
+    class MovieSoundJackTest  : public MovieSoundTest
+    {
+    protected:
+        void TearDown() override
+        {
+            if (devices != nullptr)
+                devices->deviceManager.closeAudioDevice();
+
+            ownDevices.reset();
+            devices = nullptr;
+            MovieSoundTest::TearDown();
+        }
+
+        quorvelle_test::JackServer server;
+        DeviceManager* devices = nullptr;
+        std::unique_ptr<DeviceManager> ownDevices;
+    };
 }
 
-TEST_F (MovieSoundTest, TheVideoWindowsMovieSoundsOnTheEnginesOutputUntilMuted)
+TEST_F (MovieSoundJackTest, TheVideoWindowsMovieSoundsOnTheEnginesOutputUntilMuted)
 {
     if (! quorvelle_test::JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_lsp").existsAsFile())
         GTEST_SKIP() << "jackd or its tools are not installed";
 
     ASSERT_TRUE (JackLibrary::get().isLoaded());
-    quorvelle_test::JackServer server;
     ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
 
-    std::unique_ptr<DeviceManager> ownDevices;
-    auto& devices = openJackDeviceManager (ownDevices);
-    ASSERT_NE (devices.deviceManager.getCurrentAudioDevice(), nullptr);
+    devices = &openJackDeviceManager (ownDevices);
+    ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
 
     CountingLevelClient sink (JackLibrary::get());
     ASSERT_TRUE (sink.active);
@@ -260,7 +281,7 @@ TEST_F (MovieSoundTest, TheVideoWindowsMovieSoundsOnTheEnginesOutputUntilMuted)
 
     {
         VideoWindow window;
-        EXPECT_EQ (window.getMovieComponent().getPlayer().getAudioOutput(), &devices.deviceManager);
+        EXPECT_EQ (window.getMovieComponent().getPlayer().getAudioOutput(), &devices->deviceManager);
         window.setFile (tone, &edit->getViewState());
 
         EXPECT_LT (sink.peakOverNext (4410), 0.01f) << "the movie sounded before it played";
@@ -288,9 +309,9 @@ TEST_F (MovieSoundTest, TheVideoWindowsMovieSoundsOnTheEnginesOutputUntilMuted)
 
     // The window has gone, and its sound with it; the device plays on.
     EXPECT_LT (sink.peakOverNext (4410), 0.01f);
-    EXPECT_NE (devices.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
 
     sink.stop();
-    devices.deviceManager.closeAudioDevice();
+    devices->deviceManager.closeAudioDevice();
     edit.reset();
 }

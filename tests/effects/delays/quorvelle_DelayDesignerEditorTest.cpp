@@ -61,7 +61,7 @@ namespace
         /** The parameter state's history starts after the settings made so far. */
         void startHistory()
         {
-            ASSERT_TRUE (pumpUntil ([&] { return dd.undoManager.getNumActionsInCurrentTransaction() == 0; }));
+            ASSERT_TRUE (pumpUntil ([&] { return isSettled (dd); }));
             dd.undoManager.clearUndoHistory();
         }
 

@@ -313,7 +313,7 @@ TEST_F (DelayEditorsTest, TheTapeDelayEditorLaysOutItsColumnsInQuarters)
 TEST_F (DelayEditorsTest, TheEditorsControlsEditTheirParametersAndUndoTakesThemBack)
 {
     auto e = open<StereoDelayAudioProcessorEditor> (stereo);
-    ASSERT_TRUE (pumpUntil ([&] { return stereo.undoManager.getNumActionsInCurrentTransaction() == 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return isSettled (stereo); }));
     stereo.undoManager.clearUndoHistory();
 
     // The tempo sync button switches sync off and on; both knobs follow.

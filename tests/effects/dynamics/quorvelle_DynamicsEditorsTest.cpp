@@ -278,10 +278,9 @@ TEST_F (DynamicsEditorsTest, TheDuckersSidechainMeterComesAndGoesWithItsSwitch)
     EXPECT_EQ (s.graph->getBounds(), juce::Rectangle<int> (407, 46, 160, 150));
     EXPECT_EQ (editor->getSectionComponents (0).getFirst()->getBounds(), juce::Rectangle<int> (20, 98, 70, 46));
 
-    // The effect's own program load at its construction is an undo step of its own, which
-    // closes a moment later: the click's step comes after it (as it does when the first
-    // messages are handled late), and undo must take back the click's.
-    ASSERT_TRUE (pumpUntil ([&] { return fx.undoManager.getNumActionsInCurrentTransaction() == 0; }));
+    // Opening the effect left nothing to undo: the step that undo takes back below is the
+    // click's.
+    ASSERT_FALSE (fx.undoManager.canUndo());
 
     // The button switches the sidechain off: the meter goes, the scale moves left at once.
     auto* button = dynamic_cast<juce::Button*> (editor->getSectionComponents (0).getFirst());

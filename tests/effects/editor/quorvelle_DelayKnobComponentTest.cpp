@@ -283,7 +283,7 @@ TEST_F (DelayKnobComponentTest, TurningTheKnobIsUndoneThroughTheEffectsUndo)
     SD p;
     auto k = leftKnob (p);
     set (p, SD::delaySyncIndex, 0.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return p.undoManager.getNumActionsInCurrentTransaction() == 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return isSettled (p); }));
     p.undoManager.clearUndoHistory();
 
     k->knob.setValue (0.8, juce::sendNotificationSync);
@@ -375,7 +375,7 @@ TEST_F (DelayKnobComponentTest, DraggingACutThumbIsAGestureOnBothCutsAndUndoesIn
     LowHiCutSlider cuts (p, TD::lowCutIndex, TD::highCutIndex);
     cuts.setBounds (0, 0, 300, 60);
     ParameterWatch low (p.getRangedParameter (TD::lowCutIndex)), high (p.getRangedParameter (TD::highCutIndex));
-    ASSERT_TRUE (pumpUntil ([&] { return p.undoManager.getNumActionsInCurrentTransaction() == 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return isSettled (p); }));
     p.undoManager.clearUndoHistory();
 
     // From the high thumb at the right end halfway to the left.

@@ -96,6 +96,43 @@ TEST_F (EffectProcessorTest, AProgramSetsOnlyTheParametersItNamesAndClearsTheDir
     EXPECT_EQ (fx.getProgramName (0), "Full");
 }
 
+TEST_F (EffectProcessorTest, TheConstructorsProgramIsNoUndoStepButAProgramChosenLaterIs)
+{
+    FiveKnobEffect fx;
+    const float full[] = { 0.5f, 5.0f, 440.0f, 2.0f, -12.0f };
+
+    // Nothing to undo, also once the tick that closes a step has passed.
+    pumpMessageLoop (400);
+    EXPECT_FALSE (fx.undoManager.canUndo());
+    EXPECT_FALSE (fx.undoManager.undo());
+    EXPECT_EQ (fx.getCurrentProgram(), 0);
+    EXPECT_FALSE ((bool) fx.parameterState.state[EffectIds::programDirty]);
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR (fx.get (i), full[i], 1.0e-3f) << i;
+
+    // A program chosen afterwards is a step, and undoing it goes back to the first.
+    fx.setCurrentProgram (1);
+    fx.undoManager.beginNewTransaction();
+    ASSERT_TRUE (fx.undoManager.undo());
+    EXPECT_EQ (fx.getCurrentProgram(), 0);
+    EXPECT_FALSE ((bool) fx.parameterState.state[EffectIds::programDirty]);
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR (fx.get (i), full[i], 1.0e-3f) << i;
+
+    EXPECT_FALSE (fx.undoManager.canUndo());
+
+    // A state that an index out of range left without a current program has had one:
+    // the program loaded after that is a step, undone back to none.
+    fx.setCurrentProgram (7);
+    fx.undoManager.beginNewTransaction();
+    fx.setCurrentProgram (1);
+    fx.undoManager.beginNewTransaction();
+    ASSERT_TRUE (fx.undoManager.undo());
+    EXPECT_EQ (fx.getCurrentProgram(), -1);
+}
+
 TEST_F (EffectProcessorTest, EditsCloseOneUndoTransactionOnceNoMouseButtonIsHeld)
 {
     FiveKnobEffect fx;

@@ -1,5 +1,7 @@
-// The suite's effects as plug-ins of an edit: a change undone from the effect's own
-// history can be redone, however the host left the values the history puts back.
+// The suite's effects as plug-ins of an edit: an effect just opened has nothing to undo
+// and leaves the edit's history to the user's steps, and a change undone from the
+// effect's own history can be redone, however the host left the values the history puts
+// back.
 
 #include "../quorvelle_SuiteEffectInEditTest.h"
 
@@ -54,5 +56,68 @@ TEST_F (ValueTreeAudioProcessorInEditTest, AChangeUndoneInTheEffectCanBeRedoneOn
         pumpMessageLoop (400);
         EXPECT_EQ (fx->getParameterValueInUnits (index), typed);
         EXPECT_TRUE (fx->undoManager.canUndo());
+    }
+}
+
+TEST_F (ValueTreeAudioProcessorInEditTest, AnEffectJustOpenedHasNothingToUndoAndTheEditsUndoTakesBackTheUsersSteps)
+{
+    for (auto* name : { "#QCompressor", "#QStereo Delay", "#QTape Delay", "#QDucker" })
+    {
+        SCOPED_TRACE (name);
+        TestEditSetup setup;
+        setup.clipFile = [this] (int) { return sine; };
+        edits.add (createTestEdit (setup).release());
+        auto& e = *edits.getLast();
+        auto& history = e.getUndoManager();
+        auto* track = e.getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (track, nullptr);
+
+        // The edit as the user finds it: its clip's loop details read from the file.
+        pumpMessageLoop (200);
+        history.clearUndoHistory();
+
+        // The user renames the track, then opens the effect on it, as the plug-in
+        // chooser inserts it, with its window.
+        const auto nameBefore = track->getName();
+        history.beginNewTransaction();
+        track->setName ("Vocals");
+        history.beginNewTransaction();
+        const auto filtersBefore = track->getFilterList()->getFilters().size();
+        track->getFilterList()->insertFilter (VSTPlugin::create (description (name)), -1);
+        history.beginNewTransaction();
+        auto* plugin = findExternalPlugin (e);
+        auto* fx = effectOf (plugin);
+        ASSERT_NE (fx, nullptr);
+        auto editor = std::unique_ptr<juce::AudioProcessorEditor> (fx->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        // Past the ticks that close the effect's undo step, read its presets and write
+        // its parameters into its tree: still nothing to undo, and undo leaves the
+        // program the constructor chose, with its values.
+        pumpMessageLoop (600);
+        EXPECT_FALSE (fx->undoManager.canUndo());
+        EXPECT_FALSE (fx->undoManager.undo());
+        EXPECT_EQ (fx->getCurrentProgram(), 0);
+        EXPECT_EQ (fx->parameterState.state.getProperty (quorvelle::EffectIds::currentProgram).toString(), fx->getProgramName (0));
+        EXPECT_FALSE ((bool) fx->parameterState.state.getProperty (quorvelle::EffectIds::programDirty));
+
+        for (auto param : fx->programs.getChild (0))
+        {
+            const auto id = param.getProperty (quorvelle::EffectIds::id).toString();
+            auto* p = fx->getRangedParameter (fx->findParameterIndex (id));
+            ASSERT_NE (p, nullptr) << id;
+            const auto expected = p->convertFrom0to1 (p->convertTo0to1 ((float) (double) param.getProperty (quorvelle::EffectIds::value)));
+            EXPECT_NEAR (fx->getParameterValueInUnits (fx->findParameterIndex (id)), expected, 1.0e-4f) << id;
+        }
+
+        // The edit's undo takes back what the user did: the effect, then the name.
+        editor.reset();
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (findExternalPlugin (e), nullptr);
+        EXPECT_EQ (track->getFilterList()->getFilters().size(), filtersBefore);
+        EXPECT_EQ (track->getName(), "Vocals");
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (track->getName(), nameBefore);
+        EXPECT_FALSE (history.canUndo());
     }
 }

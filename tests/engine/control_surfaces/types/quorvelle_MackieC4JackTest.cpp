@@ -64,7 +64,7 @@ namespace
     std::vector<juce::uint8> toUint8 (const Bytes& b)  { return std::vector<juce::uint8> (b.begin(), b.end()); }
 }
 
-TEST_F (PlaybackTest, MackieC4OnAJackPortAnswersItsConnectionQueryAndTurnsItsPots)
+TEST_F (JackPlaybackTest, MackieC4OnAJackPortAnswersItsConnectionQueryAndTurnsItsPots)
 {
     if (! JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
@@ -72,7 +72,6 @@ TEST_F (PlaybackTest, MackieC4OnAJackPortAnswersItsConnectionQueryAndTurnsItsPot
     auto& lib = JackLibrary::get();
     ASSERT_TRUE (lib.isLoaded());
 
-    JackServer server;
     ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
 
     PlayingClient device (lib, "qvc4");

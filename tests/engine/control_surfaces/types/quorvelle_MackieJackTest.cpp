@@ -38,7 +38,7 @@ namespace
     };
 }
 
-TEST_F (PlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheFader)
+TEST_F (JackPlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheFader)
 {
     if (! JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
@@ -46,7 +46,6 @@ TEST_F (PlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheFader
     auto& lib = JackLibrary::get();
     ASSERT_TRUE (lib.isLoaded());
 
-    JackServer server;
     ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
 
     PlayingClient jackBox (lib, "qvmackie");

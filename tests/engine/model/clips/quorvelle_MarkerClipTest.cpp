@@ -81,6 +81,75 @@ TEST_F (MarkerClipTest, TheNextFreeNumberIsTheFirstAtOrAfterTheStartThatNoMarker
     }
 }
 
+TEST_F (MarkerClipTest, MarkersSavedWithoutANumberAreNumberedOnceTheEditHasLoaded)
+{
+    // The marker tracks of a file; each marker's start says which it is. The numbers are
+    // expected in the order of the markers, by start.
+    struct Case { const char* what; const char* tracks; std::vector<int> numbers; std::vector<const char*> names; };
+
+    const auto marker = [] (int start, int number = -1, const char* name = nullptr)
+    {
+        juce::String xml ("<CLIP type=\"marker\" start=\"" + juce::String (start) + "\" length=\"1\"");
+
+        if (number >= 0)
+            xml << " markerId=\"" << number << "\"";
+
+        if (name != nullptr)
+            xml << " name=\"" << name << "\"";
+
+        return xml + "/>";
+    };
+
+    const auto track = [] (int type, const juce::String& clips)
+    {
+        return "<MARKERTRACK trackType=\"" + juce::String (type) + "\">" + clips + "</MARKERTRACK>";
+    };
+
+    const juce::String threeUnnumbered (track (0, marker (0) + marker (2) + marker (4)));
+    const juce::String amongNumbered (track (0, marker (0) + marker (2, 1) + marker (4, 2) + marker (6) + marker (8, 4)));
+    const juce::String overTwoTracks (track (1, marker (0) + marker (2, 1)) + track (2, marker (4, 2) + marker (6)));
+    const juce::String duplicatesKept (track (0, marker (0, 2) + marker (2, 2) + marker (4)));
+    const juce::String namedByNumber (track (0, marker (0, 1) + marker (2, -1, "New Marker") + marker (4, 5, "New Marker")
+                                                + marker (6, -1, "Verse")));
+
+    const Case cases[] = {
+        { "three without numbers",                       threeUnnumbered.toRawUTF8(), { 1, 2, 3 },       {} },
+        { "the numbers of markers saved after them too",  amongNumbered.toRawUTF8(),   { 3, 1, 2, 5, 4 }, {} },
+        { "the numbers on another marker track",          overTwoTracks.toRawUTF8(),   { 3, 1, 2, 4 },    {} },
+        { "the file's own numbers kept, twice or not",    duplicatesKept.toRawUTF8(),  { 2, 2, 1 },       {} },
+        { "a default name takes the number",              namedByNumber.toRawUTF8(),   { 1, 2, 5, 3 },
+          { "", "Marker 2", "Marker 5", "Verse" } },
+    };
+
+    quorvelle_test::ScopedTempFolder temp;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = temp.folder.getChildFile ("markers.quorvelleedit");
+        ASSERT_TRUE (file.replaceWithText (juce::String ("<EDIT>") + c.tracks + "</EDIT>"));
+        edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+
+        auto markers = MarkerClip::getMarkers (*edit);
+        std::sort (markers.begin(), markers.end(), [] (MarkerClip* a, MarkerClip* b) { return a->getStartTime() < b->getStartTime(); });
+        ASSERT_EQ ((size_t) markers.size(), c.numbers.size());
+
+        for (int i = 0; i < markers.size(); ++i)
+        {
+            EXPECT_EQ (markers[i]->getMarkerID(), c.numbers[(size_t) i]) << "the marker at " << markers[i]->getStartTime() << " s";
+            EXPECT_EQ ((int) markers[i]->state.getProperty (ModelIds::markerId), c.numbers[(size_t) i]);
+
+            if (! c.names.empty() && juce::String (c.names[(size_t) i]).isNotEmpty())
+            {
+                EXPECT_EQ (markers[i]->getName(), c.names[(size_t) i]);
+            }
+        }
+
+        // Numbering was part of the load: nothing to undo.
+        EXPECT_FALSE (edit->getUndoManager().canUndo());
+    }
+}
+
 TEST_F (MarkerClipTest, LoadedNumbersAndSpeedsAreSettled)
 {
     auto& track = markerTrack (0);

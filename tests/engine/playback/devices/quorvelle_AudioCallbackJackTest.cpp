@@ -19,11 +19,11 @@ using namespace quorvelle_test;
 
 namespace
 {
-    struct AudioCallbackJackTest  : public PlaybackTest
+    struct AudioCallbackJackTest  : public JackPlaybackTest
     {
         void SetUp() override
         {
-            PlaybackTest::SetUp();
+            JackPlaybackTest::SetUp();
 
             if (! JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_connect").existsAsFile())
                 GTEST_SKIP() << "jackd or its tools are not installed";
@@ -38,12 +38,6 @@ namespace
             ASSERT_NE (device, nullptr);
             ASSERT_EQ (device->getTypeName(), "JACK");
             ASSERT_FALSE (manager->waveOutputs.isEmpty());
-        }
-
-        void TearDown() override
-        {
-            PlaybackTest::TearDown();
-            server.stop();
         }
 
         /** Closes the audio device when it goes out of scope. Made after the counters
@@ -67,8 +61,6 @@ namespace
                 JackServer::connectPorts (out, in);
             }
         }
-
-        JackServer server;
     };
 }
 

@@ -31,7 +31,7 @@ namespace
     }
 }
 
-TEST_F (PlaybackTest, MidiFromAJackPortIsRecordedByThePortAndAVirtualInputListeningToIt)
+TEST_F (JackPlaybackTest, MidiFromAJackPortIsRecordedByThePortAndAVirtualInputListeningToIt)
 {
     if (! JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
@@ -40,7 +40,6 @@ TEST_F (PlaybackTest, MidiFromAJackPortIsRecordedByThePortAndAVirtualInputListen
     ASSERT_TRUE (lib.isLoaded());
     ASSERT_TRUE (JackMidiPorts::isAvailable());
 
-    JackServer server;
     ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
 
     PlayingClient player (lib);

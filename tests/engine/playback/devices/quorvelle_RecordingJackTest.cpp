@@ -87,7 +87,7 @@ namespace
     };
 }
 
-TEST_F (PlaybackTest, ARecordingThroughJackHoldsWhatWasSentAfterTheReportedLatency)
+TEST_F (JackPlaybackTest, ARecordingThroughJackHoldsWhatWasSentAfterTheReportedLatency)
 {
     if (! JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_lsp").existsAsFile())
         GTEST_SKIP() << "jackd or its tools are not installed";
@@ -95,7 +95,6 @@ TEST_F (PlaybackTest, ARecordingThroughJackHoldsWhatWasSentAfterTheReportedLaten
     auto& lib = JackLibrary::get();
     ASSERT_TRUE (lib.isLoaded());
 
-    JackServer server;
     ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
 
     ScopedTempFolder temp;

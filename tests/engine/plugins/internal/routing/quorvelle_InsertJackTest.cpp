@@ -16,12 +16,11 @@
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
 
-TEST_F (PlaybackTest, AnInsertSendsItsTrackThroughTheOutboardLoopAndPlaysWhatComesBack)
+TEST_F (JackPlaybackTest, AnInsertSendsItsTrackThroughTheOutboardLoopAndPlaysWhatComesBack)
 {
     if (! JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_connect").existsAsFile())
         GTEST_SKIP() << "jackd or its tools are not installed";
 
-    JackServer server;
     ASSERT_TRUE (server.start (44100, 256, 4)) << "the JACK server did not start";
 
     // Every channel on, the inputs in stereo pairs as the outputs are.
