@@ -1,8 +1,9 @@
 // How the plug-in wrapper runs an effect of the suite's own format: in place, with the block
 // kept aside only while the dry level mixes it back in, so that a block such an effect spoils
 // all the same is silenced (or, with a dry level, passed on unprocessed), and reported once
-// with what became of it; and how a side-chain effect's promise to leave its silent side
-// chain silent spares the clearing of it before every block.
+// with what became of it; how a side-chain effect's promise to leave its silent side chain
+// silent spares the clearing of it before every block; and how a promise of finite output
+// spares the scan of it.
 
 #include "plugins/quorvelle_ExternalPluginTestHelpers.h"
 #include "plugins/quorvelle_BareTestInstance.h"
@@ -57,19 +58,36 @@ namespace
         std::shared_ptr<std::atomic<HalverFault>> fault;
     };
 
+    /** The halver, promising that its output holds only finite samples. */
+    struct FinitePromisingHalvingEffect  : public HalvingEffect,
+                                           public ProcessingPromises
+    {
+        using HalvingEffect::HalvingEffect;
+        bool leavesSilentInputOnlyChannelsSilent() const override   { return true; }
+        bool writesOnlyFiniteSamples() const override               { return true; }
+    };
+
     struct HalvingType  : public quorvelle::PluginTypeBase
     {
-        explicit HalvingType (std::shared_ptr<std::atomic<HalverFault>> f)
+        explicit HalvingType (std::shared_ptr<std::atomic<HalverFault>> f, bool promises = false)
             : PluginTypeBase (HalvingEffect::info().name, quorvelle::createPluginDescription (HalvingEffect::info())),
-              fault (std::move (f))
+              fault (std::move (f)), promisesFiniteOutput (promises)
         {
         }
 
-        std::unique_ptr<juce::AudioPluginInstance> createInstance() override  { return std::make_unique<HalvingEffect> (fault); }
+        std::unique_ptr<juce::AudioPluginInstance> createInstance() override
+        {
+            if (promisesFiniteOutput)
+                return std::make_unique<FinitePromisingHalvingEffect> (fault);
+
+            return std::make_unique<HalvingEffect> (fault);
+        }
+
         juce::PluginDescription getPluginDescription() override               { return description; }
         juce::String getIdentifier() override                                 { return identifier; }
 
         std::shared_ptr<std::atomic<HalverFault>> fault;
+        const bool promisesFiniteOutput;
     };
 
     /** What a side-chain effect saw of its side chain, over a render. */
@@ -126,6 +144,7 @@ namespace
     {
         using SideChainEffect::SideChainEffect;
         bool leavesSilentInputOnlyChannelsSilent() const override   { return true; }
+        bool writesOnlyFiniteSamples() const override               { return false; }
     };
 
     struct SideChainType  : public quorvelle::PluginTypeBase
@@ -216,6 +235,69 @@ TEST_F (EditTest, AnOwnEffectRunsInPlaceAndASpoiltBlockIsSilencedUnlessTheDryLev
 
     // The type goes with the test: so does its entry among the known plug-ins.
     filterManager().knownPluginList.removeType (type.getPluginDescription());
+}
+
+TEST_F (EditTest, TheOutputOfAnOwnEffectPromisingFiniteSamplesIsNotScannedSoABrokenPromiseIsHeard)
+{
+    // An effect of the suite that promises finite output has its blocks passed on as it
+    // wrote them; one without the promise has a block with a sample that is not a number
+    // silenced and reported, as before.
+    struct Case { const char* name; bool promises; HalverFault fault; bool notANumberHeard; int reports; };
+    const Case cases[] = {
+        { "promised and kept: halved",                     true,  HalverFault::none,       false, 0 },
+        { "promised and broken: heard as it wrote",        true,  HalverFault::notANumber, true,  0 },
+        { "no promise, not a number: silenced, reported",  false, HalverFault::notANumber, false, 1 },
+    };
+
+    constexpr double rate = 44100.0, seconds = 0.5;
+    constexpr int numFrames = (int) (rate * seconds);
+    ScopedTempFolder temp;
+    const auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
+    const auto input = readWholeFile (sine);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CapturingLogger logger;
+        HalvingType type (std::make_shared<std::atomic<HalverFault>> (c.fault), c.promises);
+        quorvelle::installEffectSuite (filterManager());
+
+        auto edit = createEditWithPlugin (sine, VSTPlugin::create (type.getPluginDescription()));
+        auto* plugin = findExternalPlugin (*edit);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NE (dynamic_cast<HalvingEffect*> (plugin->getAudioPluginInstance()), nullptr) << plugin->getLoadError();
+
+        const auto out = renderEdit (*edit, temp.folder.getChildFile ("out.wav"), seconds, rate);
+        ASSERT_EQ (out.getNumSamples(), numFrames);
+
+        // Where the output is a number, it is the halved input, or silence where the
+        // blocks were silenced.
+        const float expectedGain = c.fault == HalverFault::none || c.notANumberHeard ? 0.5f : 0.0f;
+        int notANumber = 0;
+        float worst = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numFrames; ++i)
+            {
+                if (const float s = out.getSample (ch, i); std::isnan (s))
+                    ++notANumber;
+                else
+                    worst = std::max (worst, std::abs (s - expectedGain * input.getSample (ch, i)));
+            }
+
+        EXPECT_EQ (notANumber > 0, c.notANumberHeard) << notANumber;
+        EXPECT_LT (worst, 1.0e-6f);
+        EXPECT_GT (input.getMagnitude (0, numFrames), 0.2f);
+
+        pumpMessageLoop (50);
+        int reports = 0;
+
+        for (auto& line : logger.getLines())
+            reports += line.startsWith ("*** ERROR: ") && line.contains ("failed while processing") ? 1 : 0;
+
+        EXPECT_EQ (reports, c.reports);
+        filterManager().knownPluginList.removeType (type.getPluginDescription());
+    }
 }
 
 TEST_F (EditTest, AWidenedSideChainIsSilentInEveryBlockUnlessAPromiseToKeepItSoWasBroken)
