@@ -67,28 +67,33 @@ namespace
         bool writesOnlyFiniteSamples() const override               { return true; }
     };
 
-    struct HalvingType  : public quorvelle::PluginTypeBase
+    using InstanceMaker = std::function<std::unique_ptr<juce::AudioPluginInstance>()>;
+
+    /** A type of the suite's format, registered while it lives, whose instances a function makes. */
+    struct TestEffectType  : public quorvelle::PluginTypeBase
     {
-        explicit HalvingType (std::shared_ptr<std::atomic<HalverFault>> f, bool promises = false)
-            : PluginTypeBase (HalvingEffect::info().name, quorvelle::createPluginDescription (HalvingEffect::info())),
-              fault (std::move (f)), promisesFiniteOutput (promises)
+        TestEffectType (const quorvelle::EffectInfo& info, InstanceMaker m)
+            : PluginTypeBase (info.name, quorvelle::createPluginDescription (info)), make (std::move (m))
         {
         }
 
-        std::unique_ptr<juce::AudioPluginInstance> createInstance() override
-        {
-            if (promisesFiniteOutput)
-                return std::make_unique<FinitePromisingHalvingEffect> (fault);
-
-            return std::make_unique<HalvingEffect> (fault);
-        }
-
+        std::unique_ptr<juce::AudioPluginInstance> createInstance() override  { return make(); }
         juce::PluginDescription getPluginDescription() override               { return description; }
         juce::String getIdentifier() override                                 { return identifier; }
 
-        std::shared_ptr<std::atomic<HalverFault>> fault;
-        const bool promisesFiniteOutput;
+        InstanceMaker make;
     };
+
+    InstanceMaker makeHalvers (std::shared_ptr<std::atomic<HalverFault>> fault, bool promiseFiniteOutput)
+    {
+        return [fault, promiseFiniteOutput]() -> std::unique_ptr<juce::AudioPluginInstance>
+        {
+            if (promiseFiniteOutput)
+                return std::make_unique<FinitePromisingHalvingEffect> (fault);
+
+            return std::make_unique<HalvingEffect> (fault);
+        };
+    }
 
     /** What a side-chain effect saw of its side chain, over a render. */
     struct SideChainLog
@@ -147,34 +152,22 @@ namespace
         bool writesOnlyFiniteSamples() const override               { return false; }
     };
 
-    struct SideChainType  : public quorvelle::PluginTypeBase
+    InstanceMaker makeSideChainEffects (std::shared_ptr<SideChainLog> log, bool promiseSilence, bool scribbles)
     {
-        SideChainType (std::shared_ptr<SideChainLog> l, bool promises, bool scribbles)
-            : PluginTypeBase (SideChainEffect::info().name, quorvelle::createPluginDescription (SideChainEffect::info())),
-              log (std::move (l)), promisesSilence (promises), scribblesOnItsSideChain (scribbles)
+        return [log, promiseSilence, scribbles]() -> std::unique_ptr<juce::AudioPluginInstance>
         {
-        }
+            if (promiseSilence)
+                return std::make_unique<SilencePromisingSideChainEffect> (log, scribbles);
 
-        std::unique_ptr<juce::AudioPluginInstance> createInstance() override
-        {
-            if (promisesSilence)
-                return std::make_unique<SilencePromisingSideChainEffect> (log, scribblesOnItsSideChain);
-
-            return std::make_unique<SideChainEffect> (log, scribblesOnItsSideChain);
-        }
-
-        juce::PluginDescription getPluginDescription() override   { return description; }
-        juce::String getIdentifier() override                     { return identifier; }
-
-        std::shared_ptr<SideChainLog> log;
-        const bool promisesSilence, scribblesOnItsSideChain;
-    };
+            return std::make_unique<SideChainEffect> (log, scribbles);
+        };
+    }
 }
 
 TEST_F (EditTest, AnOwnEffectRunsInPlaceAndASpoiltBlockIsSilencedUnlessTheDryLevelKeepsTheInput)
 {
     auto fault = std::make_shared<std::atomic<HalverFault>> (HalverFault::none);
-    HalvingType type (fault);
+    TestEffectType type (HalvingEffect::info(), makeHalvers (fault, false));
     quorvelle::installEffectSuite (filterManager());
 
     constexpr double rate = 44100.0, seconds = 0.5;
@@ -259,7 +252,7 @@ TEST_F (EditTest, TheOutputOfAnOwnEffectPromisingFiniteSamplesIsNotScannedSoABro
     {
         SCOPED_TRACE (c.name);
         CapturingLogger logger;
-        HalvingType type (std::make_shared<std::atomic<HalverFault>> (c.fault), c.promises);
+        TestEffectType type (HalvingEffect::info(), makeHalvers (std::make_shared<std::atomic<HalverFault>> (c.fault), c.promises));
         quorvelle::installEffectSuite (filterManager());
 
         auto edit = createEditWithPlugin (sine, VSTPlugin::create (type.getPluginDescription()));
@@ -324,7 +317,7 @@ TEST_F (EditTest, AWidenedSideChainIsSilentInEveryBlockUnlessAPromiseToKeepItSoW
     {
         SCOPED_TRACE (c.name);
         auto log = std::make_shared<SideChainLog>();
-        SideChainType type (log, c.promises, c.scribbles);
+        TestEffectType type (SideChainEffect::info(), makeSideChainEffects (log, c.promises, c.scribbles));
         quorvelle::installEffectSuite (filterManager());
 
         auto edit = createEditWithPlugin (sine, VSTPlugin::create (type.getPluginDescription()));
