@@ -20,6 +20,17 @@ using namespace quorvelle_test;
 
 namespace
 {
+    constexpr double rate = 44100.0, seconds = 0.5;
+    constexpr int numFrames = (int) (rate * seconds);
+
+    /** A sine file of that length in a temporary folder (the renders go there too), and its samples. */
+    struct SineSource
+    {
+        ScopedTempFolder temp;
+        juce::File file = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
+        juce::AudioBuffer<float> samples = readWholeFile (file);
+    };
+
     enum class HalverFault { none, notANumber, throws };
 
     /** An effect of the suite's format that halves its block in place, or spoils it. */
@@ -170,11 +181,9 @@ TEST_F (EditTest, AnOwnEffectRunsInPlaceAndASpoiltBlockIsSilencedUnlessTheDryLev
     TestEffectType type (HalvingEffect::info(), makeHalvers (fault, false));
     quorvelle::installEffectSuite (filterManager());
 
-    constexpr double rate = 44100.0, seconds = 0.5;
-    constexpr int numFrames = (int) (rate * seconds);
-    ScopedTempFolder temp;
-    const auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
-    const auto input = readWholeFile (sine);
+    SineSource source;
+    const auto& sine = source.file;
+    const auto& input = source.samples;
 
     struct Case { const char* name; HalverFault fault; float dry; float expectedGain; const char* report; };
     const Case cases[] = {
@@ -200,7 +209,7 @@ TEST_F (EditTest, AnOwnEffectRunsInPlaceAndASpoiltBlockIsSilencedUnlessTheDryLev
         ASSERT_NE (plugin, nullptr);
         ASSERT_NE (dynamic_cast<HalvingEffect*> (plugin->getAudioPluginInstance()), nullptr) << plugin->getLoadError();
 
-        const auto out = renderEdit (*edit, temp.folder.getChildFile ("out.wav"), seconds, rate);
+        const auto out = renderEdit (*edit, source.temp.folder.getChildFile ("out.wav"), seconds, rate);
         ASSERT_EQ (out.getNumSamples(), numFrames);
 
         float worst = 0.0f;
@@ -242,11 +251,9 @@ TEST_F (EditTest, TheOutputOfAnOwnEffectPromisingFiniteSamplesIsNotScannedSoABro
         { "no promise, not a number: silenced, reported",  false, HalverFault::notANumber, false, 1 },
     };
 
-    constexpr double rate = 44100.0, seconds = 0.5;
-    constexpr int numFrames = (int) (rate * seconds);
-    ScopedTempFolder temp;
-    const auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
-    const auto input = readWholeFile (sine);
+    SineSource source;
+    const auto& sine = source.file;
+    const auto& input = source.samples;
 
     for (const auto& c : cases)
     {
@@ -260,7 +267,7 @@ TEST_F (EditTest, TheOutputOfAnOwnEffectPromisingFiniteSamplesIsNotScannedSoABro
         ASSERT_NE (plugin, nullptr);
         ASSERT_NE (dynamic_cast<HalvingEffect*> (plugin->getAudioPluginInstance()), nullptr) << plugin->getLoadError();
 
-        const auto out = renderEdit (*edit, temp.folder.getChildFile ("out.wav"), seconds, rate);
+        const auto out = renderEdit (*edit, source.temp.folder.getChildFile ("out.wav"), seconds, rate);
         ASSERT_EQ (out.getNumSamples(), numFrames);
 
         // Where the output is a number, it is the halved input, or silence where the
@@ -307,11 +314,9 @@ TEST_F (EditTest, AWidenedSideChainIsSilentInEveryBlockUnlessAPromiseToKeepItSoW
         { "promised, writes it all the same: not cleared again",            true,  true,  false },
     };
 
-    constexpr double rate = 44100.0, seconds = 0.5;
-    constexpr int numFrames = (int) (rate * seconds);
-    ScopedTempFolder temp;
-    const auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
-    const auto input = readWholeFile (sine);
+    SineSource source;
+    const auto& sine = source.file;
+    const auto& input = source.samples;
 
     for (const auto& c : cases)
     {
@@ -325,7 +330,7 @@ TEST_F (EditTest, AWidenedSideChainIsSilentInEveryBlockUnlessAPromiseToKeepItSoW
         ASSERT_NE (plugin, nullptr);
         ASSERT_NE (dynamic_cast<SideChainEffect*> (plugin->getAudioPluginInstance()), nullptr) << plugin->getLoadError();
 
-        const auto out = renderEdit (*edit, temp.folder.getChildFile ("out.wav"), seconds, rate);
+        const auto out = renderEdit (*edit, source.temp.folder.getChildFile ("out.wav"), seconds, rate);
         ASSERT_EQ (out.getNumSamples(), numFrames);
         EXPECT_GE (log->blocks.load(), 2);
         EXPECT_EQ (log->loudestSideChainSeen.load() == 0.0f, c.sideChainStaysSilent) << log->loudestSideChainSeen.load();
