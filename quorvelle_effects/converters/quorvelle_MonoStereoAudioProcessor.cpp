@@ -1,6 +1,7 @@
 // The mono-to-stereo converter's parameters, program and signal path.
 #include "quorvelle_MonoStereoAudioProcessor.h"
 #include "quorvelle_MonoStereoAudioProcessorEditor.h"
+#include "quorvelle_ConverterSignal.h"
 #include "../framework/quorvelle_ParameterControls.h"
 
 namespace quorvelle
@@ -49,11 +50,11 @@ void MonoStereoAudioProcessor::prepareEffect (double rate, int)
 
 void MonoStereoAudioProcessor::processEffect (EffectProcessContext& c)
 {
+    const juce::ScopedNoDenormals noDenormals;
     auto& buffer = c.buffer;
     const int n = c.numSamples;
 
-    for (int ch = 0; ch < juce::jmin (c.numInputChannels, c.numBufferChannels, 1); ++ch)
-        levels[ch].addLevel (peakDecibels (buffer, ch, n));
+    flushAndMeterInputs (levels, buffer, juce::jmin (c.numInputChannels, c.numBufferChannels, 1), n);
 
     gain.setTargetValue (decibelsToGain (gainDb->load()));
 
@@ -61,7 +62,7 @@ void MonoStereoAudioProcessor::processEffect (EffectProcessContext& c)
         for (int ch = 1; ch < juce::jmin (c.numOutputChannels, c.numBufferChannels); ++ch)
             buffer.copyFrom (ch, 0, buffer, 0, 0, n);
 
-    gain.applyGain (buffer, n);
+    applyGainWithinFloatRange (gain, buffer, n);
 
     for (int ch = 0; ch < juce::jmin (c.numOutputChannels, c.numBufferChannels, 2); ++ch)
         levels[ch + 1].addLevel (peakDecibels (buffer, ch, n));

@@ -1,6 +1,7 @@
 // The stereo-to-mono converter's parameters, program and signal path.
 #include "quorvelle_StereoMonoAudioProcessor.h"
 #include "quorvelle_StereoMonoAudioProcessorEditor.h"
+#include "quorvelle_ConverterSignal.h"
 #include "../framework/quorvelle_ParameterControls.h"
 #include "../framework/quorvelle_EffectLevels.h"
 
@@ -67,10 +68,11 @@ void StereoMonoAudioProcessor::prepareEffect (double rate, int)
 
 void StereoMonoAudioProcessor::processEffect (EffectProcessContext& c)
 {
+    const juce::ScopedNoDenormals noDenormals;
     auto& buffer = c.buffer;
     const int n = c.numSamples;
 
-    addPeakLevels (levels, buffer, juce::jmin (c.numInputChannels, c.numBufferChannels, 2), n);
+    flushAndMeterInputs (levels, buffer, juce::jmin (c.numInputChannels, c.numBufferChannels, 2), n);
 
     mode = juce::roundToInt (modeValue->load());
     gain.setTargetValue (decibelsToGain (gainDb->load()));
@@ -80,8 +82,9 @@ void StereoMonoAudioProcessor::processEffect (EffectProcessContext& c)
     {
         if (mode == 0)
         {
-            buffer.addFrom (0, 0, buffer, 1, 0, n);
+            // Halved before the sum, which then cannot leave the float's range.
             buffer.applyGain (0, 0, n, 0.5f);
+            buffer.addFrom (0, 0, buffer, 1, 0, n, 0.5f);
         }
         else if (mode == 2)
         {
@@ -92,7 +95,7 @@ void StereoMonoAudioProcessor::processEffect (EffectProcessContext& c)
     for (int ch = c.numInputChannels; ch < juce::jmin (c.numOutputChannels, c.numBufferChannels); ++ch)
         buffer.clear (ch, 0, n);
 
-    gain.applyGain (buffer, n);
+    applyGainWithinFloatRange (gain, buffer, n);
     addPeakLevels (levels + 2, buffer, juce::jmin (c.numOutputChannels, c.numBufferChannels, 1), n);
 }
 

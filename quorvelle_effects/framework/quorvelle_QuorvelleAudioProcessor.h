@@ -41,6 +41,13 @@ public:
     */
     bool leavesSilentInputOnlyChannelsSilent() const override       { return true; }
 
+    /** True: an effect of the suite takes an input sample that is not finite as 0 and
+        keeps what it writes within the float's range, so its output channels hold only
+        finite numbers (checked for every effect type and factory program by the
+        framework's tests, with such samples in either channel width the host gives).
+    */
+    bool writesOnlyFiniteSamples() const override                   { return true; }
+
     //==============================================================================
     void releaseResources() override {}
 

@@ -21,6 +21,14 @@ public:
         samples that are not numbers.
     */
     virtual bool leavesSilentInputOnlyChannelsSilent() const = 0;
+
+    /** True when every sample processBlock leaves in its output channels is a finite
+        number, whatever its input held (samples that are not numbers, infinities, or
+        finite samples its gain would carry beyond the float's range). The node then does
+        not scan those channels for samples that are not finite; a channel the processor
+        only reads is scanned as before.
+    */
+    virtual bool writesOnlyFiniteSamples() const = 0;
 };
 
 } // namespace quorvelle_engine

@@ -305,6 +305,7 @@ void VSTPlugin::createInstance()
         instanceIsOwnEffect = description.pluginFormatName == ownEffectsFormatName && wrapper->getInstance() != nullptr;
         const auto* promises = dynamic_cast<const ProcessingPromises*> (wrapper->getInstance());
         instanceKeepsSilentInputsSilent = promises != nullptr && promises->leavesSilentInputOnlyChannelsSilent();
+        instanceWritesOnlyFiniteSamples = instanceIsOwnEffect && promises != nullptr && promises->writesOnlyFiniteSamples();
         std::fill (std::begin (silentWideInputSamples), std::end (silentWideInputSamples), 0);
         pluginInstance = std::move (wrapper);
     });
@@ -1123,11 +1124,14 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
 
         // Every channel may hold samples that are not numbers, but for the side-chain
         // channels (those the block has no channel for) of an instance that keeps them
-        // silent.
-        const int numChannelsToCheck = widened && instanceKeepsSilentInputsSilent ? b : n;
-        const bool allFinite = allSamplesFinite (juce::AudioBuffer<float> (view.getArrayOfWritePointers(), numChannelsToCheck,
-                                                                           0, rc.numSamples),
-                                                 0, rc.numSamples);
+        // silent, and the output channels of an instance that writes only finite samples.
+        const int firstChannelToCheck = instanceWritesOnlyFiniteSamples ? out : 0;
+        const int lastChannelToCheck = widened && instanceKeepsSilentInputsSilent ? b : n;
+        const bool allFinite = firstChannelToCheck >= lastChannelToCheck
+                                 || allSamplesFinite (juce::AudioBuffer<float> (view.getArrayOfWritePointers() + firstChannelToCheck,
+                                                                                lastChannelToCheck - firstChannelToCheck,
+                                                                                0, rc.numSamples),
+                                                      0, rc.numSamples);
 
         if (failed || ! allFinite)
         {

@@ -229,6 +229,12 @@ private:
     */
     bool instanceKeepsSilentInputsSilent = false;
 
+    /** The instance is one of the suite's and promises (through ProcessingPromises) that
+        its output channels hold only finite samples: the scan for samples that are not
+        numbers passes them over. Set with the instance.
+    */
+    bool instanceWritesOnlyFiniteSamples = false;
+
     /** A failed block was silenced rather than passed on unprocessed (see above). */
     std::atomic<bool> failedBlockSilenced { false };
 

@@ -2,54 +2,24 @@
 // created through the format "QuorvelleInternal", played, automated, rendered, saved with
 // the edit and loaded again, with values out of range in a saved edit clamped.
 
-#include "plugins/quorvelle_ExternalPluginTestHelpers.h"
-#include "../quorvelle_EffectTestHelpers.h"
-#include <quorvelle_effects/quorvelle_EffectSuite.h>
+#include "../quorvelle_SuiteEffectInEditTest.h"
 #include <quorvelle_effects/converters/quorvelle_MonoStereoAudioProcessor.h>
-#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr double seconds = 1.0;
-    constexpr int numFrames = (int) (rate * seconds);
-
-    class MonoStereoInEditTest  : public EditTest
+    class MonoStereoInEditTest  : public SuiteEffectInEditTest
     {
     protected:
         void SetUp() override
         {
-            EditTest::SetUp();
-            quorvelle::installEffectSuite (filterManager());
-            sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds);
+            SuiteEffectInEditTest::SetUp();
             sineSamples = readWholeFile (sine);
         }
 
-        void TearDown() override
-        {
-            edits.clear();
-            EditTest::TearDown();
-        }
-
-        juce::PluginDescription description()
-        {
-            for (auto& d : filterManager().knownPluginList.getTypes())
-                if (d.fileOrIdentifier == "#QMono Stereo")
-                    return d;
-
-            return {};
-        }
-
-        Edit& makeEdit (const juce::ValueTree& filterState)
-        {
-            edits.add (createEditWithPlugin (sine, filterState).release());
-            pumpMessageLoop (50);
-            return *edits.getLast();
-        }
+        juce::PluginDescription description()   { return SuiteEffectInEditTest::description ("#QMono Stereo"); }
 
         /** Normalised position of a gain in decibels (-100 .. 6). */
         static float position (float dB)    { return (dB + 100.0f) / 106.0f; }
@@ -65,11 +35,8 @@ namespace
             return worst;
         }
 
-        ScopedTempFolder temp;
-        ScopedPresetsFolder presets { "#QMono Stereo" };
-        juce::File sine;
+        ScopedPresetsFolder monoStereoPresets { "#QMono Stereo" };
         juce::AudioBuffer<float> sineSamples;
-        juce::OwnedArray<Edit> edits;
     };
 }
 

@@ -1,8 +1,9 @@
 // How the plug-in wrapper runs an effect of the suite's own format: in place, with the block
 // kept aside only while the dry level mixes it back in, so that a block such an effect spoils
 // all the same is silenced (or, with a dry level, passed on unprocessed), and reported once
-// with what became of it; and how a side-chain effect's promise to leave its silent side
-// chain silent spares the clearing of it before every block.
+// with what became of it; how a side-chain effect's promise to leave its silent side chain
+// silent spares the clearing of it before every block; and how a promise of finite output
+// spares the scan of it.
 
 #include "plugins/quorvelle_ExternalPluginTestHelpers.h"
 #include "plugins/quorvelle_BareTestInstance.h"
@@ -19,6 +20,17 @@ using namespace quorvelle_test;
 
 namespace
 {
+    constexpr double rate = 44100.0, seconds = 0.5;
+    constexpr int numFrames = (int) (rate * seconds);
+
+    /** A sine file of that length in a temporary folder (the renders go there too), and its samples. */
+    struct SineSource
+    {
+        ScopedTempFolder temp;
+        juce::File file = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
+        juce::AudioBuffer<float> samples = readWholeFile (file);
+    };
+
     enum class HalverFault { none, notANumber, throws };
 
     /** An effect of the suite's format that halves its block in place, or spoils it. */
@@ -57,20 +69,42 @@ namespace
         std::shared_ptr<std::atomic<HalverFault>> fault;
     };
 
-    struct HalvingType  : public quorvelle::PluginTypeBase
+    /** The halver, promising that its output holds only finite samples. */
+    struct FinitePromisingHalvingEffect  : public HalvingEffect,
+                                           public ProcessingPromises
     {
-        explicit HalvingType (std::shared_ptr<std::atomic<HalverFault>> f)
-            : PluginTypeBase (HalvingEffect::info().name, quorvelle::createPluginDescription (HalvingEffect::info())),
-              fault (std::move (f))
+        using HalvingEffect::HalvingEffect;
+        bool leavesSilentInputOnlyChannelsSilent() const override   { return true; }
+        bool writesOnlyFiniteSamples() const override               { return true; }
+    };
+
+    using InstanceMaker = std::function<std::unique_ptr<juce::AudioPluginInstance>()>;
+
+    /** A type of the suite's format, registered while it lives, whose instances a function makes. */
+    struct TestEffectType  : public quorvelle::PluginTypeBase
+    {
+        TestEffectType (const quorvelle::EffectInfo& info, InstanceMaker m)
+            : PluginTypeBase (info.name, quorvelle::createPluginDescription (info)), make (std::move (m))
         {
         }
 
-        std::unique_ptr<juce::AudioPluginInstance> createInstance() override  { return std::make_unique<HalvingEffect> (fault); }
+        std::unique_ptr<juce::AudioPluginInstance> createInstance() override  { return make(); }
         juce::PluginDescription getPluginDescription() override               { return description; }
         juce::String getIdentifier() override                                 { return identifier; }
 
-        std::shared_ptr<std::atomic<HalverFault>> fault;
+        InstanceMaker make;
     };
+
+    InstanceMaker makeHalvers (std::shared_ptr<std::atomic<HalverFault>> fault, bool promiseFiniteOutput)
+    {
+        return [fault, promiseFiniteOutput]() -> std::unique_ptr<juce::AudioPluginInstance>
+        {
+            if (promiseFiniteOutput)
+                return std::make_unique<FinitePromisingHalvingEffect> (fault);
+
+            return std::make_unique<HalvingEffect> (fault);
+        };
+    }
 
     /** What a side-chain effect saw of its side chain, over a render. */
     struct SideChainLog
@@ -126,43 +160,30 @@ namespace
     {
         using SideChainEffect::SideChainEffect;
         bool leavesSilentInputOnlyChannelsSilent() const override   { return true; }
+        bool writesOnlyFiniteSamples() const override               { return false; }
     };
 
-    struct SideChainType  : public quorvelle::PluginTypeBase
+    InstanceMaker makeSideChainEffects (std::shared_ptr<SideChainLog> log, bool promiseSilence, bool scribbles)
     {
-        SideChainType (std::shared_ptr<SideChainLog> l, bool promises, bool scribbles)
-            : PluginTypeBase (SideChainEffect::info().name, quorvelle::createPluginDescription (SideChainEffect::info())),
-              log (std::move (l)), promisesSilence (promises), scribblesOnItsSideChain (scribbles)
+        return [log, promiseSilence, scribbles]() -> std::unique_ptr<juce::AudioPluginInstance>
         {
-        }
+            if (promiseSilence)
+                return std::make_unique<SilencePromisingSideChainEffect> (log, scribbles);
 
-        std::unique_ptr<juce::AudioPluginInstance> createInstance() override
-        {
-            if (promisesSilence)
-                return std::make_unique<SilencePromisingSideChainEffect> (log, scribblesOnItsSideChain);
-
-            return std::make_unique<SideChainEffect> (log, scribblesOnItsSideChain);
-        }
-
-        juce::PluginDescription getPluginDescription() override   { return description; }
-        juce::String getIdentifier() override                     { return identifier; }
-
-        std::shared_ptr<SideChainLog> log;
-        const bool promisesSilence, scribblesOnItsSideChain;
-    };
+            return std::make_unique<SideChainEffect> (log, scribbles);
+        };
+    }
 }
 
 TEST_F (EditTest, AnOwnEffectRunsInPlaceAndASpoiltBlockIsSilencedUnlessTheDryLevelKeepsTheInput)
 {
     auto fault = std::make_shared<std::atomic<HalverFault>> (HalverFault::none);
-    HalvingType type (fault);
+    TestEffectType type (HalvingEffect::info(), makeHalvers (fault, false));
     quorvelle::installEffectSuite (filterManager());
 
-    constexpr double rate = 44100.0, seconds = 0.5;
-    constexpr int numFrames = (int) (rate * seconds);
-    ScopedTempFolder temp;
-    const auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
-    const auto input = readWholeFile (sine);
+    SineSource source;
+    const auto& sine = source.file;
+    const auto& input = source.samples;
 
     struct Case { const char* name; HalverFault fault; float dry; float expectedGain; const char* report; };
     const Case cases[] = {
@@ -188,7 +209,7 @@ TEST_F (EditTest, AnOwnEffectRunsInPlaceAndASpoiltBlockIsSilencedUnlessTheDryLev
         ASSERT_NE (plugin, nullptr);
         ASSERT_NE (dynamic_cast<HalvingEffect*> (plugin->getAudioPluginInstance()), nullptr) << plugin->getLoadError();
 
-        const auto out = renderEdit (*edit, temp.folder.getChildFile ("out.wav"), seconds, rate);
+        const auto out = renderEdit (*edit, source.temp.folder.getChildFile ("out.wav"), seconds, rate);
         ASSERT_EQ (out.getNumSamples(), numFrames);
 
         float worst = 0.0f;
@@ -218,6 +239,67 @@ TEST_F (EditTest, AnOwnEffectRunsInPlaceAndASpoiltBlockIsSilencedUnlessTheDryLev
     filterManager().knownPluginList.removeType (type.getPluginDescription());
 }
 
+TEST_F (EditTest, TheOutputOfAnOwnEffectPromisingFiniteSamplesIsNotScannedSoABrokenPromiseIsHeard)
+{
+    // An effect of the suite that promises finite output has its blocks passed on as it
+    // wrote them; one without the promise has a block with a sample that is not a number
+    // silenced and reported, as before.
+    struct Case { const char* name; bool promises; HalverFault fault; bool notANumberHeard; int reports; };
+    const Case cases[] = {
+        { "promised and kept: halved",                     true,  HalverFault::none,       false, 0 },
+        { "promised and broken: heard as it wrote",        true,  HalverFault::notANumber, true,  0 },
+        { "no promise, not a number: silenced, reported",  false, HalverFault::notANumber, false, 1 },
+    };
+
+    SineSource source;
+    const auto& sine = source.file;
+    const auto& input = source.samples;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CapturingLogger logger;
+        TestEffectType type (HalvingEffect::info(), makeHalvers (std::make_shared<std::atomic<HalverFault>> (c.fault), c.promises));
+        quorvelle::installEffectSuite (filterManager());
+
+        auto edit = createEditWithPlugin (sine, VSTPlugin::create (type.getPluginDescription()));
+        auto* plugin = findExternalPlugin (*edit);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NE (dynamic_cast<HalvingEffect*> (plugin->getAudioPluginInstance()), nullptr) << plugin->getLoadError();
+
+        const auto out = renderEdit (*edit, source.temp.folder.getChildFile ("out.wav"), seconds, rate);
+        ASSERT_EQ (out.getNumSamples(), numFrames);
+
+        // Where the output is a number, it is the halved input, or silence where the
+        // blocks were silenced.
+        const float expectedGain = c.fault == HalverFault::none || c.notANumberHeard ? 0.5f : 0.0f;
+        int notANumber = 0;
+        float worst = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numFrames; ++i)
+            {
+                if (const float s = out.getSample (ch, i); std::isnan (s))
+                    ++notANumber;
+                else
+                    worst = std::max (worst, std::abs (s - expectedGain * input.getSample (ch, i)));
+            }
+
+        EXPECT_EQ (notANumber > 0, c.notANumberHeard) << notANumber;
+        EXPECT_LT (worst, 1.0e-6f);
+        EXPECT_GT (input.getMagnitude (0, numFrames), 0.2f);
+
+        pumpMessageLoop (50);
+        int reports = 0;
+
+        for (auto& line : logger.getLines())
+            reports += line.startsWith ("*** ERROR: ") && line.contains ("failed while processing") ? 1 : 0;
+
+        EXPECT_EQ (reports, c.reports);
+        filterManager().knownPluginList.removeType (type.getPluginDescription());
+    }
+}
+
 TEST_F (EditTest, AWidenedSideChainIsSilentInEveryBlockUnlessAPromiseToKeepItSoWasBroken)
 {
     // The node gives a four-input effect on a stereo track two silent side-chain channels
@@ -232,17 +314,15 @@ TEST_F (EditTest, AWidenedSideChainIsSilentInEveryBlockUnlessAPromiseToKeepItSoW
         { "promised, writes it all the same: not cleared again",            true,  true,  false },
     };
 
-    constexpr double rate = 44100.0, seconds = 0.5;
-    constexpr int numFrames = (int) (rate * seconds);
-    ScopedTempFolder temp;
-    const auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds, rate);
-    const auto input = readWholeFile (sine);
+    SineSource source;
+    const auto& sine = source.file;
+    const auto& input = source.samples;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         auto log = std::make_shared<SideChainLog>();
-        SideChainType type (log, c.promises, c.scribbles);
+        TestEffectType type (SideChainEffect::info(), makeSideChainEffects (log, c.promises, c.scribbles));
         quorvelle::installEffectSuite (filterManager());
 
         auto edit = createEditWithPlugin (sine, VSTPlugin::create (type.getPluginDescription()));
@@ -250,7 +330,7 @@ TEST_F (EditTest, AWidenedSideChainIsSilentInEveryBlockUnlessAPromiseToKeepItSoW
         ASSERT_NE (plugin, nullptr);
         ASSERT_NE (dynamic_cast<SideChainEffect*> (plugin->getAudioPluginInstance()), nullptr) << plugin->getLoadError();
 
-        const auto out = renderEdit (*edit, temp.folder.getChildFile ("out.wav"), seconds, rate);
+        const auto out = renderEdit (*edit, source.temp.folder.getChildFile ("out.wav"), seconds, rate);
         ASSERT_EQ (out.getNumSamples(), numFrames);
         EXPECT_GE (log->blocks.load(), 2);
         EXPECT_EQ (log->loudestSideChainSeen.load() == 0.0f, c.sideChainStaysSilent) << log->loudestSideChainSeen.load();
