@@ -41,7 +41,7 @@ void ValueTreeAudioProcessor::setCurrentProgram (int index)
     // The first program a state gets (the one an effect's constructor loads) is no undo
     // step: before it the effect had no settings to go back to, and undoing it straight
     // after opening the effect would leave the effect without a program.
-    const bool firstProgram = ! state.hasProperty (EffectIds::currentProgram);
+    const bool firstProgram = ! hasSettings;
     auto* um = firstProgram ? nullptr : &undoManager;
 
     std::map<juce::String, juce::ValueTree> params;
@@ -98,6 +98,7 @@ void ValueTreeAudioProcessor::setCurrentProgram (int index)
 
     state.setProperty (EffectIds::currentProgram, program.getProperty (EffectIds::name), um);
     state.setProperty (EffectIds::programDirty, false, um);
+    hasSettings = true;
 }
 
 const juce::String ValueTreeAudioProcessor::getProgramName (int index)
@@ -137,6 +138,7 @@ void ValueTreeAudioProcessor::setStateInformation (const void* data, int sizeInB
                     child.setProperty (EffectIds::altValue, sanitiseValue (*p, child.getProperty (EffectIds::altValue)), nullptr);
             }
 
+    hasSettings = true;
     parameterState.replaceState (tree);
 }
 
@@ -150,8 +152,7 @@ void ValueTreeAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, c
 {
     // Values that a state takes before its first program (the parameters' defaults as it
     // is made, then that program's) are no change to mark or to undo.
-    if (property == EffectIds::value && tree.hasType (EffectIds::PARAM)
-         && tree.getParent().hasProperty (EffectIds::currentProgram))
+    if (property == EffectIds::value && tree.hasType (EffectIds::PARAM) && hasSettings)
     {
         if (undoManager.isPerformingUndoRedo())
         {

@@ -119,6 +119,13 @@ private:
     */
     void keepValueTheParameterHolds (juce::ValueTree& param);
 
+    /** Whether the state has had a program or a restored state: until then its values are
+        no change to mark or to undo, and the first program is no undo step. Kept apart
+        from the state's own properties, so that a restored state that names no current
+        program is followed like any other.
+    */
+    bool hasSettings = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueTreeAudioProcessor)
 };
 
