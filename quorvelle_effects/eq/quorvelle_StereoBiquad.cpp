@@ -14,16 +14,16 @@
 namespace quorvelle
 {
 
-// Both kernels run the transposed direct form II with y substituted into the state update:
+// Every kernel runs the transposed direct form II with y substituted into the state update:
 //     y(t)    = b0 x(t) + s1(t)
 //     s1(t+1) = (b1 - a1 b0) x(t) + s2(t) - a1 s1(t)
 //     s2(t+1) = (b2 - a2 b0) x(t) - a2 s1(t)
 // which is s1 = b1 x + s2 - a1 y and s2 = b2 x - a2 y with y worked out, so that a sample
-// waits on the one before it for one product and one sum only. The wide kernel keeps s1
-// and s2. The baseline one keeps s1 of the sample before and its input in place of s2,
-// so that the older terms enter before the newer state: at the start of a block s2 of the
-// state before it stands in for the terms of t-1 (the "carry"); at its end s2 is worked
-// out again from them.
+// waits on the one before it for one product and one sum only. The ring's wide kernel
+// keeps s1 and s2. The near wide kernel and the baseline one keep s1 of the sample before
+// and its input in place of s2, so that the older terms enter before the newer state: at
+// the start of a block s2 of the state before it stands in for the terms of t-1 (the
+// "carry"); at its end s2 is worked out again from them.
 struct StereoBiquadKernels
 {
     static constexpr int chunk = 512;
@@ -259,9 +259,69 @@ struct StereoBiquadKernels
         return i;
     }
 
-    /** The layout of N sections (1 to 5) in the wide kernel: section j in register j / 2,
-        lanes 0 and 1 (left, right) for an even j and lanes 2 and 3 for an odd one; the
-        lanes past section N - 1 run a section that passes its input on. Section j takes
+    /** The values of a register's lanes for sections lower and upper of a series of
+        numSections: b0, b1 - a1 b0, b2 - a2 b0, -a1, -a2, s1 and s2, lower's left and right
+        channels in lanes 0 and 1 and upper's in lanes 2 and 3; a section past the series
+        passes its input on.
+    */
+    static void laneValues (StereoBiquad* const* sections, int numSections, int lower, int upper, double (&lanes)[7][4]) noexcept
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            const int j = h == 0 ? lower : upper;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const int lane = 2 * h + ch;
+
+                for (int c = 0; c < 7; ++c)
+                    lanes[c][lane] = 0.0;
+
+                if (j < numSections)
+                {
+                    const auto& s = *sections[j];
+
+                    for (int c = 0; c < 5; ++c)
+                        lanes[c][lane] = s.recursion[c];
+
+                    lanes[5][lane] = s.s1[ch];
+                    lanes[6][lane] = s.s2[ch];
+                }
+                else
+                {
+                    lanes[0][lane] = 1.0;
+                }
+            }
+        }
+    }
+
+    /** Hands on the peaks a wide kernel found over n samples: those of the input, of the
+        samples read four at a time by channel and of the others, and those of the output
+        from the largest bit patterns of its magnitudes (as peaksFromBits), which go over
+        the samples once more when one was not finite (rare).
+    */
+    static void handOnPeaks (__m128i outputPeak, const __m128 (&inputPeak)[2], const float (&edgeInputPeak)[2],
+                             float* l, float* r, int n, float* peaks, float* inputPeaks) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            inputPeaks[ch] = juce::jmax (inputPeaks[ch], edgeInputPeak[ch], largestLane (inputPeak[ch]));
+
+        float found[2];
+        peaksFromBits (outputPeak, found);
+
+        if (! (std::isfinite (found[0]) && std::isfinite (found[1])))
+        {
+            found[0] = guardAndFindPeak (l, n);
+            found[1] = guardAndFindPeak (r, n);
+        }
+
+        peaks[0] = juce::jmax (peaks[0], found[0]);
+        peaks[1] = juce::jmax (peaks[1], found[1]);
+    }
+
+    /** The layout of N sections (1 to 4) in the ring's wide kernel: section j in register
+        j / 2, lanes 0 and 1 (left, right) for an even j and lanes 2 and 3 for an odd one;
+        the lanes past section N - 1 run a section that passes its input on. Section j takes
         sample t - spacing j in step t. What a section gives goes to the next one through
         a ring of spacing rows: row t % spacing holds, pair by pair, the input of every
         section for step t (the block's sample first, then each section's output of
@@ -442,7 +502,7 @@ struct StereoBiquadKernels
         k.row (i)[1] = (double) guardOne (r[i], k.edgeInputPeak[1]);
     }
 
-    /** N sections (1 to 5) over n samples of both channels in place, each sample read
+    /** N sections (1 to 4) over n samples of both channels in place, each sample read
         before the step that writes it. The input samples that are not finite are taken
         as 0, and the largest finite magnitudes of the input join inputPeaks. As
         fromStereo, the output samples past the float range become 0 and the peaks of the
@@ -461,33 +521,8 @@ struct StereoBiquadKernels
 
         for (int g = 0; g < groups; ++g)
         {
-            alignas (32) double lanes[7][4] {};
-
-            for (int h = 0; h < 2; ++h)
-            {
-                const int j = 2 * g + h;
-
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const int lane = 2 * h + ch;
-
-                    if (j < N)
-                    {
-                        const auto& s = *sections[j];
-
-                        for (int c = 0; c < 5; ++c)
-                            lanes[c][lane] = s.recursion[c];
-
-                        lanes[5][lane] = s.s1[ch];
-                        lanes[6][lane] = s.s2[ch];
-                    }
-                    else
-                    {
-                        lanes[0][lane] = 1.0;
-                    }
-                }
-            }
-
+            alignas (32) double lanes[7][4];
+            laneValues (sections, N, 2 * g, 2 * g + 1, lanes);
             auto& reg = k.registers;
             reg.b0[g] = _mm256_load_pd (lanes[0]);
             reg.c1[g] = _mm256_load_pd (lanes[1]);
@@ -573,21 +608,261 @@ struct StereoBiquadKernels
             }
         }
 
-        for (int ch = 0; ch < 2; ++ch)
-            inputPeaks[ch] = juce::jmax (inputPeaks[ch], k.edgeInputPeak[ch], largestLane (k.inputPeak[ch]));
+        handOnPeaks (k.outputPeak, k.inputPeak, k.edgeInputPeak, l, r, n, peaks, inputPeaks);
+    }
 
-        // An output sample that was not finite (rare) has the samples gone over once more.
-        float found[2];
-        peaksFromBits (k.outputPeak, found);
+    /** The layout of N sections (1 to 5) in the near wide kernel's registers: section j in
+        register j % groups, lanes 0 and 1 (left, right) for j < groups and lanes 2 and 3
+        for the others. Section j takes sample t - spacing j in step t, from what section
+        j - 1 gave spacing steps before; so register g takes the whole of register g - 1's
+        outputs, and only register 0 takes a lane of another (the last one's) besides the
+        new sample. A register waits on its own recursion from step to step, and on
+        another register only spacing steps later: the wait around all of them spans
+        spacing (groups + 1) steps, longer than the arithmetic of as many steps takes, so
+        the step is bound by its arithmetic. The lanes past section N - 1 run a section
+        that passes its input on.
+    */
+    template <int N>
+    struct NearStaggered
+    {
+        static constexpr int groups = N <= 2 ? N : (N + 1) / 2;
+        static constexpr int spacing = 3;
+        static constexpr int lag = spacing * (N - 1);
+        static constexpr bool lastInHighLanes = N - 1 >= groups;
 
-        if (! (std::isfinite (found[0]) && std::isfinite (found[1])))
+        __m256d b0[groups], c1[groups], c2[groups], minusA1[groups], minusA2[groups];
+        __m256d s1[groups], s1Before[groups], xBefore[groups], carry[groups];
+
+        // y[d][g]: register g's outputs of d + 1 steps before.
+        __m256d y[spacing][groups];
+
+        // The largest bit pattern of the outputs' magnitudes, in lanes 0 and 2 (left) and 1
+        // and 3 (right); the largest finite magnitudes of the input by channel, of the
+        // steps four at a time and of the others.
+        __m128i outputPeak;
+        __m128 inputPeak[2];
+        float edgeInputPeak[2];
+    };
+
+    /** Register 0's input in a step: the new sample in lanes 0 and 1, taken from lanes 0
+        and 1 of pair (High false) or 2 and 3 (High true), and the outputs of the last
+        register spacing steps before in lanes 2 and 3.
+    */
+    template <int N, bool High>
+    __attribute__ ((target ("avx2,fma"), always_inline))
+    static inline __m256d nearFirstInput (const NearStaggered<N>& k, __m256d pair) noexcept
+    {
+        constexpr int groups = NearStaggered<N>::groups;
+
+        if constexpr (N > groups)
+            return _mm256_permute2f128_pd (pair, k.y[NearStaggered<N>::spacing - 1][groups - 1], High ? 0x21 : 0x20);
+        else
+            return High ? _mm256_permute2f128_pd (pair, pair, 0x01) : pair;
+    }
+
+    /** Step t of the staggered series, given register 0's input; gives the register that
+        holds the last section's output. Masked, the sections without a sample in this
+        step keep their state and a section's first sample takes its carry; unmasked,
+        every section has a sample past its first. The older state and the input enter the
+        recursion before the newer state, so that the recursion waits one product and one
+        sum from step to step, and the input two.
+    */
+    template <int N, bool Masked>
+    __attribute__ ((target ("avx2,fma"), always_inline))
+    static inline __m256d nearStep (NearStaggered<N>& k, __m256d first, int t, int n) noexcept
+    {
+        constexpr int groups = NearStaggered<N>::groups;
+        constexpr int spacing = NearStaggered<N>::spacing;
+        __m256d x[groups];
+        x[0] = first;
+
+       #pragma GCC unroll 3
+        for (int g = 1; g < groups; ++g)
+            x[g] = k.y[spacing - 1][g - 1];
+
+       #pragma GCC unroll 3
+        for (int d = spacing - 1; d > 0; --d)
+           #pragma GCC unroll 3
+            for (int g = 0; g < groups; ++g)
+                k.y[d][g] = k.y[d - 1][g];
+
+       #pragma GCC unroll 3
+        for (int g = 0; g < groups; ++g)
         {
-            found[0] = guardAndFindPeak (l, n);
-            found[1] = guardAndFindPeak (r, n);
+            __m256d before = _mm256_mul_pd (k.c2[g], k.xBefore[g]);
+
+            if constexpr (Masked)
+                before = _mm256_add_pd (before, k.carry[g]);
+
+            before = _mm256_fmadd_pd (k.c1[g], x[g], before);
+            before = _mm256_fmadd_pd (k.minusA2[g], k.s1Before[g], before);
+            const __m256d next = _mm256_fmadd_pd (k.minusA1[g], k.s1[g], before);
+            const __m256d out = _mm256_fmadd_pd (k.b0[g], x[g], k.s1[g]);
+
+            if constexpr (Masked)
+            {
+                auto has = [t, n] (int section) { return t - spacing * section >= 0 && t - spacing * section < n ? -1LL : 0LL; };
+                const long long lo = has (g), hi = has (g + groups);
+                const __m256d on = _mm256_castsi256_pd (_mm256_setr_epi64x (lo, lo, hi, hi));
+                k.s1Before[g] = _mm256_blendv_pd (k.s1Before[g], k.s1[g], on);
+                k.s1[g] = _mm256_blendv_pd (k.s1[g], next, on);
+                k.xBefore[g] = _mm256_blendv_pd (k.xBefore[g], x[g], on);
+                k.carry[g] = _mm256_andnot_pd (on, k.carry[g]);
+            }
+            else
+            {
+                k.s1Before[g] = k.s1[g];
+                k.s1[g] = next;
+                k.xBefore[g] = x[g];
+            }
+
+            k.y[0][g] = out;
         }
 
-        peaks[0] = juce::jmax (peaks[0], found[0]);
-        peaks[1] = juce::jmax (peaks[1], found[1]);
+        return k.y[0][(N - 1) % groups];
+    }
+
+    /** A step of the start or the end of a block, one sample in and out: the new sample
+        (when t < n) guarded as the input, and the last section's output (when it has one)
+        written back.
+    */
+    template <int N>
+    __attribute__ ((target ("avx2,fma"), always_inline))
+    static inline void nearEdgeStep (NearStaggered<N>& k, float* l, float* r, int t, int n) noexcept
+    {
+        constexpr int lag = NearStaggered<N>::lag;
+        __m256d pair = _mm256_setzero_pd();
+
+        if (t < n)
+        {
+            const float a = guardOne (l[t], k.edgeInputPeak[0]), b = guardOne (r[t], k.edgeInputPeak[1]);
+            pair = _mm256_castpd128_pd256 (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b))));
+        }
+
+        const __m256d y = nearStep<N, true> (k, nearFirstInput<N, false> (k, pair), t, n);
+
+        if (t >= lag && t - lag < n)
+        {
+            const __m128 out = _mm_cvtpd_ps (NearStaggered<N>::lastInHighLanes ? _mm256_extractf128_pd (y, 1) : _mm256_castpd256_pd128 (y));
+            k.outputPeak = _mm_max_epi32 (k.outputPeak, _mm_and_si128 (_mm_castps_si128 (out), _mm_set1_epi32 (0x7fffffff)));
+            _mm_store_ss (l + t - lag, out);
+            _mm_store_ss (r + t - lag, _mm_movehdup_ps (out));
+        }
+    }
+
+    /** N sections (1 to 5) over n samples of both channels in place, each sample read
+        before the step that writes it. The input samples that are not finite are taken
+        as 0, and the largest finite magnitudes of the input join inputPeaks. As
+        fromStereo, the output samples past the float range become 0 and the peaks of the
+        channels join peaks. Between the start and the end, where every section has a
+        sample, four steps take four samples in and give four out.
+    */
+    template <int N>
+    __attribute__ ((target ("avx2,fma")))
+    static void runNearSideBySide (StereoBiquad* const* sections, float* l, float* r, int n, float* peaks, float* inputPeaks) noexcept
+    {
+        using Layout = NearStaggered<N>;
+        constexpr int groups = Layout::groups;
+        constexpr int lag = Layout::lag;
+        Layout k;
+
+        for (int g = 0; g < groups; ++g)
+        {
+            alignas (32) double lanes[7][4];
+            laneValues (sections, N, g, g + groups, lanes);
+
+            k.b0[g] = _mm256_load_pd (lanes[0]);
+            k.c1[g] = _mm256_load_pd (lanes[1]);
+            k.c2[g] = _mm256_load_pd (lanes[2]);
+            k.minusA1[g] = _mm256_load_pd (lanes[3]);
+            k.minusA2[g] = _mm256_load_pd (lanes[4]);
+            k.s1[g] = _mm256_load_pd (lanes[5]);
+            k.carry[g] = _mm256_load_pd (lanes[6]);
+            k.s1Before[g] = k.xBefore[g] = _mm256_setzero_pd();
+
+            for (auto& before : k.y)
+                before[g] = _mm256_setzero_pd();
+        }
+
+        k.outputPeak = _mm_setzero_si128();
+        k.inputPeak[0] = k.inputPeak[1] = _mm_setzero_ps();
+        k.edgeInputPeak[0] = k.edgeInputPeak[1] = 0.0f;
+
+        const int steps = n + lag;
+        int t = 0;
+
+        // Up to the last section's first sample, which takes its carry.
+        for (; t < steps && t <= lag; ++t)
+            nearEdgeStep<N> (k, l, r, t, n);
+
+        constexpr int outputHalves = Layout::lastInHighLanes ? 0x31 : 0x20;
+        const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
+
+        for (; t + 4 <= n; t += 4)
+        {
+            const __m128 a = guardFour (_mm_loadu_ps (l + t), k.inputPeak[0]);
+            const __m128 b = guardFour (_mm_loadu_ps (r + t), k.inputPeak[1]);
+            const __m256d pair0 = _mm256_cvtps_pd (_mm_unpacklo_ps (a, b)), pair1 = _mm256_cvtps_pd (_mm_unpackhi_ps (a, b));
+
+            const __m256d y0 = nearStep<N, false> (k, nearFirstInput<N, false> (k, pair0), t, n);
+            const __m256d y1 = nearStep<N, false> (k, nearFirstInput<N, true> (k, pair0), t + 1, n);
+            const __m128 out01 = _mm256_cvtpd_ps (_mm256_permute2f128_pd (y0, y1, outputHalves));
+            const __m256d y2 = nearStep<N, false> (k, nearFirstInput<N, false> (k, pair1), t + 2, n);
+            const __m256d y3 = nearStep<N, false> (k, nearFirstInput<N, true> (k, pair1), t + 3, n);
+            const __m128 out23 = _mm256_cvtpd_ps (_mm256_permute2f128_pd (y2, y3, outputHalves));
+
+            k.outputPeak = _mm_max_epi32 (k.outputPeak, _mm_max_epi32 (_mm_and_si128 (_mm_castps_si128 (out01), magnitude),
+                                                                       _mm_and_si128 (_mm_castps_si128 (out23), magnitude)));
+            _mm_storeu_ps (l + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (r + t - lag, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        for (; t < steps; ++t)
+            nearEdgeStep<N> (k, l, r, t, n);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            alignas (32) double lanes[4][4];
+            _mm256_store_pd (lanes[0], k.s1[g]);
+            _mm256_store_pd (lanes[1], k.s1Before[g]);
+            _mm256_store_pd (lanes[2], k.xBefore[g]);
+            _mm256_store_pd (lanes[3], k.carry[g]);
+
+            for (int h = 0; h < 2 && g + h * groups < N; ++h)
+            {
+                auto& s = *sections[g + h * groups];
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const int lane = 2 * h + ch;
+                    s.s1[ch] = lanes[0][lane];
+                    s.s2[ch] = lanes[3][lane] + s.recursion[2] * lanes[2][lane] + s.recursion[4] * lanes[1][lane];
+                }
+            }
+        }
+
+        handOnPeaks (k.outputPeak, k.inputPeak, k.edgeInputPeak, l, r, n, peaks, inputPeaks);
+    }
+
+    /** The least block that the ring's kernel runs, by count of sections (1 to 4). Its
+        sections stand sixteen samples apart, a stagger that every block pays for in steps
+        of all its registers, and it sets up its ring at every block; the near kernel's
+        steps take longer, but its sections stand three samples apart. Five sections take
+        three registers in both, and there the near kernel is the quicker at any length.
+        The choice hangs on the block's length and the count of sections only, so that a
+        series of blocks gives the same samples whatever the processor count.
+    */
+    static constexpr int ringFrom[5] = { 0, 256, 64, 512, 640 };
+
+    /** runSideBySide or runNearSideBySide, whichever is the quicker on n samples. */
+    template <int N>
+    static void runWide (StereoBiquad* const* sections, float* l, float* r, int n, float* peaks, float* inputPeaks) noexcept
+    {
+        if constexpr (N < 5)
+            if (n >= ringFrom[N])
+                return runSideBySide<N> (sections, l, r, n, peaks, inputPeaks);
+
+        runNearSideBySide<N> (sections, l, r, n, peaks, inputPeaks);
     }
    #endif
 
@@ -815,11 +1090,11 @@ void StereoBiquad::processSeries (StereoBiquad* const* sections, int numSections
     {
         switch (numSections)
         {
-            case 1: K::runSideBySide<1> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
-            case 2: K::runSideBySide<2> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
-            case 3: K::runSideBySide<3> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
-            case 4: K::runSideBySide<4> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
-            default: K::runSideBySide<5> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
+            case 1: K::runWide<1> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
+            case 2: K::runWide<2> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
+            case 3: K::runWide<3> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
+            case 4: K::runWide<4> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
+            default: K::runWide<5> (sections, left, right, count, blockPeaks, blockInputPeaks); break;
         }
 
         K::finishSeries (sections, numSections, blockPeaks, peaks);

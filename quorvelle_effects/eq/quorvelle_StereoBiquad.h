@@ -37,11 +37,13 @@ public:
         not finite is taken as 0. The samples pass from section to section in double. A
         section still gliding steps its coefficients at every sample. Otherwise two
         channels, where the processor has AVX2 and FMA, go through the sections two to a
-        register, each section sixteen samples behind the one before, so that their
-        recursions overlap and each takes what the one before gave from memory that was
-        written well before; elsewhere the two channels go side by side through one
-        section after another. A section whose state became non-finite starts again from 0, and an
-        output sample that is not finite as a float becomes 0. Without a right channel the
+        register, each section behind the one before so that their recursions overlap:
+        on a long block sixteen samples behind, each taking what the one before gave from
+        memory that was written well before, and on a short one (or with five sections)
+        three samples behind, taking it from registers, which costs less at a block's ends.
+        Elsewhere the two channels go side by side through one section after another. A
+        section whose state became non-finite starts again from 0, and an output sample
+        that is not finite as a float becomes 0. Without a right channel the
         right states are left as they were. When given, peaks receives the largest
         magnitude of the left and the right output, and inputPeaks the largest finite
         magnitude of the left and the right input (0 without a right channel); without a

@@ -135,9 +135,12 @@ TEST (StereoBiquadTest, SectionsInSeriesGiveTheDesignsDifferenceEquations)
     // Blocks shorter than the series' stagger, odd ones, and longer than the chunk the
     // kernels work in, one after another over the same signal; then blocks on either side
     // of the wide kernel's spacing between sections (16 samples) and of its stagger over
-    // four sections (48).
+    // four sections (48); last, blocks on either side of the lengths at which the wide
+    // path takes the one kernel or the other (64, 256, 512 and 640 samples, by count of
+    // sections), so that each hands its state to the other.
     const std::vector<int> blockLengths[] = { { 512 }, { 1, 2, 3, 4, 5, 6 }, { 37, 1000, 2049, 7 },
-                                              { 15, 16, 17, 47, 48, 49, 63, 97, 3001 } };
+                                              { 15, 16, 17, 47, 48, 49, 63, 97, 3001 },
+                                              { 63, 64, 65, 255, 256, 257, 511, 512, 513, 639, 640, 641 } };
 
     for (const bool wide : kernels())
         for (int numSections = 1; numSections <= StereoBiquad::maxSections; ++numSections)
@@ -406,6 +409,7 @@ TEST (StereoBiquadTest, InputSamplesThatAreNotFiniteAreTakenAsZeroAndTheInputPea
     struct Case { int blockLength; std::vector<Bad> bad; };
     const Case cases[] = {
         { 5, { { 0, nan }, { 4, -inf } } },
+        { 300, { { 0, inf }, { 7, nan }, { 150, -inf }, { 299, nan } } },
         { 512, { { 1, inf }, { 2, nan }, { 255, nan }, { 511, -inf } } },
         { 2049, { { 3, -inf }, { 1000, nan }, { 2048, inf } } },
     };
@@ -466,7 +470,9 @@ TEST (StereoBiquadTest, InputSamplesThatAreNotFiniteAreTakenAsZeroAndTheInputPea
                         ASSERT_NEAR (left[(size_t) i], expectedLeft[(size_t) i], 1.0e-6f) << numSections << " sections, sample " << i << ", blocks of " << c.blockLength << ", wide " << wide << ", stereo " << stereo;
 
                         if (stereo)
+                        {
                             ASSERT_NEAR (right[(size_t) i], expectedRight[(size_t) i], 1.0e-6f) << numSections << " sections, sample " << i << ", blocks of " << c.blockLength << ", wide " << wide;
+                        }
                     }
                 }
 }
