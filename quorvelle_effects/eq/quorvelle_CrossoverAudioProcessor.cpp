@@ -10,8 +10,6 @@ namespace quorvelle
 
 namespace
 {
-    const char* const bandFieldWords[] = { "State", "Frequency", "Gain", "Q", "Shape", "Slope" };
-
     using BandDesign = Dsp::Butterworth::Design::BandPass<10>;
 }
 
@@ -80,20 +78,8 @@ CrossoverAudioProcessor::~CrossoverAudioProcessor() = default;
 
 const char* CrossoverAudioProcessor::getParameterIdentifier (int index) const
 {
-    static const std::vector<std::string> ids = []
-    {
-        std::vector<std::string> v;
-
-        for (int b = 1; b <= numBands; ++b)
-            for (auto* w : bandFieldWords)
-                v.push_back ("band" + std::to_string (b) + w);
-
-        v.push_back ("outputGain");
-        v.push_back ("analyserMode");
-        return v;
-    }();
-
-    return juce::isPositiveAndBelow (index, (int) ids.size()) ? ids[(size_t) index].c_str() : "";
+    static const BandParameterIds ids (numBands, { "outputGain", "analyserMode" });
+    return ids[index];
 }
 
 bool CrossoverAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

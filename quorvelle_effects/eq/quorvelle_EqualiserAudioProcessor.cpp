@@ -8,11 +8,6 @@
 namespace quorvelle
 {
 
-namespace
-{
-    const char* const bandFieldWords[] = { "State", "Frequency", "Gain", "Q", "Shape", "Slope" };
-}
-
 EffectInfo EqualiserAudioProcessor::getEffectInfo()
 {
     return makeBuiltInEffectInfo ("#QEqualiser");
@@ -103,21 +98,8 @@ void EqualiserAudioProcessor::updateSettings() noexcept
 
 const char* EqualiserAudioProcessor::getParameterIdentifier (int index) const
 {
-    static const std::vector<std::string> ids = []
-    {
-        std::vector<std::string> v;
-
-        for (int b = 1; b <= numBands; ++b)
-            for (auto* w : bandFieldWords)
-                v.push_back ("band" + std::to_string (b) + w);
-
-        for (auto* s : { "outputGain", "soloBand", "soloGain", "analyserMode" })
-            v.push_back (s);
-
-        return v;
-    }();
-
-    return juce::isPositiveAndBelow (index, (int) ids.size()) ? ids[(size_t) index].c_str() : "";
+    static const BandParameterIds ids (numBands, { "outputGain", "soloBand", "soloGain", "analyserMode" });
+    return ids[index];
 }
 
 void EqualiserAudioProcessor::designBand (Band& band, const FilterSettings& s)
