@@ -10,6 +10,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioNodeBuildParams.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
@@ -22,7 +23,7 @@ namespace
     constexpr double loopSeconds = 25.0;   // the play head loops over the first 25 s of the 30 s clips
 
     /** A stereo sine through a one-pole low-pass: a little work per sample. */
-    class SineSourceNode : public AudioNode
+    class SineSourceNode : public LeafAudioNode
     {
     public:
         explicit SineSourceNode (int index) : frequency (110.0 + 7.0 * index) {}
@@ -36,15 +37,6 @@ namespace
             y2 = std::sin (-2.0 * w) * 0.1;
         }
         bool pruneInputs (bool keepAudio, bool) override     { return keepAudio; }
-        void releaseAudioNodeResources() override {}
-        void visitNodes (Visitor& v) override                { v.visit (*this); }
-        AudioFilter* getFilter() override                    { return nullptr; }
-
-        void renderOver (const AudioRenderContext& rc) override
-        {
-            AudioRenderContext::clearAll (rc);
-            renderAdding (rc);
-        }
 
         void renderAdding (const AudioRenderContext& rc) override
         {

@@ -20,12 +20,7 @@ void MonoStereoAudioProcessorEditor::resized()
 {
     QuorvelleAudioProcessorEditor::resized();
 
-    const int t = titlebar->getHeight();
-    const int h = juce::jmax (0, getHeight() - t);
-    juce::Rectangle<int> area (0, t, getWidth(), h);
-
-    meters.layout (area, t + 10, juce::jmax (0, h - 20), 20, 5, 10);
-
+    auto area = layoutMetersBelowTitlebar (meters, 20, 5, 10);
     const int c = area.getWidth();
     const int k = juce::jmin (c, 100);
     auto column = area.withX (area.getX() + (c - k) / 2).withWidth (k);

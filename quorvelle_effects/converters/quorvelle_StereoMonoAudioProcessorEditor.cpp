@@ -32,11 +32,7 @@ void StereoMonoAudioProcessorEditor::resized()
 {
     QuorvelleAudioProcessorEditor::resized();
 
-    const int t = titlebar->getHeight();
-    const int h = juce::jmax (0, getHeight() - t);
-    juce::Rectangle<int> area (0, t, getWidth(), h);
-    meters.layout (area, t + 10, juce::jmax (0, h - 20), 20, 5, 10);
-
+    auto area = layoutMetersBelowTitlebar (meters, 20, 5, 10);
     const int c = area.getWidth();
     const int k = juce::jmin (c / 4, 100);
     auto block = area.withX (area.getX() + (c - 4 * k) / 2).withWidth (4 * k);
@@ -47,7 +43,7 @@ void StereoMonoAudioProcessorEditor::resized()
     for (auto* b : modeButtons)
     {
         const auto column = block.removeFromLeft (juce::jmin (k, block.getWidth()));
-        b->setBounds (column.getX() + (k - 46) / 2, t + (h - 46) / 2, 46, 46);
+        b->setBounds (column.getX() + (k - 46) / 2, area.getY() + (area.getHeight() - 46) / 2, 46, 46);
     }
 }
 

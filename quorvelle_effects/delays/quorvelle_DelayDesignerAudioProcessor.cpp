@@ -57,9 +57,7 @@ namespace
         { "Swing",           "%",  33.0f,    99.0f,    1.0f,   1.0f, 50.0f },
         { "Feedback Enable", "",   0.0f,     1.0f,     1.0f,   1.0f, 0.0f },
         { "Feedback Level",  "db", -48.0f,   6.0f,     0.001f, 1.0f, -6.0f },
-        { "Feedback Tap",    "",   1.0f,     20.0f,    1.0f,   1.0f, 1.0f },
-        { "Dry",             "%",  0.0f,     100.0f,   0.5f,   1.0f, 70.0f },
-        { "Wet",             "%",  0.0f,     100.0f,   0.5f,   1.0f, 30.0f }
+        { "Feedback Tap",    "",   1.0f,     20.0f,    1.0f,   1.0f, 1.0f }
     };
 
     /** All 260 per-tap identifiers, built together on first use (thread-safe static
@@ -123,13 +121,8 @@ DelayDesignerAudioProcessor::DelayDesignerAudioProcessor()
     for (const auto& row : globalRows)
         addParameter (TRANS(row.name), row.label, { row.start, row.end, row.interval, row.skew }, {}, {}, row.defaultValue);
 
-    parameterState.state = createProgramTree();
-
-    for (int i = 0; i < numParameters; ++i)
-        parameterValues[i] = parameterState.getRawParameterValue (getParameterIdentifier (i));
-
-    addFactoryProgram ("Factory Default", getParameterValues (*this));
-    setCurrentProgram (0);
+    addDryAndWetParameters (*this);
+    finishParameterDeclaration (*this, parameterValues, numParameters, "Factory Default");
 
     // Usable before the host prepares it.
     prepareEffect (44100.0, 1000);

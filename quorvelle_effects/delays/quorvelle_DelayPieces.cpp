@@ -1,5 +1,6 @@
-// The delay effects' shared texts, program values and meter levels.
+// The delay effects' shared texts, common parameters, program values and meter levels.
 #include "quorvelle_DelayPieces.h"
+#include "../framework/quorvelle_ParameterControls.h"
 
 #include "../dsp/quorvelle_WideKernels.h"
 
@@ -715,6 +716,36 @@ juce::Array<float> getParameterValues (QuorvelleAudioProcessor& processor)
     }
 
     return values;
+}
+
+void addInputAndSyncParameters (QuorvelleAudioProcessor& p)
+{
+    p.addParameter (TRANS("Input"), "db", { -36.0f, 36.0f, 0.5f, 1.0f }, getDecibelsToTextFunction(), getTextToDecibelsFunction(), 0.0f);
+    p.addParameter (TRANS("Sync"), {}, { 0.0f, 1.0f, 1.0f, 1.0f }, {}, {}, 1.0f);
+}
+
+void addCutParameters (QuorvelleAudioProcessor& p, const juce::String& namePrefix)
+{
+    p.addParameter (TRANS(namePrefix + "Low Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20.0f);
+    p.addParameter (TRANS(namePrefix + "High Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20000.0f);
+}
+
+void addDryAndWetParameters (QuorvelleAudioProcessor& p)
+{
+    p.addParameter (TRANS("Dry"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 70.0f);
+    p.addParameter (TRANS("Wet"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 30.0f);
+}
+
+void finishParameterDeclaration (QuorvelleAudioProcessor& p, std::atomic<float>** rawValues,
+                                 int numParameters, const juce::String& programName)
+{
+    p.parameterState.state = p.createProgramTree();
+
+    for (int i = 0; i < numParameters; ++i)
+        rawValues[i] = p.parameterState.getRawParameterValue (p.getParameterIdentifier (i));
+
+    p.addFactoryProgram (programName, getParameterValues (p));
+    p.setCurrentProgram (0);
 }
 
 } // namespace quorvelle

@@ -1,5 +1,6 @@
 // Pieces the delay effects share: the half-cosine glide of delay times, the interpolating
-// delay line, the texts of sources and note offsets, and the default values as a program.
+// delay line, the texts of sources and note offsets, the parameters their lists have in
+// common, and the default values as a program.
 #pragma once
 
 #include "../framework/quorvelle_QuorvelleAudioProcessor.h"
@@ -397,5 +398,28 @@ std::function<float (const juce::String&)> getTextToOffsetFunction();
 
 /** The current values of all parameters in their own units, in index order, unsnapped. */
 juce::Array<float> getParameterValues (QuorvelleAudioProcessor&);
+
+//==============================================================================
+/** Declares the two parameters that open the stereo and tape delays' lists: Input, a gain
+    in decibels from -36 to 36 (0), and Sync, on or off (on).
+*/
+void addInputAndSyncParameters (QuorvelleAudioProcessor&);
+
+/** Declares Low Cut (20 Hz) and High Cut (20 kHz), each from 20 Hz to 20 kHz in steps of
+    0.5 Hz, named after the prefix ("L " names "L Low Cut").
+*/
+void addCutParameters (QuorvelleAudioProcessor&, const juce::String& namePrefix);
+
+/** Declares Dry (70 %) and Wet (30 %), each from 0 to 100 % in steps of 0.5, which close
+    every delay's list.
+*/
+void addDryAndWetParameters (QuorvelleAudioProcessor&);
+
+/** Ends the declaration of a delay's parameters: the state tree of its program, the raw
+    value of each parameter (index order) for the audio code to read, and one factory
+    program of the declared defaults under the name, made current.
+*/
+void finishParameterDeclaration (QuorvelleAudioProcessor&, std::atomic<float>** rawValues,
+                                 int numParameters, const juce::String& programName);
 
 } // namespace quorvelle

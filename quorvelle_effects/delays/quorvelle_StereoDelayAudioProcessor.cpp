@@ -34,8 +34,7 @@ StereoDelayAudioProcessor::StereoDelayAudioProcessor()
     const auto offset = getOffsetToTextFunction();
     const auto toOffset = getTextToOffsetFunction();
 
-    addParameter (TRANS("Input"), "db", { -36.0f, 36.0f, 0.5f, 1.0f }, getDecibelsToTextFunction(), getTextToDecibelsFunction(), 0.0f);
-    addParameter (TRANS("Sync"), {}, { 0.0f, 1.0f, 1.0f, 1.0f }, {}, {}, 1.0f);
+    addInputAndSyncParameters (*this);
 
     for (int side = 0; side < 2; ++side)
     {
@@ -47,20 +46,11 @@ StereoDelayAudioProcessor::StereoDelayAudioProcessor()
         addParameter (TRANS(s + "Note Offset"), {}, { 0.5f, 2.0f, 0.0f, 1.0f }, offset, toOffset, 1.0f);
         addParameter (TRANS(s + "Delay"), "ms", { 0.0f, 5000.0f, 0.1f, 1.0f }, {}, {}, 500.0f);
         addParameter (TRANS(s + "Pan"), {}, { -1.0f, 1.0f, 0.02f, 1.0f }, {}, {}, side == 0 ? -1.0f : 1.0f);
-        addParameter (TRANS(s + "Low Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20.0f);
-        addParameter (TRANS(s + "High Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20000.0f);
+        addCutParameters (*this, s);
     }
 
-    addParameter (TRANS("Dry"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 70.0f);
-    addParameter (TRANS("Wet"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 30.0f);
-
-    parameterState.state = createProgramTree();
-
-    for (int i = 0; i < numParameters; ++i)
-        parameterValues[i] = parameterState.getRawParameterValue (getParameterIdentifier (i));
-
-    addFactoryProgram ("Default Prog ", getParameterValues (*this));
-    setCurrentProgram (0);
+    addDryAndWetParameters (*this);
+    finishParameterDeclaration (*this, parameterValues, numParameters, "Default Prog ");
 }
 
 const char* StereoDelayAudioProcessor::getParameterIdentifier (int index) const

@@ -116,13 +116,8 @@ void StereoDelayAudioProcessorEditor::resized()
 {
     QuorvelleAudioProcessorEditor::resized();
 
-    const int W = getWidth(), H = getHeight();
-    const int T = titlebar != nullptr ? titlebar->getHeight() : 0;
-    const int C = juce::jmax (0, H - T);
-
-    juce::Rectangle<int> area (0, T, W, C);
-    meters.layout (area, T + 10, juce::jmax (0, C - 20), 5, 0, 0);
-    workArea = area;
+    workArea = layoutMetersBelowTitlebar (meters, 5, 0, 0);
+    const int C = workArea.getHeight();
 
     auto rest = workArea;
     liveWaveform.setBounds (rest.removeFromBottom (juce::jmin (C, 100)));

@@ -124,8 +124,7 @@ TapeDelayAudioProcessor::TapeDelayAudioProcessor()
 
     const auto note = getNoteDelayToTextFunction();
 
-    addParameter (TRANS("Input"), "db", { -36.0f, 36.0f, 0.5f, 1.0f }, getDecibelsToTextFunction(), getTextToDecibelsFunction(), 0.0f);
-    addParameter (TRANS("Sync"), {}, { 0.0f, 1.0f, 1.0f, 1.0f }, {}, {}, 1.0f);
+    addInputAndSyncParameters (*this);
     addParameter (TRANS("Feedback"), "%", { 0.0f, 99.0f, 0.5f, 1.0f }, {}, {}, 30.0f);
     addParameter (TRANS("Note Delay"), {}, { 0.0f, 3.0f, 1.0f, 1.0f }, note, {}, 3.0f);
     addParameter (TRANS("Note Offset"), {}, { 0.5f, 2.0f, 0.01f, 1.0f }, {}, {}, 1.0f);
@@ -137,18 +136,9 @@ TapeDelayAudioProcessor::TapeDelayAudioProcessor()
     addParameter (TRANS("Flutter Freq"), "Hz", { 5.0f, 40.0f, 0.01f, 1.0f }, {}, {}, 28.45f);
     addParameter (TRANS("Flutter Int"), "%", { 0.0f, 100.0f, 0.01f, 1.0f }, {}, {}, 0.0f);
     addParameter (TRANS("Noise"), "%", { 0.0f, 100.0f, 0.01f, 1.0f }, {}, {}, 0.0f);
-    addParameter (TRANS("Low Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20.0f);
-    addParameter (TRANS("High Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20000.0f);
-    addParameter (TRANS("Dry"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 70.0f);
-    addParameter (TRANS("Wet"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 30.0f);
-
-    parameterState.state = createProgramTree();
-
-    for (int i = 0; i < numParameters; ++i)
-        parameterValues[i] = parameterState.getRawParameterValue (getParameterIdentifier (i));
-
-    addFactoryProgram ("Default Prog ", getParameterValues (*this));
-    setCurrentProgram (0);
+    addCutParameters (*this, {});
+    addDryAndWetParameters (*this);
+    finishParameterDeclaration (*this, parameterValues, numParameters, "Default Prog ");
 }
 
 const char* TapeDelayAudioProcessor::getParameterIdentifier (int index) const

@@ -1,5 +1,6 @@
 // Layout sections, labels, readouts, colour scheme and background of the effect editors.
 #include "quorvelle_QuorvelleAudioProcessorEditor.h"
+#include "quorvelle_EffectMeterSet.h"
 #include "../framework/quorvelle_ParameterControls.h"
 #include "../lookandfeel/quorvelle_PluginLookAndFeel.h"
 
@@ -61,6 +62,20 @@ void QuorvelleAudioProcessorEditor::resized()
 {
     if (titlebar != nullptr)
         titlebar->setBounds (0, 0, getWidth(), juce::jmin (QuorvelleAudioProcessorEditorTitlebar::preferredHeight, getHeight()));
+}
+
+juce::Rectangle<int> QuorvelleAudioProcessorEditor::getAreaBelowTitlebar() const
+{
+    const int t = titlebar != nullptr ? titlebar->getHeight() : 0;
+    return { 0, t, getWidth(), juce::jmax (0, getHeight() - t) };
+}
+
+juce::Rectangle<int> QuorvelleAudioProcessorEditor::layoutMetersBelowTitlebar (EffectMeterSet& meters, int outerMargin,
+                                                                              int innerMargin, int marksInset)
+{
+    auto area = getAreaBelowTitlebar();
+    meters.layout (area, area.getY() + 10, juce::jmax (0, area.getHeight() - 20), outerMargin, innerMargin, marksInset);
+    return area;
 }
 
 void QuorvelleAudioProcessorEditor::addControl (int section, juce::Component* control, bool withLabel, bool attachLabel)

@@ -9,6 +9,7 @@ namespace quorvelle
 {
 
 class PluginLookAndFeel;
+class EffectMeterSet;
 
 /** Effect editors build their title bar into `titlebar`, register their controls by
     section (a knob's section is its parameter index) and lay them out below the title bar
@@ -25,6 +26,15 @@ public:
 
     /** Places the title bar across the top, at most its preferred height. */
     void resized() override;
+
+    /** The part of the editor below the title bar; the whole editor when it has none. */
+    juce::Rectangle<int> getAreaBelowTitlebar() const;
+
+    /** Lays the meters out at the sides of the area below the title bar, standing 10
+        pixels in from its top and bottom (EffectMeterSet::layout with the margins), and
+        returns the area between them, as high as the area below the title bar.
+    */
+    juce::Rectangle<int> layoutMetersBelowTitlebar (EffectMeterSet&, int outerMargin, int innerMargin, int marksInset);
 
     /** Takes ownership of a control in a section; with withLabel a ParamLabel showing
         the display name of the parameter of that index (attached on the left with

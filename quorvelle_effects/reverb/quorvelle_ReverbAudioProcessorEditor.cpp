@@ -35,12 +35,9 @@ void ReverbAudioProcessorEditor::resized()
 {
     QuorvelleAudioProcessorEditor::resized();
 
-    const int t = titlebar != nullptr ? titlebar->getHeight() : 0;
-    const int h = juce::jmax (0, getHeight() - t);
-    juce::Rectangle<int> area (0, t, getWidth(), h);
-    meters.layout (area, t + 10, juce::jmax (0, h - 20), 5, 5, 0);
+    auto area = layoutMetersBelowTitlebar (meters, 5, 5, 0);
 
-    frequencyResponse->setBounds (area.removeFromTop (h / 2));
+    frequencyResponse->setBounds (area.removeFromTop (area.getHeight() / 2));
     response->setBounds (area.removeFromBottom (area.getHeight() / 3));
 
     const int column = area.getWidth() / ReverbAudioProcessor::numParameters;

@@ -3,7 +3,7 @@
 // Nodes and a block driver shared by the audio node tests.
 
 #include "quorvelle_TestSupport.h"
-#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 
 namespace quorvelle_test
 {
@@ -14,7 +14,7 @@ using namespace quorvelle_engine;
     samples. It can also write one note-on per block, throw on demand and keep its
     processor busy for a while in each block, as a heavy track would.
 */
-class NoiseSourceNode : public AudioNode
+class NoiseSourceNode : public LeafAudioNode
 {
 public:
     NoiseSourceNode (int seedToUse, int channels = 2, bool midi = false)
@@ -36,16 +36,7 @@ public:
 
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo& info) override   { sampleRate = info.sampleRate; ++numPrepares; }
     bool pruneInputs (bool keepAudio, bool keepMidi) override                 { return (numChannels > 0 && keepAudio) || (producesMidi && keepMidi); }
-    void releaseAudioNodeResources() override {}
-    void visitNodes (Visitor& v) override                                     { v.visit (*this); }
-    AudioFilter* getFilter() override                                         { return nullptr; }
     void prepareForNextBlock (const AudioRenderContext&) override             { ++numBlockPreparations; }
-
-    void renderOver (const AudioRenderContext& rc) override
-    {
-        AudioRenderContext::clearAll (rc);
-        renderAdding (rc);
-    }
 
     void renderAdding (const AudioRenderContext& rc) override
     {

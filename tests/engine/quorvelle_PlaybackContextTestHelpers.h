@@ -12,7 +12,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
-#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -30,7 +30,7 @@ using namespace quorvelle_engine;
     It also watches its own lifetime: being deleted while a block renders it is
     counted in deletedWhileRendering, which must stay 0.
 */
-class ConstantNode : public AudioNode
+class ConstantNode : public LeafAudioNode
 {
 public:
     explicit ConstantNode (std::vector<float> channelValues, bool midi = false)
@@ -53,15 +53,6 @@ public:
 
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override   {}
     bool pruneInputs (bool keepAudio, bool keepMidi) override             { return (keepAudio && ! values.empty()) || (keepMidi && producesMidi); }
-    void releaseAudioNodeResources() override                             {}
-    void visitNodes (Visitor& v) override                                 { v.visit (*this); }
-    AudioFilter* getFilter() override                                     { return nullptr; }
-
-    void renderOver (const AudioRenderContext& rc) override
-    {
-        AudioRenderContext::clearAll (rc);
-        renderAdding (rc);
-    }
 
     void renderAdding (const AudioRenderContext& rc) override
     {

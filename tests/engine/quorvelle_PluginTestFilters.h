@@ -9,6 +9,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 
@@ -209,7 +210,7 @@ public:
 /** A leaf whose samples are a function of the stream sample position and the channel,
     so that shifted renders can be compared.
 */
-class PositionSourceNode  : public AudioNode
+class PositionSourceNode  : public LeafAudioNode
 {
 public:
     explicit PositionSourceNode (int channels = 2, float channelScale = 1.0f)
@@ -234,15 +235,6 @@ public:
     }
 
     bool pruneInputs (bool, bool) override                  { return true; }
-    void releaseAudioNodeResources() override               {}
-    void visitNodes (Visitor& v) override                   { v.visit (*this); }
-    AudioFilter* getFilter() override                       { return nullptr; }
-
-    void renderOver (const AudioRenderContext& rc) override
-    {
-        AudioRenderContext::clearAll (rc);
-        renderAdding (rc);
-    }
 
     void renderAdding (const AudioRenderContext& rc) override
     {

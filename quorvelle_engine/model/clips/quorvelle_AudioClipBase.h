@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClipLevelPointers.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioProxyGenerator.h>
 #include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
@@ -611,7 +612,7 @@ private:
     at the right tempo and pitch until the render takes over. It plays only inside the
     clip's edit time range.
 */
-class AudioClipBase::TimestretchingPreviewAudioNode  : public AudioNode
+class AudioClipBase::TimestretchingPreviewAudioNode  : public LeafAudioNode
 {
 public:
     /** What the node plays and how it stretches it. */
@@ -646,11 +647,7 @@ public:
     void getAudioNodeProperties (AudioNodeProperties&) override;
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
     bool pruneInputs (bool keepAudio, bool) override            { return keepAudio; }
-    void releaseAudioNodeResources() override                   {}
-    void visitNodes (Visitor& v) override                       { v.visit (*this); }
-    AudioFilter* getFilter() override                           { return nullptr; }
     bool isReadyToRender() override;
-    void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
 
     const Settings& getSettings() const noexcept                { return settings; }

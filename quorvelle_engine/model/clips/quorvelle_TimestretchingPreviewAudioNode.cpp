@@ -147,12 +147,6 @@ bool AudioClipBase::TimestretchingPreviewAudioNode::isReadyToRender()
     return reader->getSampleRate() > 0.0;
 }
 
-void AudioClipBase::TimestretchingPreviewAudioNode::renderOver (const AudioRenderContext& rc)
-{
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
-}
-
 void AudioClipBase::TimestretchingPreviewAudioNode::resync (double editTime)
 {
     if (reader != nullptr && fileInfo.sampleRate > 0.0)

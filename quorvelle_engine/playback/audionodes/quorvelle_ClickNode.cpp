@@ -98,11 +98,6 @@ void ClickNode::releaseAudioNodeResources()
     smallClick.reset();
 }
 
-void ClickNode::visitNodes (Visitor& v)
-{
-    v.visit (*this);
-}
-
 void ClickNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 {
     CRASH_TRACER;
@@ -211,12 +206,6 @@ std::unique_ptr<juce::AudioBuffer<float>> ClickNode::createBuiltInClick (bool bi
 }
 
 //==============================================================================
-void ClickNode::renderOver (const AudioRenderContext& rc)
-{
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
-}
-
 void ClickNode::renderAdding (const AudioRenderContext& rc)
 {
     if (rc.playHead.userDragging || rc.playHead.speed == 0.0)

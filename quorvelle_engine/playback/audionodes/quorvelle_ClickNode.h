@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quorvelle_AudioNode.h"
+#include "quorvelle_LeafAudioNode.h"
 #include <quorvelle_engine/model/automation/quorvelle_TempoSections.h>
 
 #include <functional>
@@ -14,7 +14,7 @@ class Edit;
 /** The metronome of an edit: a click on every beat, a different one on the first beat
     of each bar when bar emphasis is on, as audio or as MIDI note-ons on channel 10.
 */
-class ClickNode  : public AudioNode
+class ClickNode  : public LeafAudioNode
 {
 public:
     /** The two values read live on the audio thread: the click level and whether bar
@@ -38,11 +38,8 @@ public:
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
     bool pruneInputs (bool keepAudio, bool keepMidi) override;
     void releaseAudioNodeResources() override;
-    void visitNodes (Visitor&) override;
-    AudioFilter* getFilter() override                         { return nullptr; }
     void prepareForNextBlock (const AudioRenderContext&) override {}
     bool isReadyToRender() override                           { return true; }
-    void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
 
     //==============================================================================

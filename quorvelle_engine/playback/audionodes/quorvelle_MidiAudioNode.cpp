@@ -20,12 +20,6 @@ void MidiAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
     props.numberOfChannels = 0;
 }
 
-void MidiAudioNode::renderOver (const AudioRenderContext& rc)
-{
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
-}
-
 void MidiAudioNode::renderAdding (const AudioRenderContext& rc)
 {
     renderSplitAtLoop (rc, [this] (const AudioRenderContext& section, juce::Range<double> range)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quorvelle_AudioNode.h"
+#include "quorvelle_LeafAudioNode.h"
 #include <quorvelle_engine/utilities/quorvelle_CachedProperty.h>
 
 namespace quorvelle_engine
@@ -10,7 +10,7 @@ namespace quorvelle_engine
     the channel's controller state and re-sounds held notes; at the loop end and when
     the clip is muted it ends the sounding notes.
 */
-class MidiAudioNode : public AudioNode
+class MidiAudioNode : public LeafAudioNode
 {
 public:
     /** sequence: event times in seconds from the clip's start; note-ons are linked to
@@ -27,10 +27,6 @@ public:
     void getAudioNodeProperties (AudioNodeProperties&) override;
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override {}
     bool pruneInputs (bool keepAudio, bool keepMidi) override   { juce::ignoreUnused (keepAudio); return keepMidi; }
-    void releaseAudioNodeResources() override {}
-    void visitNodes (Visitor& v) override                        { v.visit (*this); }
-    AudioFilter* getFilter() override                            { return nullptr; }
-    void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
 
 private:

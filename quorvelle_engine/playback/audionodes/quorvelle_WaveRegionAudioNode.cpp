@@ -146,12 +146,6 @@ bool WaveRegionAudioNode::isReadyToRender()
     return fileSampleRate > 0.0 || readFileSampleRate();
 }
 
-void WaveRegionAudioNode::renderOver (const AudioRenderContext& rc)
-{
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
-}
-
 void WaveRegionAudioNode::renderAdding (const AudioRenderContext& rc)
 {
     renderSplitAtLoop (rc, [this] (const AudioRenderContext& section, juce::Range<double> editRange)

@@ -1,7 +1,7 @@
 // The part of the wave-file playing nodes that does not depend on how they resample.
 #pragma once
 
-#include "quorvelle_AudioNode.h"
+#include "quorvelle_LeafAudioNode.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileCache.h>
 #include "quorvelle_ClipLevelPointers.h"
 
@@ -13,7 +13,7 @@ namespace quorvelle_engine
     the cache reader, and splits each block at the loop end. How a section of a block is read
     and resampled is up to the subclass (WaveAudioNode, SubSampleWaveAudioNode).
 */
-class WaveRegionAudioNode : public AudioNode
+class WaveRegionAudioNode : public LeafAudioNode
 {
 public:
     /** Edit time x plays source sample (x - editTime start + offset) * speedRatio * file
@@ -44,10 +44,7 @@ public:
     void getAudioNodeProperties (AudioNodeProperties&) override;
     bool pruneInputs (bool keepAudio, bool keepMidi) override   { juce::ignoreUnused (keepMidi); return keepAudio; }
     void releaseAudioNodeResources() override                    { reader = nullptr; }
-    void visitNodes (Visitor& v) override                        { v.visit (*this); }
-    AudioFilter* getFilter() override                            { return nullptr; }
     bool isReadyToRender() override;
-    void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
     bool rendersOverAsClearingThenAdding() const noexcept override     { return true; }
 

@@ -275,12 +275,6 @@ void MidiInputDeviceInstanceBase::InputAudioNode::addLiveMessage (const juce::Mi
     loopRecorded.add (copy);
 }
 
-void MidiInputDeviceInstanceBase::InputAudioNode::renderOver (const AudioRenderContext& rc)
-{
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
-}
-
 void MidiInputDeviceInstanceBase::InputAudioNode::renderAdding (const AudioRenderContext& rc)
 {
     renderSplitAtLoop (rc, [this] (const AudioRenderContext& section, juce::Range<double> editRange)

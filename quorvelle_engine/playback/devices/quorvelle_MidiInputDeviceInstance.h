@@ -2,7 +2,7 @@
 #pragma once
 
 #include "quorvelle_MidiInputDevice.h"
-#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 
 namespace quorvelle_engine
 {
@@ -64,7 +64,7 @@ public:
     /** Plays the instance's live messages into a track's graph, and in loop recording
         what earlier passes recorded.
     */
-    class InputAudioNode  : public AudioNode
+    class InputAudioNode  : public LeafAudioNode
     {
     public:
         explicit InputAudioNode (MidiInputDeviceInstanceBase&);
@@ -74,9 +74,6 @@ public:
         void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
         bool pruneInputs (bool, bool keepMidi) override     { return keepMidi; }
         void releaseAudioNodeResources() override;
-        void visitNodes (Visitor& v) override               { v.visit (*this); }
-        AudioFilter* getFilter() override                   { return nullptr; }
-        void renderOver (const AudioRenderContext&) override;
         void renderAdding (const AudioRenderContext&) override;
 
         /** Queues a live message for the next block (any thread). */

@@ -1003,12 +1003,6 @@ void WaveInputDeviceInstance::InputAudioNode::addInput (const juce::AudioBuffer<
     samplesAvailable += n;
 }
 
-void WaveInputDeviceInstance::InputAudioNode::renderOver (const AudioRenderContext& rc)
-{
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
-}
-
 void WaveInputDeviceInstance::InputAudioNode::renderAdding (const AudioRenderContext& rc)
 {
     const auto t = now();

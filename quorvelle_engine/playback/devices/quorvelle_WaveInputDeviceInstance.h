@@ -3,6 +3,7 @@
 
 #include "quorvelle_WaveInputDevice.h"
 #include "quorvelle_WaveInputRecording.h"
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 
 namespace quorvelle_engine
 {
@@ -68,7 +69,7 @@ public:
 
     //==============================================================================
     /** Plays this instance's live input inside a track's graph (end-to-end monitoring). */
-    class InputAudioNode  : public AudioNode
+    class InputAudioNode  : public LeafAudioNode
     {
     public:
         explicit InputAudioNode (WaveInputDeviceInstance&);
@@ -78,9 +79,6 @@ public:
         void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
         bool pruneInputs (bool keepAudio, bool) override    { return keepAudio; }
         void releaseAudioNodeResources() override;
-        void visitNodes (Visitor& v) override               { v.visit (*this); }
-        AudioFilter* getFilter() override                   { return nullptr; }
-        void renderOver (const AudioRenderContext&) override;
         void renderAdding (const AudioRenderContext&) override;
 
         /** Audio thread: appends one block of input (under the node lock). */

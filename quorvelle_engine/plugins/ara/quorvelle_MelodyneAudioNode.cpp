@@ -3,12 +3,13 @@
 #include <quorvelle_engine/plugins/ara/quorvelle_MelodyneFileReader.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 
 namespace quorvelle_engine
 {
 
-class MelodyneFileReader::MelodyneAudioNode  : public AudioNode
+class MelodyneFileReader::MelodyneAudioNode  : public LeafAudioNode
 {
 public:
     MelodyneAudioNode (AudioClipBase& c, MelodyneFileReader& r, const ClipLevelPointers& l)
@@ -51,9 +52,6 @@ public:
     }
 
     bool pruneInputs (bool keepAudio, bool) override        { return keepAudio; }
-    void releaseAudioNodeResources() override               {}
-    void visitNodes (Visitor& v) override                   { v.visit (*this); }
-    AudioFilter* getFilter() override                       { return nullptr; }
 
     bool isReadyToRender() override
     {

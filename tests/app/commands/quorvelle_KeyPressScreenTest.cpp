@@ -40,7 +40,7 @@ TEST_F (KeyPressScreenTest, SpaceHomeEndAndRActOnTheTransportOfTheRealApplicatio
         };
 
         // A click there gives the edit tab the keyboard focus.
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (pointer.x), std::to_string (pointer.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (d, pointer));
         juce::Thread::sleep (600);
         const auto atStart = grab (geometry.timeDisplay);
         saveScreenshot (app.grabWindow(), juce::String ("keys stopped ") + scheme);

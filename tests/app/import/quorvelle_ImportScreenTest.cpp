@@ -110,7 +110,7 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
         const auto clickMenuRow = [&] (juce::Point<int> menuCorner, int row)
         {
             const auto p = menuCorner + juce::Point<int> (60, 11 + 22 * row);
-            return runXdotool (d, { "mousemove", str (p.x), str (p.y) }) && runXdotool (d, { "click", "1" });
+            return clickAt (d, p);
         };
 
         ASSERT_TRUE (clickMenuRow (songs, 0));

@@ -85,8 +85,7 @@ TEST_F (SetupWindowScreenTest, AFirstStartAsksForTheAgreementAndAgreeOrCancelDec
         EXPECT_LT (countPixelsUnlike (shot, { cancel.getRight() + 4, 480 - 30, 22, 24 }, background, 30), 10);
 
         const auto press = (c.agree ? agree : cancel).getCentre() + area.getPosition();
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (press.x), std::to_string (press.y) }));
-        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (clickAt (d, press));
 
         if (c.agree)
         {

@@ -140,8 +140,7 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
 
         auto click = [&] (juce::Point<int> p)
         {
-            return runXdotool (d, { "mousemove", std::to_string (origin.x + p.x), std::to_string (origin.y + p.y) })
-                && runXdotool (d, { "click", "1" });
+            return clickAt (d, origin + p);
         };
 
         // "Visit the marketplace" in the first-run panel.

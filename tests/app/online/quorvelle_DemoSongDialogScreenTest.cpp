@@ -110,7 +110,7 @@ TEST_F (DemoSongDialogScreenTest, TheProjectsTabsButtonDownloadsATickedSongAndUn
 
         // "Download" closes the dialog and fetches the song into the projects folder
         // the dialog names (the home's Documents), unpacked into a folder of its own.
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (area.getX() + area.getWidth() * 3 / 4), str (area.getBottom() - 15), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), { area.getX() + area.getWidth() * 3 / 4, area.getBottom() - 15 }));
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Get Demo Songs") == 0; }, 10000)) << "the dialog stayed";
 
         const auto songFolder = run.home.home.getChildFile ("Documents/Song");

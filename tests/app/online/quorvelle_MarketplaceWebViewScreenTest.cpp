@@ -102,8 +102,7 @@ namespace
             const auto area = holder.getScreenBounds();
             const auto point = juce::Point<int> (area.getCentreX(), area.getY() + area.getHeight() * (2 * quarter + 1) / 8);
 
-            EXPECT_TRUE (runXdotool (getDisplayForThisProcess(), { "mousemove", std::to_string (point.x), std::to_string (point.y),
-                                                                   "click", "1" }));
+            EXPECT_TRUE (clickAt (getDisplayForThisProcess(), point));
         }
 
         /** Waits, handling messages, until the view shows the page's colour. */

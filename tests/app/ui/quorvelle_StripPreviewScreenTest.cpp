@@ -82,7 +82,7 @@ TEST_F (StripPreviewScreenTest, AScrubbedStripPlaysOnWithAnArrowAtItsPositionTha
 
         // A click selects the clip; once the window has drawn that and rests, it is the
         // picture without an arrow.
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (xAt (24.0)), str (y), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), { xAt (24.0), y }));
         juce::Image before = run.grab();
         EXPECT_TRUE (waitFor ([&]
         {

@@ -268,7 +268,7 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
 
             return runXdotool (d, { "mousemove", std::to_string (secondsAt.x), std::to_string (secondsAt.y), "click", "1",
                                     "key", digit })
-                && runXdotool (d, { "mousemove", std::to_string (buttonAt.x), std::to_string (buttonAt.y), "click", "1" })
+                && clickAt (d, buttonAt)
                 && waitFor ([&] { return x.findViewableWindow ("Change video timecode offset") == 0; }, 10000);
         };
 

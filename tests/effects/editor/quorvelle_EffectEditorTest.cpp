@@ -249,6 +249,30 @@ TEST_F (EffectEditorTest, TheMonoStereoEditorPlacesItsKnobAndMetersAndItsChanges
     EXPECT_EQ (readout->getValueText(), "+6.00 dB");
 }
 
+TEST_F (EffectEditorTest, MetersStandTenPixelsInsideTheAreaBelowTheTitleBarAtAnySize)
+{
+    // The title bar is at most 36 pixels high; without one the area is the whole editor.
+    struct Case { bool withTitlebar; int height; int meterTop, meterHeight; };
+
+    for (const auto& c : { Case { true, 206, 46, 150 }, Case { true, 50, 46, 0 }, Case { true, 20, 30, 0 },
+                           Case { false, 206, 10, 186 }, Case { false, 15, 10, 0 } })
+    {
+        SCOPED_TRACE (juce::String (c.withTitlebar ? "title bar, " : "none, ") + juce::String (c.height));
+        auto editor = openEditor();
+        ASSERT_NE (editor, nullptr);
+
+        if (! c.withTitlebar)
+            editor->titlebar.reset();
+
+        editor->setSize (600, c.height);
+        editor->resized();   // setSize lays nothing out again when the size is the same
+
+        EXPECT_EQ (editor->inputMeters[0]->getBounds(), juce::Rectangle<int> (22, c.meterTop, 10, c.meterHeight));
+        EXPECT_EQ (editor->outputMeters[0]->getBounds(), juce::Rectangle<int> (554, c.meterTop, 10, c.meterHeight));
+        EXPECT_EQ (editor->outputMeters[1]->getBounds(), juce::Rectangle<int> (568, c.meterTop, 10, c.meterHeight));
+    }
+}
+
 TEST_F (EffectEditorTest, MetersShowTheMeasuredLevelsOverTheirRange)
 {
     struct Case { float dB; float position; };

@@ -4,6 +4,7 @@
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
@@ -88,7 +89,7 @@ namespace
 
 //==============================================================================
 /** Plays the insert's send buffer (or send MIDI) into its device's output. */
-class InsertFilter::InsertAudioNode  : public AudioNode
+class InsertFilter::InsertAudioNode  : public LeafAudioNode
 {
 public:
     explicit InsertAudioNode (InsertFilter& f) : owner (&f) {}
@@ -102,15 +103,6 @@ public:
 
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override   {}
     bool pruneInputs (bool keepAudio, bool keepMidi) override             { return keeps (*owner, keepAudio, keepMidi); }
-    void releaseAudioNodeResources() override                             {}
-    void visitNodes (Visitor& v) override                                 { v.visit (*this); }
-    AudioFilter* getFilter() override                                     { return nullptr; }
-
-    void renderOver (const AudioRenderContext& rc) override
-    {
-        AudioRenderContext::clearAll (rc);
-        renderAdding (rc);
-    }
 
     void renderAdding (const AudioRenderContext& rc) override
     {

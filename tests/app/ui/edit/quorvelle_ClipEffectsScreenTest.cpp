@@ -179,7 +179,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         {
             const auto windowsBefore = x.listViewableWindows();
             const auto beneath = run.grab();
-            run.xdo ({ "mousemove", str (opener.x), str (opener.y), "click", "1" });
+            clickAt (run.displayName(), opener);
             // A menu of one item is no taller than a tooltip: any new window near the
             // opener is taken.
             unsigned long menu = 0;

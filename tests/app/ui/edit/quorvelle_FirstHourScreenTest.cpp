@@ -276,7 +276,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
 
         // A click on an empty lane far below gives the window the keyboard; ctrl+S saves
         // (a key that reached a busy window is pressed again).
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (laneLeft + 900), std::to_string (listTop + rowTops.getLast() + 30), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), { laneLeft + 900, listTop + rowTops.getLast() + 30 }));
         // Only a file written after the first press counts.
         const auto beforeSaving = run.editFile.getLastModificationTime();
         juce::Thread::sleep (1100);

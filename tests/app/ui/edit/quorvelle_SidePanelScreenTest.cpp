@@ -140,7 +140,7 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         // The collapsed side panel's button, at its top-left, slides the panels in: the
         // clips then show right of them.
         const juce::Point<int> showButton (stripX + 6 + 7, tabTop + 8 + 11);
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (showButton.x), std::to_string (showButton.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), showButton));
         EXPECT_TRUE (waitFor ([&] { return clipsAt (shownColumn) == 4 && clipsAt (hiddenColumn) == 0; }, 5000))
             << "the side panels did not slide in";
         ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
@@ -181,7 +181,7 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
 
         // The "Tracks" button.
         const auto tracksButton = (header.paneButtons[1] + panelOrigin).getCentre();
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (tracksButton.x), std::to_string (tracksButton.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), tracksButton));
 
         // The tracks pane lists the four tracks as rows of the tree below the header: the
         // first row's colour shows at its left end.
@@ -198,7 +198,7 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         // move up, and the clips of the three other tracks are left at the lanes' start.
         const int rowRight = stripX + 10 + (panelWidth - 12 - 8);
         const juce::Point<int> hideButton (rowRight - 6 - 24, contentTop + 10 + 10);
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (hideButton.x), std::to_string (hideButton.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), hideButton));
         EXPECT_TRUE (waitFor ([&] { return clipsAt (shownColumn) == 3; }, 5000))
             << clipsAt (shownColumn) << " clips after the hide button";
         ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
@@ -331,7 +331,7 @@ namespace
     void searchInPane (const ColourSchemeRun& run, const SearchDragGeometry& g, const char* text)
     {
         const auto before = run.grab();
-        ASSERT_TRUE (run.xdo ({ "mousemove", num (g.searchBox.x), num (g.searchBox.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), g.searchBox));
         ASSERT_TRUE (run.xdo ({ "type", "--delay", "40", text }));
         const juce::Rectangle<int> row (g.firstResult.x - 40, g.firstResult.y - 7, 120, 14);
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), before, row) > 4.0; }, 5000))
@@ -441,7 +441,7 @@ TEST_F (SidePanelScreenTest, APluginFoundInTheSearchPaneAndDraggedIntoTheRackEdi
         // starts the drag; the drop still reaches the editor above it. The empty rack
         // asks whether to wire the plug-in: Return answers with the first button,
         // "Auto-connect".
-        ASSERT_TRUE (run.xdo ({ "mousemove", "300", "700", "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), { 300, 700 }));
         dragFirstResultTo (run, g, canvas.getCentre());
 
         if (HasFatalFailure())

@@ -169,10 +169,10 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
             return sum / (area.getWidth() * area.getHeight());
         };
 
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (mutePoint.x), std::to_string (mutePoint.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), mutePoint));
         EXPECT_TRUE (waitFor ([&] { return changed (muteArea, shot) > 30.0; }, 5000)) << "the mute button did not light up";
 
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (soloPoint.x), std::to_string (soloPoint.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), soloPoint));
         EXPECT_TRUE (waitFor ([&] { return changed (soloArea, shot) > 30.0; }, 5000)) << "the solo button did not light up";
 
         // The solo of one track makes the others inaudible: their blocks are crossed.
@@ -185,7 +185,7 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
 
         // A right click on a header opens its menu in a window of its own; Escape closes it.
         const auto before = x.listViewableWindows().size();
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (listLeft + 30), std::to_string (listTop + rowTops[2] + 20), "click", "3" }));
+        ASSERT_TRUE (clickAt (run.displayName(), { listLeft + 30, listTop + rowTops[2] + 20 }, 3));
         EXPECT_TRUE (waitForMoreWindows (x, before, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
         saveScreenshot (run.grab(), run.name + " header menu");

@@ -93,7 +93,7 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         ASSERT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                run.xdo ({ "mousemove", warpStr ((e0 + e1) / 2), warpStr (rowY + 90), "click", "1" });
+                clickAt (run.displayName(), { (e0 + e1) / 2, rowY + 90 });
 
             return meanPixelDifference (run.grab(), before, panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
@@ -110,7 +110,7 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         ASSERT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                run.xdo ({ "mousemove", warpStr (loopTab.x), warpStr (loopTab.y), "click", "1" });
+                clickAt (run.displayName(), loopTab);
 
             return meanPixelDifference (run.grab(), before, rowBounds (0, 1, 8, 1)) > 2.0;
         }, 10000)) << "the loop page did not show";
@@ -120,7 +120,7 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         ASSERT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                run.xdo ({ "mousemove", warpStr (warpToggle.x), warpStr (warpToggle.y), "click", "1" });
+                clickAt (run.displayName(), warpToggle);
 
             return meanPixelDifference (run.grab(), before, warpRow.withTrimmedTop (30)) > 2.0;
         }, 10000)) << "no warp editor appeared";
@@ -134,7 +134,7 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         // drag takes it a tenth of the width to the right.
         const int markerY = warpRow.getY() + 20;
         const int mid = warpRow.getCentreX(), dragTo = mid + warpRow.getWidth() / 10;
-        ASSERT_TRUE (run.xdo ({ "mousemove", warpStr (mid), warpStr (markerY), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), { mid, markerY }));
         const bool made = waitFor ([&] { return meanPixelDifference (run.grab(), before, { mid - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000);
         const auto withMarker = run.grab();
         saveScreenshot (withMarker, run.name + " marker made");

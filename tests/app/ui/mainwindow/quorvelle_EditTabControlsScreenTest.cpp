@@ -195,7 +195,7 @@ TEST_F (EditTabControlsScreenTest, TheMinimalTransportButtonAndTheNewClipTileWor
         // 1. The button switches to the minimal bar: the controls slide away and the edit
         //    window reaches down to the bar, its fit button with it.
         const auto minimalFit = geometry.fitButton (geometry.minimalStripHeight);
-        ASSERT_TRUE (moveTo (geometry.minimalButton.getCentre()) && run.xdo ({ "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), geometry.minimalButton.getCentre()));
         EXPECT_TRUE (waitFor ([&]
         {
             shot = run.grab();
@@ -210,7 +210,7 @@ TEST_F (EditTabControlsScreenTest, TheMinimalTransportButtonAndTheNewClipTileWor
 
         // 2. The bar's toggle switches back: the fit button returns to its place, and the
         //    button is back in the menu panel's corner.
-        ASSERT_TRUE (moveTo (geometry.barToggle.getCentre()) && run.xdo ({ "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), geometry.barToggle.getCentre()));
         EXPECT_TRUE (waitFor ([&]
         {
             shot = run.grab();

@@ -110,8 +110,7 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
 
         auto click = [&] (juce::Point<int> p)
         {
-            return runXdotool (d, { "mousemove", std::to_string (origin.x + p.x), std::to_string (origin.y + p.y) })
-                && runXdotool (d, { "click", "1" });
+            return clickAt (d, origin + p);
         };
 
         // The button opens the "New Project" dialog: name, location and template rows
@@ -139,15 +138,13 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         // A click in the name field gives it the keys; "Create Project" makes the project
         // with the name typed.
         const auto nameField = gridRow (0, 0, 8).withTrimmedLeft (100).getCentre() + box.getPosition();
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (nameField.x), std::to_string (nameField.y) }));
-        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (clickAt (d, nameField));
         juce::Thread::sleep (200);
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "First Song" }));
         juce::Thread::sleep (200);
         saveScreenshot (x.grabScreen (box), juce::String ("projects new project named ") + scheme);
         const auto createAt = createProject.getCentre() + box.getPosition();
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (createAt.x), std::to_string (createAt.y) }));
-        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (clickAt (d, createAt));
 
         // The project is made in the documents folder, with its first edit.
         const auto projectFile = home.home.getChildFile ("Documents/Quorvelle Projects/First Song/First Song.quorvelle");
@@ -193,8 +190,7 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         EXPECT_GT (countInk (archiveShot, createArchive.reduced (4), dialogBackground), 100) << "no \"Create Archive\" button";
 
         const auto createArchiveAt = createArchive.getCentre() + archiveBox.getPosition();
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (createArchiveAt.x), std::to_string (createArchiveAt.y) }));
-        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (clickAt (d, createArchiveAt));
 
         const auto archiveFile = projectFile.getSiblingFile ("Archived/First Song Archive 1.qvlarch");
         juce::StringArray archived;
@@ -274,8 +270,7 @@ TEST_F (ProjectTabScreenTest, FilesNamedOnTheCommandLineThatCannotBeOpenedSaySoO
         // The box holds lines of text: much ink over its background.
         EXPECT_GT (countPixelsUnlike (shot, shot.getBounds().reduced (20), shot.getPixelAt (area.getWidth() - 5, 5), 60), 500) << e.title;
 
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (area.getCentreX()), std::to_string (area.getY() + 10) }));
-        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (clickAt (d, { area.getCentreX(), area.getY() + 10 }));
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow (e.title) == 0; }, 5000)) << e.title;
     }

@@ -23,8 +23,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    std::string str (int v)     { return std::to_string (v); }
-
     /** The middle of the ring of the meter's first segment, on the screen. */
     juce::Point<int> firstSegmentPoint (juce::Rectangle<int> gauge)
     {
@@ -100,7 +98,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         EXPECT_GT (countPixelsUnlike (row, tasks.translated (-area.getX(), -top), tabBar, 20), 20) << "no task display";
 
         // A click on the meter opens the edit's CPU usage window, with its table and buttons.
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (meter.getCentreX()), str (meter.getCentreY()), "click", "1" }));
+        ASSERT_TRUE (clickAt (d, meter.getCentre()));
         unsigned long cpuWindow = 0;
 
         ASSERT_TRUE (waitFor ([&]
@@ -185,7 +183,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         {
             juce::Thread::sleep (500);
             const auto before = x.listViewableWindows();
-            ASSERT_TRUE (runXdotool (d, { "mousemove", str (tasks.getCentreX()), str (tasks.getCentreY()), "click", "1" }));
+            ASSERT_TRUE (clickAt (d, tasks.getCentre()));
             const auto shown = waitForMenuWindow (x, before, 10000);
             ASSERT_NE (shown, 0u) << describeWindows (x, window);
             ASSERT_TRUE (waitFor ([&] { boxArea = x.getScreenBounds (shown); return boxArea.getWidth() >= 300; }, 5000));
@@ -213,8 +211,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
 
         EXPECT_GT (crossInk, 8) << "no cancel cross";
 
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (boxArea.getX() + cross.getCentreX()), str (boxArea.getY() + cross.getCentreY()),
-                                      "click", "1" }));
+        ASSERT_TRUE (clickAt (d, { boxArea.getX() + cross.getCentreX(), boxArea.getY() + cross.getCentreY() }));
 
         // The job ends at once and writes no preview; the open list drops its row.
         ASSERT_TRUE (waitFor ([&] { return firstRowInk (x.grabScreen (boxArea), { 2, 1, 150, 16 }) == 0; }, 10000))

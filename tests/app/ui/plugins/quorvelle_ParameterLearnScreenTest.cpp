@@ -188,7 +188,7 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
 
         for (int attempt = 0; attempt < 3 && ! menuShown; ++attempt)
         {
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "600", str (emptyY), "click", "1" }));
+            ASSERT_TRUE (clickAt (server.displayName, { 600, emptyY }));
             juce::Thread::sleep (500);
             ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (from.x), str (from.y), "mousedown", "1" }));
 
@@ -247,12 +247,12 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
 
         // OK hands it to the automation button: the track shows its curve.
         const auto ok = content + juce::Point<int> (190 + 12, 129 + 12);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (ok.x), str (ok.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (server.displayName, ok));
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow (TRANS("Parameter Learn")) == 0; }, 10000)) << "the window did not close";
 
         // Saved (ctrl+s, after a click below the tracks gives the main window the keys), the
         // edit names the parameter as the track's curve.
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "600", str (emptyY), "click", "1" }));
+        ASSERT_TRUE (clickAt (server.displayName, { 600, emptyY }));
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+s" }));
         EXPECT_TRUE (waitFor ([&]
         {

@@ -374,7 +374,7 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
         // 3. A click on the tile opens the editor in its own window, showing the plug-in's
         //    face: not one flat colour.
         const auto windowsBefore = x.listViewableWindows();
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (eqTile.getCentreX()), str (eqTile.getCentreY()), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), eqTile.getCentre()));
         unsigned long editor = 0;
 
         EXPECT_TRUE (waitFor ([&]

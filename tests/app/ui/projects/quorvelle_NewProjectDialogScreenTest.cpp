@@ -80,11 +80,6 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
     juce::Thread::sleep (500);
 
     const auto screenArea = x.getScreenBounds (window);
-    auto clickAt = [&] (juce::Point<int> p)
-    {
-        return runXdotool (d, { "mousemove", std::to_string (p.x), std::to_string (p.y) })
-            && runXdotool (d, { "click", "1" });
-    };
 
     // The first-project offer's button, as the Projects tab lays it out.
     const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
@@ -94,7 +89,7 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
     const int band = std::min (110, area.getHeight() - 40);
     const juce::Rectangle<int> createButton (area.getX() + (area.getWidth() - 240) / 2, area.getY() + 20 + band + 10, 240, 28);
 
-    ASSERT_TRUE (clickAt (createButton.getCentre() + screenArea.getPosition()));
+    ASSERT_TRUE (clickAt (d, createButton.getCentre() + screenArea.getPosition()));
     unsigned long dialog = 0;
     ASSERT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("New Project")) != 0; }, 10000))
         << home.getLogFile().loadFileAsString();
@@ -105,7 +100,7 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
     // The template row's menu offers "<none>" and the template; the keys pick the second.
     // Keys go only to the menu once it shows (sent before it, they reach the dialogue).
     const auto windowsBefore = x.listViewableWindows();
-    ASSERT_TRUE (clickAt (gridRow (2).getCentre()));
+    ASSERT_TRUE (clickAt (d, gridRow (2).getCentre()));
     ASSERT_NE (waitForMenuWindow (x, windowsBefore, 10000), 0u) << "the template menu did not open";
     juce::Thread::sleep (400);
     saveScreenshot (x.grabScreen (box.withHeight (box.getHeight() + 80)), "new project template menu");
@@ -114,7 +109,7 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
     ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
     juce::Thread::sleep (400);
 
-    ASSERT_TRUE (clickAt (gridRow (0).withTrimmedLeft (100).getCentre()));
+    ASSERT_TRUE (clickAt (d, gridRow (0).withTrimmedLeft (100).getCentre()));
     juce::Thread::sleep (200);
     ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Gig Night" }));
     juce::Thread::sleep (300);
@@ -125,7 +120,7 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
     const auto background = juce::Colours::white.overlaidWith (getSchemeColour ("Default", "containerBackground"));
     EXPECT_GT (inkIn (filled, juce::Rectangle<int> (6 + 240, 4 + 72, 240, 24).reduced (3), background), 100);
 
-    ASSERT_TRUE (clickAt ({ box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15 }));
+    ASSERT_TRUE (clickAt (d, { box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15 }));
 
     const auto projectFolder = home.home.getChildFile ("Documents/Quorvelle Projects/Gig Night");
     ASSERT_TRUE (waitFor ([&] { return projectFolder.getChildFile ("Recorded/take.txt").existsAsFile(); }, 10000))

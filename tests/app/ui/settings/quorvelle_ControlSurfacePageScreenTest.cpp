@@ -37,7 +37,6 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
     ASSERT_TRUE (startServerAndConnect (server, temp.folder, connection));
     auto& x = *connection;
     const auto d = server.displayName;
-    const auto str = [] (int v) { return std::to_string (v); };
     const auto click = [&] (juce::Point<int> p) { return clickAt (d, p); };
 
     for (auto* scheme : { "Default", "Light Scheme" })
@@ -75,8 +74,7 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
         const auto box = x.getScreenBounds (nameBox);
         saveScreenshot (x.grabScreen (box), shotName ("name box"));
         // The name field lies across the box below its "Name:" label, at five eighths of its height.
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (box.getCentreX()), str (box.getY() + box.getHeight() * 5 / 8) }));
-        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (click ({ box.getCentreX(), box.getY() + box.getHeight() * 5 / 8 }));
         juce::Thread::sleep (200);
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Desk" }));
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));

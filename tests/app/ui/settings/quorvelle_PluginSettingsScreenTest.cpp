@@ -109,7 +109,7 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
         const auto grab = [&] { return x.grabScreen (screen); };
         const auto click = [&] (int cx, int cy)
         {
-            return runXdotool (d, { "mousemove", std::to_string (origin.x + cx), std::to_string (origin.y + cy), "click", "1" });
+            return clickAt (d, { origin.x + cx, origin.y + cy });
         };
         const auto key = [&] (const char* name) { return runXdotool (d, { "key", name }); };
 

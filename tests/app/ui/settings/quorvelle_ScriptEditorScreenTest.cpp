@@ -140,7 +140,7 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
 
         // Undo and redo, with the keys, over the empty properties panel.
         const auto pointer = origin + juce::Point<int> (600, 700);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (pointer.x), str (pointer.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (d, pointer));
         settles();
         ASSERT_TRUE (keys ({ "key", "ctrl+z" }));
         EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (namesBefore, x.grabScreen (firstName + origin)) == 0; }, 5000))

@@ -48,7 +48,7 @@ namespace
             return runXdotool (display, { "mousemove", std::to_string (area.getX() + p.x), std::to_string (area.getY() + p.y) });
         }
 
-        bool click (juce::Point<int> p)     { return move (p) && runXdotool (display, { "click", "1" }); }
+        bool click (juce::Point<int> p)     { return clickAt (display, area.getPosition() + p); }
         bool key (const char* k)            { return runXdotool (display, { "key", k }); }
         juce::Image grab()                  { return x.grabScreen (area); }
 

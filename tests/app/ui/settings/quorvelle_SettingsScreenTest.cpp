@@ -45,7 +45,6 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
     ASSERT_TRUE (startServerAndConnect (server, temp.folder, connection));
     auto& x = *connection;
     const auto d = server.displayName;
-    const auto str = [] (int v) { return std::to_string (v); };
     const auto click = [&] (juce::Point<int> p) { return clickAt (d, p); };
 
     // No sound card: ALSA is given a configuration that defines no device.
@@ -220,8 +219,7 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         // gives it the keys.
         const auto box = x.getScreenBounds (nameBox);
         saveScreenshot (x.grabScreen (box), shotName ("virtual input name box"));
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (box.getCentreX()), str (box.getCentreY() + 5) }));
-        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (click ({ box.getCentreX(), box.getCentreY() + 5 }));
         juce::Thread::sleep (200);
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Pads" }));
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));

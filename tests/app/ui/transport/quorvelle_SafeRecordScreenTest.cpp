@@ -233,8 +233,7 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         const auto before = editFile.getLastModificationTime();
         ASSERT_TRUE (runXdotool (d, { "windowfocus", std::to_string (window) }));
         const auto tracks = origin + juce::Point<int> (screenArea.getWidth() / 2, geometry.panel.getY() - 60);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (tracks.x), str (tracks.y) }));
-        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (clickAt (d, tracks));
         juce::Thread::sleep (300);
         ASSERT_TRUE (runXdotool (d, { "key", "ctrl+s" }));
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";

@@ -1,6 +1,7 @@
 // Tests of the renderer's processing options: normalising, trimming silence, dither, real time.
 #include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 
 using namespace quorvelle_engine;
@@ -13,7 +14,7 @@ namespace
         samples (+a, -a, +a/2, -a/2 on the left; the same halved on the right), then
         silence again. Its peak is a, its RMS over the gate sqrt(5/16) a on the left.
     */
-    class GatedPatternNode  : public AudioNode
+    class GatedPatternNode  : public LeafAudioNode
     {
     public:
         GatedPatternNode (float amplitude, juce::int64 start, juce::int64 end)
@@ -31,11 +32,7 @@ namespace
         void getAudioNodeProperties (AudioNodeProperties& p) override  { p.hasAudio = true; p.numberOfChannels = 2; }
         void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override {}
         bool pruneInputs (bool keepAudio, bool) override                { return keepAudio; }
-        void releaseAudioNodeResources() override {}
-        void visitNodes (Visitor& v) override                           { v.visit (*this); }
-        AudioFilter* getFilter() override                               { return nullptr; }
         void prepareForNextBlock (const AudioRenderContext&) override {}
-        void renderOver (const AudioRenderContext& rc) override         { AudioRenderContext::clearAll (rc); renderAdding (rc); }
 
         void renderAdding (const AudioRenderContext& rc) override
         {

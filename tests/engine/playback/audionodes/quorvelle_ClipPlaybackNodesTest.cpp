@@ -7,6 +7,7 @@
 #include "quorvelle_WaveFileNodeTestFixture.h"
 #include <quorvelle_engine/playback/audionodes/quorvelle_SubSampleWaveAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_SpeedRampAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 
 using namespace quorvelle_engine;
@@ -288,16 +289,13 @@ TEST_F (SubSampleWaveAudioNodeTest, BlocksWithoutDurationOrAfterTheClipRenderNot
 namespace
 {
     /** Records the pieces it is asked for and fills each with its piece number. */
-    struct RecordingNode : public AudioNode
+    struct RecordingNode : public LeafAudioNode
     {
         struct Request { juce::Range<double> stream; int startSample, numSamples; bool over; };
 
         void getAudioNodeProperties (AudioNodeProperties& p) override   { p.hasAudio = true; p.numberOfChannels = 2; }
         void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override {}
         bool pruneInputs (bool keepAudio, bool) override                 { return keepAudio; }
-        void releaseAudioNodeResources() override {}
-        void visitNodes (Visitor& v) override                            { v.visit (*this); }
-        AudioFilter* getFilter() override                                { return nullptr; }
 
         void record (const AudioRenderContext& rc, bool over)
         {

@@ -16,16 +16,13 @@ namespace
     /** Plays the stream position as audio (sample value = stream sample index / 1e6) and
         one note-on at a stream time.
     */
-    struct StreamRampNode  : public AudioNode
+    struct StreamRampNode  : public LeafAudioNode
     {
         explicit StreamRampNode (double noteTime) : noteAt (noteTime) {}
 
         void getAudioNodeProperties (AudioNodeProperties& p) override   { p.hasAudio = p.hasMidi = true; p.numberOfChannels = 2; }
         void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override {}
         bool pruneInputs (bool, bool) override                        { return true; }
-        void releaseAudioNodeResources() override                      {}
-        void visitNodes (Visitor& v) override                          { v.visit (*this); }
-        AudioFilter* getFilter() override                              { return nullptr; }
         void renderAdding (const AudioRenderContext& rc) override      { callRenderOver (*this, rc); }
 
         void renderOver (const AudioRenderContext& rc) override

@@ -118,7 +118,7 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         // A click selects the tile and opens the equaliser's editor in a window of its own.
         const auto click = tile.getCentre();
         const auto windowsBefore = x.listViewableWindows().size();
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (click.x), std::to_string (click.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (server.displayName, click));
         EXPECT_TRUE (waitForMoreWindows (x, windowsBefore, 20000)) << "no editor window appeared";
         juce::Thread::sleep (1000);
         saveScreenshot (grab(), name + " editor open");
@@ -138,7 +138,7 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         }
 
         // Its menu's last item deletes the plug-in: the row lays out its other tiles there.
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (click.x), std::to_string (click.y), "click", "3" }));
+        ASSERT_TRUE (clickAt (server.displayName, click, 3));
         EXPECT_TRUE (waitForMoreWindows (x, windowsBefore, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " menu");
@@ -152,7 +152,7 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         // Undo (ctrl+z, after a click on the empty space below the tracks gives the main
         // window the keyboard) brings it back where it was.
         const int emptyY = listTop + tileInList.getBottom() + 600;
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "600", std::to_string (emptyY), "click", "1" }));
+        ASSERT_TRUE (clickAt (server.displayName, { 600, emptyY }));
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+z" }));
         // The tile is back where it was: that place no longer looks as it did without it. (It
         // need not look as it did at first, when the pointer lay over it.)

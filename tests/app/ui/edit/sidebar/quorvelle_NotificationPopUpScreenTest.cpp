@@ -111,8 +111,7 @@ TEST_F (NotificationPopUpScreenTest, AStoredNotificationSlidesInAtTheTopRightAnd
 
         // A real click on the close button (the cross at the header's right end).
         const auto cross = area.getPosition() + juce::Point<int> (234, 16);
-        ASSERT_TRUE (runXdotool (getDisplayForThisProcess(), { "mousemove", std::to_string (cross.x), std::to_string (cross.y),
-                                                               "click", "1" }));
+        ASSERT_TRUE (clickAt (getDisplayForThisProcess(), cross));
         EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return popup->getDisplay() == nullptr; }, 10000))
             << "the pop-up is still up after its close button was clicked";
 

@@ -148,7 +148,7 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
             // A click that reached the window while it was busy is made again, once a
             // second.
             if (clicks++ % 20 == 0)
-                run.xdo ({ "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" });
+                clickAt (run.displayName(), { midX, rowY + 90 });
 
             shot = run.grab();
 

@@ -190,7 +190,7 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
 
         // A click on the clip selects it: the bar comes back, at full strength, and stays
         // while the mouse is elsewhere.
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (timeToX (2.0)), std::to_string (clipY + 50), "click", "1" }));
+        ASSERT_TRUE (clickAt (server.displayName, { timeToX (2.0), clipY + 50 }));
         juce::Thread::sleep (300);
         ASSERT_TRUE (move (timeToX (30.0), clipY + 50));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, barArea) > 20.0; }, 5000)) << "the selected clip shows no bar";
@@ -238,7 +238,7 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
             << "the clip with the missing file is not drawn";
 
         const auto before = x.listViewableWindows().size();
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (timeToX (2.0)), std::to_string (missingY + 50), "click", "3" }));
+        ASSERT_TRUE (clickAt (server.displayName, { timeToX (2.0), missingY + 50 }, 3));
         EXPECT_TRUE (waitForMoreWindows (x, before, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " clip menu");

@@ -245,8 +245,7 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         const auto savedBefore = editFile.getLastModificationTime();
         // The editor had the keyboard; the main window gets it back for the key.
         ASSERT_TRUE (xdo ({ "windowfocus", std::to_string (window) }));
-        ASSERT_TRUE (xdo ({ "mousemove", "800", str (listTop + 400) }));
-        ASSERT_TRUE (xdo ({ "click", "1" }));
+        ASSERT_TRUE (clickAt (server.displayName, { 800, listTop + 400 }));
         juce::Thread::sleep (300);
         ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != savedBefore; }, 10000)) << "the edit was not saved"

@@ -21,7 +21,7 @@ namespace
         */
         static std::vector<SavedClip> pasteFromTheClipboardPaneAndSave (const Screen& s, const ProjectsTab& tab)
         {
-            EXPECT_TRUE (s.xdo (s.at (tab.editTab)) && s.xdo ({ "click", "1" }));
+            EXPECT_TRUE (s.click (tab.editTab));
             const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
             const int stripX = 4, stripWidth = s.size.x - 8;
             const int tabHeight = s.size.y - tabTop;
@@ -71,7 +71,7 @@ namespace
                 if (polls++ % 40 == 0)
                 {
                     s.xdo ({ "windowfocus", std::to_string (s.window) });
-                    s.xdo (s.at ({ dropX + 200, firstTrackY + 5 * 60 })) && s.xdo ({ "click", "1" });
+                    s.click ({ dropX + 200, firstTrackY + 5 * 60 });
                     juce::Thread::sleep (300);
                     s.xdo ({ "key", "ctrl+s" });
                 }
@@ -173,7 +173,7 @@ TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPasted
 
         // With the media list's keys (a click on the selected row), ctrl+C copies the
         // item: the clipboard lists it.
-        ASSERT_TRUE (s.xdo (s.at (tab.recordingRow.getCentre().translated (-60, 0))) && s.xdo ({ "click", "1" }));
+        ASSERT_TRUE (s.click (tab.recordingRow.getCentre().translated (-60, 0)));
         juce::Thread::sleep (300);
         s.xdo ({ "key", "ctrl+c" });
         EXPECT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.firstClipboardRow, container) > 30; }, 5000))

@@ -108,7 +108,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         ASSERT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                run.xdo (at ({ clipRun.getStart() + clipRun.getLength() / 2, rowY + 90 })) && run.xdo ({ "click", "1" });
+                clickAt (run.displayName(), { clipRun.getStart() + clipRun.getLength() / 2, rowY + 90 });
 
             return meanPixelDifference (grab(), before, geometry.panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
@@ -126,7 +126,7 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         ASSERT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                run.xdo (at (geometry.tabCentre (1, 2))) && run.xdo ({ "click", "1" });
+                clickAt (run.displayName(), geometry.tabCentre (1, 2));
 
             // The waveform against the box it is drawn on (its colour just inside its top).
             const auto image = grab();

@@ -91,6 +91,9 @@ namespace quorvelle_app_test
                 return { "mousemove", std::to_string (origin.x + p.x), std::to_string (origin.y + p.y) };
             }
 
+            /** Clicks the left button at the point of the window. */
+            bool click (juce::Point<int> p) const           { return clickAt (display, origin + p); }
+
             juce::Image grab() const                        { return x.grabScreen ({ origin.x, origin.y, size.x, size.y }); }
             void shot (const char* what) const              { saveScreenshot (grab(), name + " " + what); }
 
@@ -218,13 +221,13 @@ namespace quorvelle_app_test
         static void showTheProjectsItems (const Screen& s, const ProjectsTab& tab)
         {
             const auto container = getSchemeColour (s.scheme, "containerBackground");
-            ASSERT_TRUE (s.xdo (s.at (tab.projectsTab)) && s.xdo ({ "click", "1" }));
+            ASSERT_TRUE (s.click (tab.projectsTab));
             const bool treeShown = waitFor ([&] { return s.inkIn (s.grab(), tab.projectRow, container) > 20; }, 30000);
             s.shot ("projects tab");
             ASSERT_TRUE (treeShown) << s.home.getLogFile().loadFileAsString();
             EXPECT_LT (s.inkIn (s.grab(), tab.firstClipboardRow, container), 5) << "the clipboard is not empty at the start";
 
-            ASSERT_TRUE (s.xdo (s.at (tab.projectRow.getCentre())) && s.xdo ({ "click", "1" }));
+            ASSERT_TRUE (s.click (tab.projectRow.getCentre()));
             ASSERT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.recordingRow, container) > 40; }, 10000))
                 << "the media list did not show the project's items";
             juce::Thread::sleep (300);
@@ -236,7 +239,7 @@ namespace quorvelle_app_test
         {
             const auto overlay = tab.getPreviewOverlay();
             const juce::Rectangle<int> waveBand (overlay.getX() + 10, overlay.getY() + overlay.getHeight() / 4 - 3, overlay.getWidth() - 20, 6);   // the first channel
-            ASSERT_TRUE (s.xdo (s.at (tab.recordingRow.getCentre().translated (-60, 0))) && s.xdo ({ "click", "1" }));
+            ASSERT_TRUE (s.click (tab.recordingRow.getCentre().translated (-60, 0)));
 
             // The waveform against the box it is drawn on (the box's colour just inside
             // its top, above the quiet recording's peaks).

@@ -118,7 +118,7 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
         EXPECT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                run.xdo ({ "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" });
+                clickAt (run.displayName(), { midX, rowY + 90 });
 
             return meanPixelDifference (run.grab(), unselected, panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
@@ -130,8 +130,7 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
 
         // The mute button (grid 15, 0, one column) mutes the clip: its strip changes.
         const juce::Rectangle<int> clipBody (midX - 100, rowY + 30, 200, 60);
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (rowCentre (15, 0, 1).x),
-                                std::to_string (rowCentre (15, 0, 1).y), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), { rowCentre (15, 0, 1).x, rowCentre (15, 0, 1).y }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), selected, clipBody) > 10.0; }, 5000))
             << "the mute button did not change the clip";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
@@ -207,7 +206,7 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
         {
             if (presses++ % 40 == 0)
             {
-                run.xdo ({ "mousemove", "300", std::to_string (rowY + 330), "click", "1" });
+                clickAt (run.displayName(), { 300, rowY + 330 });
                 run.xdo ({ "key", "ctrl+s" });
             }
 

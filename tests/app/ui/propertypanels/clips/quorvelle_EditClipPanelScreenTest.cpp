@@ -139,7 +139,7 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         EXPECT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                run.xdo ({ "mousemove", std::to_string (midX), std::to_string (rowY + 60), "click", "1" });
+                clickAt (run.displayName(), { midX, rowY + 60 });
 
             return meanPixelDifference (run.grab(), unselected, panel) > 2.0;
         }, 10000)) << "no clip panel appeared";
@@ -151,7 +151,7 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         EXPECT_TRUE (waitFor ([&]
         {
             if (clicks++ % 20 == 0)
-                run.xdo ({ "mousemove", std::to_string (editPageTab.x), std::to_string (editPageTab.y), "click", "1" });
+                clickAt (run.displayName(), editPageTab);
 
             return meanPixelDifference (run.grab(), firstPage, trackRows) > 4.0;
         }, 10000)) << "the edit clip's page did not show";
@@ -166,7 +166,7 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         // list's rows of 18, left of the names.
         const juce::Point<int> bassTick (trackRows.getX() + 1 + 16, trackRows.getY() + 18 + 1 + 18 + 9);
         const juce::Rectangle<int> bassRow (trackRows.getX(), trackRows.getY() + 19 + 18, trackRows.getWidth(), 18);
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (bassTick.x), std::to_string (bassTick.y), "click", "1" }));
+        ASSERT_TRUE (clickAt (run.displayName(), bassTick));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), shown, bassRow) > 2.0; }, 5000)) << "the tick did not change";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Thread::sleep (300);
