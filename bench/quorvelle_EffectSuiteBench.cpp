@@ -20,8 +20,10 @@ namespace
                                                                                  | benchmark::Counter::kInvert);
     }
 
+    /** Runs the effect on noise, or on the samples that sample (channel, index) gives. */
     void runEffect (benchmark::State& state, const char* identifier, bool moving,
-                    const std::function<void (juce::AudioProcessor&)>& setUp = {})
+                    const std::function<void (juce::AudioProcessor&)>& setUp = {},
+                    const std::function<float (int, int)>& sample = {})
     {
         const int blockSize = (int) state.range (0);
         quorvelle::registerEffectTypes();
@@ -47,7 +49,7 @@ namespace
 
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < blockSize; ++i)
-                input.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+                input.setSample (ch, i, sample ? sample (ch, i) : random.nextFloat() * 2.0f - 1.0f);
 
         juce::MidiBuffer midi;
         int block = 0;
@@ -172,6 +174,22 @@ BENCHMARK (BM_BitCrusherMoving)->Arg (128)->Arg (512);
 // lines and buffers no longer fit the first cache.
 static void BM_CompressorFixed (benchmark::State& state)      { runEffect (state, "#QCompressor", false); }
 static void BM_CompressorMoving (benchmark::State& state)     { runEffect (state, "#QCompressor", true); }
+
+// The compressor fixed on what the 64-track render gives it: a tone of 0.2 on each channel
+// (the second an octave and a bit above the first) with a little noise. Its mean square
+// ripples, so the envelope turns between attack and release every few dozen samples, as
+// noise does not make it.
+static void BM_CompressorOnTones (benchmark::State& state)
+{
+    juce::Random random (1);
+    runEffect (state, "#QCompressor", false, {}, [&] (int channel, int i)
+    {
+        const double frequency = 147.0 * (channel + 1) * (channel == 1 ? 1.06 : 1.0);
+        return 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate)
+                 + 0.01f * (random.nextFloat() * 2.0f - 1.0f);
+    });
+}
+
 static void BM_LimiterFixed (benchmark::State& state)         { runEffect (state, "#QLimiter", false); }
 static void BM_LimiterMoving (benchmark::State& state)        { runEffect (state, "#QLimiter", true); }
 static void BM_GateExpanderFixed (benchmark::State& state)    { runEffect (state, "#QGate/Expander", false); }
@@ -187,6 +205,7 @@ static void BM_TapeDelayMoving (benchmark::State& state)      { runEffect (state
 
 BENCHMARK (BM_CompressorFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_CompressorMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_CompressorOnTones)->Arg (16384);
 BENCHMARK (BM_LimiterFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_LimiterMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_GateExpanderFixed)->Arg (128)->Arg (512);
