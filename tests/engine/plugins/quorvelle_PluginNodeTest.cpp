@@ -114,7 +114,9 @@ TEST_F (PluginNodeTest, BypassRules)
             EXPECT_FLOAT_EQ (r.buffer.getSample (1, i), c.expectedGain * PositionSourceNode::valueAt (1, start + i));
 
         if (c.expectedGain == 1.0f)
+        {
             EXPECT_EQ (f->getAverageProcessMs(), 0.0);
+        }
     }
 
     // A jump resets the plug-in even while it is bypassed.

@@ -326,7 +326,9 @@ TEST_F (ProjectTest, BrokenFilesOpenWithAnErrorAndAreNeverWritten)
             EXPECT_TRUE (log.hasLineStartingWith ("*** ERROR: ")) << c.label;
 
             if (c.valid)
+            {
                 EXPECT_EQ (p->getSelectableDescription(), "Read-Only Project") << c.label;
+            }
 
             p->setDescription ("would overwrite");
             EXPECT_FALSE (p->save()) << c.label;

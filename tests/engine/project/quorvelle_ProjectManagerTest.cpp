@@ -241,7 +241,9 @@ TEST_F (ProjectTest, ANewProjectInAFolderThatIsNotEmptyAsksFirst)
         EXPECT_EQ (project != nullptr, c.created);
 
         if (c.expectedFile != nullptr && project != nullptr)
+        {
             EXPECT_EQ (project->getProjectFile(), temp.folder.getChildFile (c.expectedFile));
+        }
     }
 }
 

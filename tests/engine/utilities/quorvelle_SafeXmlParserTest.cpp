@@ -43,7 +43,9 @@ TEST (SafeXmlParserTest, NestingDeeperThanTheLimitIsRefusedWithoutRecursing)
         EXPECT_EQ (r.xml != nullptr, c.accepted) << c.depth << ": " << r.error;
 
         if (r.xml != nullptr)
+        {
             EXPECT_EQ (depthOf (*r.xml), c.depth);
+        }
     }
 }
 

@@ -109,11 +109,15 @@ namespace
             EXPECT_TRUE (sameTreeAndStream (juce::ValueTree::fromXml (*present.xml), fast.tree));
 
             if (fast.elements != nullptr)
+            {
                 EXPECT_TRUE (fast.elements->isEquivalentTo (present.xml.get(), false));
+            }
 
             // The promise that the elements can be had from the tree.
             if (fast.sameElementsFromTree)
+            {
                 EXPECT_TRUE (fast.tree.createXml()->isEquivalentTo (present.xml.get(), false));
+            }
         }
     }
 
