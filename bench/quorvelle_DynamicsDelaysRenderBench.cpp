@@ -2,12 +2,17 @@
 // clip through the suite's compressor and its stereo delay. Reports the real-time factor and
 // fails below 40 times real time; cpuRealTimeFactor is the same per second of the process's
 // processor time, which a machine shared with other work leaves closer to the render's own.
+// The same edit with two effects of the suite's format that leave their blocks as they are
+// shows what the host's and the framework's share of each block costs without the effects'
+// own processing.
 
 #include <benchmark/benchmark.h>
 #include "quorvelle_RenderTiming.h"
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
+#include <quorvelle_effects/framework/quorvelle_PluginType.h>
+#include <quorvelle_effects/framework/quorvelle_QuorvelleAudioProcessor.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -21,41 +26,73 @@ namespace
     constexpr int numTracks = 64;
     constexpr double rate = 48000.0, seconds = 60.0, leastRealTimeFactor = 40.0;
 
-    juce::PluginDescription suiteDescription (const juce::String& name)
+    /** The filter manager, with the effect suite's format installed. */
+    FilterManager& managerWithTheSuite()
     {
         auto* manager = FilterManager::getInstance();
         manager->initialise();
         quorvelle::installEffectSuite (*manager);
+        return *manager;
+    }
 
-        for (auto& d : manager->knownPluginList.getTypes())
+    juce::PluginDescription suiteDescription (const juce::String& name)
+    {
+        for (auto& d : managerWithTheSuite().knownPluginList.getTypes())
             if (d.fileOrIdentifier == name && d.pluginFormatName == "QuorvelleInternal")
                 return d;
 
         return {};
     }
 
-    void BM_Render64TracksWithCompressorAndStereoDelay (benchmark::State& state)
+    /** An effect of the suite's format whose processing leaves the block as it is. */
+    class UntouchingEffect  : public quorvelle::QuorvelleAudioProcessor
     {
-        const auto compressor = suiteDescription ("#QCompressor");
-        const auto delay = suiteDescription ("#QStereo Delay");
-
-        if (compressor.name.isEmpty() || delay.name.isEmpty())
+    public:
+        static quorvelle::EffectInfo getEffectInfo()
         {
-            state.SkipWithError ("the effect suite's types are not known");
-            return;
+            return quorvelle::makeSuiteEffectInfo ("#QBench Untouching");
         }
 
+        UntouchingEffect() : QuorvelleAudioProcessor (getEffectInfo())
+        {
+            parameterState.state = createProgramTree();
+            setCurrentProgram (0);
+        }
+
+        const char* getParameterIdentifier (int) const override   { return ""; }
+        bool hasEditor() const override                         { return false; }
+        juce::AudioProcessorEditor* createEditor() override     { return nullptr; }
+    };
+
+    /** Renders the 64 tracks, each through the two effects, and reports the factors; fails
+        below leastFactor (0 never fails).
+    */
+    void renderThroughTwoEffects (benchmark::State& state, const juce::PluginDescription& first,
+                                  const juce::PluginDescription& second, double leastFactor)
+    {
         quorvelle_test::TestEditSetup setup;
         setup.numTracks = numTracks;
         setup.role = Edit::roleNotLiveEdit;
         setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { rate, 24, seconds }); };
         setup.addFilters = [&] (int, AudioFilterList& list)
         {
-            list.insertFilter (VSTPlugin::create (compressor), -1);
-            list.insertFilter (VSTPlugin::create (delay), -1);
+            list.insertFilter (VSTPlugin::create (first), -1);
+            list.insertFilter (VSTPlugin::create (second), -1);
         };
 
         auto edit = quorvelle_test::createTestEdit (setup);
+
+        // A filter that found no instance would pass its blocks on untouched and time nothing.
+        for (auto* f : edit->getAllFilters (false))
+            if (auto* plugin = dynamic_cast<VSTPlugin*> (f))
+                if (plugin->getAudioPluginInstance() == nullptr)
+                {
+                    static std::string message;
+                    message = ("no instance of " + plugin->getName()).toStdString();
+                    state.SkipWithError (message.c_str());
+                    return;
+                }
+
         auto folder = juce::File::createTempFile ("qvl_dynamics_delay_render_bench");
         folder.createDirectory();
         quorvelle_test::TestCallouts::get().numCpus = 1;
@@ -86,18 +123,42 @@ namespace
         state.counters["realTimeFactor"] = factor;
         state.counters["cpuRealTimeFactor"] = cpuFactor;
 
-        if (factor < leastRealTimeFactor)
+        if (factor < leastFactor)
         {
             // A skipped run shows no counters: the message carries both figures.
             static std::string message;
-            message = "slower than 40 times real time: " + std::to_string (factor) + " (per second of processor time: "
-                        + std::to_string (cpuFactor) + ")";
+            message = "slower than " + std::to_string ((int) leastFactor) + " times real time: " + std::to_string (factor)
+                        + " (per second of processor time: " + std::to_string (cpuFactor) + ")";
             state.SkipWithError (message.c_str());
         }
 
         edit.reset();
         folder.deleteRecursively();
     }
+
+    void BM_Render64TracksWithCompressorAndStereoDelay (benchmark::State& state)
+    {
+        const auto compressor = suiteDescription ("#QCompressor");
+        const auto delay = suiteDescription ("#QStereo Delay");
+
+        if (compressor.name.isEmpty() || delay.name.isEmpty())
+        {
+            state.SkipWithError ("the effect suite's types are not known");
+            return;
+        }
+
+        renderThroughTwoEffects (state, compressor, delay, leastRealTimeFactor);
+    }
+
+    void BM_Render64TracksWithTwoUntouchingSuiteEffects (benchmark::State& state)
+    {
+        // Made before the suite is installed, which lists every registered type.
+        static quorvelle::PluginType<UntouchingEffect> type;
+        managerWithTheSuite();
+        const auto untouching = type.getPluginDescription();
+        renderThroughTwoEffects (state, untouching, untouching, 0.0);
+    }
 }
 
 BENCHMARK (BM_Render64TracksWithCompressorAndStereoDelay)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_Render64TracksWithTwoUntouchingSuiteEffects)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();

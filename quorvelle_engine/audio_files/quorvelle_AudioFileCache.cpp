@@ -98,6 +98,11 @@ namespace
         }
     };
 
+    /** The most bytes of the next read that a read asks the processor for: 16 KB, a read
+        of about 2,700 stereo 24-bit frames.
+    */
+    constexpr size_t longestReadToPrefetchBytes = 16384;
+
     /** Asks the processor to bring the bytes into its caches, without waiting for them. */
     inline void prefetch (const juce::uint8* start, size_t numBytes) noexcept
     {
@@ -316,9 +321,16 @@ public:
                 decodeInt24LittleEndian (frames, bytesPerFrame, (int) mappedReader->numChannels, dest, offset, n);
 
                 // Playback reads on from here: asks the processor for the frames of the next
-                // read now, so that it does not wait for memory then.
+                // read now, so that it does not wait for memory then. Only for a short read:
+                // every other clip's read of the same length comes before this reader's next
+                // one, so the lines of a long read ahead (an offline render's blocks are tens
+                // of kilobytes a track) leave the caches before they are used, and asking for
+                // them only makes the read wait for the memory twice.
                 const int ahead = (int) juce::jmin ((juce::int64) n, sectionEnd - (pos + n));
-                prefetch (frames + (size_t) n * (size_t) bytesPerFrame, (size_t) ahead * (size_t) bytesPerFrame);
+                const auto aheadBytes = (size_t) ahead * (size_t) bytesPerFrame;
+
+                if (aheadBytes <= longestReadToPrefetchBytes)
+                    prefetch (frames + (size_t) n * (size_t) bytesPerFrame, aheadBytes);
             }
             else
             {
