@@ -588,6 +588,12 @@ TEST_F (PluginHostTest, AMalformedMessageFromTheChildIsRefusedAndEndsTheChildOnl
         ASSERT_NE (instance, nullptr);
         instance->prepareToPlay (rate, numSamples);
 
+        // The block waits for this thread's reply however late the thread is scheduled:
+        // in real time it would give up after a block and a half, and the child would be
+        // ended as hung, not as the sender of a malformed message.
+        instance->setNonRealtime (true);
+        PluginProcessManager::offlineProcessTimeoutMs = 5000;
+
         const int pid = getManager()->getChildProcessId();
         auto* channel = getManager()->getChannel();
         const int numParameters = instance->getParameters().size();
