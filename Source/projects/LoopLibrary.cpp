@@ -54,7 +54,7 @@ namespace
 LoopLibrary::LoopLibrary()
 {
     CRASH_TRACER;
-    startBackgroundJob (new LoadTask());
+    startBackgroundJob (new LoadTask (serialNumber));
 }
 
 LoopLibrary::~LoopLibrary()
@@ -169,8 +169,9 @@ void LoopLibrary::updateLoopTags (juce::ValueTree& loop)
 }
 
 //==============================================================================
-LoopLibrary::LoadTask::LoadTask()
-    : ThreadPoolJobWithProgress (TRANS("Loading Loop Library"))
+LoopLibrary::LoadTask::LoadTask (juce::uint32 serial)
+    : ThreadPoolJobWithProgress (TRANS("Loading Loop Library")),
+      librarySerial (serial)
 {
 }
 
@@ -183,7 +184,7 @@ juce::ThreadPoolJob::JobStatus LoopLibrary::LoadTask::runJob()
     progress = 0.75f;
 
     {
-        SetLibraryTree<LoopLibrary> handOver (loadedTree);
+        SetLibraryTree<LoopLibrary> handOver (loadedTree, librarySerial);
         handOver.triggerAndWaitForCallback();
     }
 

@@ -56,7 +56,8 @@ public:
     class LoadTask  : public quorvelle_engine::ThreadPoolJobWithProgress
     {
     public:
-        LoadTask();
+        /** A load for the library with that serial number. */
+        explicit LoadTask (juce::uint32 librarySerial);
         JobStatus runJob() override;
         float getCurrentTaskProgress() override    { return progress; }
 
@@ -65,6 +66,7 @@ public:
         */
         void load();
 
+        const juce::uint32 librarySerial;
         juce::ValueTree loadedTree;
         std::atomic<float> progress { 0.0f };
     };

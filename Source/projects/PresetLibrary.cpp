@@ -64,7 +64,7 @@ namespace
 PresetLibrary::PresetLibrary()
 {
     CRASH_TRACER;
-    startBackgroundJob (new LoadTask());
+    startBackgroundJob (new LoadTask (serialNumber));
 }
 
 PresetLibrary::~PresetLibrary()
@@ -128,8 +128,9 @@ void PresetLibrary::moveTextElementsToAttribute (juce::XmlElement& element)
 }
 
 //==============================================================================
-PresetLibrary::LoadTask::LoadTask()
+PresetLibrary::LoadTask::LoadTask (juce::uint32 serial)
     : ThreadPoolJobWithProgress (TRANS("Loading Presets")),
+      librarySerial (serial),
       builtInRackResources (findBuiltInRackResources()),
       userSettingsCopy (UserSettings::getInstance().getXml())
 {
@@ -167,7 +168,7 @@ juce::ThreadPoolJob::JobStatus PresetLibrary::LoadTask::runJob()
     build();
 
     {
-        SetLibraryTree<PresetLibrary> handOver (loadedTree);
+        SetLibraryTree<PresetLibrary> handOver (loadedTree, librarySerial);
         handOver.triggerAndWaitForCallback();
     }
 

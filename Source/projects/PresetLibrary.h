@@ -54,10 +54,11 @@ public:
     class LoadTask  : public quorvelle_engine::ThreadPoolJobWithProgress
     {
     public:
-        /** Takes a copy of the user settings (minus old rack presets that duplicate
-            built-in ones) on the message thread.
+        /** A load for the library with that serial number. Takes a copy of the user
+            settings (minus old rack presets that duplicate built-in ones) on the message
+            thread.
         */
-        LoadTask();
+        explicit LoadTask (juce::uint32 librarySerial);
 
         JobStatus runJob() override;
         float getCurrentTaskProgress() override   { return progress; }
@@ -72,6 +73,7 @@ public:
                                     const juce::String& containerTag, const juce::String& itemTag);
 
         static constexpr const char* rackResourceSuffix = "qvlrack";
+        const juce::uint32 librarySerial;
         juce::StringArray builtInRackResources;
         juce::ValueTree loadedTree;
         std::atomic<float> progress { 0.0f };

@@ -130,6 +130,12 @@ namespace
 }
 
 TaggedLibrary::TaggedLibrary()
+    : serialNumber ([]
+      {
+          // Libraries are made on the message thread only.
+          static juce::uint32 made = 0;
+          return ++made;
+      }())
 {
     getLiveLibraries().add (this);
 }

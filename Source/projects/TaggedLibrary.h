@@ -15,6 +15,10 @@
     own type. Everything here belongs to the message thread: background jobs build trees
     of their own and install them with SetLibraryTree.
 
+    Each library made gets a serial number of its own: a background load names the
+    library it was started for by it, so that a load whose library went meanwhile hands
+    nothing to a later library of the same type (which has a load of its own coming).
+
     The library listens to the tree it holds; a change of tag data (as isTagProperty and
     itemHasTags judge it) marks the tag list stale and sends one coalesced change message.
     allTags is rebuilt lazily by rebuildTagList, which every reader calls first.
@@ -117,6 +121,21 @@ public:
         return nullptr;
     }
 
+    /** The library of that type with that serial number while it exists, or null (once
+        it has gone, whatever library replaced it). Message thread only.
+    */
+    template <typename Library>
+    static Library* findExisting (juce::uint32 serial)
+    {
+        auto* l = findExisting<Library>();
+        return l != nullptr && l->serialNumber == serial ? l : nullptr;
+    }
+
+    /** This library's number among the libraries made in this process (1 the first);
+        no two libraries of a process share one.
+    */
+    const juce::uint32 serialNumber;
+
 private:
     static juce::Array<TaggedLibrary*>& getLiveLibraries();
 
@@ -124,8 +143,9 @@ private:
 };
 
 //==============================================================================
-/** Installs a tree that a background job built into the shared library of that type on
-    the message thread. The job makes one on its stack with its tree and calls
+/** Installs a tree that a background job built into the library it was built for (the
+    one with that serial number) on the message thread; when that library has gone, into
+    none. The job makes one on its stack with its tree and calls
     triggerAndWaitForCallback; destroying it cancels a hand-over that has not run, and
     the library then keeps its previous tree.
 */
@@ -133,15 +153,18 @@ template <typename Library>
 class SetLibraryTree  : public quorvelle_engine::MessageThreadCallback
 {
 public:
-    explicit SetLibraryTree (juce::ValueTree& t)  : tree (t) {}
-    ~SetLibraryTree() override                    { cancelPendingCallback(); }
+    SetLibraryTree (juce::ValueTree& t, juce::uint32 serial)  : tree (t), librarySerial (serial) {}
+    ~SetLibraryTree() override                                { cancelPendingCallback(); }
 
     void performCallback() override
     {
-        if (auto* library = TaggedLibrary::findExisting<Library>())
+        if (auto* library = TaggedLibrary::findExisting<Library> (librarySerial))
             library->setLibraryTree (tree);
     }
 
     /** The tree to install, shared with the job that made it. */
     juce::ValueTree& tree;
+
+    /** The serial number of the library the tree is for. */
+    const juce::uint32 librarySerial;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include <projects/NotificationCentre.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/EditPreviewRenderJob.h>
 #include <ui/properties/PanelClassRegistrations.h>
@@ -13,6 +14,28 @@
 
 namespace quorvelle_app_test
 {
+
+namespace
+{
+    /** The notification centre keeps the file of the preferences folder it was first
+        made in for the rest of the process. Made before the first test, it keeps the
+        process's own folder, not that of whichever test first shows a side panel while
+        the test has a configuration folder of its own, which goes with the test (the
+        centre's saves would then find no folder). It goes after the last test, as it
+        does at the application's shutdown.
+    */
+    struct ProcessNotificationCentre  : public ::testing::EmptyTestEventListener
+    {
+        void OnTestProgramStart (const ::testing::UnitTest&) override   { NotificationCentre::getInstance(); }
+        void OnTestProgramEnd (const ::testing::UnitTest&) override     { NotificationCentre::deleteInstance(); }
+    };
+
+    [[maybe_unused]] const bool centreListenerAdded = []
+    {
+        ::testing::UnitTest::GetInstance()->listeners().Append (new ProcessNotificationCentre());
+        return true;
+    }();
+}
 
 TestResponder::TestResponder()   { UIInteraction::setResponder (this); }
 TestResponder::~TestResponder()  { UIInteraction::setResponder (nullptr); }

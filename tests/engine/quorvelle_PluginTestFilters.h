@@ -13,6 +13,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace quorvelle_test
@@ -66,6 +67,9 @@ public:
     {
         ++numApplied;
 
+        if (onBlock)
+            onBlock();
+
         if (recordCalls)
         {
             blockSizes.add (rc.numSamples);
@@ -89,6 +93,12 @@ public:
     }
 
     juce::String name { "Test Gain" };
+
+    /** Called at the start of each block, on the thread that renders it, before the
+        plug-ins after this one in the list get the block.
+    */
+    std::function<void()> onBlock;
+
     AutomatableParameter* gainParam = nullptr;
     bool wholeBlocks = false, disableable = true, rackable = true, recordCalls = true;
     juce::StringArray inputNames, outputNames;

@@ -1,5 +1,6 @@
 // The tag format of library items, the tag list and change messages of a tagged library,
-// saving through a temporary file, and the checked reading of binary tree files.
+// saving through a temporary file, the checked reading of binary tree files, and the
+// hand-over of a loaded tree to the library it was loaded for.
 
 #include "quorvelle_LibraryTestSupport.h"
 #include "../../support/quorvelle_ChangeCounter.h"
@@ -39,7 +40,42 @@ namespace
         return v;
     }
 
-    class TaggedLibraryTest  : public LibraryTest {};
+    class TaggedLibraryTest  : public LibraryTest
+    {
+    protected:
+        /** Loads a library of the type and lets it go, then loads another: a tree built
+            for the first reaches neither; one built for the second replaces its tree.
+        */
+        template <typename Library>
+        void expectHandOversReachOnlyTheirOwnLibrary (const juce::Identifier& rootType)
+        {
+            ASSERT_EQ (TaggedLibrary::findExisting<Library>(), nullptr) << "a library of an earlier test is still there";
+            juce::uint32 goneSerial = 0;
+
+            {
+                juce::SharedResourcePointer<Library> gone;
+                ASSERT_TRUE (waitUntilLoaded (gone.get()));
+                goneSerial = gone->serialNumber;
+            }
+
+            juce::SharedResourcePointer<Library> current;
+            ASSERT_TRUE (waitUntilLoaded (current.get()));
+            ASSERT_NE (current->serialNumber, goneSerial);
+            EXPECT_EQ (TaggedLibrary::findExisting<Library> (goneSerial), nullptr);
+            EXPECT_EQ (TaggedLibrary::findExisting<Library> (current->serialNumber), &current.get());
+
+            const auto own = current->state;
+            juce::ValueTree late (rootType), fresh (rootType);
+
+            SetLibraryTree<Library> forTheGoneOne (late, goneSerial);
+            forTheGoneOne.performCallback();
+            EXPECT_TRUE (current->state == own);
+
+            SetLibraryTree<Library> forThisOne (fresh, current->serialNumber);
+            forThisOne.performCallback();
+            EXPECT_TRUE (current->state == fresh);
+        }
+    };
 }
 
 TEST (TagFormatTest, StoredReadAndDisplayForms)
@@ -267,4 +303,20 @@ TEST_F (TaggedLibraryTest, DamagedFileIsKeptAsideNeverDeleted)
     EXPECT_NE (second, first);
     EXPECT_EQ (first.loadFileAsString(), "garbage 1");
     EXPECT_EQ (second.loadFileAsString(), "garbage 2");
+}
+
+TEST_F (TaggedLibraryTest, ALoadHandsItsTreeOnlyToTheLibraryItWasStartedFor)
+{
+    // A load still queued when its library goes (a chooser that looked at the presets
+    // for a moment) would otherwise replace the tree of the next library, whose own load
+    // then replaces it again, dropping what was added in between.
+    {
+        SCOPED_TRACE ("presets");
+        expectHandOversReachOnlyTheirOwnLibrary<PresetLibrary> (ModelIds::PRESETS);
+    }
+
+    {
+        SCOPED_TRACE ("loops");
+        expectHandOversReachOnlyTheirOwnLibrary<LoopLibrary> (ModelIds::LOOPS);
+    }
 }

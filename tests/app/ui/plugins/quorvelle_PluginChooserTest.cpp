@@ -9,6 +9,7 @@
 #include <ui/plugins/PluginChooser.h>
 #include <ui/settings/PluginLibrary.h>
 #include <ui/PredefinedGraphics.h>
+#include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -293,28 +294,20 @@ TEST_F (PluginChooserTest, ChosenItemsBecomeTheirPluginsInTheEdit)
 
 TEST_F (PluginChooserTest, AScannedVst3PluginIsMadeFromItsTreeItem)
 {
-    auto bundle = juce::File (juce::String (QUORVELLE_TEST_GAIN_VST3_MODULE))
-                      .getParentDirectory().getParentDirectory().getParentDirectory();
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* f : manager().pluginFormatManager.getFormats())
-        if (f->getName() == "VST3")
-            f->findAllTypesForFile (found, bundle.getFullPathName());
-
-    ASSERT_FALSE (found.isEmpty());
-    manager().knownPluginList.addType (*found.getFirst());
+    const auto found = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
+    ASSERT_FALSE (found.name.isEmpty());
 
     auto tree = juce::KnownPluginList::createTree (manager().knownPluginList.getTypes(), getPluginSortMethod());
     auto root = makeRoot (2, *tree);
-    auto* type = findType (*root, found.getFirst()->name);
+    auto* type = findType (*root, found.name);
     ASSERT_NE (type, nullptr);
-    EXPECT_EQ (type->getUniqueName(), found.getFirst()->createIdentifierString());
+    EXPECT_EQ (type->getUniqueName(), found.createIdentifierString());
 
     auto plugin = edit->getFilterCache()->createNewFilter (type->typeName, type->description);
     ASSERT_NE (plugin, nullptr);
     auto* vst = dynamic_cast<quorvelle_engine::VSTPlugin*> (plugin.get());
     ASSERT_NE (vst, nullptr);
-    EXPECT_EQ (vst->getName(), found.getFirst()->name);
+    EXPECT_EQ (vst->getName(), found.name);
 }
 
 TEST_F (PluginChooserTest, MenuIdsComeFromATableSoEqualHashesStayApart)

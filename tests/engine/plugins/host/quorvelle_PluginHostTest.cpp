@@ -3,6 +3,7 @@
 // silenced and replaced while the rest of the edit plays on.
 
 #include "../quorvelle_ExternalPluginTestHelpers.h"
+#include "../../quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -206,18 +207,32 @@ namespace
             return true;
         }
 
-        /** Kills the child once the instance has processed the number of blocks. */
-        static std::thread killChildAfter (HostedPluginInstance& instance, int pid, int numBlocks)
+        /** Kills the child once the instance has processed the number of blocks: a
+            plug-in of unity gain put before it on its track does so on the thread that
+            renders the track, as it gets the next block, so that the kill lands at that
+            block however fast the render runs and however late any other thread is
+            scheduled.
+        */
+        static void killChildAfter (Edit& e, HostedPluginInstance& instance, int pid, int numBlocks)
         {
-            return std::thread ([&instance, pid, numBlocks]
+            auto* external = findExternalPlugin (e);
+            ASSERT_NE (external, nullptr);
+            auto* list = external->getOwnerList();
+            ASSERT_NE (list, nullptr);
+            auto f = list->insertFilter (juce::ValueTree (ModelIds::FILTER, { { ModelIds::type, TestGainFilter::getTypeName() } }),
+                                         list->indexOf (external));
+            auto* killer = dynamic_cast<TestGainFilter*> (f.get());
+            ASSERT_NE (killer, nullptr);
+            ASSERT_LT (list->indexOf (killer), list->indexOf (external));
+            killer->recordCalls = false;
+            killer->onBlock = [&instance, pid, numBlocks, killed = false] () mutable
             {
-                const auto end = juce::Time::getMillisecondCounter() + 20000;
-
-                while (instance.getNumBlocksProcessed() < numBlocks && juce::Time::getMillisecondCounter() < end)
-                    std::this_thread::yield();
-
-                ::kill (pid, SIGKILL);
-            });
+                if (! killed && instance.getNumBlocksProcessed() >= numBlocks)
+                {
+                    killed = true;
+                    ::kill (pid, SIGKILL);
+                }
+            };
         }
 
         /** The "Audio Engine Crashed" boxes shown so far. */
@@ -347,8 +362,6 @@ TEST_F (PluginHostTest, TheStateOfAPluginCrossesTheChannelBothWays)
 
 TEST_F (PluginHostTest, AChildKilledWhilePlayingIsReportedAndTheRestOfTheEditPlaysOn)
 {
-    // Long enough that the kill lands well inside the render however late the killing
-    // thread is scheduled.
     constexpr double seconds = 20.0;
     loud = writeSineFile (temp.folder.getChildFile ("loud20.wav"), seconds, rate, 0.25f);
     quiet = writeSineFile (temp.folder.getChildFile ("quiet20.wav"), seconds, rate, 0.125f);
@@ -366,10 +379,10 @@ TEST_F (PluginHostTest, AChildKilledWhilePlayingIsReportedAndTheRestOfTheEditPla
 
     const int pid = getManager()->getChildProcessId();
     constexpr int blocksBeforeKill = 20;
-    auto killer = killChildAfter (*instance, pid, blocksBeforeKill);
+    killChildAfter (hosted, *instance, pid, blocksBeforeKill);
+    ASSERT_FALSE (HasFatalFailure());
 
     const auto out = render (hosted, seconds);
-    killer.join();
 
     // Before the kill: everything; after it: the other track alone, without a gap.
     EXPECT_EQ (maxDifference (out, full, 0, blocksBeforeKill * 512), 0.0f);
@@ -574,6 +587,12 @@ TEST_F (PluginHostTest, AMalformedMessageFromTheChildIsRefusedAndEndsTheChildOnl
         auto* instance = hostedOf (hosted);
         ASSERT_NE (instance, nullptr);
         instance->prepareToPlay (rate, numSamples);
+
+        // The block waits for this thread's reply however late the thread is scheduled:
+        // in real time it would give up after a block and a half, and the child would be
+        // ended as hung, not as the sender of a malformed message.
+        instance->setNonRealtime (true);
+        PluginProcessManager::offlineProcessTimeoutMs = 5000;
 
         const int pid = getManager()->getChildProcessId();
         auto* channel = getManager()->getChannel();
@@ -1381,10 +1400,10 @@ TEST_F (PluginHostTest, AChildKilledWhileAnEditPlaysARealLV2PluginShowsTheCrashB
     const int numTracks = hosted.getTracksOfType<AudioTrack>().size();
     const int pid = getManager()->getChildProcessId();
     constexpr int blocksBeforeKill = 20;
-    auto killer = killChildAfter (*instance, pid, blocksBeforeKill);
+    killChildAfter (hosted, *instance, pid, blocksBeforeKill);
+    ASSERT_FALSE (HasFatalFailure());
 
     const auto out = render (hosted, seconds);
-    killer.join();
 
     EXPECT_EQ (maxDifference (out, full, 0, blocksBeforeKill * 512), 0.0f);
     EXPECT_EQ (maxDifference (out, otherTrackOnly, frames - 5 * (int) rate, frames), 0.0f);
