@@ -119,14 +119,11 @@ TEST (AppAudioDeviceTest, OpensTheSavedJackDeviceAndSizesTheMixerThreadsFromTheP
     ASSERT_TRUE (findApplication().existsAsFile());
 
     TempFolder temp;
-    XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+    auto& server = session.server;
+    auto& jack = session.jack;
+    auto& x = *session.x;
 
     // The processor setting as stored (none: every core) and the mixer threads it gives:
     // one fewer than the processors used.
