@@ -48,7 +48,26 @@ fi
 
 bash scripts/build.sh
 cd build
+# The screen tests (label "screen") mostly wait on the application under Xvfb, so more of
+# them run at once than there are cores; beside the compiling and rendering tests they
+# would get too little of the processor for their waits, so they run in a phase of their
+# own after the rest. Each takes one slot of the resource "screen" in this file: a run of
+# ctest given it (as the second phase is) never runs more screen tests at once than that.
+# QUORVELLE_SCREEN_JOBS says how many; by default one and a half a core, at least three
+# and no more than six (JACK's registry holds eight servers, and a test run elsewhere on
+# the machine may want some of them).
+screen_jobs="${QUORVELLE_SCREEN_JOBS:-$(( (jobs * 3 + 1) / 2 ))}"
+if [ -z "${QUORVELLE_SCREEN_JOBS:-}" ]; then
+    if [ "$screen_jobs" -lt 3 ]; then screen_jobs=3; fi
+    if [ "$screen_jobs" -gt 6 ]; then screen_jobs=6; fi
+fi
+printf '{ "version": { "major": 1, "minor": 0 },\n  "local": [ { "screen": [ { "id": "displays", "slots": %d } ] } ] }\n' \
+    "$screen_jobs" > screen-resources.json
 # A test that fails is run once more before the run counts as failed: a few timing tests
 # (live reads, device callbacks, the application's shutdown) can miss on a loaded machine.
 # The first failure stays in the output, so a test that only passes the second time shows.
-ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@"
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 -LE screen "$@" || status=$?
+ctest --output-on-failure -j "$screen_jobs" --resource-spec-file screen-resources.json \
+      --timeout 600 --repeat until-pass:2 -L screen "$@" || status=$?
+exit "$status"

@@ -47,19 +47,25 @@ namespace
     }
 
     /** Waits until the start-up screen has gone and the window shows its projects tab
-        (its bottom-left corner is the scheme's background).
+        (its bottom-left corner is the scheme's background). A window made anew in its
+        first moments (its peer recreated) is followed under its title: `window` is then
+        the new one. Beside other tests the start takes several times as long as alone.
     */
-    bool waitUntilDrawn (XClient& x, unsigned long window)
+    bool waitUntilDrawn (XClient& x, unsigned long& window)
     {
         return waitFor ([&]
         {
             if (x.findViewableWindow ("Quorvelle start-up") != 0)
                 return false;
 
+            if (x.getScreenBounds (window).isEmpty())
+                if (const auto again = x.findViewableWindow ("Quorvelle"); again != 0)
+                    window = again;
+
             const auto area = x.getScreenBounds (window);
             const auto corner = x.grabScreen ({ area.getX() + 2, area.getBottom() - 6, 4, 4 });
             return coloursMatch (corner.getPixelAt (1, 1), getDefaultBackground());
-        }, 5000);
+        }, 30000);
     }
 
     /** The pixels of the window, in a box around the pointer's place on the screen, that
@@ -113,14 +119,11 @@ TEST (AppAudioDeviceTest, OpensTheSavedJackDeviceAndSizesTheMixerThreadsFromTheP
     ASSERT_TRUE (findApplication().existsAsFile());
 
     TempFolder temp;
-    XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+    auto& server = session.server;
+    auto& jack = session.jack;
+    auto& x = *session.x;
 
     // The processor setting as stored (none: every core) and the mixer threads it gives:
     // one fewer than the processors used.
@@ -143,8 +146,8 @@ TEST (AppAudioDeviceTest, OpensTheSavedJackDeviceAndSizesTheMixerThreadsFromTheP
 
         const auto log = home.getLogFile();
         ChildProcess app;
-        const auto window = startApplication (app, x, home.getEnvironment (server.displayName, jack.getServerName()),
-                                              temp.folder.getChildFile ("app.txt"));
+        auto window = startApplication (app, x, home.getEnvironment (server.displayName, jack.getServerName()),
+                                        temp.folder.getChildFile ("app.txt"));
         ASSERT_NE (window, 0u) << temp.folder.getChildFile ("app.txt").loadFileAsString() << log.loadFileAsString();
 
         // The application's own JACK client is on the server with its ports.
@@ -214,7 +217,7 @@ TEST (AppAudioDeviceTest, WithoutAnyAudioDeviceItStillStartsLogsWhyAndTellsTheUs
 
         const auto log = home.getLogFile();
         ChildProcess app;
-        const auto window = startApplication (app, x, env, temp.folder.getChildFile ("app.txt"));
+        auto window = startApplication (app, x, env, temp.folder.getChildFile ("app.txt"));
         ASSERT_NE (window, 0u) << temp.folder.getChildFile ("app.txt").loadFileAsString() << log.loadFileAsString();
 
         EXPECT_TRUE (log.loadFileAsString().contains ("*** ERROR: AudioDeviceManager init: ")) << log.loadFileAsString();
