@@ -1041,6 +1041,11 @@ namespace stereo_delay_reference
     */
     constexpr int blockLengths[] = { 509, 4, 3, 64, 1, 512, 7, 130 };
 
+    /** The same, and a block long enough that the stereo delay takes its lines, cuts and
+        mix a piece at a time, the last piece not a multiple of four.
+    */
+    constexpr int effectBlockLengths[] = { 509, 4, 3, 64, 1, 512, 7, 130, 4099 };
+
     /** Runs the effect over two channels in blocks of the lengths above in turn. */
     void renderInBlocks (QuorvelleAudioProcessor& fx, juce::AudioBuffer<float>& signal)
     {
@@ -1048,7 +1053,7 @@ namespace stereo_delay_reference
 
         for (int start = 0, b = 0; start < signal.getNumSamples(); ++b)
         {
-            const int n = juce::jmin (blockLengths[b % std::size (blockLengths)], signal.getNumSamples() - start);
+            const int n = juce::jmin (effectBlockLengths[b % std::size (effectBlockLengths)], signal.getNumSamples() - start);
             float* channels[] = { signal.getWritePointer (0, start), signal.getWritePointer (1, start) };
             juce::AudioBuffer<float> block (channels, 2, n);
             fx.processBlock (block, midi);
