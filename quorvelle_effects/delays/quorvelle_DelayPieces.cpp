@@ -161,7 +161,14 @@ bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const 
     const bool evenProduct = s.b1 == 2.0 * s.b0 && s.b2 == s.b0 && t.b1 == -2.0 * t.b0 && t.b2 == t.b0;
     const double bottom[5] = { 1.0, s.a1 + t.a1, (s.a2 + t.a2) + s.a1 * t.a1, s.a1 * t.a2 + s.a2 * t.a1, s.a2 * t.a2 };
 
-    if (! (evenProduct && bottom[4] != 0.0 && std::all_of (now, now + 10, [] (double v) { return std::isfinite (v); })))
+    // The recursion's rounding grows as 1 / A(1), the inverse of the denominators' product
+    // at 0 Hz, to about 3e-15 / A(1) of the level: small at a low cut of 20 Hz with any high
+    // cut at rates up to 192 kHz, but heard where both corners lie low. The sections take
+    // those blocks.
+    const double atZeroHertz = ((bottom[0] + bottom[1]) + (bottom[2] + bottom[3])) + bottom[4];
+
+    if (! (evenProduct && bottom[4] != 0.0 && std::abs (atZeroHertz) >= 5.0e-8
+             && std::all_of (now, now + 10, [] (double v) { return std::isfinite (v); })))
         return false;
 
     gain = s.b0 * t.b0;
