@@ -175,37 +175,24 @@ bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const 
     std::copy (bottom + 1, bottom + 5, denominator);
 
     // The recursion is linear: each column is what a 1 at one value of d or at one output
-    // before the step gives alone.
+    // before the step gives alone. The sections' outputs likewise for a 1 in one part of
+    // their memory.
     for (int j = 0; j < 4; ++j)
     {
-        double d[8] {}, y[8];
-        const double none[4] {};
-        d[j] = 1.0;
-        runRecursion (denominator, gain, none, d, y, 8);
+        double d[8] {}, before[4] {}, fromSum[8], fromOutput[8];
+        const double noOutputs[4] {}, noSums[8] {};
+        d[j] = before[j] = 1.0;
+        runRecursion (denominator, gain, noOutputs, d, fromSum, 8);
+        runRecursion (denominator, gain, before, noSums, fromOutput, 8);
 
         for (int i = 0; i < 4; ++i)
         {
-            lowFromSums[j][i] = y[i];
-            highFromSums[j][i] = y[4 + i];
+            lowFromSums[j][i] = fromSum[i];
+            highFromSums[j][i] = fromSum[4 + i];
+            lowFromOutputs[j][i] = fromOutput[i];
+            highFromOutputs[j][i] = fromOutput[4 + i];
         }
-    }
 
-    for (int j = 0; j < 4; ++j)
-    {
-        double before[4] {}, y[8];
-        const double d[8] {};
-        before[j] = 1.0;
-        runRecursion (denominator, gain, before, d, y, 8);
-
-        for (int i = 0; i < 4; ++i)
-        {
-            lowFromOutputs[j][i] = y[i];
-            highFromOutputs[j][i] = y[4 + i];
-        }
-    }
-
-    for (int j = 0; j < 4; ++j)
-    {
         double memory[4] {};
         memory[j] = 1.0;
 

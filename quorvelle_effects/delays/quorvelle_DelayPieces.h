@@ -278,8 +278,8 @@ struct DelayCutFilters
     static void processSideBySide (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
 
     /** The same as left.process (leftSamples) and right.process (rightSamples), but for the
-        last bits: where the processor has the wide kernels and no cut glides, both sides go
-        eight samples a step through their OutputRecursion.
+        last bits: where the processor has the wide kernels, no cut glides and both sides
+        make an OutputRecursion, both go eight samples a step through it.
     */
     static void process (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
 
@@ -300,7 +300,8 @@ struct DelayCutFilters
     struct OutputRecursion
     {
         /** Remakes the sums for the two sections, unless they are those it was made from;
-            false where the sections make no such recursion.
+            false where the sections make no such recursion, or one whose rounding would be
+            heard.
         */
         bool update (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection) noexcept;
 
