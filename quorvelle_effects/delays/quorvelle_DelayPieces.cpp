@@ -313,6 +313,27 @@ namespace
         __m256 nonFinite;
     };
 
+    /** Adds to both sides' two halves of four outputs the parts of the four outputs before
+        the step (newest first): the columns of the left side and of the right.
+    */
+    template <bool sameColumns>
+    __attribute__ ((target ("avx2,fma")))
+    inline void addOutputsBefore (const double (&left)[4][4], const double (&right)[4][4], __m256d a1, __m256d a2,
+                                  __m256d a3, __m256d a4, __m256d b1, __m256d b2, __m256d b3, __m256d b4,
+                                  __m256d& aA, __m256d& aB, __m256d& bA, __m256d& bB) noexcept
+    {
+        for (int j = 0; j < 2; ++j)
+        {
+            const __m256d c = _mm256_load_pd (left[2 * j]), e = _mm256_load_pd (left[2 * j + 1]);
+            const __m256d cr = sameColumns ? c : _mm256_load_pd (right[2 * j]);
+            const __m256d er = sameColumns ? e : _mm256_load_pd (right[2 * j + 1]);
+            aA = _mm256_fmadd_pd (j == 0 ? a1 : a3, c, aA);
+            aB = _mm256_fmadd_pd (j == 0 ? a2 : a4, e, aB);
+            bA = _mm256_fmadd_pd (j == 0 ? b1 : b3, cr, bA);
+            bB = _mm256_fmadd_pd (j == 0 ? b2 : b4, er, bB);
+        }
+    }
+
     /** One step of eight samples of both sides from the values of d at dl and dr, written
         to l and r as floats. Where the two sides have the same columns (as they do while
         their corners are the same) each column is loaded once for both.
@@ -376,30 +397,12 @@ namespace
         const __m256d b1 = _mm256_permute4x64_pd (b.before, 0xff), b2 = _mm256_permute4x64_pd (b.before, 0xaa),
                       b3 = _mm256_permute4x64_pd (b.before, 0x55), b4 = _mm256_permute4x64_pd (b.before, 0x00);
 
-        for (int j = 0; j < 2; ++j)
-        {
-            const __m256d c = _mm256_load_pd (fl.highFromOutputs[2 * j]), e = _mm256_load_pd (fl.highFromOutputs[2 * j + 1]);
-            const __m256d cr = sameColumns ? c : _mm256_load_pd (g.highFromOutputs[2 * j]);
-            const __m256d er = sameColumns ? e : _mm256_load_pd (g.highFromOutputs[2 * j + 1]);
-            a.highA = _mm256_fmadd_pd (j == 0 ? a1 : a3, c, a.highA);
-            a.highB = _mm256_fmadd_pd (j == 0 ? a2 : a4, e, a.highB);
-            b.highA = _mm256_fmadd_pd (j == 0 ? b1 : b3, cr, b.highA);
-            b.highB = _mm256_fmadd_pd (j == 0 ? b2 : b4, er, b.highB);
-        }
-
+        addOutputsBefore<sameColumns> (fl.highFromOutputs, g.highFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
+                                       a.highA, a.highB, b.highA, b.highB);
         a.before = _mm256_add_pd (a.highA, a.highB);
         b.before = _mm256_add_pd (b.highA, b.highB);
-
-        for (int j = 0; j < 2; ++j)
-        {
-            const __m256d c = _mm256_load_pd (fl.lowFromOutputs[2 * j]), e = _mm256_load_pd (fl.lowFromOutputs[2 * j + 1]);
-            const __m256d cr = sameColumns ? c : _mm256_load_pd (g.lowFromOutputs[2 * j]);
-            const __m256d er = sameColumns ? e : _mm256_load_pd (g.lowFromOutputs[2 * j + 1]);
-            a.lowA = _mm256_fmadd_pd (j == 0 ? a1 : a3, c, a.lowA);
-            a.lowB = _mm256_fmadd_pd (j == 0 ? a2 : a4, e, a.lowB);
-            b.lowA = _mm256_fmadd_pd (j == 0 ? b1 : b3, cr, b.lowA);
-            b.lowB = _mm256_fmadd_pd (j == 0 ? b2 : b4, er, b.lowB);
-        }
+        addOutputsBefore<sameColumns> (fl.lowFromOutputs, g.lowFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
+                                       a.lowA, a.lowB, b.lowA, b.lowB);
 
         for (auto [side, out] : { std::pair<StepLanes*, float*> { &a, l }, { &b, r } })
         {
