@@ -71,8 +71,8 @@ void DelayCutFilters::process (float* samples, int n) noexcept
     }
 }
 
-double DelayCutFilters::FourSampleForm::step (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t, double (&state)[4],
-                                               double x, double lowPassOffset, double highPassOffset) noexcept
+double DelayCutFilters::OutputRecursion::step (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t, double (&state)[4],
+                                                double x, double lowPassOffset, double highPassOffset) noexcept
 {
     const double w = (x - s.a2 * state[1]) - s.a1 * state[0];
     const double between = (s.b0 * w + s.b1 * state[0] + s.b2 * state[1]) - lowPassOffset;
@@ -86,156 +86,361 @@ double DelayCutFilters::FourSampleForm::step (const Dsp::BiquadStage& s, const D
     return y;
 }
 
-void DelayCutFilters::FourSampleForm::update (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t) noexcept
+namespace
+{
+    /** Runs the recursion with the denominator a and the gain g for count outputs, from the
+        four outputs before them (newest first) and the values of d.
+    */
+    void runRecursion (const double (&a)[4], double g, const double (&before)[4], const double* d, double* y, int count) noexcept
+    {
+        double p[4] = { before[0], before[1], before[2], before[3] };
+
+        for (int i = 0; i < count; ++i)
+        {
+            y[i] = g * d[i] - ((a[0] * p[0] + a[1] * p[1]) + (a[2] * p[2] + a[3] * p[3]));
+            p[3] = p[2];
+            p[2] = p[1];
+            p[1] = p[0];
+            p[0] = y[i];
+        }
+    }
+
+    /** The inverse of m by elimination with the largest pivot; false where m is singular. */
+    bool invertFour (const double (&m)[4][4], double (&inverse)[4][4]) noexcept
+    {
+        double w[4][8];
+
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 8; ++j)
+                w[i][j] = j < 4 ? m[i][j] : (j - 4 == i ? 1.0 : 0.0);
+
+        for (int col = 0; col < 4; ++col)
+        {
+            int pivot = col;
+
+            for (int row = col + 1; row < 4; ++row)
+                if (std::abs (w[row][col]) > std::abs (w[pivot][col]))
+                    pivot = row;
+
+            if (! (std::abs (w[pivot][col]) > 0.0))
+                return false;
+
+            std::swap (w[col], w[pivot]);
+
+            for (int row = 0; row < 4; ++row)
+                if (row != col)
+                {
+                    const double f = w[row][col] / w[col][col];
+
+                    for (int k = col; k < 8; ++k)
+                        w[row][k] -= f * w[col][k];
+                }
+        }
+
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                inverse[i][j] = w[i][4 + j] / w[i][i];
+
+        return true;
+    }
+}
+
+bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t) noexcept
 {
     const double now[10] = { s.a1, s.a2, s.b0, s.b1, s.b2, t.a1, t.a2, t.b0, t.b1, t.b2 };
 
     if (isMade && std::equal (now, now + 10, made))
-        return;
+        return isRecursion;
 
     std::copy (now, now + 10, made);
     isMade = true;
+    isRecursion = false;
 
-    // The system is linear: each column is what a 1 at one input or one state gives alone.
-    for (int j = 0; j < 8; ++j)
+    // The designs give b1 = 2 b0 (low-pass) or -2 b0 (high-pass) and b2 = b0, so that the
+    // product of the numerators is g (1 - 2 z^-2 + z^-4); the recursion stands in for no
+    // other sections.
+    const bool evenProduct = s.b1 == 2.0 * s.b0 && s.b2 == s.b0 && t.b1 == -2.0 * t.b0 && t.b2 == t.b0;
+    const double bottom[5] = { 1.0, s.a1 + t.a1, (s.a2 + t.a2) + s.a1 * t.a1, s.a1 * t.a2 + s.a2 * t.a1, s.a2 * t.a2 };
+
+    // The recursion's rounding grows as 1 / A(1), the inverse of the denominators' product
+    // at 0 Hz, to about 3e-15 / A(1) of the level: small at a low cut of 20 Hz with any high
+    // cut at rates up to 192 kHz, but heard where both corners lie low. The sections take
+    // those blocks.
+    const double atZeroHertz = ((bottom[0] + bottom[1]) + (bottom[2] + bottom[3])) + bottom[4];
+
+    if (! (evenProduct && bottom[4] != 0.0 && std::abs (atZeroHertz) >= 5.0e-8
+             && std::all_of (now, now + 10, [] (double v) { return std::isfinite (v); })))
+        return false;
+
+    gain = s.b0 * t.b0;
+    std::copy (bottom + 1, bottom + 5, denominator);
+
+    // The recursion is linear: each column is what a 1 at one value of d or at one output
+    // before the step gives alone. The sections' outputs likewise for a 1 in one part of
+    // their memory.
+    for (int j = 0; j < 4; ++j)
     {
-        double state[4] {}, x[4] {};
-        (j < 4 ? x[j] : state[j - 4]) = 1.0;
+        double d[8] {}, before[4] {}, fromSum[8], fromOutput[8];
+        const double noOutputs[4] {}, noSums[8] {};
+        d[j] = before[j] = 1.0;
+        runRecursion (denominator, gain, noOutputs, d, fromSum, 8);
+        runRecursion (denominator, gain, before, noSums, fromOutput, 8);
 
         for (int i = 0; i < 4; ++i)
-            (j < 4 ? outFromInput[j] : outFromState[j - 4])[i] = step (s, t, state, x[i], 0.0, 0.0);
+        {
+            lowFromSums[j][i] = fromSum[i];
+            highFromSums[j][i] = fromSum[4 + i];
+            lowFromOutputs[j][i] = fromOutput[i];
+            highFromOutputs[j][i] = fromOutput[4 + i];
+        }
 
-        std::copy (state, state + 4, j < 4 ? stateFromInput[j] : stateFromState[j - 4]);
+        double memory[4] {};
+        memory[j] = 1.0;
+
+        for (int i = 0; i < 4; ++i)
+            outputsFromMemory[i][j] = step (s, t, memory, 0.0, 0.0, 0.0);
     }
+
+    isRecursion = invertFour (outputsFromMemory, memoryFromOutputs);
+    return isRecursion;
+}
+
+void DelayCutFilters::OutputRecursion::outputsBefore (const double (&memory)[4], double (&before)[4]) const noexcept
+{
+    // The sections' next four outputs from their memory alone, r(0) to r(3), and the four
+    // before them that the recursion without input would have followed with.
+    double r[8];
+
+    for (int i = 0; i < 4; ++i)
+        r[4 + i] = (outputsFromMemory[i][0] * memory[0] + outputsFromMemory[i][1] * memory[1])
+                     + (outputsFromMemory[i][2] * memory[2] + outputsFromMemory[i][3] * memory[3]);
+
+    const auto& a = denominator;
+
+    for (int i = 3; i >= 0; --i)
+        r[i] = -(r[i + 4] + a[0] * r[i + 3] + a[1] * r[i + 2] + a[2] * r[i + 1]) / a[3];
+
+    std::copy (r, r + 4, before);
+}
+
+void DelayCutFilters::OutputRecursion::memoryAfter (const double (&outputs)[4], const double (&inputs)[4],
+                                                    double (&memory)[4]) const noexcept
+{
+    // The recursion's next four outputs with no input after the block: its d still holds
+    // the last inputs for four samples.
+    const double d[4] = { inputs[0] - 2.0 * inputs[2], inputs[1] - 2.0 * inputs[3], inputs[2], inputs[3] };
+    const double before[4] = { outputs[3], outputs[2], outputs[1], outputs[0] };
+    double y[4];
+    runRecursion (denominator, gain, before, d, y, 4);
+
+    for (int i = 0; i < 4; ++i)
+        memory[i] = (memoryFromOutputs[i][0] * y[0] + memoryFromOutputs[i][1] * y[1])
+                      + (memoryFromOutputs[i][2] * y[2] + memoryFromOutputs[i][3] * y[3]);
 }
 
 namespace
 {
    #if QUORVELLE_WIDE_CUTS
-    /** Four samples of one side a step: out = the input columns times the inputs, the state
-        columns times the state and the offsets' part; the state likewise. n is a multiple
-        of four.
+    constexpr int recursionPieceLength = 64;
+
+    /** One side's recursion: the four outputs before the next step (oldest first), the
+        offsets' part of the first four and of the last four outputs of a step when nothing
+        else comes in, the four inputs before the next piece (oldest first), and the piece's
+        values of d.
     */
-    struct FourSampleLanes
+    struct RecursionLanes
     {
-        __m256d outIn[4], outState[4], stateIn[4], stateState[4], outOffsets, stateOffsets, state;
+        const DelayCutFilters::OutputRecursion* f;
+        alignas (32) double before[4], lowSteady[4], highSteady[4];
+        alignas (32) double x[4];
+        alignas (32) double d[recursionPieceLength];
     };
 
-    __attribute__ ((target ("avx2,fma")))
-    inline FourSampleLanes loadLanes (const DelayCutFilters::FourSampleForm& f, const double (&state)[4],
-                                      const double (&outOffsets)[4], const double (&stateOffsets)[4]) noexcept
-    {
-        FourSampleLanes c;
-
-        for (int j = 0; j < 4; ++j)
-        {
-            c.outIn[j] = _mm256_loadu_pd (f.outFromInput[j]);
-            c.outState[j] = _mm256_loadu_pd (f.outFromState[j]);
-            c.stateIn[j] = _mm256_loadu_pd (f.stateFromInput[j]);
-            c.stateState[j] = _mm256_loadu_pd (f.stateFromState[j]);
-        }
-
-        c.outOffsets = _mm256_loadu_pd (outOffsets);
-        c.stateOffsets = _mm256_loadu_pd (stateOffsets);
-        c.state = _mm256_loadu_pd (state);
-        return c;
-    }
-
-    /** One step of four samples of one side: x holds them in double, out takes them as
-        floats; a sample that is not finite leaves a non-number in the lanes of nonFinite.
+    /** The values of d for the m samples of the piece (a multiple of eight) from start,
+        one that is not finite taken as 0 (which lowers firstBad to its place); x keeps the
+        last four inputs.
     */
     __attribute__ ((target ("avx2,fma")))
-    inline void stepFour (FourSampleLanes& c, const double* x, float* out, __m128& nonFinite) noexcept
-    {
-        const __m256d x0 = _mm256_broadcast_sd (x), x1 = _mm256_broadcast_sd (x + 1),
-                      x2 = _mm256_broadcast_sd (x + 2), x3 = _mm256_broadcast_sd (x + 3);
-        const __m256d s0 = _mm256_permute4x64_pd (c.state, 0x00), s1 = _mm256_permute4x64_pd (c.state, 0x55),
-                      s2 = _mm256_permute4x64_pd (c.state, 0xaa), s3 = _mm256_permute4x64_pd (c.state, 0xff);
-
-        // The inputs' parts first: they do not wait on the state.
-        __m256d outA = _mm256_fmadd_pd (x0, c.outIn[0], c.outOffsets), outB = _mm256_mul_pd (x1, c.outIn[1]);
-        __m256d stA = _mm256_fmadd_pd (x0, c.stateIn[0], c.stateOffsets), stB = _mm256_mul_pd (x1, c.stateIn[1]);
-        outA = _mm256_fmadd_pd (x2, c.outIn[2], outA);
-        outB = _mm256_fmadd_pd (x3, c.outIn[3], outB);
-        stA = _mm256_fmadd_pd (x2, c.stateIn[2], stA);
-        stB = _mm256_fmadd_pd (x3, c.stateIn[3], stB);
-
-        stA = _mm256_fmadd_pd (s0, c.stateState[0], stA);
-        stB = _mm256_fmadd_pd (s1, c.stateState[1], stB);
-        stA = _mm256_fmadd_pd (s2, c.stateState[2], stA);
-        stB = _mm256_fmadd_pd (s3, c.stateState[3], stB);
-        outA = _mm256_fmadd_pd (s0, c.outState[0], outA);
-        outB = _mm256_fmadd_pd (s1, c.outState[1], outB);
-        outA = _mm256_fmadd_pd (s2, c.outState[2], outA);
-        outB = _mm256_fmadd_pd (s3, c.outState[3], outB);
-
-        c.state = _mm256_add_pd (stA, stB);
-        const __m128 y = _mm256_cvtpd_ps (_mm256_add_pd (outA, outB));
-        nonFinite = _mm_or_ps (nonFinite, _mm_sub_ps (y, y));
-        _mm_storeu_ps (out, y);
-    }
-
-    /** The m samples of x (a multiple of four) in double; one that is not finite goes in as
-        0, so that its zero share of the outputs before it in its step stays 0, and lowers
-        firstBad to its place (counted from start).
-    */
-    __attribute__ ((target ("avx2,fma")))
-    inline void toDouble (const float* x, double* d, int m, int start, int& firstBad) noexcept
+    inline void takePiece (RecursionLanes& c, const float* in, int m, int start, int& firstBad) noexcept
     {
         __m128 bad = _mm_setzero_ps();
 
         for (int i = 0; i < m; i += 4)
         {
-            const __m128 v = _mm_loadu_ps (x + i);
+            const __m128 v = _mm_loadu_ps (in + i);
             bad = _mm_or_ps (bad, _mm_sub_ps (v, v));
-            _mm256_store_pd (d + i, _mm256_cvtps_pd (v));
         }
 
+        alignas (16) float cleaned[recursionPieceLength];
+
         if (_mm_movemask_ps (_mm_cmpunord_ps (bad, bad)) != 0)
-            for (int i = m; --i >= 0;)
-                if (! std::isfinite (d[i]))
-                {
-                    d[i] = 0.0;
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const bool finite = std::isfinite (in[i]);
+                cleaned[i] = finite ? in[i] : 0.0f;
+
+                if (! finite)
                     firstBad = juce::jmin (firstBad, start + i);
-                }
+            }
+
+            in = cleaned;
+        }
+
+        // The floats are exact in double, and so are their sums but where their sizes lie
+        // far apart. The inputs two samples back are the newer half of the four before and
+        // the older half of the four now.
+        const __m256d two = _mm256_set1_pd (2.0);
+        __m256d before = _mm256_load_pd (c.x);
+
+        for (int i = 0; i < m; i += 4)
+        {
+            const __m256d now = _mm256_cvtps_pd (_mm_loadu_ps (in + i));
+            const __m256d twoBack = _mm256_permute2f128_pd (before, now, 0x21);
+            _mm256_store_pd (c.d + i, _mm256_fnmadd_pd (two, twoBack, _mm256_add_pd (now, before)));
+            before = now;
+        }
+
+        _mm256_store_pd (c.x, before);
     }
 
-    /** Both sides' n samples (a multiple of four). Bit 0 (left) and bit 1 (right) of the
+    /** One side's part of a step: the sums of the first four and the last four outputs,
+        each in two halves, its four outputs before, and the lanes that tell of an output
+        that is not finite.
+    */
+    struct StepLanes
+    {
+        __m256d lowA, lowB, highA, highB, before;
+        __m256 nonFinite;
+    };
+
+    /** Adds to both sides' two halves of four outputs the parts of the four outputs before
+        the step (newest first): the columns of the left side and of the right.
+    */
+    template <bool sameColumns>
+    __attribute__ ((target ("avx2,fma")))
+    inline void addOutputsBefore (const double (&left)[4][4], const double (&right)[4][4], __m256d a1, __m256d a2,
+                                  __m256d a3, __m256d a4, __m256d b1, __m256d b2, __m256d b3, __m256d b4,
+                                  __m256d& aA, __m256d& aB, __m256d& bA, __m256d& bB) noexcept
+    {
+        for (int j = 0; j < 2; ++j)
+        {
+            const __m256d c = _mm256_load_pd (left[2 * j]), e = _mm256_load_pd (left[2 * j + 1]);
+            const __m256d cr = sameColumns ? c : _mm256_load_pd (right[2 * j]);
+            const __m256d er = sameColumns ? e : _mm256_load_pd (right[2 * j + 1]);
+            aA = _mm256_fmadd_pd (j == 0 ? a1 : a3, c, aA);
+            aB = _mm256_fmadd_pd (j == 0 ? a2 : a4, e, aB);
+            bA = _mm256_fmadd_pd (j == 0 ? b1 : b3, cr, bA);
+            bB = _mm256_fmadd_pd (j == 0 ? b2 : b4, er, bB);
+        }
+    }
+
+    /** One step of eight samples of both sides from the values of d at dl and dr, written
+        to l and r as floats. Where the two sides have the same columns (as they do while
+        their corners are the same) each column is loaded once for both.
+    */
+    template <bool sameColumns>
+    __attribute__ ((target ("avx2,fma")))
+    inline void stepEight (const DelayCutFilters::OutputRecursion& fl, const DelayCutFilters::OutputRecursion& fr,
+                           const RecursionLanes& sl, const RecursionLanes& sr, const double* dl, const double* dr,
+                           StepLanes& a, StepLanes& b, float* l, float* r) noexcept
+    {
+        const auto& g = sameColumns ? fl : fr;
+
+        // The inputs' parts first: they do not wait on the outputs before. For a 1 at d of
+        // sample j + 4 the last four outputs are what the first four are for sample j.
+        {
+            const __m256d low0 = _mm256_load_pd (fl.lowFromSums[0]), low1 = _mm256_load_pd (fl.lowFromSums[1]);
+            const __m256d lowR0 = sameColumns ? low0 : _mm256_load_pd (g.lowFromSums[0]);
+            const __m256d lowR1 = sameColumns ? low1 : _mm256_load_pd (g.lowFromSums[1]);
+            const __m256d l0 = _mm256_broadcast_sd (dl), l1 = _mm256_broadcast_sd (dl + 1);
+            const __m256d r0 = _mm256_broadcast_sd (dr), r1 = _mm256_broadcast_sd (dr + 1);
+            a.lowA = _mm256_fmadd_pd (l0, low0, _mm256_load_pd (sl.lowSteady));
+            a.lowB = _mm256_mul_pd (l1, low1);
+            b.lowA = _mm256_fmadd_pd (r0, lowR0, _mm256_load_pd (sr.lowSteady));
+            b.lowB = _mm256_mul_pd (r1, lowR1);
+            a.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 4), low0,
+                                       _mm256_fmadd_pd (l0, _mm256_load_pd (fl.highFromSums[0]), _mm256_load_pd (sl.highSteady)));
+            a.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 5), low1, _mm256_mul_pd (l1, _mm256_load_pd (fl.highFromSums[1])));
+            const __m256d high0 = sameColumns ? _mm256_load_pd (fl.highFromSums[0]) : _mm256_load_pd (g.highFromSums[0]);
+            const __m256d high1 = sameColumns ? _mm256_load_pd (fl.highFromSums[1]) : _mm256_load_pd (g.highFromSums[1]);
+            b.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 4), lowR0, _mm256_fmadd_pd (r0, high0, _mm256_load_pd (sr.highSteady)));
+            b.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 5), lowR1, _mm256_mul_pd (r1, high1));
+        }
+
+        {
+            const __m256d low2 = _mm256_load_pd (fl.lowFromSums[2]), low3 = _mm256_load_pd (fl.lowFromSums[3]);
+            const __m256d lowR2 = sameColumns ? low2 : _mm256_load_pd (g.lowFromSums[2]);
+            const __m256d lowR3 = sameColumns ? low3 : _mm256_load_pd (g.lowFromSums[3]);
+            const __m256d l2 = _mm256_broadcast_sd (dl + 2), l3 = _mm256_broadcast_sd (dl + 3);
+            const __m256d r2 = _mm256_broadcast_sd (dr + 2), r3 = _mm256_broadcast_sd (dr + 3);
+            a.lowA = _mm256_fmadd_pd (l2, low2, a.lowA);
+            a.lowB = _mm256_fmadd_pd (l3, low3, a.lowB);
+            b.lowA = _mm256_fmadd_pd (r2, lowR2, b.lowA);
+            b.lowB = _mm256_fmadd_pd (r3, lowR3, b.lowB);
+            a.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 6), low2, a.highA);
+            a.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 7), low3, a.highB);
+            b.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 6), lowR2, b.highA);
+            b.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 7), lowR3, b.highB);
+            const __m256d high2 = _mm256_load_pd (fl.highFromSums[2]), high3 = _mm256_load_pd (fl.highFromSums[3]);
+            const __m256d highR2 = sameColumns ? high2 : _mm256_load_pd (g.highFromSums[2]);
+            const __m256d highR3 = sameColumns ? high3 : _mm256_load_pd (g.highFromSums[3]);
+            a.highA = _mm256_fmadd_pd (l2, high2, a.highA);
+            a.highB = _mm256_fmadd_pd (l3, high3, a.highB);
+            b.highA = _mm256_fmadd_pd (r2, highR2, b.highA);
+            b.highB = _mm256_fmadd_pd (r3, highR3, b.highB);
+        }
+
+        // The outputs before, newest first: the last four's part goes first, as the next
+        // step waits on them.
+        const __m256d a1 = _mm256_permute4x64_pd (a.before, 0xff), a2 = _mm256_permute4x64_pd (a.before, 0xaa),
+                      a3 = _mm256_permute4x64_pd (a.before, 0x55), a4 = _mm256_permute4x64_pd (a.before, 0x00);
+        const __m256d b1 = _mm256_permute4x64_pd (b.before, 0xff), b2 = _mm256_permute4x64_pd (b.before, 0xaa),
+                      b3 = _mm256_permute4x64_pd (b.before, 0x55), b4 = _mm256_permute4x64_pd (b.before, 0x00);
+
+        addOutputsBefore<sameColumns> (fl.highFromOutputs, g.highFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
+                                       a.highA, a.highB, b.highA, b.highB);
+        a.before = _mm256_add_pd (a.highA, a.highB);
+        b.before = _mm256_add_pd (b.highA, b.highB);
+        addOutputsBefore<sameColumns> (fl.lowFromOutputs, g.lowFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
+                                       a.lowA, a.lowB, b.lowA, b.lowB);
+
+        for (auto [side, out] : { std::pair<StepLanes*, float*> { &a, l }, { &b, r } })
+        {
+            const __m256 y = _mm256_set_m128 (_mm256_cvtpd_ps (side->before), _mm256_cvtpd_ps (_mm256_add_pd (side->lowA, side->lowB)));
+            side->nonFinite = _mm256_or_ps (side->nonFinite, _mm256_sub_ps (y, y));
+            _mm256_storeu_ps (out, y);
+        }
+    }
+
+    /** Both sides' n samples (a multiple of eight). Bit 0 (left) and bit 1 (right) of the
         result tell of an output that is not finite; firstBad takes each side's first input
         that is not.
     */
+    template <bool sameColumns>
     __attribute__ ((target ("avx2,fma")))
-    unsigned runFourSampleForms (DelayCutFilters::FourSampleForm* forms[2], double (*states)[4], const double (*outOffsets)[4],
-                                 const double (*stateOffsets)[4], float* l, float* r, int n, int (&firstBad)[2]) noexcept
+    unsigned runOutputRecursions (RecursionLanes& a, RecursionLanes& b, float* l, float* r, int n, int (&firstBad)[2]) noexcept
     {
-        FourSampleLanes a = loadLanes (*forms[0], states[0], outOffsets[0], stateOffsets[0]);
-        FourSampleLanes b = loadLanes (*forms[1], states[1], outOffsets[1], stateOffsets[1]);
-        __m128 leftNonFinite = _mm_setzero_ps(), rightNonFinite = _mm_setzero_ps();
+        StepLanes left, right;
+        left.before = _mm256_load_pd (a.before);
+        right.before = _mm256_load_pd (b.before);
+        left.nonFinite = right.nonFinite = _mm256_setzero_ps();
 
-        // The inputs go to double a piece at a time, so that each step reads its four
-        // samples straight into the lanes.
-        constexpr int pieceLength = 64;
-        alignas (32) double xl[pieceLength], xr[pieceLength];
-
-        for (int start = 0; start < n; start += pieceLength)
+        for (int start = 0; start < n; start += recursionPieceLength)
         {
-            const int m = juce::jmin (pieceLength, n - start);
-
-            toDouble (l + start, xl, m, start, firstBad[0]);
-            toDouble (r + start, xr, m, start, firstBad[1]);
+            const int m = juce::jmin (recursionPieceLength, n - start);
+            takePiece (a, l + start, m, start, firstBad[0]);
+            takePiece (b, r + start, m, start, firstBad[1]);
 
             // The two sides' steps are independent and overlap.
-            for (int i = 0; i < m; i += 4)
-            {
-                stepFour (a, xl + i, l + start + i, leftNonFinite);
-                stepFour (b, xr + i, r + start + i, rightNonFinite);
-            }
+            for (int i = 0; i < m; i += 8)
+                stepEight<sameColumns> (*a.f, *b.f, a, b, a.d + i, b.d + i, left, right, l + start + i, r + start + i);
         }
 
-        _mm256_storeu_pd (states[0], a.state);
-        _mm256_storeu_pd (states[1], b.state);
-        return (_mm_movemask_ps (_mm_cmpunord_ps (leftNonFinite, leftNonFinite)) != 0 ? 1u : 0u)
-                 | (_mm_movemask_ps (_mm_cmpunord_ps (rightNonFinite, rightNonFinite)) != 0 ? 2u : 0u);
+        _mm256_store_pd (a.before, left.before);
+        _mm256_store_pd (b.before, right.before);
+        return (_mm256_movemask_ps (_mm256_cmp_ps (left.nonFinite, left.nonFinite, _CMP_UNORD_Q)) != 0 ? 1u : 0u)
+                 | (_mm256_movemask_ps (_mm256_cmp_ps (right.nonFinite, right.nonFinite, _CMP_UNORD_Q)) != 0 ? 2u : 0u);
     }
    #endif
 }
@@ -247,51 +452,81 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
                           && right.lowPass.getRemainingSamples() == 0 && right.highPass.getRemainingSamples() == 0;
     const bool single = left.lowPass.getCascade().numStages == 1 && left.highPass.getCascade().numStages == 1
                           && right.lowPass.getCascade().numStages == 1 && right.highPass.getCascade().numStages == 1;
+    auto recursionFor = [] (DelayCutFilters& side)
+    {
+        return side.recursion.update (side.lowPass.getCascade().stages[0], side.highPass.getCascade().stages[0]);
+    };
 
-    if (steady && single && n >= 4 && useWideKernels())
+    if (steady && single && n >= 8 && useWideKernels() && recursionFor (left) && recursionFor (right))
     {
         DelayCutFilters* sides[] = { &left, &right };
-        FourSampleForm* forms[2];
-        double states[2][4], outOffsets[2][4], stateOffsets[2][4];
+        RecursionLanes lanes[2];
+        double offsetMemory[2], offsetOutput[2];
 
         for (int k = 0; k < 2; ++k)
         {
             auto& side = *sides[k];
-            const auto& s = side.lowPass.getCascade().stages[0];
             const auto& t = side.highPass.getCascade().stages[0];
-            auto& lowState = side.lowPass.getChannelState (0);
-            auto& highState = side.highPass.getChannelState (0);
-            side.fourSampleForm.update (s, t);
-            forms[k] = &side.fourSampleForm;
+            const auto& lowState = side.lowPass.getChannelState (0);
+            const auto& highState = side.highPass.getChannelState (0);
 
-            states[k][0] = (double) lowState.stages[0].s1;
-            states[k][1] = (double) lowState.stages[0].s2;
-            states[k][2] = (double) highState.stages[0].s1;
-            states[k][3] = (double) highState.stages[0].s2;
+            // The offsets, having alternated for ever with nothing else coming in, leave the
+            // high-pass's memory at s1 = m, s2 = -m (the low-pass's at 0) and give the output
+            // c, -c, c... from the next sample on.
+            const double o = lowState.offset, p = highState.offset;
+            const double highBottomAtNyquist = 1.0 - t.a1 + t.a2;
+            const double m = o / highBottomAtNyquist;
+            const double c = -(o * (t.b0 - t.b1 + t.b2) / highBottomAtNyquist + p);
+            offsetMemory[k] = m;
+            offsetOutput[k] = c;
 
-            // The alternating offsets start every step of four with the same signs: their
-            // part is the same in every step.
-            double zero[4] {};
-            double o = lowState.offset, p = highState.offset;
+            // The rest of the memory goes into the recursion; the offsets' outputs go along
+            // in it, kept up by their own alternating share of each step.
+            const double memory[4] = { (double) lowState.stages[0].s1, (double) lowState.stages[0].s2,
+                                       (double) highState.stages[0].s1 - m, (double) highState.stages[0].s2 + m };
+            const auto& f = side.recursion;
+            f.outputsBefore (memory, lanes[k].before);
 
-            for (int i = 0; i < 4; ++i, o = -o, p = -p)
-                outOffsets[k][i] = FourSampleForm::step (s, t, zero, 0.0, o, p);
+            for (int i = 0; i < 4; ++i)
+                lanes[k].before[i] += (i & 1) == 0 ? c : -c;
 
-            std::copy (zero, zero + 4, stateOffsets[k]);
+            const auto& a = f.denominator;
+            const double share = c * ((1.0 - a[0]) + (a[1] - a[2]) + a[3]) / f.gain;
+            const double alternating[8] = { share, -share, share, -share, share, -share, share, -share };
+            const double none[4] {};
+            double y[8];
+            runRecursion (a, f.gain, none, alternating, y, 8);
+            std::copy (y, y + 4, lanes[k].lowSteady);
+            std::copy (y + 4, y + 8, lanes[k].highSteady);
+
+            lanes[k].f = &f;
+            std::fill (lanes[k].x, lanes[k].x + 4, 0.0);
         }
 
-        const int done = n & ~3;
+        const int done = n & ~7;
         int firstBad[2] = { n, n };
-        const unsigned nonFinite = runFourSampleForms (forms, states, outOffsets, stateOffsets, l, r, done, firstBad);
+        const bool sameColumns = std::equal (left.recursion.made, left.recursion.made + 10, right.recursion.made);
+        const unsigned nonFinite = sameColumns ? runOutputRecursions<true> (lanes[0], lanes[1], l, r, done, firstBad)
+                                               : runOutputRecursions<false> (lanes[0], lanes[1], l, r, done, firstBad);
 
+        // An even number of samples leaves the offsets' signs, and so their part of the
+        // memory, as they were.
         for (int k = 0; k < 2; ++k)
         {
+            double outputs[4], inputs[4], memory[4];
+            std::copy (lanes[k].x, lanes[k].x + 4, inputs);
+
+            for (int i = 0; i < 4; ++i)
+                outputs[i] = lanes[k].before[i] - ((i & 1) == 0 ? offsetOutput[k] : -offsetOutput[k]);
+
+            sides[k]->recursion.memoryAfter (outputs, inputs, memory);
+
             auto& lowState = sides[k]->lowPass.getChannelState (0);
             auto& highState = sides[k]->highPass.getChannelState (0);
-            lowState.stages[0].s1 = states[k][0];
-            lowState.stages[0].s2 = states[k][1];
-            highState.stages[0].s1 = states[k][2];
-            highState.stages[0].s2 = states[k][3];
+            lowState.stages[0].s1 = memory[0];
+            lowState.stages[0].s2 = memory[1];
+            highState.stages[0].s1 = memory[2] + offsetMemory[k];
+            highState.stages[0].s2 = memory[3] - offsetMemory[k];
         }
 
         if (done < n)
@@ -304,7 +539,7 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
 
         // As the sections one sample after another would: from the first input or output
         // that is not finite on, every output would be, and the side's block ends in
-        // silence from there. The four-sample steps told where to look.
+        // silence from there. The steps of eight told where to look.
         float* samples[] = { l, r };
 
         for (int k = 0; k < 2; ++k)

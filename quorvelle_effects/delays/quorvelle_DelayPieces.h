@@ -279,21 +279,32 @@ struct DelayCutFilters
     static void processSideBySide (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
 
     /** The same as left.process (leftSamples) and right.process (rightSamples), but for the
-        last bits: where the processor has the wide kernels and no cut glides, each side's
-        two sections go four samples a step as one linear system (FourSampleForm).
+        last bits: where the processor has the wide kernels, no cut glides and both sides
+        make an OutputRecursion, both go eight samples a step through it.
     */
     static void process (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
 
-    /** The low-pass and the high-pass in series as one system of four states (each
-        section's last two intermediate values), stepped four samples at a time: the four
-        outputs and the state after them are sums of products of the state before and the
-        four inputs, so that no sample of a step waits on the one before it. Made from the
-        sections' coefficients by running the sections on each state and input alone.
+    /** The low-pass and the high-pass in series as one recursion on the side's own outputs:
+        y(n) = g d(n) - a1 y(n-1) - a2 y(n-2) - a3 y(n-3) - a4 y(n-4), with
+        d(n) = x(n) - 2 x(n-2) + x(n-4). A low-pass's zeros at -1 and a high-pass's at +1 make
+        the product of the numerators g (1 - z^-2)^2, and the a are the product of the
+        denominators. Eight outputs are sums of products of the four outputs before them and
+        of the eight values of d, so that a step of eight waits on the one before it for two
+        products and a sum.
+
+        The recursion runs within a block: the sections' memory goes in as the four outputs
+        before the block that continue the sections' own response to it (with no inputs
+        before them), and comes back as the memory whose response alone continues the
+        recursion's. The part of the memory that the sections' alternating offsets keep up
+        (which the recursion has no room for) stays aside, and its outputs are added.
     */
-    struct FourSampleForm
+    struct OutputRecursion
     {
-        /** Remakes the sums for the two sections, unless they are those it was made from. */
-        void update (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection) noexcept;
+        /** Remakes the sums for the two sections, unless they are those it was made from;
+            false where the sections make no such recursion, or one whose rounding would be
+            heard.
+        */
+        bool update (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection) noexcept;
 
         /** One sample through both sections with the given offsets, in double throughout:
             state is the low-pass's s1, s2 and the high-pass's s1, s2.
@@ -301,16 +312,33 @@ struct DelayCutFilters
         static double step (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection,
                             double (&state)[4], double x, double lowPassOffset, double highPassOffset) noexcept;
 
-        double made[10] {};
-        bool isMade = false;
-
-        /** Column j: the four outputs (or the state after them) for a 1 at input j alone, or
-            at state j alone.
+        /** The four outputs before a block (oldest first) that the recursion follows on from
+            for sections whose memory, without the offsets' part, is the given one.
         */
-        double outFromInput[4][4] {}, outFromState[4][4] {}, stateFromInput[4][4] {}, stateFromState[4][4] {};
+        void outputsBefore (const double (&memory)[4], double (&before)[4]) const noexcept;
+
+        /** The sections' memory, without the offsets' part, that carries on from the last four
+            outputs and inputs of the recursion (oldest first) as the recursion would.
+        */
+        void memoryAfter (const double (&outputs)[4], const double (&inputs)[4], double (&memory)[4]) const noexcept;
+
+        double made[10] {};
+        bool isMade = false, isRecursion = false;
+        double gain = 0, denominator[4] {};
+
+        /** Columns of eight outputs (the first four, then the last four): for a 1 at d of a
+            step's sample j alone, and for a 1 at the output j + 1 samples before the step.
+            For a 1 at d of sample j + 4 the last four are lowFromSums[j].
+        */
+        alignas (32) double lowFromSums[4][4] {}, highFromSums[4][4] {}, lowFromOutputs[4][4] {}, highFromOutputs[4][4] {};
+
+        /** [i][j]: the sections' output i, with no input, for a 1 at part j of their memory;
+            and the memory for a 1 at output j of the four alone.
+        */
+        double outputsFromMemory[4][4] {}, memoryFromOutputs[4][4] {};
     };
 
-    FourSampleForm fourSampleForm;
+    OutputRecursion recursion;
 
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII> lowPass { 1024 };
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII> highPass { 1024 };

@@ -1041,6 +1041,11 @@ namespace stereo_delay_reference
     */
     constexpr int blockLengths[] = { 509, 4, 3, 64, 1, 512, 7, 130 };
 
+    /** The same, and a long block whose length is not a multiple of four, most of it in the
+        cuts' steps of eight samples.
+    */
+    constexpr int effectBlockLengths[] = { 509, 4, 3, 64, 1, 512, 7, 130, 4099 };
+
     /** Runs the effect over two channels in blocks of the lengths above in turn. */
     void renderInBlocks (QuorvelleAudioProcessor& fx, juce::AudioBuffer<float>& signal)
     {
@@ -1048,7 +1053,7 @@ namespace stereo_delay_reference
 
         for (int start = 0, b = 0; start < signal.getNumSamples(); ++b)
         {
-            const int n = juce::jmin (blockLengths[b % std::size (blockLengths)], signal.getNumSamples() - start);
+            const int n = juce::jmin (effectBlockLengths[b % std::size (effectBlockLengths)], signal.getNumSamples() - start);
             float* channels[] = { signal.getWritePointer (0, start), signal.getWritePointer (1, start) };
             juce::AudioBuffer<float> block (channels, 2, n);
             fx.processBlock (block, midi);
@@ -1285,6 +1290,98 @@ TEST_F (DelayEffectsTest, BothSidesCutsTogetherFilterAsEachSideAloneThroughGlide
         // The sides start again from rest after the blocks they dropped, and sound.
         for (int side = 0; side < 2; ++side)
             EXPECT_GT (a.getMagnitude (side, juce::jmin (droppedFrom[side] + 1000, n - 600), 500), 0.01f) << "case " << c << ", side " << side;
+    }
+}
+
+TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsOverLongBlocksOfSlowAndLoudEchoesAndCarryOnAsTheSectionsWhenACornerMoves)
+{
+    using namespace stereo_delay_reference;
+
+    // Long blocks (the render's 16384 samples among them) of echoes that lean on the low
+    // cut's memory: a slow sine and a constant part under the noise, up to a level far
+    // above 1. Both sides together keep to the two cuts' difference equations in double,
+    // block after block, within the floats' rounding (relative to the level);
+    // once a corner moves, they go on as each side's sections on their own do. The sides'
+    // corners are the same in some cases and differ in others; both corners lie low on one
+    // side, where any recursion of the two cuts as one is at its most sensitive.
+    struct Case { double rate; float lowCut[2], highCut[2]; float level, constant; float movedLowCut, movedHighCut; };
+    const Case cases[] =
+    {
+        { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0f, 0.5f, 300.0f, 20000.0f },
+        { 44100.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 3.0e4f, -0.2f, 20.0f, 8000.0f },
+        { 96000.0, { 20.0f, 45.0f }, { 200.0f, 30000.0f }, 1.0f, 1.0f, 2000.0f, 2500.0f },
+        { 8000.0, { 20.0f, 1000.0f }, { 3900.0f, 1200.0f }, 10.0f, 0.0f, 20.0f, 3900.0f },
+        { 192000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0f, 1.0f, 20.0f, 150.0f },
+    };
+    const int lengths[] = { 16384, 8, 9, 15, 4096, 1, 3000, 16384, 12 };
+    const int n = 70000, movedAt = 16384 + 8 + 9 + 15 + 4096 + 1 + 3000 + 16384 + 12 + 16384;
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& k = cases[c];
+        DelayCutFilters together[2], alone[2];
+        Cuts reference[2];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            together[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+            alone[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+            reference[side].low = cutSection (true, k.rate, k.highCut[side]);
+            reference[side].high = cutSection (false, k.rate, k.lowCut[side]);
+        }
+
+        juce::AudioBuffer<float> a (2, n);
+        juce::Random random ((int) c + 11);
+
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i)
+                a.setSample (side, i, k.level * (0.3f * (random.nextFloat() - 0.5f) + k.constant
+                                                   + 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * (3.0 + side) * i / k.rate)));
+
+        auto b = a;
+        std::vector<double> expected[2];
+
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < movedAt; ++i)
+                expected[side].push_back (reference[side].process (a.getSample (side, i)));
+
+        // The equations in double leave the floats' own rounding; the sections on their
+        // own also round between the two cuts.
+        const float toEquations = 3.0e-7f * juce::jmax (1.0f, k.level), toSections = 1.0e-5f * juce::jmax (1.0f, k.level);
+        float largest = 0.0f;
+
+        for (int start = 0, block = 0; start < n; ++block)
+        {
+            const int length = juce::jmin (lengths[block % std::size (lengths)], n - start);
+
+            if (start == movedAt)
+                for (auto* cuts : { &together[0], &together[1], &alone[0], &alone[1] })
+                    cuts->set (k.rate, k.movedLowCut, k.movedHighCut);
+
+            DelayCutFilters::process (together[0], a.getWritePointer (0, start), together[1], a.getWritePointer (1, start), length);
+
+            for (int side = 0; side < 2; ++side)
+            {
+                alone[side].process (b.getWritePointer (side, start), length);
+
+                for (int i = start; i < start + length; ++i)
+                {
+                    if (i < movedAt)
+                    {
+                        ASSERT_NEAR (a.getSample (side, i), expected[side][(size_t) i], toEquations)
+                            << "case " << c << ", side " << side << ", sample " << i;
+                        largest = juce::jmax (largest, std::abs (a.getSample (side, i)));
+                    }
+
+                    ASSERT_NEAR (a.getSample (side, i), b.getSample (side, i), toSections)
+                        << "case " << c << ", side " << side << ", sample " << i;
+                }
+            }
+
+            start += length;
+        }
+
+        EXPECT_GT (largest, 0.05f * k.level) << "case " << c << ": the echoes pass the cuts";
     }
 }
 
