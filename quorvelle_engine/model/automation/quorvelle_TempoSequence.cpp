@@ -589,6 +589,16 @@ void TempoSequence::rebuildSections()
     for (size_t i = 0; i < sigTimes.size(); ++i)
         timeSigs->objectArray.getUnchecked ((int) i)->startTime = sigTimes[i];
 
+    // Off the message thread the sequence belongs to an edit that this thread is loading,
+    // which no other thread reads yet: the old table goes at once, and nothing is posted to
+    // the message thread, whose update would otherwise prune the retired tables (and tell
+    // the edit of the change) while the load goes on writing them.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        sectionTable.store (std::move (newTable));
+        return;
+    }
+
     triggerAsyncUpdate();
 
     // Readers on other threads may still hold the old table: it is kept until they let

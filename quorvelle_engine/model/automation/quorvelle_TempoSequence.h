@@ -252,7 +252,10 @@ public:
     /** A TEMPO tree with the three properties. */
     static juce::ValueTree createTempoTree (int startBeat, double bpm, float curve);
 
-    /** Rebuilds the section table from the two lists now. */
+    /** Rebuilds the section table from the two lists now. On the message thread the old
+        table is kept until its readers have let it go and the change is announced; on the
+        thread that loads the edit the old table simply goes.
+    */
     void rebuildSections();
 
     /** Delivers any pending list updates and change notices at once. */

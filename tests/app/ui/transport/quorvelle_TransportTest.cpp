@@ -402,7 +402,10 @@ namespace quorvelle_app_test
         click (*buttons.playButton);
         pumpUntil ([&] { return ! transport.recording; });
         ASSERT_FALSE (transport.recording);
-        pumpUntil ([&] { return ! buttons.shownRecording; }, 500);
+        // The recorded clip joins the edit as the recording ends, and what that queues on
+        // the message thread runs before the buttons' tick: in an instrumented build on a
+        // busy machine, longer than the half second the other changes are given.
+        pumpUntil ([&] { return ! buttons.shownRecording; });
         EXPECT_TRUE (buttons.rewindButton->isVisible());
         EXPECT_FALSE (buttons.abortButton->isVisible());
 

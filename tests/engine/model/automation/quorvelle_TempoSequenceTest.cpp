@@ -4,6 +4,9 @@
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <tests/support/quorvelle_TestSupport.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace quorvelle_engine;
 
 namespace
@@ -356,4 +359,85 @@ TEST_F (TempoSequenceTest, ReadersKeepTheirTableWhileTheSequenceIsRebuilt)
 
     EXPECT_DOUBLE_EQ (held->timeToBeats (1.0), before);
     EXPECT_DOUBLE_EQ (tempo().timeToBeats (1.0), 1.0);
+}
+
+TEST_F (TempoSequenceTest, EditsLoadedOnAnotherThreadKeepTheirTempoMapAndPostNothingToTheMessageThread)
+{
+    // As an edit tab loads its edit: on a thread of its own while the message loop runs.
+    // 120 bpm for 8 beats (4 s), then 60 bpm; 4/4, then 3/4 from beat 8.
+    juce::ValueTree sequence (ModelIds::TEMPOSEQUENCE);
+    sequence.appendChild (TempoSequence::createTempoTree (0, 120.0, 1.0f), nullptr);
+    sequence.appendChild (TempoSequence::createTempoTree (8, 60.0, 1.0f), nullptr);
+    sequence.appendChild (timeSig (0, 4, 4), nullptr);
+    sequence.appendChild (timeSig (8, 3, 4), nullptr);
+    juce::ValueTree state (ModelIds::EDIT);
+    state.appendChild (sequence, nullptr);
+
+    quorvelle_test::ScopedTempFolder temp;
+    const auto file = temp.folder.getChildFile ("Tempo.quorvelleedit");
+    ASSERT_TRUE (file.replaceWithText (state.toXmlString()));
+
+    auto expectTempoMap = [] (TempoSequence& t)
+    {
+        ASSERT_EQ (t.getNumTempos(), 2);
+        ASSERT_EQ (t.getNumTimeSigs(), 2);
+        EXPECT_DOUBLE_EQ (t.beatsToTime (12.0), 8.0);
+        EXPECT_DOUBLE_EQ (t.timeToBeats (6.0), 10.0);
+        int bars = 0;
+        double beats = 0;
+        t.timeToBarsBeats (7.0, bars, beats);   // beat 11: the 3/4 bar from beat 8 is over
+        EXPECT_EQ (bars, 3);
+        EXPECT_NEAR (beats, 0.0, 1e-9);
+    };
+
+    struct Notices  : public SelectableListener
+    {
+        void selectableObjectChanged (Selectable*) override   { ++changes; }
+        void selectableObjectDeleted (Selectable*) override   {}
+        int changes = 0;
+    };
+
+    auto loadOnAThread = [&] (bool pumpWhileLoading)
+    {
+        std::unique_ptr<Edit> loaded;
+        std::atomic<bool> done { false };
+        std::thread loader ([&]
+        {
+            loaded = std::make_unique<Edit> (ProjectItemID(), Edit::roleNotLiveEdit, nullptr, 1, file);
+
+            // A load may rebuild the sections more than once.
+            for (int r = 0; r < 50; ++r)
+                loaded->getTempoSequence().rebuildSections();
+
+            done = true;
+        });
+
+        while (pumpWhileLoading && ! done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        loader.join();
+        return loaded;
+    };
+
+    // The load is no change: nothing of it waits for the message thread to announce.
+    {
+        auto loaded = loadOnAThread (false);
+        ASSERT_NE (loaded, nullptr);
+        Notices notices;
+        loaded->getTempoSequence().addSelectableListener (&notices);
+        quorvelle_test::pumpMessageLoop (100);
+        EXPECT_EQ (notices.changes, 0);
+        expectTempoMap (loaded->getTempoSequence());
+        loaded->getTempoSequence().removeSelectableListener (&notices);
+    }
+
+    // Nor does the message loop, running on meanwhile, touch the sequence being loaded.
+    for (int i = 0; i < 30; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto loaded = loadOnAThread (true);
+        ASSERT_NE (loaded, nullptr);
+        quorvelle_test::pumpMessageLoop (5);
+        expectTempoMap (loaded->getTempoSequence());
+    }
 }

@@ -295,7 +295,7 @@ TEST_F (PluginHostTest, AHostedPluginRendersExactlyAsTheSamePluginInThisProcess)
         auto& hosted = makeEdit (true);
 
         auto* hostedInstance = hostedOf (hosted);
-        ASSERT_NE (hostedInstance, nullptr);
+        ASSERT_NE (hostedInstance, nullptr) << logger.lines.joinIntoString ("\n");
         EXPECT_EQ (hostedOf (local), nullptr);
         ASSERT_NE (getManager(), nullptr);
         EXPECT_GT (getManager()->getChildProcessId(), 0);
@@ -634,7 +634,7 @@ TEST_F (PluginHostTest, AMalformedMessageFromTheChildIsRefusedAndEndsTheChildOnl
         EXPECT_TRUE (midi.isEmpty());
 
         EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
-        EXPECT_TRUE (logger.contains ("The plugin host sent a malformed message"));
+        EXPECT_TRUE (logger.contains ("The plugin host sent a malformed message")) << logger.lines.joinIntoString ("\n");
         EXPECT_FALSE (getManager()->isChildRunning());
         EXPECT_FALSE (instance->isLinkUp());
         finishHosting();
@@ -1319,7 +1319,7 @@ TEST_F (PluginHostTest, AHungCallNamesItsPluginInTheCrashBoxWhenTheChildsLogCann
         TestCallouts::get().warningsShown.clear();
         auto& hosted = makeEdit (true, true, VSTPlugin::create (hang));
         auto* instance = hostedOf (hosted);
-        ASSERT_NE (instance, nullptr);
+        ASSERT_NE (instance, nullptr) << logger.lines.joinIntoString ("\n");
         const int pid = getManager()->getChildProcessId();
         const auto id = instance->getHostedID();
 
