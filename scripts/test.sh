@@ -31,7 +31,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     cd build-sanitize
     # Instrumented programs run several times slower: the timeouts are longer (the build's
     # tests/CMakeLists.txt gives them 1800 s), and no test gets a second run, since a sanitizer report is never a matter of timing. The screen
-    # tests (label "screen": the real application under Xvfb, one at a time) are left out.
+    # tests (label "screen": the real application under Xvfb) are left out.
     status=0
     ctest --output-on-failure -j "$jobs" --timeout 1800 -LE screen --output-junit sanitizer-run.xml "$@" || status=$?
     # One line a test that ctest started: its result and its name.
