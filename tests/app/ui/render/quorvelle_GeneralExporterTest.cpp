@@ -18,6 +18,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditProjectServices.h>
 #include <ui/LookAndFeelInstances.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
@@ -92,6 +93,18 @@ protected:
         UserSettings::getInstance().setString (Import::importModeSetting, "2");   // the tones stay where they are
         const auto clips = DroppedFileImport::importDroppedFiles (*tab->getViewState(), files, true, 1, false);
         ASSERT_EQ (clips.size(), numTracks);
+
+        // A clip added to an open edit fills its loop information from its file a moment
+        // after it is made: a test that saves the edit and then watches it for changes
+        // waits for that first.
+        ASSERT_TRUE (waitFor ([&]
+        {
+            for (auto* c : clips)
+                if (auto* audio = dynamic_cast<AudioClipBase*> (c); audio != nullptr && audio->getLoopInfoNumBeats() <= 0.0)
+                    return false;
+
+            return true;
+        }));
     }
 
     /** Opens the dialog without waiting, for the tab's edit. */
