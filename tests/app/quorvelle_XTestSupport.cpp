@@ -853,7 +853,21 @@ juce::StringArray getUnexpectedErrorLines (const juce::String& log)
     if (getUnexpectedErrorLines (log).isEmpty())
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "errors in the application log:\n" << log;
+    // What the application wrote to its output beside the log (the sound system's own
+    // messages, say, when no device opened) says why; screen tests that start it through
+    // ApplicationOnScreen keep that output in the home.
+    auto result = ::testing::AssertionFailure() << "errors in the application log:\n" << log;
+    const auto output = home.home.getChildFile ("output.txt");
+
+    if (output.existsAsFile())
+    {
+        juce::StringArray lines;
+        lines.addLines (output.loadFileAsString());
+        lines.removeRange (0, lines.size() - 60);
+        result << "\nthe last lines of the application's output:\n" << lines.joinIntoString ("\n");
+    }
+
+    return result;
 }
 
 bool saveWithCtrlS (const std::string& displayName, const juce::File& editFile, int timeoutMs)
