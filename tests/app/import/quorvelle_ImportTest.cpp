@@ -88,7 +88,9 @@ TEST_F (ProjectImportTest, EachKindOfFileGivesItsItemOrNoneAndDamagedAudioIsName
         EXPECT_FALSE (copyFiles);
 
         if (c.category == ProjectItem::imported)
+        {
             EXPECT_EQ (item->getDescription(), "Imported from directory: " + outside.getFullPathName());
+        }
 
         // The same file again gives back the same item.
         EXPECT_EQ (Import::importFileIntoProject (*project, file, false, copyFiles), item);

@@ -62,7 +62,9 @@ namespace quorvelle_app_test
         saveScreenshot (shot, screenshotName);
 
         if (drawn != nullptr)
+        {
             EXPECT_TRUE (wasDrawn) << "\"" << screenshotName << "\" was not drawn as expected";
+        }
 
         if (tick != nullptr)
         {

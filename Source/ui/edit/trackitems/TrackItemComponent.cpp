@@ -84,7 +84,7 @@ namespace
 
 //==============================================================================
 TrackItemComponent::TrackItemComponent (TrackItem& i, SelectionManager& sm, bool showNow)
-    : SelectableComponent (&i, sm), item (&i), itemPointer (&i), editWatcher (std::make_unique<EditWatcher> (*this, i.edit))
+    : SelectableComponent (&i, sm), itemPointer (&i), editWatcher (std::make_unique<EditWatcher> (*this, i.edit)), item (&i)
 {
     if (showNow)
     {

@@ -129,7 +129,7 @@ void StepClipChannelSelectableClass::selectOtherObjects (const SelectOtherParams
         return;
     }
 
-    if (params.direction != 0 && params.direction != 1 || all.isEmpty())
+    if ((params.direction != 0 && params.direction != 1) || all.isEmpty())
         return;
 
     const int index = juce::jlimit (0, all.size() - 1, all.indexOf (reference) + (params.direction == 0 ? -1 : 1));

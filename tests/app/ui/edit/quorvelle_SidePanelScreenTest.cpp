@@ -110,8 +110,6 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
     forEachColourScheme (temp.folder, runs, [&] { return createEdit (temp.folder.getChildFile ("songs " + juce::String (++starts))); },
                          [&] (ColourSchemeRun& run)
     {
-        auto& x = run.x();
-
         if (run.warmUp)
             return;
 

@@ -266,7 +266,9 @@ TEST_F (TrackCompEditorTest, MouseGesturesEditTheCompAsOneUndoStepEach)
         EXPECT_FALSE (editorOf (c.editorTrack).isHoldingPlaybackRebuild()) << "the release lets the graph rebuild";
 
         if (! c.drags.empty() && c.pressX > 0)
+        {
             EXPECT_TRUE (holdingDuringDrag) << "the playback graph waits while the drag lasts";
+        }
 
         if (before != c.expected)
         {
