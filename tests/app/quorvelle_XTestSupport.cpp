@@ -853,9 +853,9 @@ juce::StringArray getUnexpectedErrorLines (const juce::String& log)
     if (getUnexpectedErrorLines (log).isEmpty())
         return ::testing::AssertionSuccess();
 
-    // What the application wrote to its output beside the log (the sound system's own
-    // messages, say, when no device opened) says why; screen tests that start it through
-    // ApplicationOnScreen keep that output in the home.
+    // What the application wrote to its output beside the log (a library's own messages)
+    // may say more; screen tests that start it through ApplicationOnScreen keep that
+    // output in the home.
     auto result = ::testing::AssertionFailure() << "errors in the application log:\n" << log;
     const auto output = home.home.getChildFile ("output.txt");
 

@@ -226,6 +226,13 @@ void DeviceManager::checkOpenedDeviceAgainstSetup (const juce::XmlElement* saved
     if (device == nullptr)
     {
         logError ("AudioDeviceManager init: no audio device could be opened");
+
+        // What each kind of device offered: no device of a kind, or one that was there and
+        // did not open.
+        for (auto* type : deviceManager.getAvailableDeviceTypes())
+            logLine ("Audio devices of " + type->getTypeName() + ": "
+                       + type->getDeviceNames (false).joinIntoString (", "));
+
         return;
     }
 

@@ -297,6 +297,24 @@ TEST_F (DeviceManagerTest, ADeviceThatFailsToOpenIsReplacedAndReported)
     EXPECT_EQ (dm.waveOutputs.size(), 1);
 }
 
+TEST_F (DeviceManagerTest, WhenNoDeviceOpensTheLogNamesWhatEachKindOfDeviceOffered)
+{
+    // The saved device and the one tried in its place both fail: the log tells that they
+    // were there, so a device that did not open is told from one that was never found.
+    fake->devicesThatFailToOpen = { "Fake Device A", "Fake Device B" };
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "Fake");
+    setup.setAttribute ("audioOutputDeviceName", "Fake Device B");
+    GlobalFunctions::setXmlProperty ("audio_device_setup", &setup);
+
+    CapturingLogger log;
+    auto& dm = start();
+
+    EXPECT_EQ (dm.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (log.contains ("*** ERROR: AudioDeviceManager init: no audio device could be opened"));
+    EXPECT_TRUE (log.contains ("Audio devices of Fake: Fake Device A, Fake Device B"));
+}
+
 TEST_F (DeviceManagerTest, UnofferedRatesAndBufferSizesAreReportedAndTheNearestUsed)
 {
     fake->sampleRates = { 44100.0, 48000.0 };
