@@ -46,6 +46,18 @@ namespace
 
         static juce::String prop (const juce::String& key)   { return GlobalFunctions::getProperty (key, "<none>").toString(); }
 
+        /** Stores the saved audio setup of the fake device type with these attributes. */
+        static void storeSavedSetup (std::initializer_list<std::pair<const char*, juce::var>> attributes)
+        {
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "Fake");
+
+            for (auto& [name, value] : attributes)
+                setup.setAttribute (name, value.toString());
+
+            GlobalFunctions::setXmlProperty ("audio_device_setup", &setup);
+        }
+
         juce::StringArray namesOf (const juce::OwnedArray<WaveOutputDevice>& list)
         {
             juce::StringArray s;
@@ -282,11 +294,7 @@ TEST_F (DeviceManagerTest, VirtualMidiInputs)
 TEST_F (DeviceManagerTest, ADeviceThatFailsToOpenIsReplacedAndReported)
 {
     fake->devicesThatFailToOpen = { "Fake Device B" };
-    juce::XmlElement setup ("DEVICESETUP");
-    setup.setAttribute ("deviceType", "Fake");
-    setup.setAttribute ("audioOutputDeviceName", "Fake Device B");
-    setup.setAttribute ("audioInputDeviceName", "Fake Device B");
-    GlobalFunctions::setXmlProperty ("audio_device_setup", &setup);
+    storeSavedSetup ({ { "audioOutputDeviceName", "Fake Device B" }, { "audioInputDeviceName", "Fake Device B" } });
 
     CapturingLogger log;
     auto& dm = start();
@@ -302,10 +310,7 @@ TEST_F (DeviceManagerTest, WhenNoDeviceOpensTheLogNamesWhatEachKindOfDeviceOffer
     // The saved device and the one tried in its place both fail: the log tells that they
     // were there, so a device that did not open is told from one that was never found.
     fake->devicesThatFailToOpen = { "Fake Device A", "Fake Device B" };
-    juce::XmlElement setup ("DEVICESETUP");
-    setup.setAttribute ("deviceType", "Fake");
-    setup.setAttribute ("audioOutputDeviceName", "Fake Device B");
-    GlobalFunctions::setXmlProperty ("audio_device_setup", &setup);
+    storeSavedSetup ({ { "audioOutputDeviceName", "Fake Device B" } });
 
     CapturingLogger log;
     auto& dm = start();
@@ -318,13 +323,8 @@ TEST_F (DeviceManagerTest, WhenNoDeviceOpensTheLogNamesWhatEachKindOfDeviceOffer
 TEST_F (DeviceManagerTest, UnofferedRatesAndBufferSizesAreReportedAndTheNearestUsed)
 {
     fake->sampleRates = { 44100.0, 48000.0 };
-    juce::XmlElement setup ("DEVICESETUP");
-    setup.setAttribute ("deviceType", "Fake");
-    setup.setAttribute ("audioOutputDeviceName", "Fake Device A");
-    setup.setAttribute ("audioInputDeviceName", "Fake Device A");
-    setup.setAttribute ("audioDeviceRate", 96000.0);
-    setup.setAttribute ("audioDeviceBufferSize", 333);
-    GlobalFunctions::setXmlProperty ("audio_device_setup", &setup);
+    storeSavedSetup ({ { "audioOutputDeviceName", "Fake Device A" }, { "audioInputDeviceName", "Fake Device A" },
+                       { "audioDeviceRate", 96000.0 }, { "audioDeviceBufferSize", 333 } });
 
     CapturingLogger log;
     auto& dm = start();
