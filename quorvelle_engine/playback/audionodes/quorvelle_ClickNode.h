@@ -38,8 +38,6 @@ public:
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
     bool pruneInputs (bool keepAudio, bool keepMidi) override;
     void releaseAudioNodeResources() override;
-    void prepareForNextBlock (const AudioRenderContext&) override {}
-    bool isReadyToRender() override                           { return true; }
     void renderAdding (const AudioRenderContext&) override;
 
     //==============================================================================
