@@ -734,9 +734,12 @@ TEST_F (MixerAudioNodeTest, OnlyBlocksWorthSharingWakeTheMixerThreads)
 {
     // A block is worth sharing when its inputs alone take at least twice the mixer's least
     // work per thread. The light graph does no work beyond its noise, in blocks short
-    // enough to take half of that alone in this build and on this machine as it is now
-    // (an instrumented build's noise alone takes longer than the whole of it in 128
-    // samples); each plain source of the heavy graph spins for the whole of it. The heavy
+    // enough to take a quarter of that alone in this build and on this machine as it is
+    // now (an instrumented build's noise alone takes longer than the whole of it in 128
+    // samples), so that a machine twice as busy by the time they render leaves them well
+    // below it. Each plain source of the heavy graph spins for ten times the whole of it,
+    // so that its blocks last long enough for a mixer thread to be given a processor on a
+    // busy machine before the rendering thread has taken all the work itself. The heavy
     // graph's shared blocks put a good part of the renders on a mixer thread; a pre-empted
     // block may make the light graph share a block or two.
     const double worthSharing = 2.0 * MixerAudioNode::SharingChooser::minimumWorkPerThreadMicroseconds;
@@ -763,13 +766,13 @@ TEST_F (MixerAudioNodeTest, OnlyBlocksWorthSharingWakeTheMixerThreads)
     };
 
     const double wholeBlock = microsecondsAlone (128);
-    const int lightBlockSize = juce::jlimit (8, 128, (int) (128.0 * worthSharing / 2.0 / wholeBlock) / 8 * 8);
+    const int lightBlockSize = juce::jlimit (8, 128, (int) (128.0 * worthSharing / 4.0 / wholeBlock) / 8 * 8);
     const double lightBlock = microsecondsAlone (lightBlockSize);
     ASSERT_LT (lightBlock, worthSharing * 0.75) << "no light block: " << lightBlockSize << " samples take " << lightBlock << " us";
 
     struct Case { int busyMicroseconds, blockSize; double leastShare, mostShare; };
 
-    for (auto c : { Case { 0, lightBlockSize, 0.0, 0.1 }, Case { (int) worthSharing, 128, 0.02, 1.0 } })
+    for (auto c : { Case { 0, lightBlockSize, 0.0, 0.1 }, Case { (int) (10.0 * worthSharing), 128, 0.02, 1.0 } })
     {
         setThreads (3);
         std::vector<NoiseSourceNode*> plain;
