@@ -1,6 +1,8 @@
 #include "quorvelle_JackServer.h"
 
-#include <dlfcn.h>
+#include <quorvelle_engine/playback/devices/quorvelle_JackLibrary.h>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <csignal>
@@ -15,41 +17,30 @@ namespace
 {
     const char* const jackdPath = "/usr/bin/jackd";
 
-    // The few client calls needed to see whether the server answers.
-    using ClientOpen  = void* (*) (const char*, int, int*, ...);
-    using ClientClose = int (*) (void*);
-
-    struct JackLibrary
+    quorvelle_engine::JackLibrary& jackLibrary()
     {
-        JackLibrary()
-        {
-            handle = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
-
-            if (handle != nullptr)
-            {
-                open = reinterpret_cast<ClientOpen> (dlsym (handle, "jack_client_open"));
-                close = reinterpret_cast<ClientClose> (dlsym (handle, "jack_client_close"));
-            }
-        }
-
-        ~JackLibrary()
-        {
-            if (handle != nullptr)
-                dlclose (handle);
-        }
-
-        bool isValid() const noexcept   { return open != nullptr && close != nullptr; }
-
-        void* handle = nullptr;
-        ClientOpen open = nullptr;
-        ClientClose close = nullptr;
-    };
-
-    JackLibrary& jackLibrary()
-    {
-        static JackLibrary lib;
-        return lib;
+        return quorvelle_engine::JackLibrary::get();
     }
+
+    /** A client of this process's server (JACK_DEFAULT_SERVER) for asking about ports and
+        wiring them, closed when it goes.
+    */
+    struct ProbeClient
+    {
+        ProbeClient()
+        {
+            if (jackLibrary().isLoaded())
+                client = jackLibrary().clientOpen ("qvprobe", JackNoStartServer, nullptr);
+        }
+
+        ~ProbeClient()
+        {
+            if (client != nullptr)
+                jackLibrary().clientClose (client);
+        }
+
+        jack_client_t* client = nullptr;
+    };
 }
 
 JackServer::JackServer()
@@ -66,19 +57,18 @@ JackServer::~JackServer()
 
 bool JackServer::isInstalled()
 {
-    return juce::File (jackdPath).existsAsFile() && jackLibrary().isValid();
+    return juce::File (jackdPath).existsAsFile() && jackLibrary().isLoaded();
 }
 
 bool JackServer::canConnect() const
 {
-    constexpr int noStartServer = 0x01, useServerName = 0x04;
-    int status = 0;
-    auto* client = jackLibrary().open ("qvprobe", noStartServer | useServerName, &status, serverName.toRawUTF8());
+    auto* client = jackLibrary().clientOpen ("qvprobe", (jack_options_t) (JackNoStartServer | JackServerName), nullptr,
+                                             serverName.toRawUTF8());
 
     if (client == nullptr)
         return false;
 
-    jackLibrary().close (client);
+    jackLibrary().clientClose (client);
     return true;
 }
 
@@ -229,17 +219,30 @@ void JackServer::releaseSlot()
 //==============================================================================
 juce::String JackServer::findEnginePort (const juce::String& suffix)
 {
-    for (int attempt = 0; attempt < 20; ++attempt)
+    // The engine's client may still be registering its ports.
+    for (int attempt = 0; attempt < 50; ++attempt)
     {
-        juce::ChildProcess p;
+        ProbeClient probe;
 
-        if (p.start (juce::StringArray { "/usr/bin/jack_lsp" }, juce::ChildProcess::wantStdOut))
+        if (probe.client != nullptr)
         {
-            for (auto& line : juce::StringArray::fromLines (p.readAllProcessOutput()))
-                if (line.trim().endsWith (":" + suffix) && ! line.startsWith ("system:") && ! line.startsWith ("qvfeed:"))
-                    return line.trim();
+            juce::String found;
 
-            p.waitForProcessToFinish (5000);
+            if (const char** ports = jackLibrary().getPorts (probe.client, nullptr, nullptr, 0))
+            {
+                for (auto** p = ports; *p != nullptr && found.isEmpty(); ++p)
+                {
+                    const juce::String name (*p);
+
+                    if (name.endsWith (":" + suffix) && ! name.startsWith ("system:") && ! name.startsWith ("qvfeed:"))
+                        found = name;
+                }
+
+                jackLibrary().freeMemory (ports);
+            }
+
+            if (found.isNotEmpty())
+                return found;
         }
 
         juce::Thread::sleep (100);
@@ -252,13 +255,13 @@ bool JackServer::connectPorts (const juce::String& source, const juce::String& d
 {
     for (int attempt = 0; attempt < 10; ++attempt)
     {
-        juce::ChildProcess p;
+        ProbeClient probe;
 
-        if (p.start (juce::StringArray { "/usr/bin/jack_connect", source, destination }, juce::ChildProcess::wantStdOut))
+        if (probe.client != nullptr)
         {
-            p.readAllProcessOutput();
+            const int result = jackLibrary().connect (probe.client, source.toRawUTF8(), destination.toRawUTF8());
 
-            if (p.waitForProcessToFinish (5000) && p.getExitCode() == 0)
+            if (result == 0 || result == EEXIST)
                 return true;
         }
 

@@ -39,8 +39,8 @@ public:
 
     /** The full name of the engine's own port whose name ends with ":" + suffix ("out_1",
         "in_2"), or empty. Ports of the server itself and of test feeders ("qvfeed") are
-        skipped. A tool can fail to reach the server on a loaded machine, so it is asked
-        a few times.
+        skipped. The engine's client may still be registering its ports, so the server
+        is asked for a few seconds.
     */
     static juce::String findEnginePort (const juce::String& suffix);
 
