@@ -317,7 +317,6 @@ TEST_F (TrackListScreenTest, ACtrlClickOnThePopOutKeyboardSelectsTheNotesOfItsPi
     forEachColourScheme (temp.folder, runs, createKeyboardEdit, [&] (ColourSchemeRun& run)
     {
         ASSERT_GE (rowTops.size(), 1);
-        auto& x = run.x();
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4, clipLeft = listLeft + 100;
