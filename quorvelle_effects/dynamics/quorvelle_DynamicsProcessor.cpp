@@ -1041,7 +1041,7 @@ namespace
     void steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
                            float steadyRatio, float& controlEnvelope, float& controlGain) noexcept
     {
-        constexpr int L = 8, most = 32;
+        constexpr int L = 8, most = DynamicsProcessor::steadyPieceLength / L;
         const int groups = juce::jmin (most, n / L);
 
         // The envelope and gain before each group: the control values, then each group's
@@ -2006,6 +2006,7 @@ namespace
         __m256 y[blocks][T], e[blocks][T], kept[blocks][T], rises[blocks][T];
         __m256 most = _mm256_setzero_ps();
 
+       #pragma GCC unroll 4
         for (int b = 0; b < blocks; ++b)
         {
            #pragma GCC unroll 8
@@ -2038,6 +2039,7 @@ namespace
 
             const __m256 groupKeep = _mm256_set1_ps (powers[T - 1]);
 
+           #pragma GCC unroll 4
             for (int b = 0; b < blocks; ++b)
             {
                 __m256 m = _mm256_setzero_ps();
@@ -2067,6 +2069,7 @@ namespace
         // needs the range checked.
         __m256 lowest = _mm256_set1_ps (state.envelope), highest = lowest;
 
+       #pragma GCC unroll 4
         for (int b = 0; b < blocks; ++b)
            #pragma GCC unroll 8
             for (int t = 0; t < T; ++t)
@@ -2083,6 +2086,7 @@ namespace
         const __m256 signless = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
         __m256 guesses[blocks], starts[blocks];
 
+       #pragma GCC unroll 4
         for (int b = 0; b < blocks; ++b)
             guesses[b] = _mm256_set1_ps (state.envelope);
 
@@ -2091,6 +2095,7 @@ namespace
             // Every lane from its guess, the four blocks side by side.
             __m256 en[blocks], product[blocks];
 
+           #pragma GCC unroll 4
             for (int b = 0; b < blocks; ++b)
             {
                 en[b] = guesses[b];
@@ -2099,6 +2104,7 @@ namespace
 
            #pragma GCC unroll 8
             for (int t = 0; t < T; ++t)
+               #pragma GCC unroll 4
                 for (int b = 0; b < blocks; ++b)
                 {
                     const __m256 r = _mm256_cmp_ps (y[b][t], en[b], _CMP_GT_OQ);
@@ -2114,6 +2120,7 @@ namespace
             // moved by the start's error times the group's product.
             float before = state.envelope;
 
+           #pragma GCC unroll 4
             for (int b = 0; b < blocks; ++b)
             {
                 const auto across = sumAcrossLanes (_mm256_fnmadd_ps (product[b], guesses[b], en[b]), product[b]);
@@ -2129,6 +2136,7 @@ namespace
             // fallen far below it.
             __m256 missed = zero, inRange = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
 
+           #pragma GCC unroll 4
             for (int b = 0; b < blocks; ++b)
             {
                 const __m256 error = _mm256_sub_ps (starts[b], guesses[b]);
@@ -2161,6 +2169,7 @@ namespace
                 // The last sample's own envelope goes on, as the single steps carry it.
                 state.envelope = _mm_cvtss_f32 (topLanes (e[blocks - 1][T - 1]));
 
+               #pragma GCC unroll 4
                 for (int b = 0; b < blocks; ++b)
                 {
                     transposeEight (e[b]);
@@ -2174,6 +2183,7 @@ namespace
                 return true;
             }
 
+           #pragma GCC unroll 4
             for (int b = 0; b < blocks; ++b)
                 guesses[b] = starts[b];
         }
