@@ -2003,7 +2003,7 @@ namespace
     bool followInGroupLanes (EnvelopeState& state, float* levels, bool peak, float rmsCoefficient, float attack, float release) noexcept
     {
         constexpr int T = 8, runs = 3;
-        __m256 y[blocks][T], e[blocks][T], kept[blocks][T], rises[blocks][T];
+        __m256 y[blocks][T], e[blocks][T], kept[blocks][T];
         __m256 most = _mm256_setzero_ps();
 
        #pragma GCC unroll 4
@@ -2113,7 +2113,6 @@ namespace
                     product[b] = _mm256_mul_ps (product[b], c);
                     e[b][t] = en[b];
                     kept[b][t] = product[b];
-                    rises[b][t] = r;
                 }
 
             // The true starts, as if every branch held: a group's end is its guess's end
@@ -2140,7 +2139,7 @@ namespace
             for (int b = 0; b < blocks; ++b)
             {
                 const __m256 error = _mm256_sub_ps (starts[b], guesses[b]);
-                __m256 previous = starts[b];
+                __m256 previous = starts[b], guessed = guesses[b];
                 missed = _mm256_or_ps (missed, _mm256_cmp_ps (_mm256_and_ps (error, signless),
                                                               _mm256_mul_ps (starts[b], _mm256_set1_ps (1.0f / 16.0f)), _CMP_GT_OQ));
 
@@ -2148,7 +2147,9 @@ namespace
                 for (int t = 0; t < T; ++t)
                 {
                     const __m256 h = _mm256_fmadd_ps (error, kept[b][t], e[b][t]);
-                    missed = _mm256_or_ps (missed, _mm256_xor_ps (rises[b][t], _mm256_cmp_ps (y[b][t], previous, _CMP_GT_OQ)));
+                    missed = _mm256_or_ps (missed, _mm256_xor_ps (_mm256_cmp_ps (y[b][t], guessed, _CMP_GT_OQ),
+                                                                  _mm256_cmp_ps (y[b][t], previous, _CMP_GT_OQ)));
+                    guessed = e[b][t];
                     e[b][t] = h;
                     previous = h;
                 }
