@@ -2192,9 +2192,9 @@ namespace
         return false;
     }
 
-    /** The mean square (RMS detection) and the envelope of levels. Without a hold, whole
-        blocks of 64 go with their groups as lanes (followInGroupLanes); the rest, and all of
-        it while a hold may keep the envelope, in pieces: first the piece's roots of the mean
+    /** The mean square (RMS detection) and the envelope of levels. Without a hold, and
+        with an attack of about 2 ms or longer, whole blocks of 64 go with their groups as
+        lanes (followInGroupLanes); the rest, and all of it otherwise, in pieces: first the piece's roots of the mean
         squares (sample by sample should one not be finite), then its envelope. Each level
         is replaced by the envelope after it.
     */
@@ -2204,7 +2204,12 @@ namespace
     {
         int done = 0;
 
-        if (holdSamples <= 0 && s.hold <= 0)
+        // An attack that moves the envelope by more than half the way to the level within a
+        // block of 64 (one under about 2 ms at 44.1 kHz) moves it too far for the guesses
+        // from the envelope before: the lanes would only run in vain.
+        constexpr float slowestFastAttack = 0.98923f;   // 0.5^(1/64)
+
+        if (holdSamples <= 0 && s.hold <= 0 && attack >= slowestFastAttack)
             while (done + laneBlockLength <= n)
             {
                 const int blocks = juce::jmin (laneBlocks, (n - done) / laneBlockLength);

@@ -1065,9 +1065,9 @@ TEST (DynamicsProcessorTest, SteadyGroupsOfEightLieOnTheLineFromTheGainBeforeToT
 
 TEST (DynamicsProcessorTest, TheEnvelopeWithItsGroupsAsLanesGivesWhatTheSingleStepsGive)
 {
-    // Without a hold, whole blocks of 64 levels go through the mean square and the envelope
-    // with each group of eight in a lane of its own, from guessed starts that are then put
-    // right. Against the single steps, on each signal and setting, in blocks from 1 sample
+    // Without a hold, and with an attack of about 2 ms or longer, whole blocks of 64 levels
+    // go through the mean square and the envelope with each group of eight in a lane of its
+    // own, from guessed starts that are then put right. Against the single steps, on each signal and setting, in blocks from 1 sample
     // to 16384 (whole blocks of 64, blocks and a rest, shorter than a group): the envelope
     // and the mean square after each block within 1e-4 of theirs (or both below 1e-7), and
     // the gains of a steady audio within 0.001 dB of theirs at every sample.
@@ -1106,11 +1106,12 @@ TEST (DynamicsProcessorTest, TheEnvelopeWithItsGroupsAsLanesGivesWhatTheSingleSt
         { "past full scale", [] (int, int i) { return 3.0f * (float) std::sin (twoPi * 200.0 * i / rate); } },
     };
 
-    // The last, an expander far below its threshold, shows the envelope's error where it
-    // falls many times over within a block, as its gain goes with the envelope cubed.
+    // The attacks under about 2 ms take the groups of eight as before; the last setting, an
+    // expander far below its threshold, shows the envelope's error where a 1 ms release
+    // makes it fall many times over within a block, as its gain goes with the envelope cubed.
     struct Setting { int mode; bool peak; float attackMs, releaseMs, thresholdDb; };
     const Setting settings[] { { 0, false, 50.0f, 500.0f, -30.0f }, { 0, true, 0.1f, 1.0f, -30.0f }, { 0, false, 1.0f, 20.0f, -30.0f },
-                               { 1, false, 20.0f, 300.0f, -30.0f }, { 1, true, 0.1f, 1.0f, -80.0f } };
+                               { 0, true, 5.0f, 100.0f, -30.0f }, { 1, false, 20.0f, 300.0f, -30.0f }, { 1, true, 20.0f, 1.0f, -80.0f } };
 
     auto close = [] (float a, float b)
     {
