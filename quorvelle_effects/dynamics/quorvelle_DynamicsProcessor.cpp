@@ -1041,7 +1041,7 @@ namespace
     void steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
                            float steadyRatio, float& controlEnvelope, float& controlGain) noexcept
     {
-        constexpr int L = 8, most = 32;
+        constexpr int L = 8, most = DynamicsProcessor::steadyPieceLength / L;
         const int groups = juce::jmin (most, n / L);
 
         // The envelope and gain before each group: the control values, then each group's
@@ -1948,19 +1948,293 @@ namespace
         }
     }
 
-    /** The mean square (RMS detection) and the envelope of levels, in pieces: first the
-        piece's roots of the mean squares (sample by sample should one not be finite), then
-        its envelope. Each level is replaced by the envelope after it.
+    /** followInGroupLanes takes up to four blocks of eight groups of eight at once, so that
+        four independent chains hide each other's latency.
+    */
+    constexpr int laneBlocks = 4, laneBlockLength = 64;
+
+    /** Each lane's running sum over the lanes up to it: lane l gets z[l] + m[l] z[l-1] +
+        m[l] m[l-1] z[l-2] + ..., and in products m[0] m[1] ... m[l]. Three steps, as in
+        sharesOf: over one and two lanes within the halves, then from the first half into
+        the second.
+    */
+    struct LaneSums
+    {
+        __m256 sums, products;
+    };
+
+    __attribute__ ((target ("avx2,fma"))) inline LaneSums sumAcrossLanes (__m256 z, __m256 m) noexcept
+    {
+        __m256 u = _mm256_fmadd_ps (m, upInHalves<1> (z), z), p = _mm256_mul_ps (m, upInHalvesAfterOnes<1> (m));
+        u = _mm256_fmadd_ps (p, upInHalves<2> (u), u);
+        p = _mm256_mul_ps (p, upInHalvesAfterOnes<2> (p));
+        u = _mm256_fmadd_ps (p, firstHalfsTop (u), u);
+        p = _mm256_mul_ps (p, _mm256_blend_ps (_mm256_set1_ps (1.0f), firstHalfsTop (p), 0xf0));
+        return { u, p };
+    }
+
+    /** The mean square and envelope of whole blocks of 64 levels (up to laneBlocks of
+        them), without hold, with the groups of eight as the lanes: each block's eight
+        groups are turned into columns, so that lane l of column t holds sample t of group
+        l, and every lane runs its own group sample by sample. Nothing waits on a branch
+        decision: a sample's branch goes into a blend of the coefficients, and the blocks'
+        chains go side by side.
+
+        The mean square is linear in its start: each lane runs from 0, and the starts are
+        then summed across the lanes (a start's share after j + 1 samples is k^(j+1)).
+
+        The envelope is linear in its start as long as its branches stay the same: each
+        lane runs from a guess of its start, keeping the product of its coefficients, and
+        the true starts are summed across the lanes as if the branches held. Then every
+        sample's branch is checked against the envelope before it (the guess's, moved by the
+        start's error times the product so far). Should one differ, or a guess lie so far
+        from its start that the guess's rounding would show, the lanes run again from the
+        starts just found, which are off only by where a branch differed: a second run
+        seldom misses. The first guess is the envelope before the levels, which moves
+        little over 256 samples at the usual attacks.
+
+        Gives false, with the state and the levels left alone, should a level's square not
+        be finite, an envelope leave 0 to 1 (or come near 0), or three runs still miss a
+        branch: the caller then takes the levels another way. Otherwise each level is
+        replaced by its envelope.
+    */
+    template <int blocks>
+    __attribute__ ((target ("avx2,fma")))
+    bool followInGroupLanes (EnvelopeState& state, float* levels, bool peak, float rmsCoefficient, float attack, float release) noexcept
+    {
+        constexpr int T = 8, runs = 3;
+        __m256 y[blocks][T], e[blocks][T], kept[blocks][T];
+        __m256 most = _mm256_setzero_ps();
+
+       #pragma GCC unroll 4
+        for (int b = 0; b < blocks; ++b)
+        {
+           #pragma GCC unroll 8
+            for (int l = 0; l < T; ++l)
+                y[b][l] = _mm256_loadu_ps (levels + b * laneBlockLength + l * T);
+
+            transposeEight (y[b]);
+
+           #pragma GCC unroll 8
+            for (int t = 0; t < T; ++t)
+                most = _mm256_max_ps (most, y[b][t]);
+        }
+
+        float rms = state.rms;
+
+        if (! peak)
+        {
+            // The levels are finite and not below 0; their squares stay finite below 1e18,
+            // and so does every mean square, which lies between them and the start.
+            if (_mm256_movemask_ps (_mm256_cmp_ps (most, _mm256_set1_ps (1.0e18f), _CMP_GT_OQ)) != 0 || ! std::isfinite (rms))
+                return false;
+
+            const float k = 1.0f - rmsCoefficient;
+            const __m256 g = _mm256_set1_ps (rmsCoefficient), keep = _mm256_set1_ps (k);
+            float powers[T];
+            float power = 1.0f;
+
+            for (int t = 0; t < T; ++t)
+                powers[t] = power *= k;
+
+            const __m256 groupKeep = _mm256_set1_ps (powers[T - 1]);
+
+           #pragma GCC unroll 4
+            for (int b = 0; b < blocks; ++b)
+            {
+                __m256 m = _mm256_setzero_ps();
+
+               #pragma GCC unroll 8
+                for (int t = 0; t < T; ++t)
+                {
+                    m = _mm256_fmadd_ps (m, keep, _mm256_mul_ps (_mm256_mul_ps (y[b][t], g), y[b][t]));
+                    e[b][t] = m;
+                }
+
+                // Each group's start from the start before the block.
+                const auto across = sumAcrossLanes (m, groupKeep);
+                const __m256 before = _mm256_set1_ps (rms);
+                const __m256 ends = _mm256_fmadd_ps (across.products, before, across.sums);
+                const __m256 starts = upByOne (ends, before);
+                rms = _mm_cvtss_f32 (topLanes (ends));
+
+               #pragma GCC unroll 8
+                for (int t = 0; t < T; ++t)
+                    y[b][t] = rootsOf (_mm256_fmadd_ps (_mm256_set1_ps (powers[t]), starts, e[b][t]));
+            }
+        }
+
+        // The envelope is a blend of the level and the envelope before it, so it stays
+        // between its start and the levels: with those well inside 1e-8 to 1, no sample
+        // needs the range checked.
+        __m256 lowest = _mm256_set1_ps (state.envelope), highest = lowest;
+
+       #pragma GCC unroll 4
+        for (int b = 0; b < blocks; ++b)
+           #pragma GCC unroll 8
+            for (int t = 0; t < T; ++t)
+            {
+                lowest = _mm256_min_ps (lowest, y[b][t]);
+                highest = _mm256_max_ps (highest, y[b][t]);
+            }
+
+        const bool checkRange = _mm256_movemask_ps (_mm256_or_ps (_mm256_cmp_ps (lowest, _mm256_set1_ps (2.0e-8f), _CMP_LT_OQ),
+                                                                  _mm256_cmp_ps (highest, _mm256_set1_ps (0.999999f), _CMP_GT_OQ))) != 0;
+
+        const __m256 attacks = _mm256_set1_ps (attack), releases = _mm256_set1_ps (release);
+        const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (1.0e-8f), zero = _mm256_setzero_ps();
+        const __m256 signless = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        __m256 guesses[blocks], starts[blocks];
+
+       #pragma GCC unroll 4
+        for (int b = 0; b < blocks; ++b)
+            guesses[b] = _mm256_set1_ps (state.envelope);
+
+        for (int run = 0; run < runs; ++run)
+        {
+            // Every lane from its guess, the four blocks side by side.
+            __m256 en[blocks], product[blocks];
+
+           #pragma GCC unroll 4
+            for (int b = 0; b < blocks; ++b)
+            {
+                en[b] = guesses[b];
+                product[b] = one;
+            }
+
+           #pragma GCC unroll 8
+            for (int t = 0; t < T; ++t)
+               #pragma GCC unroll 4
+                for (int b = 0; b < blocks; ++b)
+                {
+                    const __m256 r = _mm256_cmp_ps (y[b][t], en[b], _CMP_GT_OQ);
+                    const __m256 c = _mm256_blendv_ps (releases, attacks, r);
+                    en[b] = _mm256_fmadd_ps (_mm256_sub_ps (en[b], y[b][t]), c, y[b][t]);
+                    product[b] = _mm256_mul_ps (product[b], c);
+                    e[b][t] = en[b];
+                    kept[b][t] = product[b];
+                }
+
+            // The true starts, as if every branch held: a group's end is its guess's end
+            // moved by the start's error times the group's product.
+            float before = state.envelope;
+
+           #pragma GCC unroll 4
+            for (int b = 0; b < blocks; ++b)
+            {
+                const auto across = sumAcrossLanes (_mm256_fnmadd_ps (product[b], guesses[b], en[b]), product[b]);
+                const __m256 first = _mm256_set1_ps (before);
+                const __m256 ends = _mm256_fmadd_ps (across.products, first, across.sums);
+                starts[b] = upByOne (ends, first);
+                before = _mm_cvtss_f32 (topLanes (ends));
+            }
+
+            // Each sample's branch against the envelope before it, moved by the error. A
+            // guess far from its start is taken again too: the envelope it gives, less the
+            // error's share, keeps the guess's rounding, large next to an envelope that has
+            // fallen far below it.
+            __m256 missed = zero, inRange = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+
+           #pragma GCC unroll 4
+            for (int b = 0; b < blocks; ++b)
+            {
+                const __m256 error = _mm256_sub_ps (starts[b], guesses[b]);
+                __m256 previous = starts[b], guessed = guesses[b];
+                missed = _mm256_or_ps (missed, _mm256_cmp_ps (_mm256_and_ps (error, signless),
+                                                              _mm256_mul_ps (starts[b], _mm256_set1_ps (1.0f / 16.0f)), _CMP_GT_OQ));
+
+               #pragma GCC unroll 8
+                for (int t = 0; t < T; ++t)
+                {
+                    const __m256 h = _mm256_fmadd_ps (error, kept[b][t], e[b][t]);
+                    missed = _mm256_or_ps (missed, _mm256_xor_ps (_mm256_cmp_ps (y[b][t], guessed, _CMP_GT_OQ),
+                                                                  _mm256_cmp_ps (y[b][t], previous, _CMP_GT_OQ)));
+                    guessed = e[b][t];
+                    e[b][t] = h;
+                    previous = h;
+                }
+
+                if (checkRange)
+                   #pragma GCC unroll 8
+                    for (int t = 0; t < T; ++t)
+                        inRange = _mm256_and_ps (inRange, _mm256_and_ps (_mm256_cmp_ps (e[b][t], one, _CMP_LE_OQ),
+                                                                         _mm256_or_ps (_mm256_cmp_ps (e[b][t], least, _CMP_GE_OQ),
+                                                                                       _mm256_cmp_ps (e[b][t], zero, _CMP_EQ_OQ))));
+            }
+
+            if (_mm256_movemask_ps (inRange) != 0xff)
+                return false;
+
+            if (_mm256_movemask_ps (missed) == 0)
+            {
+                // The last sample's own envelope goes on, as the single steps carry it.
+                state.envelope = _mm_cvtss_f32 (topLanes (e[blocks - 1][T - 1]));
+
+               #pragma GCC unroll 4
+                for (int b = 0; b < blocks; ++b)
+                {
+                    transposeEight (e[b]);
+
+                   #pragma GCC unroll 8
+                    for (int l = 0; l < T; ++l)
+                        _mm256_storeu_ps (levels + b * laneBlockLength + l * T, e[b][l]);
+                }
+
+                state.rms = rms;
+                return true;
+            }
+
+           #pragma GCC unroll 4
+            for (int b = 0; b < blocks; ++b)
+                guesses[b] = starts[b];
+        }
+
+        return false;
+    }
+
+    /** The mean square (RMS detection) and the envelope of levels. Without a hold, and
+        with an attack of about 2 ms or longer, whole blocks of 64 go with their groups as
+        lanes (followInGroupLanes); the rest, and all of it otherwise, in pieces: first the piece's roots of the mean
+        squares (sample by sample should one not be finite), then its envelope. Each level
+        is replaced by the envelope after it.
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
                                      float attack, float release, int holdSamples, const Pole& meanSquare) noexcept
     {
+        int done = 0;
+
+        // An attack that moves the envelope by more than half the way to the level within a
+        // block of 64 (one under about 2 ms at 44.1 kHz) moves it too far for the guesses
+        // from the envelope before: the lanes would only run in vain.
+        constexpr float slowestFastAttack = 0.98923f;   // 0.5^(1/64)
+
+        if (holdSamples <= 0 && s.hold <= 0 && attack >= slowestFastAttack)
+            while (done + laneBlockLength <= n)
+            {
+                const int blocks = juce::jmin (laneBlocks, (n - done) / laneBlockLength);
+
+                // The number of blocks is known to the compiler, so that their loops unroll.
+                auto* l = levels + done;
+                const bool followed = blocks == 4 ? followInGroupLanes<4> (s, l, peak, rmsCoefficient, attack, release)
+                                    : blocks == 3 ? followInGroupLanes<3> (s, l, peak, rmsCoefficient, attack, release)
+                                    : blocks == 2 ? followInGroupLanes<2> (s, l, peak, rmsCoefficient, attack, release)
+                                                  : followInGroupLanes<1> (s, l, peak, rmsCoefficient, attack, release);
+
+                if (! followed)
+                    break;
+
+                done += blocks * laneBlockLength;
+            }
+
+        if (done == n)
+            return;
+
         alignas (32) float roots[wideEnvelopePiece];
         const Branches branches (attack, release);
         Guesses guesses;
 
-        for (int done = 0; done < n; done += wideEnvelopePiece)
+        for (; done < n; done += wideEnvelopePiece)
         {
             const int m = juce::jmin (wideEnvelopePiece, n - done);
             float* l = levels + done;

@@ -211,10 +211,12 @@ private:
 
 public:
     /** The pieces of a block: while settings glide, of samples each with its own curve;
-        after, long enough that the gains at the ends of many groups are worked out at once.
-        Lines the audio goes through piece by piece need room for a piece beside their delay.
+        after, long enough that the gains at the ends of many groups are worked out at once
+        and a piece's own steps (the lines' runs, the calls) are little next to its samples,
+        yet short enough that its levels, gains and audio stay in the first cache. Lines the
+        audio goes through piece by piece need room for a piece beside their delay.
     */
-    static constexpr int glidingPieceLength = 64, steadyPieceLength = 256;
+    static constexpr int glidingPieceLength = 64, steadyPieceLength = 512;
 
 private:
     bool parametersSet = false;

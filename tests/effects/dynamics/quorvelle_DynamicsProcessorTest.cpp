@@ -1062,3 +1062,121 @@ TEST (DynamicsProcessorTest, SteadyGroupsOfEightLieOnTheLineFromTheGainBeforeToT
     EXPECT_GT (sloping, 50);
     EXPECT_GT (broken, 0);
 }
+
+TEST (DynamicsProcessorTest, TheEnvelopeWithItsGroupsAsLanesGivesWhatTheSingleStepsGive)
+{
+    // Without a hold, and with an attack of about 2 ms or longer, whole blocks of 64 levels
+    // go through the mean square and the envelope with each group of eight in a lane of its
+    // own, from guessed starts that are then put right. Against the single steps, on each signal and setting, in blocks from 1 sample
+    // to 16384 (whole blocks of 64, blocks and a rest, shorter than a group): the envelope
+    // and the mean square after each block within 1e-4 of theirs (or both below 1e-7), and
+    // the gains of a steady audio within 0.001 dB of theirs at every sample.
+    if (! processorHasWideKernels())
+        GTEST_SKIP() << "this processor has no AVX2 and FMA";
+
+    constexpr float rate = 44100.0f;
+    constexpr int length = 3 * 16384 + 1000;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    const int blockLengths[] = { 16384, 64, 1, 256, 200, 7, 1000, 333 };
+
+    struct Signal { const char* name; std::function<float (int, int)> sample; };
+    const Signal signals[] {
+        { "tones and a little noise", [] (int ch, int i)
+            {
+                const double frequency = ch == 0 ? 147.0 : 2.0 * 147.0 * 1.06;
+                return 0.2f * (float) std::sin (twoPi * frequency * i / rate) + 0.01f * (juce::Random (i * 2 + ch).nextFloat() - 0.5f);
+            } },
+        { "noise", [] (int ch, int i) { return juce::Random (i * 2 + ch).nextFloat() - 0.5f; } },
+        { "steps", [] (int, int i)
+            {
+                const float levels[] = { 0.5f, 0.01f, 0.9f, 3.0e-5f, 0.0f, 0.3f };
+                return levels[(i / 3001) % 6] * ((i % 2) == 0 ? 1.0f : -1.0f);
+            } },
+        { "silence, then a tone", [] (int, int i) { return i < 20000 ? 0.0f : 0.4f * (float) std::sin (twoPi * 440.0 * i / rate); } },
+        { "not numbers", [] (int, int i)
+            {
+                if (i % 4999 == 17)
+                    return std::numeric_limits<float>::quiet_NaN();
+
+                if (i % 7001 == 3)
+                    return std::numeric_limits<float>::infinity();
+
+                return 0.5f * (float) std::sin (0.01 * i);
+            } },
+        { "past full scale", [] (int, int i) { return 3.0f * (float) std::sin (twoPi * 200.0 * i / rate); } },
+    };
+
+    // The attacks under about 2 ms take the groups of eight as before; the last setting, an
+    // expander far below its threshold, shows the envelope's error where a 1 ms release
+    // makes it fall many times over within a block, as its gain goes with the envelope cubed.
+    struct Setting { int mode; bool peak; float attackMs, releaseMs, thresholdDb; };
+    const Setting settings[] { { 0, false, 50.0f, 500.0f, -30.0f }, { 0, true, 0.1f, 1.0f, -30.0f }, { 0, false, 1.0f, 20.0f, -30.0f },
+                               { 0, true, 5.0f, 100.0f, -30.0f }, { 1, false, 20.0f, 300.0f, -30.0f }, { 1, true, 20.0f, 1.0f, -80.0f } };
+
+    auto close = [] (float a, float b)
+    {
+        return (std::abs (a) < 1.0e-7f && std::abs (b) < 1.0e-7f) || std::abs (a - b) <= 1.0e-4f * std::max (std::abs (a), std::abs (b));
+    };
+
+    for (const auto& signal : signals)
+        for (const auto& s : settings)
+        {
+            DynamicsProcessor lanes, steps;
+            DynamicsProcessor::Parameters p;
+            p.thresholdDb = s.thresholdDb;
+            p.ratio = 4.0f;
+            p.peak = s.peak;
+            p.attackMs = s.attackMs;
+            p.releaseMs = s.releaseMs;
+
+            for (auto* d : { &lanes, &steps })
+            {
+                d->rampSeconds = 0.0;
+                prepare (*d, rate);
+                d->setMode (s.mode);
+                d->setParameters (p);
+            }
+
+            juce::AudioBuffer<float> detector (2, length), a (2, length), b (2, length);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    detector.setSample (ch, i, signal.sample (ch, i));
+                    a.setSample (ch, i, 0.5f);
+                    b.setSample (ch, i, 0.5f);
+                }
+
+            const std::string where = std::string (signal.name) + ", mode " + std::to_string (s.mode) + ", peak "
+                                        + std::to_string (s.peak) + ", attack " + std::to_string (s.attackMs);
+
+            for (int start = 0, k = 0; start < length; ++k)
+            {
+                const int m = juce::jmin (blockLengths[k % 8], length - start);
+                juce::AudioBuffer<float> blockA (a.getArrayOfWritePointers(), 2, start, m), blockB (b.getArrayOfWritePointers(), 2, start, m);
+                const juce::AudioBuffer<float> levels (detector.getArrayOfWritePointers(), 2, start, m);
+                lanes.processWithDetector (blockA, levels);
+                {
+                    ScopedBaselineKernels baseline;
+                    steps.processWithDetector (blockB, levels);
+                }
+
+                ASSERT_TRUE (close (lanes.envelope, steps.envelope) && close (lanes.rmsState, steps.rmsState))
+                    << where << ", block at " << start << ": envelope " << lanes.envelope << " against " << steps.envelope
+                    << ", mean square " << lanes.rmsState << " against " << steps.rmsState;
+
+                for (int i = start; i < start + m; ++i)
+                {
+                    const float x = a.getSample (0, i), y = b.getSample (0, i);
+                    ASSERT_EQ (x, a.getSample (1, i)) << where << ", sample " << i;
+
+                    if (y > 1.0e-6f)
+                        ASSERT_LT (std::abs (20.0 * std::log10 ((double) x / (double) y)), 0.001) << where << ", sample " << i;
+                    else
+                        ASSERT_LT (std::abs (x), 2.0e-6f) << where << ", sample " << i;
+                }
+
+                start += m;
+            }
+        }
+}
