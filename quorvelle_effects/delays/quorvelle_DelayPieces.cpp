@@ -145,6 +145,15 @@ namespace
     }
 }
 
+int DelayCutFilters::OutputRecursion::laneColumn (int j, int i) noexcept
+{
+    // The step takes the four outputs before it (y0 oldest, y3 newest, so yk is 4 - k
+    // samples before) in the lanes (y0, y0, y2, y2), (y1, y1, y3, y3), (y2, y2, y0, y0) and
+    // (y3, y3, y1, y1): the output j + 1 samples before is y(3 - j).
+    constexpr int lower[4] = { 3, 2, 1, 0 }, upper[4] = { 1, 0, 3, 2 };
+    return i < 2 ? lower[j] : upper[j];
+}
+
 bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t) noexcept
 {
     const double now[10] = { s.a1, s.a2, s.b0, s.b1, s.b2, t.a1, t.a2, t.b0, t.b1, t.b2 };
@@ -190,8 +199,8 @@ bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const 
         {
             lowFromSums[j][i] = fromSum[i];
             highFromSums[j][i] = fromSum[4 + i];
-            lowFromOutputs[j][i] = fromOutput[i];
-            highFromOutputs[j][i] = fromOutput[4 + i];
+            lowFromOutputs[laneColumn (j, i)][i] = fromOutput[i];
+            highFromOutputs[laneColumn (j, i)][i] = fromOutput[4 + i];
         }
 
         double memory[4] {};
@@ -238,8 +247,24 @@ void DelayCutFilters::OutputRecursion::memoryAfter (const double (&outputs)[4], 
                       + (memoryFromOutputs[i][2] * y[2] + memoryFromOutputs[i][3] * y[3]);
 }
 
+/** The dry signal of a block whose dry and wet levels hold, which becomes the output:
+    dry x it + wet x echo, as far as mixedUpTo.
+*/
+struct DelayCutFilters::HeldMix
+{
+    float* left;
+    float* right;
+    float dry, wet;
+
+    /** Whether a dry sample that is not finite counts as 0 (as flushNonFinite makes it). */
+    bool cleanDry;
+    int mixedUpTo;
+};
+
 namespace
 {
+    using HeldMix = DelayCutFilters::HeldMix;
+
    #if QUORVELLE_WIDE_CUTS
     constexpr int recursionPieceLength = 64;
 
@@ -256,6 +281,32 @@ namespace
         alignas (32) double d[recursionPieceLength];
     };
 
+    /** The values of d for the m samples (a multiple of four) of from, after the four in
+        c.x, which become the last four; false where a d is not finite. The floats are exact
+        in double, and so are their sums but where their sizes lie far apart. The inputs two
+        samples back are the newer half of the four before and the older half of the four
+        now.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    inline bool makeSums (RecursionLanes& c, const float* from, int m) noexcept
+    {
+        const __m256d two = _mm256_set1_pd (2.0);
+        __m256d before = _mm256_load_pd (c.x), bad = _mm256_setzero_pd();
+
+        for (int i = 0; i < m; i += 4)
+        {
+            const __m256d now = _mm256_cvtps_pd (_mm_loadu_ps (from + i));
+            const __m256d twoBack = _mm256_permute2f128_pd (before, now, 0x21);
+            const __m256d d = _mm256_fnmadd_pd (two, twoBack, _mm256_add_pd (now, before));
+            _mm256_store_pd (c.d + i, d);
+            bad = _mm256_or_pd (bad, _mm256_sub_pd (d, d));
+            before = now;
+        }
+
+        _mm256_store_pd (c.x, before);
+        return _mm256_movemask_pd (_mm256_cmp_pd (bad, bad, _CMP_UNORD_Q)) == 0;
+    }
+
     /** The values of d for the m samples of the piece (a multiple of eight) from start,
         one that is not finite taken as 0 (which lowers firstBad to its place); x keeps the
         last four inputs.
@@ -263,45 +314,28 @@ namespace
     __attribute__ ((target ("avx2,fma")))
     inline void takePiece (RecursionLanes& c, const float* in, int m, int start, int& firstBad) noexcept
     {
-        __m128 bad = _mm_setzero_ps();
+        // The four inputs before the piece are finite, and sums of finite floats are finite
+        // in double: only an input that is not finite makes a d that is not (its own d, at
+        // the least). Such a piece is made again from its inputs cleaned.
+        alignas (32) double xBefore[4];
+        std::copy (c.x, c.x + 4, xBefore);
 
-        for (int i = 0; i < m; i += 4)
-        {
-            const __m128 v = _mm_loadu_ps (in + i);
-            bad = _mm_or_ps (bad, _mm_sub_ps (v, v));
-        }
+        if (makeSums (c, in, m))
+            return;
 
         alignas (16) float cleaned[recursionPieceLength];
 
-        if (_mm_movemask_ps (_mm_cmpunord_ps (bad, bad)) != 0)
+        for (int i = 0; i < m; ++i)
         {
-            for (int i = 0; i < m; ++i)
-            {
-                const bool finite = std::isfinite (in[i]);
-                cleaned[i] = finite ? in[i] : 0.0f;
+            const bool finite = std::isfinite (in[i]);
+            cleaned[i] = finite ? in[i] : 0.0f;
 
-                if (! finite)
-                    firstBad = juce::jmin (firstBad, start + i);
-            }
-
-            in = cleaned;
+            if (! finite)
+                firstBad = juce::jmin (firstBad, start + i);
         }
 
-        // The floats are exact in double, and so are their sums but where their sizes lie
-        // far apart. The inputs two samples back are the newer half of the four before and
-        // the older half of the four now.
-        const __m256d two = _mm256_set1_pd (2.0);
-        __m256d before = _mm256_load_pd (c.x);
-
-        for (int i = 0; i < m; i += 4)
-        {
-            const __m256d now = _mm256_cvtps_pd (_mm_loadu_ps (in + i));
-            const __m256d twoBack = _mm256_permute2f128_pd (before, now, 0x21);
-            _mm256_store_pd (c.d + i, _mm256_fnmadd_pd (two, twoBack, _mm256_add_pd (now, before)));
-            before = now;
-        }
-
-        _mm256_store_pd (c.x, before);
+        std::copy (xBefore, xBefore + 4, c.x);
+        makeSums (c, cleaned, m);
     }
 
     /** One side's part of a step: the sums of the first four and the last four outputs,
@@ -391,12 +425,15 @@ namespace
             b.highB = _mm256_fmadd_pd (r3, highR3, b.highB);
         }
 
-        // The outputs before, newest first: the last four's part goes first, as the next
-        // step waits on them.
-        const __m256d a1 = _mm256_permute4x64_pd (a.before, 0xff), a2 = _mm256_permute4x64_pd (a.before, 0xaa),
-                      a3 = _mm256_permute4x64_pd (a.before, 0x55), a4 = _mm256_permute4x64_pd (a.before, 0x00);
-        const __m256d b1 = _mm256_permute4x64_pd (b.before, 0xff), b2 = _mm256_permute4x64_pd (b.before, 0xaa),
-                      b3 = _mm256_permute4x64_pd (b.before, 0x55), b4 = _mm256_permute4x64_pd (b.before, 0x00);
+        // The outputs before in pairs within each half of a register, which take one step
+        // from them, and in the same pairs from the halves swapped, which take two: the last
+        // four's part goes first, as the next step waits on them.
+        const __m256d aSwapped = _mm256_permute2f128_pd (a.before, a.before, 1);
+        const __m256d bSwapped = _mm256_permute2f128_pd (b.before, b.before, 1);
+        const __m256d a1 = _mm256_permute_pd (a.before, 0x0), a2 = _mm256_permute_pd (a.before, 0xf),
+                      a3 = _mm256_permute_pd (aSwapped, 0x0), a4 = _mm256_permute_pd (aSwapped, 0xf);
+        const __m256d b1 = _mm256_permute_pd (b.before, 0x0), b2 = _mm256_permute_pd (b.before, 0xf),
+                      b3 = _mm256_permute_pd (bSwapped, 0x0), b4 = _mm256_permute_pd (bSwapped, 0xf);
 
         addOutputsBefore<sameColumns> (fl.highFromOutputs, g.highFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
                                        a.highA, a.highB, b.highA, b.highB);
@@ -413,13 +450,44 @@ namespace
         }
     }
 
+    /** out = dry x out + wet x echo for m samples (a multiple of eight) of both channels, with
+        the products rounded before their sum as mixDryAndWet rounds them (AVX without FMA);
+        where clean, an out that is not finite counts as 0.
+    */
+    __attribute__ ((target ("avx2"), noinline))
+    void mixHeldLevels (float* outL, float* outR, const float* echoL, const float* echoR, int m, float dry, float wet,
+                        bool clean) noexcept
+    {
+        const __m256 dryLevel = _mm256_set1_ps (dry), wetLevel = _mm256_set1_ps (wet);
+        const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        const __m256 largest = _mm256_set1_ps (clean ? std::numeric_limits<float>::max() : std::numeric_limits<float>::infinity());
+
+        for (auto [out, echo] : { std::pair<float*, const float*> { outL, echoL }, { outR, echoR } })
+            for (int i = 0; i < m; i += 8)
+            {
+                // Without clean the test lets every sample through, infinities and NaNs too.
+                const __m256 x = _mm256_loadu_ps (out + i);
+                const __m256 kept = clean ? _mm256_and_ps (x, _mm256_cmp_ps (_mm256_and_ps (x, magnitudeBits), largest, _CMP_LE_OQ)) : x;
+                _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (dryLevel, kept), _mm256_mul_ps (wetLevel, _mm256_loadu_ps (echo + i))));
+            }
+    }
+
+    /** Whether a lane holds a value that is not a number. */
+    __attribute__ ((target ("avx2")))
+    inline bool anyNonFinite (__m256 lanes) noexcept
+    {
+        return _mm256_movemask_ps (_mm256_cmp_ps (lanes, lanes, _CMP_UNORD_Q)) != 0;
+    }
+
     /** Both sides' n samples (a multiple of eight). Bit 0 (left) and bit 1 (right) of the
         result tell of an output that is not finite; firstBad takes each side's first input
-        that is not.
+        that is not. With a mix, each piece whose echoes are all finite, from the start on,
+        is mixed into the dry signal while it is still in the first cache.
     */
     template <bool sameColumns>
     __attribute__ ((target ("avx2,fma")))
-    unsigned runOutputRecursions (RecursionLanes& a, RecursionLanes& b, float* l, float* r, int n, int (&firstBad)[2]) noexcept
+    unsigned runOutputRecursions (RecursionLanes& a, RecursionLanes& b, float* l, float* r, int n, int (&firstBad)[2],
+                                  HeldMix* mix) noexcept
     {
         StepLanes left, right;
         left.before = _mm256_load_pd (a.before);
@@ -435,17 +503,59 @@ namespace
             // The two sides' steps are independent and overlap.
             for (int i = 0; i < m; i += 8)
                 stepEight<sameColumns> (*a.f, *b.f, a, b, a.d + i, b.d + i, left, right, l + start + i, r + start + i);
+
+            // An echo that is not finite, or one after an input that is not, may yet be
+            // silenced: the mix stops before its piece.
+            if (mix != nullptr && mix->mixedUpTo == start && juce::jmin (firstBad[0], firstBad[1]) >= start + m
+                  && ! anyNonFinite (_mm256_or_ps (left.nonFinite, right.nonFinite)))
+            {
+                mixHeldLevels (mix->left + start, mix->right + start, l + start, r + start, m, mix->dry, mix->wet, mix->cleanDry);
+                mix->mixedUpTo = start + m;
+            }
         }
 
         _mm256_store_pd (a.before, left.before);
         _mm256_store_pd (b.before, right.before);
-        return (_mm256_movemask_ps (_mm256_cmp_ps (left.nonFinite, left.nonFinite, _CMP_UNORD_Q)) != 0 ? 1u : 0u)
-                 | (_mm256_movemask_ps (_mm256_cmp_ps (right.nonFinite, right.nonFinite, _CMP_UNORD_Q)) != 0 ? 2u : 0u);
+        return (anyNonFinite (left.nonFinite) ? 1u : 0u) | (anyNonFinite (right.nonFinite) ? 2u : 0u);
     }
    #endif
 }
 
 void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n) noexcept
+{
+    processMixing (left, l, right, r, n, nullptr);
+}
+
+void DelayCutFilters::processThenMix (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n,
+                                      float* dryLeft, float* dryRight, LinearRampedValue& dry, LinearRampedValue& wet,
+                                      bool dryIsFinite) noexcept
+{
+    int mixed = 0;
+
+   #if QUORVELLE_WIDE_CUTS
+    if (! dry.isRamping() && ! wet.isRamping())
+    {
+        HeldMix mix { dryLeft, dryRight, dry.getTargetValue(), wet.getTargetValue(), ! dryIsFinite, 0 };
+        processMixing (left, l, right, r, n, &mix);
+        mixed = mix.mixedUpTo;
+    }
+    else
+   #endif
+    {
+        process (left, l, right, r, n);
+    }
+
+    if (! dryIsFinite)
+    {
+        flushNonFinite (dryLeft + mixed, n - mixed);
+        flushNonFinite (dryRight + mixed, n - mixed);
+    }
+
+    mixDryAndWet (dryLeft + mixed, dryRight + mixed, l + mixed, r + mixed, n - mixed, dry, wet);
+}
+
+void DelayCutFilters::processMixing (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n,
+                                     HeldMix* mix) noexcept
 {
    #if QUORVELLE_WIDE_CUTS
     const bool steady = left.lowPass.getRemainingSamples() == 0 && left.highPass.getRemainingSamples() == 0
@@ -506,8 +616,8 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
         const int done = n & ~7;
         int firstBad[2] = { n, n };
         const bool sameColumns = std::equal (left.recursion.made, left.recursion.made + 10, right.recursion.made);
-        const unsigned nonFinite = sameColumns ? runOutputRecursions<true> (lanes[0], lanes[1], l, r, done, firstBad)
-                                               : runOutputRecursions<false> (lanes[0], lanes[1], l, r, done, firstBad);
+        const unsigned nonFinite = sameColumns ? runOutputRecursions<true> (lanes[0], lanes[1], l, r, done, firstBad, mix)
+                                               : runOutputRecursions<false> (lanes[0], lanes[1], l, r, done, firstBad, mix);
 
         // An even number of samples leaves the offsets' signs, and so their part of the
         // memory, as they were.
@@ -672,12 +782,6 @@ namespace
     }
    #endif
 
-    /** Moves the line's write position on by m samples that were written in place. */
-    void advance (InterpolatingDelayLine& line, int m) noexcept
-    {
-        if ((line.writePosition += m) >= line.length)
-            line.writePosition -= line.length;
-    }
    #endif
 }
 
@@ -720,8 +824,8 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
                 _mm_storeu_ps (wetR + i + j, _mm_add_ps (_mm_mul_ps (rl, dL), _mm_mul_ps (rr, dR)));
             }
 
-            advance (left, run);
-            advance (right, run);
+            left.advance (run);
+            right.advance (run);
             i += run;
             continue;
         }

@@ -268,8 +268,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     }
 
     // The cuts shape the echoes only, outside the feedback loops.
-    DelayCutFilters::process (leftCuts, wetL, rightCuts, wetR, n);
-    mixDryAndWet (inL, inR, wetL, wetR, n, dry, wet);
+    DelayCutFilters::processThenMix (leftCuts, wetL, rightCuts, wetR, n, inL, inR, dry, wet, true);
 
     endBlock (c, metering, levelMeasurers, position);
 }
