@@ -265,6 +265,17 @@ namespace
 {
     using HeldMix = DelayCutFilters::HeldMix;
 
+   #if QUORVELLE_WIDE_CUTS || QUORVELLE_WIDE_LINES
+    /** The samples whose magnitude is at most largest, and 0 in place of the others. */
+    __attribute__ ((target ("avx2")))
+    inline __m256 keptBelow (__m256 x, __m256 largest) noexcept
+    {
+        const __m256 magnitude = _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+        return _mm256_and_ps (x, _mm256_cmp_ps (magnitude, largest, _CMP_LE_OQ));
+    }
+
+   #endif
+
    #if QUORVELLE_WIDE_CUTS
     constexpr int recursionPieceLength = 64;
 
@@ -459,15 +470,14 @@ namespace
                         bool clean) noexcept
     {
         const __m256 dryLevel = _mm256_set1_ps (dry), wetLevel = _mm256_set1_ps (wet);
-        const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
         const __m256 largest = _mm256_set1_ps (clean ? std::numeric_limits<float>::max() : std::numeric_limits<float>::infinity());
 
         for (auto [out, echo] : { std::pair<float*, const float*> { outL, echoL }, { outR, echoR } })
             for (int i = 0; i < m; i += 8)
             {
-                // Without clean the test lets every sample through, infinities and NaNs too.
-                const __m256 x = _mm256_loadu_ps (out + i);
-                const __m256 kept = clean ? _mm256_and_ps (x, _mm256_cmp_ps (_mm256_and_ps (x, magnitudeBits), largest, _CMP_LE_OQ)) : x;
+                // Without clean the test lets every sample but a NaN through, and a dry
+                // signal known to be finite has none.
+                const __m256 kept = keptBelow (_mm256_loadu_ps (out + i), largest);
                 _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (dryLevel, kept), _mm256_mul_ps (wetLevel, _mm256_loadu_ps (echo + i))));
             }
     }
@@ -745,6 +755,11 @@ namespace
     {
         HeldLineLevels gains;
         float fL, fR;
+
+        /** The largest magnitude of a feed sample that goes in as it is; any other goes in
+            as 0 (infinity lets every sample but a NaN through).
+        */
+        float largestFeed;
     };
 
     /** The four-sample steps eight samples at a time, as many as m allows (returned), with
@@ -762,15 +777,15 @@ namespace
         const __m256 newerL = _mm256_set1_ps (1.0f - h.fL), olderL = _mm256_set1_ps (h.fL),
                      newerR = _mm256_set1_ps (1.0f - h.fR), olderR = _mm256_set1_ps (h.fR);
         const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max()), largestFeed = _mm256_set1_ps (h.largestFeed);
         int j = 0;
 
         for (; j + 8 <= m; j += 8)
         {
             const __m256 dL = _mm256_add_ps (_mm256_mul_ps (newerL, _mm256_loadu_ps (readL + j)), _mm256_mul_ps (olderL, _mm256_loadu_ps (readL + j - 1)));
             const __m256 dR = _mm256_add_ps (_mm256_mul_ps (newerR, _mm256_loadu_ps (readR + j)), _mm256_mul_ps (olderR, _mm256_loadu_ps (readR + j - 1)));
-            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), _mm256_loadu_ps (feedL + j)), _mm256_mul_ps (xfLeft, dR));
-            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), _mm256_loadu_ps (feedR + j));
+            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), keptBelow (_mm256_loadu_ps (feedL + j), largestFeed)), _mm256_mul_ps (xfLeft, dR));
+            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), keptBelow (_mm256_loadu_ps (feedR + j), largestFeed));
 
             _mm256_storeu_ps (writeL + j, _mm256_and_ps (toL, _mm256_cmp_ps (_mm256_and_ps (toL, magnitudeBits), largest, _CMP_LE_OQ)));
             _mm256_storeu_ps (writeR + j, _mm256_and_ps (toR, _mm256_cmp_ps (_mm256_and_ps (toR, magnitudeBits), largest, _CMP_LE_OQ)));
@@ -787,8 +802,11 @@ namespace
 
 void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
                    InterpolatingDelayLine::Tap tapR, const HeldLineLevels& h, const float* feedL, const float* feedR,
-                   float* wetL, float* wetR, int n) noexcept
+                   float* wetL, float* wetR, int n, bool cleanFeeds) noexcept
 {
+    const float largestFeed = cleanFeeds ? std::numeric_limits<float>::max() : std::numeric_limits<float>::infinity();
+    auto feed = [cleanFeeds] (float x) { return cleanFeeds && ! std::isfinite (x) ? 0.0f : x; };
+
     for (int i = 0; i < n;)
     {
        #if defined (__SSE2__)
@@ -809,13 +827,16 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
             if (juce::jmin (tapL.k, tapR.k) >= 9 && tapL.k <= left.length - 9 && tapR.k <= right.length - 9
                   && useWideKernels())
                 j = runEight (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run,
-                              { h, tapL.f, tapR.f });
+                              { h, tapL.f, tapR.f, largestFeed });
            #endif
+
+            const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), largest = _mm_set1_ps (largestFeed);
+            auto kept = [&] (__m128 x) { return _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeBits), largest)); };
 
             for (; j < run; j += 4)
             {
                 const __m128 dL = readFour (readL + j, tapL), dR = readFour (readR + j, tapR);
-                const __m128 inL = _mm_loadu_ps (feedL + i + j), inR = _mm_loadu_ps (feedR + i + j);
+                const __m128 inL = kept (_mm_loadu_ps (feedL + i + j)), inR = kept (_mm_loadu_ps (feedR + i + j));
 
                 writeFour (writeL + j, _mm_add_ps (_mm_add_ps (_mm_mul_ps (fbLeft, dL), inL), _mm_mul_ps (xfLeft, dR)));
                 writeFour (writeR + j, _mm_add_ps (_mm_add_ps (_mm_mul_ps (fbRight, dR), _mm_mul_ps (xfRight, dL)), inR));
@@ -833,8 +854,8 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
 
         const float dL = left.read (tapL), dR = right.read (tapR);
 
-        left.write (h.fbL * dL + feedL[i] + h.xfL * dR);
-        right.write (h.fbR * dR + h.xfR * dL + feedR[i]);
+        left.write (h.fbL * dL + feed (feedL[i]) + h.xfL * dR);
+        right.write (h.fbR * dR + h.xfR * dL + feed (feedR[i]));
 
         wetL[i] = h.ll * dL + h.lr * dR;
         wetR[i] = h.rl * dL + h.rr * dR;
@@ -902,7 +923,7 @@ DelayEditorFeeds::DelayEditorFeeds()
     lastPositionInfo.timeSigDenominator = 4;
 }
 
-bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&meters)[4]) noexcept
+bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&meters)[4], bool cleanInputs) noexcept
 {
     const bool metering = isFeedingAnEditor();
 
@@ -911,7 +932,7 @@ bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&mete
             meters[ch].addLevel (finitePeakDecibels (c.buffer, ch, c.numSamples));
 
     // A buffer marked clear holds zeros, and keeps its mark for the effect's own shortcuts.
-    if (! c.buffer.hasBeenCleared())
+    if (cleanInputs && ! c.buffer.hasBeenCleared())
         for (int ch = 0; ch < 2; ++ch)
             flushNonFinite (c.buffer.getWritePointer (ch), c.numSamples);
 

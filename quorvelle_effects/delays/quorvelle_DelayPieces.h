@@ -309,11 +309,13 @@ struct HeldLineLevels
 /** n samples of two lines whose taps and gains hold: each line reads its tap and takes in
     its input, its own echo times its feedback and the other's times its cross-feed; the
     echoes go out through the pans' gains. The same operations in the same order whether
-    the samples go one, four or eight at a time. A wet channel may be its own feed.
+    the samples go one, four or eight at a time. A wet channel may be its own feed. Where
+    cleanFeeds, a feed sample that is not finite goes in as 0, as if flushNonFinite had
+    cleaned the feeds first.
 */
 void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
                    InterpolatingDelayLine::Tap tapR, const HeldLineLevels&, const float* feedL, const float* feedR,
-                   float* wetL, float* wetR, int n) noexcept;
+                   float* wetL, float* wetR, int n, bool cleanFeeds = false) noexcept;
 
 //==============================================================================
 /** The low cut and high cut of one side of a delay's echoes: second-order Butterworth
@@ -443,11 +445,11 @@ public:
     DelayEditorFeeds();
 
     /** Audio thread, where a delay's block starts: feeds the first two of the meters from
-        the input while an editor shows them (true then, for endBlock), and sets any sample
-        of the two input channels that is not finite to 0, so that it stays out of the
-        lines and the output. A buffer marked clear stays marked.
+        the input while an editor shows them (true then, for endBlock), and, where asked to
+        clean the inputs, sets any sample of the two input channels that is not finite to 0,
+        so that it stays out of the lines and the output. A buffer marked clear stays marked.
     */
-    bool startBlock (EffectProcessContext&, LevelMeasurer (&meters)[4]) noexcept;
+    bool startBlock (EffectProcessContext&, LevelMeasurer (&meters)[4], bool cleanInputs = true) noexcept;
 
     /** Audio thread, once the block holds its output: the last two meters from it where
         startBlock fed the first two, the position the block used, and the block to the

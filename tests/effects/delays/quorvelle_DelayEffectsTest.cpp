@@ -1293,6 +1293,71 @@ TEST_F (DelayEffectsTest, BothSidesCutsTogetherFilterAsEachSideAloneThroughGlide
     }
 }
 
+TEST_F (DelayEffectsTest, AnInputSampleThatIsNotFiniteIsHeardAsAZeroOnEveryPathOfTheStereoDelay)
+{
+    using namespace stereo_delay_reference;
+
+    // Not-a-number and infinite input samples, alone and in runs, on both channels and at
+    // the ends of blocks and of the steps of four and eight, against the same input with 0
+    // in their place: the same output to the bit, whether the lines read the channels
+    // themselves and hold (the defaults), take a made source or an input gain, or glide.
+    struct Case { const char* name; float inputDecibels, leftSource; bool gliding; };
+    const Case cases[] = { { "defaults", 0.0f, 1.0f, false }, { "input gain", -6.0f, 1.0f, false },
+                           { "made source", 0.0f, 3.0f, false }, { "gliding", 0.0f, 1.0f, true } };
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+
+    for (const auto& k : cases)
+    {
+        StereoDelayAudioProcessor fx, reference;
+
+        for (auto* p : { &fx, &reference })
+        {
+            set (*p, "input", k.inputDecibels);
+            set (*p, "lsource", k.leftSource);
+            set (*p, "ldelayms", 3.0f);
+            set (*p, "rdelayms", 41.0f);
+            set (*p, "delaysync", 0.0f);
+            p->prepareToPlay (44100.0, 4099);
+        }
+
+        const int n = 30000;
+        auto signal = noiseAndSine (n, 11), cleaned = signal;
+        int placed = 0;
+
+        for (int at : { 0, 7, 8, 509, 510, 511, 600, 1020, 4100, 9000, 9001, 9002, 9003, 17001, 25555 })
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                signal.setSample (ch, at + 3 * ch, bad[placed++ % std::size (bad)]);
+                cleaned.setSample (ch, at + 3 * ch, 0.0f);
+            }
+
+        juce::MidiBuffer midi;
+
+        for (int start = 0, b = 0; start < n; ++b)
+        {
+            const int length = juce::jmin (effectBlockLengths[b % std::size (effectBlockLengths)], n - start);
+
+            if (k.gliding && b % 3 == 0)
+                for (auto* p : { &fx, &reference })
+                    set (*p, "lfeedback", b % 2 == 0 ? 45.0f : 30.0f);
+
+            for (auto [p, source] : { std::pair { &fx, &signal }, { &reference, &cleaned } })
+            {
+                float* channels[] = { source->getWritePointer (0, start), source->getWritePointer (1, start) };
+                juce::AudioBuffer<float> block (channels, 2, length);
+                p->processBlock (block, midi);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = start; i < start + length; ++i)
+                    ASSERT_EQ (signal.getSample (ch, i), cleaned.getSample (ch, i)) << k.name << ", channel " << ch << ", sample " << i;
+
+            start += length;
+        }
+    }
+}
+
 TEST_F (DelayEffectsTest, APreparedLineIsSilentAtEveryTapWhateverWasWrittenBeforeAndWhetherItKeepsItsLength)
 {
     // A line written part of the way, to its end, or round it more than once (sample by
