@@ -279,6 +279,13 @@ namespace
    #if QUORVELLE_WIDE_CUTS
     constexpr int recursionPieceLength = 64;
 
+    /** Whether a lane holds a value that is not a number. */
+    __attribute__ ((target ("avx2")))
+    inline bool anyNonFinite (__m256 lanes) noexcept
+    {
+        return _mm256_movemask_ps (_mm256_cmp_ps (lanes, lanes, _CMP_UNORD_Q)) != 0;
+    }
+
     /** One side's recursion: the four outputs before the next step (oldest first), the
         offsets' part of the first four and of the last four outputs of a step when nothing
         else comes in, the four inputs before the next piece (oldest first), and the piece's
@@ -292,30 +299,35 @@ namespace
         alignas (32) double d[recursionPieceLength];
     };
 
-    /** The values of d for the m samples (a multiple of four) of from, after the four in
-        c.x, which become the last four; false where a d is not finite. The floats are exact
-        in double, and so are their sums but where their sizes lie far apart. The inputs two
-        samples back are the newer half of the four before and the older half of the four
-        now.
+    /** The values of d for the m samples (a multiple of eight) of from, after the four in
+        c.x, which become the last four; false where an input is not finite. The floats are
+        exact in double, and so are their sums but where their sizes lie far apart. The
+        inputs two samples back are the newer half of the four before and the older half of
+        the four now.
     */
     __attribute__ ((target ("avx2,fma")))
     inline bool makeSums (RecursionLanes& c, const float* from, int m) noexcept
     {
         const __m256d two = _mm256_set1_pd (2.0);
-        __m256d before = _mm256_load_pd (c.x), bad = _mm256_setzero_pd();
+        __m256d before = _mm256_load_pd (c.x);
+        __m256 bad = _mm256_setzero_ps();
 
-        for (int i = 0; i < m; i += 4)
+        for (int i = 0; i < m; i += 8)
         {
-            const __m256d now = _mm256_cvtps_pd (_mm_loadu_ps (from + i));
-            const __m256d twoBack = _mm256_permute2f128_pd (before, now, 0x21);
-            const __m256d d = _mm256_fnmadd_pd (two, twoBack, _mm256_add_pd (now, before));
-            _mm256_store_pd (c.d + i, d);
-            bad = _mm256_or_pd (bad, _mm256_sub_pd (d, d));
-            before = now;
+            const __m256 eight = _mm256_loadu_ps (from + i);
+            bad = _mm256_or_ps (bad, _mm256_sub_ps (eight, eight));
+
+            for (int half = 0; half < 2; ++half)
+            {
+                const __m256d now = _mm256_cvtps_pd (_mm_loadu_ps (from + i + 4 * half));
+                const __m256d twoBack = _mm256_permute2f128_pd (before, now, 0x21);
+                _mm256_store_pd (c.d + i + 4 * half, _mm256_fnmadd_pd (two, twoBack, _mm256_add_pd (now, before)));
+                before = now;
+            }
         }
 
         _mm256_store_pd (c.x, before);
-        return _mm256_movemask_pd (_mm256_cmp_pd (bad, bad, _CMP_UNORD_Q)) == 0;
+        return ! anyNonFinite (bad);
     }
 
     /** The values of d for the m samples of the piece (a multiple of eight) from start,
@@ -325,9 +337,7 @@ namespace
     __attribute__ ((target ("avx2,fma")))
     inline void takePiece (RecursionLanes& c, const float* in, int m, int start, int& firstBad) noexcept
     {
-        // The four inputs before the piece are finite, and sums of finite floats are finite
-        // in double: only an input that is not finite makes a d that is not (its own d, at
-        // the least). Such a piece is made again from its inputs cleaned.
+        // A piece with an input that is not finite is made again from its inputs cleaned.
         alignas (32) double xBefore[4];
         std::copy (c.x, c.x + 4, xBefore);
 
@@ -480,13 +490,6 @@ namespace
                 const __m256 kept = keptBelow (_mm256_loadu_ps (out + i), largest);
                 _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (dryLevel, kept), _mm256_mul_ps (wetLevel, _mm256_loadu_ps (echo + i))));
             }
-    }
-
-    /** Whether a lane holds a value that is not a number. */
-    __attribute__ ((target ("avx2")))
-    inline bool anyNonFinite (__m256 lanes) noexcept
-    {
-        return _mm256_movemask_ps (_mm256_cmp_ps (lanes, lanes, _CMP_UNORD_Q)) != 0;
     }
 
     /** Both sides' n samples (a multiple of eight). Bit 0 (left) and bit 1 (right) of the
