@@ -266,12 +266,15 @@ namespace
     using HeldMix = DelayCutFilters::HeldMix;
 
    #if QUORVELLE_WIDE_CUTS || QUORVELLE_WIDE_LINES
-    /** The samples whose magnitude is at most largest, and 0 in place of the others. */
+    /** The samples where clean is false; where it is true, those that are finite and 0 in
+        place of the others (flushNonFinite's 0).
+    */
     __attribute__ ((target ("avx2")))
-    inline __m256 keptBelow (__m256 x, __m256 largest) noexcept
+    inline __m256 cleanedWhere (bool clean, __m256 x) noexcept
     {
         const __m256 magnitude = _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
-        return _mm256_and_ps (x, _mm256_cmp_ps (magnitude, largest, _CMP_LE_OQ));
+        const __m256 finite = _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ);
+        return _mm256_and_ps (x, _mm256_or_ps (finite, _mm256_castsi256_ps (_mm256_set1_epi32 (clean ? 0 : -1))));
     }
 
    #endif
@@ -480,14 +483,11 @@ namespace
                         bool clean) noexcept
     {
         const __m256 dryLevel = _mm256_set1_ps (dry), wetLevel = _mm256_set1_ps (wet);
-        const __m256 largest = _mm256_set1_ps (clean ? std::numeric_limits<float>::max() : std::numeric_limits<float>::infinity());
 
         for (auto [out, echo] : { std::pair<float*, const float*> { outL, echoL }, { outR, echoR } })
             for (int i = 0; i < m; i += 8)
             {
-                // Without clean the test lets every sample but a NaN through, and a dry
-                // signal known to be finite has none.
-                const __m256 kept = keptBelow (_mm256_loadu_ps (out + i), largest);
+                const __m256 kept = cleanedWhere (clean, _mm256_loadu_ps (out + i));
                 _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (dryLevel, kept), _mm256_mul_ps (wetLevel, _mm256_loadu_ps (echo + i))));
             }
     }
@@ -759,10 +759,8 @@ namespace
         HeldLineLevels gains;
         float fL, fR;
 
-        /** The largest magnitude of a feed sample that goes in as it is; any other goes in
-            as 0 (infinity lets every sample but a NaN through).
-        */
-        float largestFeed;
+        /** Whether a feed sample that is not finite goes in as 0. */
+        bool cleanFeeds;
     };
 
     /** The four-sample steps eight samples at a time, as many as m allows (returned), with
@@ -780,15 +778,15 @@ namespace
         const __m256 newerL = _mm256_set1_ps (1.0f - h.fL), olderL = _mm256_set1_ps (h.fL),
                      newerR = _mm256_set1_ps (1.0f - h.fR), olderR = _mm256_set1_ps (h.fR);
         const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max()), largestFeed = _mm256_set1_ps (h.largestFeed);
+        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
         int j = 0;
 
         for (; j + 8 <= m; j += 8)
         {
             const __m256 dL = _mm256_add_ps (_mm256_mul_ps (newerL, _mm256_loadu_ps (readL + j)), _mm256_mul_ps (olderL, _mm256_loadu_ps (readL + j - 1)));
             const __m256 dR = _mm256_add_ps (_mm256_mul_ps (newerR, _mm256_loadu_ps (readR + j)), _mm256_mul_ps (olderR, _mm256_loadu_ps (readR + j - 1)));
-            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), keptBelow (_mm256_loadu_ps (feedL + j), largestFeed)), _mm256_mul_ps (xfLeft, dR));
-            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), keptBelow (_mm256_loadu_ps (feedR + j), largestFeed));
+            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), cleanedWhere (h.cleanFeeds, _mm256_loadu_ps (feedL + j))), _mm256_mul_ps (xfLeft, dR));
+            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), cleanedWhere (h.cleanFeeds, _mm256_loadu_ps (feedR + j)));
 
             _mm256_storeu_ps (writeL + j, _mm256_and_ps (toL, _mm256_cmp_ps (_mm256_and_ps (toL, magnitudeBits), largest, _CMP_LE_OQ)));
             _mm256_storeu_ps (writeR + j, _mm256_and_ps (toR, _mm256_cmp_ps (_mm256_and_ps (toR, magnitudeBits), largest, _CMP_LE_OQ)));
@@ -807,7 +805,6 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
                    InterpolatingDelayLine::Tap tapR, const HeldLineLevels& h, const float* feedL, const float* feedR,
                    float* wetL, float* wetR, int n, bool cleanFeeds) noexcept
 {
-    const float largestFeed = cleanFeeds ? std::numeric_limits<float>::max() : std::numeric_limits<float>::infinity();
     auto feed = [cleanFeeds] (float x) { return cleanFeeds && ! std::isfinite (x) ? 0.0f : x; };
 
     for (int i = 0; i < n;)
@@ -830,11 +827,13 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
             if (juce::jmin (tapL.k, tapR.k) >= 9 && tapL.k <= left.length - 9 && tapR.k <= right.length - 9
                   && useWideKernels())
                 j = runEight (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run,
-                              { h, tapL.f, tapR.f, largestFeed });
+                              { h, tapL.f, tapR.f, cleanFeeds });
            #endif
 
-            const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), largest = _mm_set1_ps (largestFeed);
-            auto kept = [&] (__m128 x) { return _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeBits), largest)); };
+            // The feeds as they are, or with 0 for each sample that is not finite.
+            const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max()), passAll = _mm_castsi128_ps (_mm_set1_epi32 (cleanFeeds ? 0 : -1));
+            auto kept = [&] (__m128 x) { return _mm_and_ps (x, _mm_or_ps (_mm_cmple_ps (_mm_and_ps (x, magnitudeBits), largest), passAll)); };
 
             for (; j < run; j += 4)
             {
