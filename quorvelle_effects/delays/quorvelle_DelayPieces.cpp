@@ -145,6 +145,15 @@ namespace
     }
 }
 
+int DelayCutFilters::OutputRecursion::laneColumn (int j, int i) noexcept
+{
+    // The step takes the four outputs before it (y0 oldest, y3 newest, so yk is 4 - k
+    // samples before) in the lanes (y0, y0, y2, y2), (y1, y1, y3, y3), (y2, y2, y0, y0) and
+    // (y3, y3, y1, y1): the output j + 1 samples before is y(3 - j).
+    constexpr int lower[4] = { 3, 2, 1, 0 }, upper[4] = { 1, 0, 3, 2 };
+    return i < 2 ? lower[j] : upper[j];
+}
+
 bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t) noexcept
 {
     const double now[10] = { s.a1, s.a2, s.b0, s.b1, s.b2, t.a1, t.a2, t.b0, t.b1, t.b2 };
@@ -190,8 +199,8 @@ bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const 
         {
             lowFromSums[j][i] = fromSum[i];
             highFromSums[j][i] = fromSum[4 + i];
-            lowFromOutputs[j][i] = fromOutput[i];
-            highFromOutputs[j][i] = fromOutput[4 + i];
+            lowFromOutputs[laneColumn (j, i)][i] = fromOutput[i];
+            highFromOutputs[laneColumn (j, i)][i] = fromOutput[4 + i];
         }
 
         double memory[4] {};
@@ -238,10 +247,47 @@ void DelayCutFilters::OutputRecursion::memoryAfter (const double (&outputs)[4], 
                       + (memoryFromOutputs[i][2] * y[2] + memoryFromOutputs[i][3] * y[3]);
 }
 
+/** The dry signal of a block whose dry and wet levels hold, which becomes the output:
+    dry x it + wet x echo, as far as mixedUpTo.
+*/
+struct DelayCutFilters::HeldMix
+{
+    float* left;
+    float* right;
+    float dry, wet;
+
+    /** Whether a dry sample that is not finite counts as 0 (as flushNonFinite makes it). */
+    bool cleanDry;
+    int mixedUpTo;
+};
+
 namespace
 {
+    using HeldMix = DelayCutFilters::HeldMix;
+
+   #if QUORVELLE_WIDE_CUTS || QUORVELLE_WIDE_LINES
+    /** The samples where clean is false; where it is true, those that are finite and 0 in
+        place of the others (flushNonFinite's 0).
+    */
+    __attribute__ ((target ("avx2")))
+    inline __m256 cleanedWhere (bool clean, __m256 x) noexcept
+    {
+        const __m256 magnitude = _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+        const __m256 finite = _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ);
+        return _mm256_and_ps (x, _mm256_or_ps (finite, _mm256_castsi256_ps (_mm256_set1_epi32 (clean ? 0 : -1))));
+    }
+
+   #endif
+
    #if QUORVELLE_WIDE_CUTS
     constexpr int recursionPieceLength = 64;
+
+    /** Whether a lane holds a value that is not a number. */
+    __attribute__ ((target ("avx2")))
+    inline bool anyNonFinite (__m256 lanes) noexcept
+    {
+        return _mm256_movemask_ps (_mm256_cmp_ps (lanes, lanes, _CMP_UNORD_Q)) != 0;
+    }
 
     /** One side's recursion: the four outputs before the next step (oldest first), the
         offsets' part of the first four and of the last four outputs of a step when nothing
@@ -256,6 +302,37 @@ namespace
         alignas (32) double d[recursionPieceLength];
     };
 
+    /** The values of d for the m samples (a multiple of eight) of from, after the four in
+        c.x, which become the last four; false where an input is not finite. The floats are
+        exact in double, and so are their sums but where their sizes lie far apart. The
+        inputs two samples back are the newer half of the four before and the older half of
+        the four now.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    inline bool makeSums (RecursionLanes& c, const float* from, int m) noexcept
+    {
+        const __m256d two = _mm256_set1_pd (2.0);
+        __m256d before = _mm256_load_pd (c.x);
+        __m256 bad = _mm256_setzero_ps();
+
+        for (int i = 0; i < m; i += 8)
+        {
+            const __m256 eight = _mm256_loadu_ps (from + i);
+            bad = _mm256_or_ps (bad, _mm256_sub_ps (eight, eight));
+
+            for (int half = 0; half < 2; ++half)
+            {
+                const __m256d now = _mm256_cvtps_pd (_mm_loadu_ps (from + i + 4 * half));
+                const __m256d twoBack = _mm256_permute2f128_pd (before, now, 0x21);
+                _mm256_store_pd (c.d + i + 4 * half, _mm256_fnmadd_pd (two, twoBack, _mm256_add_pd (now, before)));
+                before = now;
+            }
+        }
+
+        _mm256_store_pd (c.x, before);
+        return ! anyNonFinite (bad);
+    }
+
     /** The values of d for the m samples of the piece (a multiple of eight) from start,
         one that is not finite taken as 0 (which lowers firstBad to its place); x keeps the
         last four inputs.
@@ -263,45 +340,26 @@ namespace
     __attribute__ ((target ("avx2,fma")))
     inline void takePiece (RecursionLanes& c, const float* in, int m, int start, int& firstBad) noexcept
     {
-        __m128 bad = _mm_setzero_ps();
+        // A piece with an input that is not finite is made again from its inputs cleaned.
+        alignas (32) double xBefore[4];
+        std::copy (c.x, c.x + 4, xBefore);
 
-        for (int i = 0; i < m; i += 4)
-        {
-            const __m128 v = _mm_loadu_ps (in + i);
-            bad = _mm_or_ps (bad, _mm_sub_ps (v, v));
-        }
+        if (makeSums (c, in, m))
+            return;
 
         alignas (16) float cleaned[recursionPieceLength];
 
-        if (_mm_movemask_ps (_mm_cmpunord_ps (bad, bad)) != 0)
+        for (int i = 0; i < m; ++i)
         {
-            for (int i = 0; i < m; ++i)
-            {
-                const bool finite = std::isfinite (in[i]);
-                cleaned[i] = finite ? in[i] : 0.0f;
+            const bool finite = std::isfinite (in[i]);
+            cleaned[i] = finite ? in[i] : 0.0f;
 
-                if (! finite)
-                    firstBad = juce::jmin (firstBad, start + i);
-            }
-
-            in = cleaned;
+            if (! finite)
+                firstBad = juce::jmin (firstBad, start + i);
         }
 
-        // The floats are exact in double, and so are their sums but where their sizes lie
-        // far apart. The inputs two samples back are the newer half of the four before and
-        // the older half of the four now.
-        const __m256d two = _mm256_set1_pd (2.0);
-        __m256d before = _mm256_load_pd (c.x);
-
-        for (int i = 0; i < m; i += 4)
-        {
-            const __m256d now = _mm256_cvtps_pd (_mm_loadu_ps (in + i));
-            const __m256d twoBack = _mm256_permute2f128_pd (before, now, 0x21);
-            _mm256_store_pd (c.d + i, _mm256_fnmadd_pd (two, twoBack, _mm256_add_pd (now, before)));
-            before = now;
-        }
-
-        _mm256_store_pd (c.x, before);
+        std::copy (xBefore, xBefore + 4, c.x);
+        makeSums (c, cleaned, m);
     }
 
     /** One side's part of a step: the sums of the first four and the last four outputs,
@@ -391,12 +449,15 @@ namespace
             b.highB = _mm256_fmadd_pd (r3, highR3, b.highB);
         }
 
-        // The outputs before, newest first: the last four's part goes first, as the next
-        // step waits on them.
-        const __m256d a1 = _mm256_permute4x64_pd (a.before, 0xff), a2 = _mm256_permute4x64_pd (a.before, 0xaa),
-                      a3 = _mm256_permute4x64_pd (a.before, 0x55), a4 = _mm256_permute4x64_pd (a.before, 0x00);
-        const __m256d b1 = _mm256_permute4x64_pd (b.before, 0xff), b2 = _mm256_permute4x64_pd (b.before, 0xaa),
-                      b3 = _mm256_permute4x64_pd (b.before, 0x55), b4 = _mm256_permute4x64_pd (b.before, 0x00);
+        // The outputs before in pairs within each half of a register, which take one step
+        // from them, and in the same pairs from the halves swapped, which take two: the last
+        // four's part goes first, as the next step waits on them.
+        const __m256d aSwapped = _mm256_permute2f128_pd (a.before, a.before, 1);
+        const __m256d bSwapped = _mm256_permute2f128_pd (b.before, b.before, 1);
+        const __m256d a1 = _mm256_permute_pd (a.before, 0x0), a2 = _mm256_permute_pd (a.before, 0xf),
+                      a3 = _mm256_permute_pd (aSwapped, 0x0), a4 = _mm256_permute_pd (aSwapped, 0xf);
+        const __m256d b1 = _mm256_permute_pd (b.before, 0x0), b2 = _mm256_permute_pd (b.before, 0xf),
+                      b3 = _mm256_permute_pd (bSwapped, 0x0), b4 = _mm256_permute_pd (bSwapped, 0xf);
 
         addOutputsBefore<sameColumns> (fl.highFromOutputs, g.highFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
                                        a.highA, a.highB, b.highA, b.highB);
@@ -413,13 +474,33 @@ namespace
         }
     }
 
+    /** out = dry x out + wet x echo for m samples (a multiple of eight) of both channels, with
+        the products rounded before their sum as mixDryAndWet rounds them (AVX without FMA);
+        where clean, an out that is not finite counts as 0.
+    */
+    __attribute__ ((target ("avx2"), noinline))
+    void mixHeldLevels (float* outL, float* outR, const float* echoL, const float* echoR, int m, float dry, float wet,
+                        bool clean) noexcept
+    {
+        const __m256 dryLevel = _mm256_set1_ps (dry), wetLevel = _mm256_set1_ps (wet);
+
+        for (auto [out, echo] : { std::pair<float*, const float*> { outL, echoL }, { outR, echoR } })
+            for (int i = 0; i < m; i += 8)
+            {
+                const __m256 kept = cleanedWhere (clean, _mm256_loadu_ps (out + i));
+                _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (dryLevel, kept), _mm256_mul_ps (wetLevel, _mm256_loadu_ps (echo + i))));
+            }
+    }
+
     /** Both sides' n samples (a multiple of eight). Bit 0 (left) and bit 1 (right) of the
         result tell of an output that is not finite; firstBad takes each side's first input
-        that is not.
+        that is not. With a mix, each piece whose echoes are all finite, from the start on,
+        is mixed into the dry signal while it is still in the first cache.
     */
     template <bool sameColumns>
     __attribute__ ((target ("avx2,fma")))
-    unsigned runOutputRecursions (RecursionLanes& a, RecursionLanes& b, float* l, float* r, int n, int (&firstBad)[2]) noexcept
+    unsigned runOutputRecursions (RecursionLanes& a, RecursionLanes& b, float* l, float* r, int n, int (&firstBad)[2],
+                                  HeldMix* mix) noexcept
     {
         StepLanes left, right;
         left.before = _mm256_load_pd (a.before);
@@ -435,17 +516,59 @@ namespace
             // The two sides' steps are independent and overlap.
             for (int i = 0; i < m; i += 8)
                 stepEight<sameColumns> (*a.f, *b.f, a, b, a.d + i, b.d + i, left, right, l + start + i, r + start + i);
+
+            // An echo that is not finite, or one after an input that is not, may yet be
+            // silenced: the mix stops before its piece.
+            if (mix != nullptr && mix->mixedUpTo == start && juce::jmin (firstBad[0], firstBad[1]) >= start + m
+                  && ! anyNonFinite (_mm256_or_ps (left.nonFinite, right.nonFinite)))
+            {
+                mixHeldLevels (mix->left + start, mix->right + start, l + start, r + start, m, mix->dry, mix->wet, mix->cleanDry);
+                mix->mixedUpTo = start + m;
+            }
         }
 
         _mm256_store_pd (a.before, left.before);
         _mm256_store_pd (b.before, right.before);
-        return (_mm256_movemask_ps (_mm256_cmp_ps (left.nonFinite, left.nonFinite, _CMP_UNORD_Q)) != 0 ? 1u : 0u)
-                 | (_mm256_movemask_ps (_mm256_cmp_ps (right.nonFinite, right.nonFinite, _CMP_UNORD_Q)) != 0 ? 2u : 0u);
+        return (anyNonFinite (left.nonFinite) ? 1u : 0u) | (anyNonFinite (right.nonFinite) ? 2u : 0u);
     }
    #endif
 }
 
 void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n) noexcept
+{
+    processMixing (left, l, right, r, n, nullptr);
+}
+
+void DelayCutFilters::processThenMix (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n,
+                                      float* dryLeft, float* dryRight, LinearRampedValue& dry, LinearRampedValue& wet,
+                                      bool dryIsFinite) noexcept
+{
+    int mixed = 0;
+
+   #if QUORVELLE_WIDE_CUTS
+    if (! dry.isRamping() && ! wet.isRamping())
+    {
+        HeldMix mix { dryLeft, dryRight, dry.getTargetValue(), wet.getTargetValue(), ! dryIsFinite, 0 };
+        processMixing (left, l, right, r, n, &mix);
+        mixed = mix.mixedUpTo;
+    }
+    else
+   #endif
+    {
+        process (left, l, right, r, n);
+    }
+
+    if (! dryIsFinite)
+    {
+        flushNonFinite (dryLeft + mixed, n - mixed);
+        flushNonFinite (dryRight + mixed, n - mixed);
+    }
+
+    mixDryAndWet (dryLeft + mixed, dryRight + mixed, l + mixed, r + mixed, n - mixed, dry, wet);
+}
+
+void DelayCutFilters::processMixing (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n,
+                                     HeldMix* mix) noexcept
 {
    #if QUORVELLE_WIDE_CUTS
     const bool steady = left.lowPass.getRemainingSamples() == 0 && left.highPass.getRemainingSamples() == 0
@@ -506,8 +629,8 @@ void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters&
         const int done = n & ~7;
         int firstBad[2] = { n, n };
         const bool sameColumns = std::equal (left.recursion.made, left.recursion.made + 10, right.recursion.made);
-        const unsigned nonFinite = sameColumns ? runOutputRecursions<true> (lanes[0], lanes[1], l, r, done, firstBad)
-                                               : runOutputRecursions<false> (lanes[0], lanes[1], l, r, done, firstBad);
+        const unsigned nonFinite = sameColumns ? runOutputRecursions<true> (lanes[0], lanes[1], l, r, done, firstBad, mix)
+                                               : runOutputRecursions<false> (lanes[0], lanes[1], l, r, done, firstBad, mix);
 
         // An even number of samples leaves the offsets' signs, and so their part of the
         // memory, as they were.
@@ -635,6 +758,9 @@ namespace
     {
         HeldLineLevels gains;
         float fL, fR;
+
+        /** Whether a feed sample that is not finite goes in as 0. */
+        bool cleanFeeds;
     };
 
     /** The four-sample steps eight samples at a time, as many as m allows (returned), with
@@ -659,8 +785,8 @@ namespace
         {
             const __m256 dL = _mm256_add_ps (_mm256_mul_ps (newerL, _mm256_loadu_ps (readL + j)), _mm256_mul_ps (olderL, _mm256_loadu_ps (readL + j - 1)));
             const __m256 dR = _mm256_add_ps (_mm256_mul_ps (newerR, _mm256_loadu_ps (readR + j)), _mm256_mul_ps (olderR, _mm256_loadu_ps (readR + j - 1)));
-            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), _mm256_loadu_ps (feedL + j)), _mm256_mul_ps (xfLeft, dR));
-            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), _mm256_loadu_ps (feedR + j));
+            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), cleanedWhere (h.cleanFeeds, _mm256_loadu_ps (feedL + j))), _mm256_mul_ps (xfLeft, dR));
+            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), cleanedWhere (h.cleanFeeds, _mm256_loadu_ps (feedR + j)));
 
             _mm256_storeu_ps (writeL + j, _mm256_and_ps (toL, _mm256_cmp_ps (_mm256_and_ps (toL, magnitudeBits), largest, _CMP_LE_OQ)));
             _mm256_storeu_ps (writeR + j, _mm256_and_ps (toR, _mm256_cmp_ps (_mm256_and_ps (toR, magnitudeBits), largest, _CMP_LE_OQ)));
@@ -672,19 +798,15 @@ namespace
     }
    #endif
 
-    /** Moves the line's write position on by m samples that were written in place. */
-    void advance (InterpolatingDelayLine& line, int m) noexcept
-    {
-        if ((line.writePosition += m) >= line.length)
-            line.writePosition -= line.length;
-    }
    #endif
 }
 
 void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
                    InterpolatingDelayLine::Tap tapR, const HeldLineLevels& h, const float* feedL, const float* feedR,
-                   float* wetL, float* wetR, int n) noexcept
+                   float* wetL, float* wetR, int n, bool cleanFeeds) noexcept
 {
+    auto feed = [cleanFeeds] (float x) { return cleanFeeds && ! std::isfinite (x) ? 0.0f : x; };
+
     for (int i = 0; i < n;)
     {
        #if defined (__SSE2__)
@@ -705,13 +827,18 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
             if (juce::jmin (tapL.k, tapR.k) >= 9 && tapL.k <= left.length - 9 && tapR.k <= right.length - 9
                   && useWideKernels())
                 j = runEight (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run,
-                              { h, tapL.f, tapR.f });
+                              { h, tapL.f, tapR.f, cleanFeeds });
            #endif
+
+            // The feeds as they are, or with 0 for each sample that is not finite.
+            const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max()), passAll = _mm_castsi128_ps (_mm_set1_epi32 (cleanFeeds ? 0 : -1));
+            auto kept = [&] (__m128 x) { return _mm_and_ps (x, _mm_or_ps (_mm_cmple_ps (_mm_and_ps (x, magnitudeBits), largest), passAll)); };
 
             for (; j < run; j += 4)
             {
                 const __m128 dL = readFour (readL + j, tapL), dR = readFour (readR + j, tapR);
-                const __m128 inL = _mm_loadu_ps (feedL + i + j), inR = _mm_loadu_ps (feedR + i + j);
+                const __m128 inL = kept (_mm_loadu_ps (feedL + i + j)), inR = kept (_mm_loadu_ps (feedR + i + j));
 
                 writeFour (writeL + j, _mm_add_ps (_mm_add_ps (_mm_mul_ps (fbLeft, dL), inL), _mm_mul_ps (xfLeft, dR)));
                 writeFour (writeR + j, _mm_add_ps (_mm_add_ps (_mm_mul_ps (fbRight, dR), _mm_mul_ps (xfRight, dL)), inR));
@@ -720,8 +847,8 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
                 _mm_storeu_ps (wetR + i + j, _mm_add_ps (_mm_mul_ps (rl, dL), _mm_mul_ps (rr, dR)));
             }
 
-            advance (left, run);
-            advance (right, run);
+            left.advance (run);
+            right.advance (run);
             i += run;
             continue;
         }
@@ -729,8 +856,8 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
 
         const float dL = left.read (tapL), dR = right.read (tapR);
 
-        left.write (h.fbL * dL + feedL[i] + h.xfL * dR);
-        right.write (h.fbR * dR + h.xfR * dL + feedR[i]);
+        left.write (h.fbL * dL + feed (feedL[i]) + h.xfL * dR);
+        right.write (h.fbR * dR + h.xfR * dL + feed (feedR[i]));
 
         wetL[i] = h.ll * dL + h.lr * dR;
         wetR[i] = h.rl * dL + h.rr * dR;
@@ -798,7 +925,7 @@ DelayEditorFeeds::DelayEditorFeeds()
     lastPositionInfo.timeSigDenominator = 4;
 }
 
-bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&meters)[4]) noexcept
+bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&meters)[4], bool cleanInputs) noexcept
 {
     const bool metering = isFeedingAnEditor();
 
@@ -807,7 +934,7 @@ bool DelayEditorFeeds::startBlock (EffectProcessContext& c, LevelMeasurer (&mete
             meters[ch].addLevel (finitePeakDecibels (c.buffer, ch, c.numSamples));
 
     // A buffer marked clear holds zeros, and keeps its mark for the effect's own shortcuts.
-    if (! c.buffer.hasBeenCleared())
+    if (cleanInputs && ! c.buffer.hasBeenCleared())
         for (int ch = 0; ch < 2; ++ch)
             flushNonFinite (c.buffer.getWritePointer (ch), c.numSamples);
 

@@ -8,7 +8,9 @@
 #include "../framework/quorvelle_LevelMeasurer.h"
 #include "../framework/quorvelle_LinearRampedValue.h"
 #include "../dsp/quorvelle_FilterDesign.h"
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -171,16 +173,57 @@ private:
 };
 
 //==============================================================================
+/** Floats that start as zeros, in memory the system hands over zeroed where it can (fresh
+    pages are zeroed as they are first touched), so that nothing writes the zeros of a long
+    line a second time. Allocates only when made.
+*/
+class ZeroedSamples
+{
+public:
+    explicit ZeroedSamples (size_t n)
+        : memory (static_cast<float*> (std::calloc (juce::jmax ((size_t) 1, n), sizeof (float)))), count (n)
+    {
+        if (memory == nullptr)
+            throw std::bad_alloc();
+    }
+
+    float* data() noexcept                              { return memory.get(); }
+    const float* data() const noexcept                  { return memory.get(); }
+    size_t size() const noexcept                        { return count; }
+    float& operator[] (size_t i) noexcept               { return memory[i]; }
+    const float& operator[] (size_t i) const noexcept   { return memory[i]; }
+
+private:
+    struct Free
+    {
+        void operator() (float* p) const noexcept    { std::free (p); }
+    };
+
+    std::unique_ptr<float[], Free> memory;
+    size_t count;
+};
+
 /** A circular line of samples read with linear interpolation. */
 struct InterpolatingDelayLine
 {
-    /** Sizes the line to ceil(seconds x rate) zero samples. */
+    /** Sizes the line to ceil(seconds x rate) zero samples. A line that keeps its length
+        zeroes only the samples written since it was last prepared; a new one takes memory
+        that comes zeroed, so that the seconds of a line are not written with zeros on top
+        of the system's own zeroing of its pages.
+    */
     void prepare (double sampleRate, float seconds)
     {
         rate = (float) sampleRate;
-        length = (int) std::ceil (seconds * (float) sampleRate);
-        samples.assign ((size_t) length, 0.0f);
+        const int n = (int) std::ceil (seconds * (float) sampleRate);
+
+        if (n == length)
+            std::fill (samples.data(), samples.data() + (wrapped ? length : writePosition), 0.0f);
+        else
+            samples = ZeroedSamples ((size_t) n);
+
+        length = n;
         writePosition = 0;
+        wrapped = false;
     }
 
     /** Where a delay of t seconds reads: k whole samples back and the fraction f of the
@@ -230,15 +273,28 @@ struct InterpolatingDelayLine
     void write (float x) noexcept
     {
         samples[(size_t) writePosition] = std::isfinite (x) ? x : 0.0f;
+        advance (1);
+    }
 
-        if (++writePosition >= length)
-            writePosition = 0;
+    /** Moves the write position on by m samples (at most the length) written in place. */
+    void advance (int m) noexcept
+    {
+        if ((writePosition += m) >= length)
+        {
+            writePosition -= length;
+            wrapped = true;
+        }
     }
 
     int length = 45;
     float rate = 44100.0f;
     int writePosition = 0;
-    std::vector<float> samples = std::vector<float> (45, 0.0f);
+
+    /** Whether the writes have gone round the line since it was prepared: all of it may
+        hold samples then, and otherwise only what lies before the write position.
+    */
+    bool wrapped = false;
+    ZeroedSamples samples { 45 };
 };
 
 /** The gains of two lines whose settings hold over a block: each line's feedback (from its
@@ -253,11 +309,13 @@ struct HeldLineLevels
 /** n samples of two lines whose taps and gains hold: each line reads its tap and takes in
     its input, its own echo times its feedback and the other's times its cross-feed; the
     echoes go out through the pans' gains. The same operations in the same order whether
-    the samples go one, four or eight at a time. A wet channel may be its own feed.
+    the samples go one, four or eight at a time. A wet channel may be its own feed. Where
+    cleanFeeds, a feed sample that is not finite goes in as 0, as if flushNonFinite had
+    cleaned the feeds first.
 */
 void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
                    InterpolatingDelayLine::Tap tapR, const HeldLineLevels&, const float* feedL, const float* feedR,
-                   float* wetL, float* wetR, int n) noexcept;
+                   float* wetL, float* wetR, int n, bool cleanFeeds = false) noexcept;
 
 //==============================================================================
 /** The low cut and high cut of one side of a delay's echoes: second-order Butterworth
@@ -283,6 +341,21 @@ struct DelayCutFilters
         make an OutputRecursion, both go eight samples a step through it.
     */
     static void process (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
+
+    /** process (left, leftSamples, right, rightSamples, n), then mixDryAndWet (dryLeft,
+        dryRight, leftSamples, rightSamples, n, dry, wet), to the last bit; where the dry signal
+        is not known to be finite, a sample of it that is not counts as 0 (flushNonFinite's).
+        Where the levels hold, the echoes are mixed a piece at a time as the cuts make them.
+    */
+    static void processThenMix (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples,
+                                int n, float* dryLeft, float* dryRight, LinearRampedValue& dry, LinearRampedValue& wet,
+                                bool dryIsFinite) noexcept;
+
+    struct HeldMix;
+
+    /** process, mixing as far as the mix's mixedUpTo where there is one. */
+    static void processMixing (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples,
+                               int n, HeldMix*) noexcept;
 
     /** The low-pass and the high-pass in series as one recursion on the side's own outputs:
         y(n) = g d(n) - a1 y(n-1) - a2 y(n-2) - a3 y(n-3) - a4 y(n-4), with
@@ -327,8 +400,10 @@ struct DelayCutFilters
         double gain = 0, denominator[4] {};
 
         /** Columns of eight outputs (the first four, then the last four): for a 1 at d of a
-            step's sample j alone, and for a 1 at the output j + 1 samples before the step.
-            For a 1 at d of sample j + 4 the last four are lowFromSums[j].
+            step's sample j alone (for a 1 at d of sample j + 4 the last four are
+            lowFromSums[j]), and for a 1 at the outputs before the step in the lanes of its
+            m-th register of them: output i of the column m, laneColumn (j, i) = m, is that
+            for a 1 at the output j + 1 samples before.
         */
         alignas (32) double lowFromSums[4][4] {}, highFromSums[4][4] {}, lowFromOutputs[4][4] {}, highFromOutputs[4][4] {};
 
@@ -336,6 +411,11 @@ struct DelayCutFilters
             and the memory for a 1 at output j of the four alone.
         */
         double outputsFromMemory[4][4] {}, memoryFromOutputs[4][4] {};
+
+        /** Which of the step's four registers of outputs before holds, in lane i, the
+            output j + 1 samples before the step.
+        */
+        static int laneColumn (int j, int i) noexcept;
     };
 
     OutputRecursion recursion;
@@ -365,11 +445,11 @@ public:
     DelayEditorFeeds();
 
     /** Audio thread, where a delay's block starts: feeds the first two of the meters from
-        the input while an editor shows them (true then, for endBlock), and sets any sample
-        of the two input channels that is not finite to 0, so that it stays out of the
-        lines and the output. A buffer marked clear stays marked.
+        the input while an editor shows them (true then, for endBlock), and, where asked to
+        clean the inputs, sets any sample of the two input channels that is not finite to 0,
+        so that it stays out of the lines and the output. A buffer marked clear stays marked.
     */
-    bool startBlock (EffectProcessContext&, LevelMeasurer (&meters)[4]) noexcept;
+    bool startBlock (EffectProcessContext&, LevelMeasurer (&meters)[4], bool cleanInputs = true) noexcept;
 
     /** Audio thread, once the block holds its output: the last two meters from it where
         startBlock fed the first two, the position the block used, and the block to the

@@ -156,7 +156,9 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (c.numBufferChannels < 2 || n <= 0)
         return;
 
-    const bool metering = startBlock (c, levelMeasurers);
+    // A buffer marked clear holds zeros: nothing in it needs cleaning.
+    const bool inputsFinite = buffer.hasBeenCleared();
+    const bool metering = startBlock (c, levelMeasurers, false);
     const auto position = readPosition (getPlayHead());
     refreshParameters (position.timeSigNumerator, position.bpm);
 
@@ -184,6 +186,22 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     const float* feedL = directFeed (0);
     const float* feedR = directFeed (1);
 
+    const bool steady = ! (leftFeedback.isRamping() || leftCrossFeedback.isRamping() || rightFeedback.isRamping()
+                           || rightCrossFeedback.isRamping() || leftDelayTime.isRamping() || rightDelayTime.isRamping()
+                           || leftPan.isRamping() || rightPan.isRamping());
+
+    // An input sample that is not finite is 0 to the lines and the mix. Where both lines
+    // read the input channels themselves and hold, they and the mix take it as 0 as they
+    // read it, which spares a pass over the block; otherwise the channels are cleaned
+    // first.
+    const bool cleanAsRead = steady && feedL != nullptr && feedR != nullptr && ! inputsFinite;
+
+    if (! cleanAsRead && ! inputsFinite)
+    {
+        flushNonFinite (inL, n);
+        flushNonFinite (inR, n);
+    }
+
     if (feedL == nullptr)
         fillSource (requestedSource[0], currentSource[0], inL, inR, wetL, n);
 
@@ -200,10 +218,6 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (feedL == nullptr)  feedL = wetL;
     if (feedR == nullptr)  feedR = wetR;
 
-    const bool steady = ! (leftFeedback.isRamping() || leftCrossFeedback.isRamping() || rightFeedback.isRamping()
-                           || rightCrossFeedback.isRamping() || leftDelayTime.isRamping() || rightDelayTime.isRamping()
-                           || leftPan.isRamping() || rightPan.isRamping());
-
     if (steady)
     {
         // Nothing glides: the gains and the taps hold over the block.
@@ -215,7 +229,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
         const auto tapR = rightLine.tapFor (rightDelayTime.getTargetValue());
 
         runHeldLines (leftLine, rightLine, tapL, tapR, { fbL, xfL, fbR, xfR, llGain, lrGain, rlGain, rrGain },
-                      feedL, feedR, wetL, wetR, n);
+                      feedL, feedR, wetL, wetR, n, cleanAsRead);
     }
     else
     {
@@ -268,8 +282,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     }
 
     // The cuts shape the echoes only, outside the feedback loops.
-    DelayCutFilters::process (leftCuts, wetL, rightCuts, wetR, n);
-    mixDryAndWet (inL, inR, wetL, wetR, n, dry, wet);
+    DelayCutFilters::processThenMix (leftCuts, wetL, rightCuts, wetR, n, inL, inR, dry, wet, ! cleanAsRead);
 
     endBlock (c, metering, levelMeasurers, position);
 }

@@ -1293,6 +1293,207 @@ TEST_F (DelayEffectsTest, BothSidesCutsTogetherFilterAsEachSideAloneThroughGlide
     }
 }
 
+TEST_F (DelayEffectsTest, AnInputSampleThatIsNotFiniteIsHeardAsAZeroOnEveryPathOfTheStereoDelay)
+{
+    using namespace stereo_delay_reference;
+
+    // Not-a-number and infinite input samples, alone and in runs, on both channels and at
+    // the ends of blocks and of the steps of four and eight, against the same input with 0
+    // in their place: the same output to the bit, whether the lines read the channels
+    // themselves and hold (the defaults), take a made source or an input gain, or glide.
+    struct Case { const char* name; float inputDecibels, leftSource; bool gliding; };
+    const Case cases[] = { { "defaults", 0.0f, 1.0f, false }, { "input gain", -6.0f, 1.0f, false },
+                           { "made source", 0.0f, 3.0f, false }, { "gliding", 0.0f, 1.0f, true } };
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+
+    for (const auto& k : cases)
+    {
+        StereoDelayAudioProcessor fx, reference;
+
+        for (auto* p : { &fx, &reference })
+        {
+            set (*p, "input", k.inputDecibels);
+            set (*p, "lsource", k.leftSource);
+            set (*p, "ldelayms", 3.0f);
+            set (*p, "rdelayms", 41.0f);
+            set (*p, "delaysync", 0.0f);
+            p->prepareToPlay (44100.0, 4099);
+        }
+
+        const int n = 30000;
+        auto signal = noiseAndSine (n, 11), cleaned = signal;
+        int placed = 0;
+
+        for (int at : { 0, 7, 8, 509, 510, 511, 600, 1020, 4100, 9000, 9001, 9002, 9003, 17001, 25555 })
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                signal.setSample (ch, at + 3 * ch, bad[placed++ % std::size (bad)]);
+                cleaned.setSample (ch, at + 3 * ch, 0.0f);
+            }
+
+        juce::MidiBuffer midi;
+
+        for (int start = 0, b = 0; start < n; ++b)
+        {
+            const int length = juce::jmin (effectBlockLengths[b % std::size (effectBlockLengths)], n - start);
+
+            if (k.gliding && b % 3 == 0)
+                for (auto* p : { &fx, &reference })
+                    set (*p, "lfeedback", b % 2 == 0 ? 45.0f : 30.0f);
+
+            for (auto [p, source] : { std::pair { &fx, &signal }, { &reference, &cleaned } })
+            {
+                float* channels[] = { source->getWritePointer (0, start), source->getWritePointer (1, start) };
+                juce::AudioBuffer<float> block (channels, 2, length);
+                p->processBlock (block, midi);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = start; i < start + length; ++i)
+                    ASSERT_EQ (signal.getSample (ch, i), cleaned.getSample (ch, i)) << k.name << ", channel " << ch << ", sample " << i;
+
+            start += length;
+        }
+    }
+}
+
+TEST_F (DelayEffectsTest, APreparedLineIsSilentAtEveryTapWhateverWasWrittenBeforeAndWhetherItKeepsItsLength)
+{
+    // A line written part of the way, to its end, or round it more than once (sample by
+    // sample or through the held lines' runs), then prepared again at its length or at
+    // another: every tap reads 0, and so do the samples the line holds.
+    struct Case { int written; bool held; float seconds; };
+    const Case cases[] = { { 0, false, 0.5f }, { 7, false, 0.5f }, { 499, true, 0.5f }, { 500, false, 0.5f },
+                           { 1234, true, 0.5f }, { 1234, false, 0.5f }, { 1234, true, 0.3f }, { 333, true, 0.7f } };
+
+    for (const auto& k : cases)
+    {
+        InterpolatingDelayLine left, right;
+        left.prepare (1000.0, 0.5f);
+        right.prepare (1000.0, 0.5f);
+        std::vector<float> feed ((size_t) k.written), wet ((size_t) k.written);
+
+        for (int i = 0; i < k.written; ++i)
+            feed[(size_t) i] = 0.25f + 0.001f * (float) i;
+
+        if (k.held)
+        {
+            const auto tap = left.tapFor (0.02f);
+
+            for (int start = 0; start < k.written; start += 61)
+            {
+                const int n = juce::jmin (61, k.written - start);
+                runHeldLines (left, right, tap, tap, { 0.5f, 0.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f },
+                              feed.data() + start, feed.data() + start, wet.data() + start, wet.data() + start, n);
+            }
+        }
+        else
+        {
+            for (float x : feed)
+            {
+                left.write (x);
+                right.write (x);
+            }
+        }
+
+        for (auto* line : { &left, &right })
+        {
+            line->prepare (1000.0, k.seconds);
+            const auto label = juce::String (k.written) + (k.held ? " held" : "") + " samples, " + juce::String (k.seconds) + " s";
+            ASSERT_EQ (line->length, (int) std::ceil (k.seconds * 1000.0f)) << label;
+            ASSERT_EQ (line->writePosition, 0) << label;
+
+            for (int i = 0; i < line->length; ++i)
+                ASSERT_EQ (line->samples[(size_t) i], 0.0f) << label << ", sample " << i;
+
+            for (int back = 1; back < line->length; ++back)
+                ASSERT_EQ (line->read (InterpolatingDelayLine::Tap { back, 0.5f }), 0.0f) << label << ", tap " << back;
+        }
+    }
+}
+
+TEST_F (DelayEffectsTest, TheCutsWithTheMixGiveTheCutsAndThenTheMixToTheBitThroughGlidesAndSamplesThatAreNotFinite)
+{
+    using namespace stereo_delay_reference;
+
+    // The cuts with the mix of their echoes into the dry signal (where the levels hold, a
+    // piece at a time behind the cuts) against the cuts and then the mix, in long blocks
+    // and blocks around the steps of eight: the same to the bit. An infinite or not-a-number
+    // echo, or echoes so loud that the cuts' output passes the float range, silence the rest
+    // of their side's block; dry samples that are not finite count as 0 where the dry signal
+    // is not known to be finite.
+    constexpr float loud = std::numeric_limits<float>::max();
+    struct Case { double rate, glideSeconds; float dry, wet; bool dryIsFinite; int infiniteEchoAt, notANumberEchoAt, loudEchoesAt, badDryAt[2]; };
+    const Case cases[] =
+    {
+        { 44100.0, 0.0, 0.7f, 0.3f, true, -1, -1, -1, { -1, -1 } },
+        { 48000.0, 0.0, 0.7f, 0.3f, true, 6000, 13001, -1, { -1, -1 } },
+        { 44100.0, 0.0, 0.5f, 0.5f, false, -1, -1, 9000, { 70, 20500 } },
+        { 96000.0, 0.05, 0.2f, 0.9f, false, 16390, 8, -1, { 4100, -1 } },
+    };
+    constexpr int lengths[] = { 16384, 509, 64, 4099, 8, 1, 3000, 12 };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& k = cases[c];
+        // The defaults' corners, where the cuts take their steps of eight; the dry and wet
+        // levels of the mixing path and of the other, each gliding from 0.
+        DelayCutFilters mixing[2], alone[2];
+        LinearRampedValue levels[2][2];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            mixing[side].set (k.rate, 20.0, 20000.0);
+            alone[side].set (k.rate, 20.0, 20000.0);
+        }
+
+        for (auto& path : levels)
+            for (int v = 0; v < 2; ++v)
+            {
+                path[v].reset (k.rate, k.glideSeconds);
+                path[v].setTargetValue (v == 0 ? k.dry : k.wet);
+            }
+
+        const int n = 30000;
+        auto echoes = noiseAndSine (n, (int) c + 3), dry = noiseAndSine (n, (int) c + 30);
+
+        if (k.infiniteEchoAt >= 0)    echoes.setSample (0, k.infiniteEchoAt, std::numeric_limits<float>::infinity());
+        if (k.notANumberEchoAt >= 0)  echoes.setSample (1, k.notANumberEchoAt, std::numeric_limits<float>::quiet_NaN());
+        if (k.loudEchoesAt >= 0)      for (int i = 0; i < 40; ++i) echoes.setSample (0, k.loudEchoesAt + i, loud);
+        if (k.badDryAt[0] >= 0)       dry.setSample (0, k.badDryAt[0], std::numeric_limits<float>::infinity());
+        if (k.badDryAt[1] >= 0)       dry.setSample (1, k.badDryAt[1], std::numeric_limits<float>::quiet_NaN());
+
+        auto echoesAlone = echoes, dryAlone = dry;
+
+        for (int start = 0, block = 0; start < n; ++block)
+        {
+            const int length = juce::jmin (lengths[block % std::size (lengths)], n - start);
+            DelayCutFilters::processThenMix (mixing[0], echoes.getWritePointer (0, start), mixing[1], echoes.getWritePointer (1, start),
+                                             length, dry.getWritePointer (0, start), dry.getWritePointer (1, start),
+                                             levels[0][0], levels[0][1], k.dryIsFinite);
+
+            DelayCutFilters::process (alone[0], echoesAlone.getWritePointer (0, start), alone[1], echoesAlone.getWritePointer (1, start), length);
+
+            if (! k.dryIsFinite)
+                for (int side = 0; side < 2; ++side)
+                    flushNonFinite (dryAlone.getWritePointer (side, start), length);
+
+            mixDryAndWet (dryAlone.getWritePointer (0, start), dryAlone.getWritePointer (1, start), echoesAlone.getReadPointer (0, start),
+                          echoesAlone.getReadPointer (1, start), length, levels[1][0], levels[1][1]);
+
+            for (int side = 0; side < 2; ++side)
+                for (int i = start; i < start + length; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (dry.getSample (side, i))) << "case " << c << ", side " << side << ", sample " << i;
+                    ASSERT_EQ (dry.getSample (side, i), dryAlone.getSample (side, i)) << "case " << c << ", side " << side << ", sample " << i;
+                }
+
+            start += length;
+        }
+    }
+}
+
 TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsOverLongBlocksOfSlowAndLoudEchoesAndCarryOnAsTheSectionsWhenACornerMoves)
 {
     using namespace stereo_delay_reference;
