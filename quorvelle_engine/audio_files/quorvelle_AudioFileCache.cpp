@@ -76,8 +76,9 @@ namespace
     /** The approximate millisecond counter, for the read path: reading it writes nothing.
         (getMillisecondCounter stores every value it returns in one process-wide word, so
         readers calling it on every block from several mixer threads would all keep
-        writing the same cache line.) The mapper thread reads the exact counter every
-        millisecond, which keeps this one current.
+        writing the same cache line.) It only dates an entry's last read for the purge,
+        seconds later, so a counter some way behind does; while a transport plays, the
+        mapper reads the exact counter every millisecond, which keeps this one current.
     */
     inline juce::uint32 approximateMsNow() noexcept     { return juce::Time::getApproximateMillisecondCounter(); }
 
@@ -591,15 +592,28 @@ class AudioFileCache::MapperThread  : public juce::Thread
 {
 public:
     explicit MapperThread (AudioFileCache& c)  : juce::Thread ("CacheMapper"), cache (c) {}
-    ~MapperThread() override    { stopThread (15000); }
 
+    ~MapperThread() override
+    {
+        signalThreadShouldExit();
+        cache.mapWanted.signal();
+        stopThread (15000);
+    }
+
+    /** Looks every millisecond while a file that is read waits for its map, and while a
+        transport plays (its readers and meters read the approximate millisecond counter
+        that each look keeps current); otherwise it sleeps until a file may want a map or
+        the next purge is due. Waking every millisecond for nothing would cost a render
+        that has every file mapped a switch of threads each time: on one processor, the
+        render's own time.
+    */
     void run() override
     {
         juce::uint32 nextPurge = 0;
 
         while (! threadShouldExit())
         {
-            cache.runMapperCycle();
+            const bool mapsAreWanted = cache.runMapperCycle();
 
             const auto now = msNow();
 
@@ -608,9 +622,13 @@ public:
                 cache.purgeOldFiles();
                 nextPurge = now + purgeAfterMs;
             }
+            else if (mapsAreWanted || playingTransportCount.load() > 0)
+            {
+                cache.mapWanted.wait (1);
+            }
             else
             {
-                wait (1);
+                cache.mapWanted.wait ((int) (nextPurge - now));
             }
         }
     }
@@ -742,8 +760,15 @@ AudioFileCache::ReaderPtr AudioFileCache::createReader (const AudioFile& f)
     if (e != nullptr)
     {
         ReaderPtr r (new Reader (*this, e, {}));
-        const juce::ScopedWriteLock rl (e->readersLock);
-        e->readers.add (r.get());
+
+        {
+            const juce::ScopedWriteLock rl (e->readersLock);
+            e->readers.add (r.get());
+        }
+
+        if (! e->isMapped)
+            mapWanted.signal();
+
         return r;
     }
 
@@ -774,6 +799,7 @@ void AudioFileCache::releaseAllFiles()
     CRASH_TRACER;
     const juce::ScopedReadLock sl (filesLock);
     releaseAllFilesWithoutLock();
+    mapWanted.signal();
 }
 
 void AudioFileCache::releaseFile (const AudioFile& f)
@@ -784,6 +810,8 @@ void AudioFileCache::releaseFile (const AudioFile& f)
     for (auto* e : files)
         if (e->file.hash == f.hash)
             e->releaseMappings();
+
+    mapWanted.signal();
 }
 
 void AudioFileCache::clearMapFailures (const AudioFile& f)
@@ -878,10 +906,11 @@ bool AudioFileCache::isFileMapped (const AudioFile& f) const
     return false;
 }
 
-void AudioFileCache::runMapperCycle()
+bool AudioFileCache::runMapperCycle()
 {
     const juce::ScopedReadLock sl (filesLock);
     const int num = files.size();
+    bool mapsAreWanted = false;
 
     for (int i = 0; i < num; ++i)
     {
@@ -891,12 +920,16 @@ void AudioFileCache::runMapperCycle()
         // An entry nothing reads any more only waits to be purged: mapping it again
         // (after its file was released, perhaps deleted on purpose) would report a file
         // that nobody asks for as unreadable.
-        if (! e->isMapped && ! e->hasLiveReader())
+        if (e->isMapped || ! e->hasLiveReader())
             continue;
 
-        if (e->updateMapping())
-            break;
+        e->updateMapping();
+
+        // A file still being written, or one that failed and waits for its retry.
+        mapsAreWanted = mapsAreWanted || ! e->isMapped;
     }
+
+    return mapsAreWanted;
 }
 
 void AudioFileCache::runRefresherPass()
