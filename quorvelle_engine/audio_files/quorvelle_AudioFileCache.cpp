@@ -124,6 +124,30 @@ namespace
         return has;
     }
 
+    /** How far ahead of the frames being decoded the decoding asks for the file's bytes. The
+        processor's own prefetching stops at the end of each 4 KB page, and the pages of a
+        mapped file lie anywhere in memory: without being asked, the decoding of a long read
+        from a file that is not in the caches waits for memory at every page.
+    */
+    constexpr int decodePrefetchDistanceBytes = 2048;
+
+    /** Four stereo frames of little-endian 24-bit samples, and the four bytes after them,
+        decoded into left[0..3] and right[0..3].
+    */
+    __attribute__ ((target ("ssse3")))
+    inline void decodeFourStereoInt24Frames (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        // Two frames of 6 bytes into four integers: L0 R0 L1 R1, low byte zero.
+        const __m128i toIntegers = _mm_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        const __m128 scale = _mm_set1_ps ((float) (1.0 / 2147483648.0));
+        const auto a = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f)), toIntegers);
+        const auto b = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f + 12)), toIntegers);
+        const auto first = _mm_mul_ps (_mm_cvtepi32_ps (a), scale);
+        const auto second = _mm_mul_ps (_mm_cvtepi32_ps (b), scale);
+        _mm_storeu_ps (left, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (right, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
     /** Decodes the frames of a stereo file of little-endian 24-bit samples four at a time,
         for as long as the next frame after the four lies among the num frames too (each
         group's second load reads into it); returns the number of frames decoded. Every
@@ -133,20 +157,20 @@ namespace
     __attribute__ ((target ("ssse3")))
     int decodeStereoInt24FourFramesAtATime (const juce::uint8* frames, float* left, float* right, int num) noexcept
     {
-        // Two frames of 6 bytes into four integers: L0 R0 L1 R1, low byte zero.
-        const __m128i toIntegers = _mm_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-        const __m128 scale = _mm_set1_ps ((float) (1.0 / 2147483648.0));
         int i = 0;
+        const auto* f = frames;
 
-        for (const auto* f = frames; i + 4 < num; i += 4, f += 24)
+        // Eight frames (48 bytes, under a cache line) for each request ahead; a request
+        // past the end of the map is only a hint, and never faults.
+        for (; i + 8 < num; i += 8, f += 48)
         {
-            const auto a = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f)), toIntegers);
-            const auto b = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f + 12)), toIntegers);
-            const auto first = _mm_mul_ps (_mm_cvtepi32_ps (a), scale);
-            const auto second = _mm_mul_ps (_mm_cvtepi32_ps (b), scale);
-            _mm_storeu_ps (left + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (right + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+            _mm_prefetch (reinterpret_cast<const char*> (f + decodePrefetchDistanceBytes), _MM_HINT_T0);
+            decodeFourStereoInt24Frames (f, left + i, right + i);
+            decodeFourStereoInt24Frames (f + 24, left + i + 4, right + i + 4);
         }
+
+        for (; i + 4 < num; i += 4, f += 24)
+            decodeFourStereoInt24Frames (f, left + i, right + i);
 
         return i;
     }
