@@ -7,6 +7,7 @@
 // budget (block length / 44100 s) one block takes.
 
 #include <benchmark/benchmark.h>
+#include "quorvelle_BenchBlocks.h"
 #include "quorvelle_RenderTiming.h"
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
@@ -121,12 +122,8 @@ namespace
         f->baseClassInitialise (info);
 
         PlayHead playHead;
-        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
-        juce::Random random (1);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (ch, i, random.nextFloat() - 0.5f);
+        const auto input = quorvelle_bench::makeNoiseBlock (blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
 
         MidiMessageArray midi, notes;
         midi.ensureStorageAllocated (32);

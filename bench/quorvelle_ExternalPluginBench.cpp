@@ -6,6 +6,7 @@
 // installed.
 
 #include <benchmark/benchmark.h>
+#include "quorvelle_BenchBlocks.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
@@ -60,12 +61,8 @@ namespace
         info.playHead = &playHead;
         filter->baseClassInitialise (info);
 
-        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
-        juce::Random random (1);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (ch, i, random.nextFloat() - 0.5f);
+        const auto input = quorvelle_bench::makeNoiseBlock (blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
 
         MidiMessageArray midi;
         midi.ensureStorageAllocated (16);

@@ -4,6 +4,7 @@
 // wake-up of the child's lane thread, reply). Skipped when the plug-in is not installed.
 
 #include <benchmark/benchmark.h>
+#include "quorvelle_BenchBlocks.h"
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 
@@ -47,12 +48,8 @@ namespace
 
         instance->prepareToPlay (sampleRate, blockSize);
 
-        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
-        juce::Random random (1);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (ch, i, random.nextFloat() - 0.5f);
+        const auto input = quorvelle_bench::makeNoiseBlock (blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
 
         juce::MidiBuffer midi;
         midi.ensureSize (256);

@@ -5,6 +5,7 @@
 // The "budget" counter is the share of the block's real-time budget one block takes.
 
 #include <benchmark/benchmark.h>
+#include "quorvelle_BenchBlocks.h"
 #include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -75,12 +76,8 @@ namespace
             f->baseClassInitialise (info);
 
         PlayHead playHead;
-        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
-        juce::Random random (1);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (ch, i, random.nextFloat() - 0.5f);
+        const auto input = quorvelle_bench::makeNoiseBlock (blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
 
         const double blockLength = blockSize / blockRate;
         double streamTime = 0.0;

@@ -76,8 +76,9 @@ namespace
     /** The approximate millisecond counter, for the read path: reading it writes nothing.
         (getMillisecondCounter stores every value it returns in one process-wide word, so
         readers calling it on every block from several mixer threads would all keep
-        writing the same cache line.) The mapper thread reads the exact counter every
-        millisecond, which keeps this one current.
+        writing the same cache line.) It only dates an entry's last read for the purge,
+        seconds later, so a counter some way behind does; while a transport plays, the
+        mapper reads the exact counter every millisecond, which keeps this one current.
     */
     inline juce::uint32 approximateMsNow() noexcept     { return juce::Time::getApproximateMillisecondCounter(); }
 
@@ -123,6 +124,30 @@ namespace
         return has;
     }
 
+    /** How far ahead of the frames being decoded the decoding asks for the file's bytes. The
+        processor's own prefetching stops at the end of each 4 KB page, and the pages of a
+        mapped file lie anywhere in memory: without being asked, the decoding of a long read
+        from a file that is not in the caches waits for memory at every page.
+    */
+    constexpr int decodePrefetchDistanceBytes = 2048;
+
+    /** Four stereo frames of little-endian 24-bit samples, and the four bytes after them,
+        decoded into left[0..3] and right[0..3].
+    */
+    __attribute__ ((target ("ssse3")))
+    inline void decodeFourStereoInt24Frames (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        // Two frames of 6 bytes into four integers: L0 R0 L1 R1, low byte zero.
+        const __m128i toIntegers = _mm_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        const __m128 scale = _mm_set1_ps ((float) (1.0 / 2147483648.0));
+        const auto a = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f)), toIntegers);
+        const auto b = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f + 12)), toIntegers);
+        const auto first = _mm_mul_ps (_mm_cvtepi32_ps (a), scale);
+        const auto second = _mm_mul_ps (_mm_cvtepi32_ps (b), scale);
+        _mm_storeu_ps (left, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (right, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
     /** Decodes the frames of a stereo file of little-endian 24-bit samples four at a time,
         for as long as the next frame after the four lies among the num frames too (each
         group's second load reads into it); returns the number of frames decoded. Every
@@ -132,20 +157,20 @@ namespace
     __attribute__ ((target ("ssse3")))
     int decodeStereoInt24FourFramesAtATime (const juce::uint8* frames, float* left, float* right, int num) noexcept
     {
-        // Two frames of 6 bytes into four integers: L0 R0 L1 R1, low byte zero.
-        const __m128i toIntegers = _mm_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-        const __m128 scale = _mm_set1_ps ((float) (1.0 / 2147483648.0));
         int i = 0;
+        const auto* f = frames;
 
-        for (const auto* f = frames; i + 4 < num; i += 4, f += 24)
+        // Eight frames (48 bytes, under a cache line) for each request ahead; a request
+        // past the end of the map is only a hint, and never faults.
+        for (; i + 8 < num; i += 8, f += 48)
         {
-            const auto a = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f)), toIntegers);
-            const auto b = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f + 12)), toIntegers);
-            const auto first = _mm_mul_ps (_mm_cvtepi32_ps (a), scale);
-            const auto second = _mm_mul_ps (_mm_cvtepi32_ps (b), scale);
-            _mm_storeu_ps (left + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (right + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+            _mm_prefetch (reinterpret_cast<const char*> (f + decodePrefetchDistanceBytes), _MM_HINT_T0);
+            decodeFourStereoInt24Frames (f, left + i, right + i);
+            decodeFourStereoInt24Frames (f + 24, left + i + 4, right + i + 4);
         }
+
+        for (; i + 4 < num; i += 4, f += 24)
+            decodeFourStereoInt24Frames (f, left + i, right + i);
 
         return i;
     }
@@ -591,15 +616,28 @@ class AudioFileCache::MapperThread  : public juce::Thread
 {
 public:
     explicit MapperThread (AudioFileCache& c)  : juce::Thread ("CacheMapper"), cache (c) {}
-    ~MapperThread() override    { stopThread (15000); }
 
+    ~MapperThread() override
+    {
+        signalThreadShouldExit();
+        cache.mapWanted.signal();
+        stopThread (15000);
+    }
+
+    /** Looks every millisecond while a file that is read waits for its map, and while a
+        transport plays (its readers and meters read the approximate millisecond counter
+        that each look keeps current); otherwise it sleeps until a file may want a map or
+        the next purge is due. Waking every millisecond for nothing would cost a render
+        that has every file mapped a switch of threads each time: on one processor, the
+        render's own time.
+    */
     void run() override
     {
         juce::uint32 nextPurge = 0;
 
         while (! threadShouldExit())
         {
-            cache.runMapperCycle();
+            const bool mapsAreWanted = cache.runMapperCycle();
 
             const auto now = msNow();
 
@@ -608,9 +646,13 @@ public:
                 cache.purgeOldFiles();
                 nextPurge = now + purgeAfterMs;
             }
+            else if (mapsAreWanted || playingTransportCount.load() > 0)
+            {
+                cache.mapWanted.wait (1);
+            }
             else
             {
-                wait (1);
+                cache.mapWanted.wait ((int) (nextPurge - now));
             }
         }
     }
@@ -742,8 +784,15 @@ AudioFileCache::ReaderPtr AudioFileCache::createReader (const AudioFile& f)
     if (e != nullptr)
     {
         ReaderPtr r (new Reader (*this, e, {}));
-        const juce::ScopedWriteLock rl (e->readersLock);
-        e->readers.add (r.get());
+
+        {
+            const juce::ScopedWriteLock rl (e->readersLock);
+            e->readers.add (r.get());
+        }
+
+        if (! e->isMapped)
+            mapWanted.signal();
+
         return r;
     }
 
@@ -774,6 +823,7 @@ void AudioFileCache::releaseAllFiles()
     CRASH_TRACER;
     const juce::ScopedReadLock sl (filesLock);
     releaseAllFilesWithoutLock();
+    mapWanted.signal();
 }
 
 void AudioFileCache::releaseFile (const AudioFile& f)
@@ -784,6 +834,8 @@ void AudioFileCache::releaseFile (const AudioFile& f)
     for (auto* e : files)
         if (e->file.hash == f.hash)
             e->releaseMappings();
+
+    mapWanted.signal();
 }
 
 void AudioFileCache::clearMapFailures (const AudioFile& f)
@@ -878,10 +930,11 @@ bool AudioFileCache::isFileMapped (const AudioFile& f) const
     return false;
 }
 
-void AudioFileCache::runMapperCycle()
+bool AudioFileCache::runMapperCycle()
 {
     const juce::ScopedReadLock sl (filesLock);
     const int num = files.size();
+    bool mapsAreWanted = false;
 
     for (int i = 0; i < num; ++i)
     {
@@ -891,12 +944,16 @@ void AudioFileCache::runMapperCycle()
         // An entry nothing reads any more only waits to be purged: mapping it again
         // (after its file was released, perhaps deleted on purpose) would report a file
         // that nobody asks for as unreadable.
-        if (! e->isMapped && ! e->hasLiveReader())
+        if (e->isMapped || ! e->hasLiveReader())
             continue;
 
-        if (e->updateMapping())
-            break;
+        e->updateMapping();
+
+        // A file still being written, or one that failed and waits for its retry.
+        mapsAreWanted = mapsAreWanted || ! e->isMapped;
     }
+
+    return mapsAreWanted;
 }
 
 void AudioFileCache::runRefresherPass()

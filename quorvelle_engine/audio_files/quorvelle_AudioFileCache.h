@@ -109,6 +109,9 @@ private:
     juce::OwnedArray<FileEntry> files;
     int nextFileToMap = 0;
     juce::ReadWriteLock filesLock;
+    /** Wakes the mapper early: a file may want mapping. */
+    juce::WaitableEvent mapWanted;
+
     std::unique_ptr<MapperThread> mapperThread;
     std::unique_ptr<RefresherThread> refresherThread;
     juce::TimeSliceThread previewBufferThread { "Preview Buffer" };
@@ -120,7 +123,8 @@ private:
     FileEntry* findEntry (juce::int64 hash) const;
     void releaseAllFilesWithoutLock();
     void removeUnusedReaders();
-    void runMapperCycle();
+    /** Maps the entries that want a map; true while one that a reader holds still has none. */
+    bool runMapperCycle();
     void runRefresherPass();
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileCache)

@@ -526,10 +526,14 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
 
     Waking a sleeping thread costs the thread that wakes it a system call and often an
     interrupt to another processor, which on a virtual machine can take longer than
-    rendering a block. So neither thread wakes the other for every block: the writer is
-    woken when the queue is half full, and looks on its own every millisecond, so that it
-    writes a block while the block is still in the caches (left to wait for longer, the
-    blocks it then writes at once come from memory); the rendering thread, waiting for
+    rendering a block. So while blocks come quickly neither thread wakes the other for
+    every block: the writer is woken when the queue is half full, and looks on its own
+    every millisecond, so that it writes a block while the block is still in the caches
+    (left to wait for longer, the blocks it then writes at once come from memory). A block
+    that took longer to render than that millisecond wakes the writer as it is queued: the
+    looks would have woken the writer at least once for it anyway, and each look that
+    finds nothing costs the render a switch of threads (on one processor, the render's
+    own time). The writer then sleeps until it is woken. The rendering thread, waiting for
     room, is woken only while it says that it waits.
 */
 class Renderer::RenderTask::FileWriterThread  : private juce::Thread
@@ -572,9 +576,14 @@ public:
             slot.copyFrom (c, 0, block, c, 0, numSamples);
 
         blockSizes[(size_t) (queued % numBlocks)] = numSamples;
+
+        const auto now = juce::Time::getHighResolutionTicks();
+        const bool wakesForEachBlock = now - lastPushTicks >= pollTicks;
+        lastPushTicks = now;
+        writerWaitsToBeWoken.store (wakesForEachBlock);
         numQueued.store (queued + 1);
 
-        if (queued + 1 - numWritten.load() >= numBlocks / 2)
+        if (wakesForEachBlock || queued + 1 - numWritten.load() >= numBlocks / 2)
             blockQueued.signal();
 
         return true;
@@ -597,11 +606,17 @@ private:
     */
     static constexpr int pollMs = 1;
 
+    const juce::int64 pollTicks = juce::Time::secondsToHighResolutionTicks (pollMs / 1000.0);
+
     RenderTask& task;
     std::array<juce::AudioBuffer<float>, (size_t) numBlocks> blocks;
     std::array<int, (size_t) numBlocks> blockSizes {};
     std::atomic<juce::int64> numQueued { 0 }, numWritten { 0 };
     std::atomic<bool> failed { false }, rendererWaits { false };
+
+    // Set by the rendering thread while it wakes the writer for every block it queues.
+    std::atomic<bool> writerWaitsToBeWoken { false };
+    juce::int64 lastPushTicks = 0;   // rendering thread only
     juce::WaitableEvent blockQueued, spaceFreed;
 
     /** Rendering thread: waits until the condition holds, with the writer woken to make
@@ -636,7 +651,9 @@ private:
                 if (threadShouldExit())
                     return;
 
-                blockQueued.wait (pollMs);
+                // Every block queued from then on wakes the writer, or the half of the
+                // queue that the quicker blocks fill, or the end of the render does.
+                blockQueued.wait (writerWaitsToBeWoken.load() ? -1 : pollMs);
                 continue;
             }
 

@@ -1,6 +1,6 @@
 // The reader cache: sizes, shared entries, positioned, looped and channel-mapped reads,
-// broken files, files still to come, purging, many readers of many files on several
-// threads at once, and the pages the refresher keeps resident.
+// broken files, files still to come, purging, waking the mapper, many readers of many
+// files on several threads at once, and the pages the refresher keeps resident.
 
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
@@ -361,6 +361,39 @@ TEST_F (AudioFileCacheTest, ReleasedFilesAreMappedAgainAndUnusedOnesArePurged)
     juce::Thread::sleep (1000);
     EXPECT_TRUE (cache.isFileMapped (f));
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! cache.isFileMapped (f); }, 8000));
+}
+
+TEST_F (AudioFileCacheTest, AFileWantedWhileTheMapperSleepsIsMappedAtOnce)
+{
+    // With every file that is read mapped and no transport playing, the mapper sleeps
+    // until its next purge, up to 2 seconds away; a file that comes to want a map wakes it.
+    enum Want { newReader, releasedWhileRead };
+
+    for (auto want : { newReader, releasedWhileRead })
+    {
+        SCOPED_TRACE (want == newReader ? "a new reader" : "released while it is read");
+        const auto f = makeFile ("wanted" + juce::String ((int) want) + ".qvlaudio", 2, 1000);
+        AudioFileCache::ReaderPtr r;
+
+        if (want == releasedWhileRead)
+        {
+            r = cache.createReader (f);
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return cache.isFileMapped (f); }, 4000));
+        }
+
+        juce::Thread::sleep (50);   // the mapper has nothing left to do
+
+        if (want == newReader)
+            r = cache.createReader (f);
+        else
+            cache.releaseFile (f);
+
+        ASSERT_NE (r, nullptr);
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return cache.isFileMapped (f); }, 4000));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 500u);
+        r = nullptr;
+    }
 }
 
 TEST_F (AudioFileCacheTest, ADeletedFileIsReportedOnlyWhileSomethingStillReadsIt)

@@ -302,6 +302,10 @@ TEST_F (AudioFileTest, ManagerNoticesChangedAndDeletedFiles)
 
 TEST_F (AudioFileTest, QueuedChecksAreMergedAndRunOnTheMessageThread)
 {
+    // The counts below are of this test's own checks: any an earlier test queued (deleting
+    // a file queues one) are run first.
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return manager.getNumFilesToCheck() == 0; }, 2000));
+
     auto f = temp.folder.getChildFile ("q.wav");
     ASSERT_TRUE (writeTestFile (f, formats.formatWav.get(), 1, 44100, 16, 1000));
     AudioFile af (f);

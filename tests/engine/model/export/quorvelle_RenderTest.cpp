@@ -265,6 +265,68 @@ TEST_F (RenderTest, OfflineRendersAreTheSameBytesForAnyRunAndThreadCount)
     }
 }
 
+TEST_F (RenderTest, BlocksSlowerAndQuickerThanTheWritersLookAreAllWrittenInOrder)
+{
+    // A block that takes longer to render than the file writer's millisecond look wakes
+    // the writer as it is queued, after which the writer sleeps until it is woken; quicker
+    // blocks wait in the queue for its look. A render that goes from one kind of block to
+    // the other must still write every block, in order.
+    struct PacedNoiseNode : NoiseSourceNode
+    {
+        PacedNoiseNode (int seedToUse, std::function<bool (int)> slow) : NoiseSourceNode (seedToUse), isSlow (std::move (slow)) {}
+
+        void renderAdding (const AudioRenderContext& rc) override
+        {
+            busyMicroseconds = isSlow (numRenders.load()) ? 3000 : 0;
+            NoiseSourceNode::renderAdding (rc);
+        }
+
+        std::function<bool (int)> isSlow;
+    };
+
+    struct Case { const char* name; std::function<bool (int)> slowBlock; };
+    const Case cases[] = {
+        { "every block slow",       [] (int) { return true; } },
+        { "slow, then quick",       [] (int b) { return b < 3; } },
+        { "quick, then slow",       [] (int b) { return b >= 6; } },
+        { "slow and quick in turn", [] (int b) { return b % 2 == 0; } },
+    };
+
+    quorvelle_test::TestCallouts::get().numCpus = 1;
+    MultiCPU::updateNumCPUs();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto mixer = std::make_unique<MixerAudioNode> (true, true);
+        mixer->addInput (new PacedNoiseNode (100, c.slowBlock));
+
+        for (int i = 1; i < 6; ++i)
+            mixer->addInput (new NoiseSourceNode (100 + i));
+
+        // Eleven blocks of the offline render's least block size.
+        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+        p.sampleRate = 44100.0;
+        p.bitDepth = 32;
+        p.time = { 0.0, 4.0 };
+        Renderer::RenderTask task ("Render", p, std::move (mixer));
+
+        while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain) {}
+
+        ASSERT_TRUE (task.hasCompleted()) << task.getErrorMessage();
+        const auto b = readAll (dest);
+        ASSERT_EQ (b.getNumSamples(), (int) (4.0 * 44100.0));
+        int wrong = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                if (std::abs (b.getSample (ch, i) - expectedNoiseSum (ch, i)) > 1.0e-6f)
+                    ++wrong;
+
+        EXPECT_EQ (wrong, 0);
+    }
+}
+
 TEST_F (RenderTest, ARenderOfWaveTracksIsTheSumOfEachTrackAloneForAnyProcessorCount)
 {
     // Tracks of WAV clips through volume and pan. Each track rendered alone to a float
