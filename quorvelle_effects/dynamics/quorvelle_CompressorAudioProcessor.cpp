@@ -202,7 +202,9 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
     }
     else
     {
-        if (side != nullptr)
+        // An unused side chain is silenced, unless nothing above wrote into it and the
+        // host has said that it is silence already.
+        if (side != nullptr && (sideUsed || ! areInputOnlyChannelsSilent()))
             juce::FloatVectorOperations::clear (side, n);
 
         dynamics.process (main, latencyLines);

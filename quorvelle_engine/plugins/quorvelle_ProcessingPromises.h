@@ -7,7 +7,9 @@ namespace quorvelle_engine
 /** Implemented by processors that are part of this program (the effect suite's), so that
     the plug-in node around them can leave out the guards it keeps around plug-ins it
     knows nothing about. Each answer is a fixed property of the processor's type: the
-    node asks once, when it creates the instance, and never on the audio thread.
+    node asks once, when it creates the instance, and never on the audio thread. Before
+    each block the node also says whether the block's input-only channels are silence it
+    made.
 */
 class ProcessingPromises
 {
@@ -29,6 +31,19 @@ public:
         only reads is scanned as before.
     */
     virtual bool writesOnlyFiniteSamples() const = 0;
+
+    /** Set by the node on the audio thread before each block it hands to processBlock:
+        whether every channel of the block beyond the processor's output channels holds
+        silence (+0.0) that the node made for it. A processor that would silence such a
+        channel itself (as an unused side chain) can then leave it as it is.
+    */
+    void setInputOnlyChannelsSilent (bool silent) noexcept     { inputOnlyChannelsSilent = silent; }
+
+    /** What the node last said of the block's input-only channels (false until it says). */
+    bool areInputOnlyChannelsSilent() const noexcept            { return inputOnlyChannelsSilent; }
+
+private:
+    bool inputOnlyChannelsSilent = false;
 };
 
 } // namespace quorvelle_engine

@@ -303,7 +303,8 @@ void VSTPlugin::createInstance()
 
         const juce::ScopedLock sl (instanceLock);
         instanceIsOwnEffect = description.pluginFormatName == ownEffectsFormatName && wrapper->getInstance() != nullptr;
-        const auto* promises = dynamic_cast<const ProcessingPromises*> (wrapper->getInstance());
+        auto* promises = dynamic_cast<ProcessingPromises*> (wrapper->getInstance());
+        instancePromises = promises;
         instanceKeepsSilentInputsSilent = promises != nullptr && promises->leavesSilentInputOnlyChannelsSilent();
         instanceWritesOnlyFiniteSamples = instanceIsOwnEffect && promises != nullptr && promises->writesOnlyFiniteSamples();
         std::fill (std::begin (silentWideInputSamples), std::end (silentWideInputSamples), 0);
@@ -1082,6 +1083,15 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
         if (wasClear && ! widened)
             for (int c = 0; c < n; ++c)
                 juce::FloatVectorOperations::clear (buffer.getWritePointer (c, rc.startSample), rc.numSamples);
+
+        // The channels past the instance's outputs are this node's silence when the block
+        // was clear (all of them were cleared above) or when they all lie past the block's
+        // own channels (cleared above, or kept silent for an instance that promises to
+        // leave them so) and none is a copy of the block's first channel.
+        if (instancePromises != nullptr)
+            instancePromises->setInputOnlyChannelsSilent (n > out
+                                                          && (wasClear || (out >= b && ! (b == 1 && in == 2)))
+                                                          && (! widened || instanceKeepsSilentInputsSilent));
 
         juce::AudioBuffer<float> view = widened ? juce::AudioBuffer<float> (widenedChannels, n, 0, rc.numSamples)
                                                 : juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), n, rc.startSample, rc.numSamples);

@@ -13,6 +13,7 @@ namespace quorvelle_engine
 {
 
 class PlayHead;
+class ProcessingPromises;
 
 //==============================================================================
 /** An external plug-in in an edit. Its FILTER state has the type "vst" whatever the
@@ -234,6 +235,11 @@ private:
         numbers passes them over. Set with the instance.
     */
     bool instanceWritesOnlyFiniteSamples = false;
+
+    /** The instance's promises, told before each block whether its side-chain channels
+        are silence this node made. Set with the instance; nullptr for one without.
+    */
+    ProcessingPromises* instancePromises = nullptr;
 
     /** A failed block was silenced rather than passed on unprocessed (see above). */
     std::atomic<bool> failedBlockSilenced { false };

@@ -376,6 +376,42 @@ TEST_F (DynamicsEffectsTest, TheCompressorsSidechainTriggersFiltersAndIsMonitore
     }
 }
 
+TEST_F (DynamicsEffectsTest, TheCompressorSilencesAnUnusedSidechainUnlessTheHostSaysItIsSilenceAndNothingWroteIt)
+{
+    // The sidechain here holds 0.6 throughout, so a clear that is left out shows; the main
+    // output must be the same whatever the host says.
+    struct Case { const char* name; bool hostSaysSilent, filterOn; float sidechainAfter; };
+    const Case cases[] = {
+        { "the host says nothing: cleared",                              false, false, 0.0f },
+        { "the host says silence: left as it is",                        true,  false, 0.6f },
+        { "the host says silence but the filter wrote into it: cleared", true,  true,  0.0f },
+    };
+
+    juce::AudioBuffer<float> reference;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto fx = prepared<CompressorAudioProcessor>();
+        set (*fx, "filterState", c.filterOn ? 1.0f : 0.0f);
+        fx->setInputOnlyChannelsSilent (c.hostSaysSilent);
+        const auto out = runConstant (*fx, 0.5f, 0.6f, 4096);
+        ASSERT_EQ (out.getNumChannels(), 3);
+        EXPECT_EQ (out.getMagnitude (2, 0, 512), c.sidechainAfter);
+        EXPECT_EQ (out.findMinMax (2, 0, 512).getStart(), c.sidechainAfter);
+
+        if (reference.getNumChannels() == 0)
+        {
+            reference = out;
+            EXPECT_LT (out.getSample (0, 511), 0.45f);   // compressed
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << ch << " " << i;
+    }
+}
+
 TEST_F (DynamicsEffectsTest, TheDuckerLeavesItsSidechainChannelSilentAndPassesUnderASilentSidechain)
 {
     auto fx = prepared<DuckerAudioProcessor>();

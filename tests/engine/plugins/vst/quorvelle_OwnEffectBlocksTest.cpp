@@ -111,6 +111,7 @@ namespace
     {
         std::atomic<float> loudestSideChainSeen { 0.0f };
         std::atomic<int> blocks { 0 };
+        std::atomic<int> blocksToldSilent { 0 };   // blocks whose side chain the node said was its silence
     };
 
     /** An effect of the suite's format with a stereo side chain (four inputs, two
@@ -159,6 +160,15 @@ namespace
                                               public ProcessingPromises
     {
         using SideChainEffect::SideChainEffect;
+
+        void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer& m) override
+        {
+            if (areInputOnlyChannelsSilent())
+                ++log->blocksToldSilent;
+
+            SideChainEffect::processBlock (b, m);
+        }
+
         bool leavesSilentInputOnlyChannelsSilent() const override   { return true; }
         bool writesOnlyFiniteSamples() const override               { return false; }
     };
@@ -334,6 +344,10 @@ TEST_F (EditTest, AWidenedSideChainIsSilentInEveryBlockUnlessAPromiseToKeepItSoW
         ASSERT_EQ (out.getNumSamples(), numFrames);
         EXPECT_GE (log->blocks.load(), 2);
         EXPECT_EQ (log->loudestSideChainSeen.load() == 0.0f, c.sideChainStaysSilent) << log->loudestSideChainSeen.load();
+
+        // An effect that promises is told before every block that its side chain is the
+        // node's silence (so that it need not silence it itself).
+        EXPECT_EQ (log->blocksToldSilent.load(), c.promises ? log->blocks.load() : 0);
 
         // The main channels are halved and the side chain is not heard, in every case.
         float worst = 0.0f;
