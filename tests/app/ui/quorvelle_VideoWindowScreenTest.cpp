@@ -105,7 +105,9 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
         ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), properties));
 
         if (juce::String (scheme) != "Default")
+        {
             ASSERT_TRUE (storeLightSchemeSetting (home));
+        }
 
         editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
 

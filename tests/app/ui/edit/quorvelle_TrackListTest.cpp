@@ -59,7 +59,9 @@ TEST_F (TrackListTest, RowsFollowTheTracksInOrderWithTheirHeightsAndFolderConten
         EXPECT_EQ (list->getResizer (i)->getHeight(), 2);
 
         if (! shown[i]->isFixed())
+        {
             EXPECT_EQ (row->getY(), (int) ys[all.indexOf (shown[i])]);
+        }
     }
 
     EXPECT_EQ (rowOf (*tracks[0]).getHeight(), 68);
