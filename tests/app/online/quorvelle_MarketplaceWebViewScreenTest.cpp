@@ -350,7 +350,7 @@ TEST_F (MarketplaceWebViewScreenTest, TheMasteringWindowStaysOnTopAndShowsTheSer
         juce::String agent;
         auto requests = server.getRequests();
 
-        for (size_t i = requestsBefore; i < requests.size(); ++i)
+        for (int i = requestsBefore; i < requests.size(); ++i)
             if (requests[i].path == "/widgets/daw/")
                 agent = requests[i].headers["user-agent"];
 
