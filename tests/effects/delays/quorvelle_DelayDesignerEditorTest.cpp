@@ -243,7 +243,9 @@ TEST_F (DelayDesignerEditorTest, TheFrameScalesTheStripToTheViewAndLaysOutItsTop
         EXPECT_GT (b->getWidth(), 10) << "room for the text";
 
         if (k > 0)
+        {
             EXPECT_EQ (frame.modeButtons[k - 1]->getRight(), b->getX());
+        }
     }
 
     EXPECT_GT (frame.modeButtons[0]->getX(), frame.delayLabel.getRight());
