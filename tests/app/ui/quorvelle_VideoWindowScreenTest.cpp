@@ -66,14 +66,8 @@ namespace
 
 TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFrameAtTheCursor)
 {
-    if (! findProgram ("Xvfb").existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed";
-
-    if (! findProgram ("xdotool").existsAsFile())
-        GTEST_SKIP() << "xdotool is not installed";
-
-    if (! quorvelle_test::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
     if (! findFfmpeg().existsAsFile())
         GTEST_SKIP() << "ffmpeg is not installed";
