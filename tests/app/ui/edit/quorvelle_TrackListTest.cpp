@@ -115,13 +115,13 @@ TEST_F (TrackListTest, TheTooltipWindowFindsTheTextsOfTheHeadersArmAndExpandButt
     };
 
     EXPECT_EQ (tipOf (row.getInputComponent (0)->getRecButton()),
-               "Click to enable/disable recording from this input device");
+               juce::String ("Click to enable/disable recording from this input device"));
 
     // The expand button has no text of its own; one set on it as a button shows.
     auto& plus = *row.getPlusButton();
     EXPECT_EQ (tipOf (plus), juce::String());
     plus.setTooltip ("Expand");
-    EXPECT_EQ (tipOf (plus), "Expand");
+    EXPECT_EQ (tipOf (plus), juce::String ("Expand"));
 }
 
 TEST_F (TrackListTest, MuteSoloAndIsolateClicksToggleTheTrackState)
