@@ -66,7 +66,9 @@ namespace quorvelle_test
             EXPECT_NE (w, nullptr);
 
             if (w != nullptr)
+            {
                 EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, frames));
+            }
 
             w.reset();
             quorvelle_engine::AudioFileManager::getInstance()->releaseFile (quorvelle_engine::AudioFile (file));

@@ -95,7 +95,6 @@ private:
 
 /** The record-arm button of an input slot. */
 class InputDeviceComponent::RecButton  : public juce::Button,
-                                         public juce::SettableTooltipClient,
                                          public MidiLearnOverlay
 {
 public:

@@ -34,8 +34,7 @@ public:
 
 //==============================================================================
 /** The expand and collapse box of a folder track. */
-class PlusButton  : public juce::Button,
-                    public juce::SettableTooltipClient
+class PlusButton  : public juce::Button
 {
 public:
     PlusButton (quorvelle_engine::EditViewState&, quorvelle_engine::Track&);

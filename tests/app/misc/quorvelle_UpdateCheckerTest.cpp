@@ -324,6 +324,8 @@ TEST_F (UpdateCheckerTest, OnlyWebAddressesAreHandedToTheBrowser)
         EXPECT_EQ (launched.size(), c.opened ? 1 : 0) << c.url;
 
         if (c.opened)
+        {
             EXPECT_EQ (launched[0], juce::String ("xdg-open ") + c.url);
+        }
     }
 }

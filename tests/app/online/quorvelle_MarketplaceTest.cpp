@@ -882,7 +882,9 @@ TEST_F (MarketplaceTest, AProjectArchiveDownloadUnpacksIntoTheChosenFolderAndNev
             EXPECT_TRUE (archive.addFile (f, f.getRelativePathFrom (projectFile.getParentDirectory()), 1));
 
         if (withClimbingMember)
+        {
             EXPECT_TRUE (archive.addFile (note, harmless, 0));
+        }
 
         archive.writeIndex();
     };

@@ -244,7 +244,9 @@ TEST_F (MarketplaceWebViewScreenTest, TheMarketplaceViewStartsADownloadForADownl
     for (auto& r : server.getRequests())
     {
         if (r.path == "/market/pack.zip")
+        {
             EXPECT_FALSE (r.headers["user-agent"].contains ("WebKit")) << r.headers["user-agent"];
+        }
     }
 
     // A link carrying the marketplace's download marker asks the download-info service.
@@ -254,7 +256,9 @@ TEST_F (MarketplaceWebViewScreenTest, TheMarketplaceViewStartsADownloadForADownl
     for (auto& r : server.getRequests())
     {
         if (r.path == MarketplaceDownloads::downloadInfoPath)
+        {
             EXPECT_EQ (r.getField ("url"), server.getBaseURL() + "/market/item.html?getfile=7");
+        }
     }
 
     // The scheme link opens nothing here (no Marketplace tab) and the view stays.
@@ -346,7 +350,7 @@ TEST_F (MarketplaceWebViewScreenTest, TheMasteringWindowStaysOnTopAndShowsTheSer
         juce::String agent;
         auto requests = server.getRequests();
 
-        for (size_t i = requestsBefore; i < requests.size(); ++i)
+        for (int i = requestsBefore; i < requests.size(); ++i)
             if (requests[i].path == "/widgets/daw/")
                 agent = requests[i].headers["user-agent"];
 

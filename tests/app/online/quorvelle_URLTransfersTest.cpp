@@ -218,7 +218,9 @@ TEST_F (URLTransfersTest, ARequestSendsItsMethodHeadersAndBodyAndReadsTheWholeAn
         EXPECT_EQ (read.response.getDataSize(), c.ok ? c.size : 0u) << c.size;
 
         if (c.ok)
+        {
             EXPECT_EQ (read.response.getMemoryBlock(), body);
+        }
 
         const auto requests = server.getRequests();
         ASSERT_EQ (requests.size(), 1);

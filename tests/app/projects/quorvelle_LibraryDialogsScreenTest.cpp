@@ -189,8 +189,6 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
         if (run.warmUp)
             return;
 
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-
         // The search pane at the left, below the side panel's header, lists the "Loops"
         // group and then the loop, whose name shows on the second row.
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;

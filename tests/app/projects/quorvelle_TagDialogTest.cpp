@@ -262,8 +262,10 @@ TEST_F (TagDialogTest, LoopsOutsideTheLoopFoldersAreImportedOrTheirFoldersAddedA
             << GlobalFunctions::getProperty ("loopPaths").toString();
 
         if (c.pathAdded)
+        {
             EXPECT_EQ (GlobalFunctions::getProperty ("loopPaths").toString(),
                        loopFolder.getFullPathName() + ";" + outsideFolder.getFullPathName());
+        }
 
         const auto findEntry = [&] (const juce::File& f)
         {

@@ -74,8 +74,10 @@ TEST_F (MoviePlayerTest, ThePictureAtATimeIsTheFramesFileHasThereForwardsBackwar
 
         for (const int neighbour : { n - 1, n + 1 })
             if (neighbour >= 0 && neighbour < numFrames)
+            {
                 EXPECT_GT (shareOfDifferentPixels (shown, extractFrame (movie, neighbour)), same + 0.005)
                     << "frame " << n << " looks like frame " << neighbour;
+            }
     }
 }
 
@@ -207,7 +209,9 @@ TEST_F (MoviePlayerTest, DamagedFilesAndUnknownCodecsAreRefusedWithAReason)
         // Refused at once from its headers, or (pictures that cannot be decoded) soon
         // after, on the message thread.
         if (player.load (file))
+        {
             EXPECT_TRUE (waitFor ([&] { pumpMessages(); return failedLater; }, 10000)) << "a damaged file stays loaded";
+        }
 
         EXPECT_FALSE (player.isLoaded());
         EXPECT_TRUE (player.getLoadError().isNotEmpty());

@@ -252,7 +252,9 @@ TEST_F (StripPreviewTest, AClipWithoutAReadableAudioFileGetsNoAuditionAndEndsThe
         EXPECT_EQ (manager.getStripPreview(), made);
 
         if (made != nullptr)
+        {
             EXPECT_TRUE (made->belongsTo (*strip));
+        }
 
         manager.removeStripPreview();
 

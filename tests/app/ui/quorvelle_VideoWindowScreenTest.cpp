@@ -66,14 +66,8 @@ namespace
 
 TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFrameAtTheCursor)
 {
-    if (! findProgram ("Xvfb").existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed";
-
-    if (! findProgram ("xdotool").existsAsFile())
-        GTEST_SKIP() << "xdotool is not installed";
-
-    if (! quorvelle_test::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
     if (! findFfmpeg().existsAsFile())
         GTEST_SKIP() << "ffmpeg is not installed";
@@ -105,7 +99,9 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
         ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), properties));
 
         if (juce::String (scheme) != "Default")
+        {
             ASSERT_TRUE (storeLightSchemeSetting (home));
+        }
 
         editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
 

@@ -359,7 +359,9 @@ TEST_F (AudioFileUtilsTest, TimeReferenceIsPatchedInPlaceAsTwoLittleEndianWords)
 
     for (size_t i = 0; i < after.getSize(); ++i)
         if (i < (size_t) words || i >= (size_t) words + 8)
+        {
             ASSERT_EQ (a[i], b[i]) << i;
+        }
 }
 
 TEST_F (AudioFileUtilsTest, TimeReferenceLeavesFilesWithoutABextChunkAlone)

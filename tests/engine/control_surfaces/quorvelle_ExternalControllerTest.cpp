@@ -570,7 +570,9 @@ TEST_F (ExternalControllerTest, PositionsGoOutInTheEditsTimeFormat)
         EXPECT_EQ (times[0].endsWith (" frames"), c.expectFrames) << times[0];
 
         if (c.format == juce::String ("millisecs"))
+        {
             EXPECT_EQ (times[0], "time 0 1 1 500");
+        }
     }
 
     surface.calls.clear();

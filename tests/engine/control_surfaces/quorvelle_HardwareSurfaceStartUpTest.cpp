@@ -45,7 +45,9 @@ TEST_F (SurfacePortsTest, StartUpMakesTheHardwareSurfacesInOrderWithTheirStoredP
     // The others have no ports chosen and stay inactive.
     for (auto* c : manager.getControllers())
         if (c != remoteSl && names.contains (c->surface->surfaceName))
+        {
             EXPECT_FALSE (c->isActive()) << c->surface->surfaceName;
+        }
 
     // The online message went out first on the ReMOTE SL's port.
     const auto sent = ports.sentTo (0);

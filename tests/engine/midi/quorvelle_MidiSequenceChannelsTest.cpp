@@ -89,9 +89,13 @@ TEST_F (MidiSequenceChannelsTest, FourChannelsRotateFromTheSecond)
     for (auto& m : ms)
     {
         if (m.isNoteOn())
+        {
             channelOfKey[m.getNoteNumber()] = m.getChannel();
+        }
         else if (m.isNoteOff())
+        {
             EXPECT_EQ (m.getChannel(), channelOfKey[m.getNoteNumber()]) << m.getNoteNumber();
+        }
     }
 
     addNote (*clip, 70, 0.5, 1.0);

@@ -94,7 +94,9 @@ TEST_F (Lv2PluginTest, ParametersSetAndAutomatedChangeTheOutputAndSurviveSaving)
         ASSERT_EQ (automated.getNumSamples(), numFrames);
         EXPECT_NEAR (gainOver (automated, input, numFrames / 4, numFrames / 2 - 2048), c.expectedGain, 0.01f);
         if (c.followsCurveBackToDefault)
+        {
             EXPECT_NEAR (gainOver (automated, input, numFrames * 3 / 4, numFrames - 4096), 1.0f, 0.01f);
+        }
 
         auto file = temp.folder.getChildFile ("lv2.quorvelleedit");
         ASSERT_TRUE (e.writeToFile (file));

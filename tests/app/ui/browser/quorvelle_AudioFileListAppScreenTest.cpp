@@ -77,8 +77,6 @@ TEST_F (AudioFileListAppScreenTest, SetTagsFromAFileRowsMenuTagsTheFileInTheLoop
         if (run.warmUp)
             return;
 
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-
         // The Files pane sits below the side panel's header, 4 pixels in from the edit
         // window's left; its list starts 32 pixels down, below the folder's name. The
         // file's name shows on its one row, right of the row's icon.

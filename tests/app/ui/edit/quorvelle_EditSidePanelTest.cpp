@@ -286,7 +286,9 @@ TEST_F (EditSidePanelTest, TheTallAndTheCompactHeaderLayOutAsWorkedOut)
             EXPECT_EQ (p.paneButtons[i]->getHeight(), 22);
 
             if (i > row * 3)
+            {
                 EXPECT_EQ (p.paneButtons[i]->getX(), p.paneButtons[i - 1]->getRight());
+            }
         }
     }
 
@@ -490,7 +492,9 @@ TEST_F (EditSidePanelTest, AClickOnEachPaneButtonShowsItsPane)
                 EXPECT_EQ (p.panes[j]->isVisible(), j == i) << EditSidePanel::getPaneNames()[j];
 
                 if (j != i)
+                {
                     EXPECT_FALSE (p.paneButtons[j]->getToggleState()) << EditSidePanel::getPaneNames()[j];
+                }
             }
         }
     }

@@ -423,7 +423,9 @@ TEST_F (LFOComponentTest, DroppedOnAPluginTileTheLFOModulatesTheChosenParameterW
 
     for (auto* p : params)
         if (p != chosen)
+        {
             EXPECT_EQ (p->getAutomationSource(), nullptr) << p->getParameterName();
+        }
 
     // The LFO now drives the parameter: brought to a time, it takes the LFO's value there.
     lfo.intensity = 100.0f;
@@ -611,7 +613,9 @@ TEST_F (LFOComponentTest, ARowShowsItsLFOsAsSquareTilesAboveThePluginsWithASlotO
     EXPECT_EQ (t2.getX() - t1.getRight(), 4);
 
     if (row.getPluginRowY() >= L)
+    {
         EXPECT_EQ (t0.getBottom(), row.getPluginRowY());
+    }
 
     const int columnLeft = list->getClipRight() + 3, columnRight = list->getClipRight() + list->getPluginColumnWidth();
     EXPECT_NEAR (t0.getX() - columnLeft, columnRight - t2.getRight(), 1);

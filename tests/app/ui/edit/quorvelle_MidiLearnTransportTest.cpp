@@ -176,8 +176,10 @@ TEST_F (MidiLearnTransportTest, TheBoardKeepsItsProportionsAndShrinksToFit)
         // Nothing on the board reaches outside it.
         for (auto* child : s.board.getChildren())
             if (s.board.getWidth() > 0)
+            {
                 EXPECT_TRUE (s.board.getLocalBounds().expanded (1).contains (child->getBounds().withSizeKeepingCentre (0, 0)))
                     << c.w << "x" << c.h << " " << child->getName();
+            }
     }
 
     // Every control lies wholly on the board, at sizes where the board is large, at its
@@ -188,9 +190,11 @@ TEST_F (MidiLearnTransportTest, TheBoardKeepsItsProportionsAndShrinksToFit)
 
         for (auto* child : s.board.getChildren())
             if (child->isVisible() && ! child->getBounds().isEmpty())
+            {
                 EXPECT_TRUE (s.board.getLocalBounds().contains (child->getBounds()))
                     << w << "x" << h << " " << child->getName() << " " << child->getBounds().toString()
                     << " on " << s.board.getLocalBounds().toString();
+            }
     }
 
     // At the first size: the four rows from the top, the crosses around their centres.

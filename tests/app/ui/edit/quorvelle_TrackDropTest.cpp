@@ -462,7 +462,9 @@ TEST_F (TrackDropTest, FilesFromOutsideTheProjectAreCopiedInOrReferencedAsAnswer
         }
 
         if (c.sources.empty())
+        {
             EXPECT_TRUE (imported.findChildFiles (juce::File::findFiles, false).isEmpty()) << "a cancelled drop copied a file";
+        }
 
         // The clips of a drop go in one undo step; the copies and items stay.
         newTransaction();

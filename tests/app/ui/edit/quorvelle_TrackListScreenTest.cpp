@@ -202,7 +202,6 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
 {
     ColourSchemeRuns runs;
     runs.name = "track input";
-    const auto size = runs.size;
     const auto str = [] (int v) { return std::to_string (v); };
 
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
@@ -288,7 +287,6 @@ TEST_F (TrackListScreenTest, ACtrlClickOnThePopOutKeyboardSelectsTheNotesOfItsPi
 {
     ColourSchemeRuns runs;
     runs.name = "pop-out keyboard";
-    const auto size = runs.size;
     const auto str = [] (int v) { return std::to_string (v); };
 
     // The first track 500 pixels high (its row 498) showing the whole note range, with a

@@ -1,7 +1,7 @@
 // The track list and its headers: rows in track order with their heights and columns,
 // the header controls driven by synthesized mouse events and checked in the edit (and
-// after undo), renaming in place, long names, the header menu, moving tracks by drag,
-// resizing, and painting.
+// after undo), the header buttons' tooltips, renaming in place, long names, the header
+// menu, moving tracks by drag, resizing, and painting.
 
 #include "quorvelle_TrackListTestSupport.h"
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
@@ -59,7 +59,9 @@ TEST_F (TrackListTest, RowsFollowTheTracksInOrderWithTheirHeightsAndFolderConten
         EXPECT_EQ (list->getResizer (i)->getHeight(), 2);
 
         if (! shown[i]->isFixed())
+        {
             EXPECT_EQ (row->getY(), (int) ys[all.indexOf (shown[i])]);
+        }
     }
 
     EXPECT_EQ (rowOf (*tracks[0]).getHeight(), 68);
@@ -92,6 +94,34 @@ TEST_F (TrackListTest, TheHeaderColumnIsNinePercentOfTheWindowUpToOneHundredPixe
         EXPECT_EQ (list->getClipLeft(), expected) << width;
         EXPECT_EQ (rowOf (*audioTracks()[0]).getTrackItemHolder().getX(), expected);
     }
+}
+
+TEST_F (TrackListTest, TheTooltipWindowFindsTheTextsOfTheHeadersArmAndExpandButtons)
+{
+    makeEdit (1);
+    auto& row = rowOf (*audioTracks()[0]);
+    ASSERT_EQ (row.getNumInputComponents(), 1);
+    ASSERT_NE (row.getPlusButton(), nullptr);
+
+    // The tooltip window asks the component under the mouse for its text through a
+    // dynamic_cast from juce::Component, which finds no client in a class that derives
+    // from juce::TooltipClient more than once.
+    const auto tipOf = [] (juce::Component& c) -> juce::String
+    {
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (&c))
+            return client->getTooltip();
+
+        return "(no tooltip client)";
+    };
+
+    EXPECT_EQ (tipOf (row.getInputComponent (0)->getRecButton()),
+               juce::String ("Click to enable/disable recording from this input device"));
+
+    // The expand button has no text of its own; one set on it as a button shows.
+    auto& plus = *row.getPlusButton();
+    EXPECT_EQ (tipOf (plus), juce::String());
+    plus.setTooltip ("Expand");
+    EXPECT_EQ (tipOf (plus), juce::String ("Expand"));
 }
 
 TEST_F (TrackListTest, MuteSoloAndIsolateClicksToggleTheTrackState)

@@ -233,12 +233,16 @@ TEST_F (EditPreviewRenderJobTest, WhetherClosingRendersFollowsTheSettingThePrevi
         openTab();
 
         if (c.previewExists)
+        {
             ASSERT_TRUE (previewFile().replaceWithText ("the older preview"));
+        }
 
         addTone();
 
         if (! c.changed)
+        {
             ASSERT_TRUE (tab->getEdit()->save (false, true, true, false));
+        }
 
         closeTab();
         EXPECT_EQ (previewJobs().size(), c.renders ? 1 : 0);

@@ -253,7 +253,9 @@ TEST_F (EditTabTest, ClosingATabWhileItsEditLoadsStopsTheJobAndBuildsNothing)
     // A half-built edit, if the job had begun, goes to the deferred deleter.
     pumpMessages (50);
     if (auto* deleter = Edit::EditDeleter::getInstance())
+    {
         EXPECT_EQ (deleter->getNumPending(), 0);
+    }
 }
 
 TEST_F (EditTabTest, ClosingAnEditWithChangesAsksAndStaysOnlyWhenCancelled)
@@ -294,7 +296,9 @@ TEST_F (EditTabTest, ClosingAnEditWithChangesAsksAndStaysOnlyWhenCancelled)
 
         // Forced and without asking, a tab always goes.
         if (! closed)
+        {
             EXPECT_TRUE (content.removeEditTab (content.getTabs().indexOf (tab.getComponent()), true, false));
+        }
 
         EXPECT_EQ (responder.boxes.size(), 1u);
     }
@@ -399,7 +403,9 @@ TEST_F (EditTabTest, ANewerTemporaryCopyIsOfferedAndOnlyTakenWhenChosen)
         EXPECT_EQ (backup.existsAsFile(), c.takeTemporary);
 
         if (c.takeTemporary)
+        {
             EXPECT_EQ (backup.loadFileAsString(), originalText);
+        }
 
         EXPECT_EQ (temp.exists(), ! c.takeTemporary);
         temp.deleteRecursively();

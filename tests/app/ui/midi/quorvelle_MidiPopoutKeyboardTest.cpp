@@ -330,7 +330,9 @@ TEST_F (MidiPopoutKeyboardTest, TheWheelOverTheNoteEditorScrollsTheKeysUnlessAlt
         const juce::Point<int> p (300, editor->getHeight() / 2);
         editor->mouseWheelMove (keyEvent (*editor, p, p, c.mods), wheel);
         if (c.offset >= 0.0)
+        {
             EXPECT_NEAR (track->midiVOffset.get(), c.offset, 0.5 / (H - 22) + 1.0e-9);
+        }
 
         EXPECT_NEAR (track->midiVProp.get(), c.proportion, 1.0e-9);
     }

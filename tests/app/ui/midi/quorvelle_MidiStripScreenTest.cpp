@@ -104,7 +104,9 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
             const int before = e0 + juce::roundToInt ((n.beat - 1.0) * 0.5 * pixelsPerSecond);
 
             if (found >= 0 && n.beat >= 1.0)
+            {
                 EXPECT_LT (colourDistance (shot.getPixelAt (before, found), shot.getPixelAt (before, found - 3)), 60);
+            }
         }
 
         if (! noteRows.contains (-1))

@@ -138,7 +138,9 @@ TEST_F (MidiStripTest, AMidiClipGetsAMidiStripThatDrawsEachNoteAsATwoPixelBarAtI
 
         // Nothing is drawn a few pixels before the note's start on its row.
         if (x0 > 4)
+        {
             EXPECT_LT (image.getPixelAt (x0 - 3, rows.getFirst()).getAlpha(), 0x40);
+        }
     }
 
     lane (*track).removeChildComponent (strip);

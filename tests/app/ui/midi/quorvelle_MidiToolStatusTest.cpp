@@ -97,7 +97,9 @@ TEST_F (MidiToolStatusTest, AHeldToolKeyReturnsToTheToolBeforeOnlyAfterMoreThanH
         EXPECT_EQ (status().currentTool, c.expectedAfterRelease) << c.startTool << " " << c.key << " " << c.heldMs;
 
         if (juce::String (c.startTool) == c.key)
+        {
             EXPECT_EQ (status().previousTool, previousBefore) << "the current tool's key leaves the previous tool";
+        }
     }
 }
 

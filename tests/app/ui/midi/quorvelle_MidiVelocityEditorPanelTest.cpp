@@ -48,7 +48,9 @@ TEST_F (MidiVelocityEditorPanelTest, VelocitiesAndHeightsMapThroughTheFourteenBi
 
     // Halfway reads 64 when the span is even (16383 × 0.5 rounds to 8192).
     if ((h - 4) % 2 == 0)
+    {
         EXPECT_EQ (lane().getVelocityForY (2 + (h - 4) / 2), 64);
+    }
 
     for (int v : { 1, 37, 64, 100, 126 })
         EXPECT_NEAR (lane().getVelocityForY ((int) std::round (lane().getYForVelocity (v))), v, 1) << v;

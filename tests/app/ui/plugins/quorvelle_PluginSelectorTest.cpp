@@ -280,8 +280,10 @@ TEST_F (PluginSelectorTest, TilesShowIconsForRacksAndBuiltInsAndAQuestionMarkFor
         EXPECT_EQ (tile.getPlaceholderIcon() != nullptr, c.icon) << c.typeName << " " << c.format;
 
         if (c.icon && juce::String (c.typeName) != "rack")
+        {
             EXPECT_EQ (dynamic_cast<const juce::DrawableComposite*> (tile.getPlaceholderIcon()) != nullptr,
                        dynamic_cast<const juce::DrawableComposite*> (graphics.logoGrey.get()) != nullptr);
+        }
 
         // Painted on black: without an icon the faint "?" fills the middle, with one the
         // icon does; the name is drawn near the bottom either way.
@@ -665,7 +667,9 @@ TEST_F (PluginDropTest, ANewPluginDragMakesTheKindItNames)
         EXPECT_FALSE (plugin->remapOnTempoChange.get()) << c.id;     // the remapping setting is off
 
         if (juce::String (c.madeType) == "vst")
+        {
             EXPECT_EQ (plugin->getName(), eq.name);
+        }
     }
 
     EXPECT_TRUE (log->contains ("Failed to create plugin: no such type"));

@@ -276,7 +276,9 @@ TEST_F (NewProjectDialogTest, NamesThatMakeNoFolderAndVanishedTemplatesAreRefuse
         dialog.setProperty (TRANS("Template"), juce::String (c.templateName));
 
         if (juce::String (c.name) == "Gone")
+        {
             ASSERT_TRUE (LibraryManager::getTemplateFile ("Band").deleteFile());
+        }
 
         dialog.okPressed();
         EXPECT_EQ (dialog.createdProject, nullptr);

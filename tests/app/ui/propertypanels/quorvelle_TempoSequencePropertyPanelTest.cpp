@@ -359,7 +359,9 @@ namespace
                 panel->setProperty (writeRequest (selection, id, value, edit));
 
                 if (! last)
+                {
                     EXPECT_EQ (describeTempos (tempo()), startPoints) << "nothing is written during the drag";
+                }
             }
         }
 

@@ -84,7 +84,9 @@ namespace
 
             // The clip finds its source edit once the message loop runs.
             if (clip != nullptr)
+            {
                 EXPECT_TRUE (quorvelle_test::pumpUntil ([clip] { return clip->getSourceEdit() != nullptr; }));
+            }
 
             host->getUndoManager().clearUndoHistory();
             return clip;

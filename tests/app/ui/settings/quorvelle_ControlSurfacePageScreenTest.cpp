@@ -47,7 +47,9 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
 
         if (light)
+        {
             ASSERT_TRUE (storeLightSchemeSetting (home));
+        }
 
         ChildProcess child;
         unsigned long window = 0;

@@ -188,9 +188,13 @@ TEST_F (GeneralSettingsPanelTest, TheTemporaryFolderMustBeADedicatedFolder)
         GlobalFunctions::setProperty ("tempDirectory", juce::var());
 
         if (what == "missing")
+        {
             c.chosen.deleteRecursively();
+        }
         else if (what == "default")    // empty, so that no question is asked
+        {
             ASSERT_TRUE (c.chosen.deleteRecursively() && c.chosen.createDirectory());
+        }
 
         responder.boxes.clear();
         responder.fileAnswers.push_back ({ c.chosen });
@@ -210,7 +214,9 @@ TEST_F (GeneralSettingsPanelTest, TheTemporaryFolderMustBeADedicatedFolder)
         EXPECT_EQ (stored.toString(), c.stored.toString());
 
         if (c.warning == nullptr)
+        {
             EXPECT_EQ (get ("Temporary Directory").toString(), c.chosen.getFullPathName());
+        }
     }
 
     // A folder with only a hidden file in it asks first; Cancel changes nothing.

@@ -100,7 +100,9 @@ TEST_F (MidiSettingsPanelTest, TheFilterHidesDisabledPorts)
     ASSERT_NE (pads, nullptr);
 
     if (pads->isEnabled())
+    {
         ASSERT_TRUE (page->getDeviceList().toggleDevice ("Pads In", false));
+    }
 
     set ("Only Show Enabled Devices", true);
     EXPECT_TRUE ((bool) get ("Only Show Enabled Devices"));

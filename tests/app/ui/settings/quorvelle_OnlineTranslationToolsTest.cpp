@@ -86,7 +86,9 @@ TEST (OnlineTranslationToolsTest, RecordsHaveAPageNameAFileNameAndAnExactlyMatch
 
         // Whatever the file name, it names a file directly inside a folder.
         if (info.fileName.isNotEmpty())
+        {
             EXPECT_EQ (temp.folder.getChildFile (info.fileName).getParentDirectory(), temp.folder);
+        }
     }
 
     EXPECT_EQ (Tools::makeTranslationInfo ("Brazilian Portuguese", {}).fileName, "brazilian portuguese.lang");

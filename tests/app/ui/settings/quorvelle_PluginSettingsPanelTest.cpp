@@ -572,8 +572,10 @@ TEST_F (PluginSettingsPanelTest, ScanOptionsMenuStoresThreadsAndTheSeparateProce
     EXPECT_TRUE (responder.menusShown[0].contains (juce::String (cpus)));
 
     if (cpus >= 2)
+    {
         EXPECT_EQ (page->getProperty (label).toString(),
                    label + ": Separate process, " + juce::String (cpus) + " simultanous scans<p>");
+    }
 
     // The separate-process item flips the setting; the known list then scans here.
     responder.menuAnswers = { 65535 };

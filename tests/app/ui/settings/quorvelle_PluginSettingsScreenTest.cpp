@@ -93,7 +93,9 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
         SCOPED_TRACE (scheme);
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
         if (juce::String (scheme) != "Default")
+        {
             ASSERT_TRUE (storeLightSchemeSetting (home));
+        }
 
         juce::StringPairArray properties;
         properties.set ("lastPluginScanPath_VST3", vst3Folder.getFullPathName());

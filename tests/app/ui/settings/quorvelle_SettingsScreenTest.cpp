@@ -59,7 +59,9 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
 
         if (light)
+        {
             ASSERT_TRUE (storeLightSchemeSetting (home));
+        }
 
         // The server the application will find is not up when it starts.
         quorvelle_test::JackServer jack;

@@ -87,7 +87,9 @@ TEST_F (VolumeControlTest, TheFaderAndTheTextShareTheWidthByTheRulesOfTheLayout)
         EXPECT_EQ (control.getLabelArea(), c.label) << c.w << " x " << c.h;
 
         if (c.pan)
+        {
             EXPECT_EQ (control.getPanComp()->getBounds(), c.panStrip);
+        }
     }
 }
 

@@ -75,17 +75,6 @@ namespace
                                helpTargetArea (1190, 640, 20, 20);
     const juce::String helpKey ("looptogglebutton");
 
-    /** Where the bubble of the help key goes beside its target in the gallery. */
-    juce::Rectangle<int> getHelpBubbleArea()
-    {
-        juce::Component window, target;
-        window.setSize (galleryWidth, galleryHeight);
-        window.addChildComponent (target);
-        target.setBounds (helpTargetArea);
-        std::unique_ptr<PopupHelpComponent> bubble (PopupHelp::showBubble (window, target, PopupHelp::getHelpTextForKey (helpKey)));
-        return bubble->getBounds();
-    }
-
     /** What the gallery's dialogue rows edit: a text row's value. */
     struct GalleryObject  : public quorvelle_engine::Selectable
     {

@@ -23,7 +23,9 @@ namespace
         EXPECT_NE (w, nullptr);
 
         if (w != nullptr)
+        {
             EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, numFrames));
+        }
 
         return file;
     }

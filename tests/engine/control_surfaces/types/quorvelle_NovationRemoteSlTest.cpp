@@ -387,7 +387,9 @@ TEST_F (NovationRemoteSlTest, AnExternalPluginKeepsItsFirstSixSlotsForNames)
         EXPECT_EQ (slots[i], nullptr) << "slot " << i;
 
     if (slots.size() > 6)
+    {
         EXPECT_EQ (slots[6].get(), pluginParameters[0].get());
+    }
 
     // The first shows the track's name, the second the plug-in's, the other four stay blank.
     sim->controller->updateParameters();

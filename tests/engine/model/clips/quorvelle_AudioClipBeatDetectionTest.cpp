@@ -15,7 +15,9 @@ namespace
         EXPECT_NE (w, nullptr);
 
         if (w != nullptr)
+        {
             EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
+        }
 
         w.reset();
         AudioFileManager::getInstance()->releaseFile (AudioFile (file));

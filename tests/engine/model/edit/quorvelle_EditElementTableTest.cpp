@@ -139,8 +139,10 @@ TEST (EditElementTableTest, AHundredThousandEntriesAreAllFoundAndAllGoAgain)
         table.erase (ProjectItemID (1, i + 1));
 
         if (i % 9973 == 0)
+        {
             for (int j = 0; j < i; j += 101)
                 ASSERT_EQ (table.find (ProjectItemID (1, j + 1)), element (j + 1)) << i << " " << j;
+        }
     }
 
     EXPECT_TRUE (table.isEmpty());

@@ -171,7 +171,9 @@ TEST_F (EditViewStateTest, BestSnapTypeFollowsFormatAndZoom)
         EXPECT_EQ ((int) snap.format.type, c.family) << c.format << " " << c.fps;
 
         if (c.level >= 0)
+        {
             EXPECT_EQ (snap.level, c.level) << c.format << " " << c.fps;
+        }
     }
 }
 
@@ -187,7 +189,9 @@ TEST_F (EditViewStateTest, BestSnapTypeChoosesTheFirstLevelWiderThanTwelvePixels
     EXPECT_GT (snap.getIntervalTime (*tempo, false) / 0.01, 12.0);
 
     if (snap.level > 0)
+    {
         EXPECT_LE (SnapResolution (snap.format, snap.level - 1).getIntervalTime (*tempo, false) / 0.01, 12.0);
+    }
 
     // A change of the timecode format drops the cached answer.
     edit->state.setProperty (ModelIds::timecodeFormat, "barsbeats", nullptr);

@@ -155,7 +155,9 @@ TEST_F (OldEditConversionTest, EachOldLayoutBecomesTheCurrentOne)
             << "expected: " << expected->toString (juce::XmlElement::TextFormat().singleLine());
 
         if (juce::String (c.expectedLogText).isNotEmpty())
+        {
             EXPECT_TRUE (log.contains (c.expectedLogText)) << log.lines.joinIntoString ("\n");
+        }
     }
 }
 
@@ -175,7 +177,9 @@ TEST_F (OldEditConversionTest, ADocumentThatAConversionChangesIsToldFromItsTree)
         OldEditConversion::convertDocument (*doc);
 
         if (doc->toString() != before)
+        {
             EXPECT_TRUE (OldEditConversion::needsConversion (tree));
+        }
     }
 
     const char* current[] =

@@ -149,7 +149,9 @@ TEST_F (ExportJobTest, AnEditGoesToANewProjectWithItsMediaTrimmedToWhatItUses)
         EXPECT_NEAR ((double) clips.getChild (1).getProperty (ModelIds::offset), 1.25, 1.0e-9);
 
         if (keepAllClips)
+        {
             EXPECT_EQ (ProjectItemID::fromProperty (clips.getChild (2), ModelIds::source), lost->getID());
+        }
     }
 }
 

@@ -130,7 +130,9 @@ TEST_F (RenderProcessingTest, NormalisingPutsThePeakOrTheRmsAtTheTarget)
         EXPECT_NEAR (peakDb (b), c.expectedPeak, 0.01) << c.amplitude << " " << c.peakTarget;
 
         if (c.byRms && c.expectedPeak < c.peakTarget)
+        {
             EXPECT_NEAR (rmsDb (b), c.rmsTarget, 0.01);
+        }
     }
 }
 

@@ -351,7 +351,9 @@ TEST_F (TrackCompTest, EachEditOfTheCompEditorIsOneUndoStep)
         EXPECT_EQ (describe(), c.expected);
 
         if (c.answer != -2)
+        {
             EXPECT_EQ (answer, c.answer < 0 ? nullptr : comp->getSection (c.answer));
+        }
 
         edit->getUndoManager().beginNewTransaction();
         edit->getUndoManager().undo();
@@ -386,6 +388,8 @@ TEST_F (TrackCompTest, FindsNoBorderOutsideTheTracksSectionsOrInAnEmptyComp)
         EXPECT_EQ (found, c.expected < 0 ? nullptr : comp->getSection (c.expected)) << c.from;
 
         if (c.expected >= 0)
+        {
             EXPECT_EQ (isStart, c.start) << c.from;
+        }
     }
 }

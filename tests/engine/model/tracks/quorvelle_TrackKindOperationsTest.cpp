@@ -99,7 +99,9 @@ TEST_F (TrackKindOperationsTest, EveryKindFindsTheClipsItHoldsOrItsSubTracksHold
         EXPECT_EQ (clip != nullptr, c.found) << "track " << c.track << ", clip " << c.clip;
 
         if (clip != nullptr)
+        {
             EXPECT_EQ (clip->itemID, id (c.clip));
+        }
     }
 
     EXPECT_EQ (track (3).findClipForID (id (0x21)), track (4).findClipForID (id (0x21)));

@@ -99,7 +99,9 @@ TEST_F (ClickNodeTest, ClicksFallOnEveryBeatAndBarStartsUseTheBigSound)
         }
 
         if (at > 0)
+        {
             EXPECT_EQ (out.getSample (0, at - 1), 0.0f) << "click " << k;
+        }
     }
 }
 

@@ -236,7 +236,9 @@ TEST_F (SubSampleWaveAudioNodeTest, GainPanAndMute)
             ASSERT_NEAR (out.getSample (0, i), tc.left * noiseValue (0, i), 1.0e-6f) << i;
 
             if (tc.channels > 1)
+            {
                 ASSERT_NEAR (out.getSample (1, i), tc.right * noiseValue (1, i), 1.0e-6f) << i;
+            }
         }
     }
 }
@@ -414,10 +416,14 @@ TEST (SpeedRampAudioNodeTest, PiecesTileTheBlockExactly)
         }
 
         if (tc.end > 11.0 && tc.end < 20.0)
+        {
             EXPECT_NEAR (pieces.back().stream.getStart(), 11.0, 1.0e-9);
+        }
 
         if (tc.end > 21.0)
+        {
             EXPECT_NEAR (pieces.back().stream.getStart(), 21.0, 1.0e-9);
+        }
     }
 }
 

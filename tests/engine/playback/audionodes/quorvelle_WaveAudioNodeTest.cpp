@@ -465,7 +465,9 @@ TEST_F (WaveAudioNodeTest, RenderingOverAWholeBlockGivesWhatClearingItAndAddingG
 
         // Where the clip plays from its first frame, the block holds the file's audio, not silence.
         if (tc.gain != 0.0f && tc.rangeStart == 0.0 && tc.rangeEnd > 1.0)
+        {
             EXPECT_GT (overBlock.getMagnitude (0, 0, blockSize), 0.01f);
+        }
     }
 }
 

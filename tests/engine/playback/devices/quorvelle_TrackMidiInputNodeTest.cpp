@@ -113,7 +113,9 @@ TEST_F (TrackMidiInputNodeTest, TheInputHearsANoteTheBlockBeforeItSoundsAndTheTr
         ASSERT_EQ (midi.size(), b == 4 ? 1 : 0);
 
         if (b == 4)
+        {
             EXPECT_NEAR (midi[0].getTimeStamp(), 157 / rate, 1.0e-9);
+        }
 
         // Once the block before the note's has rendered, the input has the note.
         EXPECT_EQ (input->keyboardState.isNoteOn (1, 60), b >= 3);

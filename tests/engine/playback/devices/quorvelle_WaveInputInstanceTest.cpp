@@ -81,7 +81,9 @@ TEST_F (WaveInputInstanceTest, TheInputGainScalesTheBlockAndAGainOfNothingClears
         EXPECT_NEAR (out.getSample (1, blockSize - 1), -0.5f * c.expectedLeft, 1.0e-7f);
 
         if (c.expectedLeft == 0.5f)
+        {
             EXPECT_TRUE (allEqual (out, 0, 0.5f) && allEqual (out, 1, -0.25f)) << "the samples were changed";
+        }
     }
 }
 
@@ -242,7 +244,9 @@ TEST_F (WaveInputInstanceTest, TheTriggerLevelDecidesWhichBlockTheFileBeginsWith
         ASSERT_EQ (samples.size(), c.expectedSamples);
 
         if (! samples.empty())
+        {
             EXPECT_NEAR (samples.front(), c.firstValue, 1.0e-6f);
+        }
 
         instance.discardRecordings();
     }

@@ -70,9 +70,13 @@ TEST_F (ARAHostTest, ABeatAcrossATempoChangeIsCountedAtBothTempos)
         const double gap = entries[i].timePosition - entries[i - 1].timePosition;
 
         if (entries[i].timePosition <= change + 1e-9)
+        {
             EXPECT_NEAR (gap, 0.5, 1e-9) << i;
+        }
         else if (entries[i - 1].timePosition >= change - 1e-9)
+        {
             EXPECT_NEAR (gap, 1.0, 1e-9) << i;
+        }
     }
 }
 

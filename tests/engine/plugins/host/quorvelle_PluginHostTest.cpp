@@ -452,7 +452,9 @@ TEST_F (PluginHostTest, APluginThatCrashesOrHangsInTheChildIsSilencedAndTheChild
         EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
 
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE (logger.contains (c.logged)) << logger.lines.joinIntoString ("\n");
+        }
 
         // The plug-in that took the child down stays out of the new one; a new
         // instance of it plays there.
@@ -1612,7 +1614,9 @@ TEST_F (ChildCallTest, ClosingFromTheChildClosesAShownWindowOnlyWhileItsStateLiv
         EXPECT_EQ (outcome.result, CallResult::done);
 
         if (c.byEscape)
+        {
             EXPECT_TRUE (boolReply (outcome));
+        }
 
         if (c.window == Window::stateDeleted)
             state.reset();

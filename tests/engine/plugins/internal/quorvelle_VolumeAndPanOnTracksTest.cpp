@@ -105,7 +105,9 @@ TEST_F (PluginsOnTracksTest, NewTracksAndTheRegistryMakeThesePlugins)
         EXPECT_EQ (f != nullptr, c.made) << c.type;
 
         if (f != nullptr)
+        {
             EXPECT_EQ (f->getPluginType(), c.type);
+        }
     }
 }
 

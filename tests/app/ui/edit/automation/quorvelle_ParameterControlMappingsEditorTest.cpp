@@ -20,14 +20,6 @@ namespace
 {
     constexpr int cc7 = 0x10000 + 7, cc10 = 0x10000 + 10;
 
-    bool pumpUntilMapped (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 200 && ! condition(); ++i)
-            quorvelle_test::pumpMessageLoop (10);
-
-        return condition();
-    }
-
     juce::MouseEvent clickAt (juce::Component& c, int x)
     {
         const juce::Point<float> p ((float) x, 5.0f);

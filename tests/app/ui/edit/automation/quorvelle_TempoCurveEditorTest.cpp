@@ -496,7 +496,9 @@ TEST_F (TempoCurveEditorTest, TheCurveIsPaintedWhereItsTempoLiesInBothSchemes)
                 const auto alpha = image.getPixelAt (x, row).getAlpha();
 
                 if (alpha > 20)
+                {
                     EXPECT_LE (std::abs ((float) row + 0.5f - y), 1.5f) << "row " << row;
+                }
 
                 if (strongest < 0 || alpha > image.getPixelAt (x, strongest).getAlpha())
                     strongest = row;

@@ -261,7 +261,9 @@ TEST_F (FilterComponentTest, TheMenuOffersTrackItemsOnlyInATrackHeaderAndItsActi
 
     for (auto* f : listOf (0).getFilters())
         if (f->canBeDisabled())
+        {
             EXPECT_FALSE (f->isEnabled()) << f->getName();
+        }
 
     EXPECT_TRUE (menuOf (inHeader).contains (TRANS("Enable all plugins in this track")));
     newTransaction();

@@ -116,7 +116,9 @@ TEST_F (NotificationViewsTest, TheActionButtonFollowsTheKindAndTheDeleteButtonSi
         EXPECT_TRUE (children);
 
         if (c.del)
+        {
             EXPECT_EQ (overlay.deleteButton.getBounds(), juce::Rectangle<int> (182, 3, 12, 12)) << name;
+        }
 
         EXPECT_EQ (overlay.actionButton.getBounds(), c.del ? juce::Rectangle<int> (168, 3, 12, 12)
                                                            : juce::Rectangle<int> (182, 3, 12, 12)) << name;

@@ -231,7 +231,9 @@ TEST_F (PreviewComponentTest, TheWaveformViewSeeksThePlayerAndShowsItsPosition)
     ASSERT_EQ (thumbnail.positionMarker.isVisible(), player.isPlaying());
 
     if (player.isPlaying())
+    {
         EXPECT_NEAR (thumbnail.positionMarker.getBounds().getCentreX(), 200.0 * player.viewState->cursorPosition.get() / length, 2.0);
+    }
 
     // Another file drawn: the marker hides.
     thumbnail.setFile (AudioFile (writeWave ("t/other.wav", 2)));

@@ -407,7 +407,9 @@ TEST_F (SearchPanelTest, TheResizerSetsTheTagAreaAndTheLayoutKeepsItsMargins)
         EXPECT_EQ (p.tagComponent->isVisible(), c.tagsShown);
 
         if (c.tagsShown)
+        {
             EXPECT_EQ (p.tagComponent->getHeight(), c.tagHeight);
+        }
     }
 
     // A drag of the bar to the top of its range hides the tag area.
@@ -548,7 +550,9 @@ TEST_F (SearchPanelTest, ANotificationsActionSearchesTheEditWindowsSearchPaneFor
         EXPECT_FALSE (off.contains (c.switchedOn)) << view.disabledSearchLibraries.get();
         // The loop search also clears the required tags, though the loops have that tag.
         if (juce::String (c.type) == "audioFile")
+        {
             EXPECT_TRUE (search->model.requiredTags.isEmpty());
+        }
         window.removeChildComponent (&overlay);
     }
 }

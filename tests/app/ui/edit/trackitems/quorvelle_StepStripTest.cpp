@@ -307,7 +307,9 @@ TEST_F (StepStripTest, TheGridDrawsTheCellsThatAreOnAndTheClipPlaysThem)
 
             // Drawn towards the contrast colour: lighter on a dark scheme.
             if (on)
+            {
                 EXPECT_GT (brightness (pixel), brightness (off) + 0.1f) << pixel.toString() << " " << off.toString();
+            }
         }
     }
 

@@ -260,7 +260,9 @@ TEST_F (RackEditorTest, DraggingBetweenPinsConnectsWhatTheRackAllows)
         EXPECT_EQ (! responder.bubbles.empty(), c.loopMessage);
 
         if (c.loopMessage && ! responder.bubbles.empty())
+        {
             EXPECT_TRUE (responder.bubbles.back().text.containsIgnoreCase ("loop")) << responder.bubbles.back().text;
+        }
 
         if (c.added)
         {
@@ -689,7 +691,9 @@ TEST_F (RackEditorTest, PressingALevelBarOpensAControlThatDragsThatLevel)
 
         for (auto* p : levels)
             if (p != c.dragged)
+            {
                 EXPECT_EQ (p->getCurrentValue(), before[p]) << p->getParameterName();
+            }
 
         // Letting go closes the control.
         juce::Component::SafePointer<juce::Component> safe (control);

@@ -205,7 +205,9 @@ TEST_F (AudioFileOperationTest, TrimStartAndTrimEndEachCutTheirOwnEnd)
         EXPECT_NEAR (after.samples.getSample (0, c.firstSoundAt + 5), 0.5f, 1.0e-3f);
 
         if (c.firstSoundAt > 0)
+        {
             EXPECT_EQ (after.samples.getSample (0, c.firstSoundAt - 5), 0.0f);
+        }
     }
 
     // A silent file cannot lose only its end either: nothing would be left of it.

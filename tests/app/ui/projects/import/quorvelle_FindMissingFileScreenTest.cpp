@@ -134,7 +134,9 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         storeApplicationProperties (home.getPropertiesFile(), properties);
 
         if (light)
+        {
             ASSERT_TRUE (storeLightSchemeSetting (home));
+        }
 
         ChildProcess child;
         unsigned long window = 0;

@@ -118,7 +118,9 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), props));
 
         if (light)
+        {
             ASSERT_TRUE (storeLightSchemeSetting (home));
+        }
 
         ChildProcess child;
         unsigned long window = 0;

@@ -121,7 +121,9 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
         if (auto xml = juce::parseXML (s.made.editFile))
             if (auto* track = xml->getChildByName ("TRACK"))
                 if (auto* clip = track->getChildByName ("CLIP"))
+                {
                     EXPECT_EQ (clip->getStringAttribute ("source"), s.made.itemID);
+                }
     });
 }
 

@@ -475,7 +475,9 @@ TEST_F (StepChannelPanelTest, DestinationMenuWrapsThePluginAndRoutesThroughAPatc
 
     for (int i = 0; i < 17; ++i)
         if (i != 2)
+        {
             EXPECT_EQ ((int) table[(size_t) i], 0) << i;
+        }
 
     EXPECT_EQ (channel (0)->channel.get(), 2);
     EXPECT_EQ (channel (3)->channel.get(), 2);      // the second finds the same patch bay

@@ -122,7 +122,9 @@ TEST_F (StepClipPanelTest, WritesReachEverySelectedClipWithUndo)
         }
 
         if (c.shown != nullptr)
+        {
             EXPECT_EQ (NumericValueText (get (s, c.id).toString()).displayText, c.shown) << c.id;
+        }
 
         undo().undo();
         EXPECT_NEAR (c.read (*clip), before, 1.0e-3) << c.id << " undo";

@@ -149,7 +149,9 @@ TEST_F (CompressorFilterTest, SidechainChannelDrivesTheGainWhenAskedAndPassesThr
         EXPECT_NEAR (b.getSample (1, 22049), expectedMain, 1.0e-5f);
 
         if (c.channels >= 3)
+        {
             EXPECT_EQ (b.getSample (2, 22049), 1.0f);
+        }
 
         filter->baseClassDeinitialise();
     }

@@ -98,7 +98,9 @@ TEST_F (DelayFilterTest, MixAndFeedbackEnds)
         EXPECT_EQ (p.size(), c.expectedEchoes + (c.dryKept ? 1 : 0)) << c.mix << " " << c.feedbackDb;
 
         if (c.feedbackDb == 0.0f)
+        {
             EXPECT_NEAR (out.getSample (0, 4 * L), out.getSample (0, L), 1.0e-6f);
+        }
 
         filter->baseClassDeinitialise();
     }

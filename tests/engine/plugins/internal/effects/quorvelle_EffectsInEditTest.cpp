@@ -147,13 +147,19 @@ TEST_F (EffectsInEditTest, SettingsSurviveSavingAndTheReloadedEditRendersTheSame
 
         for (const auto& s : settings)
             if (f->getPluginType() == s.type)
+            {
                 EXPECT_EQ (findParameter (*f, s.paramID)->getCurrentValue(), s.value) << s.type << " " << s.paramID;
+            }
 
         if (f->getPluginType() == "chorus")
+        {
             EXPECT_EQ ((float) f->state.getProperty ("depthMs"), 7.5f);
+        }
 
         if (f->getPluginType() == "phaser")
+        {
             EXPECT_EQ ((float) f->state.getProperty ("feedback"), 0.3f);
+        }
     }
 
     for (const char* type : effectTypes)

@@ -92,7 +92,9 @@ TEST_F (ReverbFilterTest, FreezeKeepsTheTailGoing)
         processBlock (silence, 0, 512);
 
         if (block == 399)
+        {
             EXPECT_GT (silence.getMagnitude (0, 512), 0.01f);
+        }
     }
 
     EXPECT_EQ (r.modeParameter->getCurrentValueAsString(), "Freeze");

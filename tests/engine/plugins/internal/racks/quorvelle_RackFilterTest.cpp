@@ -70,7 +70,9 @@ TEST_F (RackFilterTest, AChooserEntryOfTypeRackNamesARackTypeByPositionOrMakesAN
         EXPECT_EQ (racks().size(), before + (c.addsRackType ? 1 : 0));
 
         if (f != nullptr && ! c.addsRackType)
+        {
             EXPECT_EQ (dynamic_cast<RackFilter&> (*f).getRackType(), existing.get());
+        }
     }
 }
 

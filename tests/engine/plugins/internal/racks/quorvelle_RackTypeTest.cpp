@@ -410,8 +410,10 @@ TEST_F (RackTypeTest, TheEditsPluginListHoldsThePluginsInsideRacksAfterTheMaster
     EXPECT_LT (all.indexOf (instance.get()), inside);
 
     if (auto* masters = edit->getMasterFilterList())
+    {
         for (auto* f : masters->getFilters())
             EXPECT_LT (all.indexOf (f), inside);
+    }
 
     EXPECT_FALSE (all.contains (edit->getMasterVolumeFilter()));
     EXPECT_EQ (edit->getAllFilters (true).getLast(), edit->getMasterVolumeFilter());
