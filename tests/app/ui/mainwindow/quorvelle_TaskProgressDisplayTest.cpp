@@ -116,11 +116,13 @@ TEST_F (TaskProgressDisplayTest, TheRingFillsWithTheOverallProgressAndFollowsOnl
         EXPECT_EQ (shot.getPixelAt (p.x, p.y).getAlpha(), 0);
     }
 
-    // Once both jobs have ended the display stops following.
+    // Once both jobs have ended the display stops following and its ring empties. (It may
+    // stop following as soon as both jobs are complete, and hear of their removal a
+    // change message later.)
     *release = true;
     ASSERT_TRUE (pumpUntil ([&] { return manager.getNumJobs() == 0; }));
-    ASSERT_TRUE (pumpUntil ([&] { return ! display.isFollowingJobs(); }));
-    EXPECT_FLOAT_EQ (display.getProgress(), 0.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return ! display.isFollowingJobs() && display.getProgress() == 0.0f; }))
+        << "following " << display.isFollowingJobs() << ", progress " << display.getProgress();
 }
 
 TEST_F (TaskProgressDisplayTest, AClickListsTheJobsAndOnlyACancellableJobHasACancelButtonThatStopsIt)
