@@ -32,6 +32,11 @@ struct FakeAudioDeviceSetup
     */
     int loopbackDelaySamples = -1;
     int loopbackInput = 0;
+
+    /** A scan before this time (juce::Time::getMillisecondCounterHiRes) lists no device,
+        as a server too busy to answer a scan's client for a moment would.
+    */
+    double devicesListedFromMs = 0.0;
 };
 
 /** An audio device type of fake devices ("Fake"), to be added to a
@@ -44,8 +49,15 @@ public:
 
     static constexpr const char* typeName = "Fake";
 
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override      { return setup->deviceNames; }
+    void scanForDevices() override
+    {
+        listed = juce::Time::getMillisecondCounterHiRes() >= setup->devicesListedFromMs;
+    }
+
+    juce::StringArray getDeviceNames (bool) const override
+    {
+        return listed ? setup->deviceNames : juce::StringArray();
+    }
     int getDefaultDeviceIndex (bool) const override             { return 0; }
     int getIndexOfDevice (juce::AudioIODevice*, bool) const override;
     bool hasSeparateInputsAndOutputs() const override           { return false; }
@@ -63,6 +75,9 @@ public:
     static int runBlocks (juce::AudioIODevice*, int numBlocks);
 
     std::shared_ptr<FakeAudioDeviceSetup> setup;
+
+private:
+    bool listed = true;   // whether the last scan listed the devices
 };
 
 } // namespace quorvelle_test

@@ -182,6 +182,9 @@ void DeviceManager::loadSettings()
     if (error.isNotEmpty())
         logError ("AudioDeviceManager init: " + error);
 
+    if (usable && deviceManager.getCurrentAudioDevice() == nullptr)
+        rescanForSavedDeviceType (*saved);
+
     checkOpenedDeviceAgainstSetup (usable ? saved.get() : nullptr);
 
     monoChansOut.clear();
@@ -213,6 +216,44 @@ void DeviceManager::loadSettings()
     {
         lastOpenDeviceName = device->getName();
         lastOpenDeviceType = device->getTypeName();
+    }
+}
+
+void DeviceManager::rescanForSavedDeviceType (const juce::XmlElement& saved)
+{
+    const auto typeName = saved.getStringAttribute ("deviceType");
+    juce::AudioIODeviceType* type = nullptr;
+
+    for (auto* t : deviceManager.getAvailableDeviceTypes())
+        if (t->getTypeName() == typeName)
+            type = t;
+
+    auto listsADevice = [&type]
+    {
+        return ! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty();
+    };
+
+    // A kind that listed a device which then failed to open is not helped by a new scan.
+    if (type == nullptr || listsADevice())
+        return;
+
+    constexpr int scans = 3, pauseMs = 300;
+
+    for (int scan = 1; scan <= scans; ++scan)
+    {
+        juce::Thread::sleep (pauseMs);
+        type->scanForDevices();
+
+        if (! listsADevice())
+            continue;
+
+        logLine ("Audio devices of " + typeName + " found on scan " + juce::String (scan + 1) + " at start");
+        const auto error = deviceManager.initialise (512, 512, &saved, true);
+
+        if (error.isNotEmpty())
+            logError ("AudioDeviceManager init: " + error);
+
+        return;
     }
 }
 

@@ -234,6 +234,12 @@ public:
 private:
     void releaseAllContextDevices();
     void checkOpenedDeviceAgainstSetup (const juce::XmlElement* savedSetup);
+
+    /** When no device opened and the saved setup's kind of device listed none (a JACK
+        server too busy to answer the scan's client at that moment), scans that kind again
+        a few times, a moment apart, and opens the saved setup once it lists a device.
+    */
+    void rescanForSavedDeviceType (const juce::XmlElement& savedSetup);
     void reportUnexpectedDeviceChange();
     void openFallbackDevice();
     void renderBlock (const float* const* in, int numIn, float* const* out, int numOut, int numSamples);

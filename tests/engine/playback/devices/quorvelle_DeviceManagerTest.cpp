@@ -320,6 +320,63 @@ TEST_F (DeviceManagerTest, WhenNoDeviceOpensTheLogNamesWhatEachKindOfDeviceOffer
     EXPECT_TRUE (log.contains ("Audio devices of Fake: Fake Device A, Fake Device B"));
 }
 
+TEST_F (DeviceManagerTest, AtStartASavedKindThatListedNoDeviceIsScannedAgainAndItsDeviceOpened)
+{
+    // A JACK server too busy to answer the first scan's client lists no device for a
+    // moment; the kind is scanned again a few times, 300 ms apart. A kind whose device was
+    // listed but failed to open is not scanned again.
+    struct Case { const char* name; double listedAfterMs; bool failsToOpen; bool opens; int scan; };
+    const Case cases[] = {
+        { "listed 150 ms after the start",    150.0, false, true,  2 },
+        { "listed 750 ms after the start",    750.0, false, true,  4 },
+        { "never listed",                     1.0e9, false, false, 0 },
+        { "listed, but fails to open",        0.0,   true,  false, 0 },
+    };
+
+    double neverListedMs = 0.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fake->devicesThatFailToOpen = c.failsToOpen ? juce::StringArray { "Fake Device A", "Fake Device B" } : juce::StringArray();
+        storeSavedSetup ({ { "audioOutputDeviceName", "Fake Device B" } });
+
+        CapturingLogger log;
+        const auto startMs = juce::Time::getMillisecondCounterHiRes();
+        fake->devicesListedFromMs = startMs + c.listedAfterMs;
+        auto& dm = start();
+        const double tookMs = juce::Time::getMillisecondCounterHiRes() - startMs;
+        auto* device = dm.deviceManager.getCurrentAudioDevice();
+        EXPECT_EQ (device != nullptr, c.opens);
+
+        if (c.opens && device != nullptr)
+        {
+            EXPECT_EQ (device->getName(), "Fake Device B");
+            EXPECT_TRUE (log.contains ("Audio devices of Fake found on scan " + juce::String (c.scan) + " at start"));
+            EXPECT_FALSE (log.contains ("no audio device could be opened"));
+        }
+        else
+        {
+            EXPECT_TRUE (log.contains ("*** ERROR: AudioDeviceManager init: no audio device could be opened"));
+            EXPECT_FALSE (log.contains ("found on scan"));
+        }
+
+        // Three pauses of 300 ms where nothing is listed; none where a device failed.
+        if (c.listedAfterMs > 1.0e6)
+        {
+            neverListedMs = tookMs;
+            EXPECT_GE (tookMs, 900.0);
+        }
+
+        if (c.failsToOpen)
+        {
+            EXPECT_LT (tookMs, neverListedMs - 600.0);
+        }
+
+        manager.reset();
+    }
+}
+
 TEST_F (DeviceManagerTest, UnofferedRatesAndBufferSizesAreReportedAndTheNearestUsed)
 {
     fake->sampleRates = { 44100.0, 48000.0 };
