@@ -2194,9 +2194,9 @@ namespace
 
     /** The mean square (RMS detection) and the envelope of levels. Without a hold, and
         with an attack of about 2 ms or longer, whole blocks of 64 go with their groups as
-        lanes (followInGroupLanes); the rest, and all of it otherwise, in pieces: first the piece's roots of the mean
-        squares (sample by sample should one not be finite), then its envelope. Each level
-        is replaced by the envelope after it.
+        lanes (followInGroupLanes); the rest, and all of it otherwise, in pieces: first the
+        piece's roots of the mean squares (sample by sample should one not be finite), then
+        its envelope. Each level is replaced by the envelope after it.
     */
     __attribute__ ((target ("avx2,fma")))
     void followEnvelopeEightAtATime (EnvelopeState& s, float* levels, int n, bool peak, float rmsCoefficient,
