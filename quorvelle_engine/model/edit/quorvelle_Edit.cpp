@@ -385,6 +385,13 @@ void Edit::loadFromFile()
             // A new edit takes the file's place, but the file itself must never be lost:
             // it is kept aside before the first save writes over it.
             unreadableOriginal = editFile.existsAsFile();
+
+            if (unreadableOriginal)
+            {
+                loadFault = LoadFault::unreadable;
+                loadFaultDescription = reason.isNotEmpty() ? reason : juce::String ("not an edit");
+            }
+
             writeLogLine ("*** ERROR: Couldn't load edit file: " + editFile.getFullPathName()
                             + (unreadableOriginal ? " (not a readable edit: " + reason + "; the file will be kept beside the edit when it is saved)"
                                                   : juce::String (" (the file doesn't exist)")));
@@ -414,12 +421,17 @@ void Edit::loadFromFile()
         if (limits.anythingDropped() && editFile.existsAsFile())
         {
             unreadableOriginal = true;
+            loadFault = LoadFault::loadedInPart;
+            loadFaultDescription = limits.describe();
             writeLogLine ("*** ERROR: Edit file " + editFile.getFullPathName() + " was loaded only in part: " + limits.describe()
                             + " (the complete file will be kept beside the edit when it is saved)");
 
-            showBubbleMessageError (TRANS("Only part of the edit \"XNMX\" could be loaded: it holds more tracks or plugins than an edit can have.")
-                                      .replace ("XNMX", editFile.getFileNameWithoutExtension())
-                                    + "\n\n" + TRANS("The complete file will be kept beside the edit when the edit is saved."));
+            // The user's own edit is reported by whoever opened it (the edit tab's box);
+            // an edit read to render or inspect the file has nobody else to say so.
+            if ((role & roleNotLiveEdit) != 0)
+                showBubbleMessageError (TRANS("Only part of the edit \"XNMX\" could be loaded: it holds more tracks or plugins than an edit can have.")
+                                          .replace ("XNMX", editFile.getFileNameWithoutExtension())
+                                        + "\n\n" + TRANS("The complete file will be kept beside the edit when the edit is saved."));
         }
 
         state = juce::ValueTree::fromXml (*xml);
@@ -475,9 +487,28 @@ juce::File Edit::preserveUnreadableOriginal()
     if (! unreadableOriginal || originalPreserved || ! editFile.existsAsFile())
         return {};
 
-    auto copy = editFile.getSiblingFile (editFile.getFileNameWithoutExtension() + " (unreadable)"
-                                           + editFile.getFileExtension())
-                        .getNonexistentSibling (true);
+    // The names a copy takes, "Song (unreadable).quorvelleedit", then "... (2)" and on:
+    // one of them that holds these very bytes (kept when the file was opened before)
+    // serves again, otherwise the first free one takes the copy.
+    const auto prefix = editFile.getFileNameWithoutExtension() + " (unreadable)";
+    const auto extension = editFile.getFileExtension();
+    juce::File copy;
+
+    for (int number = 1;; ++number)
+    {
+        copy = editFile.getSiblingFile (prefix + (number > 1 ? " (" + juce::String (number) + ")" : juce::String()) + extension);
+
+        if (! copy.exists())
+            break;
+
+        if (copy.existsAsFile() && copy.hasIdenticalContentTo (editFile))
+        {
+            originalPreserved = true;
+            keptOriginal = copy;
+            writeLogLine ("The unreadable edit file is kept already as: " + copy.getFullPathName());
+            return copy;
+        }
+    }
 
     if (! editFile.copyFileTo (copy))
     {
@@ -486,6 +517,7 @@ juce::File Edit::preserveUnreadableOriginal()
     }
 
     originalPreserved = true;
+    keptOriginal = copy;
     writeLogLine ("Kept the unreadable edit file as: " + copy.getFullPathName());
     return copy;
 }

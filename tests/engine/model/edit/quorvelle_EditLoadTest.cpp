@@ -248,7 +248,11 @@ TEST_F (EditLoadTest, BadFilesGiveANewEditButTheOriginalIsNeverLost)
         EXPECT_TRUE (logged) << c.name;
 
         EXPECT_EQ (edit.loadedFromUnreadableFile(), c.exists) << c.name;
+        EXPECT_EQ (edit.getLoadFault(), c.exists ? Edit::LoadFault::unreadable : Edit::LoadFault::none) << c.name;
+        EXPECT_EQ (edit.getLoadFaultDescription().isNotEmpty(), c.exists) << c.name;
+        EXPECT_EQ (edit.getKeptCopyOfOriginal(), juce::File()) << c.name;   // nothing kept before it is asked
         auto kept = edit.preserveUnreadableOriginal();
+        EXPECT_EQ (edit.getKeptCopyOfOriginal(), kept) << c.name;
 
         if (c.exists)
         {
@@ -284,6 +288,42 @@ TEST_F (EditLoadTest, AnEarlierKeptCopyIsNotOverwritten)
     EXPECT_NE (firstCopy, secondCopy);
     EXPECT_EQ (firstCopy.loadFileAsString(), "first broken");
     EXPECT_EQ (secondCopy.loadFileAsString(), "second broken");
+}
+
+TEST_F (EditLoadTest, ADamagedFileOpenedAgainIsKeptOnlyOnce)
+{
+    auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+    const juce::String damaged ("<EDIT><TRACK name=\"cut");
+    file.replaceWithText (damaged);
+    const auto keptCopies = [&] { return temp.folder.findChildFiles (juce::File::findFiles, false, "Song (unreadable)*"); };
+    juce::File first;
+
+    {
+        Edit edit ({}, 0, nullptr, 1, file);
+        first = edit.preserveUnreadableOriginal();
+        ASSERT_TRUE (first.existsAsFile());
+    }
+
+    // Each later opening finds the copy that holds the same bytes and makes none.
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        Edit edit ({}, 0, nullptr, 1, file);
+        EXPECT_EQ (edit.preserveUnreadableOriginal(), first);
+        EXPECT_EQ (edit.getKeptCopyOfOriginal(), first);
+        EXPECT_EQ (keptCopies().size(), 1);
+    }
+
+    // A copy under the first name that holds other bytes is passed over, for one after it
+    // that holds these.
+    ASSERT_TRUE (first.replaceWithText ("another file"));
+    auto second = first.getSiblingFile ("Song (unreadable) (2).quorvelleedit");
+    ASSERT_TRUE (second.replaceWithText (damaged));
+
+    Edit edit ({}, 0, nullptr, 1, file);
+    EXPECT_EQ (edit.preserveUnreadableOriginal(), second);
+    EXPECT_EQ (keptCopies().size(), 2);
+    EXPECT_EQ (first.loadFileAsString(), "another file");
+    EXPECT_EQ (file.loadFileAsString(), damaged);
 }
 
 TEST_F (EditLoadTest, LoadContextIsCompletedUnlessTheJobWasCancelled)
