@@ -180,6 +180,14 @@ namespace
             convertBase64Properties (child);
     }
 
+    /** The state of a new edit's master volume: a volume plug-in at -3 dB. */
+    juce::ValueTree makeDefaultMasterVolumeState()
+    {
+        auto state = VolumeAndPanFilter::create();
+        state.setProperty (ModelIds::volume, 0.6376281380653381, nullptr);
+        return state;
+    }
+
     /** Old edits kept the master level as one fader position per side ("left" and
         "right"): both become the master volume's volume and pan, replacing any automation.
     */
@@ -190,7 +198,7 @@ namespace
         if (! volumeState.hasProperty (ModelIds::left))
             return;
 
-        auto* master = dynamic_cast<VolumeAndPanFilter*> (edit.getMasterVolumeFilter());
+        auto* master = edit.getMasterVolumeFilter();
 
         if (master == nullptr)
             return;
@@ -665,11 +673,25 @@ void Edit::initialise (const juce::XmlElement& root)
             }
         }
 
+        // The master volume is always a volume-and-pan plug-in: the transport's fader,
+        // the control surfaces and every render act on its volume and pan. A FILTER of
+        // another type in its place (a damaged file) is never made into a plug-in there;
+        // a new volume plug-in goes before it, and it stays as it was read, after the
+        // master volume, so that saving writes it back untouched.
+        if (volumeState.isValid() && volumeState.getProperty (ModelIds::type).toString() != VolumeAndPanFilter::xmlTypeName)
+        {
+            writeLogLine ("*** ERROR: The master volume of edit file " + editFile.getFullPathName() + " is a plugin of type \""
+                            + volumeState.getProperty (ModelIds::type).toString()
+                            + "\": a new master volume takes its place, and the plugin's settings are kept in the file as they were");
+
+            auto replacement = makeDefaultMasterVolumeState();
+            masterVolumeTree.addChild (replacement, masterVolumeTree.indexOf (volumeState), nullptr);
+            volumeState = replacement;
+        }
+
         if (! volumeState.isValid())
         {
-            volumeState = juce::ValueTree (ModelIds::FILTER);
-            volumeState.setProperty (ModelIds::type, "volume", nullptr);
-            volumeState.setProperty (ModelIds::volume, 0.6376281380653381, nullptr);
+            volumeState = makeDefaultMasterVolumeState();
             masterVolumeTree.appendChild (volumeState, nullptr);
         }
 

@@ -34,6 +34,7 @@ class OutputDevice;
 class TrackCompManager;
 class ARADocumentHolder;
 class AudioFilter;
+class VolumeAndPanFilter;
 class AudioFilterCache;
 class AudioFilterList;
 class TransportControl;
@@ -651,10 +652,11 @@ public:
     /** The master plug-in list over MASTERFILTERS. */
     AudioFilterList* getMasterFilterList() const noexcept   { return masterFilterList.get(); }
 
-    /** The master volume plug-in over MASTERVOLUME's FILTER, or null when its type can't
-        be made.
+    /** The master volume plug-in over MASTERVOLUME's first FILTER. It is always a
+        volume-and-pan plug-in, from the end of loading until the edit is destroyed: a file
+        whose master volume is of another type gets a new one (see initialise).
     */
-    AudioFilter* getMasterVolumeFilter() const noexcept;
+    VolumeAndPanFilter* getMasterVolumeFilter() const noexcept;
 
     /** Every plug-in of the edit's tracks (folders' sub-tracks included), each track's
         followed by its clips', then those of the master list, then those of every rack
@@ -792,7 +794,7 @@ private:
     std::unique_ptr<AudioFilterList> masterFilterList;
     std::unique_ptr<ChangedFilterSet, ChangedFilterSetDeleter> changedFilters;
     juce::Array<WastedMidiMessagesListener*> wastedMidiListeners;
-    juce::ReferenceCountedObjectPtr<AudioFilter> masterVolumeFilter;
+    juce::ReferenceCountedObjectPtr<VolumeAndPanFilter> masterVolumeFilter;
     void releasePlugins();
 
     //==============================================================================

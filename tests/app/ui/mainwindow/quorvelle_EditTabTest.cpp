@@ -13,6 +13,8 @@
 #include <ui/edit/EditSidePanel.h>
 #include <ui/edit/StripWindow.h>
 #include <ui/midi/MidiToolStatus.h>
+#include <ui/transport/MasterVolume.h>
+#include <ui/transport/TransportComponent.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -22,6 +24,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -275,6 +279,48 @@ TEST_F (EditTabTest, AnEditFileNotReadWholeOpensWithABoxNamingTheFileTheFaultAnd
         Edit reopened (item->getID(), Edit::roleNotLiveEdit, nullptr, 1);
         EXPECT_EQ (reopened.getLoadFault(), Edit::LoadFault::none);
         EXPECT_EQ (reopened.getTracksOfType<AudioTrack>().size(), c.audioTracks);
+    }
+}
+
+TEST_F (EditTabTest, AnEditWhoseMasterVolumeIsAnotherPluginOpensWithAWorkingMasterFader)
+{
+    for (auto* name : { "master-volume-filter-midi.quorvelleedit", "master-volume-filter-4-0.quorvelleedit" })
+    {
+        SCOPED_TRACE (name);
+        auto item = createEditItem ("unused");
+        ASSERT_NE (item, nullptr);
+        const auto file = item->getSourceFile();
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (quorvelle_test::getTestDataFile (juce::String ("faults/") + name).copyFileTo (file));
+
+        std::unique_ptr<MainWindowContent> content;
+        auto* tab = showEditInNewContent (content, item);
+        ASSERT_NE (tab, nullptr);
+        auto* edit = tab->getEdit();
+        auto* panel = tab->getTransportPanel();
+        ASSERT_NE (panel, nullptr);
+        ASSERT_NE (panel->masterVolume, nullptr);
+
+        auto& holder = *panel->masterVolume;
+        auto* master = edit->getMasterVolumeFilter();
+        ASSERT_NE (master, nullptr);
+        EXPECT_EQ (&holder.getMasterFilter(), master);
+        EXPECT_EQ (master->getPluginType(), "volume");
+
+        // The fader moves the edit's master volume; undo puts it back.
+        const float before = master->volumeParameter->getCurrentValue();
+        edit->getUndoManager().beginNewTransaction();
+        holder.volumeControl->setVolumeFaderPosition (0.9f);
+        EXPECT_FLOAT_EQ (master->volumeParameter->getCurrentValue(), 0.9f);
+        EXPECT_EQ (holder.volumeControl->getVolumeText(), MasterVolumeHolder::getLevelText (0.9, 1));
+        edit->getUndoManager().beginNewTransaction();
+        ASSERT_TRUE (edit->getUndoManager().undo());
+        EXPECT_FLOAT_EQ (master->volumeParameter->getCurrentValue(), before);
+
+        // The file loaded: no box. Closed without saving, the file is as it was.
+        EXPECT_TRUE (responder.boxes.empty());
+        EXPECT_TRUE (content->removeEditTab (content->getTabs().indexOf (tab), false, false));
+        EXPECT_TRUE (file.hasIdenticalContentTo (quorvelle_test::getTestDataFile (juce::String ("faults/") + name)));
     }
 }
 
