@@ -444,11 +444,12 @@ void TrackComponent::updateGhostTracks()
 void TrackComponent::updateCompEditor()
 {
     TrackCompManager::TrackComp* comp = nullptr;
+    auto* audioTrack = dynamic_cast<AudioTrack*> (track.get());
 
-    if (auto* at = dynamic_cast<AudioTrack*> (track.get()))
-        comp = track->edit.getTrackCompManager().getTrackComp (at->compGroup.get());
+    if (audioTrack != nullptr)
+        comp = track->edit.getTrackCompManager().getTrackComp (audioTrack->compGroup.get());
 
-    if (comp == nullptr)
+    if (audioTrack == nullptr || comp == nullptr)
     {
         compEditor.reset();
         return;
@@ -457,7 +458,7 @@ void TrackComponent::updateCompEditor()
     if (compEditor != nullptr && &compEditor->getTrackComp() == comp)
         return;
 
-    compEditor = std::make_unique<CompEditor> (*dynamic_cast<AudioTrack*> (track.get()), *comp);
+    compEditor = std::make_unique<CompEditor> (*audioTrack, *comp);
     compEditor->setAlwaysOnTop (true);
     addAndMakeVisible (*compEditor);
     resized();
