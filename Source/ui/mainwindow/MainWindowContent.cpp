@@ -12,6 +12,7 @@
 #include "WindowManager.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
+#include "../widgets/MousePointer.h"
 #include "../../misc/QuorvelleApp.h"
 
 #include <quorvelle_engine/project/quorvelle_Project.h>
@@ -419,8 +420,10 @@ EditTabDragSource* MainWindowContent::findEditTabDragSource (const SourceDetails
 
 bool MainWindowContent::isInterestedInDragSource (const SourceDetails& details)
 {
+    // The framework asks with the position where the drag began: where it is now is
+    // where the pointer is.
     if (findEditTabDragSource (details) != nullptr)
-        return findEditTabAt (details.localPosition) != nullptr;
+        return findEditTabAt (getLocalPoint (nullptr, MousePointer::get().getScreenPosition().roundToInt())) != nullptr;
 
     auto* info = getTabDragInfo (details.description);
     return info != nullptr && info->source != this && info->tab != nullptr;

@@ -6,6 +6,7 @@
 // say what to do.
 
 #include "../../../quorvelle_InProcessAppSupport.h"
+#include "../../widgets/quorvelle_FakeMousePointer.h"
 
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/projects/media/MediaListComponent.h>
@@ -138,8 +139,14 @@ TEST_F (MediaListTransfersScreenTest, MediaDroppedOnAnEditTabArePastedIntoItsEdi
     const juce::DragAndDropTarget::SourceDetails overEdit ("__mediaclipdrag", &tree, tabButtonCentre (editTabIndex()));
     const juce::DragAndDropTarget::SourceDetails otherDrag ("something else", &tree, tabButtonCentre (editTabIndex()));
 
-    // Only an edit tab's button takes the items.
+    // Only an edit tab's button takes the items: the framework asks while the pointer
+    // is over a place (with the position where the drag began), then drops with the
+    // place.
+    FakeMousePointer pointer;
+    const auto pointAt = [&] (juce::Point<int> p) { pointer.position = content().localPointToGlobal (p).toFloat(); };
+    pointAt (tabButtonCentre (0));
     EXPECT_FALSE (content().isInterestedInDragSource (overProjects));
+    pointAt (tabButtonCentre (editTabIndex()));
     EXPECT_FALSE (content().isInterestedInDragSource (otherDrag));
     ASSERT_TRUE (content().isInterestedInDragSource (overEdit));
 
