@@ -233,7 +233,7 @@ TEST_F (MarketplaceTest, PluginFoldersFollowTheSettingAndEnterTheScanPathOnce)
     UserSettings::getInstance().setString (marketplaceVSTPathSetting, moved.getFullPathName());
     EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::vst), moved.getFullPathName());
     EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::vst3), moved.getFullPathName());
-    EXPECT_TRUE (getMarketplacePluginFolder (MarketplacePluginFormat::audioUnit).endsWith ("Library/Audio/Plug-Ins/Components"));
+    EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::audioUnit), "");   // not hosted here
     EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::none), "");
 
     // An entry differing only in letter case already names the folder.
@@ -709,6 +709,23 @@ TEST_F (MarketplaceTest, APluginOfNoKnownFormatHasNoFolderAndIsNotPlaced)
     ASSERT_EQ (notes.getPopups().size(), 2u);
     EXPECT_EQ (notes.getPopups()[1].description, "Failed to copy file to plugins folder");
     EXPECT_TRUE (notes.getRecords().empty());
+    EXPECT_EQ (listFilesBelow (plugins()).joinIntoString (","), "");
+    EXPECT_TRUE (responder.boxes.empty());
+}
+
+TEST_F (MarketplaceTest, AnAudioUnitIsNotPlacedWhereNoneCanBeUsed)
+{
+    const auto plugin = textBlock ("code");
+    serve ("/files/au", plugin);
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/au\" displayName=\"Synth\" filename=\"Synth\" extension=\"component\" sha256=\""
+               + juce::SHA256 (plugin).toHexString() + "\"");
+
+    download ("https://market.example/item/9");
+
+    ASSERT_EQ (notes.getPopups().size(), 2u);
+    EXPECT_EQ (notes.getPopups()[1].description, "Audio Unit plugins cannot be used on this computer");
+    EXPECT_TRUE (notes.getRecords().empty());
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Library").exists());
     EXPECT_EQ (listFilesBelow (plugins()).joinIntoString (","), "");
     EXPECT_TRUE (responder.boxes.empty());
 }
