@@ -151,11 +151,68 @@ void StandardButton::clicked()
     }
 }
 
+juce::Font StandardButton::getFontForHeight (int buttonHeight)
+{
+    const float height = buttonHeight < 20 ? 15.6f : 0.78f * std::min ((float) buttonHeight, 23.0f);
+    return juce::Font (juce::jlimit (0.1f, 10000.0f, height));
+}
+
 void StandardButton::resized()
 {
-    const float h = (float) getHeight();
-    const float height = getHeight() < 20 ? 15.6f : 0.78f * std::min (h, 23.0f);
-    font = juce::Font (juce::jlimit (0.1f, 10000.0f, height));
+    font = getFontForHeight (getHeight());
+}
+
+int StandardButton::getIdealWidth (int buttonHeight) const
+{
+    if (iconPath != nullptr || iconDrawable != nullptr)
+        return buttonHeight;
+
+    // The room paintButton leaves its caption, for a width at which the margin is the
+    // one of the height (0.3 of it).
+    const auto name = getName();
+    const int text = (int) std::ceil (getFontForHeight (buttonHeight).getStringWidthFloat (getCaption()));
+    const int margin = juce::roundToInt (0.3f * (float) buttonHeight);
+
+    if (showsActiveLight)
+        return text + margin + buttonHeight + 2;
+
+    if (name.endsWithIgnoreCase ("<p>"))
+        return text + std::max (2 * margin + 3, margin + 15) + 2;
+
+    return text + 2 * margin + 2;
+}
+
+juce::Array<int> StandardButton::shareWidth (int width, const juce::Array<StandardButton*>& buttons, int buttonHeight, bool fill)
+{
+    juce::Array<int> widths;
+    juce::int64 needed = 0;
+
+    for (auto* b : buttons)
+    {
+        widths.add (std::max (1, b->getIdealWidth (buttonHeight)));
+        needed += widths.getLast();
+    }
+
+    if (widths.isEmpty() || width <= 0)
+    {
+        widths.fill (0);
+        return widths;
+    }
+
+    if (needed <= width && ! fill)
+        return widths;
+
+    // In proportion to what each needs, the rounding left to the last.
+    int given = 0;
+
+    for (int i = 0; i < widths.size() - 1; ++i)
+    {
+        widths.set (i, (int) (widths[i] * (juce::int64) width / needed));
+        given += widths[i];
+    }
+
+    widths.set (widths.size() - 1, width - given);
+    return widths;
 }
 
 void StandardButton::enablementChanged()
@@ -244,12 +301,11 @@ void StandardButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isBu
     g.setFont (font);
 
     const auto name = getName();
-    const int ih = getHeight(), iw = getWidth();
-    const int margin = std::min (juce::roundToInt (0.3f * h), juce::roundToInt (0.1f * w));
+    const auto caption = getCaptionArea();
+    g.drawFittedText (getCaption(), caption, getCaptionJustification(), 2);
 
     if (showsActiveLight)
     {
-        g.drawFittedText (name, ih, 0, std::max (0, iw - margin - ih), ih, juce::Justification::centredLeft, 2);
         g.drawEllipse (0.3f * h, 0.3f * h, 0.4f * h, 0.4f * h, 1.3f);
 
         if (active)
@@ -258,20 +314,39 @@ void StandardButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isBu
     else if (name.endsWithIgnoreCase ("<p>"))
     {
         setTriggeredOnMouseDown (true);
-        // The text ends short of the arrow, so a long caption shrinks or wraps rather
-        // than running under it.
-        const int arrowLeft = iw - 13;
-        g.drawFittedText (name.replace ("<p>", ""), margin, 0,
-                          std::max (0, std::min (iw - 2 * margin - 3, arrowLeft - 2 - margin)), ih,
-                          juce::Justification::topLeft, 2);
 
         juce::Path arrow;
         arrow.addTriangle (w - 13.0f, 0.35f * h, w - 13.0f, 0.65f * h, w - 13.0f + 0.23f * h, 0.5f * h);
         g.setColour (scaledAlpha (colour, 0.75f));
         g.fillPath (arrow);
     }
-    else
-    {
-        g.drawFittedText (name, margin, 0, iw - 2 * margin, ih, juce::Justification::centred, 2);
-    }
+}
+
+juce::String StandardButton::getCaption() const
+{
+    return getName().replace ("<p>", "");
+}
+
+juce::Rectangle<int> StandardButton::getCaptionArea() const
+{
+    const int ih = getHeight(), iw = getWidth();
+    const int margin = std::min (juce::roundToInt (0.3f * (float) ih), juce::roundToInt (0.1f * (float) iw));
+
+    if (showsActiveLight)
+        return { ih, 0, std::max (0, iw - margin - ih), ih };
+
+    // A menu button's text ends short of its arrow, so a long caption shrinks or wraps
+    // rather than running under it.
+    if (getName().endsWithIgnoreCase ("<p>"))
+        return { margin, 0, std::max (0, std::min (iw - 2 * margin - 3, iw - 13 - 2 - margin)), ih };
+
+    return { margin, 0, iw - 2 * margin, ih };
+}
+
+juce::Justification StandardButton::getCaptionJustification() const
+{
+    if (showsActiveLight)
+        return juce::Justification::centredLeft;
+
+    return getName().endsWithIgnoreCase ("<p>") ? juce::Justification::topLeft : juce::Justification::centred;
 }

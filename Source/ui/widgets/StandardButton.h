@@ -52,6 +52,29 @@ public:
 
     const juce::Font& getFont() const noexcept      { return font; }
 
+    /** The text drawn: the name without its menu marker "<p>". */
+    juce::String getCaption() const;
+
+    /** Where the caption is fitted, in at most two lines, in the font: beside the light,
+        short of the menu arrow, or between the margins.
+    */
+    juce::Rectangle<int> getCaptionArea() const;
+    juce::Justification getCaptionJustification() const;
+
+    /** The font of a button of that height. */
+    static juce::Font getFontForHeight (int buttonHeight);
+
+    /** The width at which the caption of a button of that height shows whole on one
+        line, with its margins, its light and its menu arrow; the height for an icon.
+    */
+    int getIdealWidth (int buttonHeight) const;
+
+    /** Widths for a row of buttons of that height sharing the width: each its ideal
+        width when they all fit and the row need not be filled; otherwise each in
+        proportion to its ideal width, the widths adding up to the width.
+    */
+    static juce::Array<int> shareWidth (int width, const juce::Array<StandardButton*>&, int buttonHeight, bool fill);
+
     /** The area the icon is drawn in, for the button's current size. */
     juce::Rectangle<float> getIconArea() const noexcept;
 
