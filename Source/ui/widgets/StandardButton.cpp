@@ -162,6 +162,14 @@ void StandardButton::resized()
     font = getFontForHeight (getHeight());
 }
 
+int StandardButton::getCaptionWidth (int buttonHeight) const
+{
+    if (iconPath != nullptr || iconDrawable != nullptr)
+        return 0;
+
+    return (int) std::ceil (getFontForHeight (buttonHeight).getStringWidthFloat (getCaption()));
+}
+
 int StandardButton::getIdealWidth (int buttonHeight) const
 {
     if (iconPath != nullptr || iconDrawable != nullptr)
@@ -169,14 +177,13 @@ int StandardButton::getIdealWidth (int buttonHeight) const
 
     // The room paintButton leaves its caption, for a width at which the margin is the
     // one of the height (0.3 of it).
-    const auto name = getName();
-    const int text = (int) std::ceil (getFontForHeight (buttonHeight).getStringWidthFloat (getCaption()));
+    const int text = getCaptionWidth (buttonHeight);
     const int margin = juce::roundToInt (0.3f * (float) buttonHeight);
 
     if (showsActiveLight)
         return text + margin + buttonHeight + 2;
 
-    if (name.endsWithIgnoreCase ("<p>"))
+    if (getName().endsWithIgnoreCase ("<p>"))
         return text + std::max (2 * margin + 3, margin + 15) + 2;
 
     return text + 2 * margin + 2;
@@ -184,13 +191,18 @@ int StandardButton::getIdealWidth (int buttonHeight) const
 
 juce::Array<int> StandardButton::shareWidth (int width, const juce::Array<StandardButton*>& buttons, int buttonHeight, bool fill)
 {
-    juce::Array<int> widths;
-    juce::int64 needed = 0;
+    juce::Array<int> widths, fixed, texts;
+    int needed = 0, allFixed = 0, allText = 0;
 
     for (auto* b : buttons)
     {
-        widths.add (std::max (1, b->getIdealWidth (buttonHeight)));
-        needed += widths.getLast();
+        const int ideal = std::max (1, b->getIdealWidth (buttonHeight));
+        texts.add (std::min (ideal, b->getCaptionWidth (buttonHeight)));
+        fixed.add (ideal - texts.getLast());
+        widths.add (ideal);
+        needed += ideal;
+        allFixed += fixed.getLast();
+        allText += texts.getLast();
     }
 
     if (widths.isEmpty() || width <= 0)
@@ -202,13 +214,18 @@ juce::Array<int> StandardButton::shareWidth (int width, const juce::Array<Standa
     if (needed <= width && ! fill)
         return widths;
 
-    // In proportion to what each needs, the rounding left to the last.
+    // The margins, lights and arrows stay; the captions share the rest in proportion, so
+    // that every caption is squeezed (or spread) alike. Too short even for those, the
+    // row is shared in proportion to them. The rounding goes to the last.
+    const bool roomForText = width > allFixed && allText > 0;
     int given = 0;
 
     for (int i = 0; i < widths.size() - 1; ++i)
     {
-        widths.set (i, (int) (widths[i] * (juce::int64) width / needed));
-        given += widths[i];
+        const auto share = roomForText ? fixed[i] + (int) ((juce::int64) texts[i] * (width - allFixed) / allText)
+                                       : (int) ((juce::int64) fixed[i] * width / std::max (1, allFixed));
+        widths.set (i, share);
+        given += share;
     }
 
     widths.set (widths.size() - 1, width - given);
@@ -298,11 +315,10 @@ void StandardButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isBu
         colour = scaledAlpha (colour, 0.85f);
 
     g.setColour (colour);
-    g.setFont (font);
+    g.setFont (getCaptionFont());
 
     const auto name = getName();
-    const auto caption = getCaptionArea();
-    g.drawFittedText (getCaption(), caption, getCaptionJustification(), 2);
+    g.drawFittedText (getCaption(), getCaptionArea(), getCaptionJustification(), 2);
 
     if (showsActiveLight)
     {
@@ -341,6 +357,27 @@ juce::Rectangle<int> StandardButton::getCaptionArea() const
         return { margin, 0, std::max (0, std::min (iw - 2 * margin - 3, iw - 13 - 2 - margin)), ih };
 
     return { margin, 0, iw - 2 * margin, ih };
+}
+
+juce::Font StandardButton::getCaptionFont() const
+{
+    // Where the caption does not fit on one line even squeezed, and two lines of it would
+    // be much smaller than the font (or it is one word, which does not wrap), it is drawn
+    // smaller on one line rather than cut short: "Prev..." says nothing.
+    const auto area = getCaptionArea();
+    const auto caption = getCaption();
+    const float squeeze = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const float width = font.getStringWidthFloat (caption);
+
+    if (area.getWidth() <= 0 || width * squeeze <= (float) area.getWidth())
+        return font;
+
+    const bool wraps = caption.containsChar (' ') && (float) area.getHeight() >= 2.0f * 0.75f * font.getHeight();
+
+    if (wraps)
+        return font;
+
+    return font.withHeight (juce::jmax (8.0f, font.getHeight() * (float) area.getWidth() / (width * squeeze)));
 }
 
 juce::Justification StandardButton::getCaptionJustification() const

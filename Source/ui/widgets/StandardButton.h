@@ -61,17 +61,29 @@ public:
     juce::Rectangle<int> getCaptionArea() const;
     juce::Justification getCaptionJustification() const;
 
+    /** The button's font, or a smaller one where the caption would otherwise be cut short:
+        too long for one line even squeezed, and not to be wrapped into two lines of a
+        fair size.
+    */
+    juce::Font getCaptionFont() const;
+
     /** The font of a button of that height. */
     static juce::Font getFontForHeight (int buttonHeight);
+
+    /** The width of the caption on one line in the font of a button of that height; 0
+        for an icon button.
+    */
+    int getCaptionWidth (int buttonHeight) const;
 
     /** The width at which the caption of a button of that height shows whole on one
         line, with its margins, its light and its menu arrow; the height for an icon.
     */
     int getIdealWidth (int buttonHeight) const;
 
-    /** Widths for a row of buttons of that height sharing the width: each its ideal
-        width when they all fit and the row need not be filled; otherwise each in
-        proportion to its ideal width, the widths adding up to the width.
+    /** Widths for a row of buttons of that height sharing the width, adding up to it:
+        each its ideal width when they all fit and the row need not be filled; otherwise
+        the margins, lights and arrows whole and the captions' parts in proportion to the
+        captions, so that all of them are squeezed or spread alike.
     */
     static juce::Array<int> shareWidth (int width, const juce::Array<StandardButton*>&, int buttonHeight, bool fill);
 

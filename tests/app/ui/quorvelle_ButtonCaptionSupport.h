@@ -12,17 +12,20 @@ namespace quorvelle_app_test
     {
         int lines = 0;
         bool cut = false;
+        float fontHeight = 0.0f;
     };
 
-    /** Lays the caption out as the button draws it (its font, its caption area, at most two
-        lines) and reads the result back from the glyphs.
+    /** Lays the caption out as the button draws it (its caption font and area, at most two
+        lines) and reads the result back from the glyphs; the font's height goes to the
+        layout too.
     */
     inline CaptionLayout layOutCaption (const StandardButton& button)
     {
         const auto area = button.getCaptionArea();
         const auto caption = button.getCaption();
         juce::GlyphArrangement glyphs;
-        glyphs.addFittedText (button.getFont(), caption, (float) area.getX(), (float) area.getY(),
+        const auto font = button.getCaptionFont();
+        glyphs.addFittedText (font, caption, (float) area.getX(), (float) area.getY(),
                               (float) area.getWidth(), (float) area.getHeight(), button.getCaptionJustification(), 2);
 
         std::set<int> baselines;
@@ -40,6 +43,7 @@ namespace quorvelle_app_test
         CaptionLayout layout;
         layout.lines = (int) baselines.size();
         layout.cut = shown != caption.removeCharacters (" ");
+        layout.fontHeight = font.getHeight();
         return layout;
     }
 }

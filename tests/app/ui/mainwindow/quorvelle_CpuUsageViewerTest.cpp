@@ -440,6 +440,7 @@ TEST_F (CpuUsageViewerTest, TheLowerButtonsShareTheirRowAndReadOnOneLineAsTheWin
                 const auto caption = layOutCaption (b);
                 EXPECT_EQ (caption.lines, 1);
                 EXPECT_FALSE (caption.cut);
+                EXPECT_GE (caption.fontHeight, 0.85f * b.getFont().getHeight());
             }
         }
     }

@@ -271,8 +271,9 @@ TEST_F (PreviewComponentTest, ThePresetButtonsShareTheirRowSoThatEachCaptionShow
 {
     Preview::PresetPreview preview (0);
 
-    // The widths of a side panel from narrow to wide, less its margins and the volume.
-    for (int width : { 230, 260, 330, 500 })
+    // The widths of the side panel's preview from narrow to wide: 208 is the first start's
+    // on a screen 1600 pixels wide.
+    for (int width : { 208, 230, 260, 330, 500 })
     {
         SCOPED_TRACE (width);
         preview.setBounds (0, 0, width, 34);
@@ -287,9 +288,11 @@ TEST_F (PreviewComponentTest, ThePresetButtonsShareTheirRowSoThatEachCaptionShow
             EXPECT_EQ (b->getBounds().getBottom(), 34);
             x = b->getRight();
 
+            // Whole, on one line, and hardly smaller than the buttons' font.
             const auto caption = layOutCaption (*b);
             EXPECT_FALSE (caption.cut);
             EXPECT_EQ (caption.lines, 1);
+            EXPECT_GE (caption.fontHeight, 0.85f * b->getFont().getHeight());
         }
 
         // The row ends at the volume control.
