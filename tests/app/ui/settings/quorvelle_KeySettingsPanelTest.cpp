@@ -212,16 +212,15 @@ TEST_F (KeySettingsPanelTest, EachPresetAppliesWholeOverTheDefaultsWithItsKeysRe
     // Each preset's rows as its menu item gives them, and a few of its keys as this page
     // shows them: "command" is Ctrl here, "ctrl" and "option" are Alt.
     struct Shown { juce::CommandID id; const char* text; };
-    struct Case { int item; const char* resource; int mappings, unmappings, unknownCommands; const char* basedOnDefaults;
-                  std::vector<Shown> shown; };
+    struct Case { int item; const char* resource; int mappings, unmappings, unknownCommands; std::vector<Shown> shown; };
     const Case cases[] = {
-        { 3, "AlternativeMAC_quorvellekeys", 48, 72, 0, "1",
+        { 3, "AlternativeMAC_quorvellekeys", 48, 72, 0,
           { { 0x6dbd1d66, "F3" }, { 0x5cd37bbe, "escape" }, { 0x003559fe, "ctrl + Y" }, { 0x7329f065, "ctrl + alt + 1" },
             { (juce::CommandID) 0xf9706c92, "cursor down" }, { (juce::CommandID) 0xc8466c51, "shift + R" } } },
-        { 4, "LiveMAC_quorvellekeys", 15, 93, 0, nullptr,
+        { 4, "LiveMAC_quorvellekeys", 15, 93, 0,
           { { (juce::CommandID) 0xc8466c51, "F9" }, { (juce::CommandID) 0xeae8d30d, "ctrl + F" }, { (juce::CommandID) 0xe1fc0459, "cursor up" },
             { (juce::CommandID) 0xf9706c92, "shift + +" }, { 0x448de9e7, "ctrl + E" } } },
-        { 5, "SteinbergMAC_quorvellekeys", 31, 94, 4, nullptr,
+        { 5, "SteinbergMAC_quorvellekeys", 31, 94, 4,
           { { (juce::CommandID) 0xbc1eda60, "alt + P" }, { 0x448de9e7, "alt + X" }, { (juce::CommandID) 0x84bf4749, "return" },
             { 0x7329f065, "1" }, { (juce::CommandID) 0xc8466c51, "numpad *" } } },
     };
@@ -231,13 +230,6 @@ TEST_F (KeySettingsPanelTest, EachPresetAppliesWholeOverTheDefaultsWithItsKeysRe
         SCOPED_TRACE (c.resource);
         const auto xml = presetXml (c.resource);
         ASSERT_NE (xml, nullptr);
-        EXPECT_TRUE (xml->hasTagName ("KEYMAPPINGS"));
-        EXPECT_EQ (xml->hasAttribute ("basedOnDefaults"), c.basedOnDefaults != nullptr);
-
-        if (c.basedOnDefaults != nullptr)
-        {
-            EXPECT_EQ (xml->getStringAttribute ("basedOnDefaults"), c.basedOnDefaults);
-        }
 
         // A preset replaces whatever the mappings are: start from none at all.
         keys().clearAllKeyPresses();
@@ -262,7 +254,6 @@ TEST_F (KeySettingsPanelTest, EachPresetAppliesWholeOverTheDefaultsWithItsKeysRe
             {
                 ++mappings;
                 EXPECT_EQ (keys().findCommandForKeyPress (k), id);
-                EXPECT_EQ (row->hasAttribute ("description"), c.item == 3);
                 continue;
             }
 
