@@ -754,8 +754,9 @@ void CpuUsageViewer::resized()
     place (getButton (groupByTrackButton), a + 5 - juce::jmin (a, s), y0, juce::jmin (a, s), g);
 
     // The lower row's buttons, three from the left and three from the right, take the
-    // width their captions need (a light's too), all narrower in proportion when the row
-    // is too short: equal slots squeezed "Low Latency Monitoring" beside its light.
+    // width their captions need with the room of a light; in a row too short for that
+    // their captions are squeezed alike (StandardButton::shareWidth). Equal slots
+    // squeezed "Low Latency Monitoring" beside its light into two small lines.
     // "Freeze Selected Tracks" takes part only while it shows.
     const ButtonIndex fromLeft[] = { lowLatencyButton, freezeEditButton, freezeSelectedButton };
     const ButtonIndex fromRight[] = { showSelectionButton, disableSelectedButton, enableSelectedButton };
