@@ -657,6 +657,13 @@ const std::vector<PopupHelpEntry>& getPopupHelpTable()
               LF,
               "Saves a copy of the edit, optionally with copies of all the material it uses, so that it can be moved to another computer.",
               LF } },
+        { "exportmenubutton", {
+              "<b>",
+              "Export",
+              "</b>",
+              LF,
+              "Opens a menu to render the edit, or a part of it, to an audio file, or to create an archive of the edit with the material it uses.",
+              LF } },
         { "importmediatoproject", {
               "<b>",
               "Import",

@@ -421,11 +421,14 @@ void PreviewComponent::PresetPreview::resized()
     auto r = getLocalBounds();
     volumeControl->setBounds (takeRight (r, 21));
 
+    // The four buttons share the row by what their captions need, so that "Preview" and
+    // its light are not cut short by an equal quarter.
     auto row = takeBottom (r, 18);
-    const int q = (int) (row.getWidth() * 0.25);
+    const juce::Array<StandardButton*> buttons { &livePreviewButton, &applyButton, &outputsButton, &inputsButton };
+    const auto widths = StandardButton::shareWidth (row.getWidth(), buttons, row.getHeight(), true);
 
-    for (auto* b : { &livePreviewButton, &applyButton, &outputsButton, &inputsButton })
-        b->setBounds (takeLeft (row, q));
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setBounds (takeLeft (row, widths[i]));
 
     inputWarning->setBounds (inputsButton.getX(), inputsButton.getY(), 16, 16);
     descriptionEditor.setBounds (r.getX(), -3, r.getWidth() / 2, r.getHeight());

@@ -4,6 +4,7 @@
 // restores it); the preset's plug-in chain as blocks and what a drag from a block carries.
 
 #include "quorvelle_SearchTestSupport.h"
+#include "../../quorvelle_ButtonCaptionSupport.h"
 
 #include <ui/edit/sidebar/PreviewComponent.h>
 #include <ui/edit/sidebar/Thumbnail.h>
@@ -264,6 +265,39 @@ TEST_F (PreviewComponentTest, ThePresetDescriptionFallsBackToThePluginsNameAndMa
         EXPECT_EQ (preview.descriptionEditor.getText(), juce::String (c.expected));
     }
 
+}
+
+TEST_F (PreviewComponentTest, ThePresetButtonsShareTheirRowSoThatEachCaptionShowsWhole)
+{
+    Preview::PresetPreview preview (0);
+
+    // The widths of the side panel's preview from narrow to wide: 208 is the first start's
+    // on a screen 1600 pixels wide.
+    for (int width : { 208, 230, 260, 330, 500 })
+    {
+        SCOPED_TRACE (width);
+        preview.setBounds (0, 0, width, 34);
+        const juce::Array<StandardButton*> row { &preview.livePreviewButton, &preview.applyButton,
+                                                 &preview.outputsButton, &preview.inputsButton };
+        int x = 0;
+
+        for (auto* b : row)
+        {
+            SCOPED_TRACE (b->getName());
+            EXPECT_EQ (b->getX(), x);
+            EXPECT_EQ (b->getBounds().getBottom(), 34);
+            x = b->getRight();
+
+            // Whole, on one line, and hardly smaller than the buttons' font.
+            const auto caption = layOutCaption (*b);
+            EXPECT_FALSE (caption.cut);
+            EXPECT_EQ (caption.lines, 1);
+            EXPECT_GE (caption.fontHeight, 0.85f * b->getFont().getHeight());
+        }
+
+        // The row ends at the volume control.
+        EXPECT_EQ (x, width - 21);
+    }
 }
 
 TEST_F (PreviewComponentTest, LivePreviewBuildsAPreviewEditPerPresetAndWarnsWithoutMonitoredInputs)

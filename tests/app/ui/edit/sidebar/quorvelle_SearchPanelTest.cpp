@@ -423,6 +423,29 @@ TEST_F (SearchPanelTest, TheResizerSetsTheTagAreaAndTheLayoutKeepsItsMargins)
     EXPECT_EQ (p.table.getHeight(), 0);
 }
 
+TEST_F (SearchPanelTest, NameAndTagsShareANarrowTableAndKeepTheirWidthsInAWideOne)
+{
+    auto& p = makePane (220, 500);
+    auto& header = p.table.table.getHeader();
+    const int shown = p.table.table.getWidth() - p.table.table.getViewport()->getScrollBarThickness();
+
+    // Narrow: the tags column starts and ends inside what the table shows.
+    const auto tags = header.getColumnPosition (header.getIndexOfColumnId (4, true));
+    EXPECT_GE (tags.getWidth(), 60);
+    EXPECT_LE (tags.getRight(), shown);
+    EXPECT_EQ (header.getColumnWidth (2), header.getColumnWidth (4));
+
+    // A column the user sizes keeps its width while the pane's width stays.
+    header.setColumnWidth (4, 40);
+    p.setSize (220, 400);
+    EXPECT_EQ (header.getColumnWidth (4), 40);
+
+    // Wide: both at their first width, 180.
+    p.setSize (600, 500);
+    EXPECT_EQ (header.getColumnWidth (2), 180);
+    EXPECT_EQ (header.getColumnWidth (4), 180);
+}
+
 TEST_F (SearchPanelTest, TheSelectedRowIsPreviewedAndAHeaderRowEmptiesThePreview)
 {
     const auto wave = writeWave ("pv/one.wav");
