@@ -66,6 +66,21 @@ void startFilterDrag (FilterDragSource* source, juce::Component& component)
     startDrag (source, component);
 }
 
+juce::ReferenceCountedObjectPtr<AudioFilter> createDroppedFilter (FilterDragSource& source, Edit& edit, int mode, juce::Component& target)
+{
+    const juce::ReferenceCountedObjectPtr<FilterDragSource> held (&source);
+    const juce::Component::SafePointer<juce::Component> place (&target);
+    auto filter = source.createFilter (edit, mode, true);
+
+    if (filter == nullptr && place != nullptr)
+        if (const auto name = source.getNameOfNewFilter(); name.isNotEmpty())
+            BubbleController::showBubbleMessage (mode == ChooserMode::textOnly ? TRANS("Can't insert that type of filter here!")
+                                                                               : TRANS("Unable to create plugin") + ": " + name,
+                                                 place.getComponent(), place->getLocalBounds());
+
+    return filter;
+}
+
 //==============================================================================
 NewItemTile::NewItemTile (const juce::String& t)  : tooltip (t) {}
 
