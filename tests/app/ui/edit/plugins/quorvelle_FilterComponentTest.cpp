@@ -985,6 +985,11 @@ TEST_F (FilterComponentTest, ClickingAnExternalPluginsTileOpensItsEditorAndADoub
     EXPECT_TRUE (selection->isSelected (vst));
     EXPECT_TRUE (vst->windowState.isWindowShowing());
     EXPECT_EQ (windowsMade, 1);
+
+    // Its pop-up help tells of that click, and of the double-click only as the setting's.
+    const auto help = PopupHelp::getHelpTextForKey (tile.getTooltip().fromFirstOccurrenceOf ("$", false, false));
+    EXPECT_TRUE (help.contains ("Click its tile to open")) << help;
+    EXPECT_FALSE (help.contains ("Double-click to open")) << help;
     tile.userPressedMouse (mouseEventOn (tile, { 40.0f, 20.0f }, juce::ModifierKeys::leftButtonModifier, 2));
     EXPECT_TRUE (vst->windowState.isWindowShowing());
 
@@ -1015,6 +1020,52 @@ TEST_F (FilterComponentTest, ClickingAnExternalPluginsTileOpensItsEditorAndADoub
 
     vst->windowState.deleteWindow();
     VSTPlugin::WindowState::windowCreator = savedCreator;
+}
+
+TEST_F (FilterComponentTest, TheTileOfEachSuiteEffectHasThePopupHelpOfItsOwnKind)
+{
+    auto& known = quorvelle_test::filterManager().knownPluginList;
+    const struct KnownListCleaner { juce::KnownPluginList& list; ~KnownListCleaner() { list.clear(); } } cleaner { known };
+    quorvelle::installEffectSuite (quorvelle_test::filterManager());
+
+    // The key the rollover display takes from a tooltip: after the first "$", up to the next.
+    const auto helpOf = [] (FilterComponent& tile)
+    {
+        const auto key = tile.getTooltip().fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", false, false).trim();
+        return PopupHelp::getHelpTextForKey (key);
+    };
+
+    juce::StringArray helpTexts;
+
+    for (auto& d : known.getTypes())
+    {
+        if (d.pluginFormatName != "QuorvelleInternal")
+            continue;
+
+        SCOPED_TRACE (d.name.toStdString());
+        listOf (0).removeAllFilters();
+        auto f = listOf (0).insertFilter (VSTPlugin::create (d), 0);
+        ASSERT_NE (f, nullptr);
+        auto& tile = tileFor (*f, audioTracks()[0]);
+
+        // Its name shows as the tooltip; its help is titled with the name it has in its
+        // own window (after "#Q") and says it is one of the program's effects.
+        EXPECT_TRUE (tile.getTooltip().startsWith (d.name + "$"));
+        const auto help = helpOf (tile);
+        EXPECT_TRUE (help.startsWith ("<b>" + d.name.fromFirstOccurrenceOf ("#Q", false, false) + "</b>")) << help;
+        EXPECT_TRUE (help.contains ("One of Quorvelle's own effects")) << help;
+        EXPECT_FALSE (help.contains ("another manufacturer")) << help;
+        helpTexts.addIfNotAlreadyThere (help);
+    }
+
+    EXPECT_EQ (helpTexts.size(), 16);
+
+    // An external plug-in keeps the help of external plug-ins.
+    const auto gain = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
+    ASSERT_TRUE (gain.name.isNotEmpty());
+    auto external = listOf (1).insertFilter (VSTPlugin::create (gain), 0);
+    ASSERT_NE (external, nullptr);
+    EXPECT_EQ (helpOf (tileFor (*external, audioTracks()[1])), PopupHelp::getHelpTextForKey ("vstfilter"));
 }
 
 TEST_F (FilterComponentTest, APluginMissingWhenTheEditLoadsShowsAsUnavailableAndKeepsItsState)
