@@ -70,6 +70,13 @@ juce::ReferenceCountedObjectPtr<AudioFilter> createDroppedFilter (FilterDragSour
 {
     const juce::ReferenceCountedObjectPtr<FilterDragSource> held (&source);
     const juce::Component::SafePointer<juce::Component> place (&target);
+
+    // The dragged image had the keyboard focus (for Escape), and its window has just gone:
+    // the window of the drop takes the focus back, so that a chooser the drag opens now
+    // does not close at once, as a menu of a program without the focus does.
+    if (auto* peer = target.getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+
     auto filter = source.createFilter (edit, mode, true);
 
     if (filter == nullptr && place != nullptr)
