@@ -308,3 +308,16 @@ AudioFilter::Ptr NewPluginDragSource::createFilter (quorvelle_engine::Edit& edit
     state.setProperty (ModelIds::type, idString, nullptr);
     return createFilterFromState (edit, state);
 }
+
+juce::String NewPluginDragSource::getNameOfNewFilter()
+{
+    if (auto* manager = quorvelle_engine::FilterManager::getInstance())
+        if (auto known = manager->knownPluginList.getTypeForIdentifierString (idString))
+            return known->name;
+
+    for (auto& d : getBuiltInFilterTypes())
+        if (d.fileOrIdentifier == idString)
+            return d.name;
+
+    return idString;
+}

@@ -85,5 +85,8 @@ struct NewPluginDragSource  : public FilterDragSource
     juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createFilter (quorvelle_engine::Edit&, int mode, bool create) override;
     bool createsNewFilter() override        { return true; }
 
+    /** The known plug-in's name, a built-in type's display name, else the identifier. */
+    juce::String getNameOfNewFilter() override;
+
     const juce::String idString;
 };
