@@ -303,10 +303,7 @@ juce::PopupMenu TrackOutputComp::OutputNameComp::createMenu (const juce::Array<A
                                                              juce::StringArray& names)
 {
     juce::PopupMenu m;
-
-    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
-        if (instances->popupLookAndFeel != nullptr)
-            m.setLookAndFeel (instances->popupLookAndFeel);
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     juce::StringArray displayNames;
     juce::BigInteger audioBits, midiBits;

@@ -6,6 +6,7 @@
 #include "../TrackComponent.h"
 #include "../trackitems/WarningComponent.h"
 #include "../../ColourScheme.h"
+#include "../../LookAndFeelInstances.h"
 #include "../../PredefinedGraphics.h"
 #include "../../PreviewManager.h"
 #include "../../PreviewVolume.h"
@@ -490,6 +491,7 @@ void PreviewComponent::PresetPreview::showInputsMenu()
 
     const auto inputs = getPreviewMidiInputs();
     juce::PopupMenu m;
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     for (int i = 0; i < inputs.size(); ++i)
         addItemWithShortcut (m, getInputName (*inputs[i]), i + 1, 0, nullptr, true,
@@ -596,6 +598,7 @@ void PreviewComponent::PresetPreview::showOutputsMenu()
     TrackOutput::getPossibleOutputNames ({ track }, names, displayNames, audioBits, midiBits);
 
     juce::PopupMenu m;
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     for (int i = 0; i < names.size(); ++i)
         addItemWithShortcut (m, displayNames[i], i + 1, 0, nullptr, true,

@@ -3,6 +3,7 @@
 #include "InsertFilterPanel.h"
 #include "InsertLatencyTest.h"
 #include "../../ColourScheme.h"
+#include "../../LookAndFeelInstances.h"
 #include "../../PredefinedGraphics.h"
 #include "../../../misc/UIInteraction.h"
 #include "../../properties/InfoPropertComp.h"
@@ -251,6 +252,7 @@ void InsertFilterSelectableClass::DeviceComp::showDeviceMenu()
     const auto inserts = getSelection().getItemsOfType<InsertFilter>();
     auto& graphics = PredefinedGraphics::getInstance();
     juce::PopupMenu m;
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     for (int i = 0; i < current.names.size(); ++i)
     {
