@@ -180,9 +180,9 @@ void TrackInputOutputComp::InputOutputComponent::paint (juce::Graphics& g)
                 return r.getLength() > 0.0f ? (p.getCurrentValue() - r.getStart()) / r.getLength() : 0.0f;
             };
 
-            methods->drawLevelBar (g, bars.withHeight (upper), proportion (*leftParam) * (float) bars.getWidth());
-            methods->drawLevelBar (g, bars.withTrimmedTop (upper),
-                                   proportion (levelsLinked ? *leftParam : *rightParam) * (float) bars.getWidth());
+            auto upperBar = bars.withHeight (upper), lowerBar = bars.withTrimmedTop (upper);
+            methods->drawInputLevel (g, upperBar, proportion (*leftParam));
+            methods->drawInputLevel (g, lowerBar, proportion (levelsLinked ? *leftParam : *rightParam));
         }
     }
 
