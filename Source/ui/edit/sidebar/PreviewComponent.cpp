@@ -53,12 +53,10 @@ namespace
     juce::Rectangle<int> takeBottom (juce::Rectangle<int>& r, int n)   { return r.removeFromBottom (std::min (n, r.getHeight())); }
 
     /** A menu icon of the path, in the text colour. */
-    std::unique_ptr<juce::Drawable> makeMenuIcon (const juce::Path& p)
+    /** A menu item's own copy of one of the shared icons (none when it is missing). */
+    std::unique_ptr<juce::Drawable> copyOf (const std::unique_ptr<juce::Drawable>& icon)
     {
-        auto d = std::make_unique<juce::DrawablePath>();
-        d->setPath (p);
-        d->setFill (schemeColours.schemeTextColour);
-        return d;
+        return icon != nullptr ? icon->createCopy() : nullptr;
     }
 
     bool isPluginOrRack (const juce::ValueTree& t)
@@ -495,7 +493,7 @@ void PreviewComponent::PresetPreview::showInputsMenu()
 
     for (int i = 0; i < inputs.size(); ++i)
         addItemWithShortcut (m, getInputName (*inputs[i]), i + 1, 0, nullptr, true,
-                             makeMenuIcon (PredefinedGraphics::getInstance().notes), inputs[i]->isAttachedToTrack());
+                             copyOf (PredefinedGraphics::getInstance().midiDeviceIcon), inputs[i]->isAttachedToTrack());
 
     const int result = showMenuAtButtonUnderMouse (m);
 
@@ -602,7 +600,8 @@ void PreviewComponent::PresetPreview::showOutputsMenu()
 
     for (int i = 0; i < names.size(); ++i)
         addItemWithShortcut (m, displayNames[i], i + 1, 0, nullptr, true,
-                             makeMenuIcon (audioBits[i] ? PredefinedGraphics::getInstance().speaker : PredefinedGraphics::getInstance().notes),
+                             copyOf (audioBits[i] ? PredefinedGraphics::getInstance().audioDeviceIcon
+                                                  : PredefinedGraphics::getInstance().midiDeviceIcon),
                              track->getOutput().outputsToDevice (names[i], true));
 
     const int result = showMenuAtButtonUnderMouse (m);
