@@ -6,6 +6,7 @@
 #include <ui/LookAndFeelInstances.h>
 #include <ui/PredefinedGraphics.h>
 #include <ui/settings/PluginLibrary.h>
+#include <ui/widgets/MenuHelpers.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -177,14 +178,6 @@ void FilterMenu::addLibraryPluginMenuItem (juce::PopupMenu& m, FilterSubset& roo
 FilterType* FilterMenu::findFilterTypeForMenuID (int result) const
 {
     return types[result - 1];
-}
-
-std::unique_ptr<juce::Drawable> createDrawableFromPath (const juce::Path& path)
-{
-    auto d = std::make_unique<juce::DrawablePath>();
-    d->setPath (path);
-    d->setFill (schemeColours.schemeTextColour);
-    return d;
 }
 
 juce::PopupMenu createTextPluginMenu()

@@ -1,6 +1,7 @@
 // The menus whose items carry a tick and an icon side by side, shown as real menu windows
 // on the display of this process: the track's "Track Destination" menu and the preset
-// preview's output menu tick their current item in a column of its own, left of the icon.
+// preview's output menu tick their current item in a column of its own, left of its icon,
+// which every item shows.
 
 #include "quorvelle_InProcessDisplay.h"
 #include "quorvelle_LookAndFeelTestSupport.h"
@@ -101,14 +102,17 @@ namespace
                 if (item.isSeparator || item.image == nullptr || row.getHeight() < 8)
                     continue;
 
-                // The row alone, over nothing: what it draws in its tick column.
+                // The row alone, over nothing: what it draws in its tick column, and in a
+                // square beside it, where its icon goes.
                 const auto image = paintComponent (row);
                 const int column = row.getHeight() * 5 / 4;
-                int drawn = 0;
+                int drawn = 0, icon = 0;
 
                 for (int y = 0; y < row.getHeight(); ++y)
-                    for (int x = 0; x < column; ++x)
-                        drawn += image.getPixelAt (x, y).getAlpha() > 0x40 ? 1 : 0;
+                    for (int x = 0; x < column + row.getHeight(); ++x)
+                        (x < column ? drawn : icon) += image.getPixelAt (x, y).getAlpha() > 0x40 ? 1 : 0;
+
+                EXPECT_GT (icon, 12) << what << ": \"" << item.text << "\" shows no icon beside its tick column";
 
                 if (item.isTicked)
                 {

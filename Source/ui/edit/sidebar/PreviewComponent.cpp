@@ -318,11 +318,7 @@ void PreviewComponent::AudioPreview::buttonClicked (juce::Button* b)
         addItemWithShortcut (m, TRANS("Auto-play"), 4, 0, nullptr, true, {}, autoPlay);
         addItemWithShortcut (m, TRANS("Loop"), 5, 0, nullptr, true, {}, loopPlay);
 
-        juce::Component::SafePointer<AudioPreview> self (this);
-        const int result = showMenuAtButtonUnderMouse (m);
-
-        if (self != nullptr)
-            handleOptionsMenuResult (result);
+        showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this] (int r) { handleOptionsMenuResult (r); });
     }
 }
 
