@@ -39,17 +39,16 @@ namespace
         juce::PopupMenu shown;
     };
 
-    class TickAndIconMenusScreenTest  : public AppTest
+    class TickAndIconMenusScreenTest  : public InProcessScreenTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessScreenTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile())
-                GTEST_SKIP() << "Xvfb is not installed";
+            if (IsSkipped() || HasFatalFailure())
+                return;
 
-            ASSERT_TRUE (prepareScreenForThisProcess());
             host.setBounds (50, 50, 700, 500);
             host.addToDesktop (0);
             host.setVisible (true);

@@ -12,17 +12,16 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    class TimeCodeComponentScreenTest  : public AppTest
+    class TimeCodeComponentScreenTest  : public InProcessScreenTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessScreenTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile())
-                GTEST_SKIP() << "Xvfb is not installed";
+            if (IsSkipped() || HasFatalFailure())
+                return;
 
-            ASSERT_TRUE (prepareScreenForThisProcess());
             edit = Edit::createNewEdit();
             ASSERT_NE (edit, nullptr);
         }
