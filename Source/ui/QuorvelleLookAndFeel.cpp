@@ -4,6 +4,7 @@
 #include "ColourScheme.h"
 #include "DrawingHelpers.h"
 #include "LookAndFeelInstances.h"
+#include "edit/trackitems/TrackItemComponent.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -1240,6 +1241,19 @@ static bool isOnFolderTrack (const quorvelle_engine::TrackItem& item)
 QuorvelleLookAndFeel::TrackItemLook QuorvelleLookAndFeel::getTrackItemLook() const
 {
     return { { 0.1f, 0.6f }, 0.0f, 0x7f, 0x99, 0x33, {}, 0x99, 0x19, 1.0f, true };
+}
+
+void QuorvelleLookAndFeel::drawTrackItemFrame (Graphics& g, const TrackItemComponent& component, Rectangle<float> area,
+                                               bool openLeft, bool openRight)
+{
+    if (component.isItemAlive() && dynamic_cast<quorvelle_engine::MarkerClip*> (&component.getItem()) != nullptr)
+    {
+        g.setColour (getItemFrameColour());
+        drawMarkerClipOutline (g, component, area);
+        return;
+    }
+
+    drawItemFrame (g, area.getSmallestIntegerContainer(), openLeft, openRight);
 }
 
 void QuorvelleLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackItem* item, Rectangle<float> area)

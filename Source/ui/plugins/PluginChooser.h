@@ -43,9 +43,6 @@ private:
     juce::Array<FilterType*> types;     // item id = index + 1
 };
 
-/** A drawable of the path filled in the scheme's text colour: the menus' icons. */
-std::unique_ptr<juce::Drawable> createDrawableFromPath (const juce::Path&);
-
 /** The menu of the text-only chooser: one item "Text" with the id 1. */
 juce::PopupMenu createTextPluginMenu();
 

@@ -61,17 +61,16 @@ namespace
         return covered;
     }
 
-    class SurfaceCalloutsScreenTest  : public AppTest
+    class SurfaceCalloutsScreenTest  : public InProcessScreenTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessScreenTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile())
-                GTEST_SKIP() << "Xvfb is not installed";
+            if (IsSkipped() || HasFatalFailure())
+                return;
 
-            ASSERT_TRUE (prepareScreenForThisProcess());
             projects.setUp (temp.folder);
 
             devices = std::make_unique<DeviceManager>();

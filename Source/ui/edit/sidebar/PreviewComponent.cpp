@@ -6,6 +6,7 @@
 #include "../TrackComponent.h"
 #include "../trackitems/WarningComponent.h"
 #include "../../ColourScheme.h"
+#include "../../LookAndFeelInstances.h"
 #include "../../PredefinedGraphics.h"
 #include "../../PreviewManager.h"
 #include "../../PreviewVolume.h"
@@ -52,12 +53,10 @@ namespace
     juce::Rectangle<int> takeBottom (juce::Rectangle<int>& r, int n)   { return r.removeFromBottom (std::min (n, r.getHeight())); }
 
     /** A menu icon of the path, in the text colour. */
-    std::unique_ptr<juce::Drawable> makeMenuIcon (const juce::Path& p)
+    /** A menu item's own copy of one of the shared icons (none when it is missing). */
+    std::unique_ptr<juce::Drawable> copyOf (const std::unique_ptr<juce::Drawable>& icon)
     {
-        auto d = std::make_unique<juce::DrawablePath>();
-        d->setPath (p);
-        d->setFill (schemeColours.schemeTextColour);
-        return d;
+        return icon != nullptr ? icon->createCopy() : nullptr;
     }
 
     bool isPluginOrRack (const juce::ValueTree& t)
@@ -319,11 +318,7 @@ void PreviewComponent::AudioPreview::buttonClicked (juce::Button* b)
         addItemWithShortcut (m, TRANS("Auto-play"), 4, 0, nullptr, true, {}, autoPlay);
         addItemWithShortcut (m, TRANS("Loop"), 5, 0, nullptr, true, {}, loopPlay);
 
-        juce::Component::SafePointer<AudioPreview> self (this);
-        const int result = showMenuAtButtonUnderMouse (m);
-
-        if (self != nullptr)
-            handleOptionsMenuResult (result);
+        showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this] (int r) { handleOptionsMenuResult (r); });
     }
 }
 
@@ -493,10 +488,11 @@ void PreviewComponent::PresetPreview::showInputsMenu()
 
     const auto inputs = getPreviewMidiInputs();
     juce::PopupMenu m;
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     for (int i = 0; i < inputs.size(); ++i)
         addItemWithShortcut (m, getInputName (*inputs[i]), i + 1, 0, nullptr, true,
-                             makeMenuIcon (PredefinedGraphics::getInstance().notes), inputs[i]->isAttachedToTrack());
+                             copyOf (PredefinedGraphics::getInstance().midiDeviceIcon), inputs[i]->isAttachedToTrack());
 
     const int result = showMenuAtButtonUnderMouse (m);
 
@@ -599,10 +595,12 @@ void PreviewComponent::PresetPreview::showOutputsMenu()
     TrackOutput::getPossibleOutputNames ({ track }, names, displayNames, audioBits, midiBits);
 
     juce::PopupMenu m;
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     for (int i = 0; i < names.size(); ++i)
         addItemWithShortcut (m, displayNames[i], i + 1, 0, nullptr, true,
-                             makeMenuIcon (audioBits[i] ? PredefinedGraphics::getInstance().speaker : PredefinedGraphics::getInstance().notes),
+                             copyOf (audioBits[i] ? PredefinedGraphics::getInstance().audioDeviceIcon
+                                                  : PredefinedGraphics::getInstance().midiDeviceIcon),
                              track->getOutput().outputsToDevice (names[i], true));
 
     const int result = showMenuAtButtonUnderMouse (m);

@@ -695,3 +695,24 @@ TEST_F (TrackListTest, HeadersPaintTheSamePixelsAfterTheirSizesChangedAndCameBac
 
     instances().setLightColourScheme (false);
 }
+
+TEST_F (TrackListTest, AnInputSelectorWithNoInputIsDrawnAsAnInputShapeInTheFaintBackgroundColour)
+{
+    makeEdit (1);
+    auto& row = rowOf (*audioTracks()[0]);
+    ASSERT_EQ (row.getNumInputComponents(), 1);
+    auto& selector = *row.getInputComponent (0);
+    selector.setSize (60, 24);
+    ASSERT_EQ (selector.getName(), juce::String()) << "no input is assigned here";
+
+    // The tag is filled with the scheme's background at 0x4c as it is given, not
+    // strengthened, in either scheme.
+    for (const bool light : { false, true })
+    {
+        instances().setLightColourScheme (light);
+        const auto bg = juce::Colour (0xff6a7c8e);
+        const auto image = paintComponent (selector, bg);
+        const auto inside = image.getPixelAt (selector.getWidth() / 4, selector.getHeight() / 2);
+        EXPECT_COLOUR_NEAR (inside, bg.overlaidWith (schemeColours.background.withAlpha ((juce::uint8) 0x4c))) << (light ? "light" : "dark");
+    }
+}
