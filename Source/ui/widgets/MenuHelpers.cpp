@@ -80,17 +80,34 @@ void sortMenuItems (juce::PopupMenu& menu)
         menu.addItem (std::move (item));
 }
 
+namespace
+{
+    /** Below the button when there is one, else at the mouse. */
+    juce::PopupMenu::Options getOptionsForButtonOrMouse (juce::Button* button)
+    {
+        juce::PopupMenu::Options options;
+
+        if (button != nullptr)
+            return options.withTargetComponent (button);
+
+        return options.withTargetScreenArea (juce::Rectangle<int> (1, 1) + MousePointer::get().getScreenPosition().roundToInt());
+    }
+}
+
 int showMenuAtButtonUnderMouse (const juce::PopupMenu& menu)
 {
-    auto& pointer = MousePointer::get();
-    juce::PopupMenu::Options options;
+    auto* button = dynamic_cast<juce::Button*> (MousePointer::get().getComponentUnderMouse());
+    return UIInteraction::showPopupMenu (menu, getOptionsForButtonOrMouse (button));
+}
 
-    if (auto* button = dynamic_cast<juce::Button*> (pointer.getComponentUnderMouse()))
-        options = options.withTargetComponent (button);
-    else
-        options = options.withTargetScreenArea (juce::Rectangle<int> (1, 1) + pointer.getScreenPosition().roundToInt());
+void showMenuAtButtonUnderMouseAsync (const juce::PopupMenu& menu, std::function<void (int)> callback)
+{
+    juce::Button* button = nullptr;
 
-    return UIInteraction::showPopupMenu (menu, options);
+    for (auto* c = MousePointer::get().getComponentUnderMouse(); c != nullptr && button == nullptr; c = c->getParentComponent())
+        button = dynamic_cast<juce::Button*> (c);
+
+    UIInteraction::showPopupMenuAsync (menu, getOptionsForButtonOrMouse (button), std::move (callback));
 }
 
 void addStringArrayToMenu (juce::PopupMenu& menu, const juce::StringArray& strings, int firstItemId)

@@ -30,5 +30,11 @@ void sortMenuItems (juce::PopupMenu&);
 */
 int showMenuAtButtonUnderMouse (const juce::PopupMenu&);
 
+/** Shows the menu through the dialog seam without waiting: below the first button among
+    the component under the mouse and its parents, else at the mouse. The callback gets
+    the chosen id (0 for none) later, on the message thread.
+*/
+void showMenuAtButtonUnderMouseAsync (const juce::PopupMenu&, std::function<void (int)> callback);
+
 /** Adds each string as an item with id firstItemId + its index. */
 void addStringArrayToMenu (juce::PopupMenu&, const juce::StringArray&, int firstItemId);
