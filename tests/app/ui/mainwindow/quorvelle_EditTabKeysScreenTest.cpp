@@ -27,6 +27,20 @@ namespace quorvelle_app_test
 {
 namespace
 {
+    /** The component itself or its first descendant, depth first, of that type. */
+    template <typename ComponentType>
+    ComponentType* findFirstOfType (juce::Component& c)
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (&c))
+            return found;
+
+        for (auto* child : c.getChildren())
+            if (auto* found = findFirstOfType<ComponentType> (*child))
+                return found;
+
+        return nullptr;
+    }
+
     class EditTabKeysScreenTest  : public InProcessAppTest
     {
     protected:
@@ -96,20 +110,8 @@ TEST_F (EditTabKeysScreenTest, DeleteRemovesAClickedClipRatherThanGoingToItsPane
     auto* clip = insertNewClip (*track, { 0.0, 2.0 }, TrackItem::Type::midi, nullptr);
     ASSERT_NE (clip, nullptr);
 
-    std::function<StripComponent* (juce::Component&)> findStrip = [&] (juce::Component& c) -> StripComponent*
-    {
-        if (auto* s = dynamic_cast<StripComponent*> (&c))
-            return s;
-
-        for (auto* child : c.getChildren())
-            if (auto* s = findStrip (*child))
-                return s;
-
-        return nullptr;
-    };
-
     StripComponent* strip = nullptr;
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findStrip (*window)) != nullptr && strip->isShowing(); }, 5000));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findFirstOfType<StripComponent> (*window)) != nullptr && strip->isShowing(); }, 5000));
 
     // A click on the strip, through the window as the display delivers it, selects the
     // clip and shows its panel (with its name field).
@@ -144,20 +146,8 @@ TEST_F (EditTabKeysScreenTest, TheMidiToolbarKeyHidesAndShowsTheToolbarOfThePopO
     auto* clip = insertNewClip (*track, { 0.0, 8.0 }, TrackItem::Type::midi, nullptr);
     ASSERT_NE (clip, nullptr);
 
-    std::function<MidiStrip* (juce::Component&)> findStrip = [&] (juce::Component& c) -> MidiStrip*
-    {
-        if (auto* s = dynamic_cast<MidiStrip*> (&c))
-            return s;
-
-        for (auto* child : c.getChildren())
-            if (auto* s = findStrip (*child))
-                return s;
-
-        return nullptr;
-    };
-
     MidiStrip* strip = nullptr;
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findStrip (*window)) != nullptr && strip->isShowing(); }, 5000));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findFirstOfType<MidiStrip> (*window)) != nullptr && strip->isShowing(); }, 5000));
 
     // The pointer over the clip brings up the pop-out keyboard and its toolbar.
     auto* list = dynamic_cast<TrackComponentHolder*> (tab->getStripWindow()->getTrackList());
