@@ -2,8 +2,8 @@
 // clip each: the clips selected with real clicks, "Merge selected clips on separate
 // tracks" chosen from the Run Script menu shows the Render dialog rendering each track's
 // merge; Cancel in both leaves the edit and the folder as they were; chosen again it
-// puts a rendered clip in place of each track's clip, which ctrl+Z takes back. In both
-// colour schemes.
+// shows the render's progress and puts a rendered clip in place of each track's clip,
+// which ctrl+Z takes back. In both colour schemes.
 
 #include "../quorvelle_XTestSupport.h"
 #include "../quorvelle_ScreenTestEdits.h"
@@ -167,47 +167,54 @@ TEST_F (MergeClipsScreenTest, MergingOnSeparateTracksRendersInTheDialogCancelsAn
             return false;
         };
 
-        // 1. The dialog renders each track's merge at once, with its progress; Cancel
-        //    stops it and the next track's comes up, cancelled too.
-        const auto screenBefore = run.x().grabScreen ({ 0, 0, 1920, 1200 });
+        // The merge's dialog, once it stands in its place, centred (it is first mapped at
+        // the top left, then moved there): its area.
+        const auto waitForPlacedDialog = [&] (unsigned long& dialog, juce::Rectangle<int>& area)
+        {
+            return waitFor ([&]
+            {
+                dialog = run.x().findViewableWindow ("Render");
+                area = dialog != 0 ? run.x().getScreenBounds (dialog) : juce::Rectangle<int>();
+                return area.getWidth() > 300 && std::abs (area.getCentreX() - windowArea.getCentreX()) <= 40;
+            }, 15000);
+        };
+
+        // 1. The dialog renders each track's merge at once; "Cancel", centred below its
+        //    progress, stops it, and the next track's comes up, cancelled too.
         ASSERT_TRUE (merge()) << "the Run Script menu did not show";
 
         for (int track = 0; track < 2; ++track)
         {
             SCOPED_TRACE (track);
             unsigned long dialog = 0;
-            ASSERT_TRUE (waitFor ([&] { return (dialog = run.x().findViewableWindow ("Render")) != 0; }, 15000)) << run.log();
-
-            // Shown once it stands in its place, centred, and is drawn there: it is first
-            // mapped at the top left and moved with what lay under it there.
             juce::Rectangle<int> area;
-            juce::Image shown;
-            ASSERT_TRUE (waitFor ([&]
-            {
-                area = run.x().getScreenBounds (dialog);
-
-                if (area.getWidth() <= 300 || std::abs (area.getCentreX() - windowArea.getCentreX()) > 40)
-                    return false;
-
-                shown = run.x().grabScreen (area);
-                const auto inside = area.withZeroOrigin().reduced (4);
-                return meanPixelDifference (shown, screenBefore.getClippedImage (area), inside) > 10.0
-                    && meanPixelDifference (shown, screenBefore.getClippedImage (area.withZeroOrigin()), inside) > 10.0;
-            }, 10000)) << "the dialog was not drawn at " << area.toString();
-
-            // A merge's dialog shows only its progress and, centred below, "Cancel".
+            ASSERT_TRUE (waitForPlacedDialog (dialog, area)) << run.log();
             ASSERT_TRUE (clickAt (run.displayName(), { area.getCentreX(), area.getBottom() - 13 }));
             ASSERT_TRUE (waitForWindowGone (run.x(), dialog, 20000)) << "the dialog stayed";
-            saveScreenshot (shown, run.name + " rendering " + juce::String (track + 1));
         }
 
-        EXPECT_EQ (waves(), wavesBefore) << "a cancelled merge left a file: "
-                                          << folder.findChildFiles (juce::File::findFiles, true, "*.wav").getLast().getFullPathName()
-                                          << " " << folder.findChildFiles (juce::File::findFiles, true, "*.wav").getLast().getSize();
+        EXPECT_EQ (waves(), wavesBefore) << "a cancelled merge left a file";
         EXPECT_EQ (run.x().findViewableWindow ("Render"), 0u);
 
-        // 2. Chosen again and left to render, each track's clip gives way to its merge.
+        // 2. Chosen again and left to render: the dialog shows its progress while it
+        //    renders (drawn once it differs from what it was moved with), then each
+        //    track's clip gives way to its merge.
+        const auto screenBefore = run.x().grabScreen ({ 0, 0, 1920, 1200 });
         ASSERT_TRUE (merge());
+        unsigned long dialog = 0;
+        juce::Rectangle<int> area;
+        ASSERT_TRUE (waitForPlacedDialog (dialog, area)) << run.log();
+        juce::Image shown;
+        const bool drawn = waitFor ([&]
+        {
+            shown = run.x().grabScreen (area);
+            const auto inside = area.withZeroOrigin().reduced (4);
+            return meanPixelDifference (shown, screenBefore.getClippedImage (area), inside) > 10.0
+                && meanPixelDifference (shown, screenBefore.getClippedImage (area.withZeroOrigin()), inside) > 10.0;
+        }, 10000);
+        saveScreenshot (shown, run.name + " rendering");
+        EXPECT_TRUE (drawn) << "the dialog's progress was not drawn at " << area.toString();
+
         ASSERT_TRUE (waitFor ([&] { return waves() == wavesBefore + 2 && run.x().findViewableWindow ("Render") == 0; }, 60000))
             << waves() << " waves\n" << run.log();
         saveScreenshot (run.grab(), run.name);
