@@ -223,8 +223,9 @@ void TrackDragTarget::itemDropped (const SourceDetails& d)
             if (list->files.size() > 1 && mods.isShiftDown())
             {
                 // Asked once the drop is over, from the window dropped on, given the focus
-                // first: a menu closes at once while no window of the program has it (the
-                // drag's own image window took it for the drag). The track may go meanwhile.
+                // first: a menu closes at once while no window of the program has the
+                // keyboard focus, which a drag can leave elsewhere. The track may go
+                // meanwhile.
                 juce::WeakReference<Track> weakTrack (track);
                 juce::Component::SafePointer<juce::Component> window (getComponent() != nullptr ? getComponent()->getTopLevelComponent()
                                                                                                 : nullptr);
