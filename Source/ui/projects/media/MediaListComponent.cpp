@@ -495,12 +495,7 @@ void MediaListComponent::showViewOptions()
     addItemWithShortcut (m, TRANS("Show Assets"), 244, 0, nullptr, detailedView, {}, panelFlags[1]);
     addItemWithShortcut (m, TRANS("Show Exports"), 245, 0, nullptr, detailedView, {}, panelFlags[2]);
 
-    // The seam answers at once in tests and after the menu closes in the program.
-    juce::Component::SafePointer<MediaListComponent> safe (this);
-    const int result = showMenuAtButtonUnderMouse (m);
-
-    if (safe != nullptr)
-        applyViewOptionsMenuResult (result);
+    showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this] (int r) { applyViewOptionsMenuResult (r); });
 }
 
 void MediaListComponent::applyViewOptionsMenuResult (int r)
@@ -1250,13 +1245,15 @@ void MediaListComponent::MediaItem::EditRowComponent::showShareMenu()
 {
     const auto preview = item.previewFile;
     const auto projectItem = item.projectItem;
-    const int result = showMenuAtButtonUnderMouse (createShareMenu());
 
-    // The row may be gone by now: only what was copied out of it is used.
-    if (result == 1)
-        ExportDialogue::showExportDialogueForEdit (projectItem);
-    else if (result == 2)
-        Launcher::showFolderOf (preview);
+    // The row may be gone when the menu answers: only what was copied out of it is used.
+    showMenuWithCallback (createShareMenu(), getOptionsAtButtonUnderMouse(), *this, [preview, projectItem] (int result)
+    {
+        if (result == 1)
+            ExportDialogue::showExportDialogueForEdit (projectItem);
+        else if (result == 2)
+            Launcher::showFolderOf (preview);
+    });
 }
 
 //==============================================================================
