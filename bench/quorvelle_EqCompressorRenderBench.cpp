@@ -20,11 +20,11 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numTracks = 64;
-    constexpr double rate = 48000.0, seconds = 180.0;
+    constexpr int eqCompressorTracks = 64;
+    constexpr double eqCompressorRate = 48000.0, eqCompressorSeconds = 180.0;
 
     /** Sets a plug-in's parameter by its id; false when it has none of that id. */
-    bool setParameter (AudioFilter& f, const juce::String& id, float value)
+    bool setParameterOfId (AudioFilter& f, const juce::String& id, float value)
     {
         for (int i = 0; i < f.getNumAutomatableParameters(); ++i)
             if (auto* p = f.getAutomatableParameter (i); p->getParamID() == id)
@@ -41,9 +41,9 @@ namespace
         EqCompressorRenderEdit()
         {
             quorvelle_test::TestEditSetup setup;
-            setup.numTracks = numTracks;
+            setup.numTracks = eqCompressorTracks;
             setup.role = Edit::roleNotLiveEdit;
-            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { rate, 24, seconds }); };
+            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { eqCompressorRate, 24, eqCompressorSeconds }); };
             setup.addFilters = [this] (int t, AudioFilterList& list)
             {
                 auto eq = list.insertFilter (AudioFilterList::createDefaultFilterState ("4bandEq"), -1);
@@ -51,11 +51,11 @@ namespace
                 bool set = eq != nullptr && compressor != nullptr;
 
                 for (auto* id : { "Low-pass gain", "Mid gain 1", "Mid gain 2", "High-pass gain" })
-                    set = set && setParameter (*eq, id, 4.0f);
+                    set = set && setParameterOfId (*eq, id, 4.0f);
 
                 // The threshold is a level (-30 dB), the ratio the slope above it (4:1).
-                set = set && setParameter (*compressor, "threshold", std::pow (10.0f, -30.0f / 20.0f))
-                          && setParameter (*compressor, "ratio", 1.0f / 4.0f);
+                set = set && setParameterOfId (*compressor, "threshold", std::pow (10.0f, -30.0f / 20.0f))
+                          && setParameterOfId (*compressor, "ratio", 1.0f / 4.0f);
 
                 allSet = allSet && set;
                 quorvelle_test::addVolumeAndPan (list, 0.5f + 0.3f * (float) (t % 5) / 5.0f, (float) (t % 9) / 4.0f - 1.0f);
@@ -78,7 +78,7 @@ namespace
             quorvelle_test::TestCallouts::get().numCpus = numCpus;
             MultiCPU::updateNumCPUs();
 
-            auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), rate, seconds);
+            auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), eqCompressorRate, eqCompressorSeconds);
             const auto time = quorvelle_bench::timeRender (p, error);
             bytes.reset();
             p.destFile.loadFileAsData (bytes);
@@ -142,13 +142,13 @@ namespace
             }
         }
 
-        const double factor = wallSeconds > 0.0 ? renders * seconds / wallSeconds : 0.0;
+        const double factor = wallSeconds > 0.0 ? renders * eqCompressorSeconds / wallSeconds : 0.0;
 
         if (numCpus == 1)
             setup.oneProcessorFactor = factor;
 
         state.counters["realTimeFactor"] = factor;
-        state.counters["cpuRealTimeFactor"] = cpuSeconds > 0.0 ? renders * seconds / cpuSeconds : 0.0;
+        state.counters["cpuRealTimeFactor"] = cpuSeconds > 0.0 ? renders * eqCompressorSeconds / cpuSeconds : 0.0;
         state.counters["mixerThreads"] = (double) MultiCPU::MixerThreadPool::getInstance().getNumThreads();
 
         // Against this run's one-processor render, when it ran first.
