@@ -84,15 +84,7 @@ void sortMenuItems (juce::PopupMenu& menu)
 
 int showMenuAtButtonUnderMouse (const juce::PopupMenu& menu)
 {
-    auto& pointer = MousePointer::get();
-    juce::PopupMenu::Options options;
-
-    if (auto* button = dynamic_cast<juce::Button*> (pointer.getComponentUnderMouse()))
-        options = options.withTargetComponent (button);
-    else
-        options = options.withTargetScreenArea (juce::Rectangle<int> (1, 1) + pointer.getScreenPosition().roundToInt());
-
-    return UIInteraction::showPopupMenu (menu, options);
+    return UIInteraction::showPopupMenu (menu, getOptionsAtButtonUnderMouse());
 }
 
 std::unique_ptr<juce::Drawable> createDrawableFromPath (const juce::Path& path)

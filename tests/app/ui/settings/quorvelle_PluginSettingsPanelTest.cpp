@@ -179,7 +179,7 @@ TEST_F (PluginSettingsPanelTest, RowsAreTheKnownPluginsSortedByNameThenTheFailed
 TEST_F (PluginSettingsPanelTest, TheProgramsOwnEffectsShowAFormatThatFitsItsColumnAndNoVersion)
 {
     // One of the suite's effects as the application lists it, beside another maker's.
-    const auto suite = quorvelle::createPluginDescription (quorvelle::makeSuiteEffectInfo ("#QCompressor", 3, 2));
+    const auto suite = quorvelle::createPluginDescription (quorvelle::makeSuiteEffectInfo ("#QCompressor", "Comp", 3, 2));
     ASSERT_EQ (suite.version, "1.0.0");
     auto other = plugin ("Alpha");
     other.version = "2.1";
