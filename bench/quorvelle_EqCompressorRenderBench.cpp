@@ -14,7 +14,6 @@
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
-#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
 using namespace quorvelle_engine;
 
@@ -72,19 +71,6 @@ namespace
             folder.deleteRecursively();
         }
 
-        /** Renders the whole edit on the processor count into bytes. */
-        quorvelle_bench::RenderTime render (int numCpus, juce::MemoryBlock& bytes, juce::String& error)
-        {
-            quorvelle_test::TestCallouts::get().numCpus = numCpus;
-            MultiCPU::updateNumCPUs();
-
-            auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), eqCompressorRate, eqCompressorSeconds);
-            const auto time = quorvelle_bench::timeRender (p, error);
-            bytes.reset();
-            p.destFile.loadFileAsData (bytes);
-            return time;
-        }
-
         static EqCompressorRenderEdit& get()
         {
             static EqCompressorRenderEdit e;
@@ -109,54 +95,24 @@ namespace
             return;
         }
 
-        juce::String error;
-        juce::MemoryBlock bytes;
+        const auto totals = quorvelle_bench::runProcessorCountRenders (state, numCpus, setup.oneProcessorRender,
+                                [&setup] (int cpus, juce::MemoryBlock& bytes, juce::String& error)
+                                {
+                                    return quorvelle_bench::renderOnProcessors (*setup.edit, setup.folder.getChildFile ("render.wav"),
+                                                                                eqCompressorRate, eqCompressorSeconds, cpus, bytes, error);
+                                });
 
-        // Every count is compared with one processor's render, made first when needed.
-        if (setup.oneProcessorRender.isEmpty() && numCpus != 1)
-            setup.render (1, setup.oneProcessorRender, error);
-
-        double wallSeconds = 0.0, cpuSeconds = 0.0;
-        int renders = 0;
-
-        for (auto _ : state)
-        {
-            const auto time = setup.render (numCpus, bytes, error);
-            wallSeconds += time.wallSeconds;
-            cpuSeconds += time.cpuSeconds;
-            ++renders;
-
-            if (error.isNotEmpty())
-            {
-                state.SkipWithError (error.toRawUTF8());
-                break;
-            }
-
-            if (setup.oneProcessorRender.isEmpty())
-                setup.oneProcessorRender = bytes;
-
-            if (bytes.getSize() < 1000 || bytes != setup.oneProcessorRender)
-            {
-                state.SkipWithError ("the rendered file differs from the one rendered with one processor");
-                break;
-            }
-        }
-
-        const double factor = wallSeconds > 0.0 ? renders * eqCompressorSeconds / wallSeconds : 0.0;
+        const double factor = totals.realTimeFactor (eqCompressorSeconds);
 
         if (numCpus == 1)
             setup.oneProcessorFactor = factor;
 
         state.counters["realTimeFactor"] = factor;
-        state.counters["cpuRealTimeFactor"] = cpuSeconds > 0.0 ? renders * eqCompressorSeconds / cpuSeconds : 0.0;
-        state.counters["mixerThreads"] = (double) MultiCPU::MixerThreadPool::getInstance().getNumThreads();
+        state.counters["cpuRealTimeFactor"] = totals.cpuRealTimeFactor (eqCompressorSeconds);
 
         // Against this run's one-processor render, when it ran first.
         if (setup.oneProcessorFactor > 0.0)
             state.counters["speedUp"] = factor / setup.oneProcessorFactor;
-
-        quorvelle_test::TestCallouts::get().numCpus = 1;
-        MultiCPU::updateNumCPUs();
     }
 }
 
