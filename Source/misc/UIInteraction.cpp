@@ -280,6 +280,11 @@ bool askForText (const juce::String& title, const juce::String& message, const j
     auto box = createQuestionBox (title, message);
     box->addTextEditor (fieldName, text, fieldLabel);
 
+    // The box's buttons come first in its focus order: without an order of its own the
+    // field would not get the keys, and Return would answer with what it holds.
+    if (auto* editor = box->getTextEditor (fieldName))
+        editor->setExplicitFocusOrder (1);
+
     if (runQuestionBox (*box) != 1)
         return false;
 
