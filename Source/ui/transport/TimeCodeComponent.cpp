@@ -335,7 +335,7 @@ void TimeCodeComponent::SubPartComponent::paint (juce::Graphics& g)
     if (hasKeyboardFocus (false))
     {
         g.setColour (schemeColours.red.withMultipliedAlpha (isMouseButtonDown() ? 0.8f : 1.0f));
-        g.fillAll();
+        g.fillRect (getLocalBounds());   // unclipped: its own area only
     }
 
     g.setFont (owner.font);
