@@ -175,6 +175,15 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         const auto editorShot = grab (editorArea);
         saveScreenshot (editorShot, name + " opened");
 
+        // Its title is drawn in its title bar, between the close button at the left and
+        // the panel and lock buttons at the right: ink unlike the bar's own colour there.
+        {
+            const juce::Rectangle<int> title (4 + 40, 4 + 3, editorArea.getWidth() - 8 - 40 - 110, 20);
+            const auto barColour = editorShot.getPixelAt (title.getX(), title.getY());   // the centred title leaves the ends bare
+            EXPECT_GT (countPixelsUnlike (editorShot, title, barColour, 60), 150)
+                << "no title drawn in " << title.toString() << " of the window at " << editorArea.toString();
+        }
+
         // The empty rack shows its audio pins on the canvas where the layout puts them,
         // in the scheme's pin colour.
         const auto full = grab ({ 0, 0, size.x, size.y });
