@@ -808,7 +808,7 @@ void EditTab::createToolbarButtons (CommandListComponent& list) const
         { "Save<p>",        1, "Save this edit to disk",                          "$saveeditbutton" },
         { "Clipboard<p>",   1, "Standard cut/copy/paste operations",              "" },
         { "Import<p>",      1, "Import a file as a new clip",                     "" },
-        { "Export<p>",      1, "Renders or exports the edit in various formats",  "$exporteditbutton" },
+        { "Export<p>",      1, "Renders or exports the edit in various formats",  "$exportmenubutton" },
         { "Timecode<p>",    3, "Change the timecode type being used",             "$timecodemenu" },
         { "Click Track<p>", 3, "Change the click-track parameters",               "" },
         { "Snapping<p>",    3, "Options to do with snapping",                     "" },

@@ -209,6 +209,10 @@ TEST_F (TrackAutomationTagsTest, AutomationGoesToTheSamePlugInOfAnotherTrackWhic
     addPeakCurve (*source->gainParam);
     tracks[0]->setCurrentAutoParam (source->gainParam);
 
+    // The tracks' names differ: the same plug-in's parameter is found all the same.
+    tracks[0]->name = "Drums";
+    tracks[1]->name = "Bass";
+
     TrackAutomationSection sections[] = { { 0.5, 1.0, tracks[0], tracks[1], {} },
                                           { 1.00005, 1.5, tracks[0], tracks[1], {} },   // touches: merged
                                           { 0.5, 1.5, tracks[0], tracks[2], {} } };
