@@ -86,12 +86,9 @@ public:
     */
     static bool isHelpCovered();
 
-    /** Hides the bubble and forgets the pending help, as a press does: called when a
-        menu or dialog is about to show.
+    /** Hides the bubble and forgets the pending help, as a press does, when the pop-up
+        help exists: called when a menu or dialog is about to show.
     */
-    void dismiss()                                          { hide(); }
-
-    /** Hides the bubble and the pending help of the pop-up help, when it exists. */
     static void dismissIfShowing();
 
     /** The text shown in the bubble, with its footer. */
