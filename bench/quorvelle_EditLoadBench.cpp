@@ -1,15 +1,16 @@
 // Loading and initialising an edit of 400 audio tracks, with a growing number of clips on
 // each track (CLIP trees in the file), so that the time per clip count shows whether the
-// cost grows linearly with the clips; saving such an edit after a change; loading and
-// closing crowded edits made here (100,000 wave or MIDI clips in one track, 100,000
-// markers, a track of 100,000 attributes); then deleting every track of an edit, one
-// undo step each, and undoing all of it.
+// cost grows linearly with the clips; saving such an edit after a change; loading,
+// settling and closing crowded edits made here (10,000 and 100,000 wave or MIDI clips in
+// one track, markers, or attributes of a track); then deleting every track of an edit,
+// one undo step each, and undoing all of it.
 
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include "quorvelle_TestEdits.h"
+#include "quorvelle_TestSupport.h"
 
 using namespace quorvelle_engine;
 
@@ -90,21 +91,32 @@ namespace
 {
     using quorvelle_test::CrowdedEdit;
 
-    juce::File writeCrowdedEditFile (CrowdedEdit crowd)
+    juce::File writeCrowdedEditFile (CrowdedEdit crowd, int count)
     {
         auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("qv_crowded_" + juce::String ((int) crowd) + ".quorvelleedit");
+                      .getChildFile ("qv_crowded_" + juce::String ((int) crowd) + "_" + juce::String (count) + ".quorvelleedit");
 
-        const auto text = quorvelle_test::createCrowdedEditText (crowd);
+        const auto text = quorvelle_test::createCrowdedEditText (crowd, count);
         file.replaceWithData (text.getData(), text.getSize());
         return file;
     }
+
+    double millisecondsSince (double start)
+    {
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
 }
 
-/** Loading and closing a crowded edit (generated once before the timing). */
+/** Loading a crowded edit of count clips, markers or attributes (generated once before
+    the timing), running the message loop until the updates the load left behind are
+    done (until 700 ms pass without a message: the clips' file timers wait 600 ms), and
+    closing it. The time is the message thread's: the load, the time spent running
+    messages (not the waits between them) and the close.
+*/
 static void BM_LoadCrowdedEdit (benchmark::State& state, CrowdedEdit crowd)
 {
-    auto file = writeCrowdedEditFile (crowd);
+    const int count = (int) state.range (0);
+    auto file = writeCrowdedEditFile (crowd, count);
 
     {
         // Once before the timing: the edit holds what its file does, so that a load that
@@ -114,11 +126,12 @@ static void BM_LoadCrowdedEdit (benchmark::State& state, CrowdedEdit crowd)
         edit.visitAllTrackItems ([&] (TrackItem& item) { numItems += dynamic_cast<Clip*> (&item) != nullptr; return true; });
 
         const auto tracks = edit.getAllTracks (true);
+        const juce::Identifier lastAttribute ("a" + juce::String (count - 1));
         const bool attributesRead = std::any_of (tracks.begin(), tracks.end(),
-                                                 [] (Track* t) { return t->state.hasProperty ("a99999"); });
+                                                 [&] (Track* t) { return t->state.hasProperty (lastAttribute); });
 
         const int expectedItems = crowd == CrowdedEdit::trackAttributes ? 1
-                                : crowd == CrowdedEdit::markers ? 100001 : 100002;
+                                : crowd == CrowdedEdit::markers ? count + 1 : count + 2;
 
         if (numItems != expectedItems || (crowd == CrowdedEdit::trackAttributes && ! attributesRead))
         {
@@ -126,22 +139,43 @@ static void BM_LoadCrowdedEdit (benchmark::State& state, CrowdedEdit crowd)
             file.deleteFile();
             return;
         }
+
+        quorvelle_test::runMessagesUntilQuiet (700);
     }
+
+    double loadMs = 0.0, settleMs = 0.0, closeMs = 0.0;
 
     for (auto _ : state)
     {
+        auto start = juce::Time::getMillisecondCounterHiRes();
         auto edit = std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
         benchmark::DoNotOptimize (edit->getLength());
+        const auto load = millisecondsSince (start);
+
+        const auto settle = quorvelle_test::runMessagesUntilQuiet (700);
+
+        start = juce::Time::getMillisecondCounterHiRes();
         edit.reset();
+        const auto close = millisecondsSince (start);
+
+        state.SetIterationTime ((load + settle + close) * 0.001);
+        loadMs += load;
+        settleMs += settle;
+        closeMs += close;
     }
 
+    const auto n = (double) std::max<benchmark::IterationCount> (1, state.iterations());
+    state.counters["load_ms"] = loadMs / n;
+    state.counters["settle_ms"] = settleMs / n;
+    state.counters["close_ms"] = closeMs / n;
+    state.counters["items"] = count;
     file.deleteFile();
 }
 
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, WaveClips100k, CrowdedEdit::waveClips)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MidiClips100k, CrowdedEdit::midiClips)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MarkerClips100k, CrowdedEdit::markers)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, TrackAttributes100k, CrowdedEdit::trackAttributes)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, WaveClips, CrowdedEdit::waveClips)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MidiClips, CrowdedEdit::midiClips)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MarkerClips, CrowdedEdit::markers)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, TrackAttributes, CrowdedEdit::trackAttributes)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 static void BM_DeleteAndUndo400Tracks (benchmark::State& state)
 {
