@@ -1,6 +1,7 @@
 // Loading and initialising an edit of 400 audio tracks, with a growing number of clips on
 // each track (CLIP trees in the file), so that the time per clip count shows whether the
-// cost grows linearly with the clips; saving such an edit after a change; loading,
+// cost grows linearly with the clips, and a file of 1,600 such tracks of which the edit
+// keeps 400; saving such an edit after a change; loading,
 // settling and closing crowded edits made here (10,000 and 100,000 wave or MIDI clips in
 // one track, markers, or attributes of a track); then deleting every track of an edit,
 // one undo step each, and undoing all of it.
@@ -45,6 +46,55 @@ static void BM_LoadEdit400Tracks (benchmark::State& state)
 }
 
 BENCHMARK (BM_LoadEdit400Tracks)->Arg (0)->Arg (25)->Arg (50)->Arg (100)->Unit (benchmark::kMillisecond);
+
+/** Loading and closing a file of 1,600 tracks of that kind, of which the edit keeps the
+    first 400 (the edit's limit): the tracks left out should cost little beyond reading
+    their text. `ratio_to_400` compares with the 400-track file, loaded in the same run.
+*/
+static void BM_LoadEdit1600TracksKeeping400 (benchmark::State& state)
+{
+    const int clipsPerTrack = (int) state.range (0);
+    auto file = writeEditFile (1600, clipsPerTrack);
+    auto fitting = writeEditFile (400, clipsPerTrack);
+
+    auto loadAndClose = [] (const juce::File& f)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        Edit edit (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, f);
+        benchmark::DoNotOptimize (edit.getLength());
+
+        if (edit.getTracksOfType<AudioTrack>().size() != 400)
+            return -1.0;
+
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    };
+
+    double total = 0.0, fittingTotal = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto ms = loadAndClose (file);
+
+        state.PauseTiming();
+        const auto fittingMs = loadAndClose (fitting);
+        state.ResumeTiming();
+
+        if (ms < 0.0 || fittingMs < 0.0)
+        {
+            state.SkipWithError ("the edit does not hold the 400 tracks it may");
+            break;
+        }
+
+        total += ms;
+        fittingTotal += fittingMs;
+    }
+
+    state.counters["ratio_to_400"] = fittingTotal > 0.0 ? total / fittingTotal : 0.0;
+    file.deleteFile();
+    fitting.deleteFile();
+}
+
+BENCHMARK (BM_LoadEdit1600TracksKeeping400)->Arg (100)->Unit (benchmark::kMillisecond);
 
 /** Saving the edit of 400 tracks and 100 clips each to its own file, after a change, as
     the Save command does: the temporary copy written, compared with the file, stamped,

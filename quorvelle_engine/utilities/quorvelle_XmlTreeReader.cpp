@@ -224,10 +224,11 @@ namespace
     class Reader
     {
     public:
-        Reader (const char* text, size_t doctypeStart, size_t doctypeEnd)
+        Reader (const char* text, size_t doctypeStart, size_t doctypeEnd, XmlTreeReader::ElementFilter* f)
             : p (text),
               doctype (doctypeEnd > doctypeStart ? text + doctypeStart : nullptr),
-              afterDoctype (text + doctypeEnd)
+              afterDoctype (text + doctypeEnd),
+              filter (f)
         {}
 
         XmlTreeReader::Result run()
@@ -294,6 +295,10 @@ namespace
 
                     p = end + 1;
                     open.pop_back();
+
+                    if (filter != nullptr && ! open.empty())
+                        filter->keptElementEnded();
+
                     continue;
                 }
 
@@ -317,10 +322,21 @@ namespace
                 if (! readStartTag (child, childIsOpen))
                     return result;
 
+                if (filter != nullptr && ! filter->keepElement (child))
+                {
+                    if (childIsOpen && ! skipContent())
+                        return result;
+
+                    filter->skippedElementEnded();
+                    continue;
+                }
+
                 open.back().appendChild (child, nullptr);
 
                 if (childIsOpen)
                     open.push_back (child);
+                else if (filter != nullptr)
+                    filter->keptElementEnded();
             }
 
             result.tree = root;
@@ -338,6 +354,7 @@ namespace
         const char* p;
         const char* const doctype;
         const char* const afterDoctype;
+        XmlTreeReader::ElementFilter* const filter;
         NameTable names;
         ValueCache values;
         std::vector<Attribute> attributes;
@@ -518,6 +535,157 @@ namespace
             return true;
         }
 
+        /** Inside an element left out, p after its start tag: moves past its end as the
+            reading of its content would, telling the filter of the elements inside it,
+            and building nothing. False where reading would have given up.
+        */
+        bool skipContent()
+        {
+            int depth = 1;
+
+            while (depth > 0)
+            {
+                skipSpacesAndComments();
+
+                if (*p == 0)
+                    return false;
+
+                if (*p != '<')
+                {
+                    // Text, as the reading loop walks it.
+                    for (;;)
+                    {
+                        if (*p == 0)
+                            return false;
+
+                        if (*p == '<')
+                        {
+                            if (! startsWith (p, "<!--"))
+                                break;
+
+                            if (! skipPast ("-->", 4))
+                                return false;
+
+                            continue;
+                        }
+
+                        if (! isSpace (*p))
+                            holdsText = true;
+
+                        ++p;
+                    }
+
+                    continue;
+                }
+
+                if (p[1] == '/')
+                {
+                    auto* end = std::strchr (p, '>');
+
+                    if (end == nullptr)
+                        return false;
+
+                    p = end + 1;
+
+                    if (--depth > 0)
+                        filter->skippedElementEnded();
+
+                    continue;
+                }
+
+                if (startsWith (p, "<![CDATA["))
+                {
+                    p += 9;
+
+                    if (! skipPast ("]]>", 0))
+                        return false;
+
+                    holdsText = true;
+                    continue;
+                }
+
+                if (p[1] == '!' || p[1] == '?')
+                    return false;
+
+                bool isOpen = false;
+
+                if (! skipStartTag (isOpen))
+                    return false;
+
+                if (isOpen)
+                    ++depth;
+                else
+                    filter->skippedElementEnded();
+            }
+
+            return true;
+        }
+
+        /** At the '<' of a start tag inside an element left out: reads past it as
+            readStartTag does, and tells the filter of it.
+        */
+        bool skipStartTag (bool& isOpen)
+        {
+            ++p;
+
+            while (isSpace (*p))
+                ++p;
+
+            auto* nameStart = p;
+
+            while (isNameChar (*p))
+                ++p;
+
+            if (p == nameStart)
+                return false;
+
+            const int type = names.find (nameStart, (size_t) (p - nameStart));
+            auto* attributesStart = p;
+
+            for (;;)
+            {
+                while (isSpace (*p))
+                    ++p;
+
+                if (p[0] == '/' && p[1] == '>')
+                {
+                    isOpen = false;
+                    break;
+                }
+
+                if (*p == '>')
+                {
+                    isOpen = true;
+                    break;
+                }
+
+                auto* attributeStart = p;
+
+                while (isNameChar (*p))
+                    ++p;
+
+                if (p == attributeStart)
+                    return false;
+
+                while (isSpace (*p))
+                    ++p;
+
+                if (*p++ != '=')
+                    return false;
+
+                while (isSpace (*p))
+                    ++p;
+
+                if ((*p != '"' && *p != '\'') || ! readValue (nullptr))
+                    return false;
+            }
+
+            const XmlTreeReader::SkippedTag tag { names.identifier (type), attributesStart, p };
+            p += isOpen ? 1 : 2;
+            filter->skippedElementStarted (tag);
+            return true;
+        }
+
         /** At the '<' of a start tag: makes its tree, and says whether it has content. */
         bool readStartTag (juce::ValueTree& tree, bool& isOpen)
         {
@@ -643,12 +811,54 @@ namespace
     };
 }
 
-XmlTreeReader::Result XmlTreeReader::read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd)
+const char* XmlTreeReader::SkippedTag::findAttribute (const char* name, size_t& valueLength) const noexcept
+{
+    // The tag was read already: names and quoted values alternate, separated by spaces
+    // and "=".
+    const auto nameLength = std::strlen (name);
+
+    for (auto* q = attributesStart; q < attributesEnd;)
+    {
+        while (q < attributesEnd && isSpace (*q))
+            ++q;
+
+        auto* attributeName = q;
+
+        while (q < attributesEnd && isNameChar (*q))
+            ++q;
+
+        const auto length = (size_t) (q - attributeName);
+
+        while (q < attributesEnd && (isSpace (*q) || *q == '='))
+            ++q;
+
+        if (q >= attributesEnd || length == 0)
+            return nullptr;
+
+        const char quote = *q++;
+        auto* value = q;
+
+        while (q < attributesEnd && *q != quote)
+            ++q;
+
+        if (length == nameLength && std::memcmp (attributeName, name, length) == 0)
+        {
+            valueLength = (size_t) (q - value);
+            return value;
+        }
+
+        ++q;
+    }
+
+    return nullptr;
+}
+
+XmlTreeReader::Result XmlTreeReader::read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd, ElementFilter* filter)
 {
     if (utf8Text == nullptr)
         return {};
 
-    Reader reader (utf8Text, doctypeStart, doctypeEnd);
+    Reader reader (utf8Text, doctypeStart, doctypeEnd, filter);
     return reader.run();
 }
 
