@@ -154,15 +154,18 @@ namespace
 
     /** The time signatures of fillWaveClipTimeSignatures, filled in the tree before it
         becomes the edit's state, from a tempo sequence loaded from a copy of its own as
-        the edit loads its own. An older edit whose tempo lies in its TIMECODETYPE is left
-        for the edit to fill once its tempo sequence has converted that.
+        the edit loads its own. An older edit without a TEMPOSEQUENCE whose tempo lies in
+        its TIMECODETYPE (in any letter case, as the edit finds it) is left for the edit
+        to fill once its tempo sequence has taken that over.
     */
     void fillWaveClipTimeSignaturesBeforeLoading (Edit& edit, juce::ValueTree& editState)
     {
         auto tempoState = editState.getChildWithName (ModelIds::TEMPOSEQUENCE);
 
-        if (! tempoState.isValid() && editState.getChildWithName (ModelIdsExtra::TIMECODETYPE).isValid())
-            return;
+        if (! tempoState.isValid())
+            for (const auto& child : editState)
+                if (child.getType().toString().equalsIgnoreCase (ModelIdsExtra::TIMECODETYPE.toString()))
+                    return;
 
         TempoSequence probe (edit);
         probe.loadFromState (edit, tempoState.isValid() ? tempoState.createCopy() : juce::ValueTree (ModelIds::TEMPOSEQUENCE));
@@ -555,6 +558,7 @@ void Edit::initialise (const juce::XmlElement& root)
     // Tempo
     const bool hadTempoSequence = state.getChildWithName (ModelIds::TEMPOSEQUENCE).isValid();
     tempoSequence->loadFromState (*this, getOrCreateChild (state, ModelIds::TEMPOSEQUENCE));
+    bool tempoFromTimecode = false;
 
     if (! hadTempoSequence)
     {
@@ -570,6 +574,8 @@ void Edit::initialise (const juce::XmlElement& root)
 
         if (timecode != nullptr)
         {
+            tempoFromTimecode = true;
+
             if (auto* first = timecode->getFirstChildElement())
                 if (first->getTagName().equalsIgnoreCase (ModelIdsExtra::SECTION.toString()))
                     timecode = first;
@@ -699,8 +705,9 @@ void Edit::initialise (const juce::XmlElement& root)
     sortEditChildren (nullptr);
 
     // What the tree's own fill left: the clips of an older edit whose tempo came from its
-    // TIMECODETYPE (the others hold their time signatures already).
-    fillWaveClipTimeSignatures (state, *tempoSequence);
+    // TIMECODETYPE (in any other edit they hold their time signatures already).
+    if (tempoFromTimecode)
+        fillWaveClipTimeSignatures (state, *tempoSequence);
 
     trackList = std::make_unique<TrackList> (*this, state);
     updateTrackStatuses();
