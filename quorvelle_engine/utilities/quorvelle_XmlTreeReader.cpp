@@ -251,49 +251,16 @@ namespace
             while (! open.empty())
             {
                 skipSpacesAndComments();
+                const auto step = skipTextOrEnd();
 
-                if (*p == 0)
+                if (step == Step::fail)
                     return result;
 
-                if (*p != '<')
-                {
-                    // Text: the framework keeps it as a text element, which the tree has
-                    // no place for. It ends at the first '<' that opens no comment.
-                    for (;;)
-                    {
-                        if (*p == 0)
-                            return result;
-
-                        if (*p == '<')
-                        {
-                            if (! startsWith (p, "<!--"))
-                                break;
-
-                            if (! skipPast ("-->", 4))
-                                return result;
-
-                            continue;
-                        }
-
-                        // Whitespace alone makes no text element (a reference may).
-                        if (! isSpace (*p))
-                            holdsText = true;
-
-                        ++p;
-                    }
-
+                if (step == Step::skipped)
                     continue;
-                }
 
-                if (p[1] == '/')
+                if (step == Step::ended)
                 {
-                    // The framework ends the element at the next '>', whatever its name.
-                    auto* end = std::strchr (p, '>');
-
-                    if (end == nullptr)
-                        return result;
-
-                    p = end + 1;
                     open.pop_back();
 
                     if (filter != nullptr && ! open.empty())
@@ -301,20 +268,6 @@ namespace
 
                     continue;
                 }
-
-                if (startsWith (p, "<![CDATA["))
-                {
-                    p += 9;
-
-                    if (! skipPast ("]]>", 0))
-                        return result;
-
-                    holdsText = true;
-                    continue;
-                }
-
-                if (p[1] == '!' || p[1] == '?')
-                    return result;
 
                 juce::ValueTree child;
                 bool childIsOpen = false;
@@ -535,6 +488,73 @@ namespace
             return true;
         }
 
+        enum class Step { startTag, skipped, ended, fail };
+
+        /** Between an element's children: moves past text (which the framework keeps as
+            a text element, which the tree has no place for, ending at the first '<' that
+            opens no comment), a CDATA section, or an end tag, and says which it was; or
+            stays at a start tag. Fails where the framework's reading would.
+        */
+        Step skipTextOrEnd()
+        {
+            if (*p == 0)
+                return Step::fail;
+
+            if (*p != '<')
+            {
+                for (;;)
+                {
+                    if (*p == 0)
+                        return Step::fail;
+
+                    if (*p == '<')
+                    {
+                        if (! startsWith (p, "<!--"))
+                            return Step::skipped;
+
+                        if (! skipPast ("-->", 4))
+                            return Step::fail;
+
+                        continue;
+                    }
+
+                    // Whitespace alone makes no text element (a reference may).
+                    if (! isSpace (*p))
+                        holdsText = true;
+
+                    ++p;
+                }
+            }
+
+            if (p[1] == '/')
+            {
+                // The framework ends the element at the next '>', whatever its name.
+                auto* end = std::strchr (p, '>');
+
+                if (end == nullptr)
+                    return Step::fail;
+
+                p = end + 1;
+                return Step::ended;
+            }
+
+            if (startsWith (p, "<![CDATA["))
+            {
+                p += 9;
+
+                if (! skipPast ("]]>", 0))
+                    return Step::fail;
+
+                holdsText = true;
+                return Step::skipped;
+            }
+
+            if (p[1] == '!' || p[1] == '?')
+                return Step::fail;
+
+            return Step::startTag;
+        }
+
         /** Inside an element left out, p after its start tag: moves past its end as the
             reading of its content would, telling the filter of the elements inside it,
             and building nothing. False where reading would have given up.
@@ -546,66 +566,21 @@ namespace
             while (depth > 0)
             {
                 skipSpacesAndComments();
+                const auto step = skipTextOrEnd();
 
-                if (*p == 0)
+                if (step == Step::fail)
                     return false;
 
-                if (*p != '<')
-                {
-                    // Text, as the reading loop walks it.
-                    for (;;)
-                    {
-                        if (*p == 0)
-                            return false;
-
-                        if (*p == '<')
-                        {
-                            if (! startsWith (p, "<!--"))
-                                break;
-
-                            if (! skipPast ("-->", 4))
-                                return false;
-
-                            continue;
-                        }
-
-                        if (! isSpace (*p))
-                            holdsText = true;
-
-                        ++p;
-                    }
-
+                if (step == Step::skipped)
                     continue;
-                }
 
-                if (p[1] == '/')
+                if (step == Step::ended)
                 {
-                    auto* end = std::strchr (p, '>');
-
-                    if (end == nullptr)
-                        return false;
-
-                    p = end + 1;
-
                     if (--depth > 0)
                         filter->skippedElementEnded();
 
                     continue;
                 }
-
-                if (startsWith (p, "<![CDATA["))
-                {
-                    p += 9;
-
-                    if (! skipPast ("]]>", 0))
-                        return false;
-
-                    holdsText = true;
-                    continue;
-                }
-
-                if (p[1] == '!' || p[1] == '?')
-                    return false;
 
                 bool isOpen = false;
 
