@@ -606,59 +606,72 @@ namespace
             while (isSpace (*p))
                 ++p;
 
-            auto* nameStart = p;
+            const int type = readName();
 
-            while (isNameChar (*p))
-                ++p;
-
-            if (p == nameStart)
+            if (type < 0)
                 return false;
 
-            const int type = names.find (nameStart, (size_t) (p - nameStart));
             auto* attributesStart = p;
 
-            for (;;)
-            {
-                while (isSpace (*p))
-                    ++p;
-
-                if (p[0] == '/' && p[1] == '>')
-                {
-                    isOpen = false;
-                    break;
-                }
-
-                if (*p == '>')
-                {
-                    isOpen = true;
-                    break;
-                }
-
-                auto* attributeStart = p;
-
-                while (isNameChar (*p))
-                    ++p;
-
-                if (p == attributeStart)
+            while (! atTagEnd (isOpen))
+                if (readName() < 0 || ! readEquals() || ! readValue (nullptr))
                     return false;
-
-                while (isSpace (*p))
-                    ++p;
-
-                if (*p++ != '=')
-                    return false;
-
-                while (isSpace (*p))
-                    ++p;
-
-                if ((*p != '"' && *p != '\'') || ! readValue (nullptr))
-                    return false;
-            }
 
             const XmlTreeReader::SkippedTag tag { names.identifier (type), attributesStart, p };
             p += isOpen ? 1 : 2;
             filter->skippedElementStarted (tag);
             return true;
+        }
+
+        /** The name at p, moved past: its index in the table, or -1 where none starts. */
+        int readName()
+        {
+            auto* start = p;
+
+            while (isNameChar (*p))
+                ++p;
+
+            return p == start ? -1 : names.find (start, (size_t) (p - start));
+        }
+
+        /** After an attribute's name: moves past "=" and the spaces around it, to the
+            quote of the value; false when either is missing.
+        */
+        bool readEquals()
+        {
+            while (isSpace (*p))
+                ++p;
+
+            if (*p++ != '=')
+                return false;
+
+            while (isSpace (*p))
+                ++p;
+
+            return *p == '"' || *p == '\'';
+        }
+
+        /** Between attributes: moves past spaces, and says whether the tag ends there
+            ("/>" or ">", not moved past) and whether its element has content.
+        */
+        bool atTagEnd (bool& isOpen)
+        {
+            while (isSpace (*p))
+                ++p;
+
+            if (p[0] == '/' && p[1] == '>')
+            {
+                isOpen = false;
+                return true;
+            }
+
+            if (*p == '>')
+            {
+                isOpen = true;
+                return true;
+            }
+
+            return false;
         }
 
         /** At the '<' of a start tag: makes its tree, and says whether it has content. */
@@ -670,15 +683,11 @@ namespace
             while (isSpace (*p))
                 ++p;
 
-            auto* nameStart = p;
+            const int type = readName();
 
-            while (isNameChar (*p))
-                ++p;
-
-            if (p == nameStart)
+            if (type < 0)
                 return false;
 
-            const int type = names.find (nameStart, (size_t) (p - nameStart));
             const auto serial = ++elementSerial;
             bool direct = true;
             int numAttributes = 0;
@@ -686,43 +695,15 @@ namespace
 
             for (;;)
             {
-                while (isSpace (*p))
-                    ++p;
-
-                if (p[0] == '/' && p[1] == '>')
+                if (atTagEnd (isOpen))
                 {
-                    isOpen = false;
-                    p += 2;
+                    p += isOpen ? 1 : 2;
                     break;
                 }
 
-                if (*p == '>')
-                {
-                    isOpen = true;
-                    ++p;
-                    break;
-                }
+                const int name = readName();
 
-                auto* attributeStart = p;
-
-                while (isNameChar (*p))
-                    ++p;
-
-                if (p == attributeStart)
-                    return false;
-
-                const int name = names.find (attributeStart, (size_t) (p - attributeStart));
-
-                while (isSpace (*p))
-                    ++p;
-
-                if (*p++ != '=')
-                    return false;
-
-                while (isSpace (*p))
-                    ++p;
-
-                if (*p != '"' && *p != '\'')
+                if (name < 0 || ! readEquals())
                     return false;
 
                 if (direct)
