@@ -3,8 +3,8 @@
 // cost grows linearly with the clips, and a file of 1,600 such tracks of which the edit
 // keeps 400; saving such an edit after a change; loading,
 // settling and closing crowded edits made here (10,000 and 100,000 wave or MIDI clips in
-// one track, markers, or attributes of a track); then deleting every track of an edit,
-// one undo step each, and undoing all of it.
+// one track, markers, or attributes of a track) and those kept among the test inputs;
+// then deleting every track of an edit, one undo step each, and undoing all of it.
 
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -221,6 +221,47 @@ static void BM_LoadCrowdedEdit (benchmark::State& state, CrowdedEdit crowd)
     state.counters["items"] = count;
     file.deleteFile();
 }
+
+/** The same for the crowded edits kept among the test inputs (tests/data/faults, unpacked
+    once before the timing).
+*/
+static void BM_LoadFaultFileEdit (benchmark::State& state, const char* name)
+{
+    const auto gz = juce::File (QUORVELLE_TEST_DATA_FOLDER).getChildFile ("faults").getChildFile (juce::String (name) + ".quorvelleedit.gz");
+    juce::FileInputStream in (gz);
+
+    if (! in.openedOk())
+    {
+        state.SkipWithError ("the test input is missing");
+        return;
+    }
+
+    juce::GZIPDecompressorInputStream unzipped (&in, false, juce::GZIPDecompressorInputStream::gzipFormat);
+    juce::MemoryBlock text;
+    unzipped.readIntoMemoryBlock (text);
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (juce::String ("qv_fault_") + name + ".quorvelleedit");
+    file.replaceWithData (text.getData(), text.getSize());
+
+    for (auto _ : state)
+    {
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        auto edit = std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
+        benchmark::DoNotOptimize (edit->getLength());
+        const auto load = millisecondsSince (start);
+        const auto settle = quorvelle_test::runMessagesUntilQuiet (700);
+
+        start = juce::Time::getMillisecondCounterHiRes();
+        edit.reset();
+        state.SetIterationTime ((load + settle + millisecondsSince (start)) * 0.001);
+    }
+
+    file.deleteFile();
+}
+
+BENCHMARK_CAPTURE (BM_LoadFaultFileEdit, WaveClips100k, "wave-clips-100k-one-track")->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE (BM_LoadFaultFileEdit, MidiClips100k, "midi-clips-100k-one-track")->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE (BM_LoadFaultFileEdit, MarkerClips100k, "marker-clips-100k")->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE (BM_LoadFaultFileEdit, TrackAttributes100k, "track-attributes-100k")->Unit (benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, WaveClips, CrowdedEdit::waveClips)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MidiClips, CrowdedEdit::midiClips)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->UseManualTime();
