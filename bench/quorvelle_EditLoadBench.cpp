@@ -155,13 +155,45 @@ namespace
     {
         return juce::Time::getMillisecondCounterHiRes() - start;
     }
+
+    /** The timed loop of the crowded edits: loading the file, running the message loop
+        until the updates the load left behind are done (until 700 ms pass without a
+        message: the clips' file timers wait 600 ms), and closing it. The time is the
+        message thread's: the load, the time spent running messages (not the waits
+        between them) and the close, each also given as a counter.
+    */
+    void timeLoadSettleAndClose (benchmark::State& state, const juce::File& file)
+    {
+        double loadMs = 0.0, settleMs = 0.0, closeMs = 0.0;
+
+        for (auto _ : state)
+        {
+            auto start = juce::Time::getMillisecondCounterHiRes();
+            auto edit = std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
+            benchmark::DoNotOptimize (edit->getLength());
+            const auto load = millisecondsSince (start);
+
+            const auto settle = quorvelle_test::runMessagesUntilQuiet (700);
+
+            start = juce::Time::getMillisecondCounterHiRes();
+            edit.reset();
+            const auto close = millisecondsSince (start);
+
+            state.SetIterationTime ((load + settle + close) * 0.001);
+            loadMs += load;
+            settleMs += settle;
+            closeMs += close;
+        }
+
+        const auto n = (double) std::max<benchmark::IterationCount> (1, state.iterations());
+        state.counters["load_ms"] = loadMs / n;
+        state.counters["settle_ms"] = settleMs / n;
+        state.counters["close_ms"] = closeMs / n;
+    }
 }
 
-/** Loading a crowded edit of count clips, markers or attributes (generated once before
-    the timing), running the message loop until the updates the load left behind are
-    done (until 700 ms pass without a message: the clips' file timers wait 600 ms), and
-    closing it. The time is the message thread's: the load, the time spent running
-    messages (not the waits between them) and the close.
+/** Loading, settling and closing a crowded edit of count clips, markers or attributes
+    (generated once before the timing).
 */
 static void BM_LoadCrowdedEdit (benchmark::State& state, CrowdedEdit crowd)
 {
@@ -193,31 +225,7 @@ static void BM_LoadCrowdedEdit (benchmark::State& state, CrowdedEdit crowd)
         quorvelle_test::runMessagesUntilQuiet (700);
     }
 
-    double loadMs = 0.0, settleMs = 0.0, closeMs = 0.0;
-
-    for (auto _ : state)
-    {
-        auto start = juce::Time::getMillisecondCounterHiRes();
-        auto edit = std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
-        benchmark::DoNotOptimize (edit->getLength());
-        const auto load = millisecondsSince (start);
-
-        const auto settle = quorvelle_test::runMessagesUntilQuiet (700);
-
-        start = juce::Time::getMillisecondCounterHiRes();
-        edit.reset();
-        const auto close = millisecondsSince (start);
-
-        state.SetIterationTime ((load + settle + close) * 0.001);
-        loadMs += load;
-        settleMs += settle;
-        closeMs += close;
-    }
-
-    const auto n = (double) std::max<benchmark::IterationCount> (1, state.iterations());
-    state.counters["load_ms"] = loadMs / n;
-    state.counters["settle_ms"] = settleMs / n;
-    state.counters["close_ms"] = closeMs / n;
+    timeLoadSettleAndClose (state, file);
     state.counters["items"] = count;
     file.deleteFile();
 }
@@ -242,19 +250,7 @@ static void BM_LoadFaultFileEdit (benchmark::State& state, const char* name)
     auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (juce::String ("qv_fault_") + name + ".quorvelleedit");
     file.replaceWithData (text.getData(), text.getSize());
 
-    for (auto _ : state)
-    {
-        auto start = juce::Time::getMillisecondCounterHiRes();
-        auto edit = std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
-        benchmark::DoNotOptimize (edit->getLength());
-        const auto load = millisecondsSince (start);
-        const auto settle = quorvelle_test::runMessagesUntilQuiet (700);
-
-        start = juce::Time::getMillisecondCounterHiRes();
-        edit.reset();
-        state.SetIterationTime ((load + settle + millisecondsSince (start)) * 0.001);
-    }
-
+    timeLoadSettleAndClose (state, file);
     file.deleteFile();
 }
 
