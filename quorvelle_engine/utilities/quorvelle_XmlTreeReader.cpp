@@ -250,14 +250,10 @@ namespace
 
             while (! open.empty())
             {
-                skipSpacesAndComments();
-                const auto step = skipTextOrEnd();
+                const auto step = skipToStartOrEndTag();
 
                 if (step == Step::fail)
                     return result;
-
-                if (step == Step::skipped)
-                    continue;
 
                 if (step == Step::ended)
                 {
@@ -555,6 +551,21 @@ namespace
             return Step::startTag;
         }
 
+        /** Between an element's children: moves past whitespace, comments, text and
+            CDATA sections to the next start tag (where it stays) or past the next end tag.
+        */
+        Step skipToStartOrEndTag()
+        {
+            for (;;)
+            {
+                skipSpacesAndComments();
+                const auto step = skipTextOrEnd();
+
+                if (step != Step::skipped)
+                    return step;
+            }
+        }
+
         /** Inside an element left out, p after its start tag: moves past its end as the
             reading of its content would, telling the filter of the elements inside it,
             and building nothing. False where reading would have given up.
@@ -565,14 +576,10 @@ namespace
 
             while (depth > 0)
             {
-                skipSpacesAndComments();
-                const auto step = skipTextOrEnd();
+                const auto step = skipToStartOrEndTag();
 
                 if (step == Step::fail)
                     return false;
-
-                if (step == Step::skipped)
-                    continue;
 
                 if (step == Step::ended)
                 {
