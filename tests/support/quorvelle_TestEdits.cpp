@@ -299,9 +299,8 @@ std::unique_ptr<juce::XmlElement> createLargeEditDocument (int numTracks, int cl
     return root;
 }
 
-juce::MemoryBlock createCrowdedEditText (CrowdedEdit crowd)
+juce::MemoryBlock createCrowdedEditText (CrowdedEdit crowd, int count)
 {
-    constexpr int count = 100000;
     juce::MemoryOutputStream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"Quorvelle bench\">\n"
         << "<TRACK mediaId=\"1/1\" name=\"Ordinary\"><CLIP type=\"wave\" start=\"1\" length=\"2\"/></TRACK>\n";

@@ -85,7 +85,7 @@ std::unique_ptr<juce::XmlElement> createLargeEditDocument (int numTracks, int cl
 */
 enum class CrowdedEdit { waveClips, midiClips, markers, trackAttributes };
 
-/** The text of a crowded edit file. */
-juce::MemoryBlock createCrowdedEditText (CrowdedEdit);
+/** The text of a crowded edit file, of count clips, markers or attributes. */
+juce::MemoryBlock createCrowdedEditText (CrowdedEdit, int count = 100000);
 
 } // namespace quorvelle_test

@@ -1,7 +1,9 @@
 // Crowded edits kept as test inputs (100,000 wave, MIDI or marker clips, a track with
-// 100,000 attributes): each loads whole, with what it holds, and closes.
+// 100,000 attributes): each loads whole, with what it holds, and closes; and the work of
+// loading a crowded track, the updates after it and closing it grows with its clips.
 #include <tests/support/quorvelle_TestSupport.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -97,4 +99,70 @@ TEST_F (CrowdedEditLoadTest, TrackWithHundredThousandAttributesKeepsThemAll)
 
     for (int i : { 0, 1, 12345, 99999 })
         EXPECT_EQ (crowded.getProperty (juce::Identifier ("a" + juce::String (i))).toString(), juce::String (i)) << i;
+}
+
+TEST_F (CrowdedEditLoadTest, LoadingSettlingAndClosingACrowdedTrackTakeTimeInProportionToItsClips)
+{
+    // A track of pairs of clips with automatic crossfades: the second of each pair ends
+    // where the first does and starts half a second before, and no pair reaches the
+    // next, so most sides of most clips have no neighbour. The load, the message loop
+    // until the updates it left are done, and the close: four times the clips may take
+    // up to eight times as long (a cost that grows with the square of the clips takes
+    // sixteen times); each size's best of two runs counts.
+    auto writeEdit = [this] (int numClips)
+    {
+        juce::MemoryOutputStream text;
+        text << "<EDIT><TRACK mediaId=\"1/1\">";
+
+        for (int i = 0; i < numClips; ++i)
+            text << "<CLIP type=\"wave\" start=\"" << i << "\" length=\"" << (i % 2 == 0 ? "1.5" : "0.5")
+                 << "\" autoCrossfade=\"1\"/>";
+
+        text << "</TRACK></EDIT>";
+        auto file = temp.folder.getChildFile ("pairs" + juce::String (numClips) + ".quorvelleedit");
+        file.replaceWithData (text.getData(), text.getDataSize());
+        return file;
+    };
+
+    auto bestMilliseconds = [] (const juce::File& file, int numClips)
+    {
+        double best = std::numeric_limits<double>::max();
+
+        for (int run = 0; run < 2; ++run)
+        {
+            auto start = juce::Time::getMillisecondCounterHiRes();
+            auto edit = std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
+            const auto loaded = juce::Time::getMillisecondCounterHiRes() - start;
+            const auto settled = quorvelle_test::runMessagesUntilQuiet (700);
+
+            // The work was done: a pair in the middle crossfades over its half second.
+            auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+            const int first = numClips / 2;
+            auto* earlier = track != nullptr ? dynamic_cast<AudioClipBase*> (track->getClips()[first]) : nullptr;
+            auto* later = track != nullptr ? dynamic_cast<AudioClipBase*> (track->getClips()[first + 1]) : nullptr;
+
+            if (earlier != nullptr && later != nullptr)
+            {
+                EXPECT_EQ (track->getClips().size(), numClips);
+                EXPECT_NEAR (earlier->getAutoFadeOut(), 0.5, 1.0e-9);
+                EXPECT_NEAR (later->getAutoFadeIn(), 0.5, 1.0e-9);
+                EXPECT_EQ (earlier->getAutoFadeIn(), 0.0);
+                EXPECT_EQ (later->getAutoFadeOut(), 0.0);
+            }
+            else
+            {
+                ADD_FAILURE() << "no audio clips in the middle of the track";
+            }
+
+            start = juce::Time::getMillisecondCounterHiRes();
+            edit.reset();
+            best = std::min (best, loaded + settled + juce::Time::getMillisecondCounterHiRes() - start);
+        }
+
+        return best;
+    };
+
+    const auto small = bestMilliseconds (writeEdit (5000), 5000);
+    const auto large = bestMilliseconds (writeEdit (20000), 20000);
+    EXPECT_LT (large, 8.0 * small) << "5,000 clips: " << small << " ms, 20,000 clips: " << large << " ms";
 }
