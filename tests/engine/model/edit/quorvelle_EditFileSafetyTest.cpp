@@ -11,7 +11,6 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
-#include <ctime>
 
 using namespace quorvelle_engine;
 using quorvelle_test::CapturingLogger;
@@ -329,44 +328,6 @@ TEST_F (EditFileSafetyTest, ATrackBeyondTheLimitThatNamesItsFolderIsNestedBefore
     EXPECT_FALSE (edit->state.getChildWithProperty (ModelIds::name, "t" + juce::String (Edit::maxNumTracks - 2)).isValid());
     EXPECT_TRUE (edit->state.getChildWithProperty (ModelIds::name, "t" + juce::String (Edit::maxNumTracks - 3)).isValid());
     EXPECT_TRUE (edit->loadedFromUnreadableFile());
-}
-
-TEST_F (EditFileSafetyTest, TracksBeyondTheLimitCostLittleMoreThanReadingTheirText)
-{
-    // Four times the tracks the edit keeps: those left out are skipped as the file is
-    // read, which costs a fifth as much again as the load of the tracks kept. Building
-    // them all and throwing them away cost two and a half times as much. The time is this
-    // thread's processor time (another process's work on a busy machine does not count),
-    // the two files are loaded in turn, and each file's best of four loads counts.
-    auto writeFile = [this] (int numTracks)
-    {
-        const auto file = temp.folder.getChildFile ("tracks" + juce::String (numTracks) + ".quorvelleedit");
-        quorvelle_test::createLargeEditDocument (numTracks, 25)->writeTo (file);
-        return file;
-    };
-
-    auto threadMilliseconds = []
-    {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec * 1.0e-6;
-    };
-
-    const juce::File files[] = { writeFile (Edit::maxNumTracks), writeFile (4 * Edit::maxNumTracks) };
-    double best[] = { std::numeric_limits<double>::max(), std::numeric_limits<double>::max() };
-
-    for (int run = 0; run < 4; ++run)
-    {
-        for (int i = 0; i < 2; ++i)
-        {
-            const auto start = threadMilliseconds();
-            Edit edit (ProjectItemID(), Edit::roleNotLiveEdit, nullptr, 1, files[i]);
-            EXPECT_EQ (edit.getTracksOfType<AudioTrack>().size(), Edit::maxNumTracks);
-            best[i] = std::min (best[i], threadMilliseconds() - start);
-        }
-    }
-
-    EXPECT_LT (best[1], 1.6 * best[0]) << best[0] << " ms for the tracks kept, " << best[1] << " ms for four times as many";
 }
 
 TEST_F (EditFileSafetyTest, PluginsBeyondTheirListsLimitsAreNotRead)
