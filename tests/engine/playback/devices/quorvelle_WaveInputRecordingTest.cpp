@@ -576,6 +576,32 @@ TEST_F (RecordingTest, AnArmedInputStaysArmedWhileTheAudioDeviceStopsAndStartsAg
     EXPECT_EQ (track (0).getClips().size(), 1);
 }
 
+TEST_F (RecordingTest, ARecordingUnderWayWhenTheAudioDeviceStopsEndsAndKeepsItsClip)
+{
+    armFirstInput();
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+    const int recordedBlocks = 40;
+    feedBlocks (preRollBlocks() + recordedBlocks);
+    const auto file = instance (0).getRecordingFile();
+
+    auto* device = manager->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    manager->audioDeviceStopped();
+
+    EXPECT_FALSE (transport().recording);
+    ASSERT_EQ (track (0).getClips().size(), 1) << "the recording was dropped";
+    auto* clip = dynamic_cast<WaveAudioClip*> (track (0).getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (clip->getAudioFile().file, file);
+    EXPECT_NEAR (clip->getLength(), recordedBlocks * blockSize / sampleRate, 2 * blockSize / sampleRate);
+    EXPECT_GT (readFile (file).size(), (size_t) ((recordedBlocks - 2) * blockSize));
+
+    // Started again, the input is armed for the next take.
+    manager->audioDeviceAboutToStart (device);
+    EXPECT_TRUE (instance (0).recordingEnabled);
+}
+
 TEST_F (RecordingTest, ARecordingInputKeepsItsTrackAndDisarmingItAppliesTheRecording)
 {
     armFirstInput();
