@@ -50,7 +50,7 @@ namespace
     public:
         static quorvelle::EffectInfo getEffectInfo()
         {
-            return quorvelle::makeSuiteEffectInfo ("#QBench Untouching");
+            return quorvelle::makeSuiteEffectInfo ("#QBench Untouching", "BUnt");
         }
 
         UntouchingEffect() : QuorvelleAudioProcessor (getEffectInfo())

@@ -60,8 +60,21 @@ void installEffectSuite (quorvelle_engine::FilterManager& manager)
     if (! hasFormat)
         manager.pluginFormatManager.addFormat (new EffectPluginFormat());
 
+    juce::Array<juce::PluginDescription> current;
+
     for (auto* t : PluginTypeBase::getAllTypes())
-        manager.knownPluginList.addType (t->getPluginDescription());
+        current.add (t->getPluginDescription());
+
+    // The known list is stored between runs: an entry of this format that no registered
+    // type describes any more (one saved by an older version, under another unique id)
+    // would be listed beside its type's own and never be created.
+    for (const auto& known : manager.knownPluginList.getTypes())
+        if (known.pluginFormatName == effectFormatName
+             && std::none_of (current.begin(), current.end(), [&] (const auto& d) { return d.isDuplicateOf (known); }))
+            manager.knownPluginList.removeType (known);
+
+    for (const auto& d : current)
+        manager.knownPluginList.addType (d);
 }
 
 } // namespace quorvelle

@@ -16,7 +16,9 @@ void registerEffectTypes();
 /** Makes the suite's effects plug-ins of the host: registers the types, adds the format
     "QuorvelleInternal" to the manager's format manager (once) and each type's description
     to its list of known plug-ins, so that choosers list them and edits that name them
-    create them. Call after the manager is initialised (which reloads the known list).
+    create them. Entries of that format that no registered type describes (stored by an
+    older version) are removed. Call after the manager is initialised (which reloads the
+    known list).
 */
 void installEffectSuite (quorvelle_engine::FilterManager&);
 

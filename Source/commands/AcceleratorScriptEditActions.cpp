@@ -10,6 +10,7 @@
 #include "../misc/QuorvelleApp.h"
 #include "../ui/edit/trackitems/StripEditorUpdater.h"
 #include "../ui/PreviewManager.h"
+#include "../ui/RenderingHelpers.h"
 #include "../ui/edit/StripWindow.h"
 #include "../ui/edit/EditSidePanel.h"
 #include "../ui/edit/sidebar/SearchPanel.h"
@@ -48,6 +49,7 @@
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -95,12 +97,6 @@ namespace
     void showError (const juce::String& untranslated)
     {
         showBubbleMessageError (TRANS(untranslated));
-    }
-
-    /** The message of a function whose screen this version does not have. */
-    void reportNotAvailable (const juce::String& what)
-    {
-        showBubbleMessageError (TRANS("This is not available yet") + ": " + what);
     }
 
     /** The selected clips, then the live members of each selected group, in order. */
@@ -704,6 +700,25 @@ namespace
                 rewind ? transport->setRewindButtonDown (down) : transport->setFastForwardButtonDown (down);
     }
 
+    /** Renders the clips selected in the current edit's tab together into one new clip in
+        their place, or with onSeparateTracks one merged clip on each of their tracks; the
+        render's own message, if any, as a bubble.
+    */
+    void mergeSelectedClips (bool onSeparateTracks)
+    {
+        auto* tab = getCurrentTabWithView();
+
+        if (tab == nullptr)
+            return;
+
+        const auto selected = tab->getSelectionManager()->getSelectedObjects();
+        const auto error = onSeparateTracks ? renderSelectedClips (selected, *tab->getViewState())
+                                            : renderClips (selected, *tab->getViewState(), 1);
+
+        if (error.isNotEmpty())
+            showBubbleMessageError (error);
+    }
+
     void showPluginSelector (bool visible)
     {
         if (auto* tab = getFrontEditTab())
@@ -850,7 +865,7 @@ namespace
                     setMarkerMode (*tab->getViewState(), (mode + 1) % 3);
             }
         }
-        else if (panel == "bigMeters")         reportNotAvailable (TRANS("the big level meters over the tracks"));
+        else if (panel == "bigMeters")         setBigInputLevelMetersShown (! areBigInputLevelMetersShown());
         else if (panel == "video")             EngineActions::toggleVideoPanel();
         else if (panel == "stepClipVelocity")  StripEditorUpdater::toggleVelocityVisible();
         else                                   showError ("Unknown panel identifier");
@@ -941,9 +956,8 @@ namespace
             return;
         }
 
-        // A pane of the six that this window does not build yet says so.
-        if (window->showSidePanelPane (0, name) == nullptr && name.isNotEmpty())
-            reportNotAvailable (TRANS("the XYZ pane of the side panel").replace ("XYZ", TRANS(name)));
+        // The side panels show in any case; a pane the first one lacks leaves it as it is.
+        window->showSidePanelPane (0, name);
     }
 
     /** The search panes of the front edit window's side panels. */
@@ -1259,7 +1273,7 @@ std::vector<std::pair<std::string, std::function<void()>>> AcceleratorScriptActi
         { "launchExternalEditor",                       launchExternalEditor },
         { "groupSelectedClips",                         groupSelectedClips },
         { "ungroupSelectedClips",                       ungroupSelectedClips },
-        { "mergeSelectedClips",                         [] { if (getCurrentTab() != nullptr) reportNotAvailable (TRANS("rendering clips together")); } },
+        { "mergeSelectedClips",                         [] { mergeSelectedClips (false); } },
         { "assignAllInputsToConsecutiveTracks",         assignAllInputsToConsecutiveTracks },
         { "freezeAllTracksWithoutInputs",               freezeAllTracksWithoutInputs },
         { "renameSelectedTrack",                        renameSelectedTrack },
@@ -1278,6 +1292,7 @@ void AcceleratorScriptActions::addArgumentFunctions (ScriptFunctionMaps& maps)
     maps.voidBoolFunctions.emplace ("setRewindButtonDown", [] (bool down) { setWindButtonDown (true, down); });
     maps.voidBoolFunctions.emplace ("setFastForwardButtonDown", [] (bool down) { setWindButtonDown (false, down); });
     maps.voidBoolFunctions.emplace ("showPluginSelector", showPluginSelector);
+    maps.voidBoolFunctions.emplace ("mergeSelectedClips", mergeSelectedClips);
 
     maps.voidIntFunctions.emplace ("changePitchSemitones", changePitchSemitones);
     maps.voidIntFunctions.emplace ("changePluginPreset", changePluginPreset);

@@ -10,6 +10,7 @@
 #include "../projects/PresetOperations.h"
 #include "../ui/plugins/FilterType.h"
 #include "../ui/plugins/PluginChooser.h"
+#include "../ui/settings/PluginLibrary.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
@@ -383,12 +384,9 @@ namespace
         if (track == nullptr)
             return juce::var::undefined();
 
-        const auto description = findPluginDescription (name, format);
-        const auto identifier = description.pluginFormatName == "QuorvelleInternal" && description.uniqueId == 0
-                                  ? description.fileOrIdentifier
-                                  : description.createIdentifierString();
-
-        NewPluginDragSource source (identifier);
+        // The plug-in is named as the plug-in library names it, which is what a drag from
+        // the library's lists carries.
+        NewPluginDragSource source (PluginLibrary::getPluginKey (findPluginDescription (name, format)));
 
         if (auto filter = source.createFilter (*edit, 0, true))
         {

@@ -177,9 +177,11 @@ juce::Result QuorvelleCommandManager::applyKeyMappings (const juce::XmlElement& 
     std::vector<Entry> table;
     std::vector<std::pair<juce::KeyPress, juce::CommandID>> mappedByDocument;
 
+    // The registered default keys, whatever the mappings are now: a document that fails
+    // leaves them as they are, and one that is sound replaces them whole.
     if (xml.getBoolAttribute ("basedOnDefaults", true))
         for (int i = 0; i < getNumCommands(); ++i)
-            for (auto& key : getKeyMappings()->getKeyPressesAssignedToCommand (getCommandForIndex (i)->commandID))
+            for (auto& key : getCommandForIndex (i)->defaultKeypresses)
                 table.push_back ({ getCommandForIndex (i)->commandID, key });
 
     for (auto* row : xml.getChildIterator())

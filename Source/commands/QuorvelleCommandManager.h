@@ -70,9 +70,10 @@ public:
     static juce::String describeKeyPress (const juce::KeyPress&);
 
     /** Applies a KEYMAPPINGS document (MAPPING and UNMAPPING rows, on top of the
-        defaults unless basedOnDefaults is "0") to a copy of the mappings; when the
-        document is sound the copy replaces the mappings. Otherwise returns the error
-        and changes nothing.
+        registered default keys unless basedOnDefaults is "0") to a table of its own;
+        when the document is sound the table replaces the mappings. Otherwise returns
+        the error (a malformed row, or one key given to two commands once the key
+        descriptions are read with this platform's keyboard) and changes nothing.
     */
     juce::Result applyKeyMappings (const juce::XmlElement&);
 

@@ -99,6 +99,9 @@ juce::String getDefaultMarketplacePluginFolder (MarketplacePluginFormat format)
             return getPluginsDownloadFolder().getFullPathName();
 
         case MarketplacePluginFormat::audioUnit:
+            if (! hostsAudioUnits())
+                return {};
+
             return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                      .getChildFile ("Library/Audio/Plug-Ins/Components").getFullPathName();
 

@@ -44,8 +44,21 @@ enum class MarketplacePluginFormat { none = 0, vst = 1, vst3 = 2, audioUnit = 3 
 */
 juce::File getPluginsDownloadFolder();
 
+/** Whether this platform hosts Audio Unit plug-ins (only macOS does): elsewhere they
+    have no folder, and the settings page shows no row for one.
+*/
+constexpr bool hostsAudioUnits() noexcept
+{
+   #if JUCE_MAC
+    return true;
+   #else
+    return false;
+   #endif
+}
+
 /** The default folder of a format's marketplace plug-ins: the plug-ins download folder
-    for VST and VST3, the user's Components folder for Audio Units, empty otherwise.
+    for VST and VST3, the user's Components folder for Audio Units where they are hosted,
+    empty otherwise.
 */
 juce::String getDefaultMarketplacePluginFolder (MarketplacePluginFormat);
 

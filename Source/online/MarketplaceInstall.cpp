@@ -166,6 +166,13 @@ namespace
                         bool verified, juce::Array<MarketplaceInstalledItem>& installed)
     {
         const auto format = getPluginFormatOf (file);
+
+        if (format == MarketplacePluginFormat::audioUnit && ! hostsAudioUnits())
+        {
+            result.error = TRANS("Audio Unit plugins cannot be used on this computer");
+            return;
+        }
+
         auto folderPath = getMarketplacePluginFolder (format);
 
         if (folderPath.isEmpty())

@@ -114,6 +114,12 @@ juce::Colour getContrastingColour (juce::Colour c)
     return c.getPerceivedBrightness() >= 0.6f ? juce::Colours::black : juce::Colours::white;
 }
 
+juce::Colour getSelectedListRowTextColour()
+{
+    return getContrastingColour (schemeColours.containerBackground.overlaidWith (schemeColours.mediaListHighlight))
+             .withAlpha ((juce::uint8) 0xcc);
+}
+
 //==============================================================================
 std::optional<ColourScheme> ColourScheme::fromXml (const juce::String& documentText, const juce::String& sourceName)
 {

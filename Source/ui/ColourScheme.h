@@ -127,3 +127,9 @@ void refreshWindowsForColourScheme();
 //==============================================================================
 /** Black when the colour's perceived brightness is at least 0.6, else white. */
 juce::Colour getContrastingColour (juce::Colour);
+
+/** The text of a selected list row filled with mediaListHighlight (a colour seen through)
+    over containerBackground: the contrast of what that fill shows, at alpha 0xcc, so
+    that it reads in every scheme.
+*/
+juce::Colour getSelectedListRowTextColour();

@@ -2,6 +2,7 @@
 
 #include "DrawingHelpers.h"
 #include "ColourScheme.h"
+#include "edit/trackitems/TrackItemComponent.h"
 
 namespace
 {
@@ -269,6 +270,23 @@ juce::Path createClipShapePath (juce::Rectangle<float> r)
     p.lineTo (r.getRight() - 0.5f, juce::jmin (r.getY() + 10.5f, r.getBottom() - 0.5f));
     p.closeSubPath();
     return p.createPathWithRoundedCorners (2.0f);
+}
+
+void drawMarkerClipOutline (juce::Graphics& g, const TrackItemComponent& component, juce::Rectangle<float> area)
+{
+    const double viewStart = component.leftEdgeTime, viewLength = component.rightEdgeTime - component.leftEdgeTime;
+
+    // A component not yet placed in a lane covers no time.
+    if (! (viewLength > 0.0))
+        return;
+
+    const auto item = component.getTimeRange();
+    const double scale = (double) component.getWidth() / viewLength;
+    const float x0 = juce::jmax ((float) std::floor ((item.getStart() - viewStart) * scale), -10.0f);
+    const float x1 = juce::jmin ((float) std::floor ((item.getEnd() - viewStart) * scale), area.getWidth() + 10.0f);
+
+    g.strokePath (createClipShapePath ({ x0 + 0.5f, 0.5f, juce::jmax (0.0f, x1 - x0 - 1.0f), juce::jmax (0.0f, area.getHeight() - 1.0f) }),
+                  juce::PathStrokeType (1.0f));
 }
 
 juce::AlertWindow* createAlertWindowWithLookAndFeel (const juce::String& title, const juce::String& message,

@@ -26,6 +26,20 @@ LookAndFeelInstances* LookAndFeelInstances::getInstanceWithoutCreating() noexcep
     return instance;
 }
 
+void LookAndFeelInstances::useTickAndIconLookAndFeel (juce::PopupMenu& menu)
+{
+    if (auto* instances = getInstanceWithoutCreating())
+        if (instances->tickAndIconLookAndFeel != nullptr)
+            menu.setLookAndFeel (instances->tickAndIconLookAndFeel);
+}
+
+void LookAndFeelInstances::useNumberCompLookAndFeel (juce::Slider& slider)
+{
+    if (auto* instances = getInstanceWithoutCreating())
+        if (auto* lf = instances->numberCompLookAndFeel; lf != nullptr && &slider.getLookAndFeel() != lf)
+            slider.setLookAndFeel (lf);
+}
+
 static juce::Typeface::Ptr makeEmbeddedTypeface (const char* data, int size)
 {
     return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);

@@ -92,6 +92,17 @@ public:
     /** Every live QuorvelleLookAndFeel, in order of construction. */
     const juce::Array<QuorvelleLookAndFeel*>& getRegisteredLookAndFeels() const noexcept  { return lookAndFeels; }
 
+    /** Sets the current tick-and-icon variant on the menu (nothing before the look-and-feels
+        are made): for menus whose items carry both a tick and an icon.
+    */
+    static void useTickAndIconLookAndFeel (juce::PopupMenu&);
+
+    /** Sets the current numeric-slider variant on the slider unless it has it already
+        (nothing before the look-and-feels are made); sliders call it from their
+        lookAndFeelChanged, so that they follow a scheme change.
+    */
+    static void useNumberCompLookAndFeel (juce::Slider&);
+
     /** The family that chooseFont takes for a translation's first country code when the
         user has chosen no font: "Arial Unicode MS" for Arabic-script and East Asian
         countries, else "Verdana".

@@ -350,19 +350,6 @@ namespace
         return p;
     }
 
-    Path makeTextBadge()
-    {
-        auto p = polygon ({ { 0.0f, 0.0f }, { 11.0f, 0.0f }, { 14.0f, 4.5f }, { 11.0f, 9.0f }, { 0.0f, 9.0f },
-                            { 2.0f, 4.5f } });
-
-        // The "t": a stem crossed by a bar, as one outline so that the cut stays whole.
-        p.addPath (polygon ({ { 6.0f, 1.5f }, { 7.2f, 1.5f }, { 7.2f, 3.2f }, { 8.6f, 3.2f }, { 8.6f, 4.3f },
-                              { 7.2f, 4.3f }, { 7.2f, 7.5f }, { 6.0f, 7.5f }, { 6.0f, 4.3f }, { 4.6f, 4.3f },
-                              { 4.6f, 3.2f }, { 6.0f, 3.2f } }));
-        p.setUsingNonZeroWinding (false);
-        return p;
-    }
-
     Path makePages()
     {
         Path p;
@@ -395,6 +382,20 @@ namespace
         wave.lineTo (96.0f, 94.0f);
         p.addPath (stroked (wave, 8.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         return p;
+    }
+
+    /** The drawing of an SVG document embedded in the program, or null when the program
+        has no resource of that name.
+    */
+    std::unique_ptr<juce::Drawable> loadEmbeddedDrawing (const char* resourceName)
+    {
+        int size = 0;
+
+        if (auto* data = BinaryData::getNamedResource (resourceName, size))
+            return juce::Drawable::createFromImageData (data, (size_t) size);
+
+        jassertfalse;
+        return {};
     }
 
     std::unique_ptr<juce::Drawable> makeDrawable (const Path& p, juce::Colour colour)
@@ -569,7 +570,6 @@ PredefinedGraphics::PredefinedGraphics()
     instrumentMarker = pianoKeys;
     absoluteMarkerIcon = clock;
     barsAndBeatsMarkerIcon = notes;
-    textPluginBadge = makeTextBadge();
 
     // The cursor: the glass filled black, edged in white.
     searchCursorImage = juce::Image (juce::Image::ARGB, 16, 16, true);
@@ -600,6 +600,24 @@ PredefinedGraphics::PredefinedGraphics()
 
         wordMark = makeDrawable (word, juce::Colour (0xff4c88ff));
     }
+
+    audioDeviceIcon    = loadEmbeddedDrawing ("SmallIcon_AudioDevice_svg");
+    midiDeviceIcon     = loadEmbeddedDrawing ("SmallIcon_MidiDevice_svg");
+    rackIcon           = loadEmbeddedDrawing ("SmallIcon_Rack_svg");
+    builtInPluginBadge = loadEmbeddedDrawing ("SmallIcon_BuiltInPlugin_svg");
+    pluginTileIcon     = loadEmbeddedDrawing ("SmallIcon_PluginTile_svg");
+    vstBadge           = loadEmbeddedDrawing ("SmallIcon_VST_svg");
+    vst3Badge          = loadEmbeddedDrawing ("SmallIcon_VST3_svg");
+    textPluginBadge    = loadEmbeddedDrawing ("SmallIcon_TextPlugin_svg");
+    audioUnitBadge     = loadEmbeddedDrawing ("SmallIcon_AudioUnit_svg");
+    presetIcon         = loadEmbeddedDrawing ("SmallIcon_Preset_svg");
+    clipIcon           = loadEmbeddedDrawing ("SmallIcon_Clip_svg");
+    macroIcon          = makeDrawable (macro, withAlphaTimes (schemeColours.schemeTextColour, 0.8f));
+
+    instrumentArtwork = loadEmbeddedDrawing ("InstrumentArtwork_svg");
+
+    if (instrumentArtwork != nullptr)
+        instrumentArtwork->replaceColour (juce::Colours::black, juce::Colours::white);
 
     // The tags are cut by the suite's own tag maker (shape and face are the suite's);
     // a light scheme of it is made for this and dropped again.

@@ -25,6 +25,23 @@ public:
     // The application's mark, drawn in three colours, and its word mark.
     std::unique_ptr<juce::Drawable> logoBlue, logoGrey, logoWhite, wordMark;
 
+    // Small icons, each an embedded drawing in colours of its own: an audio device (a
+    // loudspeaker), a MIDI device (a keyboard), a rack of three units, the badge of the
+    // built-in plug-ins, a plug-in tile (a block with its two jacks), the format badges of
+    // VST, VST3 and Audio Unit plug-ins (their letters cut out), the text plug-in's badge
+    // (notched on the left, pointed on the right, a small "t" cut out, off-white at 60 %),
+    // a preset (a page with lines) and a clip (its corner cut, a waveform cut out).
+    std::unique_ptr<juce::Drawable> audioDeviceIcon, midiDeviceIcon, rackIcon, builtInPluginBadge, pluginTileIcon,
+                                    vstBadge, vst3Badge, textPluginBadge, audioUnitBadge, presetIcon, clipIcon;
+
+    /** The macro path filled in the scheme's text colour at 0.8 of its alpha, as it was
+        when the graphics were made.
+    */
+    std::unique_ptr<juce::Drawable> macroIcon;
+
+    /** A large drawing of a snare drum and its sticks, 582 x 525, in white. */
+    std::unique_ptr<juce::Drawable> instrumentArtwork;
+
     // The text tags "Mm", "Fm" and "An" in the effect suite's style: a tag pointing right
     // with its text cut out, in a unit square (the tag's body spans y 0.25 to 0.75),
     // filled white.
@@ -76,9 +93,6 @@ public:
     // (a rounded badge with the format's letters cut out) and the instrument marker.
     juce::Path builtInPlugin, rackPlugin, vstPlugin, vst3Plugin, audioUnitPlugin, instrumentMarker;
 
-    // The badge of the text plug-in: notched on the left, pointed on the right, with a
-    // small "t" cut out; 14 × 9.
-    juce::Path textPluginBadge;
 
 private:
     PredefinedGraphics();

@@ -4,6 +4,7 @@
 #include "ColourScheme.h"
 #include "DrawingHelpers.h"
 #include "LookAndFeelInstances.h"
+#include "edit/trackitems/TrackItemComponent.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -673,16 +674,25 @@ void QuorvelleLookAndFeel::drawKeymapChangeButton (Graphics& g, int width, int h
 {
     const auto textColour = button.findColour (juce::KeyMappingEditorComponent::textColourId, true);
 
+    const bool enabled = button.isEnabled();
+
     if (keyDescription.isNotEmpty())
     {
-        if (button.isEnabled())
+        if (enabled)
         {
             g.fillAll (textColour.withAlpha (button.isDown() ? 0.3f : (button.isOver() ? 0.15f : 0.08f)));
             g.setOpacity (0.3f);
             juce::LookAndFeel_V2::drawBevel (g, 0, 0, width, height, 2);
         }
+        else
+        {
+            // A key that cannot be changed is still a key: a flat box, fainter.
+            g.fillAll (textColour.withAlpha (0.05f));
+            g.setColour (textColour.withAlpha (0.3f));
+            g.drawRect (0, 0, width, height);
+        }
 
-        g.setColour (textColour);
+        g.setColour (enabled ? textColour : textColour.withMultipliedAlpha (0.6f));
         g.setFont ((float) height * 0.6f * getFontFactor());
         g.drawFittedText (keyDescription, 3, 0, width - 6, height, juce::Justification::centred, 1);
     }
@@ -697,7 +707,7 @@ void QuorvelleLookAndFeel::drawKeymapChangeButton (Graphics& g, int width, int h
         p.addRectangle (50.0f - thickness, 50.0f + thickness, thickness * 2.0f, 50.0f - indent - thickness);
         p.setUsingNonZeroWinding (false);
 
-        g.setColour (textColour.withAlpha (button.isDown() ? 0.7f : (button.isOver() ? 0.5f : 0.3f)));
+        g.setColour (textColour.withAlpha (! enabled ? 0.12f : (button.isDown() ? 0.7f : (button.isOver() ? 0.5f : 0.3f))));
         g.fillPath (p, p.getTransformToScaleToFit (2.0f, 2.0f, (float) width - 4.0f, (float) height - 4.0f, true));
     }
 
@@ -1231,6 +1241,19 @@ static bool isOnFolderTrack (const quorvelle_engine::TrackItem& item)
 QuorvelleLookAndFeel::TrackItemLook QuorvelleLookAndFeel::getTrackItemLook() const
 {
     return { { 0.1f, 0.6f }, 0.0f, 0x7f, 0x99, 0x33, {}, 0x99, 0x19, 1.0f, true };
+}
+
+void QuorvelleLookAndFeel::drawTrackItemFrame (Graphics& g, const TrackItemComponent& component, Rectangle<float> area,
+                                               bool openLeft, bool openRight)
+{
+    if (component.isItemAlive() && dynamic_cast<quorvelle_engine::MarkerClip*> (&component.getItem()) != nullptr)
+    {
+        g.setColour (getItemFrameColour());
+        drawMarkerClipOutline (g, component, area);
+        return;
+    }
+
+    drawItemFrame (g, area.getSmallestIntegerContainer(), openLeft, openRight);
 }
 
 void QuorvelleLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackItem* item, Rectangle<float> area)

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quorvelle_engine { class TrackItem; }
+class TrackItemComponent;
 
 /** Components reach these by casting their current look-and-feel to
     QuorvelleLookAndFeel, which implements every one of them. Callers pass
@@ -113,6 +114,13 @@ public:
 
     /** The highlight round a track header. */
     virtual void drawTrackHeaderOutline (juce::Graphics&, juce::Rectangle<int> area) = 0;
+
+    /** The frame a track item's component draws over itself: a marker clip's outline
+        with its cut corner where the marker lies, else the item frame, open at the sides
+        where the component runs past its lane.
+    */
+    virtual void drawTrackItemFrame (juce::Graphics&, const TrackItemComponent&, juce::Rectangle<float> area,
+                                     bool openLeft, bool openRight) = 0;
 
     /** A clip, marker clip or collection clip in its lane; nothing for null. */
     virtual void drawTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) = 0;

@@ -255,10 +255,11 @@ juce::File getNewRenderFileFor (Edit& edit, RenderOptions& options, const juce::
     return proposed.getSiblingFile (stem + " " + TRANS("Render") + proposed.getFileExtension()).getNonexistentSibling (true);
 }
 
-Clip* applyRenderAndAddToLibrary (RenderOptions& options, EditViewState& viewState, ProjectItem* item, juce::Range<double> range)
+Clip* applyRenderAndAddToLibrary (RenderOptions& options, EditViewState& viewState, ProjectItem* item, juce::Range<double> range,
+                                  bool continueUndoStep)
 {
     CRASH_TRACER;
-    auto* clip = options.applyRenderToEdit (viewState, item, range);
+    auto* clip = options.applyRenderToEdit (viewState, item, range, continueUndoStep);
 
     if (clip == nullptr)
         return nullptr;
@@ -284,9 +285,14 @@ namespace
     void setIfChanged (juce::CachedValue<int>& v, int value)       { if (v.get() != value) v = value; }
 }
 
-juce::String renderClips (const SelectableList& selection, EditViewState& viewState, int mode)
+/** renderClips, whose change joins the open undo step when asked (the merges of one
+    command), and which tells whether it placed a clip.
+*/
+static juce::String renderClipsIntoEdit (const SelectableList& selection, EditViewState& viewState, int mode,
+                                         bool continueUndoStep, bool& placed)
 {
     const ScopedCrashTrace trace (__FILE__, "renderClips", __LINE__);
+    placed = false;
 
     // 1. The edit of the first clip (or collection clip) of the selection.
     Edit* edit = nullptr;
@@ -395,8 +401,9 @@ juce::String renderClips (const SelectableList& selection, EditViewState& viewSt
     if (first == nullptr)
         return request.renderError.isNotEmpty() ? TRANS(generalRenderError) : juce::String();
 
-    if (auto* clip = applyRenderAndAddToLibrary (options, viewState, first.get(), { start, end }))
+    if (auto* clip = applyRenderAndAddToLibrary (options, viewState, first.get(), { start, end }, continueUndoStep))
     {
+        placed = true;
         clip->colour = held.getFirst()->getColour();
 
         if (mode == 1 && name.isNotEmpty())
@@ -404,6 +411,12 @@ juce::String renderClips (const SelectableList& selection, EditViewState& viewSt
     }
 
     return {};
+}
+
+juce::String renderClips (const SelectableList& selection, EditViewState& viewState, int mode)
+{
+    bool placed = false;
+    return renderClipsIntoEdit (selection, viewState, mode, false, placed);
 }
 
 juce::String renderSelectedClips (const SelectableList& selection, EditViewState& viewState)
@@ -415,6 +428,7 @@ juce::String renderSelectedClips (const SelectableList& selection, EditViewState
             tracks.addIfNotAlreadyThere (c->getTrack());
 
     juce::String error;
+    bool placedAny = false;
 
     for (auto* t : tracks)
     {
@@ -424,7 +438,11 @@ juce::String renderSelectedClips (const SelectableList& selection, EditViewState
             if (auto* c = dynamic_cast<Clip*> (selection.getUnchecked (i)); c != nullptr && c->getTrack() == t)
                 ofTrack.add (c);
 
-        error = renderClips (ofTrack, viewState, 1);
+        // The merges of all the tracks are one undo step: each after the first placed
+        // one joins it.
+        bool placed = false;
+        error = renderClipsIntoEdit (ofTrack, viewState, 1, placedAny, placed);
+        placedAny = placedAny || placed;
     }
 
     return error;

@@ -36,16 +36,19 @@ namespace quorvelle_engine { class SelectableList; class RenderOptions; class Pr
 juce::String renderClips (const quorvelle_engine::SelectableList&, quorvelle_engine::EditViewState&, int mode);
 
 /** Merges the selected clips of each track separately (renderClips mode 1 per track,
-    in the order the tracks first appear). Returns the error text of the last render.
+    in the order the tracks first appear), all the merges one undo step. Returns the
+    error text of the last render.
 */
 juce::String renderSelectedClips (const quorvelle_engine::SelectableList&, quorvelle_engine::EditViewState&);
 
-/** Puts a finished render into the edit as the options say (RenderOptions::applyRenderToEdit)
-    and, when the options ask for it and the new clip is an audio clip, offers that clip
-    to the loop library. Returns the new clip, or null.
+/** Puts a finished render into the edit as the options say (RenderOptions::applyRenderToEdit,
+    an undo step of its own unless continueUndoStep) and, when the options ask for it and
+    the new clip is an audio clip, offers that clip to the loop library. Returns the new
+    clip, or null.
 */
 quorvelle_engine::Clip* applyRenderAndAddToLibrary (quorvelle_engine::RenderOptions&, quorvelle_engine::EditViewState&,
-                                                    quorvelle_engine::ProjectItem* renderedItem, juce::Range<double> range);
+                                                    quorvelle_engine::ProjectItem* renderedItem, juce::Range<double> range,
+                                                    bool continueUndoStep = false);
 
 /** The rate a quick render uses: the open audio device's, rounded, else 44100. */
 int getDeviceRenderRate();

@@ -205,7 +205,11 @@ void VideoWindow::setPosition (bool jump, double time)
         const double movieTime = isMovieLoaded() ? movie.getPlayer().getTime() : 0.0;
         smoothedError = 0.1 * std::abs (time - movieTime) + 0.9 * smoothedError;
 
-        if (smoothedError > maxSmoothedError && updateCount++ > 9 && movieLength > 0.0)
+        // Every update counts, in step or not, so that a drift that comes on late is put
+        // right as soon as the average passes a frame.
+        const int updatesBefore = updateCount++;
+
+        if (smoothedError > maxSmoothedError && updatesBefore > 9 && movieLength > 0.0)
             seekMovie (time);
     }
 

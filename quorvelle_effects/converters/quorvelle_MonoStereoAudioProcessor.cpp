@@ -9,7 +9,7 @@ namespace quorvelle
 
 EffectInfo MonoStereoAudioProcessor::getEffectInfo()
 {
-    return makeBuiltInEffectInfo ("#QMono Stereo", 1, 2);
+    return makeSuiteEffectInfo ("#QMono Stereo", "MoSt", 1, 2);
 }
 
 MonoStereoAudioProcessor::MonoStereoAudioProcessor()

@@ -24,7 +24,7 @@ std::function<juce::String (float)> getModeToTextFunction()
 
 EffectInfo StereoMonoAudioProcessor::getEffectInfo()
 {
-    return makeBuiltInEffectInfo ("#QStereo Mono", 2, 1);
+    return makeSuiteEffectInfo ("#QStereo Mono", "StMo", 2, 1);
 }
 
 StereoMonoAudioProcessor::StereoMonoAudioProcessor()

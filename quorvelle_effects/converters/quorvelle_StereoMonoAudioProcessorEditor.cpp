@@ -15,7 +15,7 @@ StereoMonoAudioProcessorEditor::StereoMonoAudioProcessorEditor (StereoMonoAudioP
     gainKnob = addParameterSlider (1);
 
     const auto& g = *PluginLookAndFeelInstances::getInstance()->graphics;
-    const std::tuple<const char*, const juce::Path*, float> choices[] = { { "L", &g.left, 1.0f }, { "L+R", &g.both, 0.0f },
+    const std::tuple<const char*, const juce::Path*, float> choices[] = { { "L", &g.left, 1.0f }, { "L+R", &g.leftRight, 0.0f },
                                                                           { "R", &g.right, 2.0f } };
 
     for (auto& [name, icon, value] : choices)

@@ -98,7 +98,7 @@ namespace
 //==============================================================================
 EffectInfo DelayDesignerAudioProcessor::getEffectInfo()
 {
-    return makeSuiteEffectInfo ("#QEcho Workbench");
+    return makeSuiteEffectInfo ("#QEcho Workbench", "DDes");
 }
 
 DelayDesignerAudioProcessor::DelayDesignerAudioProcessor()

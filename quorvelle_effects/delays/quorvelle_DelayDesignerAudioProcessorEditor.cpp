@@ -65,7 +65,7 @@ DelayDesignerAudioProcessorEditor::DelayDesignerAudioProcessorEditor (DelayDesig
     syncValue.addListener (this);
     valueChanged (syncValue);
 
-    auto* feedback = new ParamButton ("Feedback", graphics->loopArrow, false, p, DD::feedbackEnableIndex, 1.0f, true);
+    auto* feedback = new ParamButton ("Feedback", graphics->undo, false, p, DD::feedbackEnableIndex, 1.0f, true);
     addControl (DD::feedbackEnableIndex, feedback, false, false);
     feedbackButton = feedback;
 
@@ -179,7 +179,7 @@ void DelayDesignerAudioProcessorEditor::refreshTapControls()
 {
     tapControls.clear();
     const int b = DD::numTapParameters * getSelectedTapIndex();
-    auto& power = PluginLookAndFeelInstances::getInstance()->graphics->bandOn;
+    auto& power = PluginLookAndFeelInstances::getInstance()->graphics->power;
 
     auto button = [&] (int index) { return new ParamButton ({}, power, false, designer, index, 1.0f, true); };
     auto readout = [&] (int index) { return new ParamReadout (designer, index, juce::Justification::centred); };

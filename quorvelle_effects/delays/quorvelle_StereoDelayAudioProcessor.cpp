@@ -23,7 +23,7 @@ namespace
 
 EffectInfo StereoDelayAudioProcessor::getEffectInfo()
 {
-    return makeSuiteEffectInfo ("#QStereo Delay");
+    return makeSuiteEffectInfo ("#QStereo Delay", "SDel");
 }
 
 StereoDelayAudioProcessor::StereoDelayAudioProcessor()

@@ -352,7 +352,7 @@ void TapSelectorFrame::valueChanged (juce::Value& v)
 
     if (v.refersToSameSourceAs (editor->selectedTap))
     {
-        tapEnableButton = std::make_unique<ParamButton> (juce::String(), PluginLookAndFeelInstances::getInstance()->graphics->bandOn,
+        tapEnableButton = std::make_unique<ParamButton> (juce::String(), PluginLookAndFeelInstances::getInstance()->graphics->power,
                                                          false, processor, DD::numTapParameters * tap + DD::tapEnableField, 1.0f, true);
         addAndMakeVisible (*tapEnableButton);
         resized();

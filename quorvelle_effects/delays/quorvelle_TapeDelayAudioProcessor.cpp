@@ -113,7 +113,7 @@ namespace
 
 EffectInfo TapeDelayAudioProcessor::getEffectInfo()
 {
-    return makeSuiteEffectInfo ("#QTape Delay");
+    return makeSuiteEffectInfo ("#QTape Delay", "TDel");
 }
 
 TapeDelayAudioProcessor::TapeDelayAudioProcessor()

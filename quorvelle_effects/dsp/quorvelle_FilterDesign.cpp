@@ -54,6 +54,13 @@ void PoleZeroLayout::addPair (Complex pole, Complex zero)
     numPoles += 2;
 }
 
+void PoleZeroLayout::addSection (Complex pole1, Complex pole2, Complex zero1, Complex zero2)
+{
+    jassert (numEntries < capacity);
+    entries[numEntries++] = { { pole1, pole2 }, { zero1, zero2 } };
+    numPoles += 2;
+}
+
 void PoleZeroLayout::addSingle (Complex pole, Complex zero)
 {
     jassert (numEntries < capacity);
@@ -163,8 +170,18 @@ void bandPassTransform (double fc, double bw, PoleZeroLayout& digital, const Pol
         const auto& e = prototype.entries[i];
         const auto p = transform (e.poles[0]);
         const auto z = transform (e.zeros[0]);
-        digital.addPair (p.first, z.first);
-        digital.addPair (p.second, z.second);
+
+        if (e.isSingle())
+        {
+            // The real pole of an odd order maps to two poles (real, or a conjugate pair)
+            // and its zero at infinity to -1 and +1: together one second-order section.
+            digital.addSection (p.first, p.second, z.first, z.second);
+        }
+        else
+        {
+            digital.addPair (p.first, z.first);
+            digital.addPair (p.second, z.second);
+        }
     }
 
     const double w0 = prototype.normalW;

@@ -66,6 +66,9 @@ struct PoleZeroLayout
     void clear()            { numEntries = 0; numPoles = 0; }
     void addPair (Complex pole, Complex zero);
     void addSingle (Complex pole, Complex zero);
+
+    /** Two poles and two zeros given each, not as conjugates of each other. */
+    void addSection (Complex pole1, Complex pole2, Complex zero1, Complex zero2);
 };
 
 /** One section: H(z) = (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2), a0 = 1. */
@@ -173,12 +176,7 @@ public:
     /** Designs from the set (positions 0 rate, 1 order, 2 frequency, 3 bandwidth). */
     void design (const ParameterSet& p)
     {
-        int order = (int) std::floor (p[1] + 0.5);
-
-        if constexpr (Kind == bandPass)
-            order += (order & 1);
-
-        order = juce::jlimit (1, MaxOrder, order);
+        const int order = juce::jlimit (1, MaxOrder, (int) std::floor (p[1] + 0.5));
         prototype.design (order);
 
         if constexpr (Kind == lowPass)

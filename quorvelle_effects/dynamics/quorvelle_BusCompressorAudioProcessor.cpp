@@ -8,7 +8,7 @@ namespace quorvelle
 
 EffectInfo BusCompressorAudioProcessor::getEffectInfo()
 {
-    return makeSuiteEffectInfo ("#QBus Compressor");
+    return makeSuiteEffectInfo ("#QBus Compressor", "BsCp");
 }
 
 BusCompressorAudioProcessor::BusCompressorAudioProcessor()

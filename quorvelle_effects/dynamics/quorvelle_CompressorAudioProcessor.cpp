@@ -19,7 +19,7 @@ namespace
 
 EffectInfo CompressorAudioProcessor::getEffectInfo()
 {
-    return makeSuiteEffectInfo ("#QCompressor", 3, 2);
+    return makeSuiteEffectInfo ("#QCompressor", "Comp", 3, 2);
 }
 
 CompressorAudioProcessor::CompressorAudioProcessor()

@@ -8,7 +8,7 @@ namespace quorvelle
 
 EffectInfo DuckerAudioProcessor::getEffectInfo()
 {
-    return makeSuiteEffectInfo ("#QDucker", 3, 2);
+    return makeSuiteEffectInfo ("#QDucker", "Duck", 3, 2);
 }
 
 DuckerAudioProcessor::DuckerAudioProcessor()

@@ -1,6 +1,7 @@
 // Building and laying out the bus compressor's, limiter's and gate/expander's editors.
 #include "quorvelle_DynamicsEditors.h"
 #include "../editor/quorvelle_ParamButton.h"
+#include "../lookandfeel/quorvelle_PluginLookAndFeel.h"
 
 namespace quorvelle
 {
@@ -108,7 +109,8 @@ LimiterAudioProcessorEditor::LimiterAudioProcessorEditor (LimiterAudioProcessor&
     for (int i = 0; i < p.getParameters().size(); ++i)
     {
         if (i == LimiterAudioProcessor::softKneeIndex)
-            addControl (i, new ParamButton (TRANS("Softknee"), {}, true, p, i, 5.0f, true), false, false);
+            addControl (i, new ParamButton (TRANS("Softknee"), PluginLookAndFeelInstances::getInstance()->graphics->softKnee,
+                                            true, p, i, 5.0f, true), false, false);
         else
             addParameterSlider (i);
     }
@@ -184,7 +186,8 @@ DuckerAudioProcessorEditor::DuckerAudioProcessorEditor (DuckerAudioProcessor& p)
     addAndMakeVisible (*titlebar);
 
     addControl (DuckerAudioProcessor::sidechainIndex,
-                new ParamButton (TRANS("Sidechain"), {}, false, p, DuckerAudioProcessor::sidechainIndex, 1.0f, true), false, false);
+                new ParamButton (TRANS("Sidechain"), PluginLookAndFeelInstances::getInstance()->graphics->sidechain, false, p,
+                                 DuckerAudioProcessor::sidechainIndex, 1.0f, true), false, false);
     addParameterSlider (DuckerAudioProcessor::thresholdIndex);
     addParameterSlider (DuckerAudioProcessor::ratioIndex);
 

@@ -8,7 +8,7 @@ namespace quorvelle
 
 EffectInfo GateExpanderAudioProcessor::getEffectInfo()
 {
-    return makeSuiteEffectInfo ("#QGate/Expander");
+    return makeSuiteEffectInfo ("#QGate/Expander", "Gate");
 }
 
 GateExpanderAudioProcessor::GateExpanderAudioProcessor()

@@ -8,7 +8,7 @@ namespace quorvelle
 
 EffectInfo LimiterAudioProcessor::getEffectInfo()
 {
-    return makeSuiteEffectInfo ("#QLimiter");
+    return makeSuiteEffectInfo ("#QLimiter", "Limt");
 }
 
 LimiterAudioProcessor::LimiterAudioProcessor()

@@ -15,7 +15,7 @@ namespace
 
 EffectInfo CrossoverAudioProcessor::getEffectInfo()
 {
-    return makeBuiltInEffectInfo ("#QCrossover", 2, 6);
+    return makeSuiteEffectInfo ("#QCrossover", "Csvr", 2, 6);
 }
 
 std::unique_ptr<Dsp::Filter> CrossoverAudioProcessor::createBandDesign (bool smoothed)

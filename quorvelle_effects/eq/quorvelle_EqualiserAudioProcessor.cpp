@@ -10,7 +10,7 @@ namespace quorvelle
 
 EffectInfo EqualiserAudioProcessor::getEffectInfo()
 {
-    return makeBuiltInEffectInfo ("#QEqualiser");
+    return makeSuiteEffectInfo ("#QEqualiser", "Eqsr");
 }
 
 const juce::Array<int>& EqualiserAudioProcessor::getSlopes()

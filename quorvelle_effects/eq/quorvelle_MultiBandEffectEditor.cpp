@@ -106,7 +106,7 @@ void MultiBandEffectEditor::BandEnableButton::paint (juce::Graphics& g)
     g.fillEllipse (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f));
 
     g.setColour (findColour (PluginLookAndFeel::popupBackgroundColourId));
-    g.fillPath (fitted (on ? graphics().bandOn : graphics().bandOff, juce::jmax (w - 14.0f, 0.0f), juce::jmax (h - 14.0f, 0.0f),
+    g.fillPath (fitted (on ? graphics().tick : graphics().cross, juce::jmax (w - 14.0f, 0.0f), juce::jmax (h - 14.0f, 0.0f),
                         { w / 2.0f, h / 2.0f }));
 }
 
@@ -125,7 +125,7 @@ void MultiBandEffectEditor::GlobalButton::paintButton (juce::Graphics& g, bool, 
         icon = findColour (PluginLookAndFeel::backgroundBottomColourId);
 
     g.setColour (icon);
-    g.fillPath (fitted (graphics().globalSettings, juce::jmax (w - 10.0f, 0.0f), juce::jmax (h - 10.0f, 0.0f), { w / 2.0f, h / 2.0f }));
+    g.fillPath (fitted (graphics().wrench, juce::jmax (w - 10.0f, 0.0f), juce::jmax (h - 10.0f, 0.0f), { w / 2.0f, h / 2.0f }));
 }
 
 //==============================================================================

@@ -4,7 +4,7 @@
 namespace quorvelle
 {
 
-EffectInfo makeBuiltInEffectInfo (const juce::String& name, int numInputChannels, int numOutputChannels)
+EffectInfo makeSuiteEffectInfo (const juce::String& name, const char (&pluginCode)[5], int numInputChannels, int numOutputChannels)
 {
     EffectInfo info;
     info.name = name;
@@ -14,6 +14,8 @@ EffectInfo makeBuiltInEffectInfo (const juce::String& name, int numInputChannels
     info.version = "1.0.0";
     info.numInputChannels = numInputChannels;
     info.numOutputChannels = numOutputChannels;
+    info.manufacturerCode = suiteManufacturerCode;
+    info.pluginCode = makeFourCharCode (pluginCode);
     return info;
 }
 
@@ -27,6 +29,7 @@ juce::PluginDescription createPluginDescription (const EffectInfo& info)
     d.manufacturerName = info.manufacturerName;
     d.version = info.version;
     d.fileOrIdentifier = info.identifier;
+    d.uniqueId = info.pluginCode;
     d.numInputChannels = info.numInputChannels;
     d.numOutputChannels = info.numOutputChannels;
     return d;

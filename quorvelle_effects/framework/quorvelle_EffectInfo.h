@@ -9,6 +9,16 @@ namespace quorvelle
 /** The format name under which the application lists and creates the suite's effects. */
 inline constexpr const char* effectFormatName = "QuorvelleInternal";
 
+/** Four characters packed into a 32-bit integer, the first in the most significant byte. */
+constexpr int makeFourCharCode (const char (&code)[5]) noexcept
+{
+    return (int) (((juce::uint32) (juce::uint8) code[0] << 24) | ((juce::uint32) (juce::uint8) code[1] << 16)
+                   | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3]);
+}
+
+/** The manufacturer code of every effect of the suite, "QVBP". */
+inline constexpr int suiteManufacturerCode = makeFourCharCode ("QVBP");
+
 //==============================================================================
 /** What an effect type says about itself: filled by each effect's getEffectInfo and kept
     by every processor of that type.
@@ -24,31 +34,25 @@ struct EffectInfo
     bool producesMidi = false;
     int numInputChannels = 2;
     int numOutputChannels = 2;
+    int manufacturerCode = 0;       ///< four characters, "QVBP" for the suite
+    int pluginCode = 0;             ///< four characters of the type's own; the description's uniqueId
 };
-
-/** The description of one of the suite's own effects: name, descriptive name and
-    identifier the given name, manufacturer "Quorvelle", version "1.0.0", no MIDI.
-*/
-EffectInfo makeBuiltInEffectInfo (const juce::String& name, int numInputChannels = 2, int numOutputChannels = 2);
 
 /** The plug-in description of an effect type: format "QuorvelleInternal", category
     "Synth" for an effect that accepts MIDI and "Effect" otherwise, fileOrIdentifier the
-    info's identifier, uid 0.
+    info's identifier and uniqueId its plug-in code.
+
+    The unique id keeps the identifier string (createIdentifierString) of each type its
+    own, so that the known-plug-in list finds the type by it: a uniqueId of 0 in this
+    format stands for a built-in plug-in type named by its fileOrIdentifier instead.
 */
 juce::PluginDescription createPluginDescription (const EffectInfo&);
 
 /** The record of a suite effect: name, descriptive name and identifier the given text,
-    manufacturer "Quorvelle", version "1.0.0", no MIDI, and the channel counts.
+    manufacturer "Quorvelle" with the code "QVBP", version "1.0.0", no MIDI, the plug-in
+    code (four characters) and the channel counts.
 */
-inline EffectInfo makeSuiteEffectInfo (const juce::String& name, int numInputChannels = 2, int numOutputChannels = 2)
-{
-    EffectInfo info;
-    info.name = info.descriptiveName = info.identifier = name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    info.numInputChannels = numInputChannels;
-    info.numOutputChannels = numOutputChannels;
-    return info;
-}
+EffectInfo makeSuiteEffectInfo (const juce::String& name, const char (&pluginCode)[5],
+                                int numInputChannels = 2, int numOutputChannels = 2);
 
 } // namespace quorvelle

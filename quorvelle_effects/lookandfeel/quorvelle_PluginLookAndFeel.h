@@ -1,43 +1,12 @@
-// The look of the effect editors: colour ids, the dark and light schemes, their knob,
-// thumb and logo drawings, and the shared icons.
+// The look of the effect editors: colour ids, the dark and light schemes, and the holder
+// of the schemes and of the shared icons and drawings.
 #pragma once
 
 #include "../editor/quorvelle_CentredTextEditor.h"
+#include "quorvelle_PluginGraphics.h"
 
 namespace quorvelle
 {
-
-//==============================================================================
-/** The icons and drawings every effect editor uses, made once. */
-struct PluginGraphics
-{
-    PluginGraphics();
-
-    juce::Path menu, undo, redo, previous, next, left, both, right;
-
-    /** Stroked wave icons of the modulation and crusher editors' buttons, in 20 x 20. */
-    juce::Path sineWave, triangleWave, clipCurve, foldCurve, wrapCurve;
-
-    /** The band editors' icons, in 20 x 20: the global settings (sliders), a band switched
-        on (the power sign) and a band switched off or not in use (a plus).
-    */
-    juce::Path globalSettings, bandOn, bandOff;
-
-    /** The note lengths of the delay-time knob and the delays' tempo-sync buttons (the
-        quarter note), in 20 x 20: a head low on the left and a stem; the half note's head
-        is hollow, the eighth has one flag and the sixteenth two.
-    */
-    juce::Path halfNote, quarterNote, eighthNote, sixteenthNote;
-
-    /** The feedback switch of the multi-tap delay, in 20 x 20: a ring open at the top
-        right, ending in an arrow head that points back along it.
-    */
-    juce::Path loopArrow;
-
-    std::unique_ptr<juce::Drawable> darkKnob, lightKnob, darkThumb, lightThumb, darkLogo, lightLogo;
-
-    JUCE_DECLARE_NON_COPYABLE (PluginGraphics)
-};
 
 //==============================================================================
 /** The base of both schemes: fonts, the drawing of knobs, sliders, buttons and menus.

@@ -140,7 +140,7 @@ void BitCrusherState::process (EffectProcessContext& c) noexcept
 //==============================================================================
 EffectInfo BitCrusherAudioProcessor::getEffectInfo()
 {
-    return makeBuiltInEffectInfo ("#QCrusher");
+    return makeSuiteEffectInfo ("#QCrusher", "BCru");
 }
 
 BitCrusherAudioProcessor::BitCrusherAudioProcessor()

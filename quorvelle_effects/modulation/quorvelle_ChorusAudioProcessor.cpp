@@ -9,7 +9,7 @@ namespace quorvelle
 
 EffectInfo ChorusAudioProcessor::getEffectInfo()
 {
-    return makeBuiltInEffectInfo ("#QChorus");
+    return makeSuiteEffectInfo ("#QChorus", "Chor");
 }
 
 ChorusAudioProcessor::ChorusAudioProcessor()

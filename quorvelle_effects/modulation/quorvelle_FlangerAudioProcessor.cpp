@@ -10,7 +10,7 @@ namespace quorvelle
 
 EffectInfo FlangerAudioProcessor::getEffectInfo()
 {
-    return makeBuiltInEffectInfo ("#QFlanger");
+    return makeSuiteEffectInfo ("#QFlanger", "Flan");
 }
 
 FlangerAudioProcessor::FlangerAudioProcessor()

@@ -204,9 +204,9 @@ BitCrusherAudioProcessorEditor::BitCrusherAudioProcessorEditor (BitCrusherAudioP
     }
 
     const int mode = BitCrusherAudioProcessor::clipModeIndex;
-    modeButtons.add (addChoiceButton (*this, p, mode, "Clip", graphics().clipCurve, 0.0f));
-    modeButtons.add (addChoiceButton (*this, p, mode, "Fold", graphics().foldCurve, 1.0f));
-    modeButtons.add (addChoiceButton (*this, p, mode, "Wrap", graphics().wrapCurve, 2.0f));
+    modeButtons.add (addChoiceButton (*this, p, mode, "Clip", graphics().clipWave, 0.0f));
+    modeButtons.add (addChoiceButton (*this, p, mode, "Fold", graphics().foldWave, 1.0f));
+    modeButtons.add (addChoiceButton (*this, p, mode, "Wrap", graphics().wrapWave, 2.0f));
 
     graph = std::make_unique<BitCrusherGraph> (p);
     addAndMakeVisible (*graph);

@@ -17,7 +17,7 @@ namespace
 
 EffectInfo ReverbAudioProcessor::getEffectInfo()
 {
-    return makeBuiltInEffectInfo ("#QSpaciator");
+    return makeSuiteEffectInfo ("#QSpaciator", "Revb");
 }
 
 ReverbAudioProcessor::ReverbAudioProcessor()

@@ -1025,7 +1025,7 @@ void CustomControlSurface::toggleEtoE (float value, int)
 void CustomControlSurface::masterVolume (float value, int)
 {
     if (! isGated() && editViewState != nullptr)
-        if (auto* master = dynamic_cast<VolumeAndPanFilter*> (editViewState->edit.getMasterVolumeFilter()))
+        if (auto* master = editViewState->edit.getMasterVolumeFilter())
             if (master->volumeParameter != nullptr)
                 master->volumeParameter->setParameter (value, false);
 }
@@ -1033,7 +1033,7 @@ void CustomControlSurface::masterVolume (float value, int)
 void CustomControlSurface::masterPan (float value, int)
 {
     if (! isGated() && editViewState != nullptr)
-        if (auto* master = dynamic_cast<VolumeAndPanFilter*> (editViewState->edit.getMasterVolumeFilter()))
+        if (auto* master = editViewState->edit.getMasterVolumeFilter())
             if (master->panParameter != nullptr)
                 master->panParameter->setParameter (value * 2.0f - 1.0f, false);
 }

@@ -475,7 +475,7 @@ void ExternalController::updateDeviceState()
 
     s.anySoloChanged (anySolo);
 
-    if (auto* master = dynamic_cast<VolumeAndPanFilter*> (edit.getMasterVolumeFilter()))
+    if (auto* master = edit.getMasterVolumeFilter())
     {
         const auto levels = getMasterFaderPositions (master->volume.get(), master->pan.get());
         s.moveMasterLevelFader (levels.first, levels.second);

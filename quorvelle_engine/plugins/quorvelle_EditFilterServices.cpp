@@ -48,17 +48,16 @@ void Edit::createMasterPlugins()
     masterFilterList = std::make_unique<AudioFilterList> (*this);
     masterFilterList->initialise (state.getChildWithName (ModelIds::MASTERFILTERS));
 
+    // Loading has put a volume plug-in's state first under MASTERVOLUME, whatever the
+    // file held there. The master volume has the master parameters ("master volume",
+    // "master pan"), which the built-in type entry does not give, so the edit makes it
+    // itself.
     auto volumeState = state.getChildWithName (ModelIds::MASTERVOLUME).getChildWithName (ModelIds::FILTER);
-
-    // The master volume has the master parameters ("master volume", "master pan"), which
-    // the built-in type entry does not give, so the edit makes it itself.
-    if (volumeState.isValid() && volumeState.getProperty (ModelIds::type).toString() == VolumeAndPanFilter::xmlTypeName)
-        masterVolumeFilter = new VolumeAndPanFilter (AudioFilterCreationInfo (*this, volumeState, false), true);
-    else if (volumeState.isValid() && filterCache != nullptr)
-        masterVolumeFilter = filterCache->getOrCreateFilterForState (volumeState);
+    jassert (volumeState.getProperty (ModelIds::type).toString() == VolumeAndPanFilter::xmlTypeName);
+    masterVolumeFilter = new VolumeAndPanFilter (AudioFilterCreationInfo (*this, volumeState, false), true);
 }
 
-AudioFilter* Edit::getMasterVolumeFilter() const noexcept
+VolumeAndPanFilter* Edit::getMasterVolumeFilter() const noexcept
 {
     return masterVolumeFilter.get();
 }

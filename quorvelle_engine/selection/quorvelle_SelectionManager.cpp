@@ -385,6 +385,18 @@ SelectionManager* SelectionManager::findSelectionManager (const juce::Component*
     return nullptr;
 }
 
+SelectionManager* SelectionManager::findSelectionManagerContaining (const Selectable* s)
+{
+    if (s == nullptr)
+        return nullptr;
+
+    for (auto* m : getAllSelectionManagers())
+        if (m->isSelected (s))
+            return m;
+
+    return nullptr;
+}
+
 //==============================================================================
 SelectionManager::SelectionSnapshot::SelectionSnapshot (SelectionManager* m)
     : manager (m)

@@ -118,6 +118,11 @@ public:
     */
     static SelectionManager* findSelectionManager (const juce::Component*);
 
+    /** The first manager of the process-wide list whose selection holds the object; null
+        for a null object or when none holds it.
+    */
+    static SelectionManager* findSelectionManagerContaining (const Selectable*);
+
     //==============================================================================
     /** The view state of the edit whose objects this manager selects, and that edit;
         both null until the owner sets them (an edit tab sets them when its edit has

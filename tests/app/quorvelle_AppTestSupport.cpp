@@ -127,6 +127,12 @@ juce::StringArray TestResponder::recordMenu (const juce::PopupMenu& menu)
 void TestResponder::showPopupMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                                         std::function<void (int)> callback)
 {
+    if (! menuAnswers.empty() || ! menuTextAnswers.empty())
+    {
+        callback (showPopupMenu (menu, options));
+        return;
+    }
+
     asyncMenus.push_back ({ recordMenu (menu), options, std::move (callback) });
 }
 

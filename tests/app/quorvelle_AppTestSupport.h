@@ -78,8 +78,11 @@ public:
     std::vector<FileChooserRequest> fileRequests;
     std::vector<juce::StringArray> menusShown;   // the item texts of each menu
 
-    /** A menu shown without waiting: the test answers it by calling its callback. Its
-        texts are in menusShown too.
+    /** A menu shown without waiting: while an answer is queued (menuAnswers,
+        menuTextAnswers) it takes that answer at once, as a menu shown waiting does, and
+        its callback is called with it before the menu call returns; otherwise it is kept
+        here, and the test answers it by calling its callback. Its texts are in
+        menusShown either way.
     */
     struct AsyncMenu
     {

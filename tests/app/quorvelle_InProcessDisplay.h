@@ -69,4 +69,23 @@ namespace quorvelle_app_test
         instances->setLightColourScheme (false);
         return ::testing::AssertionSuccess();
     }
+
+    /** An AppTest whose windows go on the display of this process: skipped where Xvfb is
+        not installed, else the display and the look-and-feels readied
+        (prepareScreenForThisProcess). A fixture's own SetUp calls this one first and
+        returns when the test is skipped or has failed.
+    */
+    class InProcessScreenTest  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AppTest::SetUp();
+
+            if (! findProgram ("Xvfb").existsAsFile())
+                GTEST_SKIP() << "Xvfb is not installed";
+
+            ASSERT_TRUE (prepareScreenForThisProcess());
+        }
+    };
 }

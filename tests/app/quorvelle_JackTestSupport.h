@@ -110,6 +110,35 @@ namespace quorvelle_app_test
         std::atomic<float> peak { 0.0f };
     };
 
+    /** Writes into the saved edit, as the edit stores its input assignments after its
+        tracks, that the input of that name feeds the track, armed; the edit's other
+        assignments go. False when the file could not be read or written.
+    */
+    inline bool storeArmedInputAssignment (const juce::File& editFile, const juce::String& inputName, const juce::String& trackID)
+    {
+        auto xml = juce::parseXML (editFile);
+
+        if (xml == nullptr)
+            return false;
+
+        xml->deleteAllChildElementsWithTagName ("DEVICESEX");
+        auto* devices = new juce::XmlElement ("DEVICESEX");
+        auto* input = devices->createNewChildElement ("INPUTDEVICE");
+        input->setAttribute ("name", inputName);
+        input->setAttribute ("targetTrack", trackID);
+        input->setAttribute ("targetIndex", 0);
+        input->setAttribute ("armed", 1);
+
+        int after = -1;
+
+        for (int i = 0; i < xml->getNumChildElements(); ++i)
+            if (xml->getChildElement (i)->hasTagName ("TRACK"))
+                after = i;
+
+        xml->insertChildElement (devices, after + 1);
+        return xml->writeTo (editFile);
+    }
+
     /** The process's device manager when an earlier test left one (the playback contexts
         play through that one), else a new one kept in own; either is opened on the JACK
         device of the test's server.

@@ -1128,6 +1128,12 @@ bool chooseFromMenuWithKeys (XClient& x, const std::string& displayName, juce::P
     if (menu == 0)
         return false;
 
+    return chooseInShownMenuWithKeys (x, displayName, menu, keys);
+}
+
+bool chooseInShownMenuWithKeys (XClient& x, const std::string& displayName, unsigned long menu,
+                                const std::vector<std::string>& keys)
+{
     const auto menuGone = [&]
     {
         const auto windows = x.listViewableWindows();

@@ -289,6 +289,12 @@ unsigned long waitForMenuWindow (XClient&, const std::vector<std::pair<unsigned 
 bool chooseFromMenuWithKeys (XClient&, const std::string& displayName, juce::Point<int> opener,
                              const std::vector<std::string>& keys);
 
+/** The same for a menu already showing (one that a drop or a key brought up), the window
+    that waitForMenuWindow found: whether it went away with the keys.
+*/
+bool chooseInShownMenuWithKeys (XClient&, const std::string& displayName, unsigned long menu,
+                                const std::vector<std::string>& keys);
+
 /** Writes the user settings file of a home with these settings (names to values), in
     the form the application stores them; it replaces any earlier file.
 */

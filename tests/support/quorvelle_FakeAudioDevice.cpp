@@ -186,8 +186,8 @@ namespace
     };
 }
 
-FakeAudioIODeviceType::FakeAudioIODeviceType (std::shared_ptr<FakeAudioDeviceSetup> s)
-    : juce::AudioIODeviceType (typeName), setup (std::move (s))
+FakeAudioIODeviceType::FakeAudioIODeviceType (std::shared_ptr<FakeAudioDeviceSetup> s, const juce::String& name)
+    : juce::AudioIODeviceType (name), setup (std::move (s))
 {
 }
 

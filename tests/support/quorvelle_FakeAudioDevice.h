@@ -45,9 +45,10 @@ struct FakeAudioDeviceSetup
 class FakeAudioIODeviceType  : public juce::AudioIODeviceType
 {
 public:
-    explicit FakeAudioIODeviceType (std::shared_ptr<FakeAudioDeviceSetup>);
-
     static constexpr const char* typeName = "Fake";
+
+    /** A type of the given name; one that is not "Fake" is meant to list no device. */
+    explicit FakeAudioIODeviceType (std::shared_ptr<FakeAudioDeviceSetup>, const juce::String& name = typeName);
 
     void scanForDevices() override
     {

@@ -435,11 +435,7 @@ void AudioFileList::showOptionsMenu()
     addItemWithShortcut (m, TRANS("Auto-play"), autoPlayItem, 0, nullptr, true, {}, autoPlay);
     addItemWithShortcut (m, TRANS("Loop"), loopItem, 0, nullptr, true, {}, loopPlay);
 
-    juce::Component::SafePointer<AudioFileList> self (this);
-    const int result = showMenuAtButtonUnderMouse (m);
-
-    if (self != nullptr)
-        handleOptionsMenuResult (result);
+    showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this] (int r) { handleOptionsMenuResult (r); });
 }
 
 void AudioFileList::handleOptionsMenuResult (int result)

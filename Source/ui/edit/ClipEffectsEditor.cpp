@@ -926,17 +926,17 @@ void FadeInOutEditor::FadeDragger::showTypeMenu()
     for (int i = 0; i < 4; ++i)
         m.addItem (i + 1, names[i], true, current == i + 1);
 
-    juce::Component::SafePointer<FadeDragger> self (this);
-    const int r = UIInteraction::showPopupMenu (m, juce::PopupMenu::Options().withMousePosition());
+    showMenuWithCallback (m, juce::PopupMenu::Options().withMousePosition(), *this, [this, current] (int r)
+    {
+        if (r <= 0)
+            return;
 
-    if (self == nullptr || r <= 0)
-        return;
+        fadeEffect.edit.restartUndoTransactionTimer();
 
-    fadeEffect.edit.restartUndoTransactionTimer();
-
-    if (r != current)
-        fadeEffect.state.setProperty (isFadeIn ? ModelIds::fadeInType : ModelIds::fadeOutType, r,
-                                      &fadeEffect.edit.getUndoManager());
+        if (r != current)
+            fadeEffect.state.setProperty (isFadeIn ? ModelIds::fadeInType : ModelIds::fadeOutType, r,
+                                          &fadeEffect.edit.getUndoManager());
+    });
 }
 
 //==============================================================================

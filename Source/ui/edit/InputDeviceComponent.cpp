@@ -280,7 +280,7 @@ void InputDeviceComponent::paint (juce::Graphics& g)
     }
     else if (m != nullptr)
     {
-        m->drawFilledShape (g, tagPath, tagOutline, withAlphaByte (schemeColours.background, 0x4c));
+        m->drawInputShape (g, tagPath, tagOutline, withAlphaByte (schemeColours.background, 0x4c));
     }
 
     if (isMouseOverOrDragging (false))

@@ -7,7 +7,6 @@
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../mainwindow/MainWindow.h"
 #include "../widgets/MenuHelpers.h"
-#include "../widgets/MousePointer.h"
 #include "../../misc/Mods.h"
 #include "../../misc/UIInteraction.h"
 
@@ -189,25 +188,9 @@ void LFOComponent::showContextMenu()
     m.addItem (toggleEnabledItem, lfo->enabled.get() != 0.0f ? TRANS("Disable") : TRANS("Enable"));
     m.addItem (deleteItem, TRANS("Delete"));
 
-    auto& pointer = MousePointer::get();
-    juce::PopupMenu::Options options;
-    juce::Button* button = nullptr;
-
-    for (auto* c = pointer.getComponentUnderMouse(); c != nullptr && button == nullptr; c = c->getParentComponent())
-        button = dynamic_cast<juce::Button*> (c);
-
-    if (button != nullptr)
-        options = options.withTargetComponent (button);
-    else
-        options = options.withTargetScreenArea (juce::Rectangle<int> (1, 1) + pointer.getScreenPosition().roundToInt());
-
-    // The dialog seam runs the menu to its end; the tile may have gone meanwhile (a
-    // rebuild of the row), and then the result is dropped.
-    juce::WeakReference<LFOComponent> self (this);
-    const int result = UIInteraction::showPopupMenu (m, options);
-
-    if (self != nullptr)
-        handleMenuResult (result);
+    // The tile may go while the menu is open (a rebuild of the row); the result is then
+    // dropped.
+    showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this] (int r) { handleMenuResult (r); });
 }
 
 void LFOComponent::handleMenuResult (int itemId)

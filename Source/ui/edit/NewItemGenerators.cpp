@@ -66,6 +66,28 @@ void startFilterDrag (FilterDragSource* source, juce::Component& component)
     startDrag (source, component);
 }
 
+juce::ReferenceCountedObjectPtr<AudioFilter> createDroppedFilter (FilterDragSource& source, Edit& edit, int mode, juce::Component& target)
+{
+    const juce::ReferenceCountedObjectPtr<FilterDragSource> held (&source);
+    const juce::Component::SafePointer<juce::Component> place (&target);
+
+    // The dragged image had the keyboard focus (for Escape), and its window has just gone:
+    // the window of the drop takes the focus back, so that a chooser the drag opens now
+    // does not close at once, as a menu of a program without the focus does.
+    if (auto* peer = target.getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+
+    auto filter = source.createFilter (edit, mode, true);
+
+    if (filter == nullptr && place != nullptr)
+        if (const auto name = source.getNameOfNewFilter(); name.isNotEmpty())
+            BubbleController::showBubbleMessage (mode == ChooserMode::textOnly ? TRANS("Can't insert that type of filter here!")
+                                                                               : TRANS("Unable to create plugin") + ": " + name,
+                                                 place.getComponent(), place->getLocalBounds());
+
+    return filter;
+}
+
 //==============================================================================
 NewItemTile::NewItemTile (const juce::String& t)  : tooltip (t) {}
 

@@ -43,12 +43,27 @@ struct FilterDragSource  : public juce::ReferenceCountedObject
 
     /** True when a drop makes a new plug-in, false when it moves an existing one. */
     virtual bool createsNewFilter() = 0;
+
+    /** The name of the plug-in a drop makes, when the drag itself names one (a type from
+        a list); empty when the drop asks the user which (the chooser) or moves an existing
+        plug-in, where no plug-in is no failure.
+    */
+    virtual juce::String getNameOfNewFilter()               { return {}; }
 };
 
 /** Starts a plug-in drag from the component through the nearest drag-and-drop
     container above it; nothing without one.
 */
 void startFilterDrag (FilterDragSource*, juce::Component& source);
+
+/** The plug-in a drop on the target (a place of the chooser mode) makes from the drag.
+    The target's window first takes the keyboard focus back from the drag's image, so that
+    a chooser the drag shows stays open. When a drag that names its plug-in gives none, a
+    bubble over the target says so: that only a text plug-in goes to a place of mode 1,
+    else that the plug-in could not be made.
+*/
+juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createDroppedFilter (FilterDragSource&, quorvelle_engine::Edit&,
+                                                                                    int mode, juce::Component& target);
 
 //==============================================================================
 /** A tile the user drags a new item from. A click explains itself in a bubble; a drag

@@ -384,6 +384,7 @@ TrackComponent::~TrackComponent()
         shiftSelectAnchorIndex = -1;
 
     dragIndicator.reset();
+    filterDropArea.reset();
     muteSoloComponent.reset();
     ghostTrackContainer.reset();
     automationReadout.reset();
@@ -444,11 +445,12 @@ void TrackComponent::updateGhostTracks()
 void TrackComponent::updateCompEditor()
 {
     TrackCompManager::TrackComp* comp = nullptr;
+    auto* audioTrack = dynamic_cast<AudioTrack*> (track.get());
 
-    if (auto* at = dynamic_cast<AudioTrack*> (track.get()))
-        comp = track->edit.getTrackCompManager().getTrackComp (at->compGroup.get());
+    if (audioTrack != nullptr)
+        comp = track->edit.getTrackCompManager().getTrackComp (audioTrack->compGroup.get());
 
-    if (comp == nullptr)
+    if (audioTrack == nullptr || comp == nullptr)
     {
         compEditor.reset();
         return;
@@ -457,7 +459,7 @@ void TrackComponent::updateCompEditor()
     if (compEditor != nullptr && &compEditor->getTrackComp() == comp)
         return;
 
-    compEditor = std::make_unique<CompEditor> (*dynamic_cast<AudioTrack*> (track.get()), *comp);
+    compEditor = std::make_unique<CompEditor> (*audioTrack, *comp);
     compEditor->setAlwaysOnTop (true);
     addAndMakeVisible (*compEditor);
     resized();
@@ -543,10 +545,28 @@ void TrackComponent::updateFilters()
         filterComponents.add (tile.release());
     }
 
-    // A drop place before each tile and one after the last.
+    // A drop place before each tile and one after the last, and over them all the area
+    // that hands a plug-in dropped anywhere in the column to the nearest place.
     if (list != nullptr)
+    {
         for (int i = 0; i <= filters.size(); ++i)
             addAndMakeVisible (filterConnectors.add (new TrackFilterConnectorComponent (*track, i)));
+
+        if (filterDropArea == nullptr)
+        {
+            filterDropArea = std::make_unique<FilterConnectorDropArea> ([this]
+            {
+                juce::Array<FilterConnectorComponent*> places;
+
+                for (auto* c : filterConnectors)
+                    places.add (c);
+
+                return places;
+            });
+
+            addChildComponent (*filterDropArea);
+        }
+    }
 
     muteSoloComponent.reset();
 
@@ -1319,6 +1339,9 @@ void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
         for (auto* c : filterConnectors)
             c->setVisible (false);
 
+        if (filterDropArea != nullptr)
+            filterDropArea->setVisible (false);
+
         for (auto* l : lfoComponents)
             l->setVisible (false);
 
@@ -1436,6 +1459,14 @@ void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
 
     layoutFilterConnectors (x0, juce::jmax (0, P - K));
     layoutLFOs (x0, P, lfoRowY, L);
+
+    // The whole column, in front of everything in it.
+    if (filterDropArea != nullptr)
+    {
+        filterDropArea->setBounds (clipRight, 0, juce::jmax (0, pluginColumnWidth), H);
+        filterDropArea->setVisible (pluginColumnWidth > 0);
+        filterDropArea->toFront (false);
+    }
 }
 
 void TrackComponent::layoutLFOs (int columnX, int columnWidth, int rowY, int rowHeight)

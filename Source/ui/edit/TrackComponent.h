@@ -14,6 +14,7 @@ class InputDeviceComponent;
 class MuteSoloComponent;
 class FilterComponent;
 class FilterConnectorComponent;
+class FilterConnectorDropArea;
 class LFOComponent;
 class LFOConnectorComponent;
 namespace quorvelle_engine { class EditViewState; class ClipTrack; }
@@ -146,6 +147,11 @@ public:
     FilterComponent* getFilterComponent (int i) const noexcept      { return filterComponents[i]; }
     int getNumFilterConnectors() const noexcept                     { return filterConnectors.size(); }
     FilterConnectorComponent* getFilterConnector (int i) const noexcept  { return filterConnectors[i]; }
+
+    /** The drop target over the plug-in column, which hands a dragged plug-in to the drop
+        place nearest the pointer; null for a track without a plug-in list.
+    */
+    FilterConnectorDropArea* getFilterDropArea() const noexcept     { return filterDropArea.get(); }
     int getNumLFOComponents() const noexcept                        { return lfoComponents.size(); }
     LFOComponent* getLFOComponent (int i) const noexcept            { return lfoComponents[i]; }
     int getNumLFOConnectors() const noexcept                        { return lfoConnectors.size(); }
@@ -240,6 +246,7 @@ private:
     std::unique_ptr<TrackImage> trackImage;
     juce::OwnedArray<FilterComponent> filterComponents;
     juce::OwnedArray<FilterConnectorComponent> filterConnectors;
+    std::unique_ptr<FilterConnectorDropArea> filterDropArea;
     juce::OwnedArray<LFOComponent> lfoComponents;
     juce::OwnedArray<LFOConnectorComponent> lfoConnectors;
     std::unique_ptr<MuteSoloComponent> muteSoloComponent;

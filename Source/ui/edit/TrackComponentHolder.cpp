@@ -636,6 +636,8 @@ void TrackComponentHolder::mouseUp (const juce::MouseEvent& e)
         cursorDragActive = false;
     }
 
+    bool onARow = false;
+
     for (auto* r : rows)
     {
         if (r->getBounds().contains (e.getPosition()))
@@ -647,9 +649,15 @@ void TrackComponentHolder::mouseUp (const juce::MouseEvent& e)
                 viewState.insertPointTrackID = r->getTrack()->itemID;
             }
 
+            onARow = true;
             break;
         }
     }
+
+    // A plain click on the list below the tracks selects the edit itself: the
+    // properties panel then shows the edit's own rows (its name).
+    if (! onARow && marquee == nullptr && ! e.mods.isAnyModifierKeyDown() && ! e.mouseWasDraggedSinceMouseDown())
+        selectionManager.select (&edit, false);
 
     endMarquee();
 }

@@ -9,6 +9,7 @@
 #include "../DrawingHelpers.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../import/DroppedFileImport.h"
+#include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -17,6 +18,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
@@ -216,18 +218,39 @@ void TrackDragTarget::itemDropped (const SourceDetails& d)
         {
             const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
             const bool sepFlag = list->files.size() > 1 && mods.isCommandDown();
+            const bool noAlt = ! mods.isAltDown();
             const double t = getDropTime (d.localPosition.x);
 
-            if (viewState.insertPointHoldCount <= 0)
+            if (list->files.size() > 1 && mods.isShiftDown())
             {
-                viewState.insertPointTime = juce::jmax (0.0, t);
-                viewState.insertPointFollowsSelection = false;
-                viewState.insertPointTrackID = track->itemID;
-            }
+                // Asked once the drop is over, from the window dropped on, given the focus
+                // first: a menu closes at once while no window of the program has the
+                // keyboard focus, which a drag can leave elsewhere. The track may go
+                // meanwhile.
+                juce::WeakReference<Track> weakTrack (track);
+                juce::Component::SafePointer<juce::Component> window (getComponent() != nullptr ? getComponent()->getTopLevelComponent()
+                                                                                                : nullptr);
+                const auto files = list->files;
 
-            ++viewState.insertPointHoldCount;
-            DroppedFileImport::importDroppedFiles (viewState, list->files, ! sepFlag, list->placement, ! mods.isAltDown());
-            --viewState.insertPointHoldCount;
+                juce::MessageManager::callAsync ([weakTrack, window, files, t, sepFlag, noAlt]
+                {
+                    if (weakTrack == nullptr)
+                        return;
+
+                    if (window != nullptr && window->isOnDesktop())
+                        window->toFront (true);
+
+                    UIInteraction::showPopupMenuAsync (createMultipleFilesMenu(), getOptionsAtButtonUnderMouse(), [weakTrack, files, t, sepFlag, noAlt] (int choice)
+                    {
+                        if (auto* target = weakTrack.get())
+                            placeFilesAsChosen (choice, *target, files, t, sepFlag, noAlt);
+                    });
+                });
+            }
+            else
+            {
+                placeFiles (*track, list->files, t, sepFlag, list->placement, noAlt);
+            }
         }
         else if (newClips && track != nullptr)
         {
@@ -236,6 +259,88 @@ void TrackDragTarget::itemDropped (const SourceDetails& d)
     }
 
     cleanUp();
+}
+
+//==============================================================================
+juce::PopupMenu TrackDragTarget::createMultipleFilesMenu()
+{
+    juce::PopupMenu m;
+    m.addItem (onSeparateExistingTracks, TRANS("Add files on separate, existing tracks"));
+    m.addItem (endToEndOnThisTrack, TRANS("Add files end to end on this track"));
+    m.addItem (atSamePositionOnThisTrack, TRANS("Add files at the same position on this track"));
+    m.addSeparator();
+    m.addItem (onNewTracks, TRANS("Add files on new tracks"));
+    m.addItem (inNewFolder, TRANS("Add files in a new folder"));
+    m.addItem (inNewSubmix, TRANS("Add files in a new submix"));
+    return m;
+}
+
+void TrackDragTarget::placeFiles (Track& track, const juce::StringArray& files, double t, bool sepFlag, int mode, bool noAlt)
+{
+    auto& vs = track.edit.getViewState();
+
+    if (vs.insertPointHoldCount <= 0)
+    {
+        vs.insertPointTime = juce::jmax (0.0, t);
+        vs.insertPointFollowsSelection = false;
+        vs.insertPointTrackID = track.itemID;
+    }
+
+    ++vs.insertPointHoldCount;
+    DroppedFileImport::importDroppedFiles (vs, files, ! sepFlag, mode, noAlt);
+    --vs.insertPointHoldCount;
+}
+
+void TrackDragTarget::placeFilesAsChosen (int choice, Track& track, const juce::StringArray& files, double t,
+                                          bool sepFlag, bool noAlt)
+{
+    CRASH_TRACER;
+
+    if (choice < onSeparateExistingTracks || choice > inNewSubmix)
+        return;
+
+    auto& edit = track.edit;
+
+    // The tracks made here and the files placed on them undo together.
+    edit.getUndoManager().beginNewTransaction();
+
+    if (choice == onSeparateExistingTracks || choice == endToEndOnThisTrack)
+    {
+        placeFiles (track, files, t, sepFlag, choice == onSeparateExistingTracks ? 1 : 0, noAlt);
+        return;
+    }
+
+    if (choice == atSamePositionOnThisTrack)
+    {
+        for (auto& f : files)
+            placeFiles (track, juce::StringArray (f), t, sepFlag, 0, noAlt);
+
+        return;
+    }
+
+    const auto dropTrackID = track.itemID;
+
+    // A folder (or submix) in the drop track's place, holding the drop track first.
+    if (choice == inNewFolder || choice == inNewSubmix)
+    {
+        auto* folder = edit.insertNewFolderTrack (Track::getSiblingInsertPosition (track), nullptr, choice == inNewSubmix);
+
+        if (folder == nullptr)
+            return;
+
+        edit.moveTrack (&track, TrackPlacement (folder->itemID, {}));
+    }
+
+    auto* dropTrack = edit.findTrackForID (dropTrackID);
+
+    if (dropTrack == nullptr)
+        return;
+
+    // One new track after the drop track for each file but the first.
+    for (int i = 1; i < files.size(); ++i)
+        edit.insertNewAudioTrack (Track::getSiblingInsertPosition (*dropTrack), nullptr);
+
+    placeFiles (*dropTrack, files, t, sepFlag, 1, noAlt);
 }
 
 void TrackDragTarget::dropNewClips (const SourceDetails& d, Track& track)

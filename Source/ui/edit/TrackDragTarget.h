@@ -64,6 +64,36 @@ public:
         double getLengthAt (double startTime, quorvelle_engine::Edit&) const;
     };
 
+    /** The choices of the menu that several files dropped with shift held bring up. */
+    enum MultipleFilesChoice
+    {
+        onSeparateExistingTracks = 1,
+        endToEndOnThisTrack,
+        atSamePositionOnThisTrack,
+        onNewTracks,
+        inNewFolder,
+        inNewSubmix
+    };
+
+    /** "Add files on separate, existing tracks" ... "Add files in a new submix". */
+    static juce::PopupMenu createMultipleFilesMenu();
+
+    /** Places files dropped at the time on the track as the menu's choice says (0, the
+        dismissed menu, places nothing): on the track and the existing ones below it, end
+        to end on it, all at the time on it, or on it and new tracks after it, in a new
+        folder or submix in its place that holds it first. The new tracks and the files
+        are one undo step. sepFlag and noAlt are those of the drop (command and alt held).
+    */
+    static void placeFilesAsChosen (int choice, quorvelle_engine::Track&, const juce::StringArray& files, double time,
+                                    bool sepFlag, bool noAlt);
+
+    /** Moves the view's insert point to the time on the track (unless an operation holds
+        it) and imports the files there, mode 1 one file a track, 0 end to end; with
+        sepFlag the paste asks how to lay several files out.
+    */
+    static void placeFiles (quorvelle_engine::Track&, const juce::StringArray& files, double time, bool sepFlag,
+                            int mode, bool noAlt);
+
     const juce::OwnedArray<DropPreviewItem>& getDropPreviewItems() const noexcept    { return dropPreviewItems; }
     bool canDropNow() const noexcept            { return canDrop; }
 

@@ -654,13 +654,19 @@ void CpuUsageViewer::refresh()
 {
     CRASH_TRACER;
     auto& freezeEdit = getButton (freezeEditButton);
+    auto& freezeSelected = getButton (freezeSelectedButton);
+    const auto before = freezeEdit.getName() + freezeSelected.getName() + (freezeSelected.isVisible() ? "1" : "0");
+
     freezeEdit.setName (TRANS("Freeze Edit to lower CPU"));
     freezeEdit.repaint();
 
-    auto& freezeSelected = getButton (freezeSelectedButton);
     freezeSelected.setName (model->areSelectedTracksMostlyFrozen() ? TRANS("Unfreeze Tracks") : TRANS("Freeze Selected Tracks"));
     freezeSelected.repaint();
     freezeSelected.setVisible (getButton (groupByTrackButton).isActive());
+
+    // The lower row is laid out by its captions and by which buttons show.
+    if (before != freezeEdit.getName() + freezeSelected.getName() + (freezeSelected.isVisible() ? "1" : "0"))
+        resized();
 
     model->copySelectionFromTable();
     model->updateRows();
@@ -740,27 +746,50 @@ void CpuUsageViewer::resized()
     const int d = juce::jmin (c, 52);
     const int y0 = c - d + 5, g = juce::jmin (d, 26), y1 = y0 + g;
 
-    int remaining = a;
-    int w[6];
-
-    for (auto& slot : w)
-    {
-        slot = juce::jmin (remaining, s);
-        remaining -= slot;
-    }
-
     auto place = [] (juce::Component& comp, int x, int y, int width, int height)
     {
         comp.setBounds (x, y, juce::jmax (0, width - 2), juce::jmax (0, height - 2));
     };
 
-    place (getButton (groupByTrackButton), a + 5 - w[0], y0, w[0], g);
-    place (getButton (lowLatencyButton), 5, y1, w[0], d - g);
-    place (getButton (freezeEditButton), w[0] + 5, y1, w[1], d - g);
-    place (getButton (freezeSelectedButton), w[0] + w[1] + 5, y1, w[2], d - g);
-    place (getButton (showSelectionButton), a + 5 - w[3], y1, w[3], d - g);
-    place (getButton (disableSelectedButton), a + 5 - w[3] - w[4], y1, w[4], d - g);
-    place (getButton (enableSelectedButton), a + 5 - w[3] - w[4] - w[5], y1, w[5], d - g);
+    place (getButton (groupByTrackButton), a + 5 - juce::jmin (a, s), y0, juce::jmin (a, s), g);
+
+    // The lower row's buttons, three from the left and three from the right, take the
+    // width their captions need with the room of a light; in a row too short for that
+    // their captions are squeezed alike (StandardButton::shareWidth). Equal slots
+    // squeezed "Low Latency Monitoring" beside its light into two small lines.
+    // "Freeze Selected Tracks" takes part only while it shows.
+    const ButtonIndex fromLeft[] = { lowLatencyButton, freezeEditButton, freezeSelectedButton };
+    const ButtonIndex fromRight[] = { showSelectionButton, disableSelectedButton, enableSelectedButton };
+    juce::Array<StandardButton*> row;
+
+    for (auto i : fromLeft)
+        if (getButton (i).isVisible())
+            row.add (&getButton (i));
+
+    for (auto i : fromRight)
+        row.add (&getButton (i));
+
+    const int buttonHeight = juce::jmax (0, d - g - 2);
+    const auto widths = StandardButton::shareWidth (juce::jmax (0, a - 2 * row.size()), row, buttonHeight, false);
+    int left = 5, right = a + 5, index = 0;
+
+    for (auto i : fromLeft)
+    {
+        if (! getButton (i).isVisible())
+        {
+            place (getButton (i), left, y1, 0, d - g);
+            continue;
+        }
+
+        place (getButton (i), left, y1, widths[index] + 2, d - g);
+        left += widths[index++] + 2;
+    }
+
+    for (auto i : fromRight)
+    {
+        right -= widths[index] + 2;
+        place (getButton (i), right, y1, widths[index++] + 2, d - g);
+    }
 
     table.setBounds (8, 8, juce::jmax (0, a - 8), juce::jmax (0, c - d - 8));
 }
@@ -776,6 +805,23 @@ void CpuUsageViewer::paint (juce::Graphics& g)
 
 bool CpuUsageViewer::keyPressed (const juce::KeyPress& key)
 {
+    // Escape closes this window, as its close button does, and nothing else: passed to
+    // the key mappings it would also flip the main window to another tab.
+    if (key == juce::KeyPress::escapeKey)
+    {
+        if (auto* window = findParentComponentOfClass<OwnedDialogWindow>())
+        {
+            stopTimer();
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OwnedDialogWindow> (window)]
+            {
+                if (auto* w = safe.getComponent())
+                    w->closeButtonPressed();
+            });
+        }
+
+        return true;
+    }
+
     if (auto* commands = TrackViewHelpers::getCommandManager())
         if (auto* mappings = commands->getKeyMappings())
             return mappings->keyPressed (key, this);

@@ -154,6 +154,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void lookAndFeelChanged() override;
+    /** Escape closes the viewer's window; any other key goes to the application's key
+        mappings, so that command keys work in the window.
+    */
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
 

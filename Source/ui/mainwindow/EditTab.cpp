@@ -105,6 +105,11 @@ juce::ThreadPoolJob::JobStatus EditTab::LoadTask::runJob()
 
     if (loadState.completed)
     {
+        // The tab tells the user where a file it could not read whole is kept, so the
+        // copy is made now, on this thread, rather than at the first save.
+        if (newEdit->loadedFromUnreadableFile())
+            newEdit->preserveUnreadableOriginal();
+
         const juce::ScopedLock sl (lock);
         std::swap (loadedEdit, newEdit);
     }
@@ -440,6 +445,44 @@ void EditTab::timerCallback()
     spinner.reset();
     createComponents();
     visibilityChanged();
+
+    // Last: the box is modal, and nothing here may touch the tab once it is dismissed.
+    reportFileNotReadWhole();
+}
+
+void EditTab::reportFileNotReadWhole()
+{
+    const auto fault = edit->getLoadFault();
+
+    if (fault == Edit::LoadFault::none)
+        return;
+
+    const auto file = edit->getEditFile().getFullPathName();
+    const auto reason = TRANS(edit->getLoadFaultDescription());
+    const auto& kept = edit->getKeptCopyOfOriginal();
+    juce::String title, message;
+
+    if (fault == Edit::LoadFault::unreadable)
+    {
+        title = TRANS("Couldn't open edit");
+        message = TRANS("The edit file \"XFNX\" could not be read: XRSX.").replace ("XRSX", reason).replace ("XFNX", file)
+                    + "\n\n" + TRANS("A new, empty edit has been opened in its place.");
+    }
+    else
+    {
+        title = TRANS("Edit opened in part");
+        message = TRANS("Only part of the edit file \"XFNX\" could be loaded: XRSX.").replace ("XRSX", reason).replace ("XFNX", file)
+                    + "\n\n" + TRANS("Saving the edit writes only the part that was loaded.");
+    }
+
+    message << "\n\n";
+
+    if (kept.existsAsFile())
+        message << TRANS("The file as it was is kept unchanged as \"XKPX\".").replace ("XKPX", kept.getFullPathName());
+    else
+        message << TRANS("No copy of the file could be kept beside it, so the edit will not be saved over it.");
+
+    UIInteraction::showWarningBox (title, message, this);
 }
 
 void EditTab::bindLoadedEdit()
@@ -765,7 +808,7 @@ void EditTab::createToolbarButtons (CommandListComponent& list) const
         { "Save<p>",        1, "Save this edit to disk",                          "$saveeditbutton" },
         { "Clipboard<p>",   1, "Standard cut/copy/paste operations",              "" },
         { "Import<p>",      1, "Import a file as a new clip",                     "" },
-        { "Export<p>",      1, "Renders or exports the edit in various formats",  "$exporteditbutton" },
+        { "Export<p>",      1, "Renders or exports the edit in various formats",  "$exportmenubutton" },
         { "Timecode<p>",    3, "Change the timecode type being used",             "$timecodemenu" },
         { "Click Track<p>", 3, "Change the click-track parameters",               "" },
         { "Snapping<p>",    3, "Options to do with snapping",                     "" },

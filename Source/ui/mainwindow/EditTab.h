@@ -328,6 +328,11 @@ private:
     static void installUnheardNoteCallback();
     void checkForTemporaryVersion();
     void bindLoadedEdit();
+
+    /** Tells the user, in a box, that the bound edit's file could not be read whole: the
+        file, what was wrong and where the file as it was is kept.
+    */
+    void reportFileNotReadWhole();
     void closeTabsOfThisItem();
     void unbindSelectionManager();
     bool isCurrentEdit() const;

@@ -7,6 +7,11 @@
 #include "../edit/TrackComponent.h"
 #include "../edit/TrackItemHolder.h"
 #include "../edit/TrackComponentHolder.h"
+#include "../edit/StripWindow.h"
+#include "../mainwindow/MainWindow.h"
+#include "../mainwindow/MainWindowContent.h"
+#include "../mainwindow/WindowManager.h"
+#include "../../misc/QuorvelleApp.h"
 #include "../ColourScheme.h"
 #include "../../misc/Mods.h"
 #include "../../misc/UIInteraction.h"
@@ -579,6 +584,28 @@ MidiPopoutKeyboard* MidiPopoutKeyboard::findFor (const TrackComponent& r)
                 return p;
 
     return nullptr;
+}
+
+void MidiPopoutKeyboard::toggleAllToolbars()
+{
+    auto* app = QuorvelleApp::getApp();
+
+    if (app == nullptr)
+        return;
+
+    for (auto* window : app->getWindowManager().getMainWindows())
+    {
+        auto* strip = window->getContent().getCurrentStripWindow();
+        auto* list = strip != nullptr ? dynamic_cast<TrackComponentHolder*> (strip->getTrackList()) : nullptr;
+
+        if (list == nullptr)
+            continue;
+
+        for (int i = 0; i < list->getNumRows(); ++i)
+            if (auto* popout = findFor (*list->getRow (i)); popout != nullptr && popout->isVisible())
+                if (auto* bar = popout->getToolbar())
+                    bar->setVisible (! bar->isVisible());
+    }
 }
 
 MidiPopoutKeyboard* MidiPopoutKeyboard::showFor (TrackComponent& r, MidiStrip& strip)

@@ -147,6 +147,12 @@ public:
     /** The pop-out that belongs to the row, if any. */
     static MidiPopoutKeyboard* findFor (const TrackComponent&);
 
+    /** In the edit window that each main window shows, every visible pop-out of its
+        track list shows its MIDI toolbar when it is hidden and hides it when it shows:
+        the toolbars on screen follow a change of "autoShowMidiToolbar".
+    */
+    static void toggleAllToolbars();
+
     /** Called when the mouse enters one of the row's MIDI strips. */
     void mouseEnteredStrip();
 

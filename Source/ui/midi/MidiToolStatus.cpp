@@ -1,6 +1,7 @@
 // The MIDI editor's shared tool state: its values, listeners, script actions and cursors.
 #include "MidiToolStatus.h"
 #include "MidiEditingStrip.h"
+#include "MidiPopoutKeyboard.h"
 
 #include "../../misc/ProcessSingleton.h"
 #include "../edit/StripWindow.h"
@@ -254,6 +255,7 @@ void MidiToolStatus::toggleToolbarAutoShow()
 {
     auto& settings = UserSettings::getInstance();
     settings.setString ("autoShowMidiToolbar", settings.getBool ("autoShowMidiToolbar", true) ? "0" : "1");
+    MidiPopoutKeyboard::toggleAllToolbars();
 }
 
 std::vector<std::pair<std::string, std::function<void()>>> MidiToolStatus::getShortcutsMap()

@@ -106,7 +106,9 @@ public:
     */
     static void insertStepRest();
 
-    /** Flips the user setting "autoShowMidiToolbar" (default true). */
+    /** Flips the user setting "autoShowMidiToolbar" (default true), and with it the
+        toolbars of the pop-out keyboards on screen.
+    */
     static void toggleToolbarAutoShow();
 
     /** The script name of a tool, and the tool of a name (false for an unknown name). */

@@ -89,12 +89,17 @@ namespace
             removePluginFromTree (*sub, d);
     }
 
-    void addLibraryFolderToTree (const juce::Array<juce::PluginDescription>& known,
+    void addLibraryFolderToTree (const juce::Array<juce::PluginDescription>& known, const PluginLibrary& library,
                                  juce::KnownPluginList::PluginTree& node, const juce::ValueTree& libraryNode)
     {
         for (const auto& child : libraryNode)
         {
-            const auto id = child[ModelIds::idString].toString();
+            // The library's own key for what the menu names (a key stored under an older
+            // form names the same entry).
+            auto id = child[ModelIds::idString].toString();
+
+            if (const auto key = library.findPlugin (id)[ModelIds::idString].toString(); key.isNotEmpty())
+                id = key;
 
             for (auto& d : known)
             {
@@ -109,7 +114,7 @@ namespace
             {
                 auto* sub = node.subFolders.add (new juce::KnownPluginList::PluginTree());
                 sub->folder = child[ModelIds::name].toString();
-                addLibraryFolderToTree (known, *sub, child);
+                addLibraryFolderToTree (known, library, *sub, child);
             }
         }
     }
@@ -291,7 +296,7 @@ std::unique_ptr<juce::KnownPluginList::PluginTree> createPluginTreeFromLibrary (
         known = manager->knownPluginList.getTypes();
 
     auto root = std::make_unique<juce::KnownPluginList::PluginTree>();
-    addLibraryFolderToTree (known, *root, library.customMenuTree);
+    addLibraryFolderToTree (known, library, *root, library.customMenuTree);
     return root;
 }
 

@@ -5,7 +5,6 @@
 #include "../LookAndFeelInstances.h"
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
-#include "../edit/automation/AutomationParameterMenu.h"
 #include "../widgets/ModalHelpers.h"
 #include "../widgets/TextHelpers.h"
 
@@ -323,7 +322,7 @@ void ParameterLearnComponent::RowComponent::paint (juce::Graphics& g)
     if (parameter == nullptr)
         return;
 
-    const auto text = getTrackAndFullDescription (*parameter);
+    const auto text = parameter->getFullName();
 
     if (text.isNotEmpty())
     {

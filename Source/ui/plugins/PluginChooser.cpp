@@ -6,6 +6,7 @@
 #include <ui/LookAndFeelInstances.h>
 #include <ui/PredefinedGraphics.h>
 #include <ui/settings/PluginLibrary.h>
+#include <ui/widgets/MenuHelpers.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -49,14 +50,15 @@ namespace
         return nullptr;
     }
 
-    const juce::Path* getFormatIcon (const juce::String& format)
+    /** The format's badge among the shared small icons, or null for any other format. */
+    const juce::Drawable* getFormatBadge (const juce::String& format)
     {
         auto& graphics = PredefinedGraphics::getInstance();
 
-        if (format == "AudioUnit")          return &graphics.audioUnitPlugin;
-        if (format == "VST")                return &graphics.vstPlugin;
-        if (format == "VST3")               return &graphics.vst3Plugin;
-        if (format == "QuorvelleInternal")  return &graphics.builtInPlugin;
+        if (format == "AudioUnit")          return graphics.audioUnitBadge.get();
+        if (format == "VST")                return graphics.vstBadge.get();
+        if (format == "VST3")               return graphics.vst3Badge.get();
+        if (format == "QuorvelleInternal")  return graphics.builtInPluginBadge.get();
         return nullptr;
     }
 
@@ -167,8 +169,8 @@ void FilterMenu::addLibraryPluginMenuItem (juce::PopupMenu& m, FilterSubset& roo
 
     std::unique_ptr<juce::Drawable> icon;
 
-    if (auto* path = getFormatIcon (entry[ModelIds::format].toString()))
-        icon = createDrawableFromPath (*path);
+    if (auto* badge = getFormatBadge (entry[ModelIds::format].toString()))
+        icon = badge->createCopy();
 
     m.addItem (types.size(), entry[ModelIds::name].toString(), true, false, std::move (icon));
 }
@@ -178,22 +180,12 @@ FilterType* FilterMenu::findFilterTypeForMenuID (int result) const
     return types[result - 1];
 }
 
-std::unique_ptr<juce::Drawable> createDrawableFromPath (const juce::Path& path)
-{
-    auto d = std::make_unique<juce::DrawablePath>();
-    d->setPath (path);
-    d->setFill (schemeColours.schemeTextColour);
-    return d;
-}
-
 juce::PopupMenu createTextPluginMenu()
 {
-    auto badge = std::make_unique<juce::DrawablePath>();
-    badge->setPath (PredefinedGraphics::getInstance().textPluginBadge);
-    badge->setFill (juce::Colour (0xfff5f5f5).withAlpha (0.6f));
+    auto& badge = PredefinedGraphics::getInstance().textPluginBadge;
 
     juce::PopupMenu m;
-    m.addItem (1, TRANS ("Text"), true, false, std::move (badge));
+    m.addItem (1, TRANS ("Text"), true, false, badge != nullptr ? badge->createCopy() : nullptr);
     return m;
 }
 
@@ -307,4 +299,17 @@ AudioFilter::Ptr NewPluginDragSource::createFilter (quorvelle_engine::Edit& edit
     juce::ValueTree state (ModelIds::FILTER);
     state.setProperty (ModelIds::type, idString, nullptr);
     return createFilterFromState (edit, state);
+}
+
+juce::String NewPluginDragSource::getNameOfNewFilter()
+{
+    if (auto* manager = quorvelle_engine::FilterManager::getInstance())
+        if (auto known = manager->knownPluginList.getTypeForIdentifierString (idString))
+            return known->name;
+
+    for (auto& d : getBuiltInFilterTypes())
+        if (d.fileOrIdentifier == idString)
+            return d.name;
+
+    return idString;
 }

@@ -43,9 +43,6 @@ private:
     juce::Array<FilterType*> types;     // item id = index + 1
 };
 
-/** A drawable of the path filled in the scheme's text colour: the menus' icons. */
-std::unique_ptr<juce::Drawable> createDrawableFromPath (const juce::Path&);
-
 /** The menu of the text-only chooser: one item "Text" with the id 1. */
 juce::PopupMenu createTextPluginMenu();
 
@@ -84,6 +81,9 @@ struct NewPluginDragSource  : public FilterDragSource
     */
     juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createFilter (quorvelle_engine::Edit&, int mode, bool create) override;
     bool createsNewFilter() override        { return true; }
+
+    /** The known plug-in's name, a built-in type's display name, else the identifier. */
+    juce::String getNameOfNewFilter() override;
 
     const juce::String idString;
 };

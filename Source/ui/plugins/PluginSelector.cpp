@@ -141,10 +141,7 @@ void PluginSelector::PluginListModel::Thumbnail::setType (FilterType* newType)
 
     if (type->typeName == "rack")
     {
-        auto icon = std::make_unique<juce::DrawablePath>();
-        icon->setPath (graphics.rackPlugin);
-        icon->setFill (juce::Colours::white);
-        placeholderIcon = std::move (icon);
+        placeholderIcon = graphics.rackIcon != nullptr ? graphics.rackIcon->createCopy() : nullptr;
     }
     else if (type->isExternalPlugin && type->description.pluginFormatName != "QuorvelleInternal")
     {

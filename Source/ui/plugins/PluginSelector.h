@@ -25,6 +25,7 @@ struct FilterTypeDragSource  : public FilterDragSource
     */
     juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createFilter (quorvelle_engine::Edit&, int mode, bool create) override;
     bool createsNewFilter() override        { return true; }
+    juce::String getNameOfNewFilter() override  { return type.description.name; }
 
     FilterType type;
 };

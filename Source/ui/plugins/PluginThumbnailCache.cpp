@@ -265,18 +265,18 @@ void PluginThumbComponent::resized()
     }
 }
 
-const juce::Path* PluginThumbComponent::getBadgeFor (const juce::String& id)
+const juce::Drawable* PluginThumbComponent::getBadgeFor (const juce::String& id)
 {
     const auto& graphics = PredefinedGraphics::getInstance();
 
     if (id.startsWith ("AudioUnit"))
-        return &graphics.audioUnitPlugin;
+        return graphics.audioUnitBadge.get();
 
     if (id.startsWith ("VST3"))
-        return &graphics.vst3Plugin;
+        return graphics.vst3Badge.get();
 
     if (id.startsWith ("VST"))
-        return &graphics.vstPlugin;
+        return graphics.vstBadge.get();
 
     return nullptr;
 }
@@ -313,10 +313,7 @@ void PluginThumbComponent::paintOverChildren (juce::Graphics& g)
     if (inner.getWidth() <= 0 || inner.getHeight() <= 0)
         return;
 
-    // The badge stands out from the dark box: black on a light one, else white.
-    const auto& badge = *getBadgeFor (idString);
-    g.setColour (dark.getPerceivedBrightness() >= 0.6f ? juce::Colours::black : juce::Colours::white);
-    g.fillPath (badge, badge.getTransformToScaleToFit (inner, true, juce::Justification::centred));
+    getBadgeFor (idString)->drawWithin (g, inner, juce::RectanglePlacement::centred, 1.0f);
 }
 
 } // namespace PluginThumbClasses

@@ -148,8 +148,10 @@ public:
     /** The area the format badge is drawn in, empty when it is not drawn. */
     juce::Rectangle<int> getBadgeArea() const;
 
-    /** The badge of the key's format ("AudioUnit", "VST3", "VST" prefixes), or null. */
-    static const juce::Path* getBadgeFor (const juce::String& idString);
+    /** The badge of the key's format ("AudioUnit", "VST3", "VST" prefixes) among the
+        shared small icons, or null.
+    */
+    static const juce::Drawable* getBadgeFor (const juce::String& idString);
 
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;

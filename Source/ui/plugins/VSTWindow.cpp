@@ -2,10 +2,10 @@
 #include "VSTWindow.h"
 #include "PluginThumbnailImages.h"
 #include "rack/RackEditor.h"
-#include "../../misc/UIInteraction.h"
 #include "../ColourScheme.h"
 #include "../PredefinedGraphics.h"
 #include "../settings/PluginLibrary.h"
+#include "../widgets/MenuHelpers.h"
 #include "../widgets/ModalHelpers.h"
 
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
@@ -152,15 +152,15 @@ void VSTWindow::showSidechainMenu()
     for (int i = 0; i < names.size(); ++i)
         menu.addItem (i + 1, names[i]);
 
-    const juce::Component::SafePointer<VSTWindow> alive (this);
-    const int result = UIInteraction::showPopupMenu (menu, juce::PopupMenu::Options().withTargetComponent (&sidechainButton));
+    showMenuWithCallback (menu, getOptionsAtButtonUnderMouse(), *this, [this] (int result)
+    {
+        if (result <= 0)
+            return;
 
-    if (alive == nullptr || result <= 0)
-        return;
-
-    // The list is read again: tracks may have come or gone while the menu was up.
-    plugin.setSidechainSourceByName (plugin.getSidechainSourceNames (true)[result - 1]);
-    updateSidechainButtonText();
+        // The list is read again: tracks may have come or gone while the menu was up.
+        plugin.setSidechainSourceByName (plugin.getSidechainSourceNames (true)[result - 1]);
+        updateSidechainButtonText();
+    });
 }
 
 void VSTWindow::updateAlwaysOnTop (EditTab& tab)

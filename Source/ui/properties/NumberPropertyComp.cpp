@@ -196,11 +196,7 @@ void NumberComp::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
 void NumberComp::lookAndFeelChanged()
 {
     juce::Slider::lookAndFeelChanged();
-
-    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
-        if (auto* lf = instances->numberCompLookAndFeel)
-            if (&getLookAndFeel() != lf)
-                setLookAndFeel (lf);
+    LookAndFeelInstances::useNumberCompLookAndFeel (*this);
 }
 
 void NumberComp::resized()

@@ -94,7 +94,8 @@ void PropertyListEditor::paintRowText (juce::Graphics& g, int width, int height,
         g.fillRect (0, 0, width, height);
     }
 
-    g.setColour (selected ? schemeColours.mediaListHighlight.contrasting (1.0f) : schemeColours.schemeTextColour);
+    // The highlight is seen through: the text contrasts with what it shows.
+    g.setColour (selected ? getSelectedListRowTextColour() : schemeColours.schemeTextColour);
     g.setFont (font);
     g.drawText (text, 4, 0, width - 6, height, juce::Justification::centredLeft, true);
 }

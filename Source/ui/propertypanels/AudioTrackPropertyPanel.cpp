@@ -13,19 +13,6 @@
 
 using namespace quorvelle_engine;
 
-namespace
-{
-
-    SelectionManager* findManagerHolding (Selectable* s)
-    {
-        for (auto* m : SelectionManager::getAllSelectionManagers())
-            if (m->isSelected (s))
-                return m;
-
-        return nullptr;
-    }
-}
-
 bool AudioTrackSelectableClass::canClassesBeSelectedTogether (const SelectableClass* other)
 {
     return dynamic_cast<const FolderTrackSelectableClass*> (other) != nullptr
@@ -104,7 +91,7 @@ void AudioTrackSelectableClass::setProperty (const SetPropertyParams& params)
         const auto type = getClipTypeForMenuItem (result);
 
         if (type != TrackItem::Type::unknown)
-            insertClipAtNewPosition (*track, *params.editViewState, type, findManagerHolding (track));
+            insertClipAtNewPosition (*track, *params.editViewState, type, SelectionManager::findSelectionManagerContaining (track));
     }
     else if (is (id, "Show Track Comp Editor<p>"))
     {

@@ -4,7 +4,6 @@
 #include "../ColourScheme.h"
 #include "../edit/TrackViewHelpers.h"
 #include "../edit/automation/AutomationCurveEditor.h"
-#include "../edit/automation/AutomationParameterMenu.h"
 #include "../properties/ChoicePropertyComp.h"
 #include "../properties/DurationPropertyComp.h"
 #include "../properties/StringPropertyComp.h"
@@ -222,7 +221,7 @@ juce::var AutomationCurveEditorPointSelectableClass::getProperty (const GetPrope
 
     if (is (id, "Time"))            return curve.getPointTime (n);
     if (is (id, "Curvature"))       return (double) curve.getPointCurve (n);
-    if (is (id, "Parent curve"))    return getTrackAndFullDescription (p);
+    if (is (id, "Parent curve"))    return p.getFullName();
     if (is (id, "Label"))           return p.getLabelForValue (curve.getPointValue (n));
 
     if (is (id, "Value"))

@@ -625,8 +625,15 @@ bool ProjectItemSelectableClass::importExternalFiles (ProjectItem& item)
         Edit edit (item.getID(), Edit::roleNotLiveEdit | Edit::roleNoProxies | Edit::roleNoExternalPlugins, nullptr, 0);
         found = edit.copyInExternalFiles (answer == 1);
 
-        if (found > 0 && answer == 1 && ! edit.writeToFile (item.getSourceFile()))
-            UIInteraction::showWarningBox (title, TRANS("The files were copied, but the edit couldn't be saved to point at them."));
+        // Written back, an edit that was read only in part would replace the whole file
+        // with the part.
+        if (found > 0 && answer == 1)
+        {
+            if (edit.loadedFromUnreadableFile())
+                UIInteraction::showWarningBox (title, TRANS("The files were copied, but the edit file could not be read whole, so it was left as it was."));
+            else if (! edit.writeToFile (item.getSourceFile()))
+                UIInteraction::showWarningBox (title, TRANS("The files were copied, but the edit couldn't be saved to point at them."));
+        }
     }
 
     if (found == 0)

@@ -1,10 +1,13 @@
-// The registrations of the track, LFO, parameter, tempo-track item and preview-set panel classes.
+// The registrations of the track, LFO, parameter, tempo-track item, recording placeholder
+// and preview-set panel classes.
 
 #include "PropertyPanelRegistrations.h"
 #include "AudioTrackPropertyPanel.h"
 #include "AutomatableParameterPropertyPanel.h"
 #include "AutomationPointPropertyPanel.h"
 #include "../edit/automation/AutomationCurveEditor.h"
+#include "../edit/DummyRecordingTrackItemSelectableClass.h"
+#include "../edit/TrackItemHolder.h"
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
 #include "TempoSequencePropertyPanel.h"
@@ -79,6 +82,9 @@ void registerPropertyPanelClasses()
 
     // Points of automation curves picked on a track's lane.
     static const SelectableClass::ClassInstance<AutomationCurveEditorPointSelectableClass, AutomationCurveEditorPoint> automationPoint;
+
+    // The stand-in item of a recording in progress, whose strip can be clicked.
+    static const SelectableClass::ClassInstance<DummyRecordingTrackItemSelectableClass, DummyRecordingTrackItem> recordingPlaceholder;
 
     // The previews of an edit window's side panels.
     static const SelectableClass::ClassInstance<FilePreviewSetSelectableClass, FilePreviewSet> filePreviews;

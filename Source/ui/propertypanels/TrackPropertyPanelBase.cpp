@@ -14,6 +14,7 @@
 #include "../RenderingHelpers.h"
 #include "../render/GeneralExporter.h"
 #include "../edit/StripWindow.h"
+#include "../edit/automation/AutomationParameterMenu.h"
 #include "../mainwindow/EditTab.h"
 #include "../mainwindow/WindowManager.h"
 #include "../../misc/QuorvelleApp.h"
@@ -1235,17 +1236,6 @@ namespace
         set.addButtonProperty (PropertyID (id), tip, style, x, y, w);
     }
 
-    /** A button whose action the application cannot perform yet: shown, but disabled,
-        and its tooltip says so.
-    */
-    void addUnavailableButton (UIPropertySet& set, const char* id, const juce::String& tip, int style, int x, int y, int w)
-    {
-        auto* row = new ButtonPropertyComp (PropertyID (id), tip + " (" + TRANS("not available in this version") + ")",
-                                            set.selection, style, 0, 0.0f, false, nullptr, nullptr);
-        row->setEnabled (false);
-        set.addProperty (row, x, y, w);
-    }
-
     bool isAudioOnlySelection (const SelectableList& selection)
     {
         return ! selection.isEmpty() && dynamic_cast<AudioTrack*> (selection.getFirst()) != nullptr
@@ -1459,9 +1449,8 @@ UIPropertySet AutomationTrackSelectableClass::createPropertySet (const Selectabl
         return set;
     }
 
-    // The parameter menu of automation tracks is not part of the application yet.
     if (selection.size() == 1)
-        addUnavailableButton (set, "Select Automated Parameter", TRANS("Selects the parameter to show on this track"), 3, 0, 0, 12);
+        addButton (set, "Select Automated Parameter", TRANS("Selects the parameter to show on this track"), 3, 0, 0, 12);
 
     set.addProperty (new StringPropertyComp (PropertyID ("Tags"), TRANS("Edit the tags for these tracks"),
                                              selection, false, false, 2.0f), 12, 6, 10, 1);
@@ -1472,11 +1461,38 @@ UIPropertySet AutomationTrackSelectableClass::createPropertySet (const Selectabl
     return set;
 }
 
+Track* AutomationTrackSelectableClass::findOwnerTrack (AutomationTrack& track)
+{
+    const auto isOwnerKind = [] (Track* t) { return t != nullptr && (t->type == Track::audioTrack || t->type == Track::folderTrack); };
+    auto* parent = track.getParentTrack();
+
+    if (isOwnerKind (parent))
+        return parent;
+
+    // The nearest audio or folder track above it in the edit's list, from the one
+    // directly above.
+    const auto all = track.edit.getAllTracks (true);
+
+    for (int i = all.indexOf (&track); --i >= 0;)
+        if (isOwnerKind (all.getUnchecked (i)))
+            return all.getUnchecked (i);
+
+    return parent;
+}
+
 void AutomationTrackSelectableClass::setProperty (const SetPropertyParams& params)
 {
-    // The parameter menu this button opens is not part of the application yet.
     if (is (params.propertyID, "Select Automated Parameter"))
+    {
+        auto* track = params.selection.isEmpty() ? nullptr : dynamic_cast<AutomationTrack*> (params.selection.getFirst());
+
+        if (track == nullptr)
+            return;
+
+        auto* manager = params.editViewState != nullptr ? SelectionManager::findSelectionManagerContaining (track) : nullptr;
+        showAutomationMenu (*track, manager, findOwnerTrack (*track), false);
         return;
+    }
 
     TrackSelectableClass::setProperty (params);
 }

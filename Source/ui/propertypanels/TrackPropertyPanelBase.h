@@ -7,7 +7,7 @@
 
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 
-namespace quorvelle_engine { class EditViewState; class SelectionManager; class TrackCompManager; }
+namespace quorvelle_engine { class EditViewState; class SelectionManager; class TrackCompManager; class AutomationTrack; class Track; }
 
 //==============================================================================
 /** What every track panel class shares. Stateless; message thread only.
@@ -258,8 +258,19 @@ class AutomationTrackSelectableClass  : public TrackSelectableClass
 public:
     bool canClassesBeSelectedTogether (const quorvelle_engine::SelectableClass*) override;
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+
+    /** "Select Automated Parameter" opens the parameter menu of the first selected
+        automation track for the parameters of its owner track; other rows are the
+        shared track rows.
+    */
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;
+
+    /** The track whose parameters the menu offers: the automation track's parent when
+        that is an audio or folder track, else the nearest audio or folder track above it
+        in the edit's list of all tracks; failing that the parent (or null).
+    */
+    static quorvelle_engine::Track* findOwnerTrack (quorvelle_engine::AutomationTrack&);
 };
 
 /** The panel of the tempo track: inserting tempo, time-signature and key changes at

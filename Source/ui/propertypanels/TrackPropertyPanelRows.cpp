@@ -31,14 +31,6 @@ namespace
         return files.isEmpty() || ! juce::File::isAbsolutePath (files[0]) ? juce::File() : juce::File (files[0]);
     }
 
-    std::unique_ptr<juce::Drawable> iconDrawable (const juce::Path& p)
-    {
-        auto d = std::make_unique<juce::DrawablePath>();
-        d->setPath (p);
-        d->setFill (schemeColours.schemeTextColour);
-        return d;
-    }
-
     /** "Track" and the 1-based position, with the name unless it starts "Track ". */
     juce::String trackItemText (Track& t, int position)
     {
@@ -75,7 +67,7 @@ namespace
         const int n = t.edit.getAllTracks (true).indexOf (&t) + 1;
         const int audioNumber = t.edit.getTracksOfType<AudioTrack>().indexOf (&t) + 1;
         addItemWithShortcut (m, trackItemText (t, audioNumber), n + 1, 0, nullptr, true,
-                             iconDrawable (PredefinedGraphics::getInstance().audioWaveform),
+                             createDrawableFromPath (PredefinedGraphics::getInstance().audioWaveform),
                              routesDirectlyTo (selected, t));
     }
 
@@ -303,10 +295,7 @@ juce::PopupMenu TrackOutputComp::OutputNameComp::createMenu (const juce::Array<A
                                                              juce::StringArray& names)
 {
     juce::PopupMenu m;
-
-    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
-        if (instances->popupLookAndFeel != nullptr)
-            m.setLookAndFeel (instances->popupLookAndFeel);
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     juce::StringArray displayNames;
     juce::BigInteger audioBits, midiBits;
@@ -323,7 +312,7 @@ juce::PopupMenu TrackOutputComp::OutputNameComp::createMenu (const juce::Array<A
             ticked = ticked || t->getOutput().outputsToDevice (names[k], false);
 
         addItemWithShortcut (m, displayNames[k], 100000 + k, 0, nullptr, true,
-                             iconDrawable (audioBits[k] ? graphics.speaker : graphics.pianoKeys), ticked);
+                             createDrawableFromPath (audioBits[k] ? graphics.speaker : graphics.pianoKeys), ticked);
     }
 
     m.addSeparator();

@@ -50,9 +50,19 @@ AudioDeviceChooser::~AudioDeviceChooser()
     manager.removeChangeListener (this);
 }
 
+juce::AudioIODeviceType* AudioDeviceChooser::getShownType() const
+{
+    // With no device anywhere JUCE chooses no type: the first one is shown, so that the
+    // box names the type whose devices (none) the lists give.
+    if (auto* type = manager.getCurrentDeviceTypeObject())
+        return type;
+
+    return manager.getAvailableDeviceTypes().getFirst();
+}
+
 bool AudioDeviceChooser::hasSeparateInputs() const
 {
-    auto* type = manager.getCurrentDeviceTypeObject();
+    auto* type = getShownType();
     return type == nullptr || type->hasSeparateInputsAndOutputs();
 }
 
@@ -66,23 +76,23 @@ void AudioDeviceChooser::refresh()
     for (int i = 0; i < types.size(); ++i)
         typeBox.addItem (types[i]->getTypeName(), i + 1);
 
-    typeBox.setText (manager.getCurrentAudioDeviceType(), juce::dontSendNotification);
+    auto* type = getShownType();
+    typeBox.setText (type != nullptr ? type->getTypeName() : juce::String(), juce::dontSendNotification);
 
-    auto* type = manager.getCurrentDeviceTypeObject();
     const auto setup = manager.getAudioDeviceSetup();
     auto* device = manager.getCurrentAudioDevice();
+
+    if (type != nullptr)
+        type->scanForDevices();
 
     auto fillDevices = [&] (juce::ComboBox& box, bool inputs, const juce::String& current)
     {
         box.clear (juce::dontSendNotification);
+        const auto names = type != nullptr ? type->getDeviceNames (inputs) : juce::StringArray();
+        box.addItemList (names, 1);
 
-        if (type != nullptr)
-        {
-            type->scanForDevices();
-            box.addItemList (type->getDeviceNames (inputs), 1);
-        }
-
-        box.addItem ("<< " + TRANS("none") + " >>", noneId);
+        // A type that lists nothing says so, rather than offering an empty choice.
+        box.addItem ("<< " + (names.isEmpty() ? TRANS("no device found") : TRANS("none")) + " >>", noneId);
 
         if (current.isEmpty())
             box.setSelectedId (noneId, juce::dontSendNotification);
@@ -185,7 +195,8 @@ void AudioDeviceChooser::choiceMade (juce::ComboBox& box)
         return;
 
     auto setup = manager.getAudioDeviceSetup();
-    auto typeName = manager.getCurrentAudioDeviceType();
+    auto* shown = getShownType();
+    auto typeName = shown != nullptr ? shown->getTypeName() : juce::String();
 
     if (&box == &typeBox)
     {

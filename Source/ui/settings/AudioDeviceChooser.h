@@ -27,7 +27,9 @@ public:
     /** Called after a choice has opened a device. */
     std::function<void()> onDeviceOpened;
 
-    /** Fills the lists from the manager's current type and device. */
+    /** Fills the lists from the manager's current type (the first type while the manager
+        has none) and device; a type without devices says that no device was found.
+    */
     void refresh();
 
     juce::ComboBox typeBox, outputBox, inputBox, rateBox, bufferBox;
@@ -42,6 +44,7 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void choiceMade (juce::ComboBox&);
+    juce::AudioIODeviceType* getShownType() const;
     bool hasSeparateInputs() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDeviceChooser)

@@ -297,6 +297,13 @@ juce::var DevicesSettingsPanelSelectableClass::getProperty (const GetPropertyPar
         auto* dm = findDeviceManager (params.selection);
         const int m = dm != nullptr ? dm->internalBufferMultiplier : 1;
         auto* device = dm != nullptr ? dm->deviceManager.getCurrentAudioDevice() : nullptr;
+
+        // A device that is not open (one that failed to open, or a type with no device
+        // at all) reports no rate and no block size: it counts as no device.
+        if (device != nullptr && (! device->isOpen() || device->getCurrentSampleRate() <= 0
+                                   || device->getCurrentBufferSizeSamples() <= 0))
+            device = nullptr;
+
         const int blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 16;
         const double rate = device != nullptr ? device->getCurrentSampleRate() : 44100.0;
         const int n = blockSize * m;

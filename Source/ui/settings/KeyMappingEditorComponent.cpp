@@ -3,6 +3,7 @@
 
 #include "KeyMappingEditorComponent.h"
 #include "../ColourScheme.h"
+#include "../widgets/HelpTextMarkup.h"
 #include "../../misc/UIInteraction.h"
 
 namespace
@@ -182,6 +183,10 @@ private:
     {
         auto* b = keyButtons.add (new ChangeKeyButton (owner, commandID, name, index));
         b->setEnabled (! readOnly);
+
+        if (readOnly)
+            b->setTooltip (TRANS("The keys of this command cannot be changed"));
+
         addChildComponent (b);
         b->setVisible (keyButtons.size() <= maxKeyButtons);
     }
@@ -365,7 +370,9 @@ bool MacroKeyMappingEditorComponent::isCommandReadOnly (juce::CommandID id)
 
 juce::String MacroKeyMappingEditorComponent::getDescriptionForKeyPress (const juce::KeyPress& key)
 {
-    return key.getTextDescription();
+    // The framework names no media key on this platform ("play", "stop"): the shared
+    // description does, as menus and the printed list show them.
+    return getKeyPressDescription (key);
 }
 
 juce::CommandID MacroKeyMappingEditorComponent::getSelectedCommand() const

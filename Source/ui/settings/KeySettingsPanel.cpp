@@ -272,9 +272,15 @@ bool KeySettingsPanel::applyPreset (int item)
     if (xml == nullptr)
         return false;
 
-    // Presets are differences from the defaults.
-    set.resetToDefaultMappings();
-    return commands.applyKeyMappings (*xml).wasOk();
+    // Presets are differences from the defaults. One that gives a key to two commands
+    // (read with this keyboard's modifiers) changes nothing and says which key.
+    if (const auto result = commands.applyKeyMappings (*xml); result.failed())
+    {
+        warnAboutFile (TRANS("The key-mapping preset could not be applied") + "\n\n" + result.getErrorMessage());
+        return false;
+    }
+
+    return true;
 }
 
 void KeySettingsPanel::viewAsHtml()
@@ -309,10 +315,9 @@ bool KeySettingsPanel::loadKeyMappings (const juce::File& file)
         return false;
     }
 
-    auto& commands = getCommandManager();
-    commands.getKeyMappings()->resetToDefaultMappings();
-
-    if (const auto result = commands.applyKeyMappings (*xml); result.failed())
+    // Checked whole before anything changes: a file that cannot be applied leaves the
+    // mappings as they were.
+    if (const auto result = getCommandManager().applyKeyMappings (*xml); result.failed())
     {
         warnAboutFile (TRANS("There was an error trying to load this file..") + "\n\n" + result.getErrorMessage());
         return false;

@@ -30,7 +30,8 @@ public:
 
     /** The presets of the reset menu, by item: 1 the defaults, 2 no keys at all, 3 to 5
         the alternative, 'Ableton Live' and 'Cubase' style documents applied over the
-        defaults. True when the set changed.
+        defaults. True when the set changed; a preset document that cannot be applied
+        changes nothing and says why in a warning box.
     */
     bool applyPreset (int menuItem);
 
@@ -39,8 +40,9 @@ public:
     */
     bool saveKeyMappings (juce::File file, bool complete);
 
-    /** Resets to the defaults and applies the file's KEYMAPPINGS; false (after a
-        warning box) when the file is no key-mappings document.
+    /** Replaces the mappings by the file's KEYMAPPINGS (on top of the defaults unless it
+        says otherwise); false, after a warning box and with the mappings as they were,
+        when the file is no key-mappings document or gives one key to two commands.
     */
     bool loadKeyMappings (const juce::File&);
 

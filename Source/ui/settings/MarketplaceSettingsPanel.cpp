@@ -46,7 +46,11 @@ void MarketplaceSettingsPanel::createProperties (UIPropertySet& set)
     set.addButtonProperty (PropertyID (accountID), TRANS("Opens the Marketplace browser at the account settings page"), 1, 0, 0, 24);
     set.addFileProperty (PropertyID (vstID), help, 2, 24, true, 5.0f);
     set.addFileProperty (PropertyID (vst3ID), help, 3, 24, true, 5.0f);
-    set.addFileProperty (PropertyID (auID), help, 4, 24, true, 5.0f);
+
+    // Audio Units exist only where they are hosted; elsewhere grid row 4 stays empty.
+    if (hostsAudioUnits())
+        set.addFileProperty (PropertyID (auID), help, 4, 24, true, 5.0f);
+
     set.addButtonProperty (PropertyID (scanPathsID), TRANS("Adds the paths to the plugin scan locations"), 3, 0, 5, 24);
 }
 

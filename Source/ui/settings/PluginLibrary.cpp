@@ -41,9 +41,26 @@ juce::String PluginLibrary::getPluginKey (const juce::PluginDescription& d)
     return d.createIdentifierString();
 }
 
+juce::String PluginLibrary::getFormerPluginKey (const juce::PluginDescription& d)
+{
+    if (d.pluginFormatName == "QuorvelleInternal" && d.uniqueId != 0)
+        return d.fileOrIdentifier;
+
+    return {};
+}
+
 juce::ValueTree PluginLibrary::findPlugin (const juce::String& idString) const
 {
-    return state.getChildWithProperty (ModelIds::idString, idString);
+    auto entry = state.getChildWithProperty (ModelIds::idString, idString);
+
+    // A key stored before the suite's effects had codes of their own: their name.
+    if (! entry.isValid() && idString.isNotEmpty())
+        for (const auto& e : state)
+            if (e[ModelIds::format].toString() == "QuorvelleInternal" && e[ModelIds::name].toString() == idString
+                 && e[ModelIds::idString].toString().startsWith ("QuorvelleInternal-"))
+                return e;
+
+    return entry;
 }
 
 bool PluginLibrary::isPluginEnabled (const juce::PluginDescription& d) const
@@ -99,6 +116,9 @@ void PluginLibrary::updateFromKnownList()
 
             if (! previous.isValid() && stored.isValid())
                 previous = stored.getChildWithProperty (ModelIds::idString, key);
+
+            if (const auto former = getFormerPluginKey (d); ! previous.isValid() && stored.isValid() && former.isNotEmpty())
+                previous = stored.getChildWithProperty (ModelIds::idString, former);
 
             if (previous.isValid())
             {

@@ -28,7 +28,15 @@ public:
     */
     static juce::String getPluginKey (const juce::PluginDescription&);
 
-    /** The PLUGIN entry with that key, or an invalid tree. */
+    /** The key that named an effect of the suite before its description had a unique id
+        of its own (its file or identifier), so that what was stored under it is found;
+        empty for every other plug-in.
+    */
+    static juce::String getFormerPluginKey (const juce::PluginDescription&);
+
+    /** The PLUGIN entry with that key (or the former key of an effect of the suite), or
+        an invalid tree.
+    */
     juce::ValueTree findPlugin (const juce::String& idString) const;
 
     /** False only when the plug-in's entry exists and the user switched it off ("disabled"

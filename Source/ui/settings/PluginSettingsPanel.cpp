@@ -2,6 +2,7 @@
 
 #include "PluginSettingsPanel.h"
 
+#include <quorvelle_effects/framework/quorvelle_EffectInfo.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/plugins/rewire/quorvelle_ReWireSystem.h>
@@ -147,10 +148,14 @@ juce::String PluginSettingsPanel::PluginTableModel::getCellText (int row, int co
 
     const auto d = knownList.getTypes()[row];
 
+    // The program's own effects: their format has a short name that fits its column, and
+    // their version is the program's, which describes nothing.
+    const bool builtIn = d.pluginFormatName == quorvelle::effectFormatName;
+
     switch (columnId)
     {
         case nameColumn:            return d.name;
-        case formatColumn:          return d.pluginFormatName;
+        case formatColumn:          return builtIn ? trans ("Built-in") : d.pluginFormatName;
         case categoryColumn:        return d.category.isNotEmpty() ? d.category : juce::String ("-");
         case manufacturerColumn:    return d.manufacturerName;
 
@@ -161,7 +166,8 @@ juce::String PluginSettingsPanel::PluginTableModel::getCellText (int row, int co
             if (d.descriptiveName != d.name)
                 parts.add (d.descriptiveName);
 
-            parts.add (d.version);
+            if (! builtIn)
+                parts.add (d.version);
 
             for (int i = parts.size(); --i >= 0;)
                 if (parts[i].trim().isEmpty())

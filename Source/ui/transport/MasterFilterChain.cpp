@@ -5,6 +5,7 @@
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../edit/NewItemGenerators.h"
+#include "../plugins/FilterType.h"
 #include "../edit/plugins/FilterComponent.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../projects/PresetOperations.h"
@@ -96,7 +97,7 @@ void FilterChainHolderComponent::moveFilterInChain (FilterChainHolderComponent& 
 juce::ReferenceCountedObjectPtr<AudioFilter> FilterChainHolderComponent::getDroppedFilter (const SourceDetails& d)
 {
     if (auto* source = asFilterDrag (d))
-        return source->createFilter (edit, 0, true);
+        return createDroppedFilter (*source, edit, ChooserMode::trackPlugins, *this);
 
     return {};
 }

@@ -336,7 +336,12 @@ void MasterVolumeHolderSelectableClass::findNormalisedLevel (Edit& edit)
     if (! (magnitude > 0.0f))
         return;
 
-    auto& volume = *dynamic_cast<VolumeAndPanFilter&> (*edit.getMasterVolumeFilter()).volumeParameter;
+    auto* master = edit.getMasterVolumeFilter();
+
+    if (master == nullptr)
+        return;
+
+    auto& volume = *master->volumeParameter;
     const double wanted = std::pow (10.0, target * 0.05);
     const double current = positionToGain (volume.getCurrentValue());
     const double factor = wanted / magnitude;

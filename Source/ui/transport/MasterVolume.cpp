@@ -32,7 +32,9 @@ MasterVolumeHolder::~MasterVolumeHolder()
 
 VolumeAndPanFilter& MasterVolumeHolder::getMasterFilter() const
 {
-    return *dynamic_cast<VolumeAndPanFilter*> (masterFilter.get());
+    // A loaded edit always has its master volume; the holder is made for a loaded edit.
+    jassert (masterFilter != nullptr);
+    return *masterFilter;
 }
 
 double MasterVolumeHolder::positionToDb (double position)

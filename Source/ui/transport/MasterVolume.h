@@ -65,7 +65,7 @@ public:
     static juce::String getLevelText (double position, int decimals);
 
 private:
-    juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> masterFilter;
+    juce::ReferenceCountedObjectPtr<quorvelle_engine::VolumeAndPanFilter> masterFilter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterVolumeHolder)
 };

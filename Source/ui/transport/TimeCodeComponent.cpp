@@ -332,10 +332,13 @@ void TimeCodeComponent::SubPartComponent::applyTypedValue()
 
 void TimeCodeComponent::SubPartComponent::paint (juce::Graphics& g)
 {
+    // The part paints unclipped: a fill of everything would fill whatever its owner's
+    // context still reaches, the neighbouring fields with it, and leave that red there
+    // when only this part repaints once the focus has gone.
     if (hasKeyboardFocus (false))
     {
         g.setColour (schemeColours.red.withMultipliedAlpha (isMouseButtonDown() ? 0.8f : 1.0f));
-        g.fillAll();
+        g.fillRect (getLocalBounds());
     }
 
     g.setFont (owner.font);

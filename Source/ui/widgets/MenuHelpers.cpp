@@ -1,6 +1,8 @@
 // Pop-up menu helpers.
 #include "MenuHelpers.h"
 #include "HelpTextMarkup.h"
+#include "../ColourScheme.h"
+#include "ModalHelpers.h"
 #include "MousePointer.h"
 
 #include <misc/UIInteraction.h>
@@ -82,15 +84,44 @@ void sortMenuItems (juce::PopupMenu& menu)
 
 int showMenuAtButtonUnderMouse (const juce::PopupMenu& menu)
 {
+    return UIInteraction::showPopupMenu (menu, getOptionsAtButtonUnderMouse());
+}
+
+std::unique_ptr<juce::Drawable> createDrawableFromPath (const juce::Path& path)
+{
+    auto d = std::make_unique<juce::DrawablePath>();
+    auto fitted = path;
+
+    if (! path.isEmpty())
+        fitted.applyTransform (path.getTransformToScaleToFit (0.0f, 0.0f, 100.0f, 100.0f, true));
+
+    d->setPath (fitted);
+    d->setFill (schemeColours.schemeTextColour);
+    return d;
+}
+
+juce::PopupMenu::Options getOptionsAtButtonUnderMouse()
+{
     auto& pointer = MousePointer::get();
-    juce::PopupMenu::Options options;
+    auto* under = pointer.getComponentUnderMouse();
+    auto* button = dynamic_cast<juce::Button*> (under);
 
-    if (auto* button = dynamic_cast<juce::Button*> (pointer.getComponentUnderMouse()))
-        options = options.withTargetComponent (button);
-    else
-        options = options.withTargetScreenArea (juce::Rectangle<int> (1, 1) + pointer.getScreenPosition().roundToInt());
+    if (button == nullptr && under != nullptr)
+        button = under->findParentComponentOfClass<juce::Button>();
 
-    return UIInteraction::showPopupMenu (menu, options);
+    if (button != nullptr)
+        return juce::PopupMenu::Options().withTargetComponent (button);
+
+    return juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1) + pointer.getScreenPosition().roundToInt());
+}
+
+void showMenuWithCallback (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, juce::Component& owner,
+                           std::function<void (int)> callback)
+{
+    // The seam owns the guard until it hands on the result, as the framework owns a
+    // modal callback until it has called it.
+    auto guard = std::make_shared<ModalCallback> (&owner, std::move (callback));
+    UIInteraction::showPopupMenuAsync (menu, options, [guard] (int result) { guard->modalStateFinished (result); });
 }
 
 void addStringArrayToMenu (juce::PopupMenu& menu, const juce::StringArray& strings, int firstItemId)

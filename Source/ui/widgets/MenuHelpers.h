@@ -1,8 +1,10 @@
 // Filling and showing pop-up menus in the application's one way: bracketed key
-// shortcuts, command items, sorting by text and menus dropped below their button.
+// shortcuts, command items, sorting by text, menus dropped below their button, and menus
+// whose result comes later to an owner that may have gone by then.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
 
 /** Adds an item that returns its id when chosen, showing the key of the command (none
     for command 0). The menu takes the image.
@@ -29,6 +31,25 @@ void sortMenuItems (juce::PopupMenu&);
     below the component under the mouse when that is a button, else at the mouse.
 */
 int showMenuAtButtonUnderMouse (const juce::PopupMenu&);
+
+/** A menu item's icon made from the path: filled with the scheme's text colour, and
+    fitted into 100 x 100 keeping its proportions, as a menu shrinks an icon to its item
+    but never enlarges one (a path in the unit square would show as a dot).
+*/
+std::unique_ptr<juce::Drawable> createDrawableFromPath (const juce::Path&);
+
+/** Options that drop a menu below the button under the mouse: the component under the
+    main mouse pointer or its nearest parent that is a juce::Button; at the mouse when
+    there is none.
+*/
+juce::PopupMenu::Options getOptionsAtButtonUnderMouse();
+
+/** Shows the menu through the dialog seam without waiting for it. Its result (0 when it
+    was dismissed) reaches the function later, through a ModalCallback bound to the
+    owner: nothing is called once the owner has gone.
+*/
+void showMenuWithCallback (const juce::PopupMenu&, const juce::PopupMenu::Options&, juce::Component& owner,
+                           std::function<void (int)>);
 
 /** Adds each string as an item with id firstItemId + its index. */
 void addStringArrayToMenu (juce::PopupMenu&, const juce::StringArray&, int firstItemId);

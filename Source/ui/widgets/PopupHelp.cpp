@@ -85,22 +85,25 @@ juce::StringArray PopupHelp::getHelpKeys()
 
 juce::String PopupHelp::getHelpTextForKey (const juce::String& key, const juce::ApplicationCommandManager* commands)
 {
-    for (auto& entry : getPopupHelpTable())
+    for (auto* table : { &getPopupHelpTable(), &getEffectHelpTable() })
     {
-        if (key != entry.key)
-            continue;
-
-        juce::String text;
-
-        for (auto* segment : entry.segments)
+        for (auto& entry : *table)
         {
-            if (juce::StringRef (segment) == juce::StringRef ("\n"))
-                text << "\r\n";
+            if (key != entry.key)
+                continue;
 
-            text << juce::translate (segment);
+            juce::String text;
+
+            for (auto* segment : entry.segments)
+            {
+                if (juce::StringRef (segment) == juce::StringRef ("\n"))
+                    text << "\r\n";
+
+                text << juce::translate (segment);
+            }
+
+            return insertCommandShortcut (text.trim(), commands);
         }
-
-        return insertCommandShortcut (text.trim(), commands);
     }
 
     return {};

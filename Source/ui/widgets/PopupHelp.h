@@ -50,12 +50,13 @@ public:
     */
     void setLongDelay (bool);
 
-    /** The text of a help key: its segments translated and joined, paragraphs ending in
-        a carriage return and a line feed, trimmed, the first action reference replaced.
+    /** The text of a help key (of the built-in table, else of the effects' table): its
+        segments translated and joined, paragraphs ending in a carriage return and a line
+        feed, trimmed, the first action reference replaced.
     */
     static juce::String getHelpTextForKey (const juce::String& key, const juce::ApplicationCommandManager* = nullptr);
 
-    /** The help keys, in table order. */
+    /** The keys of the built-in table, in table order. */
     static juce::StringArray getHelpKeys();
 
     /** The bubble's place in its main window (w × h) for a control's bounds there: the
@@ -108,3 +109,8 @@ struct PopupHelpEntry
 
 /** The built-in help texts, searched in order. */
 const std::vector<PopupHelpEntry>& getPopupHelpTable();
+
+/** The help of each effect of the program's own suite (its tile's key, VSTPlugin's
+    getOwnEffectHelpKey), searched after the built-in table.
+*/
+const std::vector<PopupHelpEntry>& getEffectHelpTable();

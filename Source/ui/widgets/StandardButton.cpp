@@ -151,11 +151,85 @@ void StandardButton::clicked()
     }
 }
 
+juce::Font StandardButton::getFontForHeight (int buttonHeight)
+{
+    const float height = buttonHeight < 20 ? 15.6f : 0.78f * std::min ((float) buttonHeight, 23.0f);
+    return juce::Font (juce::jlimit (0.1f, 10000.0f, height));
+}
+
 void StandardButton::resized()
 {
-    const float h = (float) getHeight();
-    const float height = getHeight() < 20 ? 15.6f : 0.78f * std::min (h, 23.0f);
-    font = juce::Font (juce::jlimit (0.1f, 10000.0f, height));
+    font = getFontForHeight (getHeight());
+}
+
+int StandardButton::getCaptionWidth (int buttonHeight) const
+{
+    if (iconPath != nullptr || iconDrawable != nullptr)
+        return 0;
+
+    return (int) std::ceil (getFontForHeight (buttonHeight).getStringWidthFloat (getCaption()));
+}
+
+int StandardButton::getIdealWidth (int buttonHeight) const
+{
+    if (iconPath != nullptr || iconDrawable != nullptr)
+        return buttonHeight;
+
+    // The room paintButton leaves its caption, for a width at which the margin is the
+    // one of the height (0.3 of it).
+    const int text = getCaptionWidth (buttonHeight);
+    const int margin = juce::roundToInt (0.3f * (float) buttonHeight);
+
+    if (showsActiveLight)
+        return text + margin + buttonHeight + 2;
+
+    if (getName().endsWithIgnoreCase ("<p>"))
+        return text + std::max (2 * margin + 3, margin + 15) + 2;
+
+    return text + 2 * margin + 2;
+}
+
+juce::Array<int> StandardButton::shareWidth (int width, const juce::Array<StandardButton*>& buttons, int buttonHeight, bool fill)
+{
+    juce::Array<int> widths, fixed, texts;
+    int needed = 0, allFixed = 0, allText = 0;
+
+    for (auto* b : buttons)
+    {
+        const int ideal = std::max (1, b->getIdealWidth (buttonHeight));
+        texts.add (std::min (ideal, b->getCaptionWidth (buttonHeight)));
+        fixed.add (ideal - texts.getLast());
+        widths.add (ideal);
+        needed += ideal;
+        allFixed += fixed.getLast();
+        allText += texts.getLast();
+    }
+
+    if (widths.isEmpty() || width <= 0)
+    {
+        widths.fill (0);
+        return widths;
+    }
+
+    if (needed <= width && ! fill)
+        return widths;
+
+    // The margins, lights and arrows stay; the captions share the rest in proportion, so
+    // that every caption is squeezed (or spread) alike. Too short even for those, the
+    // row is shared in proportion to them. The rounding goes to the last.
+    const bool roomForText = width > allFixed && allText > 0;
+    int given = 0;
+
+    for (int i = 0; i < widths.size() - 1; ++i)
+    {
+        const auto share = roomForText ? fixed[i] + (int) ((juce::int64) texts[i] * (width - allFixed) / allText)
+                                       : (int) ((juce::int64) fixed[i] * width / std::max (1, allFixed));
+        widths.set (i, share);
+        given += share;
+    }
+
+    widths.set (widths.size() - 1, width - given);
+    return widths;
 }
 
 void StandardButton::enablementChanged()
@@ -241,15 +315,13 @@ void StandardButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isBu
         colour = scaledAlpha (colour, 0.85f);
 
     g.setColour (colour);
-    g.setFont (font);
+    g.setFont (getCaptionFont());
 
     const auto name = getName();
-    const int ih = getHeight(), iw = getWidth();
-    const int margin = std::min (juce::roundToInt (0.3f * h), juce::roundToInt (0.1f * w));
+    g.drawFittedText (getCaption(), getCaptionArea(), getCaptionJustification(), 2);
 
     if (showsActiveLight)
     {
-        g.drawFittedText (name, ih, 0, std::max (0, iw - margin - ih), ih, juce::Justification::centredLeft, 2);
         g.drawEllipse (0.3f * h, 0.3f * h, 0.4f * h, 0.4f * h, 1.3f);
 
         if (active)
@@ -258,20 +330,60 @@ void StandardButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isBu
     else if (name.endsWithIgnoreCase ("<p>"))
     {
         setTriggeredOnMouseDown (true);
-        // The text ends short of the arrow, so a long caption shrinks or wraps rather
-        // than running under it.
-        const int arrowLeft = iw - 13;
-        g.drawFittedText (name.replace ("<p>", ""), margin, 0,
-                          std::max (0, std::min (iw - 2 * margin - 3, arrowLeft - 2 - margin)), ih,
-                          juce::Justification::topLeft, 2);
 
         juce::Path arrow;
         arrow.addTriangle (w - 13.0f, 0.35f * h, w - 13.0f, 0.65f * h, w - 13.0f + 0.23f * h, 0.5f * h);
         g.setColour (scaledAlpha (colour, 0.75f));
         g.fillPath (arrow);
     }
-    else
-    {
-        g.drawFittedText (name, margin, 0, iw - 2 * margin, ih, juce::Justification::centred, 2);
-    }
+}
+
+juce::String StandardButton::getCaption() const
+{
+    return getName().replace ("<p>", "");
+}
+
+juce::Rectangle<int> StandardButton::getCaptionArea() const
+{
+    const int ih = getHeight(), iw = getWidth();
+    const int margin = std::min (juce::roundToInt (0.3f * (float) ih), juce::roundToInt (0.1f * (float) iw));
+
+    if (showsActiveLight)
+        return { ih, 0, std::max (0, iw - margin - ih), ih };
+
+    // A menu button's text ends short of its arrow, so a long caption shrinks or wraps
+    // rather than running under it.
+    if (getName().endsWithIgnoreCase ("<p>"))
+        return { margin, 0, std::max (0, std::min (iw - 2 * margin - 3, iw - 13 - 2 - margin)), ih };
+
+    return { margin, 0, iw - 2 * margin, ih };
+}
+
+juce::Font StandardButton::getCaptionFont() const
+{
+    // Where the caption does not fit on one line even squeezed, and two lines of it would
+    // be much smaller than the font (or it is one word, which does not wrap), it is drawn
+    // smaller on one line rather than cut short: "Prev..." says nothing.
+    const auto area = getCaptionArea();
+    const auto caption = getCaption();
+    const float squeeze = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const float width = font.getStringWidthFloat (caption);
+
+    if (area.getWidth() <= 0 || width * squeeze <= (float) area.getWidth())
+        return font;
+
+    const bool wraps = caption.containsChar (' ') && (float) area.getHeight() >= 2.0f * 0.75f * font.getHeight();
+
+    if (wraps)
+        return font;
+
+    return font.withHeight (juce::jmax (8.0f, font.getHeight() * (float) area.getWidth() / (width * squeeze)));
+}
+
+juce::Justification StandardButton::getCaptionJustification() const
+{
+    if (showsActiveLight)
+        return juce::Justification::centredLeft;
+
+    return getName().endsWithIgnoreCase ("<p>") ? juce::Justification::topLeft : juce::Justification::centred;
 }

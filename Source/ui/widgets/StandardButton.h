@@ -52,6 +52,41 @@ public:
 
     const juce::Font& getFont() const noexcept      { return font; }
 
+    /** The text drawn: the name without its menu marker "<p>". */
+    juce::String getCaption() const;
+
+    /** Where the caption is fitted, in at most two lines, in the font: beside the light,
+        short of the menu arrow, or between the margins.
+    */
+    juce::Rectangle<int> getCaptionArea() const;
+    juce::Justification getCaptionJustification() const;
+
+    /** The button's font, or a smaller one where the caption would otherwise be cut short:
+        too long for one line even squeezed, and not to be wrapped into two lines of a
+        fair size.
+    */
+    juce::Font getCaptionFont() const;
+
+    /** The font of a button of that height. */
+    static juce::Font getFontForHeight (int buttonHeight);
+
+    /** The width of the caption on one line in the font of a button of that height; 0
+        for an icon button.
+    */
+    int getCaptionWidth (int buttonHeight) const;
+
+    /** The width at which the caption of a button of that height shows whole on one
+        line, with its margins, its light and its menu arrow; the height for an icon.
+    */
+    int getIdealWidth (int buttonHeight) const;
+
+    /** Widths for a row of buttons of that height sharing the width, adding up to it:
+        each its ideal width when they all fit and the row need not be filled; otherwise
+        the margins, lights and arrows whole and the captions' parts in proportion to the
+        captions, so that all of them are squeezed or spread alike.
+    */
+    static juce::Array<int> shareWidth (int width, const juce::Array<StandardButton*>&, int buttonHeight, bool fill);
+
     /** The area the icon is drawn in, for the button's current size. */
     juce::Rectangle<float> getIconArea() const noexcept;
 

@@ -1051,7 +1051,7 @@ void MackieMCU::handleFader (int unit, int strip, int ll, int hh)
     if (strip == 8)
     {
         if (! isSafeRecording() && editViewState != nullptr)
-            if (auto* master = dynamic_cast<VolumeAndPanFilter*> (editViewState->edit.getMasterVolumeFilter()))
+            if (auto* master = editViewState->edit.getMasterVolumeFilter())
                 master->volumeParameter->setParameter (f, false);
 
         return;

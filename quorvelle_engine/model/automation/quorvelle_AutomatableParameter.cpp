@@ -131,8 +131,10 @@ juce::String AutomatableParameter::getFullName() const
     else if (auto* owningLFO = dynamic_cast<LFO*> (&owner))
         track = getEdit().getTrackContainingLFO (owningLFO);
 
+    // The track as the track list names it: a track without a name of its own is
+    // "Track 2" and the like, never an empty text.
     if (track != nullptr)
-        return track->name.get() + " >> " + getPluginAndParamName();
+        return track->getName() + " >> " + getPluginAndParamName();
 
     return getPluginAndParamName();
 }

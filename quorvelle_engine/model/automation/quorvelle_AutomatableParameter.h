@@ -37,6 +37,12 @@ public:
     virtual juce::String getParameterShortName (int) const        { return parameterName; }
     virtual juce::String getLabel() const                         { return {}; }
     virtual juce::String getPluginAndParamName() const;
+
+    /** The name of the track that holds the parameter's plug-in or LFO as the track list
+        shows it (a track without a name of its own included), " >> ", then
+        getPluginAndParamName; without such a track getPluginAndParamName alone. Screens
+        name parameters with it, and controller mappings find them again by it.
+    */
     virtual juce::String getFullName() const;
     virtual juce::String getCurrentValueAsString() const          { return valueToString (getCurrentValue()); }
     virtual juce::String valueToString (float value) const        { return valueToStringFunction (value); }

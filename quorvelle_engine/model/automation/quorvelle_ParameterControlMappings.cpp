@@ -21,6 +21,19 @@ ParameterControlMappings::~ParameterControlMappings()
 }
 
 //==============================================================================
+namespace
+{
+    /** Edits saved by earlier versions name the parameter of a track without a name of
+        its own with an empty track name (" >> Volume & Pan Plugin >> Volume"); their
+        mappings still find it.
+    */
+    bool isEarlierFullNameOf (const AutomatableParameter& p, const juce::String& name)
+    {
+        return name.startsWith (" >> ") && name.substring (4) == p.getPluginAndParamName()
+                 && p.getFullName() != p.getPluginAndParamName();
+    }
+}
+
 void ParameterControlMappings::loadFrom (const juce::ValueTree& tree)
 {
     CRASH_TRACER;
@@ -56,7 +69,7 @@ void ParameterControlMappings::loadFrom (const juce::ValueTree& tree)
         {
             auto* p = all.getObjectPointerUnchecked (i);
 
-            if (p->getFullName() != name)
+            if (p->getFullName() != name && ! isEarlierFullNameOf (*p, name))
                 continue;
 
             if (checkOwner && p->getOwnerID().toString() != ownerID)
@@ -65,7 +78,7 @@ void ParameterControlMappings::loadFrom (const juce::ValueTree& tree)
             controllerIDs.add (id);
             channels.add (channel);
             parameters.add (p);
-            parameterFullNames.add (name);
+            parameterFullNames.add (p->getFullName());
             found = true;
         }
 

@@ -180,6 +180,14 @@ namespace
             convertBase64Properties (child);
     }
 
+    /** The state of a new edit's master volume: a volume plug-in at -3 dB. */
+    juce::ValueTree makeDefaultMasterVolumeState()
+    {
+        auto state = VolumeAndPanFilter::create();
+        state.setProperty (ModelIds::volume, 0.6376281380653381, nullptr);
+        return state;
+    }
+
     /** Old edits kept the master level as one fader position per side ("left" and
         "right"): both become the master volume's volume and pan, replacing any automation.
     */
@@ -190,7 +198,7 @@ namespace
         if (! volumeState.hasProperty (ModelIds::left))
             return;
 
-        auto* master = dynamic_cast<VolumeAndPanFilter*> (edit.getMasterVolumeFilter());
+        auto* master = edit.getMasterVolumeFilter();
 
         if (master == nullptr)
             return;
@@ -385,6 +393,13 @@ void Edit::loadFromFile()
             // A new edit takes the file's place, but the file itself must never be lost:
             // it is kept aside before the first save writes over it.
             unreadableOriginal = editFile.existsAsFile();
+
+            if (unreadableOriginal)
+            {
+                loadFault = LoadFault::unreadable;
+                loadFaultDescription = reason.isNotEmpty() ? reason : juce::String ("not an edit");
+            }
+
             writeLogLine ("*** ERROR: Couldn't load edit file: " + editFile.getFullPathName()
                             + (unreadableOriginal ? " (not a readable edit: " + reason + "; the file will be kept beside the edit when it is saved)"
                                                   : juce::String (" (the file doesn't exist)")));
@@ -414,12 +429,17 @@ void Edit::loadFromFile()
         if (limits.anythingDropped() && editFile.existsAsFile())
         {
             unreadableOriginal = true;
+            loadFault = LoadFault::loadedInPart;
+            loadFaultDescription = limits.describe();
             writeLogLine ("*** ERROR: Edit file " + editFile.getFullPathName() + " was loaded only in part: " + limits.describe()
                             + " (the complete file will be kept beside the edit when it is saved)");
 
-            showBubbleMessageError (TRANS("Only part of the edit \"XNMX\" could be loaded: it holds more tracks or plugins than an edit can have.")
-                                      .replace ("XNMX", editFile.getFileNameWithoutExtension())
-                                    + "\n\n" + TRANS("The complete file will be kept beside the edit when the edit is saved."));
+            // The user's own edit is reported by whoever opened it (the edit tab's box);
+            // an edit read to render or inspect the file has nobody else to say so.
+            if ((role & roleNotLiveEdit) != 0)
+                showBubbleMessageError (TRANS("Only part of the edit \"XNMX\" could be loaded: it holds more tracks or plugins than an edit can have.")
+                                          .replace ("XNMX", editFile.getFileNameWithoutExtension())
+                                        + "\n\n" + TRANS("The complete file will be kept beside the edit when the edit is saved."));
         }
 
         state = juce::ValueTree::fromXml (*xml);
@@ -475,9 +495,28 @@ juce::File Edit::preserveUnreadableOriginal()
     if (! unreadableOriginal || originalPreserved || ! editFile.existsAsFile())
         return {};
 
-    auto copy = editFile.getSiblingFile (editFile.getFileNameWithoutExtension() + " (unreadable)"
-                                           + editFile.getFileExtension())
-                        .getNonexistentSibling (true);
+    // The names a copy takes, "Song (unreadable).quorvelleedit", then "... (2)" and on:
+    // one of them that holds these very bytes (kept when the file was opened before)
+    // serves again, otherwise the first free one takes the copy.
+    const auto prefix = editFile.getFileNameWithoutExtension() + " (unreadable)";
+    const auto extension = editFile.getFileExtension();
+    juce::File copy;
+
+    for (int number = 1;; ++number)
+    {
+        copy = editFile.getSiblingFile (prefix + (number > 1 ? " (" + juce::String (number) + ")" : juce::String()) + extension);
+
+        if (! copy.exists())
+            break;
+
+        if (copy.existsAsFile() && copy.hasIdenticalContentTo (editFile))
+        {
+            originalPreserved = true;
+            keptOriginal = copy;
+            writeLogLine ("The unreadable edit file is kept already as: " + copy.getFullPathName());
+            return copy;
+        }
+    }
 
     if (! editFile.copyFileTo (copy))
     {
@@ -486,6 +525,7 @@ juce::File Edit::preserveUnreadableOriginal()
     }
 
     originalPreserved = true;
+    keptOriginal = copy;
     writeLogLine ("Kept the unreadable edit file as: " + copy.getFullPathName());
     return copy;
 }
@@ -633,11 +673,25 @@ void Edit::initialise (const juce::XmlElement& root)
             }
         }
 
+        // The master volume is always a volume-and-pan plug-in: the transport's fader,
+        // the control surfaces and every render act on its volume and pan. A FILTER of
+        // another type in its place (a damaged file) is never made into a plug-in there;
+        // a new volume plug-in goes before it, and it stays as it was read, after the
+        // master volume, so that saving writes it back untouched.
+        if (volumeState.isValid() && volumeState.getProperty (ModelIds::type).toString() != VolumeAndPanFilter::xmlTypeName)
+        {
+            writeLogLine ("*** ERROR: The master volume of edit file " + editFile.getFullPathName() + " is a plugin of type \""
+                            + volumeState.getProperty (ModelIds::type).toString()
+                            + "\": a new master volume takes its place, and the plugin's settings are kept in the file as they were");
+
+            auto replacement = makeDefaultMasterVolumeState();
+            masterVolumeTree.addChild (replacement, masterVolumeTree.indexOf (volumeState), nullptr);
+            volumeState = replacement;
+        }
+
         if (! volumeState.isValid())
         {
-            volumeState = juce::ValueTree (ModelIds::FILTER);
-            volumeState.setProperty (ModelIds::type, "volume", nullptr);
-            volumeState.setProperty (ModelIds::volume, 0.6376281380653381, nullptr);
+            volumeState = makeDefaultMasterVolumeState();
             masterVolumeTree.appendChild (volumeState, nullptr);
         }
 

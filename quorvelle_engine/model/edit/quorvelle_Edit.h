@@ -34,6 +34,7 @@ class OutputDevice;
 class TrackCompManager;
 class ARADocumentHolder;
 class AudioFilter;
+class VolumeAndPanFilter;
 class AudioFilterCache;
 class AudioFilterList;
 class TransportControl;
@@ -319,15 +320,41 @@ public:
     static VolumeAndPan convertOldStereoGains (float left, float right);
 
     //==============================================================================
-    /** When the file the edit was loaded from could not be read, keeps a copy of it beside
-        itself under a new unique name, once, before anything is written over it. Called
-        when the edit is first saved. Returns the copy, or an empty file when there was
-        nothing to keep (or the copy failed, which is logged).
+    /** When the file the edit was loaded from could not be read whole, keeps a copy of it
+        beside itself, once, before anything is written over it: under a new unique name,
+        or as an earlier copy of the same bytes that is still there (each opening of the
+        same damaged file adds no copy). Called when the edit is first saved, and by
+        whoever opens the user's edit and tells the user where the file is kept. Returns
+        the copy, or an empty file when there was nothing to keep, it was kept already
+        (getKeptCopyOfOriginal gives it) or the copy failed, which is logged.
     */
     juce::File preserveUnreadableOriginal();
 
-    /** True when the edit's file existed but could not be parsed. */
+    /** True when the edit's file existed but could not be read whole: it could not be
+        parsed, or it held more than an edit can (see getLoadFault).
+    */
     bool loadedFromUnreadableFile() const noexcept          { return unreadableOriginal; }
+
+    /** What was wrong with the file the edit was loaded from. */
+    enum class LoadFault
+    {
+        none,           ///< read whole, or there was no file (a new edit)
+        unreadable,     ///< not a readable edit: the edit is a new, empty one
+        loadedInPart    ///< more tracks or plug-ins than an edit holds: the rest was left out
+    };
+
+    LoadFault getLoadFault() const noexcept                 { return loadFault; }
+
+    /** What made the file unreadable ("text ends inside a tag"), or what was left out of
+        it ("it holds 100000 tracks, of which only the first 400 were loaded"), as
+        untranslated text; empty when the file was read whole.
+    */
+    const juce::String& getLoadFaultDescription() const noexcept    { return loadFaultDescription; }
+
+    /** Where the complete file that the edit could not read whole is kept, once
+        preserveUnreadableOriginal has kept it; an empty file until then.
+    */
+    const juce::File& getKeptCopyOfOriginal() const noexcept        { return keptOriginal; }
 
     //==============================================================================
     /** The temporary copy beside the edit file that saving and autosave use. */
@@ -625,10 +652,11 @@ public:
     /** The master plug-in list over MASTERFILTERS. */
     AudioFilterList* getMasterFilterList() const noexcept   { return masterFilterList.get(); }
 
-    /** The master volume plug-in over MASTERVOLUME's FILTER, or null when its type can't
-        be made.
+    /** The master volume plug-in over MASTERVOLUME's first FILTER. It is always a
+        volume-and-pan plug-in, from the end of loading until the edit is destroyed: a file
+        whose master volume is of another type gets a new one (see initialise).
     */
-    AudioFilter* getMasterVolumeFilter() const noexcept;
+    VolumeAndPanFilter* getMasterVolumeFilter() const noexcept;
 
     /** Every plug-in of the edit's tracks (folders' sub-tracks included), each track's
         followed by its clips', then those of the master list, then those of every rack
@@ -708,6 +736,9 @@ private:
     ProjectItemID itemID;
     juce::File editFile;
     bool unreadableOriginal = false, originalPreserved = false;
+    LoadFault loadFault = LoadFault::none;
+    juce::String loadFaultDescription;
+    juce::File keptOriginal;
 
     juce::CachedValue<juce::String> clickTrackOutputDevice;
     juce::CachedValue<juce::String> midiTimecodeSourceDevice, midiMachineControlSourceDevice, midiMachineControlDestDevice;
@@ -763,7 +794,7 @@ private:
     std::unique_ptr<AudioFilterList> masterFilterList;
     std::unique_ptr<ChangedFilterSet, ChangedFilterSetDeleter> changedFilters;
     juce::Array<WastedMidiMessagesListener*> wastedMidiListeners;
-    juce::ReferenceCountedObjectPtr<AudioFilter> masterVolumeFilter;
+    juce::ReferenceCountedObjectPtr<VolumeAndPanFilter> masterVolumeFilter;
     void releasePlugins();
 
     //==============================================================================

@@ -516,7 +516,8 @@ namespace
     }
 }
 
-Clip* RenderOptions::applyRenderToEdit (EditViewState& viewState, ProjectItem::Ptr item, juce::Range<double> range)
+Clip* RenderOptions::applyRenderToEdit (EditViewState& viewState, ProjectItem::Ptr item, juce::Range<double> range,
+                                        bool continueUndoStep)
 {
     const int mode = addRenderOptions.get();
 
@@ -552,8 +553,8 @@ Clip* RenderOptions::applyRenderToEdit (EditViewState& viewState, ProjectItem::P
         return nullptr;
 
     auto* last = outermost.getLast();
-    auto& undo = edit.getUndoManager();
-    undo.beginNewTransaction();
+    if (! continueUndoStep)
+        edit.getUndoManager().beginNewTransaction();
 
     auto newTrackAfter = [&edit] (Track& t) -> AudioTrack*
     {

@@ -123,8 +123,11 @@ public:
         - "Replace Clips": the range is cut out of the rendered clips (a clip inside it
           goes), then the render goes where "Insert Into This Track" puts it.
         The clip starts at the range's start and is as long as the rendered file.
+        The change is an undo step of its own, or, with continueUndoStep, joins the
+        step that is open (the renders of one command that places several).
     */
-    Clip* applyRenderToEdit (EditViewState&, ProjectItem::Ptr renderedItem, juce::Range<double> range);
+    Clip* applyRenderToEdit (EditViewState&, ProjectItem::Ptr renderedItem, juce::Range<double> range,
+                             bool continueUndoStep = false);
 
     /** The clips a clip render was made for (set by forClipRender), as their ids. */
     juce::Array<ProjectItemID> sourceClipIds;

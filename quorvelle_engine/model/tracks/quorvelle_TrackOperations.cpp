@@ -286,7 +286,8 @@ void moveAutomation (const TrackAutomationSection* sections, int numSections, bo
         }
     }
 
-    // 6. A track that got automation from another shows what the source showed.
+    // 6. A track that got automation from another shows what the source showed: the
+    //    parameter of the same plug-in and name (the full names differ by the track).
     juce::Array<Track*> sourcesDone;
 
     for (auto& w : working)
@@ -298,7 +299,7 @@ void moveAutomation (const TrackAutomationSection* sections, int numSections, bo
 
         if (auto* shown = w.src->getCurrentAutoParam())
             for (auto* p : getTrackParameters (*w.dst))
-                if (p->getFullName() == shown->getFullName())
+                if (p->getPluginAndParamName() == shown->getPluginAndParamName())
                 {
                     w.dst->setCurrentAutoParam (p);
                     break;

@@ -127,6 +127,25 @@ VSTPlugin::VSTPlugin (const AudioFilterCreationInfo& info)
     initialiseFully();
 }
 
+juce::String VSTPlugin::getTooltip()
+{
+    if (description.pluginFormatName == ownEffectsFormatName)
+        return getName() + "$" + getOwnEffectHelpKey (getName());
+
+    return getName() + "$vstfilter";
+}
+
+juce::String VSTPlugin::getOwnEffectHelpKey (const juce::String& effectName)
+{
+    juce::String key ("qeffect");
+
+    for (auto c : effectName.fromFirstOccurrenceOf ("#Q", false, false))
+        if (juce::CharacterFunctions::isLetterOrDigit (c))
+            key << juce::String::charToString (juce::CharacterFunctions::toLowerCase (c));
+
+    return key;
+}
+
 VSTPlugin::~VSTPlugin()
 {
     CRASH_TRACER;

@@ -48,7 +48,16 @@ public:
     juce::String getName() override                         { return description.name; }
     juce::String getPluginType() override                   { return xmlTypeName; }
     juce::String getVendor() override                       { return description.manufacturerName; }
-    juce::String getTooltip() override                      { return getName() + "$vstfilter"; }
+    /** The name and the pop-up help key: "$vstfilter", or for an effect of the program's
+        own suite the key of its own kind (getOwnEffectHelpKey).
+    */
+    juce::String getTooltip() override;
+
+    /** The pop-up help key of an effect of the program's own suite: "qeffect" and the
+        letters and digits of its name after "#Q", in lower case ("#QGate/Expander" gives
+        "qeffectgateexpander").
+    */
+    static juce::String getOwnEffectHelpKey (const juce::String& effectName);
 
     void setEnabled (bool) override;
 

@@ -5,6 +5,8 @@
 #include "quorvelle_ScriptTestSupport.h"
 #include "../quorvelle_InProcessDisplay.h"
 #include "quorvelle_TestEdits.h"
+#include "../ui/edit/quorvelle_BigMeterLanes.h"
+#include "../ui/edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
 #include <commands/AcceleratorScriptActions.h>
 #include <misc/Launcher.h>
@@ -19,6 +21,7 @@
 #include <ui/midi/MidiEditingStrip.h>
 #include <ui/midi/MidiToolStatus.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
+#include <ui/render/GeneralExporter.h>
 #include <ui/widgets/LevelMeterComponent.h>
 #include <ui/widgets/PopupHelp.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
@@ -30,6 +33,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
@@ -46,6 +50,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_FakeAudioDevice.h>
@@ -330,7 +335,7 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
     };
 
     // The key shows the side panels with the named pane in front in the first one; a
-    // pane this window does not build yet is reported instead.
+    // pane the first side panel lacks leaves it as it is, without a message.
     auto paneShown = [&] (const char* name) -> std::function<void()>
     {
         return [&, name]
@@ -348,7 +353,7 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
             }
             else
             {
-                EXPECT_TRUE (lastBubble().startsWith ("This is not available yet")) << lastBubble();
+                EXPECT_TRUE (lastBubble().isEmpty()) << lastBubble();
             }
         };
     };
@@ -481,7 +486,17 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "allTracksToDefaultHeight", { [&] { track (0).height = 200.0; }, [&] { EXPECT_NE (track (0).height.get(), 200.0); } } },
         { "expandTrack",        { [&] { auto* f = edit().insertNewFolderTrack ({}, nullptr, false); select (*f); flag = f->expanded.get(); },
                                   [&] { EXPECT_NE (edit().getTracksOfType<FolderTrack>().getLast()->expanded.get(), flag); } } },
-        { "showHideBigMeters",  { {}, bubbleSays ("This is not available yet") } },
+        // The big meters cover every lane of the window; switched off again after.
+        { "showHideBigMeters",  { {}, [&]
+                                  {
+                                      juce::Array<TrackItemHolder*> lanes;
+                                      collectTrackItemHolders (*tab, lanes);
+                                      EXPECT_TRUE (TrackItemHolder::isBigInputMeterShown());
+                                      EXPECT_GE (lanes.size(), 2);
+                                      EXPECT_EQ (countLanesCoveredByBigMeters (*tab), lanes.size());
+                                      setBigInputLevelMetersShown (false);
+                                      EXPECT_EQ (countLanesCoveredByBigMeters (*tab), 0);
+                                  } } },
         { "showHideInputs",     flips ([&] { return view().inputsVisible.get(); }) },
         { "showHideOutputs",    flips ([&] { return view().filtersVisible.get(); }) },
         { "showHideLeftPane",   flips ([&] { return view().sidePanelsShown.get(); }) },
@@ -728,7 +743,7 @@ TEST_F (DefaultKeyScriptsTest, ShowSidePanelBringsThePaneOfItsIdentifierToTheFro
         else
         {
             EXPECT_EQ (view().currentSidePanel.get(), before);
-            EXPECT_TRUE (lastBubble().startsWith ("This is not available yet")) << lastBubble();
+            EXPECT_TRUE (lastBubble().isEmpty()) << lastBubble();
         }
     }
 
@@ -817,4 +832,133 @@ TEST_F (DefaultKeyScriptsTest, InsertClipsFromSidePanelPutsTheFilesSelectedThere
     ASSERT_TRUE (pane->fileList.isPreviewPlaying());
     EXPECT_EQ (getMacros().runScript ("Quorvelle.stopPreviews();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
     EXPECT_FALSE (pane->fileList.isPreviewPlaying());
+}
+
+TEST_F (DefaultKeyScriptsTest, MergingTheSelectedClipsRendersThemIntoOneClipOrOneOnEachTrackAsOneUndoStep)
+{
+    reset();
+
+    // Wave clips of a quiet sine: two on the first track, one on the second.
+    auto waveOn = [&] (int trackIndex, const juce::String& name, double start, double length)
+    {
+        const auto f = writeSine (projects.project->getProjectFolder().getChildFile (name + ".wav"), { 0.25f }, length);
+        auto v = newClipState ("wave", name, start, length);
+        v.setProperty (ModelIds::id, edit().createNewItemID().toString(), nullptr);
+        track (trackIndex).state.appendChild (v, nullptr);
+        auto* clip = dynamic_cast<WaveAudioClip*> (clipsOn (trackIndex).getLast());
+
+        if (clip != nullptr)
+            clip->setSourceItemFile (f);
+
+        return clip;
+    };
+
+    // Each track's clips: name, start and length.
+    auto describe = [&]
+    {
+        juce::StringArray lines;
+
+        for (int t = 0; t < 2; ++t)
+        {
+            juce::StringArray clips;
+
+            for (auto* c : clipsOn (t))
+                clips.add (c->getName() + " " + juce::String (c->getStartTime(), 2) + "+" + juce::String (c->getLength(), 2));
+
+            clips.sort (false);
+            lines.add (clips.joinIntoString (", "));
+        }
+
+        return lines.joinIntoString (" | ");
+    };
+
+    // A merge renders at once; the dialog's answer waits until it has finished and gone.
+    auto waitForTheRender = [&] (bool cancel)
+    {
+        responder.dialogAnswers.push_back ([cancel] (juce::Component& c)
+        {
+            if (cancel)
+                dynamic_cast<GeneralExporter&> (c).closeButtonPressed();
+
+            quorvelle_test::pumpUntil ([] { return GeneralExporter::getCurrentExporter() == nullptr; }, 30000);
+            return 0;
+        });
+    };
+
+    auto run = [&] (const juce::String& script)
+    {
+        EXPECT_EQ (getMacros().runScript (script, juce::ApplicationCommandTarget::InvocationInfo (0)), "") << script;
+        pumpMessagesFor (20);
+    };
+
+    // Every clip of the two tracks; an undone merge brings the clips back as new objects.
+    auto selectTheTakes = [&] (int count)
+    {
+        selection().deselectAll();
+        int n = 0;
+
+        for (int t = 0; t < 2; ++t)
+            for (auto* clip : clipsOn (t))
+                if (n++ < count)
+                    select (*clip, true);
+    };
+
+    ASSERT_NE (waveOn (0, "take", 1.0, 1.0), nullptr);
+    ASSERT_NE (waveOn (0, "take", 2.5, 1.0), nullptr);
+    ASSERT_NE (waveOn (1, "take", 0.5, 1.0), nullptr);
+    const auto before = describe();
+    ASSERT_EQ (before, "take 1.00+1.00, take 2.50+1.00 | take 0.50+1.00");
+
+    struct Case { const char* script; int renders; const char* merged; };
+    const Case cases[] =
+    {
+        // Into one clip on the first clip's track over the clips' joint range.
+        { "Quorvelle.mergeSelectedClips();",        1, "take 0.50+3.00 | " },
+        // One merged clip on each track, over that track's clips.
+        { "Quorvelle.mergeSelectedClips (true);",   2, "take 1.00+2.50 | take 0.50+1.00" },
+    };
+
+    for (auto& k : cases)
+    {
+        SCOPED_TRACE (k.script);
+        selectTheTakes (3);
+
+        const auto dialogsBefore = responder.dialogsRun.size();
+
+        for (int i = 0; i < k.renders; ++i)
+            waitForTheRender (false);
+
+        edit().getUndoManager().beginNewTransaction();
+        run (k.script);
+        EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + (size_t) k.renders);
+        EXPECT_EQ (describe(), k.merged);
+        EXPECT_FALSE (lastBubble().contains (TRANS("There was a problem rendering the selected clips"))) << lastBubble();
+
+        // The 16-bit takes gave way to 32-bit renders.
+        for (int t = 0; t < 2; ++t)
+            for (auto* merged : clipsOn (t))
+            {
+                auto* wave = dynamic_cast<WaveAudioClip*> (merged);
+                ASSERT_NE (wave, nullptr);
+                EXPECT_EQ (wave->getWaveInfo().bitsPerSample, 32);
+            }
+
+        // One undo step brings the clips back as they were.
+        EXPECT_TRUE (edit().getUndoManager().undo());
+        EXPECT_EQ (describe(), before);
+    }
+
+    // A merge cancelled while it renders changes nothing.
+    selectTheTakes (2);
+    waitForTheRender (true);
+    run ("Quorvelle.mergeSelectedClips();");
+    EXPECT_EQ (describe(), before);
+
+    // Nothing to merge: the render's own message.
+    selection().deselectAll();
+    run ("Quorvelle.mergeSelectedClips (true);");
+    EXPECT_EQ (describe(), before);
+    selection().select (&track (0), false);
+    run ("Quorvelle.mergeSelectedClips();");
+    EXPECT_EQ (lastBubble(), TRANS("There was a problem rendering the selected clips"));
 }

@@ -15,6 +15,8 @@
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <projects/PresetDetailsDialog.h>
 #include <projects/PresetLibrary.h>
+#include <ui/plugins/PluginChooser.h>
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -281,6 +283,67 @@ TEST_F (InsertPluginScriptTest, APluginNamedByAScriptIsMadeAndPutIntoTheTrackAtT
     // One undo takes the insertion back.
     edit->getUndoManager().undo();
     EXPECT_EQ (typesOn (*first).joinIntoString (" "), "volume");
+}
+
+TEST_F (InsertPluginScriptTest, EveryBuiltInTypeAndSuiteEffectIsInsertedByTheNameTheSelectorShows)
+{
+    quorvelle::installEffectSuite (manager());
+
+    // The selector's tiles for a track: the chooser's type tree, racks apart.
+    auto root = createPluginTypeTree (*edit, ChooserMode::trackPlugins);
+    juce::Array<const FilterType*> types;
+
+    std::function<void (juce::TreeViewItem&)> collect = [&] (juce::TreeViewItem& item)
+    {
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+        {
+            auto* sub = item.getSubItem (i);
+
+            if (auto* type = dynamic_cast<const FilterType*> (sub))
+            {
+                if (type->typeName != "rack" && (! type->isExternalPlugin || type->description.pluginFormatName == "QuorvelleInternal"))
+                    types.add (type);
+            }
+            else
+            {
+                collect (*sub);
+            }
+        }
+    };
+
+    collect (*root);
+    int numSuiteEffects = 0;
+
+    for (auto* type : types)
+    {
+        const auto& name = type->description.name;
+        SCOPED_TRACE (name.toStdString());
+        first->getFilterList()->removeAllFilters();
+
+        const auto result = run ("var p = Quorvelle.insertPlugin (first, '" + name + "', 0);\n"
+                                 "var result = p === undefined ? 'undefined' : p.getProperty ('type');").toString();
+        EXPECT_EQ (error, "");
+        auto* made = first->getFilterList()->getFilters().getFirst();
+        ASSERT_NE (made, nullptr) << result;
+
+        if (type->isExternalPlugin)
+        {
+            ++numSuiteEffects;
+            EXPECT_EQ (result, "vst");
+            EXPECT_EQ (made->state[ModelIds::filename].toString(), type->description.fileOrIdentifier);
+        }
+        else
+        {
+            EXPECT_EQ (result, type->typeName);
+        }
+
+        EXPECT_EQ (made->getPluginType(), result);
+
+        for (auto& b : responder.getBubbleTexts())
+            EXPECT_FALSE (b.startsWith ("Unable to create plugin")) << b;
+    }
+
+    EXPECT_EQ (numSuiteEffects, 16);
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include "../commands/quorvelle_ScriptTestSupport.h"
 #include "../ui/quorvelle_MidiLearnTestSupport.h"
 #include "../ui/settings/quorvelle_SettingsTestSupport.h"
+#include "../ui/edit/quorvelle_BigMeterLanes.h"
 #include <quorvelle_FakeAudioDevice.h>
 
 #include <ui/LookAndFeelInstances.h>
@@ -36,42 +37,16 @@ namespace
         controller.offerMidiMessage (juce::MidiMessage::noteOn (1, note, (juce::uint8) 0));
     }
 
-    void collectTrackItemHolders (juce::Component& root, juce::Array<TrackItemHolder*>& found)
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* holder = dynamic_cast<TrackItemHolder*> (child))
-                found.add (holder);
-            else
-                collectTrackItemHolders (*child, found);
-        }
-    }
-
-    /** How many of the window's track lanes the big input meter covers whole. */
-    int countCoveredLanes (juce::Component& window)
-    {
-        juce::Array<TrackItemHolder*> holders;
-        collectTrackItemHolders (window, holders);
-        int covered = 0;
-
-        for (auto* h : holders)
-            if (auto* cover = h->getBigMeterCover(); cover != nullptr && cover->isVisible() && cover->getBounds() == h->getLocalBounds())
-                ++covered;
-
-        return covered;
-    }
-
-    class SurfaceCalloutsScreenTest  : public AppTest
+    class SurfaceCalloutsScreenTest  : public InProcessScreenTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessScreenTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile())
-                GTEST_SKIP() << "Xvfb is not installed";
+            if (IsSkipped() || HasFatalFailure())
+                return;
 
-            ASSERT_TRUE (prepareScreenForThisProcess());
             projects.setUp (temp.folder);
 
             devices = std::make_unique<DeviceManager>();
@@ -261,14 +236,14 @@ TEST_F (SurfaceCalloutsScreenTest, TheC4FitsTheTracksToTheCurrentEditsWindowAndS
     juce::Array<TrackItemHolder*> lanes;
     collectTrackItemHolders (*window, lanes);
     ASSERT_FALSE (lanes.isEmpty());
-    const int coveredBefore = countCoveredLanes (*window);
+    const int coveredBefore = countLanesCoveredByBigMeters (*window);
     EXPECT_EQ (coveredBefore, 0);
 
     pressButton (c4, 0x20 + 5);
-    EXPECT_TRUE (dispatchUntil ([&] { return countCoveredLanes (*window) == coveredBefore + lanes.size(); }, 3000));
+    EXPECT_TRUE (dispatchUntil ([&] { return countLanesCoveredByBigMeters (*window) == coveredBefore + lanes.size(); }, 3000));
     EXPECT_TRUE (TrackItemHolder::isBigInputMeterShown());
 
     pressButton (c4, 0x20 + 5);
-    EXPECT_TRUE (dispatchUntil ([&] { return countCoveredLanes (*window) == coveredBefore; }, 3000));
+    EXPECT_TRUE (dispatchUntil ([&] { return countLanesCoveredByBigMeters (*window) == coveredBefore; }, 3000));
     EXPECT_FALSE (TrackItemHolder::isBigInputMeterShown());
 }

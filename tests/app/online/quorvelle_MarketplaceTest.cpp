@@ -233,7 +233,7 @@ TEST_F (MarketplaceTest, PluginFoldersFollowTheSettingAndEnterTheScanPathOnce)
     UserSettings::getInstance().setString (marketplaceVSTPathSetting, moved.getFullPathName());
     EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::vst), moved.getFullPathName());
     EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::vst3), moved.getFullPathName());
-    EXPECT_TRUE (getMarketplacePluginFolder (MarketplacePluginFormat::audioUnit).endsWith ("Library/Audio/Plug-Ins/Components"));
+    EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::audioUnit), "");   // not hosted here
     EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::none), "");
 
     // An entry differing only in letter case already names the folder.
@@ -696,21 +696,39 @@ TEST_F (MarketplaceTest, APluginIsPlacedOnlyWhenItsChecksumMatches)
     EXPECT_EQ (notes.getPopups().back().description, "Download Complete\nYou can now find \"Synth\" in your plugin list");
 }
 
-TEST_F (MarketplaceTest, APluginOfNoKnownFormatHasNoFolderAndIsNotPlaced)
+TEST_F (MarketplaceTest, APluginWithNoFolderHereIsNotPlaced)
 {
-    // "vs" counts as a plug-in extension (it is part of ".vst"), but names no format.
+    // "vs" counts as a plug-in extension (it is part of ".vst"), but names no format; an
+    // Audio Unit has no folder where Audio Units are not hosted, and nothing may be made
+    // for it under ~/Library.
+    struct Case { const char* extension; const char* message; };
+    const Case cases[] = {
+        { "vs",        "Failed to copy file to plugins folder" },
+        { "component", "Audio Unit plugins cannot be used on this computer" },
+    };
+
     const auto plugin = textBlock ("code");
-    serve ("/files/q", plugin);
-    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/q\" displayName=\"Odd\" filename=\"Odd\" extension=\"vs\" sha256=\""
-               + juce::SHA256 (plugin).toHexString() + "\"");
+    int item = 8;
 
-    download ("https://market.example/item/8");
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.extension);
+        const auto path = "/files/" + juce::String (c.extension);
+        serve (path, plugin);
+        serveInfo ("downloadUrl=\"" + server.getBaseURL() + path + "\" displayName=\"Odd\" filename=\"Odd\" extension=\"" + c.extension
+                   + "\" sha256=\"" + juce::SHA256 (plugin).toHexString() + "\"");
+        const auto before = notes.getPopups().size();
 
-    ASSERT_EQ (notes.getPopups().size(), 2u);
-    EXPECT_EQ (notes.getPopups()[1].description, "Failed to copy file to plugins folder");
-    EXPECT_TRUE (notes.getRecords().empty());
-    EXPECT_EQ (listFilesBelow (plugins()).joinIntoString (","), "");
-    EXPECT_TRUE (responder.boxes.empty());
+        download ("https://market.example/item/" + juce::String (item++));
+
+        ASSERT_EQ (notes.getPopups().size(), before + 2);
+        EXPECT_EQ (notes.getPopups().back().description, c.message);
+        EXPECT_TRUE (notes.getRecords().empty());
+        EXPECT_EQ (listFilesBelow (plugins()).joinIntoString (","), "");
+        EXPECT_TRUE (responder.boxes.empty());
+    }
+
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Library").exists());
 }
 
 TEST_F (MarketplaceTest, BadRepliesStartNoDownloadAndInstallNothing)

@@ -146,3 +146,94 @@ TEST_F (PredefinedGraphicsTest, TheTextTagsAreWhiteTagsWithTheirLettersCutOut)
             EXPECT_GT (differing, 300) << tags[a].text << " and " << tags[b].text;
         }
 }
+
+TEST_F (PredefinedGraphicsTest, TheSmallIconsAreDrawingsOfTheirSizesThatDrawAndDifferFromEachOther)
+{
+    auto& g = PredefinedGraphics::getInstance();
+    struct Case { const char* name; const juce::Drawable* icon; int width, height; };
+    const Case cases[] = {
+        { "audio device", g.audioDeviceIcon.get(), 14, 11 }, { "MIDI device", g.midiDeviceIcon.get(), 14, 10 },
+        { "rack", g.rackIcon.get(), 13, 11 }, { "built-in plug-in", g.builtInPluginBadge.get(), 14, 10 },
+        { "plug-in tile", g.pluginTileIcon.get(), 14, 12 }, { "VST", g.vstBadge.get(), 14, 9 },
+        { "VST3", g.vst3Badge.get(), 14, 9 }, { "text plug-in", g.textPluginBadge.get(), 14, 9 },
+        { "Audio Unit", g.audioUnitBadge.get(), 13, 9 }, { "preset", g.presetIcon.get(), 13, 11 },
+        { "clip", g.clipIcon.get(), 14, 10 },
+    };
+
+    // Each stretched over the same box, over nothing: what it covers, compared pairwise.
+    std::vector<juce::Image> painted;
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.icon, nullptr) << c.name;
+        // The document's own size, and its drawing within it.
+        const auto* document = dynamic_cast<const juce::DrawableComposite*> (c.icon);
+        ASSERT_NE (document, nullptr) << c.name;
+        EXPECT_EQ (document->getContentArea(), juce::Rectangle<float> (0.0f, 0.0f, (float) c.width, (float) c.height)) << c.name;
+        EXPECT_TRUE (document->getContentArea().expanded (0.5f).contains (c.icon->getDrawableBounds())) << c.name;
+
+        juce::Image image (juce::Image::ARGB, 84, 72, true);
+        {
+            juce::Graphics gi (image);
+            c.icon->drawWithin (gi, { 0.0f, 0.0f, 84.0f, 72.0f }, juce::RectanglePlacement::stretchToFit, 1.0f);
+        }
+
+        int covered = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                covered += image.getPixelAt (x, y).getAlpha() > 0x40 ? 1 : 0;
+
+        EXPECT_GT (covered, 84 * 72 / 6) << c.name;
+        EXPECT_LT (covered, 84 * 72) << c.name << " is a plain block";
+        painted.push_back (image);
+    }
+
+    for (size_t a = 0; a < painted.size(); ++a)
+        for (size_t b = a + 1; b < painted.size(); ++b)
+            EXPECT_GT (countDifferentPixels (painted[a], painted[b], 40), 300) << cases[a].name << " and " << cases[b].name;
+}
+
+TEST_F (PredefinedGraphicsTest, TheTextBadgeIsOffWhiteTheMacroIconTheTextColourAndTheArtworkWhite)
+{
+    auto& g = PredefinedGraphics::getInstance();
+
+    auto coloursOf = [] (const juce::Drawable& d, int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics gi (image);
+        d.drawWithin (gi, { 0.0f, 0.0f, (float) w, (float) h }, juce::RectanglePlacement::centred, 1.0f);
+        return image;
+    };
+
+    // The text plug-in's badge: off-white at 60 % opacity, its middle (the "t") cut out.
+    ASSERT_NE (g.textPluginBadge, nullptr);
+    const auto badge = coloursOf (*g.textPluginBadge, 140, 90);
+    const auto body = badge.getPixelAt (20, 45);
+    EXPECT_NEAR (body.getAlpha(), 153, 3);
+    EXPECT_GT (body.getBrightness(), 0.9f);
+    EXPECT_LT (badge.getPixelAt (66, 60).getAlpha(), 10) << "the t's stem is cut out";
+
+    // The macro icon took the scheme's text colour at 0.8 of its alpha.
+    ASSERT_NE (g.macroIcon, nullptr);
+    const auto* macro = dynamic_cast<const juce::DrawablePath*> (g.macroIcon.get());
+    ASSERT_NE (macro, nullptr);
+    const auto text = schemeColours.schemeTextColour;
+    EXPECT_EQ (macro->getFill().colour, text.withAlpha ((juce::uint8) juce::roundToInt (text.getAlpha() * 0.8f)));
+
+    // The artwork: 582 x 525, drawn in white only.
+    ASSERT_NE (g.instrumentArtwork, nullptr);
+    const auto* document = dynamic_cast<const juce::DrawableComposite*> (g.instrumentArtwork.get());
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getContentArea(), juce::Rectangle<float> (0.0f, 0.0f, 582.0f, 525.0f));
+    const auto picture = coloursOf (*g.instrumentArtwork, 291, 262);
+    int white = 0, other = 0;
+
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (const auto p = picture.getPixelAt (x, y); p.getAlpha() == 255)
+                (p == juce::Colours::white ? white : other) += 1;
+
+    EXPECT_GT (white, 291 * 262 / 5);
+    EXPECT_EQ (other, 0);
+}

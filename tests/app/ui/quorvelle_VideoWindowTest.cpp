@@ -53,6 +53,17 @@ namespace
             return readFrameCode (player.getCurrentFrame());
         }
 
+        /** Loads the movie into the window, on a clock the test moves, and plays it from a
+            jump to 1 s.
+        */
+        void playFromAJump (VideoWindow& w, std::atomic<double>& now)
+        {
+            w.getMovieComponent().getPlayer().clock = [&now] { return now.load(); };
+            w.setFile (movie, &view());
+            w.setPosition (true, 1.0);
+            w.play();
+        }
+
         std::unique_ptr<Edit> edit;
         juce::File movie;
     };
@@ -169,12 +180,8 @@ TEST_F (VideoWindowTest, APlayingMovieIsPutBackInStepOnlyWhenItDriftsAndNotSoonA
     std::atomic<double> now { 50.0 };
 
     VideoWindow w;
-    w.getMovieComponent().getPlayer().clock = [&now] { return now.load(); };
-    w.setFile (movie, &view());
+    playFromAJump (w, now);
     auto& player = w.getMovieComponent().getPlayer();
-
-    w.setPosition (true, 1.0);
-    w.play();
 
     // The edit runs 0.5 s ahead of the movie's clock: the average distance grows past a
     // frame at 30 per second on the second update, yet the movie is left alone until
@@ -207,6 +214,45 @@ TEST_F (VideoWindowTest, APlayingMovieIsPutBackInStepOnlyWhenItDriftsAndNotSoonA
     EXPECT_LT (w.getSmoothedError(), VideoWindow::maxSmoothedError);
     w.stop();
     EXPECT_FALSE (player.isPlaying());
+}
+
+TEST_F (VideoWindowTest, EveryUpdateSinceAJumpCountsSoADriftIsPutRightAsSoonAsItsAveragePassesAFrame)
+{
+    // Updates that stay in step count towards the ten after a jump as well as those that
+    // drift. A steady drift of 50 ms from the jump on averages 0.05 (1 - 0.9^n) after n
+    // updates, past 1/30 s first at n = 11 (0.9^n < 1/3); a movie in step for twelve
+    // updates that then falls a second behind is past it at its first drifting update
+    // (0.1 s), with twelve updates already counted.
+    struct Case { const char* name; int updatesInStep; double drift; int correctedAt; };
+    const Case cases[] = { { "a steady 50 ms drift", 0, 0.05, 11 },
+                           { "a second's drift after twelve updates in step", 12, 1.0, 13 } };
+
+    for (const auto& c : cases)
+    {
+        std::atomic<double> now { 50.0 };
+        VideoWindow w;
+        playFromAJump (w, now);
+        auto& player = w.getMovieComponent().getPlayer();
+
+        for (int update = 1; update <= c.correctedAt; ++update)
+        {
+            now = now + 0.04;
+            const double ahead = update > c.updatesInStep ? c.drift : 0.0;
+            const double editTime = player.getTime() + ahead;
+            w.setPosition (false, editTime);
+
+            if (update < c.correctedAt)
+            {
+                EXPECT_NEAR (player.getTime(), editTime - ahead, 1.0e-9) << c.name << ", update " << update;
+            }
+            else
+            {
+                EXPECT_NEAR (player.getTime(), editTime, 1.0e-9) << c.name << ": put in step at update " << update;
+            }
+        }
+
+        w.stop();
+    }
 }
 
 TEST_F (VideoWindowTest, AFileThatIsNoMovieLeavesABlack400By300WindowSayingNoMovieOpen)

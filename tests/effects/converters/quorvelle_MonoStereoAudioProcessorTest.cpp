@@ -127,7 +127,7 @@ TEST_F (MonoStereoTest, TheRegistryDescribesTheTypeAsItsProcessorsDescribeThemse
     EXPECT_EQ (d.category, "Effect");
     EXPECT_EQ (d.manufacturerName, "Quorvelle");
     EXPECT_EQ (d.version, "1.0.0");
-    EXPECT_EQ (d.uniqueId, 0);
+    EXPECT_EQ (d.uniqueId, 0x4D6F5374);    // its plug-in code "MoSt"
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.numInputChannels, 1);
     EXPECT_EQ (d.numOutputChannels, 2);

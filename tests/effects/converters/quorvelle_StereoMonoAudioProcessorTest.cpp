@@ -1,7 +1,8 @@
 // The stereo-to-mono converter: its three folds, the gain ramp and muting, a buffer marked
-// clear, its mode texts, and its editor's knob and buttons with undo.
+// clear, its mode texts, and its editor's knob and buttons with undo and their arrows.
 
 #include "../quorvelle_EffectTestHelpers.h"
+#include "../quorvelle_IconInkTestHelpers.h"
 #include <quorvelle_effects/converters/quorvelle_StereoMonoAudioProcessorEditor.h>
 
 using namespace quorvelle;
@@ -139,4 +140,30 @@ TEST_F (StereoMonoTest, TheEditorPlacesTheKnobAndButtonsAndItsChoicesUndo)
     ASSERT_TRUE (pumpUntil ([&] { return fx.undoManager.canUndo() && fx.undoManager.getNumActionsInCurrentTransaction() == 0; }));
     editor->titlebar->undoButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return fx.getParameterValueInUnits (0) == 0.0f; }));
+}
+
+TEST_F (StereoMonoTest, TheModeButtonsShowArrowsToTheLeftToBothSidesAndToTheRight)
+{
+    std::unique_ptr<StereoMonoAudioProcessorEditor> editor (dynamic_cast<StereoMonoAudioProcessorEditor*> (fx.createEditor()));
+    ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (editor->modeButtons.size(), 3);
+
+    std::vector<InkMap> buttons;
+
+    for (auto* b : editor->modeButtons)
+    {
+        juce::Image image (juce::Image::ARGB, b->getWidth(), b->getHeight(), true);
+        juce::Graphics g (image);
+        b->paintEntireComponent (g, false);
+        buttons.emplace_back (image);
+        ASSERT_GT (buttons.back().count, 40) << b->getName();
+    }
+
+    // Arrows pointing left, both ways and right.
+    const auto& l = buttons[0];
+    const auto& r = buttons[2];
+    EXPECT_EQ (l.arrowDirection(), "left") << "\"L\"";
+    EXPECT_EQ (buttons[1].arrowDirection(), "both") << "\"L+R\"";
+    EXPECT_EQ (r.arrowDirection(), "right") << "\"R\"";
+    EXPECT_GT (l.countDifferences (r), 100) << "\"L\" and \"R\" look alike";
 }

@@ -4,6 +4,7 @@
 // thread, closing an editor while audio runs, and painting in both schemes.
 
 #include "../quorvelle_EffectTestHelpers.h"
+#include "../quorvelle_IconInkTestHelpers.h"
 #include <quorvelle_effects/delays/quorvelle_StereoDelayAudioProcessorEditor.h>
 #include <quorvelle_effects/delays/quorvelle_TapeDelayAudioProcessorEditor.h>
 #include <quorvelle_effects/editor/quorvelle_ParamButton.h>
@@ -520,9 +521,8 @@ TEST_F (DelayEditorsTest, BothEditorsPaintInBothSchemes)
         const auto text = lf.findColour (PluginLookAndFeel::textColourId);
         EXPECT_GT (countNear (shot, s->leftLabel.getBounds(), text, 60), 20);
         EXPECT_GT (countNear (tapeShot, t->mixLabel.getBounds(), text, 60), 20);
-        const auto accent = lf.findColour (PluginLookAndFeel::accentColourId);
-        EXPECT_GT (countNear (shot, s->leftDelayKnob.getBounds(), accent, 40), 20) << "the delay knob's arc";
-        EXPECT_GT (countNear (tapeShot, t->delayKnob.getBounds(), accent, 40), 20);
+        EXPECT_GT (quorvelle_test::countPixelsDrawnBy (s->leftDelayKnob, s->leftDelayKnob.knob), 150) << "the delay knob";
+        EXPECT_GT (quorvelle_test::countPixelsDrawnBy (t->delayKnob, t->delayKnob.knob), 150);
     }
 
     EXPECT_FALSE (near (backgrounds[0], backgrounds[1], 40)) << "dark and light differ";

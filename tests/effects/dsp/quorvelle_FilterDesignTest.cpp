@@ -1,5 +1,6 @@
 // The Butterworth designs against their analytic magnitude responses, the rounding of the
-// order, the band edges, the glide of the smoothed design and the output offset.
+// order, the band edges and odd band-pass orders, the glide of the smoothed design and the
+// output offset.
 
 #include <quorvelle_effects/dsp/quorvelle_FilterDesign.h>
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST (FilterDesignTest, BandPassMatchesItsAnalyticResponseAndLimitsItsEdges)
 
     struct Case { double order; double fc; double bw; int prototypeOrder; };
     const Case cases[] = {
-        { 10, 2000, 1720, 10 }, { 4, 1000, 500, 4 }, { 3, 5000, 2000, 4 },   // 3 is raised to 4
+        { 10, 2000, 1720, 10 }, { 4, 1000, 500, 4 }, { 3, 5000, 2000, 3 },
         { 4, 100, 1000, 4 },      // the lower edge would fall below 0
         { 2, 21000, 3000, 2 },    // the upper edge would pass Nyquist
     };
@@ -109,6 +110,47 @@ TEST (FilterDesignTest, BandPassMatchesItsAnalyticResponseAndLimitsItsEdges)
             EXPECT_TRUE (closeInDecibels (magnitude (band, f), analyticBandPass (f, c.fc, c.bw, c.prototypeOrder)))
                 << c.order << " " << c.fc << " " << f;
     }
+}
+
+TEST (FilterDesignTest, BandPassOfEveryOrderIsHalfPowerAtItsEdgesUnityAtItsCentreWithTwoPolesAnOrder)
+{
+    FilterDesign<Butterworth::Design::BandPass<10>, 1, DirectFormII> band;
+
+    // The edges are fc -+ bw / 2 and the centre their geometric middle on the prewarped
+    // axis, tan(pi f0 / fs)^2 = tan(pi fl / fs) tan(pi fu / fs): half power at both edges
+    // and unity at the centre whatever the order.
+    struct Case { double fc, bw; };
+    const Case cases[] = { { 1000, 300 }, { 5000, 2000 }, { 12000, 6000 }, { 300, 100 } };
+
+    for (int order = 1; order <= 10; ++order)
+        for (const auto& c : cases)
+        {
+            band.setParameters (set (order, c.fc, c.bw));
+            const auto what = std::to_string (order) + " at " + std::to_string ((int) c.fc);
+
+            int poles = 0;
+
+            for (const auto& e : band.poleZeroPairs())
+                poles += e.isSingle() ? 1 : 2;
+
+            EXPECT_EQ (poles, 2 * order) << what;
+            EXPECT_EQ (band.poleZeroPairs().size(), (size_t) order) << what;
+
+            const double fl = c.fc - c.bw / 2, fu = c.fc + c.bw / 2;
+            const double f0 = fs / pi * std::atan (std::sqrt (std::tan (pi * fl / fs) * std::tan (pi * fu / fs)));
+            EXPECT_NEAR (magnitude (band, fl), 1.0 / std::sqrt (2.0), 1.0e-6) << what;
+            EXPECT_NEAR (magnitude (band, fu), 1.0 / std::sqrt (2.0), 1.0e-6) << what;
+            EXPECT_NEAR (magnitude (band, f0), 1.0, 1.0e-9) << what;
+
+            // Outside the band the slope is the order's: the analytic response of a
+            // prototype of that order.
+            for (double f : { 0.25 * fl, 0.6 * fl, 1.5 * fu, 3.0 * fu })
+                if (f < fs / 2)
+                {
+                    EXPECT_TRUE (closeInDecibels (magnitude (band, f), analyticBandPass (f, c.fc, c.bw, order)))
+                        << what << " " << f;
+                }
+        }
 }
 
 TEST (FilterDesignTest, TheOrderIsRoundedToTheNearestWholeNumber)

@@ -1,8 +1,10 @@
 // The bus compressor's, limiter's and gate/expander's editors headless: their layout at the
 // default size, the transfer graph's curve, handles, drags, wheel and level bands, a knob
-// turned and undone, and both colour schemes painted.
+// turned and undone, both colour schemes painted, and the icons of the limiter's and the
+// ducker's switches.
 
 #include "../quorvelle_EffectTestHelpers.h"
+#include "../quorvelle_IconInkTestHelpers.h"
 #include <quorvelle_effects/dynamics/quorvelle_DynamicsEditors.h>
 #include <quorvelle_effects/dynamics/quorvelle_CompressorAudioProcessorEditor.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
@@ -299,6 +301,39 @@ TEST_F (DynamicsEditorsTest, TheDuckersSidechainMeterComesAndGoesWithItsSwitch)
     fx.undoManager.undo();
     ASSERT_TRUE (pumpUntil ([&] { return ! s.sidechainMeter->getBounds().isEmpty(); }));
     EXPECT_EQ (fx.getParameterValueInUnits (0), 1.0f);
+}
+
+TEST_F (DynamicsEditorsTest, TheDuckersAndLimitersSwitchesShowTheirIconsInsteadOfTheirNames)
+{
+    auto paintButton = [] (juce::Component& b)
+    {
+        juce::Image image (juce::Image::ARGB, b.getWidth(), b.getHeight(), true);
+        juce::Graphics g (image);
+        b.paintEntireComponent (g, false);
+        return quorvelle_test::InkMap (image);
+    };
+
+    // The ducker's side chain: an arrow down onto a bar that spans the icon, drawn as
+    // high as the button allows (a line of text would be a third of that).
+    DuckerAudioProcessor ducker;
+    auto duckerEditor = open<DuckerAudioProcessorEditor> (ducker);
+    ASSERT_NE (duckerEditor, nullptr);
+    auto* sidechain = duckerEditor->getSectionComponents (DuckerAudioProcessor::sidechainIndex).getFirst();
+    ASSERT_NE (sidechain, nullptr);
+    const auto arrow = paintButton (*sidechain);
+    EXPECT_TRUE (arrow.isArrowDownOntoBar());
+    EXPECT_GT (arrow.bounds.getHeight(), sidechain->getHeight() / 2);
+
+    // The limiter's soft knee: a line rising from the lower left, bending into a flat top
+    // on the right, as high as a third of the button at least.
+    LimiterAudioProcessor limiter;
+    auto limiterEditor = open<LimiterAudioProcessorEditor> (limiter);
+    ASSERT_NE (limiterEditor, nullptr);
+    auto* knee = limiterEditor->getSectionComponents (LimiterAudioProcessor::softKneeIndex).getFirst();
+    ASSERT_NE (knee, nullptr);
+    const auto curve = paintButton (*knee);
+    EXPECT_TRUE (curve.isRisingLineIntoFlatTop());
+    EXPECT_GT (curve.bounds.getHeight(), knee->getHeight() / 3);
 }
 
 TEST_F (DynamicsEditorsTest, TheCompressorsEditorLaysOutItsRowsAndKeepsTheFilterToTheSidechain)

@@ -3,6 +3,7 @@
 // mono-to-stereo editor, and changes made through them undone from the title bar.
 
 #include "../quorvelle_EffectTestHelpers.h"
+#include "../quorvelle_IconInkTestHelpers.h"
 #include <quorvelle_effects/converters/quorvelle_MonoStereoAudioProcessorEditor.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
 #include <quorvelle_effects/editor/quorvelle_ParamButton.h>
@@ -345,7 +346,7 @@ TEST_F (EffectEditorTest, TheEditorPaintsItsFrameInBothSchemes)
 
         EXPECT_GT (inkIn (editor->titlebar->nameLabel.getBounds()), 30) << c.name;
         EXPECT_GT (inkIn (editor->titlebar->programSelector.getBounds().reduced (40, 4)), 30) << c.name;
-        EXPECT_GT (inkIn (editor->gainKnob->getBounds()), 150) << c.name;
+        EXPECT_GT (quorvelle_test::countPixelsDrawnBy (*editor, *editor->gainKnob), 150) << c.name;
         EXPECT_GT (inkIn (editor->gainMarks[0]->getBounds()), 20) << c.name;
     }
 }

@@ -3,6 +3,7 @@
 // and their painting in both schemes.
 
 #include "../quorvelle_EffectTestHelpers.h"
+#include "../quorvelle_IconInkTestHelpers.h"
 #include <quorvelle_effects/modulation/quorvelle_ModulationEditors.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
 #include <set>
@@ -180,7 +181,7 @@ TEST_F (ModulationEditorsTest, EditorsPaintInBothSchemes)
         auto image = b->createComponentSnapshot (b->getLocalBounds(), true, 1.0f);
         EXPECT_GT (inkIn (image, b->graph->getBounds().reduced (0, 3)), 200) << scheme;
         EXPECT_GT (inkIn (image, b->modeButtons[1]->getBounds()), 20) << scheme;
-        EXPECT_GT (inkIn (image, c->knobs[2]->getBounds()), 150) << scheme;
+        EXPECT_GT (quorvelle_test::countPixelsDrawnBy (*c, *c->knobs[2]), 150) << scheme;
 
         c.reset(); f.reset(); b.reset();
         chorus.setColourScheme (0);

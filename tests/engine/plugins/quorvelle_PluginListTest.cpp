@@ -404,7 +404,7 @@ TEST_F (PluginListTest, OnlyNeighbouringPluginsOfOneListCanBeWrappedInARack)
 TEST_F (PluginListTest, TheMasterVolumePluginComesLastAmongTheEditsPlugins)
 {
     auto file = temp.folder.getChildFile ("Master.quorvelleedit");
-    file.replaceWithText ("<EDIT><MASTERVOLUME><FILTER type=\"testGain\" testName=\"masterVolume\"/></MASTERVOLUME>"
+    file.replaceWithText ("<EDIT><MASTERVOLUME><FILTER type=\"volume\" testName=\"masterVolume\"/></MASTERVOLUME>"
                           "<MASTERFILTERS><FILTER type=\"testGain\" testName=\"M\"/></MASTERFILTERS>"
                           "<TRACK><FILTER type=\"testGain\" testName=\"T\"/></TRACK></EDIT>");
     Edit loaded (ProjectItemID(), 0, nullptr, 10, file);

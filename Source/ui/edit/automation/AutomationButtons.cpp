@@ -197,7 +197,7 @@ void AutomationTrackButton::showAutomationTrackMenu (Track* t)
                 continue;
 
             active.add (p);
-            addColouredItemWithShortcut (sub, getTrackAndFullDescription (*p) + (live ? " (LFO)" : ""), i + 1,
+            addColouredItemWithShortcut (sub, p->getFullName() + (live ? " (LFO)" : ""), i + 1,
                                          schemeColours.automatedParameterColour, true, i == current);
         }
 

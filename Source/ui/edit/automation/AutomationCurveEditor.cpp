@@ -3,7 +3,6 @@
 
 #include "AutomationCurveEditor.h"
 #include "AutomationButtons.h"
-#include "AutomationParameterMenu.h"
 #include "../TrackViewHelpers.h"
 #include "../../ColourScheme.h"
 
@@ -239,7 +238,7 @@ int AutomationCurveEditor::setPointCurve (int i, float curve)
 
 juce::String AutomationCurveEditor::getCurveName()
 {
-    return parameter != nullptr ? getTrackAndFullDescription (*parameter) : juce::String();
+    return parameter != nullptr ? parameter->getFullName() : juce::String();
 }
 
 int AutomationCurveEditor::getLabelRightEdge()

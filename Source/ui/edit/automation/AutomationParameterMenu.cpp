@@ -37,14 +37,6 @@ Track* getParameterOwnerTrack (AutomatableParameter& p)
     return nullptr;
 }
 
-juce::String getTrackAndFullDescription (AutomatableParameter& p)
-{
-    if (auto* t = getParameterOwnerTrack (p))
-        return t->getName() + " >> " + p.getPluginAndParamName();
-
-    return p.getPluginAndParamName();
-}
-
 bool refuseSourceDrivenParameter (const AutomatableParameter& p)
 {
     if (! p.getAutomationSourceID().isValid())
@@ -165,10 +157,10 @@ juce::PopupMenu createAutomationMenu (Track& track, SelectionManager* sm, Track*
         const bool live = p.getAutomationSource() != nullptr;
 
         if (hasPoints (p))
-            addParameterItem (activeInEdit, getTrackAndFullDescription (p), i, current, true);
+            addParameterItem (activeInEdit, p.getFullName(), i, current, true);
 
         if (ownerTrack != nullptr && getParameterOwnerTrack (p) == ownerTrack && (hasPoints (p) || live))
-            addParameterItem (activeOnTrack, getTrackAndFullDescription (p) + (live ? " (LFO)" : ""), i, current, true);
+            addParameterItem (activeOnTrack, p.getFullName() + (live ? " (LFO)" : ""), i, current, true);
     }
 
     m.addSubMenu (TRANS("Active parameter curves in Edit"), activeInEdit, activeInEdit.getNumItems() > 0);

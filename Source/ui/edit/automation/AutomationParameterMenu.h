@@ -50,10 +50,3 @@ quorvelle_engine::Track* getParameterOwnerTrack (quorvelle_engine::AutomatablePa
     source (an LFO or another parameter), which a curve cannot take over.
 */
 bool refuseSourceDrivenParameter (const quorvelle_engine::AutomatableParameter&);
-
-/** The parameter's track as the track list names it (a track without a name of its own
-    included), " >> " and the plug-in and parameter names; without a track only the
-    latter. The engine's full name leaves an unnamed track's name empty, and saved
-    controller mappings rely on that, so the screens name parameters with this.
-*/
-juce::String getTrackAndFullDescription (quorvelle_engine::AutomatableParameter&);

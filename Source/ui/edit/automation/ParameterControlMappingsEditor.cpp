@@ -2,7 +2,6 @@
 // its parameter and deleting it.
 #include "ParameterControlMappingsEditor.h"
 
-#include "AutomationParameterMenu.h"
 #include "../../ColourScheme.h"
 #include "../../QuorvelleLookAndFeelMethods.h"
 #include "../../../misc/UIInteraction.h"
@@ -74,10 +73,6 @@ void ParameterControlMappingsEditor::paintListBoxItem (int row, juce::Graphics& 
 
 juce::String ParameterControlMappingsEditor::getParameterText (int row) const
 {
-    // The table's own text leaves the name of a track without one of its own empty.
-    if (auto p = mappings.getMapping (row).parameter)
-        return getTrackAndFullDescription (*p);
-
     return mappings.getRowText (row).second;
 }
 

@@ -37,11 +37,8 @@ bool FilterConnectorComponent::isInterestedInDragSource (const SourceDetails& d)
     return isPluginDrag (d.description, d.sourceComponent.get());
 }
 
-bool FilterConnectorComponent::hitTest (int, int)
+juce::var FilterConnectorComponent::getActiveDragDescription()
 {
-    if (dragOver)
-        return true;
-
     // A drag in progress has a mouse button down over some component of the container
     // that runs it.
     auto& desktop = juce::Desktop::getInstance();
@@ -50,10 +47,15 @@ bool FilterConnectorComponent::hitTest (int, int)
         if (auto* source = desktop.getMouseSource (i); source != nullptr && source->isDragging())
             if (auto* under = source->getComponentUnderMouse())
                 if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (under))
-                    if (container->isDragAndDropActive() && isPluginDrag (container->getCurrentDragDescription(), nullptr))
-                        return true;
+                    if (container->isDragAndDropActive())
+                        return container->getCurrentDragDescription();
 
-    return false;
+    return {};
+}
+
+bool FilterConnectorComponent::hitTest (int, int)
+{
+    return dragOver || isPluginDrag (getActiveDragDescription(), nullptr);
 }
 
 void FilterConnectorComponent::itemDragEnter (const SourceDetails& d)
@@ -94,7 +96,7 @@ void FilterConnectorComponent::itemDropped (const SourceDetails& d)
 
     edit.restartUndoTransactionTimer();
 
-    if (auto f = source->createFilter (edit, mode, true))
+    if (auto f = createDroppedFilter (*source, edit, mode, *this))
         if (canAcceptFilter (*f))
             filterDroppedOnConnector (f, true);
 }
@@ -110,6 +112,116 @@ void FilterConnectorComponent::paint (juce::Graphics& g)
         g.setGradientFill (gradient);
         g.fillAll();
     }
+}
+
+//==============================================================================
+FilterConnectorDropArea::FilterConnectorDropArea (std::function<juce::Array<FilterConnectorComponent*>()> f)
+    : getConnectors (std::move (f))
+{
+}
+
+FilterConnectorComponent* FilterConnectorDropArea::findNearestConnector (juce::Point<int> p) const
+{
+    FilterConnectorComponent* nearest = nullptr;
+    double best = 0.0;
+
+    for (auto* c : getConnectors())
+    {
+        if (c == nullptr || c->getParentComponent() == nullptr)
+            continue;
+
+        // The place's middle line in this area's coordinates.
+        const auto b = getLocalArea (c->getParentComponent(), c->getBounds());
+        const double dx = p.x - b.toDouble().getCentreX();
+        const double dy = p.y < b.getY() ? b.getY() - p.y : (p.y > b.getBottom() ? p.y - b.getBottom() : 0);
+        const double d = std::sqrt (dx * dx + dy * dy);
+
+        if (nearest == nullptr || d < best)
+        {
+            nearest = c;
+            best = d;
+        }
+    }
+
+    return nearest;
+}
+
+bool FilterConnectorDropArea::hitTest (int, int)
+{
+    // At the release the button is up already: the drag the area is showing still ends here.
+    return dragInside || dynamic_cast<FilterDragSource*> (FilterConnectorComponent::getActiveDragDescription().getObject()) != nullptr;
+}
+
+bool FilterConnectorDropArea::isInterestedInDragSource (const SourceDetails& d)
+{
+    return dynamic_cast<FilterDragSource*> (d.description.getObject()) != nullptr;
+}
+
+juce::DragAndDropTarget::SourceDetails FilterConnectorDropArea::detailsFor (const FilterConnectorComponent& c, const SourceDetails& d) const
+{
+    return { d.description, d.sourceComponent.get(), c.getLocalPoint (this, d.localPosition) };
+}
+
+void FilterConnectorDropArea::moveTargetTo (FilterConnectorComponent* c, const SourceDetails& d)
+{
+    if (c == target.getComponent())
+        return;
+
+    if (auto* old = target.getComponent())
+        old->itemDragExit (detailsFor (*old, d));
+
+    target = nullptr;
+
+    // A place that would not take the drag is not lit.
+    if (c != nullptr && c->isVisible() && c->isInterestedInDragSource (detailsFor (*c, d)))
+    {
+        target = c;
+        c->itemDragEnter (detailsFor (*c, d));
+    }
+}
+
+void FilterConnectorDropArea::itemDragEnter (const SourceDetails& d)
+{
+    dragInside = true;
+    moveTargetTo (findNearestConnector (d.localPosition), d);
+}
+
+void FilterConnectorDropArea::itemDragMove (const SourceDetails& d)
+{
+    moveTargetTo (findNearestConnector (d.localPosition), d);
+}
+
+void FilterConnectorDropArea::itemDragExit (const SourceDetails& d)
+{
+    dragInside = false;
+    moveTargetTo (nullptr, d);
+}
+
+void FilterConnectorDropArea::itemDropped (const SourceDetails& d)
+{
+    // The drop goes where the drag was last shown.
+    dragInside = false;
+    auto* c = target.getComponent();
+
+    if (c == nullptr)
+        c = findNearestConnector (d.localPosition);
+
+    if (c != target.getComponent())
+        moveTargetTo (c, d);
+
+    target = nullptr;
+
+    if (c != nullptr && c->isDragOver())
+    {
+        c->itemDropped (detailsFor (*c, d));
+        return;
+    }
+
+    if (c != nullptr)
+        c->itemDragExit (detailsFor (*c, d));
+
+    BubbleController::showBubbleMessage (TRANS("Can't insert that type of filter here!"), this,
+                                         juce::Rectangle<int> (d.localPosition.x - 2, d.localPosition.y - 2, 4, 4));
 }
 
 //==============================================================================

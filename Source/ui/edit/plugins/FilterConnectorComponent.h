@@ -33,6 +33,11 @@ public:
     */
     static bool isPluginDrag (const juce::var& description, juce::Component* sourceComponent);
 
+    /** The description of the drag that a mouse source with a button down is running
+        through the drag-and-drop container under it, or void when none is.
+    */
+    static juce::var getActiveDragDescription();
+
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDragEnter (const SourceDetails&) override;
     void itemDragExit (const SourceDetails&) override;
@@ -60,6 +65,58 @@ int getIndexForMove (const juce::Array<quorvelle_engine::AudioFilter*>& filters,
     holds the plug-in afterwards.
 */
 bool moveFilterIntoList (quorvelle_engine::AudioFilterList&, quorvelle_engine::AudioFilter&, int target);
+
+//==============================================================================
+/** The drop target of a whole plug-in area: a row of tiles with their drop places.
+
+    While a plug-in is dragged over the area (a FilterDragSource: a tile, a new plug-in
+    from the tile, the selector or a list), the place nearest the pointer lights as if
+    the drag were over it, and a drop anywhere in the area goes to that place, so that a
+    drop on a tile's middle, or on the free part of the row, puts the plug-in beside it.
+    A place that refuses the plug-in stays dark, and a drop with no lit place says in a
+    bubble that the plug-in cannot go there. Outside such drags the area lets the mouse
+    through, and other drags (presets, LFOs, parameters) reach the tiles and places
+    below it.
+*/
+class FilterConnectorDropArea  : public juce::Component,
+                                 public juce::DragAndDropTarget
+{
+public:
+    /** The function gives the area's places, in their order, when a drag needs them. */
+    explicit FilterConnectorDropArea (std::function<juce::Array<FilterConnectorComponent*>()> getConnectors);
+
+    /** Of the places, the one nearest a point of the area: the least distance from the
+        point to the vertical line through its middle (over its height), the earlier place
+        when two are as near. Null when there is none.
+    */
+    FilterConnectorComponent* findNearestConnector (juce::Point<int>) const;
+
+    /** The place lit for the drag over the area, or null (also while the place nearest
+        the pointer refuses the dragged plug-in).
+    */
+    FilterConnectorComponent* getTargetConnector() const noexcept
+    {
+        return target != nullptr && target->isDragOver() ? target.getComponent() : nullptr;
+    }
+
+    bool hitTest (int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+private:
+    std::function<juce::Array<FilterConnectorComponent*>()> getConnectors;
+    juce::Component::SafePointer<FilterConnectorComponent> target;
+    bool dragInside = false;
+
+    /** The details as the place sees them: the position in its own coordinates. */
+    SourceDetails detailsFor (const FilterConnectorComponent&, const SourceDetails&) const;
+    void moveTargetTo (FilterConnectorComponent*, const SourceDetails&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterConnectorDropArea)
+};
 
 //==============================================================================
 /** A drop place in a track header's plug-in row, standing for an insert position of the

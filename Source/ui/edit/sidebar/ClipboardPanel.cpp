@@ -204,7 +204,7 @@ void ClipboardListRowComponent::paint (juce::Graphics& g)
     {
         g.setColour (schemeColours.mediaListHighlight);
         g.fillRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 2.0f);
-        g.setColour (SearchPanelModel::getSelectedTextColour());
+        g.setColour (getSelectedListRowTextColour());
     }
     else
     {

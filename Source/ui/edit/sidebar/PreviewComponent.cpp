@@ -6,6 +6,7 @@
 #include "../TrackComponent.h"
 #include "../trackitems/WarningComponent.h"
 #include "../../ColourScheme.h"
+#include "../../LookAndFeelInstances.h"
 #include "../../PredefinedGraphics.h"
 #include "../../PreviewManager.h"
 #include "../../PreviewVolume.h"
@@ -52,12 +53,10 @@ namespace
     juce::Rectangle<int> takeBottom (juce::Rectangle<int>& r, int n)   { return r.removeFromBottom (std::min (n, r.getHeight())); }
 
     /** A menu icon of the path, in the text colour. */
-    std::unique_ptr<juce::Drawable> makeMenuIcon (const juce::Path& p)
+    /** A menu item's own copy of one of the shared icons (none when it is missing). */
+    std::unique_ptr<juce::Drawable> copyOf (const std::unique_ptr<juce::Drawable>& icon)
     {
-        auto d = std::make_unique<juce::DrawablePath>();
-        d->setPath (p);
-        d->setFill (schemeColours.schemeTextColour);
-        return d;
+        return icon != nullptr ? icon->createCopy() : nullptr;
     }
 
     bool isPluginOrRack (const juce::ValueTree& t)
@@ -319,11 +318,7 @@ void PreviewComponent::AudioPreview::buttonClicked (juce::Button* b)
         addItemWithShortcut (m, TRANS("Auto-play"), 4, 0, nullptr, true, {}, autoPlay);
         addItemWithShortcut (m, TRANS("Loop"), 5, 0, nullptr, true, {}, loopPlay);
 
-        juce::Component::SafePointer<AudioPreview> self (this);
-        const int result = showMenuAtButtonUnderMouse (m);
-
-        if (self != nullptr)
-            handleOptionsMenuResult (result);
+        showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this] (int r) { handleOptionsMenuResult (r); });
     }
 }
 
@@ -421,11 +416,14 @@ void PreviewComponent::PresetPreview::resized()
     auto r = getLocalBounds();
     volumeControl->setBounds (takeRight (r, 21));
 
+    // The four buttons share the row by what their captions need, so that "Preview" and
+    // its light are not cut short by an equal quarter.
     auto row = takeBottom (r, 18);
-    const int q = (int) (row.getWidth() * 0.25);
+    const juce::Array<StandardButton*> buttons { &livePreviewButton, &applyButton, &outputsButton, &inputsButton };
+    const auto widths = StandardButton::shareWidth (row.getWidth(), buttons, row.getHeight(), true);
 
-    for (auto* b : { &livePreviewButton, &applyButton, &outputsButton, &inputsButton })
-        b->setBounds (takeLeft (row, q));
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setBounds (takeLeft (row, widths[i]));
 
     inputWarning->setBounds (inputsButton.getX(), inputsButton.getY(), 16, 16);
     descriptionEditor.setBounds (r.getX(), -3, r.getWidth() / 2, r.getHeight());
@@ -490,10 +488,11 @@ void PreviewComponent::PresetPreview::showInputsMenu()
 
     const auto inputs = getPreviewMidiInputs();
     juce::PopupMenu m;
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     for (int i = 0; i < inputs.size(); ++i)
         addItemWithShortcut (m, getInputName (*inputs[i]), i + 1, 0, nullptr, true,
-                             makeMenuIcon (PredefinedGraphics::getInstance().notes), inputs[i]->isAttachedToTrack());
+                             copyOf (PredefinedGraphics::getInstance().midiDeviceIcon), inputs[i]->isAttachedToTrack());
 
     const int result = showMenuAtButtonUnderMouse (m);
 
@@ -596,10 +595,12 @@ void PreviewComponent::PresetPreview::showOutputsMenu()
     TrackOutput::getPossibleOutputNames ({ track }, names, displayNames, audioBits, midiBits);
 
     juce::PopupMenu m;
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     for (int i = 0; i < names.size(); ++i)
         addItemWithShortcut (m, displayNames[i], i + 1, 0, nullptr, true,
-                             makeMenuIcon (audioBits[i] ? PredefinedGraphics::getInstance().speaker : PredefinedGraphics::getInstance().notes),
+                             copyOf (audioBits[i] ? PredefinedGraphics::getInstance().audioDeviceIcon
+                                                  : PredefinedGraphics::getInstance().midiDeviceIcon),
                              track->getOutput().outputsToDevice (names[i], true));
 
     const int result = showMenuAtButtonUnderMouse (m);

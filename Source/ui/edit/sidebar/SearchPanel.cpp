@@ -384,6 +384,31 @@ void SearchPanel::resized()
     const int b = std::min (r, 4);
     resizer->setBounds (6, y, w, b);
     table.setBounds (6, y + b, w, std::max (0, r - b - 4));
+    fitNameAndTagsToTable();
+}
+
+void SearchPanel::fitNameAndTagsToTable()
+{
+    // A side panel is often narrower than the name column and the tags column side by
+    // side: then the two share what the table shows (at most their first widths), so the
+    // tags are not pushed out of sight. Only a change of the table's width does this, so
+    // a column the user sizes keeps its width until then.
+    const int width = table.table.getWidth();
+
+    if (width == fittedTableWidth || width <= 0)
+        return;
+
+    fittedTableWidth = width;
+    auto& header = table.table.getHeader();
+    constexpr int iconColumn = 1, nameColumn = 2, tagsColumn = 4;
+    const int room = width - table.table.getViewport()->getScrollBarThickness()
+                       - (header.isColumnVisible (iconColumn) ? header.getColumnWidth (iconColumn) : 0);
+
+    const int shown = (header.isColumnVisible (nameColumn) ? 1 : 0) + (header.isColumnVisible (tagsColumn) ? 1 : 0);
+
+    for (auto id : { nameColumn, tagsColumn })
+        if (header.isColumnVisible (id))
+            header.setColumnWidth (id, juce::jlimit (30, std::max (30, model.columns[id].width), room / shown));
 }
 
 //==============================================================================

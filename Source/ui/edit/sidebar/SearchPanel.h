@@ -88,6 +88,9 @@ private:
     juce::Array<TaggedLibrary*> getLibraries() const;
     TaggedLibrary* getLibraryOfKind (int kind) const;
     float getTagHeight() const;
+    void fitNameAndTagsToTable();
+
+    int fittedTableWidth = -1;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void searchSelectionChanged (SearchableTableModel&, int lastRowSelected) override;

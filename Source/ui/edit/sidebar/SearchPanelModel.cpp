@@ -42,11 +42,6 @@ SearchPanelModel::SearchPanelModel (SearchDelegate d, juce::Font f)
 {
 }
 
-juce::Colour SearchPanelModel::getSelectedTextColour()
-{
-    return getContrastingColour (schemeColours.containerBackground.overlaidWith (schemeColours.mediaListHighlight)).withAlpha ((juce::uint8) 0xcc);
-}
-
 juce::Array<SearchableTableModel::Column> SearchPanelModel::createColumns()
 {
     using H = juce::TableHeaderComponent;
@@ -255,7 +250,7 @@ void SearchPanelModel::paintCell (juce::Graphics& g, int row, int columnId, int 
         return;
 
     const auto property = getPropertyForColumn (item.getType(), columnId);
-    const auto colour = selected ? getSelectedTextColour() : schemeColours.schemeTextColour;
+    const auto colour = selected ? getSelectedListRowTextColour() : schemeColours.schemeTextColour;
 
     if (property == ModelIds::icon)
     {

@@ -72,9 +72,6 @@ public:
     juce::Font font;
     juce::WeakReference<juce::Component> mainWindow;
 
-    /** The text colour of a selected row. */
-    static juce::Colour getSelectedTextColour();
-
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchPanelModel)
 };

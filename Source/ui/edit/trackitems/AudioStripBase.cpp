@@ -774,7 +774,7 @@ void AudioStripBase::itemDropped (const SourceDetails& d)
 
     if (auto* source = dynamic_cast<FilterDragSource*> (d.description.getObject()))
     {
-        if (auto plugin = source->createFilter (edit, ChooserMode::clipPlugins, true))
+        if (auto plugin = createDroppedFilter (*source, edit, ChooserMode::clipPlugins, *this))
         {
             juce::String message;
             auto* list = audioClip->getFilterList();

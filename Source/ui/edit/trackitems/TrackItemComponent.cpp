@@ -190,7 +190,7 @@ bool TrackItemComponent::isClippedRight() const noexcept
 void TrackItemComponent::paintOverlay (juce::Graphics& g)
 {
     if (auto* m = TrackViewHelpers::getMethods (*this))
-        m->drawItemFrame (g, { 0, 0, getWidth(), getHeight() }, isClippedLeft(), isClippedRight());
+        m->drawTrackItemFrame (g, *this, getLocalBounds().toFloat(), isClippedLeft(), isClippedRight());
 }
 
 void TrackItemComponent::paintGhost (juce::Graphics&, juce::Rectangle<int>) {}

@@ -72,7 +72,16 @@ void TracksPanel::TrackTreeViewItemComponent::updateHighlights()
 {
     if (auto* t = getTrack())
     {
-        hideButton->setHighlighted (t->hidden.get());
+        // The button says what a click does: a hidden track's shows it again.
+        const bool hidden = t->hidden.get();
+        hideButton->setHighlighted (hidden);
+
+        if (const auto text = hidden ? TRANS("Show") : TRANS("Hide"); hideButton->getName() != text)
+        {
+            hideButton->setName (text);
+            hideButton->setButtonText (text);
+        }
+
         disableButton->setHighlighted (! t->process.get());
     }
 }

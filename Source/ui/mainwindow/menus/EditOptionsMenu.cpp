@@ -19,6 +19,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -87,6 +88,7 @@ namespace
                                      { 1120, "2 minute buffer" }, { 1300, "5 minute buffer" }, { 1600, "10 minute buffer" } };
 
     constexpr juce::CommandID toggleEtoECommandID = (juce::CommandID) 0xfbaec461;
+    constexpr juce::CommandID showHideBigMetersCommandID = (juce::CommandID) 0x53f17229;
 
     bool octaveItemTicked (int item, int octaves)
     {
@@ -167,8 +169,8 @@ void showOptionsMenu (EditTab& tab)
     for (int item : { 8, 7, 4 })
         menu.addItem (item, TRANS(find (boolSettings, item)->text), true, setting (*find (boolSettings, item)));
 
-    // The big input meters are not built yet.
-    menu.addItem (13, TRANS("Show big input level meters"), false);
+    addItemWithShortcut (menu, TRANS("Show big input level meters"), 13, showHideBigMetersCommandID,
+                         TrackViewHelpers::getCommandManager(), true, {}, areBigInputLevelMetersShown());
 
     for (auto& c : wheelChoices)
         wheel.addItem (c.item, TRANS(c.text), true, settings.getViewOption (c.index) == c.value);
@@ -209,6 +211,7 @@ void showOptionsMenu (EditTab& tab)
     else if (result == 26)  viewState->scrollWhenPlaying = ! viewState->scrollWhenPlaying.get();
     else if (result == 6)   viewState->scrollSmoothly = ! viewState->scrollSmoothly.get();
     else if (result == 25)  viewState->keepCursorOnScreen = ! viewState->keepCursorOnScreen.get();
+    else if (result == 13)  setBigInputLevelMetersShown (! areBigInputLevelMetersShown());
     else if (result == 5)   viewTree.setProperty (ModelIds::endToEnd, ! (bool) viewTree.getProperty (ModelIds::endToEnd, true), nullptr);
     else if (auto* b = find (boolSettings, result))
     {

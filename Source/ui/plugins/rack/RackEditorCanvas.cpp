@@ -6,6 +6,7 @@
 #include "../../ColourScheme.h"
 #include "../../PredefinedGraphics.h"
 #include "../../edit/NewItemGenerators.h"
+#include "../FilterType.h"
 #include "../../propertypanels/DetailComponentHolder.h"
 #include "../../propertypanels/RackChannelDialogs.h"
 #include "../../../misc/UIInteraction.h"
@@ -82,7 +83,8 @@ void FilterDropTargetBase::itemDropped (const SourceDetails& details)
     if (source == nullptr)
         return;
 
-    auto filter = source->createFilter (getEdit(), 0, true);
+    auto filter = component != nullptr ? createDroppedFilter (*source, getEdit(), ChooserMode::trackPlugins, *component)
+                                       : source->createFilter (getEdit(), ChooserMode::trackPlugins, true);
 
     if (filter == nullptr)
         return;

@@ -7,7 +7,7 @@
 #include "../../QuorvelleLookAndFeelMethods.h"
 #include "../../edit/TrackViewHelpers.h"
 #include "../../widgets/FloatingParameterControl.h"
-#include "../../../misc/UIInteraction.h"
+#include "../../widgets/MenuHelpers.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -180,9 +180,9 @@ void TrackInputOutputComp::InputOutputComponent::paint (juce::Graphics& g)
                 return r.getLength() > 0.0f ? (p.getCurrentValue() - r.getStart()) / r.getLength() : 0.0f;
             };
 
-            methods->drawLevelBar (g, bars.withHeight (upper), proportion (*leftParam) * (float) bars.getWidth());
-            methods->drawLevelBar (g, bars.withTrimmedTop (upper),
-                                   proportion (levelsLinked ? *leftParam : *rightParam) * (float) bars.getWidth());
+            auto upperBar = bars.withHeight (upper), lowerBar = bars.withTrimmedTop (upper);
+            methods->drawInputLevel (g, upperBar, proportion (*leftParam));
+            methods->drawInputLevel (g, lowerBar, proportion (levelsLinked ? *leftParam : *rightParam));
         }
     }
 
@@ -520,23 +520,23 @@ void RackInputOutputEditor::showMenu()
     juce::PopupMenu m;
     m.addSubMenu (TRANS("Add to track"), trackMenu);
 
-    juce::Component::SafePointer<RackInputOutputEditor> self (this);
-    const int r = UIInteraction::showPopupMenu (m, juce::PopupMenu::Options().withTargetComponent (&plusButton));
-
-    if (self == nullptr || ! juce::isPositiveAndBelow (r - 1, tracks.size()))
-        return;
-
-    // The track may have gone while the menu was open.
-    auto* track = tracks.getUnchecked (r - 1);
-
-    if (! rackType.edit.getAllTracks (false).contains (track))
-        return;
-
-    if (auto* list = track->getFilterList())
+    showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this, tracks] (int r)
     {
-        rackType.edit.restartUndoTransactionTimer();
-        list->insertFilter (RackFilter::create (rackType), 0);
-    }
+        if (! juce::isPositiveAndBelow (r - 1, tracks.size()))
+            return;
+
+        // The track may have gone while the menu was open.
+        auto* track = tracks.getUnchecked (r - 1);
+
+        if (! rackType.edit.getAllTracks (false).contains (track))
+            return;
+
+        if (auto* list = track->getFilterList())
+        {
+            rackType.edit.restartUndoTransactionTimer();
+            list->insertFilter (RackFilter::create (rackType), 0);
+        }
+    });
 }
 
 } // namespace RackEditorClasses

@@ -4,6 +4,7 @@
 
 #include "../../ColourScheme.h"
 #include "../../QuorvelleLookAndFeelMethods.h"
+#include "../../widgets/MenuHelpers.h"
 #include "../../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -408,20 +409,21 @@ void ConnectionNodule::showRackTypeMenu()
     juce::PopupMenu m;
     m.addItem (1, isInput ? TRANS("Remove this input") : TRANS("Remove this output"));
 
-    juce::Component::SafePointer<ConnectionNodule> self (this);
-    const int result = UIInteraction::showPopupMenu (m);
+    showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this, isInput] (int result)
+    {
+        if (result != 1)
+            return;
 
-    if (self == nullptr || result != 1)
-        return;
+        // Removing the pin rebuilds the editor, which deletes this pin.
+        auto& rack = rackType;
+        const int pin = pinIndex;
+        rack.edit.restartUndoTransactionTimer();
 
-    auto& rack = rackType;
-    const int pin = pinIndex;
-    rack.edit.restartUndoTransactionTimer();
-
-    if (isInput)
-        rack.removeInput (pin);
-    else
-        rack.removeOutput (pin);
+        if (isInput)
+            rack.removeInput (pin);
+        else
+            rack.removeOutput (pin);
+    });
 }
 
 void ConnectionNodule::showSidechainMenu()

@@ -469,12 +469,7 @@ void MediaListComponent::showViewOptions()
     addItemWithShortcut (m, TRANS("Show Assets"), 244, 0, nullptr, detailedView, {}, panelFlags[1]);
     addItemWithShortcut (m, TRANS("Show Exports"), 245, 0, nullptr, detailedView, {}, panelFlags[2]);
 
-    // The seam answers at once in tests and after the menu closes in the program.
-    juce::Component::SafePointer<MediaListComponent> safe (this);
-    const int result = showMenuAtButtonUnderMouse (m);
-
-    if (safe != nullptr)
-        applyViewOptionsMenuResult (result);
+    showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this] (int r) { applyViewOptionsMenuResult (r); });
 }
 
 void MediaListComponent::applyViewOptionsMenuResult (int r)
@@ -1224,10 +1219,12 @@ void MediaListComponent::MediaItem::EditRowComponent::buttonClicked (juce::Butto
 void MediaListComponent::MediaItem::EditRowComponent::showShareMenu()
 {
     const auto preview = item.previewFile;
-    const int result = showMenuAtButtonUnderMouse (createShareMenu());
 
-    if (result == 2)
-        preview.revealToUser();
+    showMenuWithCallback (createShareMenu(), getOptionsAtButtonUnderMouse(), *this, [preview] (int result)
+    {
+        if (result == 2)
+            preview.revealToUser();
+    });
 }
 
 //==============================================================================

@@ -56,7 +56,9 @@ UIPropertySet EditClipSelectableClass::createPropertySet (const SelectableList& 
 
     auto set = AudioClipBaseSelectableClass::createPropertySet (list);
 
-    if (list.size() != 1 || dynamic_cast<EditClip*> (list.getFirst()) == nullptr)
+    auto* clip = list.size() == 1 ? dynamic_cast<EditClip*> (list.getFirst()) : nullptr;
+
+    if (clip == nullptr)
         return set;
 
     set.pageNames.add (TRANS("Edit Properties"));
@@ -75,10 +77,8 @@ UIPropertySet EditClipSelectableClass::createPropertySet (const SelectableList& 
 
     // The clip's own render: rate, size, level and the source edit's tracks, in the
     // columns right of the buttons.
-    auto& clip = *dynamic_cast<EditClip*> (list.getFirst());
-
-    if (auto* options = clip.getRenderOptions())
-        GeneralExporter::createPropertyComponents (clip.edit.getViewState(), *options, set, list, 8, 0, 24, 6);
+    if (auto* options = clip->getRenderOptions())
+        GeneralExporter::createPropertyComponents (clip->edit.getViewState(), *options, set, list, 8, 0, 24, 6);
 
     set.addProperty (new ThumbnailProgressComp (PropertyID ("Render Progress"), TRANS("Shows the progress of the edit render"), list),
                      0, 6, 32, 2);

@@ -238,11 +238,7 @@ juce::String AudioFilterBaseSelectableClass::getNoMappedParamsText()
 
 SelectionManager* AudioFilterBaseSelectableClass::findSelectionManagerHolding (Selectable* s)
 {
-    for (auto* m : SelectionManager::getAllSelectionManagers())
-        if (m->isSelected (s))
-            return m;
-
-    return nullptr;
+    return SelectionManager::findSelectionManagerContaining (s);
 }
 
 juce::Array<AudioFilter*> AudioFilterBaseSelectableClass::getFilters (const SelectableList& list)

@@ -3,6 +3,7 @@
 #include "InsertFilterPanel.h"
 #include "InsertLatencyTest.h"
 #include "../../ColourScheme.h"
+#include "../../LookAndFeelInstances.h"
 #include "../../PredefinedGraphics.h"
 #include "../../../misc/UIInteraction.h"
 #include "../../properties/InfoPropertComp.h"
@@ -231,7 +232,7 @@ void InsertFilterSelectableClass::DeviceComp::refresh()
     else if (found >= 0)
     {
         auto& graphics = PredefinedGraphics::getInstance();
-        nameBox->icon = devices.audio[found] ? &graphics.speaker : &graphics.pianoKeys;
+        nameBox->icon = devices.audio[found] ? graphics.audioDeviceIcon.get() : graphics.midiDeviceIcon.get();
         text = devices.shownNames[found];
     }
     else
@@ -251,6 +252,7 @@ void InsertFilterSelectableClass::DeviceComp::showDeviceMenu()
     const auto inserts = getSelection().getItemsOfType<InsertFilter>();
     auto& graphics = PredefinedGraphics::getInstance();
     juce::PopupMenu m;
+    LookAndFeelInstances::useTickAndIconLookAndFeel (m);
 
     for (int i = 0; i < current.names.size(); ++i)
     {
@@ -262,10 +264,8 @@ void InsertFilterSelectableClass::DeviceComp::showDeviceMenu()
         juce::PopupMenu::Item item (current.shownNames[i]);
         item.itemID = i + 1;
         item.isTicked = all;
-        auto icon = std::make_unique<juce::DrawablePath>();
-        icon->setPath (current.audio[i] ? graphics.speaker : graphics.pianoKeys);
-        icon->setFill (schemeColours.schemeTextColour);
-        item.image = std::move (icon);
+        if (auto& icon = current.audio[i] ? graphics.audioDeviceIcon : graphics.midiDeviceIcon)
+            item.image = icon->createCopy();
         m.addItem (std::move (item));
     }
 
@@ -306,7 +306,7 @@ void InsertFilterSelectableClass::DeviceComp::DeviceNameComp::paint (juce::Graph
 
     if (icon != nullptr)
     {
-        g.fillPath (*icon, icon->getTransformToScaleToFit (juce::Rectangle<float> (8.0f, 2.0f, (float) (h - 4), (float) (h - 4)), true));
+        icon->drawWithin (g, juce::Rectangle<float> (8.0f, 2.0f, (float) (h - 4), (float) (h - 4)), juce::RectanglePlacement::centred, 1.0f);
         textX = h + 10;
     }
 

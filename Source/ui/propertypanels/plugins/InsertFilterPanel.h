@@ -53,7 +53,8 @@ public:
             void mouseEnter (const juce::MouseEvent&) override  { repaint(); }
             void mouseExit (const juce::MouseEvent&) override   { repaint(); }
 
-            const juce::Path* icon = nullptr;
+            /** The device's icon among the shared small icons, or null. */
+            const juce::Drawable* icon = nullptr;
 
         private:
             DeviceComp& owner;

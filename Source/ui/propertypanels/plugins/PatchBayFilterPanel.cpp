@@ -2,6 +2,7 @@
 
 #include "PatchBayFilterPanel.h"
 #include "../../ColourScheme.h"
+#include "../../LookAndFeelInstances.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_PatchBayFilter.h>
@@ -268,6 +269,7 @@ EditorComp::EditorComp (PatchBayFilter& p, const PropertyID& id, const Selectabl
     outputsViewport.setViewedComponent (&outputs, false);
 
     addChildComponent (gainSlider);
+    LookAndFeelInstances::useNumberCompLookAndFeel (gainSlider);
     gainSlider.setName ("Gain");
     gainSlider.setRange (-90.0, 12.0, 0.1);
     gainSlider.setSkewFactor (2.0);
@@ -511,6 +513,12 @@ juce::String EditorComp::getTooltip()
 {
     const auto mouse = getMouseXYRelative().toFloat();
     return getWireAt (mouse) >= 0 ? TRANS("Click and drag the ends of this connector to move/disconnect it") : juce::String();
+}
+
+void EditorComp::DbSlider::lookAndFeelChanged()
+{
+    juce::Slider::lookAndFeelChanged();
+    LookAndFeelInstances::useNumberCompLookAndFeel (*this);
 }
 
 bool EditorComp::OverlayComp::hitTest (int x, int y)

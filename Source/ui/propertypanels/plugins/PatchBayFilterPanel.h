@@ -109,9 +109,11 @@ namespace PatchBayEditor
             bool hitTest (int x, int y) override;
         };
 
+        /** The connector's gain, drawn as the numeric rows are. */
         struct DbSlider  : public juce::Slider
         {
             juce::String getTextFromValue (double v) override      { return juce::String (v, 1) + " dB"; }
+            void lookAndFeelChanged() override;
         };
 
         void scrollBarMoved (juce::ScrollBar*, double) override    { repaint(); }

@@ -373,28 +373,16 @@ TEST_F (LFOComponentTest, AResultArrivingAfterTheTileWentIsDropped)
 {
     auto& track = *audioTracks()[0];
     auto& lfo = addLFO (track);
-    auto* tile = new LFOComponent (lfo, *selection);
+    auto tile = std::make_unique<LFOComponent> (lfo, *selection);
     tile->setBounds (0, 0, 40, 40);
 
-    // The answer comes while the tile is being deleted, as when the row rebuilds under
-    // the open menu.
-    struct DeletingResponder  : public TestResponder
-    {
-        int showPopupMenu (const juce::PopupMenu& m, const juce::PopupMenu::Options& o) override
-        {
-            TestResponder::showPopupMenu (m, o);
-            delete toDelete;
-            return LFOComponent::deleteItem;
-        }
-
-        LFOComponent* toDelete = nullptr;
-    } deleting;
-
-    deleting.toDelete = tile;
-    UIInteraction::ScopedResponder scoped (deleting);
+    // The menu stays open while the tile goes, as when the row rebuilds under it; its
+    // answer, "Delete", then comes to nobody.
     tile->mouseDown (mouseEventOn (*tile, { 20, 20 }, juce::ModifierKeys::rightButtonModifier));
+    ASSERT_EQ (responder.asyncMenus.size(), (size_t) 1);
+    tile.reset();
+    responder.asyncMenus[0].callback (LFOComponent::deleteItem);
 
-    EXPECT_EQ (deleting.menusShown.size(), (size_t) 1);
     EXPECT_EQ (lfosOf (track).size(), 1) << "the LFO of a deleted tile was deleted";
 }
 

@@ -21,17 +21,15 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    class MidiLossWarningScreenTest  : public AppTest
+    class MidiLossWarningScreenTest  : public InProcessScreenTest
     {
     protected:
         void SetUp() override
         {
-            AppTest::SetUp();
+            InProcessScreenTest::SetUp();
 
-            if (! findProgram ("Xvfb").existsAsFile())
-                GTEST_SKIP() << "Xvfb is not installed";
-
-            ASSERT_TRUE (prepareScreenForThisProcess());
+            if (IsSkipped() || HasFatalFailure())
+                return;
 
             fixture = std::make_unique<EditWindowFixture> (2);
             auto& w = *fixture->window;

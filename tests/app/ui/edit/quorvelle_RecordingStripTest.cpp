@@ -1,11 +1,13 @@
 // Recording into an armed track through the tests' private JACK server while a client of
 // the test plays a known tone into the engine's first input: the lane's recording strip
 // appears and grows with its live thumbnail, the big input meter shows the tone, and
-// stopping leaves the recorded clip in the lane.
+// stopping leaves the recorded clip in the lane. The recording's stand-in item has a panel
+// of its own, without rows.
 
 #include "quorvelle_TrackListTestSupport.h"
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_JackTestSupport.h"
+#include "../propertypanels/quorvelle_PanelTestSupport.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_Thumbnail.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -15,6 +17,9 @@
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <ui/widgets/LevelMeterComponent.h>
+#include <ui/edit/DummyRecordingTrackItemSelectableClass.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
 
 #include <jack/jack.h>
 
@@ -111,4 +116,39 @@ TEST_F (TrackListTest, RecordingAToneGrowsTheRecordingStripAndLeavesTheClipInThe
     EXPECT_GT (track->getClips()[0]->getLength(), 0.5);
     lane.updateClipPositions (true);
     EXPECT_EQ (lane.getNumItemsInView(), 1);
+}
+
+TEST_F (TrackListTest, ASelectedRecordingShowsItsEmptyPanelAndTakesNoWrites)
+{
+    makeEdit (1);
+    auto* track = audioTracks()[0];
+    DummyRecordingTrackItem::Ptr recording (new DummyRecordingTrackItem (*edit, *track));
+
+    auto* panelClass = dynamic_cast<DummyRecordingTrackItemSelectableClass*> (SelectableClass::findClassFor (recording.get()));
+    ASSERT_NE (panelClass, nullptr) << "the recording placeholder has no panel class";
+
+    SelectableList one;
+    one.add (recording.get());
+    EXPECT_TRUE (panelClass->createPropertySet (one).rows.isEmpty());
+
+    SelectableClassWithPropertyPanel::SetPropertyParams write;
+    write.selection = one;
+    write.propertyID = PropertyID ("Name");
+    write.value = "Take";
+    write.edit = edit.get();
+    write.editViewState = &edit->getViewState();
+    const auto before = edit->state.toXmlString();
+    panelClass->setProperty (write);
+    EXPECT_EQ (edit->state.toXmlString(), before);
+    EXPECT_TRUE (panelClass->getProperty (write).isVoid());
+
+    // Selected (as a click on its strip selects it), it fills the properties panel with
+    // its panel, which has no rows.
+    DetailComponentHolder holder (*selection);
+    holder.setBounds (0, 0, 800, 200);
+    selection->select (recording.get(), false);
+    quorvelle_test::pumpUntil ([&] { return holder.getPanel() != nullptr; }, 2000);
+    ASSERT_NE (holder.getPanel(), nullptr);
+    EXPECT_TRUE (holder.getPanel()->getPropertySet().rows.isEmpty());
+    selection->deselectAll();
 }

@@ -4,7 +4,9 @@
 // are empty give a bubble naming them and change nothing; a drop asks, as a paste of the
 // dropped files does, whether a time-stamped file goes to its stamp, how to lay out
 // several files and whether a MIDI file's tempo comes in, and is undone in one step;
-// files from outside the project folder bring the question whether to copy them in.
+// files from outside the project folder bring the question whether to copy them in;
+// several files dropped with shift held ask where they go (separate tracks, end to end,
+// stacked, new tracks, a new folder or submix) and go there in one undo step.
 
 #include "quorvelle_TrackListTestSupport.h"
 #include "../../import/quorvelle_CopyQuestionAnswers.h"
@@ -477,4 +479,126 @@ TEST_F (TrackDropTest, FilesFromOutsideTheProjectAreCopiedInOrReferencedAsAnswer
 
         EXPECT_GE (project->getNumProjectItems(), itemsBefore);
     }
+}
+
+TEST_F (TrackDropTest, SeveralFilesDroppedWithShiftAskWhereAndArePlacedAsChosenInOneUndoStep)
+{
+    makeDropEdit (4);
+    edit->getViewState().snapToTimecode = false;
+    auto* dropTrack = audioTracks()[1];
+    auto& lane = rowOf (*dropTrack).getTrackItemHolder();
+    const double t = 100 * 20.0 / lane.getWidth();
+    const auto at = [] (int track, double time) { return juce::String (track) + "@" + juce::String (time, 3); };
+
+    // Three one-second files of the project.
+    juce::StringArray files;
+
+    for (auto* name : { "one", "two", "three" })
+        files.add (project->getProjectItemForID (quorvelle_test::addDroppedWave (*project, name))->getSourceFile().getFullPathName());
+
+    // The audio and folder tracks in the edit's order, a folder's sub-tracks indented:
+    // "A" an audio track, "F" a folder, "S" a submix.
+    auto layout = [&]
+    {
+        juce::StringArray kinds;
+
+        for (auto* track : edit->getAllTracks (true))
+        {
+            juce::String indent;
+
+            for (auto* p = track->getParentTrack(); p != nullptr; p = p->getParentTrack())
+                indent << "-";
+
+            if (dynamic_cast<AudioTrack*> (track) != nullptr)
+                kinds.add (indent + "A");
+            else if (auto* folder = dynamic_cast<FolderTrack*> (track))
+                kinds.add (indent + (folder->isSubmixFolder() ? "S" : "F"));
+        }
+
+        return kinds.joinIntoString (" ");
+    };
+
+    const auto layoutBefore = layout();
+    ASSERT_EQ (layoutBefore, "A A A A");
+
+    struct Case
+    {
+        int choice;
+        const char* layout;
+        juce::StringArray places;
+    };
+
+    const Case cases[] =
+    {
+        { TrackDragTarget::onSeparateExistingTracks,  "A A A A",          { at (1, t), at (2, t), at (3, t) } },
+        { TrackDragTarget::endToEndOnThisTrack,       "A A A A",          { at (1, t), at (1, t + 1.0), at (1, t + 2.0) } },
+        { TrackDragTarget::atSamePositionOnThisTrack, "A A A A",          { at (1, t), at (1, t), at (1, t) } },
+        { TrackDragTarget::onNewTracks,               "A A A A A A",      { at (1, t), at (2, t), at (3, t) } },
+        { TrackDragTarget::inNewFolder,               "A F -A -A -A A A", { at (1, t), at (2, t), at (3, t) } },
+        { TrackDragTarget::inNewSubmix,               "A S -A -A -A A A", { at (1, t), at (2, t), at (3, t) } },
+        { 0,                                          "A A A A",          {} },
+    };
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::shiftModifier;
+    struct Release { ~Release() { juce::ModifierKeys::currentModifiers = {}; } } release;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.choice);
+        auto* list = new FileDragList();
+        list->files = files;
+        juce::Component source;
+        juce::DragAndDropTarget::SourceDetails drop (juce::var (list), &source, { 100, 5 });
+
+        // Once the drop is over it asks, through the dialog seam, and places nothing yet.
+        responder.asyncMenus.clear();
+        lane.itemDragEnter (drop);
+        lane.itemDropped (drop);
+        EXPECT_TRUE (responder.asyncMenus.empty()) << "the menu opened while the drop went on";
+        pumpMessageLoop (20);
+        ASSERT_EQ (responder.asyncMenus.size(), 1u);
+        EXPECT_EQ (responder.asyncMenus[0].texts.joinIntoString ("|"),
+                   "Add files on separate, existing tracks|Add files end to end on this track|"
+                   "Add files at the same position on this track||Add files on new tracks|"
+                   "Add files in a new folder|Add files in a new submix");
+        EXPECT_EQ (countClips (*edit), 0);
+
+        auto places = c.places;
+        places.sort (false);
+        newTransaction();
+        responder.asyncMenus[0].callback (c.choice);
+        auto placed = clipPlaces();
+        placed.sort (false);
+        EXPECT_EQ (placed, places);
+        EXPECT_EQ (layout(), juce::String (c.layout));
+
+        // The drop track heads a new folder in its place.
+        if (c.choice == TrackDragTarget::inNewFolder || c.choice == TrackDragTarget::inNewSubmix)
+        {
+            EXPECT_EQ (audioTracks()[1], dropTrack);
+        }
+
+        // The new tracks and the files go in one undo step.
+        newTransaction();
+
+        if (c.choice != 0)
+        {
+            EXPECT_TRUE (edit->getUndoManager().undo());
+        }
+
+        EXPECT_EQ (countClips (*edit), 0);
+        EXPECT_EQ (layout(), layoutBefore);
+    }
+
+    // One file dropped with shift held is placed at once, without asking.
+    responder.asyncMenus.clear();
+    auto* one = new FileDragList();
+    one->files = { files[0] };
+    juce::Component source;
+    juce::DragAndDropTarget::SourceDetails single (juce::var (one), &source, { 100, 5 });
+    lane.itemDragEnter (single);
+    lane.itemDropped (single);
+    pumpMessageLoop (20);
+    EXPECT_TRUE (responder.asyncMenus.empty());
+    EXPECT_EQ (clipPlaces(), juce::StringArray ({ at (1, t) }));
 }

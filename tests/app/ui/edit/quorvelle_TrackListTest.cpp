@@ -1,7 +1,8 @@
 // The track list and its headers: rows in track order with their heights and columns,
 // the header controls driven by synthesized mouse events and checked in the edit (and
 // after undo), the header buttons' tooltips, renaming in place, long names, the header
-// menu, moving tracks by drag, resizing, and painting.
+// menu, moving tracks by drag, resizing, and painting; a click below the tracks selects
+// the edit, whose panel renames it.
 
 #include "quorvelle_TrackListTestSupport.h"
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
@@ -12,6 +13,9 @@
 #include <ui/edit/plugins/FilterComponent.h>
 #include <ui/edit/TrackViewHelpers.h>
 #include <ui/widgets/VolumeControlComponent.h>
+#include <ui/properties/StringPropertyComp.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
@@ -694,4 +698,79 @@ TEST_F (TrackListTest, HeadersPaintTheSamePixelsAfterTheirSizesChangedAndCameBac
             }
 
     instances().setLightColourScheme (false);
+}
+
+TEST_F (TrackListTest, AnInputSelectorWithNoInputIsDrawnAsAnInputShapeInTheFaintBackgroundColour)
+{
+    makeEdit (1);
+    auto& row = rowOf (*audioTracks()[0]);
+    ASSERT_EQ (row.getNumInputComponents(), 1);
+    auto& selector = *row.getInputComponent (0);
+    selector.setSize (60, 24);
+    ASSERT_EQ (selector.getName(), juce::String()) << "no input is assigned here";
+
+    // The tag is filled with the scheme's background at 0x4c as it is given, not
+    // strengthened, in either scheme.
+    for (const bool light : { false, true })
+    {
+        instances().setLightColourScheme (light);
+        const auto bg = juce::Colour (0xff6a7c8e);
+        const auto image = paintComponent (selector, bg);
+        const auto inside = image.getPixelAt (selector.getWidth() / 4, selector.getHeight() / 2);
+        EXPECT_COLOUR_NEAR (inside, bg.overlaidWith (schemeColours.background.withAlpha ((juce::uint8) 0x4c))) << (light ? "light" : "dark");
+    }
+}
+
+TEST_F (TrackListTest, APlainClickBelowTheTracksSelectsTheEditWhosePanelRenamesItsItem)
+{
+    makeEdit (2);
+    auto item = project->getProjectItemForID (edit->getProjectItemID());
+    ASSERT_NE (item, nullptr);
+    const auto nameBefore = item->getName();
+    ASSERT_TRUE (nameBefore.isNotEmpty());
+
+    DetailComponentHolder holder (*selection);
+    holder.setBounds (0, 0, 1000, 200);
+
+    const auto ys = edit->getViewState().getTrackYs();
+    const juce::Point<float> below ((float) list->getClipLeft() + 100.0f, (float) ys.getLast() + 20.0f);
+    ASSERT_LT (below.y, (float) list->getHeight());
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+
+    // A click with shift held, or a drag of the cursor, leaves the selection alone.
+    clickOn (*list, below, left.withFlags (juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (selection->getNumObjectsSelected(), 0);
+
+    list->mouseDown (mouseEventOn (*list, below, left));
+    const juce::Point<float> dragged (below.x + 40.0f, below.y);
+    list->mouseDrag (mouseEventOn (*list, dragged, left, 1, below));
+    list->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), dragged, left, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                     list.get(), list.get(), juce::Time::getCurrentTime(), below, juce::Time::getCurrentTime(), 1, true });
+    EXPECT_EQ (selection->getNumObjectsSelected(), 0);
+
+    // A plain click below the tracks selects the edit alone, in place of a selected track.
+    auto* track = audioTracks()[0];
+    selection->select (track, false);
+    clickOn (*list, below);
+    EXPECT_TRUE (selection->isSelected (edit.get()));
+    EXPECT_EQ (selection->getNumObjectsSelected(), 1);
+
+    // Its panel names it, and a typed name renames its project item.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_NE (holder.getPanel(), nullptr);
+    auto* row = dynamic_cast<StringPropertyComp*> (holder.getPanel()->getPropertySet().findProperty ("Name"));
+    ASSERT_NE (row, nullptr);
+    row->refresh();
+    EXPECT_EQ (row->getEditor()->getText(), nameBefore);
+
+    // The field draws the name on its fill.
+    const auto shot = paintComponent (holder, juce::Colours::black);
+    const auto field = holder.getLocalArea (row->getEditor(), row->getEditor()->getLocalBounds());
+    ASSERT_FALSE (field.isEmpty());
+    const auto fill = shot.getPixelAt (field.getRight() - 3, field.getCentreY());
+    EXPECT_GT (countPixelsUnlike (shot, field.reduced (2), fill, 60), 30) << "no name drawn in the field";
+
+    row->getEditor()->setText ("Second Verse", false);
+    row->getEditor()->commitText();
+    EXPECT_EQ (item->getName(), "Second Verse");
 }

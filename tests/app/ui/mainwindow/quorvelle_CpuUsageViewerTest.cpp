@@ -4,10 +4,12 @@
 
 #include "../quorvelle_LookAndFeelTestSupport.h"
 #include "../../quorvelle_EditTabTestSupport.h"
+#include "../quorvelle_ButtonCaptionSupport.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/mainwindow/CpuUsageViewer.h>
 #include <ui/mainwindow/MainWindowContent.h>
+#include <ui/edit/TrackViewHelpers.h>
 #include <ui/widgets/StandardButton.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -353,6 +355,95 @@ TEST_F (CpuUsageViewerTest, TheViewerOfAnEditIsFoundAndClosedAndGoesWithItsEdit)
     edit.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (shown.getComponent(), nullptr);
+}
+
+TEST_F (CpuUsageViewerTest, EscapeClosesTheWindowOnlyAndOtherKeysReachTheirCommands)
+{
+    // Commands that record what they are asked to do: Escape mapped as the application
+    // maps it (to flip to the other screen), and F13 to a second command.
+    struct Recorder  : public juce::ApplicationCommandTarget
+    {
+        juce::ApplicationCommandTarget* getNextCommandTarget() override     { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>& ids) override    { ids.addArray ({ 1, 2 }); }
+        void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo (id == 1 ? "Flip between edit/project screens" : "Other", {}, "General", 0);
+        }
+        bool perform (const InvocationInfo& info) override                 { performed.add (info.commandID); return true; }
+
+        juce::Array<juce::CommandID> performed;
+    };
+
+    Recorder target;
+    juce::ApplicationCommandManager commands;
+    commands.registerAllCommandsForTarget (&target);
+    commands.setFirstCommandTarget (&target);
+    commands.getKeyMappings()->addKeyPress (1, juce::KeyPress (juce::KeyPress::escapeKey));
+    commands.getKeyMappings()->addKeyPress (2, juce::KeyPress (juce::KeyPress::F13Key));
+    const TrackViewHelpers::ScopedCommandManager scoped (&commands);
+    GlobalFunctions::setProperty ("cpuWindowPos", juce::String());
+
+    juce::Component::SafePointer<CpuUsageViewer> shown (CpuUsageViewer::showWindowForEdit (*edit));
+    ASSERT_NE (shown.getComponent(), nullptr);
+
+    EXPECT_TRUE (shown->keyPressed (juce::KeyPress (juce::KeyPress::F13Key)));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (target.performed, juce::Array<juce::CommandID> ({ 2 }));
+
+    EXPECT_TRUE (shown->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (shown.getComponent(), nullptr);
+    EXPECT_EQ (CpuUsageViewer::findViewerForEdit (*edit), nullptr);
+    EXPECT_EQ (target.performed, juce::Array<juce::CommandID> ({ 2 })) << "Escape also ran its command";
+    EXPECT_TRUE (GlobalFunctions::getProperty ("cpuWindowPos").toString().isNotEmpty()) << "closed as by its close button";
+}
+
+TEST_F (CpuUsageViewerTest, TheLowerButtonsShareTheirRowAndReadOnOneLineAsTheWindowOpens)
+{
+    auto& v = makeViewer();
+
+    for (const bool grouped : { false, true })
+    {
+        SCOPED_TRACE (grouped);
+
+        if (grouped)
+        {
+            v.getButton (CpuUsageViewer::groupByTrackButton).triggerClick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        ASSERT_EQ (v.getButton (CpuUsageViewer::freezeSelectedButton).isVisible(), grouped);
+        juce::Array<juce::Rectangle<int>> placed;
+
+        for (auto i : { CpuUsageViewer::lowLatencyButton, CpuUsageViewer::freezeEditButton, CpuUsageViewer::freezeSelectedButton,
+                        CpuUsageViewer::showSelectionButton, CpuUsageViewer::disableSelectedButton, CpuUsageViewer::enableSelectedButton })
+        {
+            auto& b = v.getButton (i);
+
+            if (! b.isVisible())
+                continue;
+
+            SCOPED_TRACE (b.getName());
+            EXPECT_EQ (b.getY(), 600 - 8 - 52 + 5 + 26);
+            EXPECT_GE (b.getX(), 5);
+            EXPECT_LE (b.getRight(), 800 - 8 + 5);
+
+            for (auto& other : placed)
+                EXPECT_FALSE (other.intersects (b.getBounds()));
+
+            placed.add (b.getBounds());
+
+            // As the window opens (not grouped), every caption reads on one line, "Low
+            // Latency Monitoring" beside its light too; grouped, the six only share the row.
+            if (! grouped)
+            {
+                const auto caption = layOutCaption (b);
+                EXPECT_EQ (caption.lines, 1);
+                EXPECT_FALSE (caption.cut);
+                EXPECT_GE (caption.fontHeight, 0.85f * b.getFont().getHeight());
+            }
+        }
+    }
 }
 
 TEST_F (CpuUsageViewerTest, TheTableFollowsAChangeOfColourScheme)

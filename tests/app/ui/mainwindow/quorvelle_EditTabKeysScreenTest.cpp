@@ -1,11 +1,19 @@
-// Keys given to an edit tab: while one of its panels' text fields has the keyboard, and
-// after a click has selected a clip and shown its panel.
+// Keys given to an edit tab: while one of its panels' text fields has the keyboard, after
+// a click has selected a clip and shown its panel, and the MIDI toolbar key with the
+// pop-out keyboard of a MIDI clip on screen.
 
 #include "../../quorvelle_InProcessAppSupport.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <ui/properties/StringPropertyComp.h>
 #include <ui/edit/trackitems/StripComponent.h>
+#include <ui/edit/StripWindow.h>
+#include <ui/edit/TrackComponent.h>
+#include <ui/edit/TrackComponentHolder.h>
+#include <ui/midi/MidiPopoutKeyboard.h>
+#include <ui/midi/MidiStrip.h>
+#include <ui/midi/MidiStripToolbar.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
@@ -19,6 +27,20 @@ namespace quorvelle_app_test
 {
 namespace
 {
+    /** The component itself or its first descendant, depth first, of that type. */
+    template <typename ComponentType>
+    ComponentType* findFirstOfType (juce::Component& c)
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (&c))
+            return found;
+
+        for (auto* child : c.getChildren())
+            if (auto* found = findFirstOfType<ComponentType> (*child))
+                return found;
+
+        return nullptr;
+    }
+
     class EditTabKeysScreenTest  : public InProcessAppTest
     {
     protected:
@@ -88,20 +110,8 @@ TEST_F (EditTabKeysScreenTest, DeleteRemovesAClickedClipRatherThanGoingToItsPane
     auto* clip = insertNewClip (*track, { 0.0, 2.0 }, TrackItem::Type::midi, nullptr);
     ASSERT_NE (clip, nullptr);
 
-    std::function<StripComponent* (juce::Component&)> findStrip = [&] (juce::Component& c) -> StripComponent*
-    {
-        if (auto* s = dynamic_cast<StripComponent*> (&c))
-            return s;
-
-        for (auto* child : c.getChildren())
-            if (auto* s = findStrip (*child))
-                return s;
-
-        return nullptr;
-    };
-
     StripComponent* strip = nullptr;
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findStrip (*window)) != nullptr && strip->isShowing(); }, 5000));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findFirstOfType<StripComponent> (*window)) != nullptr && strip->isShowing(); }, 5000));
 
     // A click on the strip, through the window as the display delivers it, selects the
     // clip and shows its panel (with its name field).
@@ -120,4 +130,56 @@ TEST_F (EditTabKeysScreenTest, DeleteRemovesAClickedClipRatherThanGoingToItsPane
 
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey));
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return track->getClips().isEmpty(); }, 3000)) << "Delete left the clip";
+}
+
+TEST_F (EditTabKeysScreenTest, TheMidiToolbarKeyHidesAndShowsTheToolbarOfThePopOutKeyboardOnScreen)
+{
+    auto* window = tab->getTopLevelComponent();
+    window->toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
+
+    auto& settings = UserSettings::getInstance();
+    settings.setString ("autoShowMidiToolbar", "1");
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    track->height = 240.0;
+    auto* clip = insertNewClip (*track, { 0.0, 8.0 }, TrackItem::Type::midi, nullptr);
+    ASSERT_NE (clip, nullptr);
+
+    MidiStrip* strip = nullptr;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findFirstOfType<MidiStrip> (*window)) != nullptr && strip->isShowing(); }, 5000));
+
+    // The pointer over the clip brings up the pop-out keyboard and its toolbar.
+    auto* list = dynamic_cast<TrackComponentHolder*> (tab->getStripWindow()->getTrackList());
+    ASSERT_NE (list, nullptr);
+    auto* row = list->getRowFor (track);
+    ASSERT_NE (row, nullptr);
+    juce::Desktop::setMousePosition (strip->getScreenBounds().getCentre());
+
+    auto toolbarShown = [&]
+    {
+        auto* popout = MidiPopoutKeyboard::findFor (*row);
+        return popout != nullptr && popout->isVisible() && popout->getToolbar() != nullptr && popout->getToolbar()->isVisible();
+    };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil (toolbarShown, 5000)) << "no pop-out keyboard with its toolbar over the clip";
+
+    // The key flips the setting and, with it, the toolbar that is on screen.
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    for (bool shown : { false, true })
+    {
+        SCOPED_TRACE (shown ? "shown again" : "hidden");
+        peer->handleKeyPress (juce::KeyPress ('\'', 0, '\''));
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return settings.getBool ("autoShowMidiToolbar", true) == shown; }, 3000));
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&]
+        {
+            auto* popout = MidiPopoutKeyboard::findFor (*row);
+            return popout != nullptr && popout->isVisible() && popout->getToolbar() != nullptr
+                     && popout->getToolbar()->isVisible() == shown;
+        }, 3000)) << "the toolbar on screen did not follow the key";
+    }
+
+    MidiPopoutKeyboard::deleteAllPopouts();
 }

@@ -6,6 +6,7 @@
 
 #include <misc/AppRequests.h>
 #include <misc/LanguageManager.h>
+#include <ui/widgets/PopupHelp.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/EditTab.h>
@@ -276,6 +277,22 @@ TEST_F (EditTabMenuTest, TheButtonsAreMadeEachTimeTheTabIsShownAndGoWhenItIsHidd
     button ("Undo")->triggerClick();
     pumpMessages();
     EXPECT_FALSE (tab->getEdit()->state.hasProperty (probeProperty));
+}
+
+TEST_F (EditTabMenuTest, TheExportButtonsHelpSaysWhatItsMenuDoes)
+{
+    // The pop-up help of a button is the text of the key its tooltip ends with.
+    const auto tooltip = button ("Export<p>")->getTooltip();
+    ASSERT_TRUE (tooltip.contains ("$"));
+    const auto help = PopupHelp::getHelpTextForKey (tooltip.fromLastOccurrenceOf ("$", false, false));
+
+    // Its menu renders the edit to a file or archives it: the help names both, under the
+    // button's own name; the archiving button of the project item keeps its own text.
+    EXPECT_TRUE (help.startsWith ("<b>Export</b>")) << help;
+    EXPECT_TRUE (help.containsIgnoreCase ("render")) << help;
+    EXPECT_TRUE (help.containsIgnoreCase ("audio file")) << help;
+    EXPECT_TRUE (help.containsIgnoreCase ("archive")) << help;
+    EXPECT_TRUE (PopupHelp::getHelpTextForKey ("exporteditbutton").startsWith ("<b>Export Edit</b>"));
 }
 
 TEST_F (EditTabMenuTest, UndoAndRedoAreEnabledByTheEditsHistoryAndClickingThemUndoesAndRedoes)

@@ -13,6 +13,8 @@
 #include <ui/edit/EditSidePanel.h>
 #include <ui/edit/StripWindow.h>
 #include <ui/midi/MidiToolStatus.h>
+#include <ui/transport/MasterVolume.h>
+#include <ui/transport/TransportComponent.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -22,6 +24,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -200,6 +204,124 @@ TEST_F (EditTabTest, ACorruptEditFileOpensAnEmptyEditAndTheFileIsNeverLost)
     }
 
     EXPECT_EQ (file.loadFileAsString(), garbage);
+}
+
+TEST_F (EditTabTest, AnEditFileNotReadWholeOpensWithABoxNamingTheFileTheFaultAndTheKeptCopy)
+{
+    const auto keptFault = quorvelle_test::getTestDataFile ("faults/unreadable-edit-opens-empty.quorvelleedit");
+    juce::MemoryBlock cutShort;
+    ASSERT_TRUE (keptFault.loadFileAsData (cutShort));
+
+    const auto bytesOf = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    const auto nested = juce::String::repeatedString ("<TRACK>", 30000) + juce::String::repeatedString ("</TRACK>", 30000);
+    const char notUtf8[] = "<EDIT><\xe9TRACK/></EDIT>";
+
+    struct Case { const char* what; juce::MemoryBlock bytes; const char* title; const char* fault; int audioTracks; };
+    const Case cases[] =
+    {
+        { "cut short", cutShort, "Couldn't open edit", "text ends inside a tag", 8 },
+        { "nested too deep", bytesOf ("<EDIT>" + nested + "</EDIT>"), "Couldn't open edit", "elements nested too deep", 8 },
+        { "text before its root", bytesOf ("Song notes\n<EDIT/>"), "Couldn't open edit", "text before the root element", 8 },
+        { "not UTF-8", juce::MemoryBlock (notUtf8, sizeof (notUtf8) - 1), "Couldn't open edit", "not ASCII", 8 },
+        { "more tracks than an edit holds", bytesOf ("<EDIT>" + juce::String::repeatedString ("<TRACK/>", 405) + "</EDIT>"),
+          "Edit opened in part", "it holds 405 tracks, of which only the first 400 were loaded", 400 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        responder.boxes.clear();
+        auto item = createEditItem ("unused");
+        ASSERT_NE (item, nullptr);
+        const auto file = item->getSourceFile();
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto keptCopies = [&] { return file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                                        file.getFileNameWithoutExtension() + " (unreadable)*"); };
+        ASSERT_TRUE (keptCopies().isEmpty());
+
+        MainWindowContent content;
+        juce::Component::SafePointer<EditTab> tab (content.openEditForProjectItem (item));
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_NE (tab.getComponent(), nullptr);
+        auto* edit = tab->getEdit();
+        ASSERT_NE (edit, nullptr);
+        EXPECT_NE (tab->getStripWindow(), nullptr);
+        EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), c.audioTracks);
+
+        // The copy is kept as the box opens, and holds the file's bytes; the file is untouched.
+        const auto kept = keptCopies();
+        ASSERT_EQ (kept.size(), 1);
+        juce::MemoryBlock keptBytes, fileBytes;
+        ASSERT_TRUE (kept[0].loadFileAsData (keptBytes));
+        ASSERT_TRUE (file.loadFileAsData (fileBytes));
+        EXPECT_TRUE (keptBytes == c.bytes);
+        EXPECT_TRUE (fileBytes == c.bytes);
+
+        ASSERT_EQ (responder.boxes.size(), 1u);
+        const auto& box = responder.boxes[0];
+        EXPECT_EQ (box.kind, TestResponder::Box::Kind::message);
+        EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (box.title, c.title);
+        EXPECT_TRUE (box.message.contains ("\"" + file.getFullPathName() + "\"")) << box.message;
+        EXPECT_TRUE (box.message.contains (c.fault)) << box.message;
+        EXPECT_TRUE (box.message.contains ("\"" + kept[0].getFullPathName() + "\"")) << box.message;
+
+        // Saved as the save command saves, the edit replaces the file; the kept copy stays
+        // as it was, and no second one is made.
+        ASSERT_TRUE (edit->save (true, true, true, false));
+        EXPECT_TRUE (keptCopies() == kept);
+        keptBytes.reset();
+        ASSERT_TRUE (kept[0].loadFileAsData (keptBytes));
+        EXPECT_TRUE (keptBytes == c.bytes);
+        EXPECT_EQ (responder.boxes.size(), 1u);
+
+        EXPECT_TRUE (content.removeEditTab (content.getTabs().indexOf (tab.getComponent()), false, false));
+        Edit reopened (item->getID(), Edit::roleNotLiveEdit, nullptr, 1);
+        EXPECT_EQ (reopened.getLoadFault(), Edit::LoadFault::none);
+        EXPECT_EQ (reopened.getTracksOfType<AudioTrack>().size(), c.audioTracks);
+    }
+}
+
+TEST_F (EditTabTest, AnEditWhoseMasterVolumeIsAnotherPluginOpensWithAWorkingMasterFader)
+{
+    for (auto* name : { "master-volume-filter-midi.quorvelleedit", "master-volume-filter-4-0.quorvelleedit" })
+    {
+        SCOPED_TRACE (name);
+        auto item = createEditItem ("unused");
+        ASSERT_NE (item, nullptr);
+        const auto file = item->getSourceFile();
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (quorvelle_test::getTestDataFile (juce::String ("faults/") + name).copyFileTo (file));
+
+        std::unique_ptr<MainWindowContent> content;
+        auto* tab = showEditInNewContent (content, item);
+        ASSERT_NE (tab, nullptr);
+        auto* edit = tab->getEdit();
+        auto* panel = tab->getTransportPanel();
+        ASSERT_NE (panel, nullptr);
+        ASSERT_NE (panel->masterVolume, nullptr);
+
+        auto& holder = *panel->masterVolume;
+        auto* master = edit->getMasterVolumeFilter();
+        ASSERT_NE (master, nullptr);
+        EXPECT_EQ (&holder.getMasterFilter(), master);
+        EXPECT_EQ (master->getPluginType(), "volume");
+
+        // The fader moves the edit's master volume; undo puts it back.
+        const float before = master->volumeParameter->getCurrentValue();
+        edit->getUndoManager().beginNewTransaction();
+        holder.volumeControl->setVolumeFaderPosition (0.9f);
+        EXPECT_FLOAT_EQ (master->volumeParameter->getCurrentValue(), 0.9f);
+        EXPECT_EQ (holder.volumeControl->getVolumeText(), MasterVolumeHolder::getLevelText (0.9, 1));
+        edit->getUndoManager().beginNewTransaction();
+        ASSERT_TRUE (edit->getUndoManager().undo());
+        EXPECT_FLOAT_EQ (master->volumeParameter->getCurrentValue(), before);
+
+        // The file loaded: no box. Closed without saving, the file is as it was.
+        EXPECT_TRUE (responder.boxes.empty());
+        EXPECT_TRUE (content->removeEditTab (content->getTabs().indexOf (tab), false, false));
+        EXPECT_TRUE (file.hasIdenticalContentTo (quorvelle_test::getTestDataFile (juce::String ("faults/") + name)));
+    }
 }
 
 TEST_F (EditTabTest, ALoadCancelledFromTheTaskListClosesTheTabAtTheNextPoll)

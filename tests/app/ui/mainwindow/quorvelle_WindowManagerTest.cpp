@@ -64,19 +64,9 @@ namespace
     }
 }
 
-class WindowManagerTest : public AppTest
+class WindowManagerTest : public InProcessScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-
-        if (! findProgram ("Xvfb").existsAsFile())
-            GTEST_SKIP() << "Xvfb is not installed";
-
-        ASSERT_TRUE (prepareScreenForThisProcess());
-    }
-
     void TearDown() override
     {
         delete PopupHelp::getInstanceWithoutCreating();

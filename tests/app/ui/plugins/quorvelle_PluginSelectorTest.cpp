@@ -9,6 +9,7 @@
 
 #include <ui/plugins/PluginChooser.h>
 #include <ui/plugins/PluginSelector.h>
+#include <ui/widgets/PopupHelp.h>
 #include <ui/plugins/PluginThumbnailImages.h>
 #include <ui/settings/PluginLibrary.h>
 #include <ui/transport/MasterFilterChain.h>
@@ -462,6 +463,36 @@ TEST_F (PluginSelectorTest, TheEditWindowShowsTheSelectorOverItsTracksAndDeletes
 
     window.showPluginSelector (false);     // nothing to hide
     EXPECT_EQ (window.getPluginSelector(), nullptr);
+}
+
+TEST_F (PluginSelectorTest, TheNewPluginTilesPopupHelpNamesTheGesturesThatWork)
+{
+    EditWindowFixture fixture;
+    auto& window = *fixture.window;
+    window.setSize (1200, 700);
+    auto& tile = window.itemVisibilityPanel->newPluginTile;
+
+    // The key the rollover display takes from the tooltip: after the first "$".
+    const auto key = tile.getTooltip().fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", false, false).trim();
+    const auto help = PopupHelp::getHelpTextForKey (key);
+    ASSERT_TRUE (help.isNotEmpty()) << key;
+
+    // A plain click shows no selector, so the help offers none for it; a right click
+    // shows it, and the help says so.
+    tile.mouseDown (makeMouseEvent (tile, { 3.0f, 3.0f }));
+    tile.mouseUp (makeMouseEvent (tile, { 3.0f, 3.0f }));
+    EXPECT_EQ (window.getPluginSelector(), nullptr);
+    EXPECT_FALSE (help.containsIgnoreCase ("or click it to choose")) << help;
+
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    tile.mouseDown (makeMouseEvent (tile, { 3.0f, 3.0f }, right));
+    tile.mouseUp (makeMouseEvent (tile, { 3.0f, 3.0f }, right));
+    EXPECT_NE (window.getPluginSelector(), nullptr);
+    EXPECT_TRUE (help.contains ("Right-click it")) << help;
+    EXPECT_TRUE (help.contains ("plugin selector")) << help;
+
+    // A drag goes to a track's plug-in area (or a clip), where the drops are taken.
+    EXPECT_TRUE (help.contains ("plugin area")) << help;
 }
 
 TEST_F (PluginSelectorTest, EscapeClosesTheSelectorAndALetterStartsASearch)

@@ -443,11 +443,11 @@ TEST_F (PluginThumbCacheTest, RequestsThatArriveWhileTheLoaderRunsAreAllLoaded)
 TEST_F (PluginThumbCacheTest, TheFormatBadgeShowsOnlyWhileHighlightedInTheCornerOfThePicture)
 {
     const auto& graphics = PredefinedGraphics::getInstance();
-    struct Case { const char* id; const juce::Path* badge; };
+    struct Case { const char* id; const juce::Drawable* badge; };
     const Case cases[] = {
-        { "AudioUnit-Filter-aufx", &graphics.audioUnitPlugin },
-        { "VST3-Squasher-1234-5678", &graphics.vst3Plugin },
-        { "VST-Old-1-2", &graphics.vstPlugin },
+        { "AudioUnit-Filter-aufx", graphics.audioUnitBadge.get() },
+        { "VST3-Squasher-1234-5678", graphics.vst3Badge.get() },
+        { "VST-Old-1-2", graphics.vstBadge.get() },
         { "LV2-Balance-1-2", nullptr },
         { "vst3-lower-1-2", nullptr },
     };

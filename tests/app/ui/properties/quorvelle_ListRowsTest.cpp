@@ -8,6 +8,7 @@
 #include <ui/properties/PathBoxPropertyComp.h>
 #include <ui/properties/PanelClassRegistrations.h>
 #include <ui/widgets/StandardDialogueBox.h>
+#include <ui/ColourScheme.h>
 
 using namespace quorvelle_app_test;
 
@@ -108,6 +109,33 @@ TEST_F (ListRowsTest, MovingAnEntryWritesTheNewOrderAndKeepsItSelected)
     click (row.getEditor()->moveUpButton);
     click (row.getEditor()->moveDownButton);
     EXPECT_TRUE (t.writes.empty());
+}
+
+TEST_F (ListRowsTest, TheSelectedEntryReadsOnItsHighlightInBothSchemes)
+{
+    ReorderingListBox list;
+    list.items = { "Loop", "Preset", "Plugin" };
+
+    for (const bool light : { false, true })
+    {
+        SCOPED_TRACE (light);
+        instances().setLightColourScheme (light);
+
+        // The row as the settings page shows it: over the page's container colour.
+        const auto row = paintImage (200, 20, schemeColours.containerBackground,
+                                     [&] (juce::Graphics& g) { list.paintListBoxItem (1, g, 200, 20, true); });
+        const auto fill = row.getPixelAt (190, 10);   // right of the text
+        float strongest = 0.0f;
+
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 100; ++x)
+                strongest = std::max (strongest, std::abs (row.getPixelAt (x, y).getPerceivedBrightness() - fill.getPerceivedBrightness()));
+
+        EXPECT_FALSE (coloursMatch (fill, schemeColours.containerBackground)) << "the row is highlighted";
+        EXPECT_GT (strongest, 0.45f) << "text " << strongest << " from its highlight " << describe (fill);
+    }
+
+    instances().setLightColourScheme (false);
 }
 
 TEST_F (ListRowsTest, TheListRowsPutTheirButtonsUnderTheListAQuarterOfTheWidthEachAtMost)

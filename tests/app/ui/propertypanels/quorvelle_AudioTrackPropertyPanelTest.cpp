@@ -9,9 +9,11 @@
 #include <ui/propertypanels/AudioTrackPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/edit/TrackViewHelpers.h>
+#include <ui/edit/automation/AutomationParameterMenu.h>
 #include <ui/properties/ButtonPropertyComp.h>
 #include <ui/properties/StringPropertyComp.h>
 
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -257,6 +259,64 @@ TEST_F (TrackPanelClassesTest, AutomationPanelAnswersItsCaptionsAndLeavesTheRest
     EXPECT_EQ (get (automation, "Render Track<p>").toString(), "Render Track<p>");
     automation->colour = juce::Colour (0xff102030).toString();
     EXPECT_EQ (get (automation, "Colour").toString(), "ff102030");
+}
+
+TEST_F (TrackPanelClassesTest, SelectAutomatedParameterOffersTheOwnerTracksParametersAndShowsTheChoiceWithUndo)
+{
+    auto* first = audio()[0];
+    auto* second = audio()[1];
+    auto* inside = edit->insertNewAutomationTrack (TrackPlacement (first->itemID, {}), nullptr);
+    auto* below = edit->insertNewAutomationTrack (TrackPlacement ({}, second->itemID), nullptr);
+    auto* top = edit->insertNewAutomationTrack (TrackPlacement(), nullptr);
+    ASSERT_TRUE (inside != nullptr && below != nullptr && top != nullptr);
+    ASSERT_EQ (inside->getParentTrack(), first);
+
+    // The row is a live button for one automation track.
+    auto rows = classOf (below).createPropertySet (selectionOf ({ below }));
+    auto* button = rows.findProperty ("Select Automated Parameter");
+    ASSERT_NE (button, nullptr);
+    EXPECT_TRUE (button->isEnabled());
+    EXPECT_NE (dynamic_cast<ButtonPropertyComp*> (button), nullptr);
+
+    // Inside a track its parent owns the parameters; at the top level the nearest audio
+    // track above does; above every audio track there is none.
+    struct Case { const char* what; AutomationTrack* track; AudioTrack* owner; };
+    const Case cases[] =
+    {
+        { "inside the first track",   inside, first },
+        { "below the second track",   below,  second },
+        { "above every audio track",  top,    nullptr },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (AutomationTrackSelectableClass::findOwnerTrack (*c.track), c.owner);
+
+        manager->select (c.track, false);
+        const auto menusBefore = responder.menusShown.size();
+        responder.menuTextAnswers.push_back ("Volume");
+        edit->getUndoManager().beginNewTransaction();
+        set (c.track, "Select Automated Parameter");
+        ASSERT_EQ (responder.menusShown.size(), menusBefore + 1) << "no parameter menu";
+
+        auto* shown = c.track->getCurrentAutoParam();
+
+        if (c.owner == nullptr)
+        {
+            EXPECT_EQ (shown, nullptr) << "a menu without an owner offered a track's volume";
+            continue;
+        }
+
+        // The owner's volume is shown on the automation track and selected.
+        ASSERT_NE (shown, nullptr);
+        EXPECT_EQ (shown->getParameterName(), "Volume");
+        EXPECT_EQ (getParameterOwnerTrack (*shown), c.owner);
+        EXPECT_TRUE (manager->isSelected (shown));
+
+        EXPECT_TRUE (edit->getUndoManager().undo());
+        EXPECT_EQ (c.track->getCurrentAutoParam(), nullptr);
+    }
 }
 
 //==============================================================================

@@ -313,6 +313,15 @@ TEST_F (ParameterPanelTest, TheParameterHasThisPanelWithItsRowsAndDescription)
     EXPECT_EQ (panel.getDescriptionOfSelectedGroup (one), "Automation Curve");
     EXPECT_EQ (panel.getDescriptionOfSelectedGroup (two), "2 Automation curves");
 
+    // The curve is named with its track as the track list names it, a track without a
+    // name of its own included.
+    auto* track = edit->getTracksOfType<AudioTrack>()[0];
+    ASSERT_TRUE (track->name.get().isEmpty());
+    SelectableClassWithPropertyPanel::GetPropertyParams read;
+    read.selection = one;
+    read.propertyID = PropertyID ("Curve");
+    EXPECT_EQ (panel.getProperty (read).toString(), "Track 1 >> " + param->getPluginAndParamName());
+
     auto set = panel.createPropertySet (one);
     for (auto* name : { "Curve", "Displace Curve", "Scale Curve", "Only Displace/Scale the Marked Region",
                         "Create Pattern Between the Marked Region<p>", "Simplify<p>", "Delete Points from Curve<p>",

@@ -54,6 +54,22 @@ namespace
             return p.createNewItem (file, "wave", name, {}, 5, false);
         }
 
+        /** An edit item of the project whose clip plays the recording item "Riff", whose
+            file lives outside the project's folder.
+        */
+        void addEditPlayingOutsideRecording (Project& p, ProjectItem::Ptr& editItem, ProjectItem::Ptr& recording)
+        {
+            editItem = addEditPlayingWave (p, "Riff");
+            ASSERT_NE (editItem, nullptr);
+            recording = p.getProjectItemForFile (p.getProjectFolder().getChildFile ("Riff.wav"));
+            ASSERT_NE (recording, nullptr);
+
+            const auto outside = temp.folder.getChildFile ("Elsewhere").getChildFile ("Riff.wav");
+            ASSERT_TRUE (outside.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (recording->getSourceFile().moveFileTo (outside));
+            recording->setSourceFile (outside);
+        }
+
         ProjectItemSelectableClass panel;
     };
 }
@@ -503,16 +519,8 @@ TEST_F (ProjectItemPanelTest, TheProjectRowShowsTheProjectsNameInTheSchemesTextC
 TEST_F (ProjectItemPanelTest, ImportExternalFilesCopiesWhatTheEditUsesFromOutsideAndCanRepointItsClips)
 {
     auto song = addProject ("Song");
-    auto editItem = addEditPlayingWave (*song, "Riff");
-    ASSERT_NE (editItem, nullptr);
-    auto riff = song->getProjectItemForFile (song->getProjectFolder().getChildFile ("Riff.wav"));
-    ASSERT_NE (riff, nullptr);
-
-    // The recording lives outside the project.
-    const auto outside = temp.folder.getChildFile ("Elsewhere").getChildFile ("Riff.wav");
-    ASSERT_TRUE (outside.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (riff->getSourceFile().moveFileTo (outside));
-    riff->setSourceFile (outside);
+    ProjectItem::Ptr editItem, riff;
+    ASSERT_NO_FATAL_FAILURE (addEditPlayingOutsideRecording (*song, editItem, riff));
 
     SelectableList one;
     one.add (editItem.get());
@@ -564,4 +572,37 @@ TEST_F (ProjectItemPanelTest, ImportExternalFilesCopiesWhatTheEditUsesFromOutsid
     ASSERT_EQ (responder.boxes.size(), 2u);
     EXPECT_EQ (responder.boxes[1].message, "No external clips were found in this edit.");
     EXPECT_EQ (sourcesInEdit(), after);
+}
+
+TEST_F (ProjectItemPanelTest, ImportExternalFilesNeverWritesAnEditReadOnlyInPartOverItsFile)
+{
+    auto song = addProject ("Song");
+    ProjectItem::Ptr editItem, riff;
+    ASSERT_NO_FATAL_FAILURE (addEditPlayingOutsideRecording (*song, editItem, riff));
+
+    // After the track that plays the recording, more tracks than an edit holds.
+    const auto file = editItem->getSourceFile();
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+
+    for (int i = 0; i < Edit::maxNumTracks; ++i)
+        xml->createNewChildElement ("TRACK")->setAttribute ("name", "extra " + juce::String (i));
+
+    ASSERT_TRUE (xml->writeTo (file));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    const int itemsBefore = song->getNumProjectItems();
+
+    SelectableList one;
+    one.add (editItem.get());
+    responder.yesNoCancelAnswers.push_back (1);
+    set (one, "Import External Files...", {});
+
+    // The recording is copied in; the edit file keeps every track it held.
+    EXPECT_EQ (song->getNumProjectItems(), itemsBefore + 1);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_TRUE (after == before);
+    ASSERT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (responder.boxes[1].message, "The files were copied, but the edit file could not be read whole, so it was left as it was.");
 }

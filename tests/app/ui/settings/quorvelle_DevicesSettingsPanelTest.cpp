@@ -176,6 +176,60 @@ TEST_F (DevicesSettingsPanelTest, AChoiceThatCannotOpenKeepsTheWorkingDeviceAndS
     }
 }
 
+TEST_F (DevicesSettingsPanelTest, WithoutADeviceThePageNamesTheTypeSaysNoDeviceWasFoundAndReadsNoNaN)
+{
+    // A machine without devices: the fake type lists none, and a second type neither.
+    setup->deviceNames.clear();
+    manager = std::make_unique<quorvelle_engine::DeviceManager>();
+    manager->deviceManager.addAudioDeviceType (std::make_unique<FakeAudioIODeviceType> (setup));
+    manager->deviceManager.addAudioDeviceType (std::make_unique<FakeAudioIODeviceType> (std::make_shared<FakeAudioDeviceSetup> (*setup), "ALSA"));
+    manager->initialise();
+    ASSERT_EQ (manager->deviceManager.getCurrentAudioDevice(), nullptr);
+    page = std::make_unique<DevicesSettingsPanel> (*manager);
+    page->setSize (1000, 800);
+
+    DevicesSettingsPanelSelectableClass rows;
+    SelectableClassWithPropertyPanel::GetPropertyParams params;
+    params.selection.add (&page->getSelectable());
+    params.propertyID = PropertyID ("Internal Buffer Multiplier");
+    auto& chooser = page->getDeviceChooser();
+
+    EXPECT_EQ (chooser.typeBox.getText(), FakeAudioIODeviceType::typeName);
+    EXPECT_EQ (chooser.outputBox.getText(), "<< no device found >>");
+    EXPECT_EQ (rows.getProperty (params).toString(), "1\"x1, 16 samples (0.4 ms)\"");
+
+    chooser.typeBox.setText ("ALSA", juce::sendNotificationSync);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (manager->deviceManager.getCurrentAudioDeviceType(), "ALSA");
+    EXPECT_EQ (chooser.typeBox.getText(), "ALSA");
+    EXPECT_EQ (chooser.outputBox.getText(), "<< no device found >>");
+    EXPECT_FALSE (chooser.testButton.isEnabled());
+    EXPECT_TRUE (responder.boxes.empty());
+    EXPECT_EQ (rows.getProperty (params).toString(), "1\"x1, 16 samples (0.4 ms)\"");
+}
+
+TEST_F (DevicesSettingsPanelTest, ADeviceThatReportsNoRateOrBlockSizeReadsAsNoDevice)
+{
+    // A device that opens but says neither its rate nor its block size, as one whose
+    // server has gone does.
+    setup->sampleRates.clear();
+    setup->bufferSizes.clear();
+    setup->defaultBufferSize = 0;
+    open();
+    auto* device = manager->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->getCurrentBufferSizeSamples(), 0);
+
+    DevicesSettingsPanelSelectableClass rows;
+    SelectableClassWithPropertyPanel::GetPropertyParams params;
+    params.selection.add (&page->getSelectable());
+    params.propertyID = PropertyID ("Internal Buffer Multiplier");
+    const auto text = rows.getProperty (params).toString();
+    EXPECT_EQ (text, "1\"x1, 16 samples (0.4 ms)\"");
+    EXPECT_FALSE (text.containsIgnoreCase ("nan"));
+    EXPECT_FALSE (page->getDeviceChooser().bufferBox.getText().containsIgnoreCase ("nan"));
+}
+
 TEST_F (DevicesSettingsPanelTest, TheChannelListShowsTheStereoPairsAndInputsOfTheOpenDevice)
 {
     open();

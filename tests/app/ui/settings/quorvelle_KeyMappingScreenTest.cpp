@@ -1,8 +1,10 @@
 // The Keyboard Shortcuts page in the real application on an X display of the test's own:
 // the "+" of "Start playing" opens the key-entry window, shift+F9 (a key no command has)
 // pressed there and OK give the command that key, the page shows it, and shift+F9 pressed
-// in the edit tab then plays, as the transport's time display shows. In both colour
-// schemes.
+// in the edit tab then plays, as the transport's time display shows. The default keys on
+// the page: the fixed key of "Quit the application" and the media key "play" in boxes of
+// their own, and alt+space, which the page shows for "ctrl + spacebar", playing in the edit
+// tab. In both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -27,6 +29,15 @@ namespace
 
     // The key-entry window (360 × 150, no frame): its OK button's centre.
     const juce::Point<int> keyEntryOk (95, 127);
+
+    // On the page: the left edge of the fixed key's box of "Quit the application" (the
+    // last row of "General"), drawn as a line, and the left of the inside of the third key
+    // box of "Start/stop playing" ("play", the first row of "Transport Controls"), filled
+    // (an add sign there would be drawn in the button's middle); and a point just left of
+    // each, clear of the box before it. The third box of a row without an add button
+    // sits where the others' first box does: the add button keeps its place, hidden.
+    const juce::Rectangle<int> quitKeyEdge (893, 206, 2, 12), playKeyInside (897, 331, 6, 10);
+    const juce::Point<int> besideQuitKey (886, 212), besidePlayKey (890, 336);
 
     class KeyMappingScreenTest  : public AppTest {};
 }
@@ -160,4 +171,89 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
             kill (child.pid, SIGKILL);
         }
     }
+}
+
+TEST_F (KeyMappingScreenTest, TheDefaultKeysShowInTheirBoxesAndAltSpacebarPlaysAsThePageSays)
+{
+    ColourSchemeRuns runs;
+    runs.name = "default keys";
+    runs.screen = "1600x1000x24";
+    runs.size = { 1280, 800 };
+    runs.pointer = { 1590, 990 };
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.closeTimeoutMs = 20000;
+
+    const auto makeEdit = [&]
+    {
+        quorvelle_test::TestEditSetup setup;
+        setup.numTracks = 2;
+        setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track, { 44100.0, 16, 4.0 }); };
+        return writeProjectEdit (temp.folder.getChildFile ("edit"), setup, [] (quorvelle_engine::Edit& edit)
+        {
+            edit.state.setProperty ("timecodeFormat", "millisecs", nullptr);
+            edit.getViewState().setVisibleTimeRange (false, 0.0, 40.0);
+        });
+    };
+
+    forEachColourScheme (temp.folder, runs, makeEdit, [&] (ColourSchemeRun& run)
+    {
+        const auto d = run.displayName();
+        const auto str = [] (int v) { return std::to_string (v); };
+        const TransportGeometry geometry (runs.size.x, runs.size.y);
+        const auto settles = [&]
+        {
+            auto before = run.grab();
+            return waitFor ([&] { auto now = run.grab(); const bool same = countDifferentPixels (before, now, 60) == 0; before = now; return same; }, 5000);
+        };
+
+        if (! waitFor ([&] { return run.log().contains ("Main window shown"); }, run.settleTimeoutMs()) || run.warmUp)
+            return;
+
+        settles();
+
+        // The Keyboard Shortcuts page of the settings screen.
+        ASSERT_TRUE (clickAt (d, keysSettingsTab));
+        settles();
+        ASSERT_TRUE (clickAt (d, keysShortcutsRow));
+        const auto edgeInk = [&] (const juce::Image& shot, juce::Rectangle<int> edge, juce::Point<int> beside)
+        {
+            return countPixelsUnlike (shot, edge, shot.getPixelAt (beside.x, beside.y), 12);
+        };
+
+        juce::Image page;
+        const bool boxed = waitFor ([&] { page = run.grab(); return edgeInk (page, quitKeyEdge, besideQuitKey) >= 10; }, 5000);
+        settles();
+        page = run.grab();
+        saveScreenshot (page, run.name + " page");
+
+        // The fixed key of "Quit the application" is drawn in its box, and the third key of
+        // "Start/stop playing" ("play") is a box with its name, not an add sign.
+        EXPECT_TRUE (boxed) << "the key of Quit has no box";
+        EXPECT_GE (edgeInk (page, playKeyInside, besidePlayKey), 40) << "the play key has no box";
+
+        // In the edit tab, alt+space ("ctrl + spacebar" of the default document, read with
+        // this keyboard) starts playback, as the page says; space stops it.
+        ASSERT_TRUE (clickAt (d, keysEditTab));
+        settles();
+        ASSERT_TRUE (clickAt (d, emptyPanel));
+        settles();
+        const auto atStart = run.x().grabScreen (geometry.timeDisplay);
+        const auto press = [&] (const char* key)
+        {
+            return run.xdo ({ "mousemove", str (emptyPanel.x), str (emptyPanel.y),
+                              "windowfocus", "--sync", str ((int) run.app.window), "key", key });
+        };
+
+        ASSERT_TRUE (press ("alt+space"));
+        EXPECT_TRUE (waitFor ([&] { return ! sameImage (atStart, run.x().grabScreen (geometry.timeDisplay)); }, 4000))
+            << "alt+space did not start playback\n" << run.log();
+        saveScreenshot (run.grab(), run.name + " playing");
+        ASSERT_TRUE (press ("space"));
+        settles();
+
+        // Playing moved the play position, which the edit keeps: saved, it closes without
+        // asking.
+        EXPECT_TRUE (saveWithCtrlS (d, run.editFile));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
 }

@@ -10,6 +10,8 @@
 #include <ui/settings/SettingsPanel.h>
 #include <ui/LookAndFeelInstances.h>
 
+#include <BinaryData.h>
+
 using namespace quorvelle_app_test;
 
 namespace
@@ -45,6 +47,32 @@ namespace
             }
 
             return rows;
+        }
+
+        /** The buttons a command's row shows, in order: its keys' boxes by their texts, and
+            the add button, which has none.
+        */
+        static juce::Array<juce::Button*> buttonsOf (MacroKeyMappingEditorComponent& editor, juce::CommandID id)
+        {
+            juce::Array<juce::Button*> buttons;
+            const auto rows = rowsOf (editor);
+
+            // The tree holds the row's own component inside one of its own.
+            if (const auto found = rows.find (id); found != rows.end())
+                if (auto* holder = editor.getTree().getItemComponent (found->second))
+                    for (auto* row : holder->getChildren())
+                        for (auto* child : row->getChildren())
+                            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->isVisible())
+                                buttons.add (b);
+
+            return buttons;
+        }
+
+        static std::unique_ptr<juce::XmlElement> presetXml (const char* resource)
+        {
+            int size = 0;
+            auto* data = BinaryData::getNamedResource (resource, size);
+            return data != nullptr ? juce::parseXML (juce::String::fromUTF8 (data, size)) : nullptr;
         }
     };
 }
@@ -175,7 +203,157 @@ TEST_F (KeySettingsPanelTest, TheResetMenuAppliesAPresetOnlyAfterTheQuestion)
     EXPECT_EQ (keys().findCommandForKeyPress (key ("R")), record);
 }
 
-TEST_F (KeySettingsPanelTest, SavedKeyMappingsComeBackAndABadFileLeavesTheDefaults)
+TEST_F (KeySettingsPanelTest, EachPresetAppliesWholeOverTheDefaultsWithItsKeysReadForThisKeyboard)
+{
+    KeySettingsPanel page;
+    page.setSize (900, 600);
+    auto& commands = (*app)->getCommandManager();
+
+    // Each preset's rows as its menu item gives them, and a few of its keys as this page
+    // shows them: "command" is Ctrl here, "ctrl" and "option" are Alt.
+    struct Shown { juce::CommandID id; const char* text; };
+    struct Case { int item; const char* resource; int mappings, unmappings, unknownCommands; std::vector<Shown> shown; };
+    const Case cases[] = {
+        { 3, "AlternativeMAC_quorvellekeys", 48, 72, 0,
+          { { 0x6dbd1d66, "F3" }, { 0x5cd37bbe, "escape" }, { 0x003559fe, "ctrl + Y" }, { 0x7329f065, "ctrl + alt + 1" },
+            { (juce::CommandID) 0xf9706c92, "cursor down" }, { (juce::CommandID) 0xc8466c51, "shift + R" } } },
+        { 4, "LiveMAC_quorvellekeys", 15, 93, 0,
+          { { (juce::CommandID) 0xc8466c51, "F9" }, { (juce::CommandID) 0xeae8d30d, "ctrl + F" }, { (juce::CommandID) 0xe1fc0459, "cursor up" },
+            { (juce::CommandID) 0xf9706c92, "shift + +" }, { 0x448de9e7, "ctrl + E" } } },
+        { 5, "SteinbergMAC_quorvellekeys", 31, 94, 4,
+          { { (juce::CommandID) 0xbc1eda60, "alt + P" }, { 0x448de9e7, "alt + X" }, { (juce::CommandID) 0x84bf4749, "return" },
+            { 0x7329f065, "1" }, { (juce::CommandID) 0xc8466c51, "numpad *" } } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.resource);
+        const auto xml = presetXml (c.resource);
+        ASSERT_NE (xml, nullptr);
+
+        // A preset replaces whatever the mappings are: start from none at all.
+        keys().clearAllKeyPresses();
+        responder.boxes.clear();
+        responder.menuAnswers.push_back (c.item);
+        responder.okCancelAnswers.push_back (true);
+        page.getResetButton().triggerClick();
+        pumpMessagesFor (50);
+        ASSERT_EQ (responder.boxes.size(), 1u) << responder.boxes.back().message;   // the question only
+        EXPECT_EQ (responder.boxes[0].title, "Set All Key Mappings");
+
+        int mappings = 0, unmappings = 0, unknown = 0;
+
+        for (auto* row : xml->getChildIterator())
+        {
+            const auto id = (juce::CommandID) (juce::uint32) row->getStringAttribute ("commandId").getHexValue32();
+            const auto k = key (row->getStringAttribute ("key").toRawUTF8());
+            SCOPED_TRACE (row->toString (juce::XmlElement::TextFormat().singleLine()));
+            ASSERT_TRUE (k.isValid());
+
+            if (row->hasTagName ("MAPPING"))
+            {
+                ++mappings;
+                EXPECT_EQ (keys().findCommandForKeyPress (k), id);
+                continue;
+            }
+
+            ASSERT_TRUE (row->hasTagName ("UNMAPPING"));
+            ++unmappings;
+
+            if (auto* info = commands.getCommandForID (id))
+            {
+                // Every row takes away a key the command has by default, and it is gone.
+                EXPECT_TRUE (info->defaultKeypresses.contains (k));
+                EXPECT_FALSE (keys().getKeyPressesAssignedToCommand (id).contains (k));
+            }
+            else
+            {
+                ++unknown;
+            }
+        }
+
+        EXPECT_EQ (mappings, c.mappings);
+        EXPECT_EQ (unmappings, c.unmappings);
+        EXPECT_EQ (unknown, c.unknownCommands);
+
+        // The keys the page shows for a few commands, as typed on this keyboard.
+        for (auto& shown : c.shown)
+        {
+            juce::StringArray texts;
+
+            for (auto& k : keys().getKeyPressesAssignedToCommand (shown.id))
+                texts.add (page.getEditor().getDescriptionForKeyPress (k));
+
+            EXPECT_TRUE (texts.contains (shown.text)) << shown.text << " not among " << texts.joinIntoString (", ");
+        }
+    }
+}
+
+TEST_F (KeySettingsPanelTest, EachDefaultKeyShowsInABoxAsItIsTypedHere)
+{
+    auto* instances = LookAndFeelInstances::getInstance();
+    instances->createLookAndFeels();
+    KeySettingsPanel page;
+    page.setSize (900, 3600);   // tall enough for every row of every category
+    pumpMessagesFor (100);
+
+    // What each row shows, the add button as "": "command" is Ctrl here, "ctrl" and
+    // "option" are Alt; the media keys keep their names.
+    struct Case { juce::CommandID id; juce::StringArray shown; };
+    const Case cases[] = {
+        { startStopPlay,                     { "spacebar", "alt + spacebar", "play" } },   // four keys: three boxes, no add button
+        { (juce::CommandID) 0x8268b050,      { "ctrl + Q", "" } },                         // quit: its key fixed, still shown
+        { (juce::CommandID) 0xc43a10fc,      { "ctrl + shift + alt + R", "" } },
+        { (juce::CommandID) 0xe1fc0459,      { "alt + cursor up", "" } },
+        { 0x5f82198f,                        { "ctrl + shift + S", "" } },
+        { (juce::CommandID) 0xce3e7534,      { "alt + `", "" } },
+        { (juce::CommandID) 0xb06685ab,      { "delete", "backspace", "" } },
+        { (juce::CommandID) 0x9a6b55a6,      { "" } },    // "option + #2013" is a key of another keyboard
+    };
+
+    auto& editor = page.getEditor();
+
+    for (auto& c : cases)
+    {
+        juce::StringArray names;
+
+        for (auto* b : buttonsOf (editor, c.id))
+            names.add (b->getName());
+
+        EXPECT_EQ (names.joinIntoString ("|"), c.shown.joinIntoString ("|")) << juce::String::toHexString ((int) c.id);
+    }
+
+    // No row shows a key without its text: only the add button, last, has none.
+    for (auto& [id, row] : rowsOf (editor))
+    {
+        const auto buttons = buttonsOf (editor, id);
+        const int keysShown = juce::jmin (3, keys().getKeyPressesAssignedToCommand (id).size());
+        ASSERT_EQ (buttons.size(), keysShown < 3 ? keysShown + 1 : 3) << juce::String::toHexString ((int) id);
+
+        for (int i = 0; i < keysShown; ++i)
+            EXPECT_TRUE (buttons[i]->getName().isNotEmpty()) << juce::String::toHexString ((int) id);
+    }
+
+    // The fixed key of "Quit the application" is drawn in a box, as the others are: its
+    // edge differs from the row beside it, in both schemes.
+    for (bool light : { false, true })
+    {
+        instances->setLightColourScheme (light);
+        page.sendLookAndFeelChange();
+        const auto buttons = buttonsOf (editor, (juce::CommandID) 0x8268b050);
+        ASSERT_FALSE (buttons.isEmpty());
+        const auto box = page.getLocalArea (buttons[0], buttons[0]->getLocalBounds());
+        const auto image = page.createComponentSnapshot (box.expanded (6));
+        const int y = image.getHeight() / 2;
+        const auto edge = image.getPixelAt (6, y), inside = image.getPixelAt (8, y), beside = image.getPixelAt (2, y);
+        EXPECT_GT (std::abs (edge.getPerceivedBrightness() - beside.getPerceivedBrightness()), 0.08f) << light;
+        EXPECT_NE (inside, beside) << light;
+    }
+
+    instances->setLightColourScheme (false);
+}
+
+TEST_F (KeySettingsPanelTest, SavedKeyMappingsComeBackAndABadFileChangesNothing)
 {
     KeySettingsPanel page;
 
@@ -204,23 +382,32 @@ TEST_F (KeySettingsPanelTest, SavedKeyMappingsComeBackAndABadFileLeavesTheDefaul
     EXPECT_EQ (keys().findCommandForKeyPress (key ("F13")), startStopPlay);
     EXPECT_EQ (keys().findCommandForKeyPress (key ("spacebar")), 0);
 
-    // Not XML, or not a key-mapping document: a warning; the second leaves the defaults.
-    struct Case { const char* text; bool defaults; };
-    for (auto c : { Case { "<KEYMAPPINGS", false }, Case { "<SOMETHING/>", true } })
+    // Not XML, not a key-mapping document, or one that gives a key to two commands once
+    // read with this keyboard ("ctrl" and "option" are both Alt): a warning that says
+    // why, and the mappings stay as the complete file left them.
+    struct Case { const char* text; const char* reason; };
+    const Case cases[] = {
+        { "<KEYMAPPINGS", "" },
+        { "<SOMETHING/>", "not a key-mapping document" },
+        { "<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"36d8e4\" key=\"ctrl + F13\"/>"
+          "<MAPPING commandId=\"18242\" key=\"option + F13\"/></KEYMAPPINGS>", "is given to two commands" },
+    };
+
+    for (auto& c : cases)
     {
+        SCOPED_TRACE (c.text);
         const auto bad = temp.folder.getChildFile ("bad.quorvellekeys");
         ASSERT_TRUE (bad.replaceWithText (c.text));
         responder.boxes.clear();
         EXPECT_FALSE (page.loadKeyMappings (bad));
         pumpMessagesFor (50);
-        ASSERT_EQ (responder.boxes.size(), 1u) << c.text;
+        ASSERT_EQ (responder.boxes.size(), 1u);
         EXPECT_EQ (responder.boxes[0].title, "Key Mappings");
         EXPECT_TRUE (responder.boxes[0].message.startsWith ("There was an error trying to load this file.."));
-
-        if (c.defaults)
-        {
-            EXPECT_EQ (keys().findCommandForKeyPress (key ("spacebar")), startStopPlay);
-        }
+        EXPECT_TRUE (responder.boxes[0].message.contains (c.reason)) << responder.boxes[0].message;
+        EXPECT_EQ (keys().findCommandForKeyPress (key ("F13")), startStopPlay);
+        EXPECT_EQ (keys().findCommandForKeyPress (key ("spacebar")), 0);
+        EXPECT_EQ (keys().findCommandForKeyPress (key ("alt + F13")), 0);
     }
 
     // Rows of commands that do not exist are passed over; the rest loads.

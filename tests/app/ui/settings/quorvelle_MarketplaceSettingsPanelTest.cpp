@@ -90,14 +90,13 @@ TEST_F (MarketplaceSettingsPanelTest, TheBrowseMenuChoosesResetsOrLeavesTheFolde
     EXPECT_EQ (stored(), standard());
 }
 
-TEST_F (MarketplaceSettingsPanelTest, TheAudioUnitRowIsFixedAndTheButtonAddsTheScanPath)
+TEST_F (MarketplaceSettingsPanelTest, NoAudioUnitRowWhereThereAreNoneAndTheButtonAddsTheScanPath)
 {
-    page->setProperty ("AU Download Path", "/tmp/elsewhere");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (page->getProperty ("AU Download Path").toString(),
-               juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Library/Audio/Plug-Ins/Components").getFullPathName());
-    ASSERT_EQ (responder.bubbles.size(), 1u);
-    EXPECT_EQ (responder.bubbles[0].text, "You can't change the location of Audio Unit downloads");
+    // Audio Units are not hosted here: no row offers a folder for them, and none is named.
+    ASSERT_FALSE (hostsAudioUnits());
+    EXPECT_EQ (page->getPropertySet().findProperty ("AU Download Path"), nullptr);
+    EXPECT_EQ (page->getProperty ("AU Download Path").toString(), "");
+    EXPECT_EQ (getDefaultMarketplacePluginFolder (MarketplacePluginFormat::audioUnit), "");
     EXPECT_EQ (stored(), "");
 
     juce::VST3PluginFormat vst3;
@@ -126,7 +125,7 @@ TEST_F (MarketplaceSettingsPanelTest, TheRowsSpanTheGridOneRowEachAndAClickOnAFo
     const struct { const char* label; int y; } rows[] =
     {
         { "Show Marketplace Account Settings", 0 }, { "VST Download Path", 46 }, { "VST3 Download Path", 69 },
-        { "AU Download Path", 92 }, { "Ensure Marketplace Downloads are Added to Plugin Scan Paths", 115 },
+        { "Ensure Marketplace Downloads are Added to Plugin Scan Paths", 115 },
     };
 
     for (auto& r : rows)
@@ -156,6 +155,7 @@ TEST_F (MarketplaceSettingsPanelTest, TheRowsSpanTheGridOneRowEachAndAClickOnAFo
         EXPECT_GT (inkIn (6 + r.y), 20) << r.label;
 
     EXPECT_EQ (inkIn (6 + 23), 0);
+    EXPECT_EQ (inkIn (6 + 92), 0);    // where an Audio Unit folder would be
 
     // The VST row's browse button sends "$browse": the menu asks what to do.
     auto* vst = page->getPropertySet().findProperty ("VST Download Path");

@@ -14,6 +14,7 @@
 #include <ui/settings/PluginSettingsPanel.h>
 #include <ui/plugins/PluginThumbnailImages.h>
 #include <ui/settings/SettingsPanel.h>
+#include <quorvelle_effects/framework/quorvelle_EffectInfo.h>
 
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
@@ -173,6 +174,36 @@ TEST_F (PluginSettingsPanelTest, RowsAreTheKnownPluginsSortedByNameThenTheFailed
             std::unique_ptr<juce::Component> cell (model().refreshComponentForCell (row, column, false, nullptr));
             EXPECT_EQ (cell != nullptr, row < 3 && column != nameCol) << row << "/" << column;
         }
+}
+
+TEST_F (PluginSettingsPanelTest, TheProgramsOwnEffectsShowAFormatThatFitsItsColumnAndNoVersion)
+{
+    // One of the suite's effects as the application lists it, beside another maker's.
+    const auto suite = quorvelle::createPluginDescription (quorvelle::makeSuiteEffectInfo ("#QCompressor", "Comp", 3, 2));
+    ASSERT_EQ (suite.version, "1.0.0");
+    auto other = plugin ("Alpha");
+    other.version = "2.1";
+    makePage ({ suite, other }, {});
+
+    const int row = rowOf ("#QCompressor");
+    ASSERT_GE (row, 0);
+    EXPECT_EQ (model().getCellText (row, formatCol), "Built-in");
+    EXPECT_EQ (model().getCellText (row, descriptionCol), "");
+    EXPECT_EQ (model().getCellText (row, manufacturerCol), "Quorvelle");
+    EXPECT_EQ (model().getCellText (rowOf ("Alpha"), formatCol), "VST3");
+    EXPECT_EQ (model().getCellText (rowOf ("Alpha"), descriptionCol), "2.1");
+
+    // Drawn in the largest cell font (0.8 of the row, 1.2 times for the built-in typeface)
+    // squeezed as far as the cell allows (0.9), the format fits its fixed column whole.
+    auto& header = page->getListComponent().getTableListBox().getHeader();
+    const int room = header.getColumnWidth (formatCol) - 6;
+    const juce::Font largest (0.8f * 18.0f * 1.2f);
+
+    for (int r : { row, rowOf ("Alpha") })
+    {
+        EXPECT_LE (0.9f * largest.getStringWidthFloat (model().getCellText (r, formatCol)), (float) room)
+            << model().getCellText (r, formatCol);
+    }
 }
 
 TEST_F (PluginSettingsPanelTest, ColumnsSortTheKnownListAndDescriptionAndTagsDoNot)

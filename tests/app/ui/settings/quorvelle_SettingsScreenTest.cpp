@@ -28,6 +28,10 @@ namespace
                            firstInputRowCentre (780, 24 + 30 + 20 + 30 + 20 + 10),
                            createVirtualInputCentre (410, 438), firstMidiRowCentre (600, 100), channelThreeCentre (377, 687), autoDetectCentre (624, 707), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
 
+    // On the Audio Devices page: the left of the device type box, where its text starts,
+    // and a part of the output box right of where "<< none >>" would end.
+    const juce::Rectangle<int> typeBoxArea (368, 24 + 30 + 6 + 3, 72, 18), outputTextEndArea (445, 24 + 30 + 6 + 30 + 3, 70, 18);
+
     using SettingsScreenTest = ::testing::Test;
 }
 
@@ -112,9 +116,18 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             return differing > 250;
         };
 
-        // Settings, then the JACK device: the device type list and its second entry.
+        // Settings: the Audio Devices page without a device names the first kind of device
+        // in its type box and says in the output box that none was found, a longer text
+        // than "<< none >>" (ink well right of where that one ends).
         ASSERT_TRUE (click (origin + settingsTabCentre));
-        juce::Thread::sleep (300);
+        const auto typeText = typeBoxArea + origin, outputEnd = outputTextEndArea + origin;
+        const auto boxFill = [&] (juce::Rectangle<int> area) { return x.grabScreen ({ area.getRight() + 80, area.getCentreY(), 1, 1 }).getPixelAt (0, 0); };
+        EXPECT_TRUE (waitFor ([&] { return countUnlike (x, typeText, boxFill (typeText)) > 25; }, 5000))
+            << "the device type box is blank";
+        EXPECT_GT (countUnlike (x, outputEnd, boxFill (outputEnd)), 25) << "the output box does not say that no device was found";
+        saveScreenshot (x.grabScreen (windowArea), shotName ("audio devices without a device"));
+
+        // Then the JACK device: the device type list and its second entry.
         ASSERT_TRUE (click (origin + typeBoxCentre));
         const auto menu = waitForWindowBesides (x, window, 5000);
         ASSERT_NE (menu, 0u);

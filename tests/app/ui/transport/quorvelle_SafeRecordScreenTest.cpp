@@ -39,30 +39,7 @@ namespace
             const auto firstTrack = edit->getTracksOfType<quorvelle_engine::AudioTrack>()[0]->itemID.toString();
 
             const auto file = written.write (std::move (edit));
-
-            // The assignments go in as the edit stores them, after its tracks.
-            auto xml = juce::parseXML (file);
-            EXPECT_NE (xml, nullptr);
-
-            if (xml == nullptr)
-                return file;
-
-            xml->deleteAllChildElementsWithTagName ("DEVICESEX");
-            auto* devices = new juce::XmlElement ("DEVICESEX");
-            auto* input = devices->createNewChildElement ("INPUTDEVICE");
-            input->setAttribute ("name", "Input 1");
-            input->setAttribute ("targetTrack", firstTrack);
-            input->setAttribute ("targetIndex", 0);
-            input->setAttribute ("armed", 1);
-
-            int after = -1;
-
-            for (int i = 0; i < xml->getNumChildElements(); ++i)
-                if (xml->getChildElement (i)->hasTagName ("TRACK"))
-                    after = i;
-
-            xml->insertChildElement (devices, after + 1);
-            EXPECT_TRUE (xml->writeTo (file));
+            EXPECT_TRUE (storeArmedInputAssignment (file, "Input 1", firstTrack));
             return file;
         }
 

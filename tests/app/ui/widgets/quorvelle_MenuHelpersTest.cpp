@@ -1,4 +1,4 @@
-// Filling, sorting and showing pop-up menus.
+// Filling, sorting and showing pop-up menus, with or without waiting for them.
 
 #include "../../quorvelle_AppTestSupport.h"
 
@@ -138,4 +138,39 @@ TEST_F (MenuHelpersTest, AMenuAtTheMouseGoesThroughTheDialogSeam)
 
     // Dismissed: 0.
     EXPECT_EQ (showMenuAtButtonUnderMouse (menu), 0);
+}
+
+TEST_F (MenuHelpersTest, AMenuShownWithoutWaitingCallsItsOwnerBackOnlyWhileTheOwnerExists)
+{
+    FakeMousePointer pointer;
+    pointer.position = { 300.0f, 200.0f };
+    juce::TextButton button ("Options");
+    juce::Label insideTheButton;
+    button.addAndMakeVisible (insideTheButton);
+    pointer.underMouse = &insideTheButton;
+
+    juce::PopupMenu menu;
+    addStringArrayToMenu (menu, { "a", "b" }, 1);
+
+    // Dropped below the button that holds the component under the mouse.
+    EXPECT_EQ (getOptionsAtButtonUnderMouse().getTargetComponent(), &button);
+    pointer.underMouse = nullptr;
+    EXPECT_EQ (getOptionsAtButtonUnderMouse().getTargetComponent(), nullptr);
+    EXPECT_EQ (getOptionsAtButtonUnderMouse().getTargetScreenArea(), juce::Rectangle<int> (300, 200, 1, 1));
+
+    // The result comes once the menu closes; the owner is called with it, a dismissal
+    // gives 0.
+    std::vector<int> results;
+    auto owner = std::make_unique<juce::Component>();
+    showMenuWithCallback (menu, {}, *owner, [&results] (int r) { results.push_back (r); });
+    showMenuWithCallback (menu, {}, *owner, [&results] (int r) { results.push_back (r); });
+    ASSERT_EQ (responder.asyncMenus.size(), 2u);
+    EXPECT_TRUE (results.empty());
+    responder.asyncMenus[0].callback (2);
+    EXPECT_EQ (results, std::vector<int> ({ 2 }));
+
+    // An owner deleted while its menu is open hears nothing of it.
+    owner.reset();
+    responder.asyncMenus[1].callback (1);
+    EXPECT_EQ (results, std::vector<int> ({ 2 }));
 }

@@ -48,9 +48,9 @@ namespace
 TEST_F (PopupHelpTest, TheTableHoldsEveryKeyAndSevenOfThemHaveNoText)
 {
     const auto keys = PopupHelp::getHelpKeys();
-    EXPECT_EQ (keys.size(), 230);
+    EXPECT_EQ (keys.size(), 231);
     EXPECT_EQ (keys[0], "propertiespanel");
-    EXPECT_EQ (keys[229], "collectionclip");
+    EXPECT_EQ (keys[230], "collectionclip");
 
     juce::StringArray empty;
 
@@ -62,7 +62,7 @@ TEST_F (PopupHelpTest, TheTableHoldsEveryKeyAndSevenOfThemHaveNoText)
 
     auto unique = keys;
     unique.removeDuplicates (false);
-    EXPECT_EQ (unique.size(), 230);
+    EXPECT_EQ (unique.size(), 231);
 
     EXPECT_EQ (empty, juce::StringArray ({ "medialistheader", "midicontrollermutebutton", "createeditcopybutton",
                                            "shrinkgrowtracks", "midiinputquantisebutton", "midicontrollertype", "midimute" }));

@@ -315,6 +315,13 @@ TEST_F (LFOTest, NamesCarryTheTrackThePluginAndTheWave)
     ASSERT_NE (f, nullptr);
     auto* lfo = addLFO ({ { ModelIds::wave, 3 } });
     ASSERT_NE (lfo, nullptr);
+
+    // A track without a name of its own is named as the track list shows it.
+    track->name = juce::String();
+    ASSERT_EQ (track->getName(), "Track 1");
+    EXPECT_EQ (f->gainParam->getFullName(), "Track 1 >> Test Gain >> Gain");
+    EXPECT_EQ (lfo->frequencyParam->getFullName(), "Track 1 >> LFO (Saw Down) >> Frequency");
+
     track->name = "Drums";
 
     EXPECT_EQ (f->gainParam->getPluginAndParamName(), "Test Gain >> Gain");

@@ -376,6 +376,37 @@ TEST_F (MappingsTest, LoadingDropsMappingsWhoseParameterIsGoneOrWhoseOwnerDiffer
     EXPECT_EQ (mappings().getNumMappings(), 0);
 }
 
+TEST_F (MappingsTest, MappingsSavedWithAnEmptyNameForATrackWithoutOneStillFindTheirParameter)
+{
+    // Earlier versions named the parameters of a track without a name of its own with an
+    // empty track name; the track list shows it as "Track 1".
+    track->name = juce::String();
+    ASSERT_EQ (a->gainParam->getFullName(), "Track 1 >> Test Gain >> Gain");
+
+    juce::ValueTree tree (ModelIds::CONTROLLERMAPPINGS);
+
+    for (auto [id, name] : { std::pair<int, const char*> { cc7, " >> Test Gain >> Gain" },
+                             std::pair<int, const char*> { cc10, "Track 1 >> Other Gain >> Gain" },
+                             std::pair<int, const char*> { cc7 + 1, " >> Vanished >> Gain" } })
+    {
+        juce::ValueTree map (ModelIds::MAP);
+        map.setProperty (ModelIds::id, id, nullptr);
+        map.setProperty (ModelIds::param, name, nullptr);
+        tree.appendChild (map, nullptr);
+    }
+
+    mappings().loadFrom (tree);
+    ASSERT_EQ (mappings().getNumMappings(), 2);
+    EXPECT_EQ (mappings().getMapping (0).parameter.get(), a->gainParam);
+    EXPECT_EQ (mappings().getMapping (1).parameter.get(), b->gainParam);
+
+    // Saved again, they carry the names the track list shows.
+    juce::ValueTree saved (ModelIds::CONTROLLERMAPPINGS);
+    mappings().saveTo (saved);
+    ASSERT_EQ (saved.getNumChildren(), 2);
+    EXPECT_EQ (saved.getChild (0)[ModelIds::param].toString(), "Track 1 >> Test Gain >> Gain");
+}
+
 TEST_F (MappingsTest, ARowWhoseParameterLeftTheEditFindsAnotherByItsName)
 {
     struct PlainElement  : public AutomatableEditElement

@@ -71,6 +71,8 @@ TEST_F (EditFileSafetyTest, DeeplyNestedFileGivesANewEditAndIsKept)
     EXPECT_TRUE (edit->loadedFromUnreadableFile());
     EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 1);   // a new edit's one track
     EXPECT_TRUE (logger.contains ("nested too deep")) << logger.getLines().joinIntoString ("\n");
+    EXPECT_EQ (edit->getLoadFault(), Edit::LoadFault::unreadable);
+    EXPECT_EQ (edit->getLoadFaultDescription(), "elements nested too deep");
 
     auto kept = edit->preserveUnreadableOriginal();
     EXPECT_EQ (kept.loadFileAsString(), text);
@@ -84,6 +86,7 @@ TEST_F (EditFileSafetyTest, AnEmptyFileIsANewEditNotAnUnreadableOne)
     const auto file = temp.folder.getChildFile ("Song.quorvelleedit");
 
     EXPECT_FALSE (edit->loadedFromUnreadableFile());
+    EXPECT_EQ (edit->getLoadFault(), Edit::LoadFault::none);
     EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 1);
     EXPECT_FALSE (logger.contains ("*** ERROR")) << logger.getLines().joinIntoString ("\n");
 
@@ -175,6 +178,16 @@ TEST_F (EditFileSafetyTest, TracksBeyondTheLimitAreNotReadAndTheUserIsTold)
                              && line.contains ("first " + juce::String (expectedAudioTracks)));
 
     EXPECT_TRUE (logged) << logger.getLines().joinIntoString ("\n");
+    EXPECT_EQ (edit->getLoadFault(), Edit::LoadFault::loadedInPart);
+    EXPECT_TRUE (edit->getLoadFaultDescription().contains ("100000 tracks")) << edit->getLoadFaultDescription();
+
+    // The user's own edit is reported by whoever opened it; an edit read only to render or
+    // inspect the file says so in a bubble.
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.isEmpty());
+    {
+        Edit inspected (ProjectItemID(), Edit::roleNotLiveEdit, nullptr, 1, temp.folder.getChildFile ("Song.quorvelleedit"));
+        EXPECT_EQ (inspected.getLoadFault(), Edit::LoadFault::loadedInPart);
+    }
     ASSERT_EQ (TestCallouts::get().bubbleErrors.size(), 1);
     EXPECT_TRUE (TestCallouts::get().bubbleErrors[0].contains ("\"Song\""));
 
@@ -253,7 +266,8 @@ TEST_F (EditFileSafetyTest, PluginsBeyondTheirListsLimitsAreNotRead)
     const int expectedDropped = (filePlugins - 16) + (9 - 5) + (10 - 4);
     EXPECT_TRUE (logger.contains (juce::String (expectedDropped) + " plug-ins")) << logger.getLines().joinIntoString ("\n");
     EXPECT_TRUE (edit->loadedFromUnreadableFile());
-    EXPECT_EQ (TestCallouts::get().bubbleErrors.size(), 1);
+    EXPECT_EQ (edit->getLoadFault(), Edit::LoadFault::loadedInPart);
+    EXPECT_TRUE (edit->getLoadFaultDescription().contains (juce::String (expectedDropped) + " plug-ins")) << edit->getLoadFaultDescription();
 }
 
 TEST_F (EditFileSafetyTest, SavingAPartlyLoadedEditKeepsTheCompleteFile)

@@ -1,4 +1,5 @@
 #include "../support/quorvelle_TestSupport.h"
+#include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_OldEditConversion.h>
 #include <quorvelle_engine/model/edit/quorvelle_XmlEdit.h>
@@ -11,6 +12,10 @@
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -248,7 +253,11 @@ TEST_F (EditLoadTest, BadFilesGiveANewEditButTheOriginalIsNeverLost)
         EXPECT_TRUE (logged) << c.name;
 
         EXPECT_EQ (edit.loadedFromUnreadableFile(), c.exists) << c.name;
+        EXPECT_EQ (edit.getLoadFault(), c.exists ? Edit::LoadFault::unreadable : Edit::LoadFault::none) << c.name;
+        EXPECT_EQ (edit.getLoadFaultDescription().isNotEmpty(), c.exists) << c.name;
+        EXPECT_EQ (edit.getKeptCopyOfOriginal(), juce::File()) << c.name;   // nothing kept before it is asked
         auto kept = edit.preserveUnreadableOriginal();
+        EXPECT_EQ (edit.getKeptCopyOfOriginal(), kept) << c.name;
 
         if (c.exists)
         {
@@ -284,6 +293,42 @@ TEST_F (EditLoadTest, AnEarlierKeptCopyIsNotOverwritten)
     EXPECT_NE (firstCopy, secondCopy);
     EXPECT_EQ (firstCopy.loadFileAsString(), "first broken");
     EXPECT_EQ (secondCopy.loadFileAsString(), "second broken");
+}
+
+TEST_F (EditLoadTest, ADamagedFileOpenedAgainIsKeptOnlyOnce)
+{
+    auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+    const juce::String damaged ("<EDIT><TRACK name=\"cut");
+    file.replaceWithText (damaged);
+    const auto keptCopies = [&] { return temp.folder.findChildFiles (juce::File::findFiles, false, "Song (unreadable)*"); };
+    juce::File first;
+
+    {
+        Edit edit ({}, 0, nullptr, 1, file);
+        first = edit.preserveUnreadableOriginal();
+        ASSERT_TRUE (first.existsAsFile());
+    }
+
+    // Each later opening finds the copy that holds the same bytes and makes none.
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        Edit edit ({}, 0, nullptr, 1, file);
+        EXPECT_EQ (edit.preserveUnreadableOriginal(), first);
+        EXPECT_EQ (edit.getKeptCopyOfOriginal(), first);
+        EXPECT_EQ (keptCopies().size(), 1);
+    }
+
+    // A copy under the first name that holds other bytes is passed over, for one after it
+    // that holds these.
+    ASSERT_TRUE (first.replaceWithText ("another file"));
+    auto second = first.getSiblingFile ("Song (unreadable) (2).quorvelleedit");
+    ASSERT_TRUE (second.replaceWithText (damaged));
+
+    Edit edit ({}, 0, nullptr, 1, file);
+    EXPECT_EQ (edit.preserveUnreadableOriginal(), second);
+    EXPECT_EQ (keptCopies().size(), 2);
+    EXPECT_EQ (first.loadFileAsString(), "another file");
+    EXPECT_EQ (file.loadFileAsString(), damaged);
 }
 
 TEST_F (EditLoadTest, LoadContextIsCompletedUnlessTheJobWasCancelled)
@@ -772,4 +817,119 @@ TEST_F (EditLoadTest, ALargeEditComesOutInOrderAndASavedOneIsWrittenAgainByteFor
     juce::MemoryBlock savedAgain;
     ASSERT_TRUE (again.loadFileAsData (savedAgain));
     EXPECT_TRUE (savedAgain == saved);
+}
+
+//==============================================================================
+namespace
+{
+    /** The MASTERVOLUME element's FILTER children of an edit file, in order. */
+    std::vector<std::unique_ptr<juce::XmlElement>> masterVolumeFiltersInFile (const juce::File& file)
+    {
+        std::vector<std::unique_ptr<juce::XmlElement>> filters;
+
+        if (auto xml = juce::parseXML (file))
+            if (auto* master = xml->getChildByName ("MASTERVOLUME"))
+                for (auto* f : master->getChildWithTagNameIterator ("FILTER"))
+                    filters.push_back (std::make_unique<juce::XmlElement> (*f));
+
+        return filters;
+    }
+}
+
+TEST_F (EditLoadTest, AMasterVolumeOfAnotherTypeIsReplacedByAWorkingOneAndKeptInTheFile)
+{
+    // Kept edits whose master volume FILTER is of type "midi" and "4/0" (with a "volume" of
+    // 0.6376 and an id), and one made here of an external plug-in's type.
+    const juce::String inputs[] = { "master-volume-filter-midi.quorvelleedit", "master-volume-filter-4-0.quorvelleedit", "vst" };
+    const double rate = quorvelle_test::clipTestRate;
+    const int frames = (int) (0.5 * rate);
+    const auto source = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("source.wav"), 2, frames, rate);
+
+    // A new master volume is at the fader position 0.6376281380653381: 20 ln (p) + 6 = -3 dB.
+    const double newMasterGain = std::pow (10.0, -3.0 / 20.0);
+
+    for (auto& input : inputs)
+    {
+        SCOPED_TRACE (input.toStdString());
+        auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+
+        if (input == "vst")
+            file.replaceWithText (quorvelle_test::getTestDataFile ("faults/master-volume-filter-midi.quorvelleedit").loadFileAsString()
+                                    .replace ("type=\"midi\"", "type=\"vst\" uid=\"1234\" name=\"Some Effect\""));
+        else
+            ASSERT_TRUE (quorvelle_test::getTestDataFile ("faults/" + input).copyFileTo (file));
+
+        const auto foreignInFile = masterVolumeFiltersInFile (file);
+        ASSERT_EQ (foreignInFile.size(), 1u);
+        ASSERT_NE (foreignInFile[0]->getStringAttribute ("type"), "volume");
+
+        {
+            CapturingLogger logger;
+            auto edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+            auto* master = edit->getMasterVolumeFilter();
+            ASSERT_NE (master, nullptr);
+            EXPECT_EQ (master->getPluginType(), "volume");
+            EXPECT_EQ (master->state, edit->state.getChildWithName (ModelIds::MASTERVOLUME).getChildWithName (ModelIds::FILTER));
+            EXPECT_TRUE (logger.contains ("type \"" + foreignInFile[0]->getStringAttribute ("type") + "\""))
+                << logger.getLines().joinIntoString ("\n");
+
+            // The file's track plays a clip through the master volume.
+            auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+            ASSERT_NE (track, nullptr);
+            track->state.appendChild (quorvelle_test::makeClipState ("wave", "clip", 0.0, 0.5), nullptr);
+            auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());
+            ASSERT_NE (clip, nullptr);
+            clip->setSourceItemFile (source);
+
+            const auto dest = temp.folder.getChildFile ("out.wav");
+            Renderer::Parameters p (*edit);
+            p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+            p.destFile = dest;
+            p.time = { 0.0, 0.5 };
+            p.sampleRate = rate;
+            p.bitDepth = 32;
+            p.blockSize = 256;
+            p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+            p.useMasterPlugins = true;
+
+            bool completed = false;
+            juce::String error;
+            Renderer::render ("Rendering", p, &error, &completed);
+            ASSERT_TRUE (completed) << error;
+
+            const auto rendered = quorvelle_test::readWholeFile (dest);
+            ASSERT_EQ (rendered.getNumChannels(), 2);
+            ASSERT_EQ (rendered.getNumSamples(), frames);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < frames; ++i)
+                    ASSERT_NEAR (rendered.getSample (c, i), quorvelle_test::generatedSample (c, i) * newMasterGain, 1.0e-5)
+                        << "channel " << c << ", frame " << i;
+
+            // The fader moves; the edit saves.
+            master->volumeParameter->setParameter (0.5f, false);
+            ASSERT_TRUE (edit->save (false, false, true, false));
+        }
+
+        // Saved, the master volume comes first and the foreign plug-in's state after it,
+        // as the file held it; loading the saved file again adds nothing.
+        for (int load = 0; load < 2; ++load)
+        {
+            const auto saved = masterVolumeFiltersInFile (file);
+            ASSERT_EQ (saved.size(), 2u) << file.loadFileAsString();
+            EXPECT_EQ (saved[0]->getStringAttribute ("type"), "volume");
+            EXPECT_FLOAT_EQ ((float) saved[0]->getDoubleAttribute ("volume"), 0.5f);
+            EXPECT_TRUE (saved[1]->isEquivalentTo (foreignInFile[0].get(), false))
+                << saved[1]->toString().toStdString() << " against " << foreignInFile[0]->toString().toStdString();
+
+            CapturingLogger logger;
+            Edit reloaded (ProjectItemID(), 0, nullptr, 1, file);
+            auto* master = reloaded.getMasterVolumeFilter();
+            ASSERT_NE (master, nullptr);
+            EXPECT_EQ (master->getPluginType(), "volume");
+            EXPECT_FLOAT_EQ (master->volumeParameter->getCurrentValue(), 0.5f);
+            EXPECT_FALSE (logger.contains ("*** ERROR")) << logger.getLines().joinIntoString ("\n");
+            ASSERT_TRUE (reloaded.save (false, false, true, false));
+        }
+    }
 }

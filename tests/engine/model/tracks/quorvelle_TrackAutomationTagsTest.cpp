@@ -15,6 +15,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOperations.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 using namespace quorvelle_engine;
 
@@ -207,6 +208,10 @@ TEST_F (TrackAutomationTagsTest, AutomationGoesToTheSamePlugInOfAnotherTrackWhic
     other->name = "Another Gain";
     addPeakCurve (*source->gainParam);
     tracks[0]->setCurrentAutoParam (source->gainParam);
+
+    // The tracks' names differ: the same plug-in's parameter is found all the same.
+    tracks[0]->name = "Drums";
+    tracks[1]->name = "Bass";
 
     TrackAutomationSection sections[] = { { 0.5, 1.0, tracks[0], tracks[1], {} },
                                           { 1.00005, 1.5, tracks[0], tracks[1], {} },   // touches: merged

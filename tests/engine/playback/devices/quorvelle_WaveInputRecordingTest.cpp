@@ -11,6 +11,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;

@@ -150,7 +150,7 @@ namespace
         void fillInPluginDescription (juce::PluginDescription& d) const override   { d = quorvelle::createPluginDescription (info()); }
         const juce::String getName() const override                    { return info().name; }
 
-        static quorvelle::EffectInfo info()    { return quorvelle::makeSuiteEffectInfo ("#QTest Side Chain", 4, 2); }
+        static quorvelle::EffectInfo info()    { return quorvelle::makeSuiteEffectInfo ("#QTest Side Chain", "TSdC", 4, 2); }
 
         std::shared_ptr<SideChainLog> log;
         const bool scribblesOnItsSideChain;

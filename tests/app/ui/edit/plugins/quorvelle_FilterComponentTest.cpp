@@ -9,9 +9,12 @@
 #include <ui/edit/plugins/FilterComponentTypes.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
 #include <ui/transport/MasterFilterChain.h>
+#include <ui/plugins/PluginChooser.h>
 #include <ui/PredefinedGraphics.h>
 #include <ui/widgets/SmallWidgets.h>
 #include <ui/widgets/LevelMeterComponent.h>
+#include <ui/widgets/PopupHelp.h>
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <projects/PresetDetailsDialog.h>
 #include <projects/PresetLibrary.h>
 #include <tests/engine/control_surfaces/quorvelle_TestControlSurface.h>
@@ -982,6 +985,11 @@ TEST_F (FilterComponentTest, ClickingAnExternalPluginsTileOpensItsEditorAndADoub
     EXPECT_TRUE (selection->isSelected (vst));
     EXPECT_TRUE (vst->windowState.isWindowShowing());
     EXPECT_EQ (windowsMade, 1);
+
+    // Its pop-up help tells of that click, and of the double-click only as the setting's.
+    const auto help = PopupHelp::getHelpTextForKey (tile.getTooltip().fromFirstOccurrenceOf ("$", false, false));
+    EXPECT_TRUE (help.contains ("Click its tile to open")) << help;
+    EXPECT_FALSE (help.contains ("Double-click to open")) << help;
     tile.userPressedMouse (mouseEventOn (tile, { 40.0f, 20.0f }, juce::ModifierKeys::leftButtonModifier, 2));
     EXPECT_TRUE (vst->windowState.isWindowShowing());
 
@@ -1012,6 +1020,52 @@ TEST_F (FilterComponentTest, ClickingAnExternalPluginsTileOpensItsEditorAndADoub
 
     vst->windowState.deleteWindow();
     VSTPlugin::WindowState::windowCreator = savedCreator;
+}
+
+TEST_F (FilterComponentTest, TheTileOfEachSuiteEffectHasThePopupHelpOfItsOwnKind)
+{
+    auto& known = quorvelle_test::filterManager().knownPluginList;
+    const struct KnownListCleaner { juce::KnownPluginList& list; ~KnownListCleaner() { list.clear(); } } cleaner { known };
+    quorvelle::installEffectSuite (quorvelle_test::filterManager());
+
+    // The key the rollover display takes from a tooltip: after the first "$", up to the next.
+    const auto helpOf = [] (FilterComponent& tile)
+    {
+        const auto key = tile.getTooltip().fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", false, false).trim();
+        return PopupHelp::getHelpTextForKey (key);
+    };
+
+    juce::StringArray helpTexts;
+
+    for (auto& d : known.getTypes())
+    {
+        if (d.pluginFormatName != "QuorvelleInternal")
+            continue;
+
+        SCOPED_TRACE (d.name.toStdString());
+        listOf (0).removeAllFilters();
+        auto f = listOf (0).insertFilter (VSTPlugin::create (d), 0);
+        ASSERT_NE (f, nullptr);
+        auto& tile = tileFor (*f, audioTracks()[0]);
+
+        // Its name shows as the tooltip; its help is titled with the name it has in its
+        // own window (after "#Q") and says it is one of the program's effects.
+        EXPECT_TRUE (tile.getTooltip().startsWith (d.name + "$"));
+        const auto help = helpOf (tile);
+        EXPECT_TRUE (help.startsWith ("<b>" + d.name.fromFirstOccurrenceOf ("#Q", false, false) + "</b>")) << help;
+        EXPECT_TRUE (help.contains ("One of Quorvelle's own effects")) << help;
+        EXPECT_FALSE (help.contains ("another manufacturer")) << help;
+        helpTexts.addIfNotAlreadyThere (help);
+    }
+
+    EXPECT_EQ (helpTexts.size(), 16);
+
+    // An external plug-in keeps the help of external plug-ins.
+    const auto gain = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
+    ASSERT_TRUE (gain.name.isNotEmpty());
+    auto external = listOf (1).insertFilter (VSTPlugin::create (gain), 0);
+    ASSERT_NE (external, nullptr);
+    EXPECT_EQ (helpOf (tileFor (*external, audioTracks()[1])), PopupHelp::getHelpTextForKey ("vstfilter"));
 }
 
 TEST_F (FilterComponentTest, APluginMissingWhenTheEditLoadsShowsAsUnavailableAndKeepsItsState)
@@ -1209,6 +1263,143 @@ TEST_F (FilterComponentTest, ATrackConnectorLightsOnlyForAPluginItsTrackTakes)
         onFolder.itemDragExit (drag);
         EXPECT_EQ (glowAt (10).getAlpha(), 0);
     }
+}
+
+TEST_F (FilterComponentTest, APluginDroppedAnywhereInTheColumnGoesToThePlaceNearestThePointer)
+{
+    list->setBounds (0, 0, 1200, 400);
+    listOf (0).removeAllFilters();
+    insert (0, "reverb", 0);
+    insert (0, "chorus", 1);
+    auto& row = rowOf (*audioTracks()[0]);
+    row.updateFilters();
+    row.resized();
+    ASSERT_EQ (row.getNumFilterComponents(), 2);
+    auto* area = row.getFilterDropArea();
+    ASSERT_NE (area, nullptr);
+    ASSERT_TRUE (area->isVisible());
+
+    // The area covers every tile and place of the column, in front of them.
+    for (int i = 0; i < row.getNumFilterComponents(); ++i)
+    {
+        EXPECT_TRUE (area->getBounds().contains (row.getFilterComponent (i)->getBounds()));
+        EXPECT_GT (row.getIndexOfChildComponent (area), row.getIndexOfChildComponent (row.getFilterComponent (i)));
+    }
+
+    for (int i = 0; i < row.getNumFilterConnectors(); ++i)
+        EXPECT_GT (row.getIndexOfChildComponent (area), row.getIndexOfChildComponent (row.getFilterConnector (i)));
+
+    // Points in the row's coordinates: a quarter into a tile goes before it, three
+    // quarters in after it; the free column left of the tiles before the first.
+    const auto tile0 = row.getFilterComponent (0)->getBounds(), tile1 = row.getFilterComponent (1)->getBounds();
+    const int y = tile0.getCentreY();
+    struct Case { const char* where; juce::Point<int> at; int index; };
+    const Case cases[] =
+    {
+        { "a quarter into the first tile",          { tile0.getX() + tile0.getWidth() / 4, y },     0 },
+        { "three quarters into the first tile",     { tile0.getX() + 3 * tile0.getWidth() / 4, y }, 1 },
+        { "a quarter into the second tile",         { tile1.getX() + tile1.getWidth() / 4, y },     1 },
+        { "three quarters into the second tile",    { tile1.getX() + 3 * tile1.getWidth() / 4, y }, 2 },
+        { "the free column left of the tiles",      { area->getX() + 4, y },                        0 },
+        { "below the second tile, right of its middle", { tile1.getX() + 3 * tile1.getWidth() / 4, row.getHeight() - 2 }, 2 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        row.updateFilters();
+        row.resized();
+        const juce::var drag (new NewPluginDragSource ("delay"));
+        const juce::DragAndDropTarget::SourceDetails details (drag, nullptr, area->getLocalPoint (&row, c.at));
+
+        ASSERT_TRUE (area->isInterestedInDragSource (details));
+        area->itemDragEnter (details);
+        area->itemDragMove (details);
+
+        // The release comes with the button up already: the area the drag is over still
+        // takes it, in front of the tile.
+        EXPECT_EQ (row.getComponentAt (c.at), area);
+
+        // Only the nearest place lights.
+        EXPECT_EQ (area->getTargetConnector(), row.getFilterConnector (c.index));
+
+        for (int i = 0; i < row.getNumFilterConnectors(); ++i)
+            EXPECT_EQ (row.getFilterConnector (i)->isDragOver(), i == c.index) << i;
+
+        newTransaction();
+        const int before = listOf (0).size();
+        area->itemDropped (details);
+        ASSERT_EQ (listOf (0).size(), before + 1);
+        EXPECT_EQ (listOf (0).getFilters()[c.index]->getPluginType(), "delay");
+
+        // One undo takes it away.
+        newTransaction();
+        edit->getUndoManager().undo();
+        EXPECT_EQ (listOf (0).size(), before);
+    }
+
+    // A tile dragged onto its own right half stays where it is; onto the next tile's right
+    // half it moves after that tile.
+    row.updateFilters();
+    row.resized();
+    auto* reverb = listOf (0).getFilters()[0];
+    auto& reverbTile = *row.getFilterComponent (0);
+    const auto tileDrag = [&] (juce::Point<int> at)
+    {
+        return juce::DragAndDropTarget::SourceDetails (juce::var (new FilterComponent::DragSource (reverbTile)), &reverbTile,
+                                                       area->getLocalPoint (&row, at));
+    };
+
+    newTransaction();
+    dragInAndDrop (*area, tileDrag ({ tile0.getX() + 3 * tile0.getWidth() / 4, y }));
+    EXPECT_EQ (listOf (0).indexOf (reverb), 0);
+    dragInAndDrop (*area, tileDrag ({ tile1.getX() + 3 * tile1.getWidth() / 4, y }));
+    EXPECT_EQ (listOf (0).indexOf (reverb), 1);
+
+    // Outside a drag the area lets clicks through to the tiles.
+    row.updateFilters();
+    row.resized();
+    EXPECT_FALSE (area->hitTest (4, 4));
+    EXPECT_EQ (row.getComponentAt (row.getFilterComponent (0)->getBounds().getCentre()), row.getFilterComponent (0));
+
+    // The header and the lane take no plug-in drag: it snaps back there.
+    const juce::var drag (new NewPluginDragSource ("delay"));
+    EXPECT_FALSE (row.isInterestedInDragSource ({ drag, nullptr, { 10, 10 } }));
+    EXPECT_FALSE (row.getTrackItemHolder().isInterestedInDragSource ({ drag, nullptr, { 10, 10 } }));
+}
+
+TEST_F (FilterComponentTest, APluginDroppedWhereNoPlaceTakesItIsRefusedInABubble)
+{
+    list->setBounds (0, 0, 1200, 400);
+    auto* point = insert (0, "freezePoint", 0);
+    ASSERT_NE (point, nullptr);
+    auto* folder = edit->insertNewFolderTrack (TrackPlacement(), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    list->resized();
+    auto& folderRow = rowOf (*folder);
+    folderRow.updateFilters();
+    folderRow.resized();
+    auto* area = folderRow.getFilterDropArea();
+    ASSERT_NE (area, nullptr);
+
+    // A folder takes no freeze point: its place stays dark and the drop says so.
+    auto& tile = tileFor (*point, audioTracks()[0]);
+    const juce::DragAndDropTarget::SourceDetails details (juce::var (new FilterComponent::DragSource (tile)), &tile,
+                                                          { area->getWidth() / 2, area->getHeight() / 2 });
+    const auto folderPlugins = folder->getFilterList()->getFilters();
+    responder.bubbles.clear();
+    area->itemDragEnter (details);
+    area->itemDragMove (details);
+    EXPECT_EQ (area->getTargetConnector(), nullptr);
+
+    for (int i = 0; i < folderRow.getNumFilterConnectors(); ++i)
+        EXPECT_FALSE (folderRow.getFilterConnector (i)->isDragOver());
+
+    area->itemDropped (details);
+    quorvelle_test::pumpMessageLoop (20);
+    EXPECT_EQ (folder->getFilterList()->getFilters(), folderPlugins);
+    EXPECT_TRUE (listOf (0).contains (point));
+    EXPECT_TRUE (responder.getBubbleTexts().contains ("Can't insert that type of filter here!")) << responder.getBubbleTexts().joinIntoString (" | ");
 }
 
 TEST_F (FilterComponentTest, AConnectorTakesOnlyADropThatLitIt)

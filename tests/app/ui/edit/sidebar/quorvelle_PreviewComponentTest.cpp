@@ -1,13 +1,16 @@
 // The search pane's preview area: the audio preview's labels, waveform, play and stop
 // buttons, options and end check over a real preview player; the waveform view's marker
 // and seeking; the preset preview's description and applying a preset to a track (undo
-// restores it); the preset's plug-in chain as blocks and what a drag from a block carries.
+// restores it); the preset's plug-in chain as blocks and what a drag from a block carries;
+// the device icons of the preset preview's output menu.
 
 #include "quorvelle_SearchTestSupport.h"
+#include "../../quorvelle_ButtonCaptionSupport.h"
 
 #include <ui/edit/sidebar/PreviewComponent.h>
 #include <ui/edit/sidebar/Thumbnail.h>
 #include <ui/edit/trackitems/WarningComponent.h>
+#include <ui/PredefinedGraphics.h>
 #include <ui/PreviewManager.h>
 #include <ui/PreviewVolume.h>
 #include <projects/PresetOperations.h>
@@ -266,6 +269,39 @@ TEST_F (PreviewComponentTest, ThePresetDescriptionFallsBackToThePluginsNameAndMa
 
 }
 
+TEST_F (PreviewComponentTest, ThePresetButtonsShareTheirRowSoThatEachCaptionShowsWhole)
+{
+    Preview::PresetPreview preview (0);
+
+    // The widths of the side panel's preview from narrow to wide: 208 is the first start's
+    // on a screen 1600 pixels wide.
+    for (int width : { 208, 230, 260, 330, 500 })
+    {
+        SCOPED_TRACE (width);
+        preview.setBounds (0, 0, width, 34);
+        const juce::Array<StandardButton*> row { &preview.livePreviewButton, &preview.applyButton,
+                                                 &preview.outputsButton, &preview.inputsButton };
+        int x = 0;
+
+        for (auto* b : row)
+        {
+            SCOPED_TRACE (b->getName());
+            EXPECT_EQ (b->getX(), x);
+            EXPECT_EQ (b->getBounds().getBottom(), 34);
+            x = b->getRight();
+
+            // Whole, on one line, and hardly smaller than the buttons' font.
+            const auto caption = layOutCaption (*b);
+            EXPECT_FALSE (caption.cut);
+            EXPECT_EQ (caption.lines, 1);
+            EXPECT_GE (caption.fontHeight, 0.85f * b->getFont().getHeight());
+        }
+
+        // The row ends at the volume control.
+        EXPECT_EQ (x, width - 21);
+    }
+}
+
 TEST_F (PreviewComponentTest, LivePreviewBuildsAPreviewEditPerPresetAndWarnsWithoutMonitoredInputs)
 {
     Preview::PresetPreview preview (0);
@@ -431,4 +467,56 @@ TEST_F (PreviewComponentTest, ThePresetThumbnailDrawsTheChainAndDragsOneBlock)
     thumb.setBounds (0, 0, 2, 40);
     const auto image = paintComponent (thumb, juce::Colours::black);
     EXPECT_EQ (image.getPixelAt (1, 20), juce::Colours::black);
+}
+
+TEST_F (PreviewComponentTest, ThePresetPreviewsOutputMenuShowsTheSharedDeviceIcons)
+{
+    // A responder that keeps the menu it was shown, to look at its items' icons.
+    struct KeepingResponder  : public TestResponder
+    {
+        int showPopupMenu (const juce::PopupMenu& m, const juce::PopupMenu::Options& o) override
+        {
+            kept = m;
+            return TestResponder::showPopupMenu (m, o);
+        }
+
+        juce::PopupMenu kept;
+    };
+
+    auto paintIcon = [] (const juce::Drawable& d)
+    {
+        juce::Image image (juce::Image::ARGB, 42, 33, true);
+        juce::Graphics g (image);
+        d.drawWithin (g, { 0.0f, 0.0f, 42.0f, 33.0f }, juce::RectanglePlacement::centred, 1.0f);
+        return image;
+    };
+
+    auto& graphics = PredefinedGraphics::getInstance();
+    ASSERT_TRUE (graphics.audioDeviceIcon != nullptr && graphics.midiDeviceIcon != nullptr);
+    const auto audio = paintIcon (*graphics.audioDeviceIcon), midi = paintIcon (*graphics.midiDeviceIcon);
+
+    {
+        KeepingResponder keeping;
+        Preview::PresetPreview preview (0);
+        preview.showOutputsMenu();
+        ASSERT_EQ (keeping.menusShown.size(), 1u);
+
+        int audioItems = 0, midiItems = 0;
+
+        for (juce::PopupMenu::MenuItemIterator it (keeping.kept); it.next();)
+        {
+            const auto& item = it.getItem();
+            ASSERT_NE (item.image, nullptr) << item.text;
+            const auto shown = paintIcon (*item.image);
+
+            if (countDifferentPixels (shown, audio) == 0)       ++audioItems;
+            else if (countDifferentPixels (shown, midi) == 0)   ++midiItems;
+            else ADD_FAILURE() << item.text << " shows neither device icon";
+        }
+
+        EXPECT_GT (audioItems, 0);
+        EXPECT_GT (midiItems, 0);
+    }
+
+    UIInteraction::setResponder (&responder);
 }

@@ -18,6 +18,7 @@
 #include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
 #include <ui/settings/PluginLibrary.h>
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 #include <ui/ColourScheme.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -423,6 +424,29 @@ TEST_F (SearchPanelTest, TheResizerSetsTheTagAreaAndTheLayoutKeepsItsMargins)
     EXPECT_EQ (p.table.getHeight(), 0);
 }
 
+TEST_F (SearchPanelTest, NameAndTagsShareANarrowTableAndKeepTheirWidthsInAWideOne)
+{
+    auto& p = makePane (220, 500);
+    auto& header = p.table.table.getHeader();
+    const int shown = p.table.table.getWidth() - p.table.table.getViewport()->getScrollBarThickness();
+
+    // Narrow: the tags column starts and ends inside what the table shows.
+    const auto tags = header.getColumnPosition (header.getIndexOfColumnId (4, true));
+    EXPECT_GE (tags.getWidth(), 60);
+    EXPECT_LE (tags.getRight(), shown);
+    EXPECT_EQ (header.getColumnWidth (2), header.getColumnWidth (4));
+
+    // A column the user sizes keeps its width while the pane's width stays.
+    header.setColumnWidth (4, 40);
+    p.setSize (220, 400);
+    EXPECT_EQ (header.getColumnWidth (4), 40);
+
+    // Wide: both at their first width, 180.
+    p.setSize (600, 500);
+    EXPECT_EQ (header.getColumnWidth (2), 180);
+    EXPECT_EQ (header.getColumnWidth (4), 180);
+}
+
 TEST_F (SearchPanelTest, TheSelectedRowIsPreviewedAndAHeaderRowEmptiesThePreview)
 {
     const auto wave = writeWave ("pv/one.wav");
@@ -566,6 +590,7 @@ TEST_F (SearchPanelTest, APluginDraggedFromItsSearchRowOrItsNotificationIsMadeWh
     const auto eq = quorvelle_test::scanIntoKnownList ("LV2", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo");
     const auto gain = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
     ASSERT_TRUE (gain.name.isNotEmpty());
+    quorvelle::installEffectSuite (quorvelle_test::filterManager());
     manager().pluginLibrary->updateFromKnownList();
 
     makeEdit (2);
@@ -665,7 +690,7 @@ TEST_F (SearchPanelTest, APluginDraggedFromItsSearchRowOrItsNotificationIsMadeWh
         return NotificationsTree::NotificationItemTree (r, juce::Font (14.0f), true).getDragSourceDescription();
     };
 
-    struct Case { const char* what; bool fromSearch; juce::String key; Target target; juce::String made; };
+    struct Case { juce::String what; bool fromSearch; juce::String key; Target target; juce::String made; };
     std::vector<Case> cases =
     {
         { "Volume and Pan from the search onto a track",    true,  "volume", trackConnector,  "volume Volume & Pan Plugin" },
@@ -682,6 +707,18 @@ TEST_F (SearchPanelTest, APluginDraggedFromItsSearchRowOrItsNotificationIsMadeWh
         cases.push_back ({ "the LSP equaliser from the search onto a track", true, PluginLibrary::getPluginKey (eq), trackConnector, "vst " + eq.name });
         cases.push_back ({ "the LSP equaliser from the search onto a clip",  true, PluginLibrary::getPluginKey (eq), clipStrip,      "vst " + eq.name });
     }
+
+    // Every effect of the suite, by the key its search row carries.
+    int numSuiteEffects = 0;
+
+    for (auto& d : known.getTypes())
+        if (d.pluginFormatName == "QuorvelleInternal")
+        {
+            ++numSuiteEffects;
+            cases.push_back ({ "the suite's " + d.name + " from the search", true, PluginLibrary::getPluginKey (d), trackConnector, "vst " + d.name });
+        }
+
+    EXPECT_EQ (numSuiteEffects, 16);
 
     for (auto& c : cases)
     {
@@ -717,4 +754,14 @@ TEST_F (SearchPanelTest, APluginDraggedFromItsSearchRowOrItsNotificationIsMadeWh
     }
 
     EXPECT_TRUE (log->contains ("Failed to create plugin: VST3-Not Installed-1-2"));
+
+    // The failed drop said so where it was dropped, and only that one.
+    quorvelle_test::pumpMessageLoop (20);
+    juce::StringArray failures;
+
+    for (auto& b : responder.getBubbleTexts())
+        if (b.startsWith ("Unable to create plugin"))
+            failures.add (b);
+
+    EXPECT_EQ (failures, juce::StringArray ("Unable to create plugin: VST3-Not Installed-1-2"));
 }

@@ -382,3 +382,56 @@ TEST_F (SettingStripTest, DraggingATimeSignatureMovesTheSelectedOnesByWholeBeats
     edit->getUndoManager().undo();
     EXPECT_EQ (sig->startBeat.get(), startBeat);
 }
+
+TEST_F (SettingStripTest, AMarkersFrameIsItsOutlineWithTheCutCornerFromWhereItStartsToWhereItEnds)
+{
+    makeEdit (1);
+    auto* marker = addMarker (2.0, 5.0);
+    ASSERT_NE (marker, nullptr);
+    auto* strip = markerStripOf (marker);
+    ASSERT_NE (strip, nullptr);
+    juce::Component holder;
+    const auto bg = juce::Colour (0xff808080);
+    const int w = 300, h = 48;
+
+    // The frame colour is the scheme's dark at 0xa3, or at 0x1e in the light scheme. The
+    // outline lies a pixel in from the marker's edges (half a pixel for its own area and
+    // half for the clip shape's inset), so a one-pixel line covers half of each pixel row
+    // or column on either side of it.
+    struct Case { bool light; int alpha; };
+
+    for (const auto& c : { Case { false, 0xa3 }, Case { true, 0x1e } })
+    {
+        SCOPED_TRACE (c.light ? "light" : "dark");
+        instances().setLightColourScheme (c.light);
+        const auto halfFrame = bg.overlaidWith (schemeColours.dark.withAlpha ((float) c.alpha / 255.0f * 0.5f));
+        auto isHalfFrame = [&] (juce::Colour p) { return coloursMatch (p, halfFrame, 4); };
+
+        // The whole marker in the strip: its edges at the strip's edges, but for the top
+        // right corner, cut off by a diagonal 10 pixels long each way.
+        place (holder, *strip, { 0, 0, w, h });
+        strip->leftEdgeTime = 2.0;
+        strip->rightEdgeTime = 5.0;
+        auto image = paintComponent (*strip, bg);
+
+        for (const auto p : { juce::Point<int> (0, 40), { 1, 40 }, { w - 2, 40 }, { w - 1, 40 },
+                              { w / 2, 0 }, { w / 2, 1 }, { w / 2, h - 2 }, { w / 2, h - 1 } })
+            EXPECT_TRUE (isHalfFrame (image.getPixelAt (p.x, p.y))) << p.toString() << " " << image.getPixelAt (p.x, p.y).toString();
+
+        EXPECT_COLOUR_NEAR (image.getPixelAt (3, 40), bg);
+        EXPECT_COLOUR_NEAR (image.getPixelAt (w - 4, 0), bg) << "the top edge runs into the cut corner";
+        EXPECT_COLOUR_NEAR (image.getPixelAt (w - 1, 4), bg) << "the right edge runs into the cut corner";
+        EXPECT_FALSE (coloursMatch (image.getPixelAt (w - 6, 5), bg, 2)) << "no diagonal across the corner";
+
+        // The strip shows only the marker's last second: its left edge lies far off to
+        // the left (at most 10 pixels out), so the strip has none.
+        strip->leftEdgeTime = 4.0;
+        image = paintComponent (*strip, bg);
+        EXPECT_COLOUR_NEAR (image.getPixelAt (0, 40), bg);
+        EXPECT_COLOUR_NEAR (image.getPixelAt (1, 40), bg);
+        EXPECT_TRUE (isHalfFrame (image.getPixelAt (w - 1, 40)));
+        EXPECT_TRUE (isHalfFrame (image.getPixelAt (0, h - 1)));
+    }
+
+    holder.removeChildComponent (strip);
+}

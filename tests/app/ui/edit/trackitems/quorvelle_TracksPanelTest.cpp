@@ -354,6 +354,28 @@ TEST_F (TracksPaneTest, HideAndDisableActOnEverySelectedTrackOrFirstSelectTheirO
     EXPECT_FALSE (rowOf (audio (1))->getDisableButton().isHighlighted());
 }
 
+TEST_F (TracksPaneTest, TheHideButtonSaysWhatAClickDoesForItsTrack)
+{
+    audio (1).hidden = true;
+    makePane();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return pane->findItemComponents().size() == 2; }, 2000));
+    EXPECT_EQ (rowOf (audio (0))->getHideButton().getButtonText(), "Hide");
+    EXPECT_EQ (rowOf (audio (1))->getHideButton().getButtonText(), "Show");   // hidden before the pane opened
+
+    // A click hides the track: its button now offers to show it; undo offers to hide again.
+    edit().getUndoManager().beginNewTransaction();
+    rowOf (audio (0))->getHideButton().triggerClick();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return audio (0).hidden.get(); }, 2000));
+    EXPECT_EQ (rowOf (audio (0))->getHideButton().getButtonText(), "Show");
+    EXPECT_EQ (rowOf (audio (0))->getHideButton().getName(), "Show");
+    EXPECT_TRUE (rowOf (audio (0))->getHideButton().isHighlighted());
+
+    edit().getUndoManager().undo();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return rowOf (audio (0))->getHideButton().getButtonText() == "Hide"; }, 2000));
+    EXPECT_FALSE (audio (0).hidden.get());
+    EXPECT_FALSE (rowOf (audio (0))->getHideButton().isHighlighted());
+}
+
 TEST_F (TracksPaneTest, TheSwitchAndTheTagChooserFilterTheTrackView)
 {
     audio (0).setTags ("Drums,Bass");

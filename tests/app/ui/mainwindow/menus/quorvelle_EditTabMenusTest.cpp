@@ -33,6 +33,7 @@
 #include <ui/mainwindow/menus/EditTabMenus.h>
 #include <ui/mainwindow/menus/TemplateDialog.h>
 #include <ui/render/GeneralExporter.h>
+#include <ui/edit/TrackItemHolder.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
@@ -44,6 +45,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_UndoTransactionTimer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
@@ -791,8 +793,24 @@ TEST_F (EditTabMenusTest, TheOptionsMenuTicksTheStoredRangesAndBuffers)
             EXPECT_EQ (menus.find (bufferTexts[i])->isTicked, i == c.ticked) << c.stored << " " << bufferTexts[i];
     }
 
-    EXPECT_FALSE (menus.find ("Show big input level meters")->isEnabled);
+    EXPECT_TRUE (menus.find ("Show big input level meters")->isEnabled);
     EXPECT_TRUE (menus.find ("Use incoming velocities for MIDI step entry")->isEnabled);
+}
+
+TEST_F (EditTabMenusTest, ShowBigInputLevelMetersSwitchesTheMetersAndShowsItsTick)
+{
+    // The switch lives while the program runs; it is off at start and off again after.
+    ASSERT_FALSE (TrackItemHolder::isBigInputMeterShown());
+    struct Off { ~Off() { setBigInputLevelMetersShown (false); } } off;
+
+    for (bool expected : { true, false })
+    {
+        choose ("Options<p>", 13);
+        EXPECT_EQ (TrackItemHolder::isBigInputMeterShown(), expected);
+        choose ("Options<p>", 0);
+        ASSERT_NE (menus.find ("Show big input level meters"), nullptr);
+        EXPECT_EQ (menus.find ("Show big input level meters")->isTicked, expected);
+    }
 }
 
 TEST_F (EditTabMenusTest, UseIncomingVelocitiesFlipsTheStepEntrySettingAndShowsItsTick)

@@ -935,3 +935,64 @@ TEST_F (RackEditorTest, APinsNameShowsBesideItOnceAndGoesWithItsHighlight)
     EXPECT_EQ (pin->getTooltip(), "Input: " + pin->getName() + "$rackconnectionnode$");
     EXPECT_EQ (input->getTooltip(), "Output: " + input->getName() + "$rackconnectionnode$");
 }
+
+TEST_F (RackEditorTest, EachLevelBarIsAFramedBoxFilledAcrossItsLevelsShareOfItsWidth)
+{
+    open();
+    ASSERT_EQ (content->leftPanel.getEntries().size(), 1);
+    auto& box = content->leftPanel.getEntries()[0]->box;
+    instance->inputsLinked = false;
+    box.selectableObjectChanged (instance);
+    const auto bars = box.getBarsArea();
+    ASSERT_FALSE (bars.isEmpty()) << box.getHeight();
+
+    auto setLevel = [] (AutomatableParameter& p, float proportion)
+    {
+        const auto r = p.getValueRange();
+        p.setParameter (r.getStart() + proportion * r.getLength(), false);
+    };
+
+    // Both levels at their least: the two framed boxes alone; then the left (upper) one
+    // at its greatest and the right (lower) one at a quarter of its range.
+    setLevel (*instance->leftInParam, 0.0f);
+    setLevel (*instance->rightInParam, 0.0f);
+    const auto empty = paintComponent (box);
+    setLevel (*instance->leftInParam, 1.0f);
+    setLevel (*instance->rightInParam, 0.25f);
+    const auto filled = paintComponent (box);
+
+    // Inside each frame (2 pixels in) the fill runs from glow at 0x33 on the left to glow at
+    // 0xcc on the right, over the level's share of the inside's width.
+    const int upper = bars.getHeight() / 2;
+    const auto upperInside = bars.withHeight (upper).reduced (2), lowerInside = bars.withTrimmedTop (upper).reduced (2);
+    const auto glow = schemeColours.glow;
+
+    auto expectFill = [&] (juce::Rectangle<int> inside, float level, const char* what)
+    {
+        for (float at : { 0.1f, 0.5f, 0.9f })
+        {
+            const int x = inside.getX() + (int) (at * (float) inside.getWidth());
+            const int y = inside.getCentreY();
+            const float alpha = (0x33 + (0xcc - 0x33) * ((float) (x - inside.getX()) + 0.5f) / (float) inside.getWidth()) / 255.0f;
+            const auto under = empty.getPixelAt (x, y);
+
+            if (at < level - 0.05f)
+            {
+                EXPECT_TRUE (coloursMatch (filled.getPixelAt (x, y), under.overlaidWith (glow.withAlpha (alpha)), 6))
+                    << what << " at " << at << ": " << filled.getPixelAt (x, y).toString() << " over " << under.toString();
+            }
+            else if (at > level + 0.05f)
+            {
+                EXPECT_TRUE (coloursMatch (filled.getPixelAt (x, y), under, 2)) << what << " at " << at;
+            }
+        }
+    };
+
+    expectFill (upperInside, 1.0f, "the left level");
+    expectFill (lowerInside, 0.25f, "the right level");
+
+    // The frame: the box's inside differs from its ring along the edge.
+    const auto centre = empty.getPixelAt (upperInside.getCentreX(), upperInside.getCentreY());
+    const auto edge = empty.getPixelAt (upperInside.getCentreX(), bars.getY());
+    EXPECT_FALSE (coloursMatch (centre, edge, 4)) << centre.toString() << " " << edge.toString();
+}

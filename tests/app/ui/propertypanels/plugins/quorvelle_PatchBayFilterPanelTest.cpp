@@ -1,7 +1,8 @@
 // The patch bay's wiring editor against a real patch bay: a pin per channel, dragging
 // from an input pin onto an output pin (or back) adds a wire, a click selects a wire and
 // shows its gain, the gain slider and the Delete key change it, a grabbed wire moves to
-// another pin keeping its gain; every change is undone by the edit's undo.
+// another pin keeping its gain; every change is undone by the edit's undo. The gain slider
+// is drawn as the numeric rows are.
 
 #include "quorvelle_PluginPanelTestSupport.h"
 
@@ -202,4 +203,27 @@ TEST_F (PatchBayPanelTest, WiresAreDrawnOverThePinsAndTheSelectedOneIsOutlined)
         changed += selected.getPixelAt (middle.x, y) != plain.getPixelAt (middle.x, y) ? 1 : 0;
 
     EXPECT_GT (changed, 0);
+}
+
+TEST_F (PatchBayPanelTest, TheGainSliderIsANumericSliderOfTheSchemeShown)
+{
+    // The numeric rows' look (the value as text on the left over a level bar, no thumb),
+    // of the scheme shown: it follows a change of scheme.
+    auto& slider = editor->getGainSlider();
+
+    for (const bool light : { false, true })
+    {
+        instances().setLightColourScheme (light);
+        editor->sendLookAndFeelChange();
+        ASSERT_NE (instances().numberCompLookAndFeel, nullptr);
+        EXPECT_EQ (&slider.getLookAndFeel(), instances().numberCompLookAndFeel) << (light ? "light" : "dark");
+
+        juce::Label* box = nullptr;
+
+        for (auto* c : slider.getChildren())
+            box = box != nullptr ? box : dynamic_cast<juce::Label*> (c);
+
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getJustificationType(), juce::Justification (juce::Justification::centredLeft));
+    }
 }

@@ -2,6 +2,7 @@
 // rules, state copies, rack files and undo.
 #include "quorvelle_RackTestHelpers.h"
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;

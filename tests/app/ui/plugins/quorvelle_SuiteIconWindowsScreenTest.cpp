@@ -1,0 +1,133 @@
+// The real application on an X display of the test's own, opened on an edit whose first
+// track holds one of the suite's effects: a click on its tile opens its editor, whose
+// buttons show their icons on the screen, the stereo-to-mono converter's L, L+R and R as
+// arrows pointing left, both ways and right, and the ducker's side-chain switch as an
+// arrow down onto a bar, in both colour schemes.
+
+#include "quorvelle_SuiteEffectScreenSupport.h"
+#include "../quorvelle_LookAndFeelTestSupport.h"
+#include "../../../effects/quorvelle_IconInkTestHelpers.h"
+
+#include <quorvelle_effects/converters/quorvelle_StereoMonoAudioProcessor.h>
+#include <quorvelle_effects/dynamics/quorvelle_DuckerAudioProcessor.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    class SuiteIconWindowsScreenTest  : public LookAndFeelTest
+    {
+    protected:
+        /** The editor's top left on the screen: the window's frame is 5 pixels wide, and
+            the editor of that height sits on its bottom edge.
+        */
+        static juce::Point<int> editorOrigin (juce::Rectangle<int> window, int editorHeight)
+        {
+            return { window.getX() + 5, window.getBottom() - 5 - editorHeight };
+        }
+
+        /** Where the area of the screenshot differs from the colour its corner has: the
+            ink of a button's icon over the editor's background.
+        */
+        static quorvelle_test::InkMap inkOf (const juce::Image& shot, juce::Rectangle<int> area)
+        {
+            const auto part = shot.getClippedImage (area).createCopy();
+            const auto ground = part.getPixelAt (1, 1);
+            juce::Image mask (juce::Image::ARGB, part.getWidth(), part.getHeight(), true);
+
+            for (int y = 0; y < part.getHeight(); ++y)
+                for (int x = 0; x < part.getWidth(); ++x)
+                    if (colourDistance (part.getPixelAt (x, y), ground) > 60)
+                        mask.setPixelAt (x, y, juce::Colours::white);
+
+            return quorvelle_test::InkMap (mask);
+        }
+
+        juce::Rectangle<int> tileInList;
+    };
+}
+
+TEST_F (SuiteIconWindowsScreenTest, TheConvertersModeButtonsShowArrowsLeftBothWaysAndRight)
+{
+    forEachColourScheme (temp.folder, suiteEffectWindowRuns ("stereo to mono window"), [&]
+    {
+        quorvelle::StereoMonoAudioProcessor converter;
+        return writeEditWithSuiteEffect (temp.folder.getChildFile (juce::Uuid().toString()), converter,
+                                         quorvelle::StereoMonoAudioProcessor::getEffectInfo(), suiteEffectWindowListWidth(),
+                                         tileInList);
+    },
+    [&] (ColourSchemeRun& run)
+    {
+        ASSERT_FALSE (tileInList.isEmpty());
+        juce::Rectangle<int> area;
+        const auto window = openEditorWindowFromTile (run, suiteEffectWindowTileOnScreen (tileInList), "#QStereo Mono",
+                                                      { 600, 206 }, area);
+        ASSERT_NE (window, 0u);
+
+        // The three buttons of the 600 x 206 editor, 46 pixels square at x 234, 334 and
+        // 434, y 98 (the editor's own layout test holds these places); each shows its icon
+        // once the editor has painted.
+        const auto origin = editorOrigin (area, 206);
+        auto buttonArea = [&] (int b) { return juce::Rectangle<int> (234 + 100 * b, 98, 46, 46).reduced (3) + origin; };
+        juce::Image shot;
+
+        ASSERT_TRUE (waitFor ([&]
+        {
+            shot = run.grab();
+
+            for (int b = 0; b < 3; ++b)
+                if (inkOf (shot, buttonArea (b)).count < 40)
+                    return false;
+
+            return true;
+        }, 10000)) << "the buttons were never drawn";
+
+        juce::Thread::sleep (300);
+        shot = run.grab();
+        saveScreenshot (shot.getClippedImage (area), run.name);
+
+        EXPECT_EQ (inkOf (shot, buttonArea (0)).arrowDirection(), "left") << "\"L\"";
+        EXPECT_EQ (inkOf (shot, buttonArea (1)).arrowDirection(), "both") << "\"L+R\"";
+        EXPECT_EQ (inkOf (shot, buttonArea (2)).arrowDirection(), "right") << "\"R\"";
+
+        run.x().requestClose (window);
+        EXPECT_TRUE (waitForWindowGone (run.x(), window, 10000)) << "the editor did not close";
+    });
+}
+
+TEST_F (SuiteIconWindowsScreenTest, TheDuckersSidechainSwitchShowsAnArrowDownOntoABar)
+{
+    forEachColourScheme (temp.folder, suiteEffectWindowRuns ("ducker window"), [&]
+    {
+        quorvelle::DuckerAudioProcessor ducker;
+        return writeEditWithSuiteEffect (temp.folder.getChildFile (juce::Uuid().toString()), ducker,
+                                         quorvelle::DuckerAudioProcessor::getEffectInfo(), suiteEffectWindowListWidth(),
+                                         tileInList);
+    },
+    [&] (ColourSchemeRun& run)
+    {
+        ASSERT_FALSE (tileInList.isEmpty());
+        juce::Rectangle<int> area;
+        const auto window = openEditorWindowFromTile (run, suiteEffectWindowTileOnScreen (tileInList), "#QDucker",
+                                                      { 666, 206 }, area);
+        ASSERT_NE (window, 0u);
+
+        // The switch of the 666 x 206 editor: 70 x 46 at (20, 98).
+        const auto button = juce::Rectangle<int> (20, 98, 70, 46).reduced (3) + editorOrigin (area, 206);
+        juce::Image shot;
+        ASSERT_TRUE (waitFor ([&] { shot = run.grab(); return inkOf (shot, button).count > 40; }, 10000))
+            << "the switch was never drawn";
+        juce::Thread::sleep (300);
+        shot = run.grab();
+        saveScreenshot (shot.getClippedImage (area), run.name);
+
+        // A bar across the icon's whole width under a narrower arrow, as high as the
+        // button lets it be: not a line of text.
+        const auto arrow = inkOf (shot, button);
+        EXPECT_TRUE (arrow.isArrowDownOntoBar()) << arrow.bounds.toString();
+        EXPECT_GT (arrow.bounds.getHeight(), button.getHeight() / 2) << arrow.bounds.toString();
+
+        run.x().requestClose (window);
+        EXPECT_TRUE (waitForWindowGone (run.x(), window, 10000)) << "the editor did not close";
+    });
+}
