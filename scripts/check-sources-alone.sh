@@ -162,7 +162,7 @@ count="$(wc -l < "$work/files.txt")"
 failed=("$work"/failed/*.failed)
 
 if [ ! -e "${failed[0]}" ]; then
-    echo "All $count files compile on their own."
+    if [ "$count" -eq 1 ]; then echo "The file compiles on its own."; else echo "All $count files compile on their own."; fi
     exit 0
 fi
 
