@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Quorvelle and runs every test under ctest.
-#   test.sh               the normal build in ./build, every test
+#   test.sh               the normal build in ./build, the check that the files a change
+#                         touches compile on their own (scripts/check-sources-alone.sh),
+#                         every test
 #   test.sh --sanitize    the sanitizer build in ./build-sanitize (AddressSanitizer and
 #                         UndefinedBehaviorSanitizer over JUCE, the engine, the
 #                         application and the tests): every engine test and every
@@ -47,6 +49,10 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 bash scripts/build.sh
+# The files a change touches (against its merge base), the test support and the fuzz
+# targets compile on their own, as a build without batches compiles them.
+status=0
+QUORVELLE_JOBS="$jobs" bash scripts/check-sources-alone.sh || status=$?
 cd build
 # The screen tests (label "screen") mostly wait on the application under Xvfb, so more of
 # them run at once than there are cores; beside the compiling and rendering tests they
@@ -66,7 +72,6 @@ printf '{ "version": { "major": 1, "minor": 0 },\n  "local": [ { "screen": [ { "
 # A test that fails is run once more before the run counts as failed: a few timing tests
 # (live reads, device callbacks, the application's shutdown) can miss on a loaded machine.
 # The first failure stays in the output, so a test that only passes the second time shows.
-status=0
 ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 -LE screen "$@" || status=$?
 ctest --output-on-failure -j "$screen_jobs" --resource-spec-file screen-resources.json \
       --timeout 600 --repeat until-pass:2 -L screen "$@" || status=$?

@@ -1140,34 +1140,30 @@ bool chooseInShownMenuWithKeys (XClient& x, const std::string& displayName, unsi
         return std::none_of (windows.begin(), windows.end(), [menu] (auto& w) { return w.first == menu; });
     };
 
-    // A menu ignores what comes in its first moments. A menu can also close of itself (a
-    // focus change on a display without a window manager): the last key, which chooses,
-    // goes only to a menu that still shows, never to the window beneath (where Return
-    // would press its default button).
+    // The keys go to the menu's own window. A menu can close of itself (a focus change on
+    // a display without a window manager), and keys typed then would reach the window
+    // beneath, where Return presses the default button and Escape cancels a dialog; sent
+    // to the menu's window, they reach nothing once it has gone.
+    const auto press = [&] (const std::string& key) { x.sendKey (menu, XStringToKeysym (key.c_str())); };
+
+    // A menu ignores what comes in its first moments.
     juce::Thread::sleep (400);
 
-    if (keys.size() > 1)
-    {
-        std::vector<std::string> args { "key" };
-        args.insert (args.end(), keys.begin(), keys.end() - 1);
-        runXdotool (displayName, args);
-        juce::Thread::sleep (200);
-    }
+    for (size_t i = 0; i + 1 < keys.size(); ++i)
+        press (keys[i]);
+
+    juce::Thread::sleep (200);
 
     if (menuGone())
         return false;
 
-    runXdotool (displayName, { "key", keys.back() });
+    press (keys.back());
 
-    // A loaded machine can take its time over the keys. Escape closes a menu that stayed,
-    // but sent after the menu went it would reach the window beneath (and cancel a dialog):
-    // only a menu still showing after a long wait gets it.
+    // A loaded machine can take its time over the keys; a menu that stays is closed.
     if (waitFor (menuGone, 10000))
         return true;
 
-    if (! menuGone())
-        runXdotool (displayName, { "key", "Escape" });
-
+    press ("Escape");
     waitFor (menuGone, 3000);
     return false;
 }

@@ -281,9 +281,10 @@ bool waitForWindowGone (XClient&, unsigned long window, int timeoutMs);
 unsigned long waitForMenuWindow (XClient&, const std::vector<std::pair<unsigned long, juce::String>>& windowsBefore, int timeoutMs);
 
 /** Clicks at a point and, once the menu that the click opens shows, presses the keys
-    given in it. Keys are sent only to a menu that shows: sent before it, they would reach
-    whatever has the focus (the edit, with a clip selected). Whether the menu showed and
-    went away with the keys; a menu that stayed is closed.
+    given in it. The keys go to the menu's own window: typed, they would reach whatever
+    has the focus (the edit, with a clip selected; the dialog beneath a menu that closed
+    of itself). Whether the menu showed and went away with the keys; a menu that stayed
+    is closed.
 */
 bool chooseFromMenuWithKeys (XClient&, const std::string& displayName, juce::Point<int> opener,
                              const std::vector<std::string>& keys);

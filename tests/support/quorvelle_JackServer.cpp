@@ -251,6 +251,22 @@ juce::String JackServer::findEnginePort (const juce::String& suffix)
     return {};
 }
 
+bool JackServer::waitForActiveChannel (juce::AudioIODevice& device, bool isInput, int channel, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        if ((isInput ? device.getActiveInputChannels() : device.getActiveOutputChannels())[channel])
+            return true;
+
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+}
+
 bool JackServer::connectPorts (const juce::String& source, const juce::String& destination)
 {
     for (int attempt = 0; attempt < 10; ++attempt)

@@ -47,6 +47,14 @@ public:
     /** Wires an output port into an input port (a few tries); true when it took. */
     static bool connectPorts (const juce::String& source, const juce::String& destination);
 
+    /** Runs the message loop until the device takes in its input or output channel (it
+        reads and writes only the ports that were connected when it started, and restarts
+        on the message thread once it hears of a new connection); false after the time.
+        A test that connects an engine port waits so before it acts, since the restart
+        stops the device beneath it (and with it a recording).
+    */
+    static bool waitForActiveChannel (juce::AudioIODevice&, bool isInput, int channel, int timeoutMs = 10000);
+
 private:
     bool canConnect() const;
     bool takeSlot();

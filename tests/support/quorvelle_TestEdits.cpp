@@ -2,6 +2,7 @@
 // benchmarks.
 
 #include "quorvelle_TestEdits.h"
+#include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>

@@ -629,6 +629,11 @@ MidiPopoutKeyboard* MidiPopoutKeyboard::showFor (TrackComponent& r, MidiStrip& s
     return popout;
 }
 
+TrackComponent* MidiPopoutKeyboard::getRow() const noexcept
+{
+    return row.getComponent();
+}
+
 void MidiPopoutKeyboard::placeBeside (MidiStrip& strip)
 {
     auto* r = row.getComponent();

@@ -172,7 +172,7 @@ public:
     KeyboardComp& getKeys() noexcept                { return keys; }
     KeyboardResizerComp& getTopBar() noexcept       { return topBar; }
     KeyboardResizerComp& getBottomBar() noexcept    { return bottomBar; }
-    TrackComponent* getRow() const noexcept         { return row.getComponent(); }
+    TrackComponent* getRow() const noexcept;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;

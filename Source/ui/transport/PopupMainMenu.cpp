@@ -43,6 +43,11 @@ void PopupMainMenu::launch (WindowManager& windows, const quorvelle_engine::Proj
                                      menuButton.getScreenBounds());
 }
 
+EditTab* PopupMainMenu::getEditTab() const noexcept
+{
+    return editTab.getComponent();
+}
+
 void PopupMainMenu::actionListenerCallback (const juce::String& message)
 {
     if (auto* tab = editTab.getComponent())

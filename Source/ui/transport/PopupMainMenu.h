@@ -39,7 +39,7 @@ public:
     static constexpr int menuWidth = 210, menuHeight = 200;
 
     /** The tab the commands go to; null when there was none or it has gone. */
-    EditTab* getEditTab() const noexcept                    { return editTab.getComponent(); }
+    EditTab* getEditTab() const noexcept;
 
     /** Passes the command to the edit tab's menu handler; nothing once the tab has gone. */
     void actionListenerCallback (const juce::String& message) override;

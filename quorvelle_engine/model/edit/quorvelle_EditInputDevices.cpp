@@ -40,6 +40,28 @@ bool Edit::collectInputDeviceAssignments (juce::ValueTree& devices)
     return true;
 }
 
+void Edit::storeInputDeviceAssignments()
+{
+    CRASH_TRACER;
+
+    if (! inputDevicesState.isValid())
+        return;
+
+    // A playback context without input instances has had its device lists released (its
+    // audio device stopped, perhaps to start again at once): what was stored when it
+    // released them stays, so that its new instances find their tracks and arming again.
+    // Without a playback context nothing is assigned, and the stored assignments go.
+    if (auto* transport = getTransport(); transport != nullptr && transport->playbackContext != nullptr)
+        if (transport->playbackContext->waveInputs.isEmpty() && transport->playbackContext->midiInputs.isEmpty())
+            return;
+
+    juce::ValueTree devices (inputDevicesState.getType());
+    collectInputDeviceAssignments (devices);
+
+    if (! inputDevicesState.isEquivalentTo (devices))
+        copyValueTree (inputDevicesState, devices, nullptr);
+}
+
 juce::ValueTree getInputDevicesState (const Edit& edit)
 {
     return edit.state.getChildWithName (ModelIds::DEVICESEX);

@@ -561,20 +561,6 @@ bool Edit::saveTempVersion (bool forceSaveEvenIfUnchanged)
     return true;
 }
 
-void Edit::storeInputDeviceAssignments()
-{
-    CRASH_TRACER;
-
-    if (! inputDevicesState.isValid())
-        return;
-
-    juce::ValueTree devices (inputDevicesState.getType());
-    collectInputDeviceAssignments (devices);
-
-    if (! inputDevicesState.isEquivalentTo (devices))
-        copyValueTree (inputDevicesState, devices, nullptr);
-}
-
 bool Edit::reportSaveFailure (const juce::File& file, bool warnUser)
 {
     CRASH_TRACER;

@@ -694,6 +694,15 @@ void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
 void DeviceManager::audioDeviceStopped()
 {
     currentLoad = 0.0;
+
+    // The inputs go with the contexts' device lists. A recording under way is finished
+    // first, keeping what it took, as a change of the device lists finishes it: otherwise
+    // its file would stay on the disk and never become a clip. (The device stops on the
+    // message thread when it is closed or restarted, a JACK port being connected among
+    // the reasons; the transports can only be stopped there.)
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+        callTransports (PlaybackSeams::TransportCall::stopRecordingAndRestart);
+
     releaseAllContextDevices();
 }
 

@@ -84,6 +84,10 @@ namespace
             const auto enginePort = quorvelle_test::JackServer::findEnginePort ("out_1");
             ASSERT_TRUE (enginePort.isNotEmpty()) << "the engine has no output port";
             ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvlisten:in"));
+            // Until its device has restarted for the connection, the engine writes nothing
+            // to the port: a short audition could end before the sink heard it.
+            ASSERT_TRUE (quorvelle_test::JackServer::waitForActiveChannel (*devices->deviceManager.getCurrentAudioDevice(), false, 0))
+                << "the engine's device never took in its first output";
         }
 
         void TearDown() override

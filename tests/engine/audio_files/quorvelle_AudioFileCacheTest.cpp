@@ -350,17 +350,22 @@ TEST_F (AudioFileCacheTest, ReleasedFilesAreMappedAgainAndUnusedOnesArePurged)
     ASSERT_TRUE (r->readSamples (10, b, 0, true, false, 2000));
     EXPECT_TRUE (cache.isFileMapped (f));
 
+    // The mapper maps a released file again at once while it is read; a file that is being
+    // written where it lies (a render's destination) it leaves alone, so the release shows.
+    cache.beginWritingFile (f);
     AudioFileManager::getInstance()->releaseFile (f);
     EXPECT_FALSE (cache.isFileMapped (f));
     EXPECT_FALSE (r->readSamples (10, b, 0, true, false, 0));
+    cache.endWritingFile (f);
     EXPECT_TRUE (r->readSamples (10, b, 0, true, false, 2000));   // the mapper maps it again
+    const auto lastRead = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (cache.isFileMapped (f));
 
-    // Without readers the entry (and with it the map) goes 2 to 4 seconds after its last read.
+    // Without readers the entry (and with it the map) goes 2 to 4 seconds after its last
+    // read: not before the 2 seconds have passed (a loaded machine may take longer).
     r = nullptr;
-    juce::Thread::sleep (1000);
-    EXPECT_TRUE (cache.isFileMapped (f));
-    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! cache.isFileMapped (f); }, 8000));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! cache.isFileMapped (f); }, 8000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - lastRead, AudioFileCache::purgeAfterMs - 100);
 }
 
 TEST_F (AudioFileCacheTest, AFileWantedWhileTheMapperSleepsIsMappedAtOnce)

@@ -1,9 +1,11 @@
-#!/bin/sh
-# Builds the audio file fuzz target with clang's libFuzzer against the engine and JUCE
-# libraries of a gcc build folder, has it write its seed corpus (short files of every
-# format, written by the engine), then fuzzes for a bounded time.
+#!/usr/bin/env bash
+# Builds the audio file fuzz target with clang's libFuzzer from the parts of a build folder
+# (the audio file code, JUCE's audio formats and the target compiled with sanitizers and
+# coverage), has it write its seed corpus (short files of every format, written by the
+# engine), then fuzzes for a bounded time.
 #   run_audio_fuzz.sh <build folder> <seconds>
-# Exits 77 (skipped) when clang, its fuzzer runtime or the build's libraries are missing.
+# Exits 77 (skipped) when clang or its fuzzer runtime is missing, 1 when the fuzzer cannot
+# be built or finds a fault.
 
 set -u
 BUILD="$1"
@@ -21,11 +23,11 @@ fuzz_prepare "$OUT"
 # JUCE's audio format module is compiled with the sanitizers and coverage as well: its
 # readers parse the headers, and the fuzzer has to see where they go. The build's own
 # copy of the module is then not linked from the JUCE library.
-JUCE_FORMATS="$(find /usr/share/juce/modules/juce_audio_formats -maxdepth 1 -name 'juce_audio_formats.cpp' | head -1)"
-[ -n "$JUCE_FORMATS" ] || skip "JUCE's audio format module source was not found"
+JUCE_FORMATS=/usr/share/juce/modules/juce_audio_formats/juce_audio_formats.cpp
+[ -f "$JUCE_FORMATS" ] || fail "JUCE's audio format module source $JUCE_FORMATS was not found"
 
-fuzz_compile "$OUT" "$HERE/quorvelle_AudioFileFuzz.cpp" "$ROOT"/quorvelle_engine/audio_files/*.cpp "$JUCE_FORMATS" || exit 1
-fuzz_link "$OUT/audio_file_fuzzer" || exit 1
+fuzz_build "$OUT/audio_file_fuzzer" "$HERE/quorvelle_AudioFileFuzz.cpp" "$ROOT"/quorvelle_engine/audio_files/*.cpp "$JUCE_FORMATS" \
+    || fail "building the audio file fuzzer failed"
 
 # Seeds: what the engine itself writes, made afresh for every run.
 rm -rf "$OUT/corpus"

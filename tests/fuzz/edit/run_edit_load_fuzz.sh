@@ -1,11 +1,11 @@
-#!/bin/sh
-# Builds the edit loading fuzz target with clang's libFuzzer against the engine and JUCE
-# libraries of a gcc build folder, then runs it for a bounded time over seeds that the
-# engine writes itself.
+#!/usr/bin/env bash
+# Builds the edit loading fuzz target with clang's libFuzzer from the parts of a build
+# folder, then runs it for a bounded time over seeds that the engine writes itself.
 #   run_edit_load_fuzz.sh <build folder> <seconds>
 # The edit model, its tracks, clips and plug-in lists and the safe XML reading are
 # compiled again with AddressSanitizer and coverage; the rest comes from the build.
-# Exits 77 (skipped) when clang, its fuzzer runtime or the build's libraries are missing.
+# Exits 77 (skipped) when clang or its fuzzer runtime is missing, 1 when the fuzzer cannot
+# be built or finds a fault.
 
 set -u
 BUILD="$1"
@@ -15,7 +15,7 @@ OUT="$BUILD/tests/fuzz/edit/work"
 
 . "$HERE/../fuzz_common.sh"
 
-fuzz_prepare "$OUT/obj"
+fuzz_prepare "$OUT"
 
 SOURCES="$HERE/quorvelle_EditLoadFuzz.cpp $ROOT/quorvelle_engine/utilities/quorvelle_SafeXmlParser.cpp"
 for dir in model/edit model/tracks model/clips plugins; do
@@ -23,8 +23,7 @@ for dir in model/edit model/tracks model/clips plugins; do
 done
 
 # shellcheck disable=SC2086
-fuzz_compile "$OUT/obj" $SOURCES || { echo "compiling the edit loading fuzzer failed"; exit 1; }
-fuzz_link "$OUT/edit_load_fuzzer" || { echo "linking the edit loading fuzzer failed"; exit 1; }
+fuzz_build "$OUT/edit_load_fuzzer" $SOURCES || fail "building the edit loading fuzzer failed"
 
 # Seeds: edits that the engine itself made and wrote.
 rm -rf "$OUT/corpus"

@@ -1,8 +1,10 @@
-#!/bin/sh
-# Builds the MIDI file import fuzz target with clang's libFuzzer against the engine and
-# JUCE libraries of a gcc build folder, then runs it for a bounded time.
+#!/usr/bin/env bash
+# Builds the MIDI file import fuzz target with clang's libFuzzer from the parts of a build
+# folder (the MIDI code and the target compiled with sanitizers and coverage), then runs
+# it for a bounded time.
 #   run_midi_import_fuzz.sh <build folder> <seconds>
-# Exits 77 (skipped) when clang, its fuzzer runtime or the build's libraries are missing.
+# Exits 77 (skipped) when clang or its fuzzer runtime is missing, 1 when the fuzzer cannot
+# be built or finds a fault.
 
 set -u
 BUILD="$1"
@@ -14,8 +16,8 @@ OUT="$BUILD/tests/fuzz/midi/work"
 
 fuzz_prepare "$OUT/corpus"
 
-fuzz_compile "$OUT" "$HERE/quorvelle_MidiFileImportFuzz.cpp" "$ROOT"/quorvelle_engine/midi/*.cpp || exit 1
-fuzz_link "$OUT/midi_import_fuzzer" || exit 1
+fuzz_build "$OUT/midi_import_fuzzer" "$HERE/quorvelle_MidiFileImportFuzz.cpp" "$ROOT"/quorvelle_engine/midi/*.cpp \
+    || fail "building the MIDI file import fuzzer failed"
 
 # Seeds: a small well-formed file with running status, and a header-only file.
 printf 'MThd\000\000\000\006\000\000\000\001\000\140MTrk\000\000\000\016\000\220\074\144\140\074\000\000\076\120\000\377\057\000' > "$OUT/corpus/seed_running_status.mid"

@@ -338,8 +338,8 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         flac.deleteFile();
         const auto dialog = openRenderDialog (x, run.displayName(), findExportButton ({ 0, 0, size.x, size.y }));
         ASSERT_NE (dialog, 0u) << run.log();
-        juce::Rectangle<int> dialogArea;
-        ASSERT_TRUE (waitFor ([&] { dialogArea = x.getScreenBounds (dialog); return dialogArea.getWidth() > 300; }, 10000));
+        const auto dialogArea = waitForRenderDialogArea (x, dialog, runs.screen);
+        ASSERT_FALSE (dialogArea.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (dialog).toString();
         ASSERT_TRUE (chooseFlac (x, run.displayName(), dialogArea, flac, run.name)) << run.log();
         juce::Thread::sleep (1000);
         saveScreenshot (x.grabScreen (dialogArea), run.name + " render dialog");

@@ -53,6 +53,8 @@ TEST_F (TrackListTest, RecordingAToneGrowsTheRecordingStripAndLeavesTheClipInThe
     const auto enginePort = JackServer::findEnginePort ("in_1");
     ASSERT_TRUE (enginePort.isNotEmpty());
     ASSERT_TRUE (JackServer::connectPorts (juce::String ("qvfeed:out"), enginePort));
+    ASSERT_TRUE (JackServer::waitForActiveChannel (*devices->deviceManager.getCurrentAudioDevice(), true, 0))
+        << "the engine's device never took in its first input";
 
     makeEdit (2);
     TrackItemHolder::setBigInputMeterShown (true);

@@ -15,6 +15,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>

@@ -15,6 +15,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_TestEdits.h>
 

@@ -221,9 +221,14 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         unsigned long learnWindow = 0;
         ASSERT_TRUE (waitFor ([&] { learnWindow = x.findViewableWindow (TRANS("Parameter Learn")); return learnWindow != 0; }, 10000))
             << "no Parameter Learn window\n" << describeWindows (x, window);
-        const auto learnArea = x.getScreenBounds (learnWindow);
-        EXPECT_EQ (learnArea.getWidth(), 250 + 8);
-        EXPECT_EQ (learnArea.getHeight(), 160 + 8);
+        // The window can show a moment before it has its size (on a loaded machine, with
+        // the height of a title bar of its own that it then drops for the native one).
+        juce::Rectangle<int> learnArea;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            learnArea = x.getScreenBounds (learnWindow);
+            return learnArea.getWidth() == 250 + 8 && learnArea.getHeight() == 160 + 8;
+        }, 10000)) << "the Parameter Learn window is " << learnArea.toString();
 
         // The window's first row, inside its 4-pixel border.
         const auto content = learnArea.getPosition() + juce::Point<int> (4, 4);
@@ -278,14 +283,30 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
 
         if (mappingsWindow != 0)
         {
-            juce::Thread::sleep (500);
+            // Its first row shows the controller at the left and the parameter at the right,
+            // once the window has drawn itself.
             const auto area = x.getScreenBounds (mappingsWindow);
-            const auto mappingsShot = x.grabScreen (area);
+            juce::Image mappingsShot;
+            int controllerInk = 0, parameterInk = 0;
+
+            waitFor ([&]
+            {
+                mappingsShot = x.grabScreen (area);
+                const auto fill = mappingsShot.getPixelAt (area.getWidth() / 2 + 40, area.getHeight() - 20);
+                const int rowTop = area.getHeight() - 600 + 4;
+                controllerInk = countPixelsUnlike (mappingsShot, { 10, rowTop, 300, 18 }, fill, 40);
+                parameterInk = countPixelsUnlike (mappingsShot, { area.getWidth() / 2 + 10, rowTop, 300, 18 }, fill, 40);
+                return controllerInk > 30 && parameterInk > 30;
+            }, 10000);
+
             saveScreenshot (mappingsShot, name + " mappings");
-            const auto fill = mappingsShot.getPixelAt (area.getWidth() / 2 + 40, area.getHeight() - 20);
-            const int rowTop = area.getHeight() - 600 + 4;
-            EXPECT_GT (countPixelsUnlike (mappingsShot, { 10, rowTop, 300, 18 }, fill, 40), 30) << "no controller text";
-            EXPECT_GT (countPixelsUnlike (mappingsShot, { area.getWidth() / 2 + 10, rowTop, 300, 18 }, fill, 40), 30) << "no parameter text";
+            EXPECT_GT (controllerInk, 30) << "no controller text";
+            EXPECT_GT (parameterInk, 30) << "no parameter text";
+            // The window opens on the press of the chord's "m": on a loaded machine JUCE's
+            // count of held modifiers can miss the releases that follow, and then takes the
+            // Escape for Alt+Shift+Escape, which closes nothing. Alt and Shift pressed and
+            // released once more set it right, as a user's next key would.
+            ASSERT_TRUE (runXdotool (server.displayName, { "key", "alt", "shift" }));
             ASSERT_TRUE (runXdotool (server.displayName, { "key", "Escape" }));
             EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow (TRANS("MIDI Controller Mappings")) == 0; }, 10000));
         }

@@ -41,6 +41,27 @@ namespace quorvelle_app_test
         return dialog;
     }
 
+    /** The dialog's area once it stands where the application puts it, in the middle of
+        the screen (given as to Xvfb, "1600x1000x24"), 24 columns of 30 pixels wide; empty
+        when it is not there within 10 s. The window shows first at the screen's top left
+        and is moved to the middle after: on a loaded machine the move can come late, and a
+        test that took the first place would click beside the dialog.
+    */
+    inline juce::Rectangle<int> waitForRenderDialogArea (XClient& x, unsigned long dialog, const std::string& xvfbScreen)
+    {
+        const auto size = juce::StringArray::fromTokens (juce::String (xvfbScreen), "x", {});
+        const juce::Rectangle<int> screen (size[0].getIntValue(), size[1].getIntValue());
+        juce::Rectangle<int> area;
+
+        const bool placed = waitFor ([&]
+        {
+            area = x.getScreenBounds (dialog);
+            return area.getWidth() == 24 * 30 + 12 && area.getCentre().getDistanceFrom (screen.getCentre()) <= 1;
+        }, 10000);
+
+        return placed ? area : juce::Rectangle<int>();
+    }
+
     /** A point in the middle of a cell of the dialog's grid: 24 columns of 30 pixels and
         rows of 24 inside a 6-pixel margin.
     */

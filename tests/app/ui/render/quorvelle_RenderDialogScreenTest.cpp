@@ -72,8 +72,9 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
     const auto editFile = createEdit();
     const auto flac = editFile.getSiblingFile (editFile.getFileNameWithoutExtension() + ".flac");
 
+    const std::string screen = "1600x1000x24";
     JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    ASSERT_TRUE (session.start (temp.folder, screen));
     auto& x = *session.x;
     const auto d = session.server.displayName;
 
@@ -103,8 +104,8 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         // 1. FLAC: the format row's menu, third choice; the live preview renders it.
         auto dialog = openRenderDialog();
         ASSERT_NE (dialog, 0u) << home.getLogFile().loadFileAsString();
-        juce::Rectangle<int> area;
-        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (dialog); return area.getWidth() == 24 * 30 + 12; }, 10000));
+        auto area = waitForRenderDialogArea (x, dialog, screen);
+        ASSERT_FALSE (area.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (dialog).toString();
         EXPECT_EQ (area.getHeight(), 11 * 24 + 58);
 
         // A loaded machine can be slow to pop the menu up: the choice is tried again
@@ -155,7 +156,8 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         expectedNames.removeString (flac.getFileName());
         dialog = openRenderDialog();
         ASSERT_NE (dialog, 0u);
-        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (dialog); return area.getWidth() == 24 * 30 + 12; }, 10000));
+        area = waitForRenderDialogArea (x, dialog, screen);
+        ASSERT_FALSE (area.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (dialog).toString();
         juce::Thread::sleep (1500);   // the preview the dialog starts with is quick
         click (cell (area, 6, 5));    // "Render at 1x Play-Speed"
         juce::Thread::sleep (3500);   // a second's wait, then a couple of seconds of rendering

@@ -14,7 +14,6 @@ inline juce::ValueTree makeClipState (const juce::String& type, const juce::Stri
                                       double start, double length, double offset = 0.0,
                                       const juce::NamedValueSet& properties = {})
 {
-    using namespace quorvelle_engine;
     juce::ValueTree v (ModelIds::CLIP);
     v.setProperty (ModelIds::type, type, nullptr);
     v.setProperty (ModelIds::name, name, nullptr);

@@ -134,6 +134,7 @@ TEST_F (JackPlaybackTest, ARecordingThroughJackHoldsWhatWasSentAfterTheReportedL
     const auto enginePort = JackServer::findEnginePort ("in_1");
     ASSERT_TRUE (enginePort.isNotEmpty());
     ASSERT_TRUE (feed.connectTo (enginePort));
+    ASSERT_TRUE (JackServer::waitForActiveChannel (*device, true, 0)) << "the engine's device never took in its first input";
 
     edit = Edit::createNewEdit (project->createNewEdit()->getID());
     auto& track = *edit->getTracksOfType<AudioTrack>()[0];

@@ -548,6 +548,61 @@ TEST_F (RecordingTest, RetrospectiveRecordPlacesWhatWasHeardWhileStopped)
     EXPECT_EQ (TransportControl::retrospectiveRecord (transport()), "Unable to perform retrospective record, all input buffers are empty");
 }
 
+TEST_F (RecordingTest, AnArmedInputStaysArmedWhileTheAudioDeviceStopsAndStartsAgain)
+{
+    // The framework stops and starts the device so (a JACK server that dropped the
+    // client, a changed buffer size): each context releases its input instances, and
+    // makes them anew when the device starts. What is stored meanwhile (a save) and the
+    // new instances keep the routing and the arming.
+    armFirstInput();
+    auto* device = manager->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    manager->audioDeviceStopped();
+    ASSERT_TRUE (transport().playbackContext->waveInputs.isEmpty());
+
+    edit->storeInputDeviceAssignments();
+    const auto stored = getInputDevicesState (*edit).getChildWithProperty (ModelIds::name, input (0).getName());
+    EXPECT_TRUE ((bool) stored.getProperty (ModelIds::armed, false)) << "the stored arming was lost";
+    EXPECT_EQ (stored.getProperty (ModelIds::targetTrack).toString(), track (0).itemID.toString());
+
+    manager->audioDeviceAboutToStart (device);
+    ASSERT_FALSE (transport().playbackContext->waveInputs.isEmpty());
+    EXPECT_TRUE (instance (0).recordingEnabled);
+    EXPECT_EQ (instance (0).getTargetTrack(), &track (0));
+
+    transport().record (false);
+    ASSERT_TRUE (transport().recording) << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+    feedBlocks (preRollBlocks() + 20);
+    transport().stop (false, false, false, false);
+    EXPECT_EQ (track (0).getClips().size(), 1);
+}
+
+TEST_F (RecordingTest, ARecordingUnderWayWhenTheAudioDeviceStopsEndsAndKeepsItsClip)
+{
+    armFirstInput();
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+    const int recordedBlocks = 40;
+    feedBlocks (preRollBlocks() + recordedBlocks);
+    const auto file = instance (0).getRecordingFile();
+
+    auto* device = manager->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    manager->audioDeviceStopped();
+
+    EXPECT_FALSE (transport().recording);
+    ASSERT_EQ (track (0).getClips().size(), 1) << "the recording was dropped";
+    auto* clip = dynamic_cast<WaveAudioClip*> (track (0).getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (clip->getAudioFile().file, file);
+    EXPECT_NEAR (clip->getLength(), recordedBlocks * blockSize / sampleRate, 2 * blockSize / sampleRate);
+    EXPECT_GT (readFile (file).size(), (size_t) ((recordedBlocks - 2) * blockSize));
+
+    // Started again, the input is armed for the next take.
+    manager->audioDeviceAboutToStart (device);
+    EXPECT_TRUE (instance (0).recordingEnabled);
+}
+
 TEST_F (RecordingTest, ARecordingInputKeepsItsTrackAndDisarmingItAppliesTheRecording)
 {
     armFirstInput();
