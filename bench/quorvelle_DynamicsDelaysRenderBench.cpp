@@ -1,7 +1,8 @@
 // Renders a 64-track edit offline at 48 kHz on one processor: on each track a 60 s stereo
-// clip through the suite's compressor and its stereo delay. Reports the real-time factor and
-// fails below 40 times real time; cpuRealTimeFactor is the same per second of the process's
-// processor time, which a machine shared with other work leaves closer to the render's own.
+// clip through the suite's compressor and its stereo delay. Reports the real-time factor
+// against its target of 40 times real time (`target`, and `targetMet` 1 or 0);
+// cpuRealTimeFactor is the same per second of the process's processor time, which a
+// machine shared with other work leaves closer to the render's own.
 // The same edit with two effects of the suite's format that leave their blocks as they are
 // shows what the host's and the framework's share of each block costs without the effects'
 // own processing.
@@ -64,8 +65,8 @@ namespace
         juce::AudioProcessorEditor* createEditor() override     { return nullptr; }
     };
 
-    /** Renders the 64 tracks, each through the two effects, and reports the factors; fails
-        below leastFactor (0 never fails).
+    /** Renders the 64 tracks, each through the two effects, and reports the factors and,
+        unless leastFactor is 0, whether they reach it.
     */
     void renderThroughTwoEffects (benchmark::State& state, const juce::PluginDescription& first,
                                   const juce::PluginDescription& second, double leastFactor)
@@ -123,13 +124,12 @@ namespace
         state.counters["realTimeFactor"] = factor;
         state.counters["cpuRealTimeFactor"] = cpuFactor;
 
-        if (factor < leastFactor)
+        // A missed target is a figure of the run, never an error: an error would hide the
+        // figures and end the run's JSON output.
+        if (leastFactor > 0.0)
         {
-            // A skipped run shows no counters: the message carries both figures.
-            static std::string message;
-            message = "slower than " + std::to_string ((int) leastFactor) + " times real time: " + std::to_string (factor)
-                        + " (per second of processor time: " + std::to_string (cpuFactor) + ")";
-            state.SkipWithError (message.c_str());
+            state.counters["target"] = leastFactor;
+            state.counters["targetMet"] = factor >= leastFactor ? 1.0 : 0.0;
         }
 
         edit.reset();

@@ -629,7 +629,10 @@ bool QuorvelleThumbnail::refillDrawCache (int width, double startTime, double ti
     if (dc.pairs.size() < needed)
         dc.pairs.resize (needed);
 
-    if (timePerPixel * sampleRate > samplesPerLevelPoint || source == nullptr)
+    // The stored levels serve while a pixel spans half a level point or more: within a
+    // pixel of the audio's own picture, and nothing is read from the file as the view
+    // paints or scrolls.
+    if (2.0 * timePerPixel * sampleRate >= samplesPerLevelPoint || source == nullptr)
         fillFromLevels (startTime, timePerPixel, width);
     else
         fillFromAudio (startTime, timePerPixel, width);

@@ -13,7 +13,7 @@ class QuorvelleThumbnailCache;
     Levels are read on the cache's background thread (or fed in through reset and
     addBlock while recording), stored in a compact byte format by the cache, and drawn
     for any time range: from the stored levels, or straight from the audio when zoomed in
-    further than their resolution.
+    so far that a pixel spans less than half a level point.
 */
 class QuorvelleThumbnail  : public juce::AudioThumbnailBase
 {

@@ -277,7 +277,12 @@ void Selectable::removeSelectableListener (SelectableListener* listener)
 
     for (int i = listeners.size(); --i >= 0;)
         if (listeners.getUnchecked (i) == listener)
+        {
             listeners.remove (i);
+
+            if (i < deletionNoticeIndex)
+                --deletionNoticeIndex;
+        }
 
     numListeners = listeners.size();
 }
@@ -309,21 +314,29 @@ void Selectable::notifyListenersOfDeletion()
     {
         CRASH_TRACER;
 
-        // Each step reads the list again, so listeners that remove themselves or
-        // others while being told do no harm.
-        for (int i = numToTell; --i >= 0;)
+        // Each step reads the list again at the notice's place in it, which removals
+        // below that place move down: listeners that remove themselves or others while
+        // being told do no harm, and none is told twice.
+        {
+            const juce::ScopedLock sl (getListenerLock());
+            deletionNoticeIndex = listeners.size();
+        }
+
+        for (;;)
         {
             SelectableListener* listener = nullptr;
 
             {
                 const juce::ScopedLock sl (getListenerLock());
+                deletionNoticeIndex = juce::jmin (deletionNoticeIndex, listeners.size()) - 1;
 
-                if (i < listeners.size())
-                    listener = listeners.getUnchecked (i);
+                if (deletionNoticeIndex < 0)
+                    break;
+
+                listener = listeners.getUnchecked (deletionNoticeIndex);
             }
 
-            if (listener != nullptr)
-                listener->selectableObjectDeleted (this);
+            listener->selectableObjectDeleted (this);
         }
     }
 

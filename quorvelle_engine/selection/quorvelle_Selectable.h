@@ -92,6 +92,7 @@ private:
     static const juce::CriticalSection& getListenerLock();
 
     juce::Array<SelectableListener*> listeners;
+    int deletionNoticeIndex = -1;             // the listener being told of the deletion, under the listener lock
     std::atomic<int> numListeners { 0 };      // listeners.size(), written under the listener lock
     std::atomic<bool> needsChangeNotice { false };
     std::atomic<bool> deletionNoticeSent { false };

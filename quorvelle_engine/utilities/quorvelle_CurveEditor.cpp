@@ -85,6 +85,11 @@ bool CurveEditor::isNearPoint (juce::Point<float> mouse, juce::Point<float> poin
         && std::abs (mouse.y - point.y) < 5.0f;
 }
 
+CurveEditor::PointValues CurveEditor::getPointValues (int index)
+{
+    return { getPointTime (index), getPointValue (index), getPointCurve (index) };
+}
+
 //==============================================================================
 void CurveEditor::selectPoint (int index, bool addToSelection)
 {
@@ -145,13 +150,122 @@ void CurveEditor::paint (juce::Graphics& g)
         g.drawText (name, area, juce::Justification::centred, true);
     }
 
+    // Each point whose square can show, and one more on either side for the line, is
+    // read once: the line, the squares and the handles are all drawn from these.
     const int n = getNumPoints();
-    const int first = juce::jmax (0, nextIndexAfter (startTime) - 1);
-    const float clipRight = (float) g.getClipBounds().getRight();
+    const int first = juce::jmax (0, nextIndexAfter (xToTime (-3.0)) - 1);
+    const auto clip = g.getClipBounds();
+    const float clipRight = (float) clip.getRight();
+    paintedPoints.clear();
 
-    juce::Path path;
-    path.preallocateSpace (5 * juce::jmax (0, n - first) + 1);
+    for (int i = first; i < n; ++i)
+    {
+        const auto point = getPointValues (i);
+        const float x = timeToX (point.time);
+        paintedPoints.push_back ({ x, valueToY (point.value), point.curve });
 
+        if (x > clipRight + 3.0f)
+            break;
+    }
+
+    paintLine (g, clip, first, curveColour);
+
+    juce::SortedSet<int> selected;
+
+    for (auto* p : pointsOf (*this, selectionManager))
+        selected.add (p->index);
+
+    if (! (mouseOver || itemSelected || ! selected.isEmpty()))
+        return;
+
+    paintPointSquares (g, first, selected);
+
+    const int numPainted = (int) paintedPoints.size();
+
+    for (int k = 0; k + 1 < numPainted; ++k)
+    {
+        const int j = first + k;
+        const float x0 = (float) juce::roundToInt (paintedPoints[(size_t) k].x);
+
+        if (x0 > clipRight)
+            break;
+
+        // A segment narrower than a point shows no handle of its own: it would cover the
+        // points (unless it is the one selected or grabbed).
+        if ((float) juce::roundToInt (paintedPoints[(size_t) k + 1].x) - x0 < 6.0f
+             && ! selected.contains (j) && j != curveUnderMouse)
+            continue;
+
+        const auto [ht, hv] = getCurveHandlePosition (j);
+        const float x = (float) juce::roundToInt (timeToX (ht)) - 3.0f;
+        const float y = (float) juce::roundToInt (valueToY (hv)) - 3.0f;
+
+        if (y + 6.0f <= (float) clip.getY() || y >= (float) clip.getBottom())
+            continue;
+
+        g.setColour (curveColour);
+        g.fillEllipse (x, y, 6.0f, 6.0f);
+
+        if (! selected.contains (j) && j != curveUnderMouse)
+        {
+            g.setColour (backgroundColour);
+            g.fillEllipse (x + 1.0f, y + 1.0f, 4.0f, 4.0f);
+        }
+    }
+}
+
+void CurveEditor::paintLine (juce::Graphics& g, juce::Rectangle<int> clip, int first, juce::Colour colour)
+{
+    // A curve of a few points in view is one path, stroked straight onto the context.
+    if ((int) paintedPoints.size() <= segmentsPerStroke / 4)
+    {
+        g.setColour (colour);
+        traceLine (g, first, (float) clip.getRight(), false);
+        return;
+    }
+
+    // The line is drawn opaque into an image of the area being painted, which is then
+    // drawn with the colour's opacity: its pieces may overlap (the colour is often
+    // translucent) and a single path of a dense curve would cost far more to fill, its
+    // every scanline crossing the line thousands of times.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto area = clip.getIntersection (getLocalBounds());
+
+    if (area.isEmpty())
+        return;
+
+    const int layerWidth = juce::roundToInt ((float) area.getWidth() * scale);
+    const int layerHeight = juce::roundToInt ((float) area.getHeight() * scale);
+
+    if (! lineLayer.isValid() || lineLayer.getWidth() < layerWidth || lineLayer.getHeight() < layerHeight)
+        lineLayer = juce::Image (juce::Image::ARGB, juce::jmax (layerWidth, lineLayer.isValid() ? lineLayer.getWidth() : 0),
+                                 juce::jmax (layerHeight, lineLayer.isValid() ? lineLayer.getHeight() : 0), false,
+                                 juce::SoftwareImageType());
+
+    lineLayer.clear ({ 0, 0, layerWidth, layerHeight });
+
+    {
+        juce::Graphics layer (lineLayer);
+        layer.reduceClipRegion (0, 0, layerWidth, layerHeight);
+        layer.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+        layer.setColour (colour.withAlpha (1.0f));
+        traceLine (layer, first, (float) clip.getRight(), true);
+    }
+
+    g.setOpacity (colour.getFloatAlpha());
+
+    if (scale == 1.0f)
+        g.drawImage (lineLayer, area.getX(), area.getY(), layerWidth, layerHeight, 0, 0, layerWidth, layerHeight);
+    else
+        g.drawImageTransformed (lineLayer.getClippedImage ({ 0, 0, layerWidth, layerHeight }),
+                                juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
+
+    g.setOpacity (1.0f);
+}
+
+void CurveEditor::traceLine (juce::Graphics& g, int first, float clipRight, bool inPieces)
+{
+    const juce::PathStrokeType stroke (lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const juce::Point<float> start (juce::jmax (0.0f, timeToX (0.0)), valueToY (getValueAt (startTime)));
 
     // Values far outside the range would make a path many times the editor's height,
@@ -161,59 +275,166 @@ void CurveEditor::paint (juce::Graphics& g)
     const float bandTop = -(lineThickness + 2.0f), bandBottom = (float) getHeight() + lineThickness + 2.0f;
     auto clampY = [&] (float y)  { return juce::jlimit (bandTop, bandBottom, y); };
 
+    // The path is stroked every few dozen segments and started again with its last
+    // straight segment, so that the joins stay whole and no stroke's scanlines hold more
+    // than a few dozen crossings.
+    auto& path = linePath;
+    path.clear();
+    int segmentsInPath = 0;
+    juce::Point<float> lineStart;
+    bool lastWasLine = false;
+
+    auto lineTo = [&] (float x, float y)
+    {
+        lineStart = path.getCurrentPosition();
+        path.lineTo (x, y);
+        lastWasLine = true;
+    };
+
+    auto strokeIfLong = [&]
+    {
+        if (! inPieces || ++segmentsInPath < segmentsPerStroke)
+            return;
+
+        const auto end = path.getCurrentPosition();
+        g.strokePath (path, stroke);
+        path.clear();
+        path.startNewSubPath (lastWasLine ? lineStart : end);
+
+        if (lastWasLine)
+            path.lineTo (end);
+
+        segmentsInPath = 0;
+    };
+
     auto lineToBanded = [&] (juce::Point<float> from, juce::Point<float> to)
     {
         auto crossAt = [&] (float y) { return from.x + (to.x - from.x) * (y - from.y) / (to.y - from.y); };
 
-        if (from.y < bandTop && to.y > bandTop)                 path.lineTo (crossAt (bandTop), bandTop);
-        else if (from.y > bandBottom && to.y < bandBottom)      path.lineTo (crossAt (bandBottom), bandBottom);
+        if (from.y < bandTop && to.y > bandTop)                 lineTo (crossAt (bandTop), bandTop);
+        else if (from.y > bandBottom && to.y < bandBottom)      lineTo (crossAt (bandBottom), bandBottom);
 
-        if (to.y < bandTop && from.y > bandTop)                 path.lineTo (crossAt (bandTop), bandTop);
-        else if (to.y > bandBottom && from.y < bandBottom)      path.lineTo (crossAt (bandBottom), bandBottom);
+        if (to.y < bandTop && from.y > bandTop)                 lineTo (crossAt (bandTop), bandTop);
+        else if (to.y > bandBottom && from.y < bandBottom)      lineTo (crossAt (bandBottom), bandBottom);
 
-        path.lineTo (to.x, clampY (to.y));
+        lineTo (to.x, clampY (to.y));
+        strokeIfLong();
     };
 
     path.startNewSubPath (start.x, clampY (start.y));
     auto last = start;
 
-    // Straight segments that stay inside one pixel column are drawn as one vertical
-    // stroke over their lowest and highest ends: a dense curve costs its width, not its
-    // number of points.
+    // Straight segments that stay inside one pixel column show as one vertical stroke
+    // over their lowest and highest ends, which is a rectangle of the line's width: a
+    // dense curve costs its width, not its number of points. The path leaves the column's
+    // first point and reaches its last along a step of at most a pixel in the direction
+    // of the curve's own segments there, so that the joins at both ends are those of the
+    // whole curve.
     bool inColumnRun = false;
-    float runTop = 0.0f, runBottom = 0.0f;
-    juce::Point<float> runEnd, lastVertex = start;
+    float runTop = 0.0f, runBottom = 0.0f, runLeft = 0.0f;
+    juce::Point<float> runEnd, runBeforeEnd, lastVertex = start;
+    const float halfWidth = lineThickness * 0.5f;
+
+    auto stepTowards = [] (juce::Point<float> from, juce::Point<float> to)
+    {
+        const float length = from.getDistanceFrom (to);
+        return length <= 1.0f ? to : from + (to - from) / length;
+    };
+
+    // Whole pixels (within half a pixel of the stroke's edges), and neighbouring columns
+    // that cover the same rows are one rectangle.
+    juce::Rectangle<int> pendingRun;
+
+    auto fillPendingRun = [&]
+    {
+        if (! pendingRun.isEmpty())
+            g.fillRect (pendingRun);
+
+        pendingRun = {};
+    };
 
     auto endColumnRun = [&]
     {
         if (! inColumnRun)
             return;
 
-        path.lineTo (runEnd.x, clampY (runTop));
-        path.lineTo (runEnd.x, clampY (runBottom));
-        path.lineTo (runEnd.x, clampY (runEnd.y));
+        if (! inPieces)
+        {
+            // All in one path: up and down the column, then to its last point.
+            lineTo (runEnd.x, clampY (runTop));
+            lineTo (runEnd.x, clampY (runBottom));
+            lineTo (runEnd.x, clampY (runEnd.y));
+            lastVertex = runEnd;
+            inColumnRun = false;
+            return;
+        }
+
+        const int left = juce::roundToInt (juce::jmin (runLeft, runEnd.x) - halfWidth);
+        const int right = juce::jmax (left + 1, juce::roundToInt (juce::jmax (runLeft, runEnd.x) + halfWidth));
+        const int top = juce::roundToInt (clampY (runTop) - halfWidth);
+        const int bottom = juce::jmax (top + 1, juce::roundToInt (clampY (runBottom) + halfWidth));
+
+        if (! pendingRun.isEmpty() && pendingRun.getY() == top && pendingRun.getBottom() == bottom
+             && left <= pendingRun.getRight() && left >= pendingRun.getX())
+        {
+            pendingRun.setRight (juce::jmax (right, pendingRun.getRight()));
+        }
+        else
+        {
+            fillPendingRun();
+            pendingRun = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+        }
+
+        const juce::Point<float> exit (runEnd.x, clampY (runEnd.y));
+        path.startNewSubPath (stepTowards (exit, { runBeforeEnd.x, clampY (runBeforeEnd.y) }));
+        lineTo (exit.x, exit.y);
         lastVertex = runEnd;
         inColumnRun = false;
     };
 
-    for (int s = first; s < n - 1; ++s)
+    const int numPainted = (int) paintedPoints.size();
+
+    for (int k = 0; k + 1 < numPainted; ++k)
     {
-        if (s == first)
+        const int s = first + k;
+
+        if (k == 0)
         {
-            const auto p0 = getPosition (getPointTime (s), getPointValue (s));
+            const juce::Point<float> p0 ((float) juce::roundToInt (paintedPoints[0].x), paintedPoints[0].y);
             lineToBanded (lastVertex, p0);
             lastVertex = p0;
         }
 
-        const juce::Point<float> end (timeToX (getPointTime (s + 1)), valueToY (getPointValue (s + 1)));
-        const float c = getPointCurve (s);
+        const auto& next = paintedPoints[(size_t) k + 1];
+        const juce::Point<float> end (next.x, next.y);
+        const float c = paintedPoints[(size_t) k].curve;
 
         if (c == 0.0f && std::floor (end.x) == std::floor (lastVertex.x))
         {
-            runTop = inColumnRun ? juce::jmin (runTop, end.y) : juce::jmin (lastVertex.y, end.y);
-            runBottom = inColumnRun ? juce::jmax (runBottom, end.y) : juce::jmax (lastVertex.y, end.y);
+            if (! inColumnRun)
+            {
+                runTop = juce::jmin (lastVertex.y, end.y);
+                runBottom = juce::jmax (lastVertex.y, end.y);
+                runLeft = lastVertex.x;
+                runBeforeEnd = lastVertex;
+                inColumnRun = true;
+
+                if (inPieces)
+                {
+                    const juce::Point<float> entry (lastVertex.x, clampY (lastVertex.y));
+                    const auto step = stepTowards (entry, { end.x, clampY (end.y) });
+                    lineTo (step.x, step.y);
+                    strokeIfLong();
+                }
+            }
+            else
+            {
+                runTop = juce::jmin (runTop, end.y);
+                runBottom = juce::jmax (runBottom, end.y);
+                runBeforeEnd = runEnd;
+            }
+
             runEnd = end;
-            inColumnRun = true;
         }
         else
         {
@@ -243,6 +464,10 @@ void CurveEditor::paint (juce::Graphics& g)
                 {
                     path.quadraticTo (ctrl, end);
                 }
+
+                lastWasLine = false;
+
+                strokeIfLong();
             }
 
             lastVertex = end;
@@ -255,38 +480,89 @@ void CurveEditor::paint (juce::Graphics& g)
     }
 
     endColumnRun();
-    lineToBanded (lastVertex, { (float) getWidth(), last.y });
-    g.setColour (curveColour);
-    g.strokePath (path, juce::PathStrokeType (lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    fillPendingRun();
 
-    juce::SortedSet<int> selected;
+    // The value is held from the last point to the right edge, unless that point lies
+    // beyond it: a line back to the edge would turn the stroke round in sight.
+    if (last.x < (float) getWidth())
+        lineToBanded (lastVertex, { (float) getWidth(), last.y });
 
-    for (auto* p : pointsOf (*this, selectionManager))
-        selected.add (p->index);
+    g.strokePath (path, stroke);
+}
 
-    if (! (mouseOver || itemSelected || ! selected.isEmpty()))
-        return;
+void CurveEditor::paintPointSquares (juce::Graphics& g, int first, const juce::SortedSet<int>& selected)
+{
+    const auto clip = g.getClipBounds();
+    const float clipRight = (float) clip.getRight();
+
+    // Hollow squares are filled in the point colour, then their centres in the background
+    // colour over all of them: each colour shows exactly the union of its squares. Squares
+    // of one height that overlap along a row are one rectangle of that union, and a square
+    // on one already drawn in the same column is left out (a selected one never is), so
+    // the rectangles are about as many as can be seen, however many points are in view.
+    struct Row { int top, left, right; };
+
+    auto addToRows = [] (std::vector<Row>& rows, juce::RectangleList<float>& list, int top, int left, int size)
+    {
+        for (size_t r = 0; r < rows.size();)
+        {
+            auto& row = rows[r];
+
+            if (row.right < left)
+            {
+                // Ended: the squares come left to right, so none can join it any more.
+                list.addWithoutMerging (juce::Rectangle<int>::leftTopRightBottom (row.left, row.top, row.right, row.top + size).toFloat());
+                row = rows.back();
+                rows.pop_back();
+                continue;
+            }
+
+            if (row.top == top)
+            {
+                row.right = juce::jmax (row.right, left + size);
+                return;
+            }
+
+            ++r;
+        }
+
+        rows.push_back ({ top, left, left + size });
+    };
+
+    auto endRows = [] (std::vector<Row>& rows, juce::RectangleList<float>& list, int size)
+    {
+        for (auto& row : rows)
+            list.addWithoutMerging (juce::Rectangle<int>::leftTopRightBottom (row.left, row.top, row.right, row.top + size).toFloat());
+
+        rows.clear();
+    };
 
     juce::RectangleList<float> plain, centres, selectedSquares;
-
-    // Squares that would land exactly on one already drawn in the same column are left
-    // out (a selected one never is).
+    std::vector<Row> plainRows, centreRows;
     int squareColumn = std::numeric_limits<int>::min();
     juce::Array<int> topsInColumn;
+    const int numPainted = (int) paintedPoints.size();
 
-    for (int i = first; i < n; ++i)
+    for (int k = 0; k < numPainted; ++k)
     {
-        const auto pos = getPosition (getPointTime (i), getPointValue (i));
+        const int i = first + k;
+        const auto& point = paintedPoints[(size_t) k];
+        const float x = (float) juce::roundToInt (point.x);
 
-        if (pos.x > clipRight)
+        if (x - 3.0f >= clipRight)
             break;
 
-        const int top = juce::roundToInt (pos.y - 3.0f);
+        const int top = juce::roundToInt (point.y - 3.0f);
+
+        // A square above or below the area shows nothing of itself.
+        if (top + 6 <= clip.getY() || top >= clip.getBottom())
+            continue;
+
         const bool isSelected = selected.contains (i);
 
-        if ((int) pos.x != squareColumn)
+        if ((int) x != squareColumn)
         {
-            squareColumn = (int) pos.x;
+            squareColumn = (int) x;
             topsInColumn.clearQuick();
         }
         else if (! isSelected && i != pointUnderMouse && topsInColumn.contains (top))
@@ -295,54 +571,29 @@ void CurveEditor::paint (juce::Graphics& g)
         }
 
         topsInColumn.add (top);
-        const juce::Rectangle<float> square (pos.x - 3.0f, (float) top, 6.0f, 6.0f);
 
         if (isSelected)
         {
-            selectedSquares.addWithoutMerging (square);
+            selectedSquares.addWithoutMerging ({ x - 3.0f, (float) top, 6.0f, 6.0f });
         }
         else
         {
-            plain.addWithoutMerging (square);
+            addToRows (plainRows, plain, top, (int) x - 3, 6);
 
             if (i != pointUnderMouse)
-                centres.addWithoutMerging ({ pos.x - 2.0f, (float) top + 1.0f, 4.0f, 4.0f });
+                addToRows (centreRows, centres, top + 1, (int) x - 2, 4);
         }
     }
+
+    endRows (plainRows, plain, 6);
+    endRows (centreRows, centres, 4);
 
     g.setColour (getPointColour());
     g.fillRectList (plain);
-    g.setColour (backgroundColour);
+    g.setColour (getBackgroundColour());
     g.fillRectList (centres);
     g.setColour (getSelectedPointColour());
     g.fillRectList (selectedSquares);
-
-    for (int j = first; j < n - 1; ++j)
-    {
-        const float x0 = (float) juce::roundToInt (timeToX (getPointTime (j)));
-
-        if (x0 > clipRight)
-            break;
-
-        // A segment narrower than a point shows no handle of its own: it would cover the
-        // points (unless it is the one selected or grabbed).
-        if ((float) juce::roundToInt (timeToX (getPointTime (j + 1))) - x0 < 6.0f
-             && ! selected.contains (j) && j != curveUnderMouse)
-            continue;
-
-        const auto [ht, hv] = getCurveHandlePosition (j);
-        const float x = (float) juce::roundToInt (timeToX (ht)) - 3.0f;
-        const float y = (float) juce::roundToInt (valueToY (hv)) - 3.0f;
-
-        g.setColour (curveColour);
-        g.fillEllipse (x, y, 6.0f, 6.0f);
-
-        if (! selected.contains (j) && j != curveUnderMouse)
-        {
-            g.setColour (backgroundColour);
-            g.fillEllipse (x + 1.0f, y + 1.0f, 4.0f, 4.0f);
-        }
-    }
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include <quorvelle_engine/utilities/quorvelle_TransparentToMouseInTrackItemComp.h>
 
 #include <utility>
+#include <vector>
 
 namespace quorvelle_engine
 {
@@ -50,6 +51,19 @@ public:
     virtual float getPointValue (int index) = 0;
     virtual float getPointCurve (int index) = 0;
     virtual void removePoint (int index) = 0;
+
+    /** A point's time, value and curve together. */
+    struct PointValues
+    {
+        double time = 0.0;
+        float value = 0.0f, curve = 0.0f;
+    };
+
+    /** Reads getPointTime, getPointValue and getPointCurve at once. Painting reads each
+        point in view through this, so a subclass may answer from a copy of the points
+        that it keeps up to date with the model.
+    */
+    virtual PointValues getPointValues (int index);
     /** Inserts a point in time order; its index, or -1 when nothing was added. */
     virtual int addPoint (double time, float value, float curve) = 0;
     virtual int getNumPoints() = 0;
@@ -157,6 +171,28 @@ public:
     float lineThickness = 1.0f;
 
 private:
+    /** A point as the last paint placed it: x unrounded, y exact, and its segment's curve. */
+    struct PaintedPoint
+    {
+        float x, y, curve;
+    };
+
+    // Kept from paint to paint, so that painting allocates nothing once they have grown.
+    std::vector<PaintedPoint> paintedPoints;
+    juce::Path linePath;
+    juce::Image lineLayer;
+
+    /** How many segments the line's path takes before it is stroked and started again. */
+    static constexpr int segmentsPerStroke = 96;
+
+    void paintLine (juce::Graphics&, juce::Rectangle<int> clip, int first, juce::Colour);
+
+    /** Draws the line: as one path, or in pieces (paths of a few dozen segments, and
+        rectangles for columns of many points) that may overlap.
+    */
+    void traceLine (juce::Graphics&, int first, float clipRight, bool inPieces);
+    void paintPointSquares (juce::Graphics&, int first, const juce::SortedSet<int>& selected);
+
     bool isNearPoint (juce::Point<float> mouse, juce::Point<float> point) const noexcept;
     double snapTimeIfWanted (double t, bool commandDown) const;
     void notifySelectedPointsChanged();

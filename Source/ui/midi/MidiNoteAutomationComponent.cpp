@@ -82,7 +82,9 @@ void MidiNoteAutomationComponent::watch (SelectedMidiEvents* events)
     if (watchedEvents == events)
         return;
 
-    if (watchedEvents != nullptr && Selectable::isAlive (watchedEvents))
+    // Still here unless it said it is being deleted (which clears watchedEvents): the
+    // registry of live selectables drops an object when its deletion notice begins.
+    if (watchedEvents != nullptr)
         watchedEvents->removeSelectableListener (this);
 
     watchedEvents = events;

@@ -552,3 +552,64 @@ TEST_F (ThumbnailTest, WhileAProxyJobRunsTheThumbnailShowsItsProgress)
     ASSERT_TRUE (waitUntilLoaded (t, 3000));
     EXPECT_NEAR (t.getTotalLength(), 0.1, 1e-9);
 }
+
+TEST_F (ThumbnailTest, PixelsOfHalfALevelPointOrMoreAreDrawnWithoutReadingTheFile)
+{
+    // Counts the bytes the thumbnail reads from the file.
+    struct CountingStream  : public juce::InputStream
+    {
+        CountingStream (juce::InputStream* s, std::atomic<juce::int64>& n) : in (s), count (n) {}
+        juce::int64 getTotalLength() override       { return in->getTotalLength(); }
+        bool isExhausted() override                 { return in->isExhausted(); }
+        juce::int64 getPosition() override          { return in->getPosition(); }
+        bool setPosition (juce::int64 p) override   { return in->setPosition (p); }
+
+        int read (void* dest, int n) override
+        {
+            const int got = in->read (dest, n);
+            count += juce::jmax (0, got);
+            return got;
+        }
+
+        std::unique_ptr<juce::InputStream> in;
+        std::atomic<juce::int64>& count;
+    };
+
+    struct CountingSource  : public juce::FileInputSource
+    {
+        CountingSource (const juce::File& f, std::atomic<juce::int64>& n) : juce::FileInputSource (f), count (n) {}
+
+        juce::InputStream* createInputStream() override
+        {
+            auto* s = juce::FileInputSource::createInputStream();
+            return s != nullptr ? new CountingStream (s, count) : nullptr;
+        }
+
+        std::atomic<juce::int64>& count;
+    };
+
+    const int frames = 256 * 2000;
+    const auto f = file ("levels.wav");
+    ASSERT_TRUE (writeWav (f, 2, 44100, frames, envelopeWave));
+
+    std::atomic<juce::int64> bytesRead { 0 };
+    QuorvelleThumbnail t (256, formats, cache);
+    ASSERT_TRUE (t.setSource (new CountingSource (f, bytesRead)));
+    ASSERT_TRUE (waitUntilLoaded (t));
+
+    struct Case { double samplesPerPixel; bool readsTheFile; };
+    const Case cases[] = { { 512.0, false }, { 256.0, false }, { 200.0, false }, { 140.0, false }, { 100.0, true }, { 8.0, true } };
+    juce::Image image (juce::Image::ARGB, 200, 50, true);
+    double start = 0.0;
+
+    for (auto& c : cases)
+    {
+        const double seconds = 200 * c.samplesPerPixel / 44100.0;
+        start += 0.5;   // a new range each time: nothing drawn before is reused
+        const auto before = bytesRead.load();
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        t.drawChannel (g, { 0, 0, 200, 50 }, start, start + seconds, 0, 1.0f);
+        EXPECT_EQ (bytesRead.load() > before, c.readsTheFile) << c.samplesPerPixel << " samples a pixel";
+    }
+}

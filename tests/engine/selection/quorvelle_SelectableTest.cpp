@@ -299,6 +299,14 @@ TEST_F (SelectionSelectables, ListenersChangingTheListDuringTheDeletionNotice)
               };
           },
           { "last", "middle" } },
+
+        // The listeners after a removed one move down the list; none is told twice.
+        { "the last listener removes the middle one and stays",
+          [] (Selectable&, RecordingListener&, RecordingListener& middle, RecordingListener& last)
+          {
+              last.onDeleted = [&middle] (Selectable* s) { s->removeSelectableListener (&middle); };
+          },
+          { "last", "first" } },
     };
 
     for (auto& c : cases)

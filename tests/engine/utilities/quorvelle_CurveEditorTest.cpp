@@ -556,3 +556,131 @@ TEST_F (CurveEditorTest, LinesToValuesFarOutOfRangeAndPointsInOneColumnKeepTheir
     EXPECT_TRUE (curveNear (image, 150, 71)) << "held at the last value, 0.3";
     EXPECT_FALSE (curveNear (image, 150, 51));
 }
+
+namespace
+{
+    /** What a pixel of a curve editor's picture shows. */
+    enum class Shown { nothing, curve, pointEdge, pointCentre };
+
+    Shown shownAt (const juce::Image& image, int x, int y)
+    {
+        const auto c = image.getPixelAt (x, y);
+
+        if (c.getAlpha() < 128)                                     return Shown::nothing;
+        if (c.getGreen() > 128 && c.getRed() < 100 && c.getBlue() < 100)  return Shown::curve;
+        if (c.getBlue() > 128 && c.getRed() < 100 && c.getGreen() < 100)  return Shown::pointEdge;
+        if (c == backgroundColour)                                  return Shown::pointCentre;
+        return Shown::nothing;
+    }
+
+    /** Pixels of a that show something that b shows nowhere within a pixel of them; the
+        first few are named in where.
+    */
+    int countUnmatched (const juce::Image& a, const juce::Image& b, juce::String& where)
+    {
+        int unmatched = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto shown = shownAt (a, x, y);
+
+                if (shown == Shown::nothing)
+                    continue;
+
+                bool found = false;
+
+                for (int dy = -1; dy <= 1 && ! found; ++dy)
+                    for (int dx = -1; dx <= 1 && ! found; ++dx)
+                        found = b.getBounds().contains (x + dx, y + dy) && shownAt (b, x + dx, y + dy) == shown;
+
+                if (! found && ++unmatched <= 4)
+                    where << " (" << x << ", " << y << ": " << (int) shown << ")";
+            }
+
+        return unmatched;
+    }
+}
+
+TEST_F (CurveEditorTest, ThePaintOfADenseCurveMatchesAPaintOfEveryPointWithinAPixel)
+{
+    // Pairs of points share a time, a tenth of them far above the range: the reference
+    // picture strokes one path through every point and draws every point's square.
+    struct Case { const char* what; int numPoints; double spacing, start, end; };
+    const Case cases[] = {
+        { "100 points a pixel, the whole curve",   20000, 0.02,  0.0,   210.0 },
+        { "a time every 0.8 pixels",               20000, 0.02,  100.0, 105.0 },
+        { "a time every 2 pixels",                 2000,  0.5,   100.0, 150.0 },
+        { "a time every 10 pixels",                2000,  0.5,   100.0, 110.0 },
+        { "points in one column, then held",       40,    0.001, 0.0,   10.0 },
+        { "a few points, drawn as one path",       12,    0.3,   0.0,   10.0 },
+    };
+
+    selectItem (true);
+    ASSERT_TRUE (editor->itemSelected);
+
+    for (auto& c : cases)
+    {
+        editor->state.removeAllChildren (nullptr);
+
+        for (int i = 0; i < c.numPoints; ++i)
+            editor->state.appendChild (juce::ValueTree ("POINT", { { "t", 5.0 + (i / 2) * c.spacing },
+                                                                   { "v", i % 10 == 0 ? 40.0f : (float) (i % 5) / 4.0f },
+                                                                   { "c", 0.0f } }), nullptr);
+
+        editor->startTime = c.start;
+        editor->endTime = c.end;
+        const auto painted = paintEditor();
+
+        juce::Image reference (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        {
+            juce::Graphics g (reference);
+            const int n = editor->getNumPoints();
+            juce::Path path;
+            path.startNewSubPath (-10.0f, editor->valueToY (editor->getPointValue (0)));
+
+            for (int i = 0; i < n; ++i)
+                path.lineTo (editor->timeToX (editor->getPointTime (i)), editor->valueToY (editor->getPointValue (i)));
+
+            path.lineTo ((float) editor->getWidth() + 10.0f, editor->valueToY (editor->getPointValue (n - 1)));
+            g.setColour (curveColour);
+            g.strokePath (path, juce::PathStrokeType (editor->lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+            for (int pass = 0; pass < 2; ++pass)
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto p = editor->getPosition (editor->getPointTime (i), editor->getPointValue (i));
+                    const int top = juce::roundToInt (p.y - 3.0f);
+
+                    if (p.x < -3.0f || p.x > (float) editor->getWidth() + 3.0f)
+                        continue;
+
+                    g.setColour (pass == 0 ? pointColour : backgroundColour);
+                    g.fillRect (pass == 0 ? juce::Rectangle<float> (p.x - 3.0f, (float) top, 6.0f, 6.0f)
+                                          : juce::Rectangle<float> (p.x - 2.0f, (float) top + 1.0f, 4.0f, 4.0f));
+                }
+
+            // A segment at least a point wide shows its handle, a ring.
+            for (int i = 0; i + 1 < n; ++i)
+            {
+                const auto a = editor->getPosition (editor->getPointTime (i), 0.0f);
+                const auto b = editor->getPosition (editor->getPointTime (i + 1), 0.0f);
+
+                if (b.x - a.x < 6.0f || a.x > (float) editor->getWidth())
+                    continue;
+
+                const auto [ht, hv] = editor->getCurveHandlePosition (i);
+                const float x = (float) juce::roundToInt (editor->timeToX (ht)) - 3.0f;
+                const float y = (float) juce::roundToInt (editor->valueToY (hv)) - 3.0f;
+                g.setColour (curveColour);
+                g.fillEllipse (x, y, 6.0f, 6.0f);
+                g.setColour (backgroundColour);
+                g.fillEllipse (x + 1.0f, y + 1.0f, 4.0f, 4.0f);
+            }
+        }
+
+        juce::String extra, missing;
+        EXPECT_EQ (countUnmatched (painted, reference, extra), 0) << c.what << ": drawn where the curve is not at" << extra;
+        EXPECT_EQ (countUnmatched (reference, painted, missing), 0) << c.what << ": missing where the curve is at" << missing;
+    }
+}

@@ -12,6 +12,9 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace quorvelle_engine;
 
 //==============================================================================
@@ -76,6 +79,7 @@ void AutomationCurveEditor::updateCurveSource()
 
     curveState.removeListener (this);
     parameter = p;
+    forgetPointCopy();
 
     if (p != nullptr)
     {
@@ -151,6 +155,29 @@ double AutomationCurveEditor::getPointTime (int i)      { auto* c = getCurve(); 
 float AutomationCurveEditor::getPointValue (int i)      { auto* c = getCurve(); return c != nullptr ? c->getPointValue (i) : 0.0f; }
 float AutomationCurveEditor::getPointCurve (int i)      { auto* c = getCurve(); return c != nullptr ? c->getPointCurve (i) : 0.0f; }
 int AutomationCurveEditor::getNumPoints()               { return curveState.isValid() ? curveState.getNumChildren() : 0; }
+
+CurveEditor::PointValues AutomationCurveEditor::getPointValues (int i)
+{
+    auto* c = getCurve();
+
+    if (c == nullptr)
+        return {};
+
+    const int n = getNumPoints();
+
+    if (! juce::isPositiveAndBelow (i, n))
+        return { c->getPointTime (i), c->getPointValue (i), c->getPointCurve (i) };
+
+    if ((int) pointCopy.size() != n)
+        pointCopy.assign ((size_t) n, { std::numeric_limits<double>::quiet_NaN(), 0.0f, 0.0f });
+
+    auto& p = pointCopy[(size_t) i];
+
+    if (std::isnan (p.time))
+        p = { c->getPointTime (i), c->getPointValue (i), c->getPointCurve (i) };
+
+    return p;
+}
 
 void AutomationCurveEditor::removePoint (int i)
 {

@@ -67,6 +67,7 @@ public:
     void removePoint (int) override;
     int addPoint (double, float, float) override;
     int getNumPoints() override;
+    PointValues getPointValues (int) override;
     std::pair<double, float> getCurveHandlePosition (int) override;
     std::pair<double, float> getBezierControlPoint (int) override;
     int nextIndexAfter (double) override;
@@ -104,9 +105,16 @@ private:
     quorvelle_engine::AutomatableParameter::Ptr parameter;
     juce::ValueTree curveState;
 
+    /** The points read so far since the curve last changed, each read once: repaints of
+        a curve that did not change (the cursor, the mouse, scrolling) read nothing from
+        its trees. A time that is not a number marks a point not read yet.
+    */
+    std::vector<PointValues> pointCopy;
+
     quorvelle_engine::AutomationCurve* getCurve() const;
-    void valueTreeChanged() override        { repaint(); }
-    void curveHasChanged() override         { repaint(); }
+    void forgetPointCopy() noexcept         { pointCopy.clear(); }
+    void valueTreeChanged() override        { forgetPointCopy(); repaint(); }
+    void curveHasChanged() override         { forgetPointCopy(); repaint(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomationCurveEditor)
 };

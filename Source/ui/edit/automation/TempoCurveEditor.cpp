@@ -58,7 +58,8 @@ TempoCurveEditor::TempoCurveEditor (EditViewState& vs, SelectionManager& sm, Tra
 
     sequenceState = getSequence().getState();
     sequenceState.addListener (this);
-    getSequence().addSelectableListener (this);
+    listenedSequence = &getSequence();
+    listenedSequence->addSelectableListener (this);
     itemSelected = selectionManager.isSelected (&getSequence());
 }
 
@@ -68,8 +69,8 @@ TempoCurveEditor::~TempoCurveEditor()
     pendingEdits.clear();
     sequenceState.removeListener (this);
 
-    if (Selectable::isAlive (&getSequence()))
-        getSequence().removeSelectableListener (this);
+    if (listenedSequence != nullptr)
+        listenedSequence->removeSelectableListener (this);
 }
 
 TempoSequence& TempoCurveEditor::getSequence() const noexcept
@@ -639,4 +640,12 @@ void TempoCurveEditor::selectableObjectChanged (Selectable* s)
     // The tempo sequence announces each rebuilt tempo map: times of points have moved.
     CurveEditor::selectableObjectChanged (s);
     repaint();
+}
+
+void TempoCurveEditor::selectableObjectDeleted (Selectable* s)
+{
+    if (s == listenedSequence)
+        listenedSequence = nullptr;
+
+    CurveEditor::selectableObjectDeleted (s);
 }

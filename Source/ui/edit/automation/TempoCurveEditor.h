@@ -103,6 +103,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     juce::String getTooltip() override;
     void selectableObjectChanged (quorvelle_engine::Selectable*) override;
+    void selectableObjectDeleted (quorvelle_engine::Selectable*) override;
 
     static constexpr float minBpm = 20.0f, maxBpm = 300.0f;
     static constexpr double lastPointMaxTime = 172800.0;     // 48 hours
@@ -136,6 +137,13 @@ private:
     void updatePointIndices();
 
     void valueTreeChanged() override;
+
+    /** The sequence this editor listens to, until the sequence says it is being deleted:
+        the editor then has nothing to take itself off when it closes. The registry of
+        live selectables cannot tell this: it no longer lists the sequence once its
+        deletion has begun, nor anything once it has itself gone at shutdown.
+    */
+    quorvelle_engine::TempoSequence* listenedSequence = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoCurveEditor)
 };

@@ -46,9 +46,12 @@ class TrackItemComponent::EditWatcher  : public SelectableListener
 public:
     EditWatcher (TrackItemComponent& c, Edit& e) : owner (c), edit (&e)   { edit->addSelectableListener (this); }
 
+    // The edit is still here unless it said it is being deleted: the registry of live
+    // selectables is no guide, as it drops an edit when its deletion notice begins and
+    // everything when it goes itself at shutdown.
     ~EditWatcher() override
     {
-        if (edit != nullptr && Selectable::isAlive (edit))
+        if (edit != nullptr)
             edit->removeSelectableListener (this);
     }
 

@@ -13,6 +13,8 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <cstring>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 using quorvelle_test::CurveGesture;
@@ -522,4 +524,41 @@ TEST_F (TempoCurveEditorTest, TheCurveIsPaintedWhereItsTempoLiesInBothSchemes)
         selection->deselectAll();
         flush();
     }
+}
+
+TEST_F (TempoCurveEditorTest, AnEditorClosedOnceItsEditsDeletionHasBegunIsToldNothingMore)
+{
+    // The list's own editor goes first, as an edit window closes before its edit.
+    editor = nullptr;
+    list.reset();
+
+    // An editor in storage of the test's own, cleared as the editor closes: a notice sent
+    // to it afterwards meets no object at all and ends the test program.
+    alignas (TempoCurveEditor) unsigned char storage[sizeof (TempoCurveEditor)];
+    auto* open = new (storage) TempoCurveEditor (edit->getViewState(), *selection, *edit->getTempoTrack());
+
+    // Told first, having come last: it closes the editor while the sequence's deletion
+    // notice is under way, when the sequence has left the registry of live selectables.
+    struct Closer  : public SelectableListener
+    {
+        TempoCurveEditor* editor;
+        unsigned char* storage;
+        int deletionsSeen = 0;
+
+        Closer (TempoCurveEditor* e, unsigned char* s) : editor (e), storage (s) {}
+        void selectableObjectChanged (Selectable*) override {}
+
+        void selectableObjectDeleted (Selectable* sequence) override
+        {
+            ++deletionsSeen;
+            EXPECT_FALSE (Selectable::isAlive (sequence));
+            editor->~TempoCurveEditor();
+            std::memset (storage, 0, sizeof (TempoCurveEditor));
+        }
+    };
+
+    Closer closer (open, storage);
+    tempo().addSelectableListener (&closer);
+    edit.reset();
+    EXPECT_EQ (closer.deletionsSeen, 1);
 }
