@@ -148,14 +148,13 @@ juce::String PluginSettingsPanel::PluginTableModel::getCellText (int row, int co
 
     const auto d = knownList.getTypes()[row];
 
-    // The program's own effects: their format has a short name that fits its column, and
-    // their version is the program's, which describes nothing.
+    // The program's own effects: their version is the program's, which describes nothing.
     const bool builtIn = d.pluginFormatName == quorvelle::effectFormatName;
 
     switch (columnId)
     {
         case nameColumn:            return d.name;
-        case formatColumn:          return builtIn ? trans ("Built-in") : d.pluginFormatName;
+        case formatColumn:          return PluginLibrary::getFormatNameForDisplay (d.pluginFormatName);
         case categoryColumn:        return d.category.isNotEmpty() ? d.category : juce::String ("-");
         case manufacturerColumn:    return d.manufacturerName;
 
