@@ -713,8 +713,17 @@ void PluginSettingsPanel::createProperties (UIPropertySet& set)
     set.addChoiceProperty (PropertyID ("Pinning Plugin Windows"), pinningChoices, trans ("Chooses whether plugin GUIs are pinned by default"), 0, 4, 14);
     set.addToggleButtonProperty (PropertyID ("Show Custom Menu Editor"), {}, 3, 14, 1, 10);
     set.addToggleButtonProperty (PropertyID ("Show All Plugins"), trans ("Ensures all plugins are shown in menus (ignoring show column above)"), 1, 14, 2, 10);
-    set.addToggleButtonProperty (PropertyID ("Enable Rewire"), trans ("Enables quorvelle as a ReWire host."), 3, 14, 3, 10);
+    set.addToggleButtonProperty (PropertyID ("Enable Rewire"),
+                                 ReWireSystem::isReWireAvailable() ? trans ("Enables quorvelle as a ReWire host.")
+                                                                   : trans ("ReWire is made only for macOS and Windows, so it can't be enabled on this computer"),
+                                 3, 14, 3, 10);
     set.addToggleButtonProperty (PropertyID ("Add low-level noise to avoid denormalisation"), {}, 3, 14, 4, 10);
+
+    // Where no ReWire library can exist the switch stays in its place, disabled, and its
+    // tooltip says why.
+    if (! ReWireSystem::isReWireAvailable())
+        if (auto* row = set.findProperty (translateLabel (PropertyID ("Enable Rewire"))))
+            row->setEnabled (false);
 
     createMenuEditor();
     updateCustomMenuControls();
@@ -799,8 +808,8 @@ void PluginSettingsPanel::setProperty (const juce::String& label, const juce::va
     }
     else if (label == trans ("Enable Rewire"))
     {
-        // The ReWire library is a macOS and Windows one: there is no library to
-        // install here, so switching it on only stores the setting.
+        // The ReWire library is a macOS and Windows one (the row is disabled elsewhere):
+        // there is no library to install here, so switching it on only stores the setting.
         GlobalFunctions::setProperty ("ReWireEnabled", (bool) value);
         showBubbleMessageError (trans ("For these changes to take effect, it's necessary to quit and restart Quorvelle"));
     }
