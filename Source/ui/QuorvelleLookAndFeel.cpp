@@ -157,8 +157,9 @@ void QuorvelleLookAndFeel::drawButtonBackground (Graphics& g, juce::Button& butt
         textColour = sc().schemeTextColour;
     }
 
+    // Darkening the text would not show on the light scheme's dark text.
     if (! button.isEnabled())
-        textColour = textColour.overlaidWith (withAlphaByte (sc().dark, 0x4c));
+        textColour = withDisabledButtonInk (textColour);
 
     const int w = button.getWidth(), h = button.getHeight();
     const int inset = juce::jmin (juce::roundToInt (0.3 * h), juce::roundToInt (0.1 * w));
