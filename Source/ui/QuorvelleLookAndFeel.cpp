@@ -275,7 +275,10 @@ void QuorvelleLookAndFeel::drawAlertBox (Graphics& g, juce::AlertWindow& alert, 
         drawRoundedPanel (g, { 0.0f, 0.0f, (float) w, (float) h }, sc().containerBackground);
     }
 
-    int iconSize = juce::jmin (h + 20, 130);
+    // The icon keeps to the column left of the text, which starts textIndent to the
+    // right: it never reaches under the text, however tall the window.
+    constexpr int iconColumn = 80, iconMargin = 8;
+    int iconSize = juce::jmin (h + 20, 130, iconColumn - 2 * iconMargin, juce::jmax (0, textArea.getHeight()));
 
     if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
         iconSize = juce::jmin (iconSize, textArea.getHeight() + 50);
@@ -284,8 +287,8 @@ void QuorvelleLookAndFeel::drawAlertBox (Graphics& g, juce::AlertWindow& alert, 
 
     if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
     {
-        const int m = -(iconSize / 10);
-        const Rectangle<float> iconRect ((float) m, (float) m, (float) iconSize, (float) iconSize);
+        const Rectangle<float> iconRect ((float) (textArea.getX() + (iconColumn - iconSize) / 2), (float) textArea.getY(),
+                                         (float) iconSize, (float) iconSize);
 
         Path icon;
         Colour colour;
@@ -295,9 +298,8 @@ void QuorvelleLookAndFeel::drawAlertBox (Graphics& g, juce::AlertWindow& alert, 
         {
             colour = sc().red;
             letter = '!';
-            icon.addTriangle ((float) m + (float) iconSize * 0.5f, (float) m,
-                              (float) (iconSize + m), (float) (iconSize + m),
-                              (float) m, (float) (iconSize + m));
+            icon.addTriangle (iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(),
+                              iconRect.getX(), iconRect.getBottom());
             icon = icon.createPathWithRoundedCorners (5.0f);
         }
         else if (alert.getAlertType() == juce::MessageBoxIconType::InfoIcon)
@@ -322,7 +324,7 @@ void QuorvelleLookAndFeel::drawAlertBox (Graphics& g, juce::AlertWindow& alert, 
 
         g.setColour (withAlphaByte (colour, 0x7f));
         g.fillPath (icon);
-        textIndent = 80;
+        textIndent = iconColumn;
     }
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));

@@ -3,6 +3,7 @@
 
 #include "quorvelle_LookAndFeelTestSupport.h"
 
+#include <misc/AlertBox.h>
 #include <ui/widgets/StandardButton.h>
 
 using namespace quorvelle_app_test;
@@ -250,6 +251,49 @@ TEST_F (LookAndFeelControlsTest, ADisabledButtonsCaptionOrIconFadesInBothSchemes
             EXPECT_GT (enabled, 2000);
             EXPECT_GT (disabled, 0);                                // still there to read
             EXPECT_LT ((double) disabled, 0.7 * (double) enabled) << enabled << " " << disabled;
+        }
+    }
+}
+
+TEST_F (LookAndFeelControlsTest, AnAlertBoxsIconKeepsToItsColumnLeftOfTheText)
+{
+    const juce::String shortText ("The file could not be read."), longText = juce::String::repeatedString ("This line of a long message goes on. ", 12);
+
+    struct Case { juce::MessageBoxIconType type; juce::Colour ColourSchemeColours::* colour; const juce::String* message; };
+    const Case cases[] =
+    {
+        { juce::MessageBoxIconType::WarningIcon,  &ColourSchemeColours::red,     &shortText },
+        { juce::MessageBoxIconType::WarningIcon,  &ColourSchemeColours::red,     &longText },
+        { juce::MessageBoxIconType::InfoIcon,     &ColourSchemeColours::blue,    &longText },
+        { juce::MessageBoxIconType::QuestionIcon, &ColourSchemeColours::warning, &longText },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.type);
+        AlertBox box (c.type, "Unable to Open", *c.message);
+        box->addButton ("OK", 1);
+        auto& window = box.getWindow();
+        ASSERT_GT (window.getHeight(), 100);
+
+        const auto image = paintComponent (window, schemeColours.background);
+        const auto iconColour = schemeColours.containerBackground.overlaidWith (withAlphaByte (schemeColours.*c.colour, 0x7f));
+
+        // The text starts 80 pixels right of the text area's left edge (10): the icon
+        // stays left of it, whole, and never reaches under the text or out of the window.
+        int inColumn = 0, underText = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (coloursMatch (image.getPixelAt (x, y), iconColour, 6))
+                    ++(x < 90 ? inColumn : underText);
+
+        EXPECT_GT (inColumn, 800);
+        EXPECT_EQ (underText, 0);
+
+        for (int x = 0; x < 90; ++x)
+        {
+            EXPECT_FALSE (coloursMatch (image.getPixelAt (x, 2), iconColour, 6)) << x;      // not cut off at the top
         }
     }
 }
