@@ -4,9 +4,11 @@
 // of the drawn tiles, and a plug-in that is missing when the edit loads.
 
 #include "../quorvelle_TrackListTestSupport.h"
+#include "../../widgets/quorvelle_PopupHelpKeyChecks.h"
 
 #include <ui/edit/plugins/FilterComponent.h>
 #include <ui/edit/plugins/FilterComponentTypes.h>
+#include <ui/widgets/LevelMeterComponent.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
 #include <ui/transport/MasterFilterChain.h>
 #include <ui/plugins/PluginChooser.h>
@@ -181,6 +183,16 @@ TEST_F (FilterComponentTest, EachPluginKindGetsItsTileClassColourEntryAndRepaint
         EXPECT_TRUE (k.isRightClass (*tile));
         EXPECT_EQ (&tile->getColourEntry(), k.entry);
         EXPECT_EQ (tile->repaintsOnAnyChange(), k.anyChange);
+
+        // A tile that names a pop-up help key has a text for it (the level meter also on
+        // its meter, which covers the tile).
+        if (RolloverHelpDisplay::getHelpKey (tile->getTooltip()).isNotEmpty())
+            EXPECT_TRUE (namesPopupHelpWithText (tile->getTooltip()));
+
+        for (auto* child : tile->getChildren())
+            for (auto* inner : child->getChildren())
+                if (auto* meter = dynamic_cast<LevelMeterComponent*> (inner))
+                    EXPECT_TRUE (namesPopupHelpWithText (meter->getTooltip()));
     }
 
     // The ReWire tile carries the ReWire icon, drawn under its name in a darker shade.
