@@ -1166,7 +1166,7 @@ void QuorvelleLookAndFeel::drawInputLevel (Graphics& g, Rectangle<int>& area, fl
     drawFramedBox (g, area, area.getWidth() > 10 && area.getHeight() > 10, true);
     area = Rectangle<int> (area.getX() + 2, area.getY() + 2, juce::jmax (0, area.getWidth() - 4), juce::jmax (0, area.getHeight() - 4));
 
-    const float fillWidth = (float) area.getWidth() * level;
+    const float fillWidth = (float) area.getWidth() * juce::jlimit (0.0f, 1.0f, level);
 
     if (fillWidth <= 0.5f)
         return;

@@ -66,25 +66,6 @@ namespace
 }
 
 //==============================================================================
-void drawQuickControlBar (juce::Graphics& g, juce::Rectangle<int> area, float proportion)
-{
-    if (area.isEmpty())
-        return;
-
-    g.setColour (schemeColours.dark.withAlpha ((juce::uint8) 0x66));
-    g.fillRect (area);
-
-    const float w = (float) area.getWidth() * juce::jlimit (0.0f, 1.0f, proportion);
-
-    if (w > 0.5f)
-    {
-        const auto bar = area.toFloat().reduced (2.0f).withWidth (juce::jmax (0.0f, w - 4.0f));
-        g.setGradientFill (juce::ColourGradient (schemeColours.glow.withAlpha ((juce::uint8) 0x33), bar.getX(), 0.0f,
-                                                 schemeColours.glow.withAlpha ((juce::uint8) 0xcc), bar.getRight(), 0.0f, false));
-        g.fillRect (bar);
-    }
-}
-
 void drawWarningIcon (juce::Graphics& g, juce::Rectangle<float> area)
 {
     juce::Path triangle;
@@ -1048,11 +1029,17 @@ void TextOnlyFilterComponent::paintOverChildren (juce::Graphics& g)
     if (filter->hasNoWorkingInstance())
         drawWarningIcon (g, { 0.0f, 0.0f, 18.0f, 18.0f });
 
+    // The quick-control bar is drawn as the look-and-feel draws an input level.
     if (auto* p = filter->getQuickControlParameter())
     {
-        const auto r = p->getValueRange();
-        const float proportion = r.getLength() > 0.0f ? (p->getCurrentValue() - r.getStart()) / r.getLength() : 0.0f;
-        drawQuickControlBar (g, getQuickControlArea(), proportion);
+        if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&getLookAndFeel()))
+        {
+            const auto r = p->getValueRange();
+            auto area = getQuickControlArea();
+
+            if (! area.isEmpty())
+                methods->drawInputLevel (g, area, r.getLength() > 0.0f ? (p->getCurrentValue() - r.getStart()) / r.getLength() : 0.0f);
+        }
     }
 }
 
