@@ -394,6 +394,30 @@ bool isPresetContentOfType (const juce::ValueTree& content, int kind)
     }
 }
 
+juce::ValueTree getClipStateFromPreset (const juce::ValueTree& preset)
+{
+    const auto content = preset.hasType (ModelIds::CLIP) ? preset : preset.getChildWithName (ModelIds::CLIP);
+    const auto text = content[ModelIds::state].toString();
+
+    // The byte count before the dot is what the decoder allocates: one that the text
+    // after it cannot fill is damage, not a size to reserve.
+    const auto declared = text.upToFirstOccurrenceOf (".", false, false).getLargeIntValue();
+    const auto encoded = (juce::int64) text.fromFirstOccurrenceOf (".", false, false).length();
+
+    if (! content.isValid() || ! text.containsChar ('.') || declared <= 0 || declared > encoded * 3 / 4 + 3)
+        return {};
+
+    juce::MemoryBlock block;
+
+    if (! block.fromBase64Encoding (text))
+        return {};
+
+    // The bytes are checked before they are read: a damaged preset gives no clip, never a
+    // huge allocation or an endless read.
+    const auto clip = TaggedLibrary::readTreeFromData (block.getData(), block.getSize());
+    return clip.hasType (ModelIds::CLIP) ? clip : juce::ValueTree();
+}
+
 bool isDraggedPresetOfType (const juce::DragAndDropTarget::SourceDetails& details, int kind)
 {
     if (auto* holder = dynamic_cast<ReferenceCountedValueTree*> (details.description.getObject()))

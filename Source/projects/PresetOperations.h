@@ -80,6 +80,12 @@ bool isDraggedPresetOfType (const juce::DragAndDropTarget::SourceDetails&, int k
 /** Whether a preset's content tree is of that kind. */
 bool isPresetContentOfType (const juce::ValueTree& content, int kind);
 
+/** The clip tree a clip preset carries: its CLIP content's "state" is a memory block in
+    the framework's base64 form ("<bytes>.<base64>") holding the tree in the framework's
+    binary form. Invalid for a preset without one, or one that cannot be read.
+*/
+juce::ValueTree getClipStateFromPreset (const juce::ValueTree& preset);
+
 /** Whether a TRACK tree has any of "inputDevice", "inputDevice1" .. below "maxInputs". */
 bool trackTreeHasInputDevices (const juce::ValueTree&);
 
