@@ -251,7 +251,7 @@ void LevelMeterComponent::paint (juce::Graphics& g)
     }
 
     // The meter paints unclipped: fill its own area only, never the whole context.
-    g.setColour (backgroundColour);
+    g.setColour (getFillColour());
     g.fillRect (getLocalBounds());
 
     juce::RectangleList<int> bars, overloads;
@@ -387,6 +387,14 @@ void LevelMeterComponent::setMode (int itemId)
     quorvelle_engine::SelectionManager::refreshAllPropertyPanels();
 }
 
+juce::Colour LevelMeterComponent::getFillColour() const
+{
+    if (backgroundColour.isOpaque())
+        return backgroundColour;
+
+    return schemeColours.meterBackgroundColour.withAlpha (1.0f).overlaidWith (backgroundColour);
+}
+
 //==============================================================================
 HorizontalLevelMeterComp::HorizontalLevelMeterComp (quorvelle_engine::LevelMeasurer& s, const juce::String& name,
                                                     bool isStereo, bool peakText)
@@ -417,7 +425,7 @@ void HorizontalLevelMeterComp::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     // The meter paints unclipped: fill its own area only, never the whole context.
-    g.setColour (backgroundColour);
+    g.setColour (getFillColour());
     g.fillRect (getLocalBounds());
 
     juce::RectangleList<int> bars, overloads;

@@ -317,6 +317,43 @@ TEST_F (LevelMeterTest, AMonoHorizontalMeterAlwaysDrawsItsHoldMarkAndCanPrintIt)
     EXPECT_COLOUR_NEAR (image.getPixelAt (150, 2), juce::Colours::black);
 }
 
+TEST_F (LevelMeterTest, AMeterCoversEverythingBehindItWhateverItsBackground)
+{
+    // A meter is opaque, so what lies behind it is not painted first: the text of a menu
+    // that was open over it would stay there if the meter let it show through. Left unset
+    // (the big meter over the tracks) or part transparent, its fill still hides it all.
+    for (const char* schemeName : { "Default", "Light Scheme" })
+    {
+        applyColourScheme (getColourSchemeNamed (schemeName));
+
+        for (const auto background : { juce::Colours::transparentBlack, juce::Colour (0x40ffffff), juce::Colour (0xff203040) })
+        {
+            SCOPED_TRACE (juce::String (schemeName) + " " + background.toDisplayString (true));
+            LevelMeasurer m;
+            LevelMeterComponent vertical (m, "Meter", true);
+            HorizontalLevelMeterComp horizontal (m, "Meter", true, false);
+
+            for (auto* meter : { static_cast<LevelMeterComponent*> (&vertical), static_cast<LevelMeterComponent*> (&horizontal) })
+            {
+                meter->backgroundColour = background;
+                meter->setSize (meter == &vertical ? 20 : 200, meter == &vertical ? 200 : 20);
+                ASSERT_TRUE (meter->isOpaque());
+                meter->updateLevels();
+                const auto image = paintComponent (*meter, juce::Colours::magenta);
+                int showing = 0;
+
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                        showing += coloursMatch (image.getPixelAt (x, y), juce::Colours::magenta, 60) ? 1 : 0;
+
+                EXPECT_EQ (showing, 0);
+            }
+        }
+    }
+
+    applyColourScheme (getColourSchemeNamed ("Default"));
+}
+
 TEST_F (LevelMeterTest, ThePrintedPeakIsRimmedInTheBackgroundSoItReadsOverTheBar)
 {
     ColourScheme defaults;
