@@ -20,7 +20,6 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
-#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
@@ -832,15 +831,9 @@ bool FilterComponent::isInterestedInDragSource (const SourceDetails& d)
 {
     if (auto preset = getDraggedExternalPreset (d.description); preset.isValid())
     {
-        const auto filterTree = preset.getChild (0).getChildWithName ("FILTER");
-        bool matches;
-
-        if (auto* vst = dynamic_cast<VSTPlugin*> (filter.get()))
-            matches = filterTree.getProperty ("uid").toString().equalsIgnoreCase (juce::String::toHexString ((int) (juce::uint32) vst->description.uniqueId));
-        else
-            matches = filterTree.getProperty ("type").toString() == filter->getPluginType();
-
-        if (matches)
+        // The plug-in takes the presets of its own kind (an effect of the suite also those
+        // saved before it had a unique id of its own).
+        if (PresetKind::of (*filter).fits (preset.getChild (0).getChildWithName ("FILTER")))
         {
             presetDragOver = true;
             repaint();
