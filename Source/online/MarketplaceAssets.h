@@ -56,6 +56,19 @@ constexpr bool hostsAudioUnits() noexcept
    #endif
 }
 
+/** Whether this build hosts VST (VST2) plug-ins, which needs the VST2 SDK: without it the
+    settings page shows no row for their folder and a VST download is refused. VST3 is
+    always hosted.
+*/
+constexpr bool hostsVST2() noexcept
+{
+   #if JUCE_PLUGINHOST_VST
+    return true;
+   #else
+    return false;
+   #endif
+}
+
 /** The default folder of a format's marketplace plug-ins: the plug-ins download folder
     for VST and VST3, the user's Components folder for Audio Units where they are hosted,
     empty otherwise.

@@ -173,6 +173,12 @@ namespace
             return;
         }
 
+        if (format == MarketplacePluginFormat::vst && ! hostsVST2())
+        {
+            result.error = TRANS("VST plugins cannot be used on this computer");
+            return;
+        }
+
         auto folderPath = getMarketplacePluginFolder (format);
 
         if (folderPath.isEmpty())

@@ -14,6 +14,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -394,6 +395,30 @@ bool isPresetContentOfType (const juce::ValueTree& content, int kind)
     }
 }
 
+juce::ValueTree getClipStateFromPreset (const juce::ValueTree& preset)
+{
+    const auto content = preset.hasType (ModelIds::CLIP) ? preset : preset.getChildWithName (ModelIds::CLIP);
+    const auto text = content[ModelIds::state].toString();
+
+    // The byte count before the dot is what the decoder allocates: one that the text
+    // after it cannot fill is damage, not a size to reserve.
+    const auto declared = text.upToFirstOccurrenceOf (".", false, false).getLargeIntValue();
+    const auto encoded = (juce::int64) text.fromFirstOccurrenceOf (".", false, false).length();
+
+    if (! content.isValid() || ! text.containsChar ('.') || declared <= 0 || declared > encoded * 3 / 4 + 3)
+        return {};
+
+    juce::MemoryBlock block;
+
+    if (! block.fromBase64Encoding (text))
+        return {};
+
+    // The bytes are checked before they are read: a damaged preset gives no clip, never a
+    // huge allocation or an endless read.
+    const auto clip = TaggedLibrary::readTreeFromData (block.getData(), block.getSize());
+    return clip.hasType (ModelIds::CLIP) ? clip : juce::ValueTree();
+}
+
 bool isDraggedPresetOfType (const juce::DragAndDropTarget::SourceDetails& details, int kind)
 {
     if (auto* holder = dynamic_cast<ReferenceCountedValueTree*> (details.description.getObject()))
@@ -591,7 +616,39 @@ juce::ValueTree getPluginTreeFromPreset (const juce::ValueTree& tree, bool rackW
     return tree;
 }
 
-int addPresetsToMenu (PresetLibrary& library, juce::PopupMenu& menu, const juce::String& pluginType, bool listBuiltIn)
+PresetKind PresetKind::of (quorvelle_engine::AudioFilter& filter)
+{
+    if (auto* hosted = dynamic_cast<quorvelle_engine::VSTPlugin*> (&filter))
+    {
+        PresetKind kind (juce::String::toHexString ((int) (juce::uint32) hosted->description.uniqueId));
+
+        if (hosted->description.pluginFormatName == "QuorvelleInternal")
+            kind.ownEffectName = hosted->description.fileOrIdentifier;
+
+        return kind;
+    }
+
+    return PresetKind (filter.getPluginType());
+}
+
+bool PresetKind::fits (const juce::ValueTree& filterTree) const
+{
+    if (key.isEmpty() || ! filterTree.isValid())
+        return false;
+
+    const auto uid = filterTree[ModelIds::uid].toString();
+
+    if (filterTree[ModelIds::type].toString() == key || uid.equalsIgnoreCase (key))
+        return true;
+
+    // Saved from an effect of the suite before its description had a unique id.
+    return ownEffectName.isNotEmpty()
+            && filterTree[ModelIds::type].toString() == quorvelle_engine::VSTPlugin::xmlTypeName
+            && (uid.isEmpty() || uid.getHexValue64() == 0)
+            && filterTree[ModelIds::name].toString() == ownEffectName;
+}
+
+int addPresetsToMenu (PresetLibrary& library, juce::PopupMenu& menu, const PresetKind& kind, bool listBuiltIn)
 {
     int added = 0;
 
@@ -603,8 +660,8 @@ int addPresetsToMenu (PresetLibrary& library, juce::PopupMenu& menu, const juce:
         if (preset.getNumChildren() > 1 || ! filter.isValid())
             continue;
 
-        const bool sameType = filter[ModelIds::type].toString() == pluginType || filter[ModelIds::uid].toString() == pluginType;
-        const bool fits = pluginType == "rack" ? (filter.hasType (ModelIds::RACKFILTER) || sameType) : sameType;
+        const bool sameType = kind.fits (filter);
+        const bool fits = kind.key == "rack" ? (filter.hasType (ModelIds::RACKFILTER) || sameType) : sameType;
         const auto name = preset[ModelIds::name].toString();
 
         if (! fits || name.isEmpty() || (! listBuiltIn && (bool) preset[ModelIds::builtIn]))

@@ -80,6 +80,12 @@ bool isDraggedPresetOfType (const juce::DragAndDropTarget::SourceDetails&, int k
 /** Whether a preset's content tree is of that kind. */
 bool isPresetContentOfType (const juce::ValueTree& content, int kind);
 
+/** The clip tree a clip preset carries: its CLIP content's "state" is a memory block in
+    the framework's base64 form ("<bytes>.<base64>") holding the tree in the framework's
+    binary form. Invalid for a preset without one, or one that cannot be read.
+*/
+juce::ValueTree getClipStateFromPreset (const juce::ValueTree& preset);
+
 /** Whether a TRACK tree has any of "inputDevice", "inputDevice1" .. below "maxInputs". */
 bool trackTreeHasInputDevices (const juce::ValueTree&);
 
@@ -130,10 +136,41 @@ juce::ValueTree getFilterTreeFromPreset (const juce::ValueTree& preset);
 /** The plug-in (or, when asked for, rack) tree inside a preset or its content. */
 juce::ValueTree getPluginTreeFromPreset (const juce::ValueTree&, bool rackWanted);
 
-/** Adds the library's presets that fit the plug-in type to the menu, last first, each
-    with id = its index in the library + 1; returns how many were added.
+/** The kind of plug-in a preset is for, as its FILTER tree names it: the plug-in type of
+    the engine's own plug-ins ("rack" for racks), or the unique id, in hexadecimal, of a
+    hosted plug-in.
+
+    The effects of the suite are hosted plug-ins whose descriptions once had no unique id:
+    a preset saved from one of them then has the uid "0", and still fits the effect that
+    has its name.
 */
-int addPresetsToMenu (PresetLibrary&, juce::PopupMenu&, const juce::String& pluginType, bool listBuiltIn);
+struct PresetKind
+{
+    PresetKind() = default;
+    PresetKind (const juce::String& typeOrUniqueId)  : key (typeOrUniqueId) {}
+    PresetKind (const char* typeOrUniqueId)          : key (typeOrUniqueId) {}
+
+    /** The kind of the plug-in: its unique id for a hosted plug-in, else its type. */
+    static PresetKind of (quorvelle_engine::AudioFilter&);
+
+    /** Whether a preset's FILTER (or RACKFILTER) tree was saved from a plug-in of this
+        kind: its "type" or its "uid" is the key, or it is an effect of the suite saved
+        before its unique id (uid "0") under this kind's effect name.
+    */
+    bool fits (const juce::ValueTree& filterTree) const;
+
+    /** The type or the unique id; empty for a plug-in whose presets cannot be found. */
+    juce::String key;
+
+    /** The name of an effect of the suite (also its identifier), empty for any other. */
+    juce::String ownEffectName;
+};
+
+/** Adds the library's presets that fit the plug-in kind to the menu, last first, each
+    with id = its index in the library + 1; returns how many were added. The kind "rack"
+    takes every preset of a rack.
+*/
+int addPresetsToMenu (PresetLibrary&, juce::PopupMenu&, const PresetKind&, bool listBuiltIn);
 
 /** Asks for a ".qvlpreset" file and imports it. */
 void importPreset (PresetLibrary&);

@@ -5,6 +5,7 @@
 
 #include <BinaryData.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
+#include <cmath>
 
 ColourSchemeColours schemeColours;
 
@@ -112,6 +113,16 @@ int ColourSchemeColours::getEntryIndex (juce::StringRef name)
 juce::Colour getContrastingColour (juce::Colour c)
 {
     return c.getPerceivedBrightness() >= 0.6f ? juce::Colours::black : juce::Colours::white;
+}
+
+juce::Colour getReadableInkOn (juce::Colour c)
+{
+    const auto linear = [] (float v) { return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
+    const float luminance = 0.2126f * linear (c.getFloatRed()) + 0.7152f * linear (c.getFloatGreen())
+                              + 0.0722f * linear (c.getFloatBlue());
+
+    // Against white (luminance 1) and black (0).
+    return (1.05f / (luminance + 0.05f)) >= ((luminance + 0.05f) / 0.05f) ? juce::Colours::white : juce::Colours::black;
 }
 
 juce::Colour getSelectedListRowTextColour()

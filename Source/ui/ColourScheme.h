@@ -128,6 +128,12 @@ void refreshWindowsForColourScheme();
 /** Black when the colour's perceived brightness is at least 0.6, else white. */
 juce::Colour getContrastingColour (juce::Colour);
 
+/** Black or white, whichever stands out more from the opaque colour by the ratio of
+    their relative luminances (each plus 0.05): the ink for small text on a plate of
+    that colour.
+*/
+juce::Colour getReadableInkOn (juce::Colour);
+
 /** The text of a selected list row filled with mediaListHighlight (a colour seen through)
     over containerBackground: the contrast of what that fill shows, at alpha 0xcc, so
     that it reads in every scheme.

@@ -24,6 +24,17 @@ inline juce::Colour withAlphaTimes (juce::Colour c, float f)
     return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (c.getAlpha() * f)));
 }
 
+/** How much of its ink a disabled button's caption or icon keeps: half, in every scheme,
+    so that it reads as disabled over any face.
+*/
+inline constexpr float disabledButtonInkFactor = 0.5f;
+
+/** The colour of a disabled button's caption or icon, from the enabled one's. */
+inline juce::Colour withDisabledButtonInk (juce::Colour c)
+{
+    return withAlphaTimes (c, disabledButtonInkFactor);
+}
+
 //==============================================================================
 /** The process-wide low-detail flag: when set, the operations that honour it draw
     plain rectangles and lines instead of rounded paths, gradients and outlines. Every

@@ -157,8 +157,9 @@ void QuorvelleLookAndFeel::drawButtonBackground (Graphics& g, juce::Button& butt
         textColour = sc().schemeTextColour;
     }
 
+    // Darkening the text would not show on the light scheme's dark text.
     if (! button.isEnabled())
-        textColour = textColour.overlaidWith (withAlphaByte (sc().dark, 0x4c));
+        textColour = withDisabledButtonInk (textColour);
 
     const int w = button.getWidth(), h = button.getHeight();
     const int inset = juce::jmin (juce::roundToInt (0.3 * h), juce::roundToInt (0.1 * w));
@@ -274,7 +275,10 @@ void QuorvelleLookAndFeel::drawAlertBox (Graphics& g, juce::AlertWindow& alert, 
         drawRoundedPanel (g, { 0.0f, 0.0f, (float) w, (float) h }, sc().containerBackground);
     }
 
-    int iconSize = juce::jmin (h + 20, 130);
+    // The icon keeps to the column left of the text, which starts textIndent to the
+    // right: it never reaches under the text, however tall the window.
+    constexpr int iconColumn = 80, iconMargin = 8;
+    int iconSize = juce::jmin (h + 20, 130, iconColumn - 2 * iconMargin, juce::jmax (0, textArea.getHeight()));
 
     if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
         iconSize = juce::jmin (iconSize, textArea.getHeight() + 50);
@@ -283,8 +287,8 @@ void QuorvelleLookAndFeel::drawAlertBox (Graphics& g, juce::AlertWindow& alert, 
 
     if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
     {
-        const int m = -(iconSize / 10);
-        const Rectangle<float> iconRect ((float) m, (float) m, (float) iconSize, (float) iconSize);
+        const Rectangle<float> iconRect ((float) (textArea.getX() + (iconColumn - iconSize) / 2), (float) textArea.getY(),
+                                         (float) iconSize, (float) iconSize);
 
         Path icon;
         Colour colour;
@@ -294,9 +298,8 @@ void QuorvelleLookAndFeel::drawAlertBox (Graphics& g, juce::AlertWindow& alert, 
         {
             colour = sc().red;
             letter = '!';
-            icon.addTriangle ((float) m + (float) iconSize * 0.5f, (float) m,
-                              (float) (iconSize + m), (float) (iconSize + m),
-                              (float) m, (float) (iconSize + m));
+            icon.addTriangle (iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(),
+                              iconRect.getX(), iconRect.getBottom());
             icon = icon.createPathWithRoundedCorners (5.0f);
         }
         else if (alert.getAlertType() == juce::MessageBoxIconType::InfoIcon)
@@ -321,7 +324,7 @@ void QuorvelleLookAndFeel::drawAlertBox (Graphics& g, juce::AlertWindow& alert, 
 
         g.setColour (withAlphaByte (colour, 0x7f));
         g.fillPath (icon);
-        textIndent = 80;
+        textIndent = iconColumn;
     }
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));
@@ -1163,7 +1166,7 @@ void QuorvelleLookAndFeel::drawInputLevel (Graphics& g, Rectangle<int>& area, fl
     drawFramedBox (g, area, area.getWidth() > 10 && area.getHeight() > 10, true);
     area = Rectangle<int> (area.getX() + 2, area.getY() + 2, juce::jmax (0, area.getWidth() - 4), juce::jmax (0, area.getHeight() - 4));
 
-    const float fillWidth = (float) area.getWidth() * level;
+    const float fillWidth = (float) area.getWidth() * juce::jlimit (0.0f, 1.0f, level);
 
     if (fillWidth <= 0.5f)
         return;

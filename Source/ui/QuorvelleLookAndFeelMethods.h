@@ -99,7 +99,10 @@ public:
     /** A horizontal glow bar barWidth pixels long. */
     virtual void drawLevelBar (juce::Graphics&, juce::Rectangle<int> area, float barWidth) = 0;
 
-    /** A framed input level; the caller's area becomes the area inside the frame. */
+    /** A framed input level (level 0 to 1, beyond drawn as the nearer end), also the
+        quick-control bar of the plug-in tiles; the caller's area becomes the area inside
+        the frame.
+    */
     virtual void drawInputLevel (juce::Graphics&, juce::Rectangle<int>& area, float level) = 0;
 
     /** A vertical fader fill; the caller's area becomes the area inside the frame. */

@@ -692,21 +692,41 @@ void ClipEffectEditor::EditorButtons::buttonClicked (juce::Button* b)
             owner.effect.showProperties (*sm);
 }
 
+void ClipEffectEditor::EditorButtons::showMenu (const juce::PopupMenu& menu,
+                                                std::function<void (quorvelle_engine::Edit&, int)> apply)
+{
+    // The buttons go as soon as the mouse leaves them for the menu: its result is bound
+    // to the edit window, and what it acts on is captured now.
+    auto* window = findParentComponentOfClass<StripWindow>();
+
+    if (window == nullptr)
+        return;
+
+    // Called only while the window, and so its edit, exists.
+    showMenuWithCallback (menu, juce::PopupMenu::Options().withMousePosition(), *window,
+                          [edit = &window->edit, apply = std::move (apply)] (int result)
+                          {
+                              if (result != 0)
+                                  apply (*edit, result);
+                          });
+}
+
 void ClipEffectEditor::EditorButtons::showAddMenu()
 {
     CRASH_TRACER;
     juce::PopupMenu m;
     ClipEffect::fillEffectTypeMenu (m);
-    auto effectState = owner.state;
-    auto& edit = owner.effect.edit;
-    const int r = UIInteraction::showPopupMenu (m, juce::PopupMenu::Options().withMousePosition());
 
-    if (r <= 0)
-        return;
+    showMenu (m, [effectState = owner.state] (quorvelle_engine::Edit& edit, int r)
+    {
+        auto effects = effectState.getParent();
 
-    auto effects = effectState.getParent();
-    ClipEffect::insertNewEffectState (edit, effects, (ClipEffectKind) r, effects.indexOf (effectState) + 1);
-    edit.restartUndoTransactionTimer();
+        if (r <= 0 || ! effects.isValid())
+            return;
+
+        ClipEffect::insertNewEffectState (edit, effects, (ClipEffectKind) r, effects.indexOf (effectState) + 1);
+        edit.restartUndoTransactionTimer();
+    });
 }
 
 void ClipEffectEditor::EditorButtons::showMoveMenu()
@@ -729,17 +749,18 @@ void ClipEffectEditor::EditorButtons::showMoveMenu()
     m.addSubMenu (TRANS("Move before"), before);
     m.addSubMenu (TRANS("Move after"), after);
 
-    applyMoveResult (UIInteraction::showPopupMenu (m, juce::PopupMenu::Options().withMousePosition()));
+    showMenu (m, [effectState = owner.state] (quorvelle_engine::Edit& edit, int r)
+    {
+        applyMoveResult (effectState, edit, r);
+    });
 }
 
-void ClipEffectEditor::EditorButtons::applyMoveResult (int r)
+void ClipEffectEditor::EditorButtons::applyMoveResult (juce::ValueTree effectState, quorvelle_engine::Edit& edit, int r)
 {
     if (r < 10000 || r >= 30000)
         return;
 
-    auto effectState = owner.state;
     auto effects = effectState.getParent();
-    auto& edit = owner.effect.edit;
     const int c = effects.indexOf (effectState);
     const int t = r < 20000 ? r - 10000 : r - 19999;
 
@@ -759,23 +780,25 @@ void ClipEffectEditor::EditorButtons::removeEffect()
     juce::PopupMenu m;
     m.addItem (1, TRANS("Remove effect"));
 
-    if (UIInteraction::showPopupMenu (m, juce::PopupMenu::Options().withMousePosition()) != 1)
-        return;
-
-    // The row and these buttons go with the effect: keep what is needed on the stack.
-    auto effectState = owner.state;
-    auto effects = effectState.getParent();
-    auto& edit = owner.effect.edit;
-    auto* um = &edit.getUndoManager();
-    edit.restartUndoTransactionTimer();
-    effects.removeChild (effectState, um);
-
-    if (effects.getNumChildren() == 0)
+    // The row and these buttons go with the effect: the callback keeps what it needs.
+    showMenu (m, [effectState = owner.state] (quorvelle_engine::Edit& edit, int r)
     {
-        auto clipState = effects.getParent();
-        clipState.removeChild (effects, um);
-        clipState.removeProperty (ModelIds::effectsVisible, um);
-    }
+        auto effects = effectState.getParent();
+
+        if (r != 1 || ! effects.isValid())
+            return;
+
+        auto* um = &edit.getUndoManager();
+        edit.restartUndoTransactionTimer();
+        effects.removeChild (effectState, um);
+
+        if (effects.getNumChildren() == 0)
+        {
+            auto clipState = effects.getParent();
+            clipState.removeChild (effects, um);
+            clipState.removeProperty (ModelIds::effectsVisible, um);
+        }
+    });
 }
 
 //==============================================================================

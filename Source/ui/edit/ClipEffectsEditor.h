@@ -15,7 +15,7 @@
 #include "automation/AutomationCurveEditor.h"
 #include "automation/AutomationButtons.h"
 
-namespace quorvelle_engine { class EditViewState; class SelectionManager; }
+namespace quorvelle_engine { class Edit; class EditViewState; class SelectionManager; }
 class WarningComponent;
 class ClipEffectEditor;
 
@@ -178,11 +178,18 @@ public:
     /** "Move before" and "Move after" every effect of the chain. */
     void showMoveMenu();
 
-    /** Moves this effect for a result of the move menu (10000 + i before, 20000 + i after). */
-    void applyMoveResult (int result);
+    /** Moves the effect for a result of the move menu (10000 + i before, 20000 + i after). */
+    static void applyMoveResult (juce::ValueTree effectState, quorvelle_engine::Edit&, int result);
 
     /** "Remove effect"; the last effect takes the chain and "effectsVisible" with it. */
     void removeEffect();
+
+    /** Shows one of the menus at the mouse without waiting, bound to the edit window the
+        buttons are in: no menu outside one, and a result that arrives once the window has
+        gone is dropped; a dismissed menu does nothing. Otherwise the function gets the
+        window's edit and the result.
+    */
+    void showMenu (const juce::PopupMenu&, std::function<void (quorvelle_engine::Edit&, int)>);
 
     struct EditorButton  : public EmptyShapeButton
     {

@@ -700,6 +700,7 @@ void StripWindow::showPluginSelector (bool show)
         }
 
         resized();
+        pluginSelector->focusSearchBox();
         return;
     }
 

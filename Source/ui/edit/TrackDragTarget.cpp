@@ -10,9 +10,11 @@
 #include "../widgets/MenuHelpers.h"
 #include "../../import/DroppedFileImport.h"
 #include "../../misc/UIInteraction.h"
+#include "../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -23,6 +25,8 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
 
 using namespace quorvelle_engine;
 
@@ -31,9 +35,23 @@ TrackDragTarget::TrackDragTarget (EditViewState& vs, Edit& e, SelectionManager& 
 
 TrackDragTarget::~TrackDragTarget() = default;
 
+namespace
+{
+    /** The preset a drag carries when its content is a clip; invalid otherwise. */
+    juce::ValueTree getDraggedClipPreset (const juce::DragAndDropTarget::SourceDetails& d)
+    {
+        if (! isDraggedPresetOfType (d, clipPreset))
+            return {};
+
+        auto* holder = dynamic_cast<ReferenceCountedValueTree*> (d.description.getObject());
+        return holder != nullptr ? holder->tree : juce::ValueTree();
+    }
+}
+
 bool TrackDragTarget::isInterestedInDragSource (const SourceDetails& d)
 {
-    return FileDragList::getFrom (d.description) != nullptr || getNewClipDrag (d.description) != nullptr;
+    return FileDragList::getFrom (d.description) != nullptr || getNewClipDrag (d.description) != nullptr
+            || isDraggedPresetOfType (d, clipPreset);
 }
 
 juce::Range<double> TrackDragTarget::getNewClipTimeRange (EditViewState& vs, int clipType, double t)
@@ -114,6 +132,16 @@ void TrackDragTarget::itemDragEnter (const SourceDetails& d)
             item->length = getNewClipTimeRange (viewState, getNewClipType(), xToTime (item->x)).getLength();
     }
 
+    else if (auto preset = getDraggedClipPreset (d); preset.isValid())
+    {
+        dropPreviewItems.clear();
+        auto* item = dropPreviewItems.add (new DropPreviewItem());
+        item->x = d.localPosition.x;
+        item->clipState = getClipStateFromPreset (preset);
+        item->length = (double) item->clipState[ModelIds::length];
+        item->type = (int) TrackItem::stringToType (item->clipState[ModelIds::type].toString());
+    }
+
     if (auto* c = getComponent())
         c->repaint();
 }
@@ -124,7 +152,8 @@ void TrackDragTarget::itemDragMove (const SourceDetails& d)
 
     auto* newClipDrag = getNewClipDrag (d.description);
 
-    if (! canDrop || (FileDragList::getFrom (d.description) == nullptr && newClipDrag == nullptr))
+    if (! canDrop || (FileDragList::getFrom (d.description) == nullptr && newClipDrag == nullptr
+                       && ! isDraggedPresetOfType (d, clipPreset)))
         return;
 
     const double t = getDropTime (d.localPosition.x);
@@ -201,8 +230,9 @@ void TrackDragTarget::itemDropped (const SourceDetails& d)
 
     auto* list = FileDragList::getFrom (d.description);
     const bool newClips = list == nullptr && getNewClipDrag (d.description) != nullptr;
+    const bool clipPresetDropped = list == nullptr && ! newClips && isDraggedPresetOfType (d, clipPreset);
 
-    if (canDrop && (list != nullptr || newClips))
+    if (canDrop && (list != nullptr || newClips || clipPresetDropped))
     {
         canDrop = false;
         Track* track = getTrack();
@@ -256,9 +286,41 @@ void TrackDragTarget::itemDropped (const SourceDetails& d)
         {
             dropNewClips (d, *track);
         }
+        else if (clipPresetDropped && dynamic_cast<ClipTrack*> (track) != nullptr)
+        {
+            dropClipPreset (d, *track);
+        }
     }
 
     cleanUp();
+}
+
+void TrackDragTarget::dropClipPreset (const SourceDetails& d, Track& track)
+{
+    // The preset's clip is pasted as a copied clip would be, at the drop time: one undo step.
+    edit.restartUndoTransactionTimer();
+    juce::XmlElement clipSet ("CLIPSET");
+
+    for (auto* item : dropPreviewItems)
+    {
+        if (! item->clipState.isValid())
+            continue;
+
+        if (auto stateXml = item->clipState.createXml())
+        {
+            auto* clip = clipSet.createNewChildElement ("CLIP");
+            clip->setAttribute ("length", juce::String (item->length, 20));
+            clip->setAttribute ("type", TrackItem::typeToString ((TrackItem::Type) item->type));
+            clip->setAttribute ("name", item->clipState[ModelIds::name].toString());
+            clip->addChildElement (stateXml.release());
+        }
+    }
+
+    if (clipSet.getNumChildElements() == 0)
+        return;
+
+    const bool noAlt = ! juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown();
+    pasteClipSet (edit, viewState, clipSet, &track, false, false, getDropTime (d.localPosition.x), false, 0, noAlt, false);
 }
 
 //==============================================================================

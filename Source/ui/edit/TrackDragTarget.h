@@ -1,6 +1,6 @@
 // The drop logic that the track list (below its tracks) and every clip lane share:
-// previews of what a drag of files or new clips would place, the drop time bubble, and
-// the drop.
+// previews of what a drag of files, new clips or a clip preset would place, the drop time
+// bubble, and the drop.
 #pragma once
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
@@ -56,7 +56,12 @@ public:
         quorvelle_engine::AudioFile file;
         quorvelle_engine::AudioFileInfo info;
         quorvelle_engine::ProjectItemID sourceItemId;      // the edit a new edit clip plays
-        int type = 0;           // 0 plain new clip or unknown, 1 audio file, 2 MIDI file, 3 edit
+        juce::ValueTree clipState;                         // the clip a dropped clip preset carries
+
+        /** 0 plain new clip or unknown, 1 audio file, 2 MIDI file, 3 edit; for a clip
+            preset the number of its clip's type (4 step clip, 5 marker, ... 9 video).
+        */
+        int type = 0;
         double length = 0.0;
         int x = -1;
         bool shownOnThisTarget = true;
@@ -107,6 +112,7 @@ protected:
 private:
     void cleanUp();
     void dropNewClips (const SourceDetails&, quorvelle_engine::Track&);
+    void dropClipPreset (const SourceDetails&, quorvelle_engine::Track&);
 
     JUCE_DECLARE_NON_COPYABLE (TrackDragTarget)
 };

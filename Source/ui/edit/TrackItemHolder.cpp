@@ -13,6 +13,7 @@
 #include "../widgets/LevelMeterComponent.h"
 #include "../../import/DroppedFileImport.h"
 #include "../../misc/Mods.h"
+#include "../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_Thumbnail.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -850,8 +851,11 @@ bool TrackItemHolder::isInterestedInDragSource (const SourceDetails& d)
     if (FileDragList::getFrom (d.description) != nullptr)
         return track.type == Track::audioTrack;
 
-    // New clips go on marker and audio tracks.
-    return getNewClipDrag (d.description) != nullptr && track.type < Track::folderTrack;
+    // New clips go on marker and audio tracks; a clip preset goes wherever its paste takes it.
+    if (getNewClipDrag (d.description) != nullptr)
+        return track.type < Track::folderTrack;
+
+    return isDraggedPresetOfType (d, clipPreset);
 }
 
 void TrackItemHolder::itemDragEnter (const SourceDetails& d)    { dragTarget->itemDragEnter (d); }

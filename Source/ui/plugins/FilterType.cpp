@@ -11,6 +11,7 @@
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 const char* const builtInIdSuffix = "_qvlbuiltin";
@@ -298,6 +299,31 @@ std::unique_ptr<juce::KnownPluginList::PluginTree> createPluginTreeFromLibrary (
     auto root = std::make_unique<juce::KnownPluginList::PluginTree>();
     addLibraryFolderToTree (known, library, *root, library.customMenuTree);
     return root;
+}
+
+std::unique_ptr<juce::KnownPluginList::PluginTree> createKnownPluginTree (const juce::Array<juce::PluginDescription>& types,
+                                                                          juce::KnownPluginList::SortMethod sortMethod)
+{
+    if (sortMethod != juce::KnownPluginList::sortByFileSystemLocation)
+        return juce::KnownPluginList::createTree (types, sortMethod);
+
+    // The folder sort takes everything before an identifier's last "/" as its folder, and
+    // the whole identifier when it holds none: an effect of the program's own would get
+    // a folder of its own name, or of the part of its name before a "/".
+    juce::Array<juce::PluginDescription> files, ownEffects;
+
+    for (const auto& d : types)
+        (d.pluginFormatName == "QuorvelleInternal" ? ownEffects : files).add (d);
+
+    auto tree = juce::KnownPluginList::createTree (files, sortMethod);
+
+    std::stable_sort (ownEffects.begin(), ownEffects.end(), [] (const juce::PluginDescription& a, const juce::PluginDescription& b)
+    {
+        return a.name.compareNatural (b.name, false) < 0;
+    });
+
+    tree->plugins.addArray (ownEffects);
+    return tree;
 }
 
 juce::KnownPluginList::SortMethod getPluginSortMethod()

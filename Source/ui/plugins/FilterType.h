@@ -106,6 +106,15 @@ juce::Array<juce::PluginDescription> getBuiltInFilterTypes();
 */
 std::unique_ptr<juce::KnownPluginList::PluginTree> createPluginTreeFromLibrary (const PluginLibrary&);
 
+/** The known plug-ins as a tree in the sort order, as juce::KnownPluginList::createTree
+    makes it, except that sorted by file-system location the program's own effects
+    (format "QuorvelleInternal"), whose identifiers are their names and not files, are
+    not put in folders made of their names: each is listed at the top level under its
+    whole name ("#QGate/Expander" too), in name order after the other plug-ins there.
+*/
+std::unique_ptr<juce::KnownPluginList::PluginTree> createKnownPluginTree (const juce::Array<juce::PluginDescription>&,
+                                                                          juce::KnownPluginList::SortMethod);
+
 /** The sort order chosen by the user setting "filterSort". */
 juce::KnownPluginList::SortMethod getPluginSortMethod();
 

@@ -252,7 +252,7 @@ std::unique_ptr<FilterSubset> createPluginTypeTree (quorvelle_engine::Edit& edit
         if (auto* manager = quorvelle_engine::FilterManager::getInstance())
             known = manager->knownPluginList.getTypes();
 
-        plugins = juce::KnownPluginList::createTree (known, getPluginSortMethod());
+        plugins = createKnownPluginTree (known, getPluginSortMethod());
     }
 
     if (mode == ChooserMode::clipPlugins)

@@ -435,6 +435,12 @@ void PluginSelector::lookAndFeelChanged()
     repaint();
 }
 
+void PluginSelector::focusSearchBox()
+{
+    if (searchBox.editor.isShowing() && ! searchBox.editor.hasKeyboardFocus (false))
+        searchBox.editor.grabKeyboardFocus();
+}
+
 bool PluginSelector::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey)

@@ -151,6 +151,12 @@ public:
     /** Takes the panel away through the edit window above it; nothing without one. */
     void close();
 
+    /** Gives the search box the keyboard focus (once the panel is on screen), so that
+        what is typed while the panel is open searches instead of reaching the shortcuts
+        of the edit window below it.
+    */
+    void focusSearchBox();
+
     /** Shows the types whose name or maker contains the text, ignoring case; all of
         them for an empty text.
     */

@@ -44,10 +44,15 @@ void MarketplaceSettingsPanel::createProperties (UIPropertySet& set)
 {
     const auto help = TRANS("Sets the location for VST plugin downloads");
     set.addButtonProperty (PropertyID (accountID), TRANS("Opens the Marketplace browser at the account settings page"), 1, 0, 0, 24);
-    set.addFileProperty (PropertyID (vstID), help, 2, 24, true, 5.0f);
+
+    // VST (VST2) plug-ins and Audio Units have a row only where they are hosted;
+    // elsewhere grid rows 2 and 4 stay empty. The VST3 row shows the folder both VST
+    // formats share.
+    if (hostsVST2())
+        set.addFileProperty (PropertyID (vstID), help, 2, 24, true, 5.0f);
+
     set.addFileProperty (PropertyID (vst3ID), help, 3, 24, true, 5.0f);
 
-    // Audio Units exist only where they are hosted; elsewhere grid row 4 stays empty.
     if (hostsAudioUnits())
         set.addFileProperty (PropertyID (auID), help, 4, 24, true, 5.0f);
 

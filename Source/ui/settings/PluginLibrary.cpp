@@ -49,6 +49,11 @@ juce::String PluginLibrary::getFormerPluginKey (const juce::PluginDescription& d
     return {};
 }
 
+juce::String PluginLibrary::getFormatNameForDisplay (const juce::String& formatName)
+{
+    return formatName == "QuorvelleInternal" ? TRANS("Built-in") : formatName;
+}
+
 juce::ValueTree PluginLibrary::findPlugin (const juce::String& idString) const
 {
     auto entry = state.getChildWithProperty (ModelIds::idString, idString);

@@ -34,6 +34,12 @@ public:
     */
     static juce::String getFormerPluginKey (const juce::PluginDescription&);
 
+    /** The name of a plug-in format as the screens show it: "Built-in" (translated) for
+        the format of the program's own effects, whose name would not fit a column, else
+        the format's own name.
+    */
+    static juce::String getFormatNameForDisplay (const juce::String& formatName);
+
     /** The PLUGIN entry with that key (or the former key of an effect of the suite), or
         an invalid tree.
     */

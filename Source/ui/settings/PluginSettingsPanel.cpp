@@ -148,14 +148,13 @@ juce::String PluginSettingsPanel::PluginTableModel::getCellText (int row, int co
 
     const auto d = knownList.getTypes()[row];
 
-    // The program's own effects: their format has a short name that fits its column, and
-    // their version is the program's, which describes nothing.
+    // The program's own effects: their version is the program's, which describes nothing.
     const bool builtIn = d.pluginFormatName == quorvelle::effectFormatName;
 
     switch (columnId)
     {
         case nameColumn:            return d.name;
-        case formatColumn:          return builtIn ? trans ("Built-in") : d.pluginFormatName;
+        case formatColumn:          return PluginLibrary::getFormatNameForDisplay (d.pluginFormatName);
         case categoryColumn:        return d.category.isNotEmpty() ? d.category : juce::String ("-");
         case manufacturerColumn:    return d.manufacturerName;
 
@@ -714,8 +713,17 @@ void PluginSettingsPanel::createProperties (UIPropertySet& set)
     set.addChoiceProperty (PropertyID ("Pinning Plugin Windows"), pinningChoices, trans ("Chooses whether plugin GUIs are pinned by default"), 0, 4, 14);
     set.addToggleButtonProperty (PropertyID ("Show Custom Menu Editor"), {}, 3, 14, 1, 10);
     set.addToggleButtonProperty (PropertyID ("Show All Plugins"), trans ("Ensures all plugins are shown in menus (ignoring show column above)"), 1, 14, 2, 10);
-    set.addToggleButtonProperty (PropertyID ("Enable Rewire"), trans ("Enables quorvelle as a ReWire host."), 3, 14, 3, 10);
+    set.addToggleButtonProperty (PropertyID ("Enable Rewire"),
+                                 ReWireSystem::isReWireAvailable() ? trans ("Enables quorvelle as a ReWire host.")
+                                                                   : trans ("ReWire is made only for macOS and Windows, so it can't be enabled on this computer"),
+                                 3, 14, 3, 10);
     set.addToggleButtonProperty (PropertyID ("Add low-level noise to avoid denormalisation"), {}, 3, 14, 4, 10);
+
+    // Where no ReWire library can exist the switch stays in its place, disabled, and its
+    // tooltip says why.
+    if (! ReWireSystem::isReWireAvailable())
+        if (auto* row = set.findProperty (translateLabel (PropertyID ("Enable Rewire"))))
+            row->setEnabled (false);
 
     createMenuEditor();
     updateCustomMenuControls();
@@ -800,8 +808,8 @@ void PluginSettingsPanel::setProperty (const juce::String& label, const juce::va
     }
     else if (label == trans ("Enable Rewire"))
     {
-        // The ReWire library is a macOS and Windows one: there is no library to
-        // install here, so switching it on only stores the setting.
+        // The ReWire library is a macOS and Windows one (the row is disabled elsewhere):
+        // there is no library to install here, so switching it on only stores the setting.
         GlobalFunctions::setProperty ("ReWireEnabled", (bool) value);
         showBubbleMessageError (trans ("For these changes to take effect, it's necessary to quit and restart Quorvelle"));
     }

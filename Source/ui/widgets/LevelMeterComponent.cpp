@@ -251,7 +251,7 @@ void LevelMeterComponent::paint (juce::Graphics& g)
     }
 
     // The meter paints unclipped: fill its own area only, never the whole context.
-    g.setColour (backgroundColour);
+    g.setColour (getFillColour());
     g.fillRect (getLocalBounds());
 
     juce::RectangleList<int> bars, overloads;
@@ -387,6 +387,14 @@ void LevelMeterComponent::setMode (int itemId)
     quorvelle_engine::SelectionManager::refreshAllPropertyPanels();
 }
 
+juce::Colour LevelMeterComponent::getFillColour() const
+{
+    if (backgroundColour.isOpaque())
+        return backgroundColour;
+
+    return schemeColours.meterBackgroundColour.withAlpha (1.0f).overlaidWith (backgroundColour);
+}
+
 //==============================================================================
 HorizontalLevelMeterComp::HorizontalLevelMeterComp (quorvelle_engine::LevelMeasurer& s, const juce::String& name,
                                                     bool isStereo, bool peakText)
@@ -417,7 +425,7 @@ void HorizontalLevelMeterComp::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     // The meter paints unclipped: fill its own area only, never the whole context.
-    g.setColour (backgroundColour);
+    g.setColour (getFillColour());
     g.fillRect (getLocalBounds());
 
     juce::RectangleList<int> bars, overloads;
@@ -484,19 +492,21 @@ void HorizontalLevelMeterComp::paint (juce::Graphics& g)
             {
                 const auto area = ! stereo ? juce::Rectangle<int> (0, 0, w, h)
                                            : juce::Rectangle<int> (0, ch * (h / 2), w, h / 2);
-                // The text sits over the green bar: a rim of the meter's background
-                // keeps it readable in either scheme.
+                // The text sits over the green bar: it goes on a plate of the scheme's
+                // red, in the ink that stands out most from that red, so that it reads
+                // in every scheme whatever lies under it.
                 juce::GlyphArrangement glyphs;
                 glyphs.addLineOfText (font, getGainDbText (held, 2, -100.0f), 0.0f, 0.0f);
                 glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
                                       (float) area.getWidth(), (float) area.getHeight(), juce::Justification::centred);
-                juce::Path text;
-                glyphs.createPath (text);
 
-                g.setColour (backgroundColour.withAlpha (1.0f));
-                g.strokePath (text, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-                g.setColour (schemeColours.red);
-                g.fillPath (text);
+                const auto plateColour = schemeColours.red.withAlpha (1.0f);
+                const auto plate = glyphs.getBoundingBox (0, -1, true).expanded (4.0f, 2.0f)
+                                         .getIntersection (area.toFloat().reduced (1.0f));
+                g.setColour (plateColour);
+                g.fillRoundedRectangle (plate, 3.0f);
+                g.setColour (getReadableInkOn (plateColour));
+                glyphs.draw (g);
             }
         }
     }

@@ -75,6 +75,13 @@ public:
     /** Fill of the whole meter; creators set the scheme's meter background. */
     juce::Colour backgroundColour { juce::Colours::transparentBlack };
 
+    /** What the meter fills itself with: the background, over the scheme's meter
+        background where it is not opaque (as when its creator left it unset). The meter
+        is opaque, so nothing behind it is painted: a fill that let it show through would
+        keep whatever was last drawn there, a closed menu's text among it.
+    */
+    juce::Colour getFillColour() const;
+
     /** The millisecond clock of the meters (tests replace it). */
     static std::function<juce::uint32()> clock;
 

@@ -316,7 +316,7 @@ const std::vector<PopupHelpEntry>& getPopupHelpTable()
               LF,
               "Right-click the tile for more options, or drag it along the track's plugins to move it (with CTRL held, to copy it).",
               LF } },
-        { "levelmeterfilter", {
+        { "levelmeterplugin", {
               "<b>",
               "Level Meter",
               "</b>",
@@ -325,7 +325,7 @@ const std::vector<PopupHelpEntry>& getPopupHelpTable()
               LF,
               "Click the meter to reset its overload indicators.",
               LF } },
-        { "equaliserfilter", {
+        { "equaliserplugin", {
               "<b>",
               "Equaliser",
               "</b>",
@@ -1696,6 +1696,60 @@ const std::vector<PopupHelpEntry>& getPopupHelpTable()
               "</b>",
               LF,
               "Groups clips on several tracks so that they can be moved together.",
+              LF } },
+        { "relinklostfiles", {
+              "<b>",
+              "Find Lost Files",
+              "</b>",
+              LF,
+              "Looks for the files of this project that have been moved or renamed since they were added, so that its edits can play them again.",
+              LF,
+              "Choose a folder to search: the files found there, or in the folders inside it, with the names of the missing ones are listed, and for each item you pick the file it should use from now on.",
+              LF } },
+        { "warptime", {
+              "<b>",
+              "Warp Time",
+              "</b>",
+              LF,
+              "Turns on warp markers for this clip. Drag a marker to stretch or squeeze the audio on either side of it, so that a beat that was played early or late lands where you want it.",
+              LF,
+              "Turned off, the clip plays at an even speed again.",
+              LF } },
+        { "miditiming", {
+              "<b>",
+              "MIDI Timing",
+              "</b>",
+              LF,
+              "Chooses where incoming MIDI messages take their time from: the time stamps of the MIDI driver, or the computer's own clock when each message arrives.",
+              LF,
+              "If recorded notes come out late or unevenly spaced, try switching this.",
+              LF } },
+        { "midilearn", {
+              "<b>",
+              "MIDI Learn",
+              "</b>",
+              LF,
+              "While MIDI learn is on, click a control on the screen (a plugin parameter, a fader, a button) and then move a knob or press a key on your MIDI controller: that controller then moves the control.",
+              LF,
+              "Click this button again to turn MIDI learn off.",
+              LF } },
+        { "autolock", {
+              "<b>",
+              "Lock Automation to Clips",
+              "</b>",
+              LF,
+              "When this is on, moving or copying a clip takes the automation curves of its track over the clip's time along with it.",
+              LF,
+              "%%turn lock automation to clip on/off%%",
+              LF } },
+        { "inserttimesig", {
+              "<b>",
+              "Insert Time Signature",
+              "</b>",
+              LF,
+              "Adds a time signature change at the cursor position, which you can then select to set its numerator and denominator.",
+              LF,
+              "%%insert a time signature at the current cursor position%%",
               LF } },
     };
 

@@ -2,6 +2,7 @@
 #include "StandardButton.h"
 
 #include <ui/ColourScheme.h>
+#include <ui/DrawingHelpers.h>
 #include <ui/QuorvelleLookAndFeel.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -288,8 +289,10 @@ void StandardButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isBu
     if (textColour != nullptr)
         colour = *textColour;
 
-    if (! isEnabledWithParents())
-        colour = scaledAlpha (colour, 0.5f);
+    const bool enabled = isEnabledWithParents();
+
+    if (! enabled)
+        colour = withDisabledButtonInk (colour);
 
     const float w = (float) getWidth(), h = (float) getHeight();
 
@@ -299,7 +302,7 @@ void StandardButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isBu
 
         if (iconDrawable != nullptr)
         {
-            iconDrawable->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
+            iconDrawable->drawWithin (g, area, juce::RectanglePlacement::centred, enabled ? 1.0f : disabledButtonInkFactor);
             return;
         }
 

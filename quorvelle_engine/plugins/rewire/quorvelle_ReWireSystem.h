@@ -33,6 +33,18 @@ public:
     */
     static bool isReWireEnabled (bool useCachedValue);
 
+    /** Whether a ReWire library can exist on this platform: it is made only for macOS
+        and Windows, so elsewhere the switch that enables ReWire has nothing to switch on.
+    */
+    static constexpr bool isReWireAvailable() noexcept
+    {
+       #if JUCE_MAC || JUCE_WINDOWS
+        return true;
+       #else
+        return false;
+       #endif
+    }
+
     /** Forgets the kept answer of isReWireEnabled (tests that change the setting). */
     static void resetCachedEnabledState();
 

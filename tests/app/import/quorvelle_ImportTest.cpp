@@ -253,8 +253,22 @@ TEST_F (CopyQuestionWindowTest, ItIsAnImportQuestionBoxWithTheQuestionIconTheTex
 
         EXPECT_COLOUR_NEAR (painted.getPixelAt (painted.getWidth() - 12, 14), panel);
 
-        for (auto p : { juce::Point<int> (6, 52), juce::Point<int> (10, 36), juce::Point<int> (10, 68) })
-            EXPECT_COLOUR_NEAR (painted.getPixelAt (p.x, p.y), disc) << p.toString();
+        // The disc keeps to the icon's column, left of the text (which starts 90 pixels in).
+        juce::Rectangle<int> discArea;
+        int discPixels = 0;
+
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                if (coloursMatch (painted.getPixelAt (x, y), disc, 6))
+                {
+                    ++discPixels;
+                    discArea = discArea.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : discArea.getUnion ({ x, y, 1, 1 });
+                }
+
+        EXPECT_GT (discPixels, 400);
+        EXPECT_LT (discArea.getRight(), 90) << discArea.toString();
+        EXPECT_LT (discArea.getY(), 40) << discArea.toString();
+        EXPECT_GT (discArea.getWidth(), 25) << discArea.toString();
 
         // The title is drawn right of the icon, in the text colour.
         const auto textColour = sc.schemeTextColour;

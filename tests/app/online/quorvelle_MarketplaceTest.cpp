@@ -702,11 +702,13 @@ TEST_F (MarketplaceTest, APluginWithNoFolderHereIsNotPlaced)
 {
     // "vs" counts as a plug-in extension (it is part of ".vst"), but names no format; an
     // Audio Unit has no folder where Audio Units are not hosted, and nothing may be made
-    // for it under ~/Library.
+    // for it under ~/Library; a VST (VST2) plug-in cannot be loaded without the VST2 SDK,
+    // so it is not put in the folder VST3 plug-ins are scanned from.
     struct Case { const char* extension; const char* message; };
     const Case cases[] = {
         { "vs",        "Failed to copy file to plugins folder" },
         { "component", "Audio Unit plugins cannot be used on this computer" },
+        { "vst",       "VST plugins cannot be used on this computer" },
     };
 
     const auto plugin = textBlock ("code");

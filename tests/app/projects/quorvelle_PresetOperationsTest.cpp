@@ -402,6 +402,47 @@ TEST_F (PresetOperationsTest, ThePluginPresetMenuOffersSinglePresetsOfTheType)
     EXPECT_EQ (addPresetsToMenu (lib(), racksMenu, "rack", true), builtIns);
 }
 
+TEST (PresetKindTest, APresetFitsThePluginsOfItsTypeOrUniqueIdAndOldSuitePresetsTheirEffect)
+{
+    const auto filter = [] (const char* type, const char* uid, const char* name)
+    {
+        juce::ValueTree f (ModelIds::FILTER);
+        f.setProperty (ModelIds::type, type, nullptr);
+
+        if (uid != nullptr)
+            f.setProperty (ModelIds::uid, uid, nullptr);
+
+        f.setProperty (ModelIds::name, name, nullptr);
+        return f;
+    };
+
+    PresetKind compressor ("436f6d70");        // an effect of the suite, by its code
+    compressor.ownEffectName = "#QCompressor";
+    const PresetKind hosted ("1a2b3c4d"), delay ("delay");
+
+    struct Case { const char* what; const PresetKind* kind; juce::ValueTree tree; bool fits; };
+    const Case cases[] =
+    {
+        { "the code",                        &compressor, filter ("vst", "436f6d70", "#QCompressor"), true },
+        { "the code in capitals",            &compressor, filter ("vst", "436F6D70", "#QCompressor"), true },
+        { "the old id 0, its name",          &compressor, filter ("vst", "0", "#QCompressor"),        true },
+        { "no id at all, its name",          &compressor, filter ("vst", nullptr, "#QCompressor"),    true },
+        { "the old id, another effect",      &compressor, filter ("vst", "0", "#QLimiter"),           false },
+        { "another code, its name",          &compressor, filter ("vst", "4c696d74", "#QCompressor"), false },
+        { "the old id, a built-in type",     &compressor, filter ("compressor", "0", "#QCompressor"), false },
+        { "a hosted plug-in's own id",       &hosted,     filter ("vst", "1a2b3c4d", "Gain"),         true },
+        { "a hosted plug-in: no name match", &hosted,     filter ("vst", "0", "Gain"),                false },
+        { "a built-in type",                 &delay,      filter ("delay", nullptr, "Delay"),         true },
+        { "another built-in type",           &delay,      filter ("reverb", nullptr, "Reverb"),       false },
+        { "an invalid tree",                 &delay,      juce::ValueTree(),                          false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.kind->fits (c.tree), c.fits) << c.what;
+
+    EXPECT_FALSE (PresetKind().fits (filter ("vst", "0", "")));
+}
+
 TEST_F (PresetOperationsTest, APresetDroppedOnAConnectorInsertsItsPluginsInOrderWithUndo)
 {
     juce::ValueTree preset (ModelIds::PRESET);

@@ -1,7 +1,10 @@
-// Meters, faders, pan controls, progress bars, item frames and alert windows, painted
-// into images and probed.
+// Meters, faders, pan controls, progress bars, item frames, alert windows and disabled
+// buttons, painted into images and probed.
 
 #include "quorvelle_LookAndFeelTestSupport.h"
+
+#include <misc/AlertBox.h>
+#include <ui/widgets/StandardButton.h>
 
 using namespace quorvelle_app_test;
 
@@ -188,4 +191,109 @@ TEST_F (LookAndFeelControlsTest, AlertTextEditorsAreFramedBoxesOnTheContainerBac
     EXPECT_FALSE (anyPixelDiffers (clear, canvas));
 
     editor.setLookAndFeel (nullptr);
+}
+
+TEST_F (LookAndFeelControlsTest, ADisabledButtonsCaptionOrIconFadesInBothSchemes)
+{
+    juce::Path star;
+    star.addStar ({ 10.0f, 10.0f }, 5, 4.0f, 10.0f);
+
+    // Each kind made with its caption or icon, and without (the face alone).
+    struct Kind { const char* name; std::function<std::unique_ptr<juce::Button> (bool withInk)> make; };
+    const Kind kinds[] =
+    {
+        { "text button",     [] (bool ink) { return std::make_unique<juce::TextButton> (ink ? "Test" : ""); } },
+        { "standard button", [] (bool ink) { return std::make_unique<StandardButton> (ink ? "Test" : "", 3, juce::String()); } },
+        { "accent button",   [] (bool ink) { return std::make_unique<StandardButton> (ink ? "Test" : "", 0, juce::String()); } },
+        { "icon button",     [&] (bool ink) { return std::make_unique<StandardButton> (ink ? star : juce::Path(), juce::String()); } },
+        { "toggle button",   [] (bool ink) { return std::make_unique<juce::ToggleButton> (ink ? "Test" : ""); } },
+    };
+
+    for (const char* schemeName : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (schemeName);
+        const bool lightScheme = juce::String (schemeName) != "Default";
+        instances().setLightColourScheme (lightScheme);
+        auto& lf = lightScheme ? light() : dark();
+        ASSERT_EQ (instances().lookAndFeel, &lf);
+        lf.updateColours();
+
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE (kind.name);
+
+            // How far the caption or icon stands out from the face: the summed colour
+            // distance of the button with it from the button without it.
+            const auto ink = [&] (bool enabled)
+            {
+                juce::Image pictures[2];
+
+                for (int withInk = 0; withInk < 2; ++withInk)
+                {
+                    auto b = kind.make (withInk != 0);
+                    b->setLookAndFeel (&lf);
+                    b->setSize (80, 22);
+                    b->setEnabled (enabled);
+                    pictures[withInk] = paintComponent (*b, schemeColours.containerBackground.withAlpha (1.0f));
+                    b->setLookAndFeel (nullptr);
+                }
+
+                juce::int64 total = 0;
+
+                for (int y = 0; y < 22; ++y)
+                    for (int x = 0; x < 80; ++x)
+                        total += colourDistance (pictures[0].getPixelAt (x, y), pictures[1].getPixelAt (x, y));
+
+                return total;
+            };
+
+            const auto enabled = ink (true), disabled = ink (false);
+            EXPECT_GT (enabled, 2000);
+            EXPECT_GT (disabled, 0);                                // still there to read
+            EXPECT_LT ((double) disabled, 0.7 * (double) enabled) << enabled << " " << disabled;
+        }
+    }
+}
+
+TEST_F (LookAndFeelControlsTest, AnAlertBoxsIconKeepsToItsColumnLeftOfTheText)
+{
+    const juce::String shortText ("The file could not be read."), longText = juce::String::repeatedString ("This line of a long message goes on. ", 12);
+
+    struct Case { juce::MessageBoxIconType type; juce::Colour ColourSchemeColours::* colour; const juce::String* message; };
+    const Case cases[] =
+    {
+        { juce::MessageBoxIconType::WarningIcon,  &ColourSchemeColours::red,     &shortText },
+        { juce::MessageBoxIconType::WarningIcon,  &ColourSchemeColours::red,     &longText },
+        { juce::MessageBoxIconType::InfoIcon,     &ColourSchemeColours::blue,    &longText },
+        { juce::MessageBoxIconType::QuestionIcon, &ColourSchemeColours::warning, &longText },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.type);
+        AlertBox box (c.type, "Unable to Open", *c.message);
+        box->addButton ("OK", 1);
+        auto& window = box.getWindow();
+        ASSERT_GT (window.getHeight(), 100);
+
+        const auto image = paintComponent (window, schemeColours.background);
+        const auto iconColour = schemeColours.containerBackground.overlaidWith (withAlphaByte (schemeColours.*c.colour, 0x7f));
+
+        // The text starts 80 pixels right of the text area's left edge (10): the icon
+        // stays left of it, whole, and never reaches under the text or out of the window.
+        int inColumn = 0, underText = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (coloursMatch (image.getPixelAt (x, y), iconColour, 6))
+                    ++(x < 90 ? inColumn : underText);
+
+        EXPECT_GT (inColumn, 800);
+        EXPECT_EQ (underText, 0);
+
+        for (int x = 0; x < 90; ++x)
+        {
+            EXPECT_FALSE (coloursMatch (image.getPixelAt (x, 2), iconColour, 6)) << x;      // not cut off at the top
+        }
+    }
 }

@@ -20,7 +20,6 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
-#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
@@ -66,25 +65,6 @@ namespace
 }
 
 //==============================================================================
-void drawQuickControlBar (juce::Graphics& g, juce::Rectangle<int> area, float proportion)
-{
-    if (area.isEmpty())
-        return;
-
-    g.setColour (schemeColours.dark.withAlpha ((juce::uint8) 0x66));
-    g.fillRect (area);
-
-    const float w = (float) area.getWidth() * juce::jlimit (0.0f, 1.0f, proportion);
-
-    if (w > 0.5f)
-    {
-        const auto bar = area.toFloat().reduced (2.0f).withWidth (juce::jmax (0.0f, w - 4.0f));
-        g.setGradientFill (juce::ColourGradient (schemeColours.glow.withAlpha ((juce::uint8) 0x33), bar.getX(), 0.0f,
-                                                 schemeColours.glow.withAlpha ((juce::uint8) 0xcc), bar.getRight(), 0.0f, false));
-        g.fillRect (bar);
-    }
-}
-
 void drawWarningIcon (juce::Graphics& g, juce::Rectangle<float> area)
 {
     juce::Path triangle;
@@ -851,15 +831,9 @@ bool FilterComponent::isInterestedInDragSource (const SourceDetails& d)
 {
     if (auto preset = getDraggedExternalPreset (d.description); preset.isValid())
     {
-        const auto filterTree = preset.getChild (0).getChildWithName ("FILTER");
-        bool matches;
-
-        if (auto* vst = dynamic_cast<VSTPlugin*> (filter.get()))
-            matches = filterTree.getProperty ("uid").toString().equalsIgnoreCase (juce::String::toHexString ((int) (juce::uint32) vst->description.uniqueId));
-        else
-            matches = filterTree.getProperty ("type").toString() == filter->getPluginType();
-
-        if (matches)
+        // The plug-in takes the presets of its own kind (an effect of the suite also those
+        // saved before it had a unique id of its own).
+        if (PresetKind::of (*filter).fits (preset.getChild (0).getChildWithName ("FILTER")))
         {
             presetDragOver = true;
             repaint();
@@ -1048,11 +1022,17 @@ void TextOnlyFilterComponent::paintOverChildren (juce::Graphics& g)
     if (filter->hasNoWorkingInstance())
         drawWarningIcon (g, { 0.0f, 0.0f, 18.0f, 18.0f });
 
+    // The quick-control bar is drawn as the look-and-feel draws an input level.
     if (auto* p = filter->getQuickControlParameter())
     {
-        const auto r = p->getValueRange();
-        const float proportion = r.getLength() > 0.0f ? (p->getCurrentValue() - r.getStart()) / r.getLength() : 0.0f;
-        drawQuickControlBar (g, getQuickControlArea(), proportion);
+        if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&getLookAndFeel()))
+        {
+            const auto r = p->getValueRange();
+            auto area = getQuickControlArea();
+
+            if (! area.isEmpty())
+                methods->drawInputLevel (g, area, r.getLength() > 0.0f ? (p->getCurrentValue() - r.getStart()) / r.getLength() : 0.0f);
+        }
     }
 }
 

@@ -234,11 +234,6 @@ protected:
     juce::Font font;
 };
 
-/** The quick-control bar: a groove and, when it is wider than half a pixel, a bar of
-    the proportion's width in glow.
-*/
-void drawQuickControlBar (juce::Graphics&, juce::Rectangle<int> area, float proportion);
-
 /** The warning triangle drawn on unavailable plug-ins. */
 void drawWarningIcon (juce::Graphics&, juce::Rectangle<float> area);
 

@@ -16,6 +16,7 @@
 #include "../../../projects/PresetLibrary.h"
 #include "../../../projects/PresetOperations.h"
 #include "../../../projects/TagDialog.h"
+#include "../../settings/PluginLibrary.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -142,6 +143,9 @@ juce::String SearchPanelModel::getCellText (const juce::ValueTree& item, const j
 
     if (property == ModelIds::tags)
         return formatTagsForDisplay (value);
+
+    if (property == ModelIds::format && item.hasType (ModelIds::PLUGIN))
+        return PluginLibrary::getFormatNameForDisplay (value);
 
     return value;
 }

@@ -72,17 +72,21 @@ void TracksPanel::TrackTreeViewItemComponent::updateHighlights()
 {
     if (auto* t = getTrack())
     {
-        // The button says what a click does: a hidden track's shows it again.
-        const bool hidden = t->hidden.get();
-        hideButton->setHighlighted (hidden);
-
-        if (const auto text = hidden ? TRANS("Show") : TRANS("Hide"); hideButton->getName() != text)
+        // Each button is lit while its state holds and says what a click does: a hidden
+        // track's shows it again, a disabled track's enables it.
+        const auto showState = [] (StandardButton& b, bool on, const juce::String& onText, const juce::String& offText)
         {
-            hideButton->setName (text);
-            hideButton->setButtonText (text);
-        }
+            b.setHighlighted (on);
 
-        disableButton->setHighlighted (! t->process.get());
+            if (const auto& text = on ? onText : offText; b.getName() != text)
+            {
+                b.setName (text);
+                b.setButtonText (text);
+            }
+        };
+
+        showState (*hideButton, t->hidden.get(), TRANS("Show"), TRANS("Hide"));
+        showState (*disableButton, ! t->process.get(), TRANS("Enable"), TRANS("Disable"));
     }
 }
 

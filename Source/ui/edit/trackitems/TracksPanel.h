@@ -1,7 +1,8 @@
 // The "Tracks" pane of the edit window's side panel: the edit's audio and folder tracks
 // as a tree whose rows show a track's colour, picture and name, with "Hide" and
-// "Disable" buttons that act on every selected row at once; below it the tags of the
-// edit's tracks and the tag filter switch.
+// "Disable" buttons (reading "Show" and "Enable" while their state holds) that act on
+// every selected row at once; below it the tags of the edit's tracks and the tag filter
+// switch.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -112,13 +112,15 @@ void FilterPresetComponent::showBubble (const juce::String& text, juce::Componen
 //==============================================================================
 juce::String FilterPresetComponent::getPresetKey() const
 {
-    if (auto* vst = dynamic_cast<VSTPlugin*> (plugin.get()))
-        return juce::String::toHexString ((int) (juce::uint32) vst->description.uniqueId);
+    return getPresetKind().key;
+}
 
-    if (rackType != nullptr)
-        return "rack";
+PresetKind FilterPresetComponent::getPresetKind() const
+{
+    if (rackType != nullptr && dynamic_cast<VSTPlugin*> (plugin.get()) == nullptr)
+        return PresetKind ("rack");
 
-    return plugin != nullptr ? plugin->getPluginType() : juce::String();
+    return plugin != nullptr ? PresetKind::of (*plugin) : PresetKind();
 }
 
 bool FilterPresetComponent::applyPreset (const juce::ValueTree& preset)
@@ -170,9 +172,9 @@ bool FilterPresetComponent::applyPreset (const juce::ValueTree& preset)
 /** The presets of the key in the menu, or a disabled "No presets" item when there are
     none; the number of items the menu then holds plus one.
 */
-static int addPresetsOrNoneToMenu (PresetLibrary& library, juce::PopupMenu& menu, const juce::String& key, bool forLoading)
+static int addPresetsOrNoneToMenu (PresetLibrary& library, juce::PopupMenu& menu, const PresetKind& kind, bool forLoading)
 {
-    const int count = key.isNotEmpty() && library.state.isValid() ? addPresetsToMenu (library, menu, key, forLoading) : 0;
+    const int count = kind.key.isNotEmpty() && library.state.isValid() ? addPresetsToMenu (library, menu, kind, forLoading) : 0;
 
     if (count > 0)
         return count + 1;
@@ -188,8 +190,7 @@ void FilterPresetComponent::loadPreset()
     PropertyComp::Ptr keepAlive (this);
     juce::SharedResourcePointer<PresetLibrary> library;
     juce::PopupMenu menu;
-    const auto key = getPresetKey();
-    int count = addPresetsOrNoneToMenu (*library, menu, key, true);
+    int count = addPresetsOrNoneToMenu (*library, menu, getPresetKind(), true);
 
     juce::Array<juce::File> found;
 
@@ -264,8 +265,7 @@ void FilterPresetComponent::savePreset()
     PropertyComp::Ptr keepAlive (this);
     juce::SharedResourcePointer<PresetLibrary> library;
     juce::PopupMenu menu;
-    const auto key = getPresetKey();
-    int count = addPresetsOrNoneToMenu (*library, menu, key, false);
+    int count = addPresetsOrNoneToMenu (*library, menu, getPresetKind(), false);
 
     menu.addSeparator();
     menu.addItem (createNewPresetItem, TRANS("Create new preset") + "...");
@@ -378,9 +378,9 @@ void FilterPresetComponent::deletePreset()
     PropertyComp::Ptr keepAlive (this);
     juce::SharedResourcePointer<PresetLibrary> library;
     juce::PopupMenu menu;
-    const auto key = getPresetKey();
+    const auto kind = getPresetKind();
 
-    if (key.isEmpty() || ! library->state.isValid() || addPresetsToMenu (*library, menu, key, false) == 0)
+    if (kind.key.isEmpty() || ! library->state.isValid() || addPresetsToMenu (*library, menu, kind, false) == 0)
     {
         showBubble (TRANS("There aren't any presets defined for this plugin type"), deleteButton);
         return;

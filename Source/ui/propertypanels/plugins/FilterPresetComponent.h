@@ -6,6 +6,7 @@
 #include "../../properties/PropertyComp.h"
 #include "../../widgets/StandardButton.h"
 
+#include <projects/PresetOperations.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 
@@ -101,6 +102,11 @@ public:
         lower-case hexadecimal unique id for an external plug-in, else the plug-in's type.
     */
     juce::String getPresetKey() const;
+
+    /** The kind the library's presets are matched against: the key, and for an effect of
+        the suite also its name, which presets saved before it had a unique id carry.
+    */
+    PresetKind getPresetKind() const;
 
     /** Applies a PRESET tree of the library to the row's object, as one undoable step;
         false (changing nothing) when the preset carries no content of a usable kind.

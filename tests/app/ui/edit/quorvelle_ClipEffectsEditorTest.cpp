@@ -4,6 +4,7 @@
 
 #include "quorvelle_ClipEffectsTestSupport.h"
 
+#include <ui/edit/StripWindow.h>
 #include <ui/edit/trackitems/WarningComponent.h>
 #include "../../../support/quorvelle_CurveEditorGestures.h"
 
@@ -68,7 +69,31 @@ protected:
         return rendered ? readWaveChannel0 (clip.getAudioFile().file) : std::vector<float>();
     }
 
+    void TearDown() override
+    {
+        window.reset();
+        ClipEffectsTest::TearDown();
+    }
+
+    /** The edit window a row's buttons are put in, as the row puts them in its own. */
+    StripWindow& editWindow()
+    {
+        if (window == nullptr)
+            window = std::make_unique<StripWindow> (*edit, edit->getViewState(), edit->getTransportControl(), nullptr);
+
+        return *window;
+    }
+
+    /** Buttons of the row, in the edit window. */
+    std::unique_ptr<ClipEffectEditor::EditorButtons> buttonsInWindow (ClipEffectEditor& row)
+    {
+        auto buttons = std::make_unique<ClipEffectEditor::EditorButtons> (row);
+        editWindow().addChildComponent (*buttons);
+        return buttons;
+    }
+
     int numFiles = 0;
+    std::unique_ptr<StripWindow> window;
 };
 
 TEST_F (ClipEffectsEditorTest, TheStripShowsOneRowPerEffectStackedInChainOrderBelowItsHeader)
@@ -191,9 +216,9 @@ TEST_F (ClipEffectsEditorTest, TheMoveMenuPutsTheEffectBeforeOrAfterTheChosenOne
                 row = e;
 
         ASSERT_NE (row, nullptr);
-        ClipEffectEditor::EditorButtons buttons (*row);
+        auto buttons = buttonsInWindow (*row);
         responder.menuAnswers.push_back (c.result);
-        buttons.showMoveMenu();
+        buttons->showMoveMenu();
         EXPECT_EQ (typesOf (clip).joinIntoString (" "), c.order) << c.result;
 
         // Both submenus list every effect by place and name.
@@ -217,9 +242,9 @@ TEST_F (ClipEffectsEditorTest, TheAddMenuInsertsAfterTheRowAndRemovingTheLastEff
     ASSERT_NE (strip, nullptr);
 
     {
-        ClipEffectEditor::EditorButtons buttons (*strip->clipEffectsEditor->editors[0]);
+        auto buttons = buttonsInWindow (*strip->clipEffectsEditor->editors[0]);
         responder.menuAnswers.push_back ((int) ClipEffectKind::fadeInOut);
-        buttons.showAddMenu();
+        buttons->showAddMenu();
     }
 
     EXPECT_EQ (typesOf (clip).joinIntoString (" "), "normalise fadeInOut");
@@ -233,11 +258,10 @@ TEST_F (ClipEffectsEditorTest, TheAddMenuInsertsAfterTheRowAndRemovingTheLastEff
     {
         auto* row = strip->clipEffectsEditor->editors.getFirst();
         ASSERT_NE (row, nullptr);
-        auto buttons = std::make_unique<ClipEffectEditor::EditorButtons> (*row);
+        auto buttons = buttonsInWindow (*row);
         responder.menuAnswers.push_back (1);
-        auto* b = buttons.release();
-        b->removeEffect();
-        delete b;
+        buttons->removeEffect();
+        buttons.reset();
         newTransaction();
 
         if (i == 0)
@@ -254,6 +278,52 @@ TEST_F (ClipEffectsEditorTest, TheAddMenuInsertsAfterTheRowAndRemovingTheLastEff
     edit->getUndoManager().undo();
     EXPECT_EQ (typesOf (clip).joinIntoString (" "), "fadeInOut");
     EXPECT_TRUE (clip.effectsVisible.get());
+}
+
+TEST_F (ClipEffectsEditorTest, TheMenusBelongToTheEditWindowAndOutliveTheButtons)
+{
+    auto& clip = addClipWithEffects (0.0, 3.0, { "normalise", "reverse" });
+    auto* strip = stripWithEffectRows (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = strip->clipEffectsEditor->editors[1];
+    ASSERT_NE (row, nullptr);
+
+    // Outside an edit window the buttons show no menu at all.
+    {
+        ClipEffectEditor::EditorButtons loose (*row);
+        loose.showMoveMenu();
+        loose.removeEffect();
+        loose.showAddMenu();
+        EXPECT_TRUE (responder.menusShown.empty());
+        EXPECT_TRUE (responder.asyncMenus.empty());
+    }
+
+    // A menu shown without an answer waits; the buttons go as the mouse leaves them for
+    // it, and the choice still moves the effect they were for, as one undo step.
+    auto buttons = buttonsInWindow (*row);
+    buttons->showMoveMenu();
+    ASSERT_EQ (responder.asyncMenus.size(), 1u);
+    buttons.reset();
+    responder.asyncMenus[0].callback (10000);
+    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "reverse normalise");
+    edit->getUndoManager().undo();
+    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "normalise reverse");
+    newTransaction();
+
+    // A dismissed menu does nothing.
+    ASSERT_TRUE (pumpUntil ([&] { return strip->clipEffectsEditor->editors.size() == 2 && strip->clipEffectsEditor->editors[1] != nullptr; }));
+    row = strip->clipEffectsEditor->editors[1];
+    buttonsInWindow (*row)->removeEffect();
+    ASSERT_EQ (responder.asyncMenus.size(), 2u);
+    responder.asyncMenus[1].callback (0);
+    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "normalise reverse");
+
+    // A result that comes once the edit window has gone is dropped.
+    buttonsInWindow (*row)->removeEffect();
+    ASSERT_EQ (responder.asyncMenus.size(), 3u);
+    window.reset();
+    responder.asyncMenus[2].callback (1);
+    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "normalise reverse");
 }
 
 TEST_F (ClipEffectsEditorTest, FadeHandlesDragTheFadeLengthsWithinTheSourceInOneUndoStep)
@@ -629,9 +699,9 @@ TEST_F (ClipEffectsEditorTest, RemovingAnEffectWithItsRowsButtonRendersTheShorte
     auto* row = strip->clipEffectsEditor->editors[1];
     ASSERT_NE (row, nullptr);
     {
-        ClipEffectEditor::EditorButtons buttons (*row);
+        auto buttons = buttonsInWindow (*row);
         responder.menuAnswers.push_back (1);
-        buttons.removeEffect();
+        buttons->removeEffect();
     }
 
     EXPECT_EQ (typesOf (clip).joinIntoString (" "), "invert");

@@ -2,17 +2,25 @@
 // track takes (asked when it takes several) at the drop time; edits dropped as clips
 // are made once the drop has finished, end to end, with the tempo question for an edit
 // without clips, and edits of another project, empty edits and an edit's own clip
-// refused in one bubble.
+// refused in one bubble; a clip preset dropped on a lane pastes its clip at the drop
+// time in one undo step, and a damaged one places nothing.
 
 #include "quorvelle_TrackListTestSupport.h"
 #include "../../quorvelle_EditTabTestSupport.h"
 
 #include <ui/edit/NewClipsCallback.h>
 #include <ui/edit/NewItemGenerators.h>
+#include <ui/propertypanels/clips/StepClipPropertyPanel.h>
+#include <projects/PresetDetailsDialog.h>
+#include <projects/PresetLibrary.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -481,4 +489,101 @@ TEST_F (NewClipDropScreenTest, ADraggedEditTabCarriesItsEditForTheTracksOfAnothe
     ASSERT_EQ (row->getTrackItemHolder().getDragTarget().getDropPreviewItems().size(), 1);
     EXPECT_EQ (row->getTrackItemHolder().getDragTarget().getDropPreviewItems()[0]->type, (int) TrackItem::Type::edit);
     row->getTrackItemHolder().itemDragExit (d);
+}
+
+TEST_F (NewClipDropTest, AClipPresetDroppedOnALanePastesItsClipAtTheDropTimeInOneUndoStep)
+{
+    // The preset library of a home of this test's own.
+    auto config = temp.folder.getChildFile ("config");
+    ASSERT_TRUE (config.createDirectory());
+    quorvelle_test::ScopedEnvironmentVariable configHome ("XDG_CONFIG_HOME", config.getFullPathName());
+    juce::SharedResourcePointer<PresetLibrary> library;
+    ASSERT_TRUE (pumpUntil ([&] { return library->state.isValid(); }, 10000));
+
+    makeEdit (2);
+    auto& view = edit->getViewState();
+    view.snapToTimecode = false;
+    const auto tracks = audioTracks();
+
+    // A step clip 3 s long with a pattern of its own, saved as a preset (with its
+    // patterns) as its properties panel saves it.
+    auto* made = insertClipAtNewPosition (*tracks[0], view, TrackItem::Type::step, nullptr);
+    auto* step = dynamic_cast<StepClip*> (made);
+    ASSERT_NE (step, nullptr);
+    step->setPosition (0.0, 3.0, 0.0);
+    step->setName ("Groove");
+    const auto patterns = step->state.getChildWithName (ModelIds::PATTERNS).createXml();
+    ASSERT_NE (patterns, nullptr);
+
+    responder.dialogAnswers.push_back ([] (juce::Component& c)
+    {
+        dynamic_cast<PresetDetailsDialog&> (c).nameEditor.setText ("Groove preset");
+        return 1;
+    });
+    const int before = library->state.getNumChildren();
+    StepClipSelectableClass::saveStepClipPreset (2, step);
+    ASSERT_EQ (library->state.getNumChildren(), before + 1);
+    const auto preset = library->state.getChildWithProperty (ModelIds::name, "Groove preset");
+    ASSERT_TRUE (preset.isValid());
+    clearClips (*tracks[0]);
+    edit->getUndoManager().clearUndoHistory();
+
+    // Dragged over the second track's lane, it shows as a 3-second step clip; dropped, the
+    // clip is there at the drop time with the preset's patterns.
+    auto& lane = rowOf (*tracks[1]).getTrackItemHolder();
+    const juce::DragAndDropTarget::SourceDetails d (juce::var (new ReferenceCountedValueTree (preset)), &source, { 250, 5 });
+    ASSERT_TRUE (lane.isInterestedInDragSource (d));
+    lane.itemDragEnter (d);
+    ASSERT_EQ (lane.getDragTarget().getDropPreviewItems().size(), 1);
+    EXPECT_EQ (lane.getDragTarget().getDropPreviewItems()[0]->type, (int) TrackItem::Type::step);
+    EXPECT_NEAR (lane.getDragTarget().getDropPreviewItems()[0]->length, 3.0, 1.0e-9);
+    lane.itemDragMove (d);
+    lane.itemDropped (d);
+
+    ASSERT_EQ (tracks[1]->getClips().size(), 1);
+    EXPECT_EQ (tracks[0]->getClips().size(), 0);
+    auto* pasted = dynamic_cast<StepClip*> (tracks[1]->getClips()[0]);
+    ASSERT_NE (pasted, nullptr);
+    EXPECT_NEAR (pasted->getStartTime(), lane.xToTime (250), 1.0e-6);
+    EXPECT_NEAR (pasted->getLength(), 3.0, 1.0e-6);
+    EXPECT_EQ (pasted->getName(), "Groove");
+    const auto pastedPatterns = pasted->state.getChildWithName (ModelIds::PATTERNS).createXml();
+    ASSERT_NE (pastedPatterns, nullptr);
+    EXPECT_TRUE (pastedPatterns->isEquivalentTo (patterns.get(), true));
+    EXPECT_TRUE (lane.getDragTarget().getDropPreviewItems().isEmpty());
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (tracks[1]->getClips().size(), 0);
+
+    // Below the tracks it goes on a new track; on a folder track nothing is placed.
+    const juce::DragAndDropTarget::SourceDetails below (juce::var (new ReferenceCountedValueTree (preset)), &source,
+                                                        { 250, list->getHeight() - 5 });
+    ASSERT_TRUE (list->isInterestedInDragSource (below));
+    dragInAndDrop (*list, below);
+    ASSERT_EQ (audioTracks().size(), 3);
+    EXPECT_EQ (audioTracks()[2]->getClips().size(), 1);
+
+    auto* folder = edit->insertNewFolderTrack (TrackPlacement(), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    list->resized();
+    const int clipsBefore = [&] { int n = 0; for (auto* t : audioTracks()) n += t->getClips().size(); return n; }();
+    dragInAndDrop (rowOf (*folder).getTrackItemHolder(), d);
+    int clipsAfter = 0;
+
+    for (auto* t : audioTracks())
+        clipsAfter += t->getClips().size();
+
+    EXPECT_EQ (clipsAfter, clipsBefore);
+
+    // A preset whose clip cannot be read (a byte count its text cannot hold, or bytes that
+    // are no tree) shows nothing and places nothing.
+    for (const char* damaged : { "2000000000.AAAA", "12.AAAAAAAAAAAAAAAA", "-5.AAAA", "garbage" })
+    {
+        SCOPED_TRACE (damaged);
+        auto broken = preset.createCopy();
+        broken.getChildWithName (ModelIds::CLIP).setProperty (ModelIds::state, damaged, nullptr);
+        const juce::DragAndDropTarget::SourceDetails bad (juce::var (new ReferenceCountedValueTree (broken)), &source, { 250, 5 });
+        dragInAndDrop (lane, bad);
+        EXPECT_EQ (tracks[1]->getClips().size(), 0);
+    }
 }

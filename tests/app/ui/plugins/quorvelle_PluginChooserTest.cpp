@@ -10,6 +10,7 @@
 #include <ui/settings/PluginLibrary.h>
 #include <ui/PredefinedGraphics.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
+#include <quorvelle_effects/framework/quorvelle_EffectInfo.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -755,6 +756,60 @@ TEST_F (PluginLibraryChooserTest, TheSettingsChooseTheSourceOfTheTreeAndWhatItHi
         EXPECT_EQ (externalPaths (*root), c.expected) << c.filterSelection << " " << c.showAll << " " << c.mode;
         EXPECT_EQ (findChild (*root, "Plugin Racks") != nullptr, c.mode == 0) << c.filterSelection;
     }
+}
+
+TEST_F (PluginChooserTest, TheProgramsOwnEffectsAreListedUnderTheirWholeNamesInEverySort)
+{
+    const auto own = [] (const char* name, const char (&code)[5])
+    {
+        return quorvelle::createPluginDescription (quorvelle::makeSuiteEffectInfo (name, code));
+    };
+
+    auto echo = external ("Echo", "VST3", false, 11);   // a file in the folder "/plugins"
+    echo.manufacturerName = "Acme";
+    echo.category = "Fx";
+
+    for (const auto& d : { own ("#QGate/Expander", "Gate"), echo, own ("#QCompressor", "Comp") })
+        manager().knownPluginList.addType (d);
+
+    UserSettings::getInstance().setString ("filterSelection", "0");
+
+    // By file-system location the files keep their folders and the effects, which are no
+    // files, sit at the top level after them, the "/" of a name making no folder.
+    struct Case { const char* filterSort; juce::StringArray topLevel; juce::StringArray inFolders; };
+    const Case cases[] =
+    {
+        { "0", { "plugins/", "#QCompressor", "#QGate/Expander" }, { "plugins/Echo" } },
+        { "2", { "Acme/", "Quorvelle/" },                          { "Acme/Echo", "Quorvelle/#QCompressor", "Quorvelle/#QGate/Expander" } },
+        { "1", { "Effect/", "Fx/" },                               { "Effect/#QCompressor", "Effect/#QGate/Expander", "Fx/Echo" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.filterSort);
+        UserSettings::getInstance().setString ("filterSort", c.filterSort);
+        auto root = createPluginTypeTree (*edit, ChooserMode::trackPlugins);
+        auto names = childNames (*root);
+        names.removeRange (0, 2);   // "Quorvelle Plugins" and "Plugin Racks"
+        EXPECT_EQ (names, c.topLevel);
+
+        for (const auto& path : c.inFolders)
+        {
+            auto* folder = findChild (*root, path.upToFirstOccurrenceOf ("/", false, false));
+            ASSERT_NE (folder, nullptr) << path;
+            auto* type = findType (*folder, path.fromFirstOccurrenceOf ("/", false, false));
+            ASSERT_NE (type, nullptr) << path;
+            EXPECT_TRUE (type->isExternalPlugin);
+        }
+    }
+
+    // Chosen from the top level, an effect is made as itself.
+    UserSettings::getInstance().setString ("filterSort", "0");
+    auto root = createPluginTypeTree (*edit, ChooserMode::trackPlugins);
+    auto* gate = dynamic_cast<FilterType*> (findChild (*root, own ("#QGate/Expander", "Gate").createIdentifierString()));
+    ASSERT_NE (gate, nullptr);
+    EXPECT_EQ (gate->description.fileOrIdentifier, "#QGate/Expander");
+    EXPECT_EQ (gate->typeName, "vst");
 }
 
 TEST_F (PluginLibraryChooserTest, TheLibraryKnowsWhichPluginsAreSwitchedOff)

@@ -1,8 +1,10 @@
-// The plug-in selector panel: its layout, zoom, search and keys, its rows and tiles, the
-// edit window that shows and deletes it, and the plug-ins that its drags and the
-// new-plug-in drag make in a real edit.
+// The plug-in selector panel: its layout, zoom, search and keys (on a display, what is
+// typed while it is open goes to its search box), its rows and tiles, the edit window
+// that shows and deletes it, and the plug-ins that its drags and the new-plug-in drag
+// make in a real edit.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_InProcessDisplay.h"
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 #include "../settings/quorvelle_SettingsTestSupport.h"
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
@@ -521,6 +523,67 @@ TEST_F (PluginSelectorTest, EscapeClosesTheSelectorAndALetterStartsASearch)
     EXPECT_EQ (selector->searchBox.editor.getText(), "");      // a new panel starts unfiltered
     EXPECT_TRUE (selector->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (window.getPluginSelector(), nullptr);
+}
+
+namespace
+{
+    /** An edit window of this process on the display, as an edit tab shows it. */
+    class PluginSelectorKeysScreenTest  : public InProcessScreenTest
+    {
+    protected:
+        void SetUp() override
+        {
+            InProcessScreenTest::SetUp();
+
+            if (IsSkipped() || HasFatalFailure())
+                return;
+
+            quorvelle_test::filterManager().knownPluginList.clear();
+            fixture = std::make_unique<EditWindowFixture> (2);
+            auto& w = *fixture->window;
+            w.setBounds (40, 40, 1200, 700);
+            w.addToDesktop (0);
+            w.setVisible (true);
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return w.isShowing() && w.getPeer() != nullptr; }, 5000));
+        }
+
+        void TearDown() override
+        {
+            fixture.reset();
+            AppTest::TearDown();
+        }
+
+        std::unique_ptr<EditWindowFixture> fixture;
+    };
+}
+
+TEST_F (PluginSelectorKeysScreenTest, KeysTypedWhileTheSelectorIsOpenGoToItsSearchBox)
+{
+    auto& window = *fixture->window;
+    window.setWantsKeyboardFocus (true);
+    window.toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { window.grabKeyboardFocus(); return window.hasKeyboardFocus (true); }, 5000));
+
+    // Opened as a musician opens it, with a right click on the new-plug-in tile.
+    auto& tile = window.itemVisibilityPanel->newPluginTile;
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    tile.mouseDown (makeMouseEvent (tile, { 3.0f, 3.0f }, right));
+    tile.mouseUp (makeMouseEvent (tile, { 3.0f, 3.0f }, right));
+    auto* selector = window.getPluginSelector();
+    ASSERT_NE (selector, nullptr);
+    EXPECT_TRUE (selector->searchBox.editor.hasKeyboardFocus (false));
+
+    // What the window's peer is given as typed goes into the search box, not to the
+    // edit window's own keys.
+    const bool snapping = fixture->view().snapToTimecode.get();
+
+    for (auto c : juce::String ("rev"))
+        window.getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+
+    EXPECT_EQ (selector->searchBox.editor.getText(), "rev");
+    EXPECT_EQ (fixture->view().snapToTimecode.get(), snapping);
+    ASSERT_TRUE (dispatchUntil ([&] { return ! shownNames (*selector).contains ("Volume and Pan"); }, 2000));
+    EXPECT_TRUE (shownNames (*selector).contains ("Reverb"));
 }
 
 TEST_F (PluginSelectorTest, ATileStartsNoDragBelowFivePixelsOrOutsideAnEditWindow)

@@ -3,6 +3,7 @@
 // their rows.
 
 #include "quorvelle_ProjectTreeTestSupport.h"
+#include "../widgets/quorvelle_PopupHelpKeyChecks.h"
 
 #include <misc/Launcher.h>
 #include <ui/projects/ExportDialogue.h>
@@ -152,6 +153,7 @@ TEST_F (ProjectNodePanelsTest, AProjectShowsItsRowsAndButtonsAndTheUnbuiltOnesAr
 
     EXPECT_EQ (row ("File")->getValue().toString(), song->getProjectFile().getFullPathName());
     EXPECT_EQ (row ("relink")->getValue().toString(), "Find Lost Files...");
+    EXPECT_TRUE (everyRowsPopupHelpHasText (*shownRows()));
 
     // The description keeps its first 512 characters.
     row ("Description")->setValue (juce::String::repeatedString ("d", 600));

@@ -3,6 +3,7 @@
 // entries, and the properties panel emptying when its object goes.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "../widgets/quorvelle_PopupHelpKeyChecks.h"
 #include "quorvelle_PanelTestSupport.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
@@ -164,6 +165,9 @@ TEST_F (TempoItemPanelsTest, TimeSignatureTextIsParsedAndBadTextKeepsTheOldSigna
     EXPECT_TRUE ((bool) get (one, "Triplets"));
     edit->getUndoManager().undo();
     EXPECT_FALSE (sig->triplets.get());
+
+    // The insert button's pop-up help has a text.
+    EXPECT_TRUE (everyRowsPopupHelpHasText (panelOf (one).createPropertySet (one)));
 }
 
 TEST_F (TempoItemPanelsTest, DeletingTimeSignaturesNeverRemovesTheFirst)

@@ -1,5 +1,5 @@
 // The "Marketplace" settings page: typed and chosen plug-in download folders, the reset,
-// the fixed Audio Unit row and the scan-path button.
+// no rows for the formats not hosted here (VST2, Audio Units) and the scan-path button.
 
 #include "../../quorvelle_AppTestSupport.h"
 #include "../../online/quorvelle_MarketplaceTestServer.h"
@@ -117,6 +117,11 @@ TEST_F (MarketplaceSettingsPanelTest, NoAudioUnitRowWhereThereAreNoneAndTheButto
 
 TEST_F (MarketplaceSettingsPanelTest, TheRowsSpanTheGridOneRowEachAndAClickOnAFolderRowsBrowseButtonAsksWhatToDo)
 {
+    // VST (VST2) plug-ins are not hosted here: their row is not shown, and the VST3 row
+    // shows the folder they share.
+    ASSERT_FALSE (hostsVST2());
+    EXPECT_EQ (page->getPropertySet().findProperty ("VST Download Path"), nullptr);
+
     page->setSize (1000, 500);
     auto* panel = page->getPropertyPanel();
     ASSERT_NE (panel, nullptr);
@@ -124,7 +129,7 @@ TEST_F (MarketplaceSettingsPanelTest, TheRowsSpanTheGridOneRowEachAndAClickOnAFo
 
     const struct { const char* label; int y; } rows[] =
     {
-        { "Show Marketplace Account Settings", 0 }, { "VST Download Path", 46 }, { "VST3 Download Path", 69 },
+        { "Show Marketplace Account Settings", 0 }, { "VST3 Download Path", 69 },
         { "Ensure Marketplace Downloads are Added to Plugin Scan Paths", 115 },
     };
 
@@ -155,13 +160,15 @@ TEST_F (MarketplaceSettingsPanelTest, TheRowsSpanTheGridOneRowEachAndAClickOnAFo
         EXPECT_GT (inkIn (6 + r.y), 20) << r.label;
 
     EXPECT_EQ (inkIn (6 + 23), 0);
+    EXPECT_EQ (inkIn (6 + 46), 0);    // where a VST folder would be
     EXPECT_EQ (inkIn (6 + 92), 0);    // where an Audio Unit folder would be
 
-    // The VST row's browse button sends "$browse": the menu asks what to do.
-    auto* vst = page->getPropertySet().findProperty ("VST Download Path");
-    auto* browse = [vst]() -> juce::Button*
+    // The VST3 row's browse button sends "$browse": the menu asks what to do.
+    auto* vst3 = page->getPropertySet().findProperty ("VST3 Download Path");
+    ASSERT_NE (vst3, nullptr);
+    auto* browse = [vst3]() -> juce::Button*
     {
-        for (auto* child : vst->getChildren())
+        for (auto* child : vst3->getChildren())
             if (auto* b = dynamic_cast<juce::Button*> (child))
                 return b;
 

@@ -3,6 +3,7 @@
 // enabled ports and the MIDI options.
 
 #include "../quorvelle_LookAndFeelTestSupport.h"
+#include "../widgets/quorvelle_PopupHelpKeyChecks.h"
 #include "../../../engine/quorvelle_DeviceTestHelpers.h"
 
 #include <ui/settings/MidiSettingsPanel.h>
@@ -137,5 +138,6 @@ TEST_F (MidiSettingsPanelTest, TheOptionsReadAndWriteTheirSettings)
         EXPECT_FALSE (out->sendControllerOffMessages);
 
     EXPECT_EQ (page->getPropertyPanel().getPropertySet().rows.size(), 7);
+    EXPECT_TRUE (everyRowsPopupHelpHasText (page->getPropertyPanel().getPropertySet()));
     EXPECT_TRUE (get ("Refresh MIDI Device List").isVoid());
 }

@@ -17,6 +17,7 @@
 #include <quorvelle_effects/framework/quorvelle_EffectInfo.h>
 
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/rewire/quorvelle_ReWireSystem.h>
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -574,6 +575,33 @@ TEST_F (PluginSettingsPanelTest, PanelRowsWriteThroughThePageAndTheLayoutSharesT
     EXPECT_NE (dynamic_cast<PluginSettingsPanel*> (screen.findPage ("Plugins")), nullptr);
     EXPECT_NE (screen.findPage ("Loop Database"), nullptr);
     EXPECT_NE (screen.findPage ("Control Surfaces"), nullptr);
+}
+
+TEST_F (PluginSettingsPanelTest, TheReWireSwitchIsDisabledWhereNoReWireCanExistAndSaysWhy)
+{
+    ASSERT_FALSE (quorvelle_engine::ReWireSystem::isReWireAvailable());   // this is not macOS or Windows
+    makePage ({});
+    page->rebuildPropertyPanel();
+    page->setSize (900, 500);
+
+    auto* row = dynamic_cast<ButtonPropertyComp*> (page->getPropertySet().findProperty ("Enable Rewire"));
+    ASSERT_NE (row, nullptr);
+    ASSERT_NE (row->getEditor(), nullptr);
+    EXPECT_TRUE (row->isVisible());
+    EXPECT_FALSE (row->getEditor()->isEnabled());
+    EXPECT_TRUE (row->getEditor()->getTooltip().contains ("only for macOS and Windows")) << row->getEditor()->getTooltip();
+
+    // A click on it changes nothing and asks for no restart. The click on the row below,
+    // posted after it, shows that it was handled.
+    const auto before = GlobalFunctions::getProperty ("ReWireEnabled", false);
+    row->getEditor()->triggerClick();
+    auto* showAll = dynamic_cast<ButtonPropertyComp*> (page->getPropertySet().findProperty ("Show All Plugins"));
+    ASSERT_NE (showAll, nullptr);
+    EXPECT_TRUE (showAll->getEditor()->isEnabled());
+    showAll->getEditor()->triggerClick();
+    ASSERT_TRUE (dispatchUntil ([] { return UserSettings::getInstance().getString ("showAllPlugins") == "1"; }, 5000));
+    EXPECT_EQ (GlobalFunctions::getProperty ("ReWireEnabled", false), before);
+    EXPECT_TRUE (responder.bubbles.empty());
 }
 
 TEST_F (PluginSettingsPanelTest, CustomSelectorsAreTheStoredIndexesTwoAndThree)

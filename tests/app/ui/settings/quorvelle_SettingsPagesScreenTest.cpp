@@ -319,15 +319,24 @@ TEST_F (MarketplaceSettingsScreenTest, ATypedFolderBecomesTheDownloadFolderAndJo
         const auto page = app.grab();
         saveScreenshot (page, shot ("page"));
 
-        // The rows, 23 pixels each from 6 pixels in: the VST row's text field after its
-        // 5-column label, on the third row.
-        ASSERT_TRUE (app.click ({ pageX + 6 + 350, top + 6 + 2 * 23 + 11 }));
+        // The rows, 23 pixels each from 6 pixels in. VST (VST2) plug-ins are not hosted
+        // here: the third row, where their folder would be, is empty. The VST3 row's text
+        // field, after its 5-column label, is on the fourth.
+        const juce::Rectangle<int> vstRow (pageX + 6, top + 6 + 2 * 23, 700, 23);
+        int inkInVstRow = 0;
+
+        for (int y = vstRow.getY(); y < vstRow.getBottom(); ++y)
+            for (int x = vstRow.getX(); x < vstRow.getRight(); ++x)
+                inkInVstRow += coloursMatch (page.getPixelAt (x, y), page.getPixelAt (vstRow.getX(), vstRow.getY()), 40) ? 0 : 1;
+
+        EXPECT_EQ (inkInVstRow, 0);
+        ASSERT_TRUE (app.click ({ pageX + 6 + 350, top + 6 + 3 * 23 + 11 }));
         juce::Thread::sleep (200);
         ASSERT_TRUE (app.key ("ctrl+a"));
         ASSERT_TRUE (runXdotool (server.displayName, { "type", "--delay", "10", folder.getFullPathName().toStdString() }));
         ASSERT_TRUE (app.key ("Return"));
 
-        // Both the VST and the VST3 rows show it.
+        // The VST3 row shows it.
         const juce::Rectangle<int> vst3Row (pageX + 6 + 150, top + 6 + 3 * 23, 540, 23);
         EXPECT_TRUE (waitFor ([&] { return countChanged (page, app.grab(), vst3Row) > 100; }, 5000)) << "the VST3 row did not change";
         juce::Thread::sleep (300);

@@ -3,6 +3,7 @@
 // tempo readout, the master volume and master plug-in row, and the two layouts.
 
 #include "../../commands/quorvelle_ScriptTestSupport.h"
+#include "../widgets/quorvelle_PopupHelpKeyChecks.h"
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 #include "../../quorvelle_JackTestSupport.h"
 #include <quorvelle_TestEdits.h>
@@ -503,6 +504,11 @@ namespace quorvelle_app_test
         const bool locked = (bool) vs.state.getProperty ("automationLocked");
         edit->getUndoManager().undo();
         EXPECT_NE ((bool) vs.state.getProperty ("automationLocked"), locked);
+
+        // Every button that names a pop-up help key has a text for it.
+        for (int type = 0; type < ModeButtons::numButtons; ++type)
+            if (RolloverHelpDisplay::getHelpKey (m.getButton (type)->getTooltip()).isNotEmpty())
+                EXPECT_TRUE (namesPopupHelpWithText (m.getButton (type)->getTooltip())) << "button " << type;
 
         // MIDI learn: while on, loop is refused; the MIDI learn button turns it off.
         click (*m.getButton (ModeButtons::midiLearn));

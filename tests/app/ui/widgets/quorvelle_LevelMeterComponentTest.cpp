@@ -7,6 +7,10 @@
 #include <ui/widgets/LevelMeterComponent.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 using namespace quorvelle_app_test;
 using quorvelle_engine::LevelMeasurer;
 
@@ -317,34 +321,126 @@ TEST_F (LevelMeterTest, AMonoHorizontalMeterAlwaysDrawsItsHoldMarkAndCanPrintIt)
     EXPECT_COLOUR_NEAR (image.getPixelAt (150, 2), juce::Colours::black);
 }
 
-TEST_F (LevelMeterTest, ThePrintedPeakIsRimmedInTheBackgroundSoItReadsOverTheBar)
+TEST_F (LevelMeterTest, AMeterCoversEverythingBehindItWhateverItsBackground)
 {
-    ColourScheme defaults;
-    getDefaultColours (defaults.colours);
-    applyColourScheme (defaults);
+    // A meter is opaque, so what lies behind it is not painted first: the text of a menu
+    // that was open over it would stay there if the meter let it show through. Left unset
+    // (the big meter over the tracks) or part transparent, its fill still hides it all.
+    for (const char* schemeName : { "Default", "Light Scheme" })
+    {
+        applyColourScheme (getColourSchemeNamed (schemeName));
 
-    LevelMeasurer m;
-    HorizontalLevelMeterComp meter (m, "Meter", false, true);
-    const auto background = juce::Colour (0xff202830);
-    meter.backgroundColour = background;
-    meter.setSize (300, 30);
-
-    feed (m, 0.9f);             // -0.92 dB: the bar runs under the whole text
-    meter.updateLevels();
-    const auto image = paintComponent (meter);
-
-    // Over the bar, the text's rim shows the background; the red of the text is there too.
-    int rim = 0, red = 0;
-    for (int y = 2; y < 28; ++y)
-        for (int x = 110; x < 190; ++x)
+        for (const auto background : { juce::Colours::transparentBlack, juce::Colour (0x40ffffff), juce::Colour (0xff203040) })
         {
-            const auto c = image.getPixelAt (x, y);
-            rim += coloursMatch (c, background, 12) ? 1 : 0;
-            red += coloursMatch (c, schemeColours.red, 30) ? 1 : 0;
-        }
+            SCOPED_TRACE (juce::String (schemeName) + " " + background.toDisplayString (true));
+            LevelMeasurer m;
+            LevelMeterComponent vertical (m, "Meter", true);
+            HorizontalLevelMeterComp horizontal (m, "Meter", true, false);
 
-    EXPECT_GT (rim, 30);
-    EXPECT_GT (red, 30);
+            for (auto* meter : { static_cast<LevelMeterComponent*> (&vertical), static_cast<LevelMeterComponent*> (&horizontal) })
+            {
+                meter->backgroundColour = background;
+                meter->setSize (meter == &vertical ? 20 : 200, meter == &vertical ? 200 : 20);
+                ASSERT_TRUE (meter->isOpaque());
+                meter->updateLevels();
+                const auto image = paintComponent (*meter, juce::Colours::magenta);
+                int showing = 0;
+
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                        showing += coloursMatch (image.getPixelAt (x, y), juce::Colours::magenta, 60) ? 1 : 0;
+
+                EXPECT_EQ (showing, 0);
+            }
+        }
+    }
+
+    applyColourScheme (getColourSchemeNamed ("Default"));
+}
+
+TEST_F (LevelMeterTest, ThePrintedPeakReadsOverTheBarOnAPlateOfItsOwnInBothSchemes)
+{
+    // The relative luminance of a colour and the contrast ratio of two (as the web's
+    // accessibility guidelines define them).
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (float v) { return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * linear (c.getFloatRed()) + 0.7152f * linear (c.getFloatGreen()) + 0.0722f * linear (c.getFloatBlue());
+    };
+    const auto contrast = [&] (juce::Colour a, juce::Colour b)
+    {
+        const auto la = luminance (a), lb = luminance (b);
+        return (std::max (la, lb) + 0.05f) / (std::min (la, lb) + 0.05f);
+    };
+
+    for (const char* schemeName : { "Default", "Light Scheme" })
+    {
+        applyColourScheme (getColourSchemeNamed (schemeName));
+
+        // The creators' background, and none (the big meter over the tracks sets none).
+        for (const bool backgroundSet : { true, false })
+        {
+            SCOPED_TRACE (juce::String (schemeName) + (backgroundSet ? ", background set" : ", no background"));
+            LevelMeasurer m;
+            HorizontalLevelMeterComp printed (m, "Meter", false, true), plain (m, "Meter", false, false);
+
+            for (auto* meter : { &printed, &plain })
+            {
+                if (backgroundSet)
+                    meter->backgroundColour = schemeColours.meterBackgroundColour;
+
+                meter->setSize (300, 30);
+            }
+
+            feed (m, 0.9f);         // -0.92 dB: the bar runs under the whole text
+            printed.updateLevels();
+            plain.updateLevels();
+            const auto withText = paintComponent (printed, juce::Colours::magenta);
+            const auto without = paintComponent (plain, juce::Colours::magenta);
+
+            // The meter is opaque: none of what lies behind it shows.
+            EXPECT_FALSE (coloursMatch (without.getPixelAt (250, 15), juce::Colours::magenta, 40));
+
+            // Where the text went: the pixels it changed.
+            juce::Rectangle<int> box;
+
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 300; ++x)
+                    if (! coloursMatch (withText.getPixelAt (x, y), without.getPixelAt (x, y), 4))
+                        box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({ x, y, 1, 1 });
+
+            ASSERT_GT (box.getWidth(), 40);
+            const auto inner = box.reduced (3, 2);
+
+            // Inside, the text stands on one plate that hides the bar: the commonest
+            // colour, and the ink is the colour that stands out from it most.
+            std::map<juce::uint32, int> counts;
+            int barShowing = 0;
+
+            for (int y = inner.getY(); y < inner.getBottom(); ++y)
+                for (int x = inner.getX(); x < inner.getRight(); ++x)
+                {
+                    const auto c = withText.getPixelAt (x, y);
+                    ++counts[c.getARGB()];
+                    barShowing += coloursMatch (c, without.getPixelAt (x, y), 4) ? 1 : 0;
+                }
+
+            const auto plate = juce::Colour (std::max_element (counts.begin(), counts.end(),
+                                                               [] (auto& a, auto& b) { return a.second < b.second; })->first);
+            int ink = 0;
+
+            for (const auto& [argb, n] : counts)
+                if (contrast (juce::Colour (argb), plate) >= 4.5f)
+                    ink += n;
+
+            const int area = inner.getWidth() * inner.getHeight();
+            EXPECT_GT (counts[plate.getARGB()], area / 3) << describe (plate);
+            EXPECT_GT (ink, area / 12) << describe (plate);
+            EXPECT_EQ (barShowing, 0);
+        }
+    }
+
+    applyColourScheme (getColourSchemeNamed ("Default"));
 }
 
 TEST_F (LevelMeterTest, HoldAndDecayComeFromTheUserSettingsWithZeroMeaningTheDefault)

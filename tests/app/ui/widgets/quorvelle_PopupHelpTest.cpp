@@ -48,9 +48,17 @@ namespace
 TEST_F (PopupHelpTest, TheTableHoldsEveryKeyAndSevenOfThemHaveNoText)
 {
     const auto keys = PopupHelp::getHelpKeys();
-    EXPECT_EQ (keys.size(), 231);
+    EXPECT_EQ (keys.size(), 237);
     EXPECT_EQ (keys[0], "propertiespanel");
     EXPECT_EQ (keys[230], "collectionclip");
+
+    // The keys the controls name: the plug-ins' tiles name theirs after the plug-in.
+    for (auto* key : { "levelmeterplugin", "equaliserplugin", "relinklostfiles", "warptime", "miditiming", "midilearn",
+                       "autolock", "inserttimesig" })
+        EXPECT_TRUE (keys.contains (key)) << key;
+
+    EXPECT_FALSE (keys.contains ("levelmeterfilter"));
+    EXPECT_FALSE (keys.contains ("equaliserfilter"));
 
     juce::StringArray empty;
 
@@ -62,7 +70,7 @@ TEST_F (PopupHelpTest, TheTableHoldsEveryKeyAndSevenOfThemHaveNoText)
 
     auto unique = keys;
     unique.removeDuplicates (false);
-    EXPECT_EQ (unique.size(), 231);
+    EXPECT_EQ (unique.size(), 237);
 
     EXPECT_EQ (empty, juce::StringArray ({ "medialistheader", "midicontrollermutebutton", "createeditcopybutton",
                                            "shrinkgrowtracks", "midiinputquantisebutton", "midicontrollertype", "midimute" }));

@@ -4,9 +4,12 @@
 // of the drawn tiles, and a plug-in that is missing when the edit loads.
 
 #include "../quorvelle_TrackListTestSupport.h"
+#include "../../widgets/quorvelle_PopupHelpKeyChecks.h"
 
 #include <ui/edit/plugins/FilterComponent.h>
 #include <ui/edit/plugins/FilterComponentTypes.h>
+#include <ui/widgets/LevelMeterComponent.h>
+#include <ui/LightLookAndFeel.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
 #include <ui/transport/MasterFilterChain.h>
 #include <ui/plugins/PluginChooser.h>
@@ -36,6 +39,22 @@
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
+
+namespace
+{
+    /** A look-and-feel that notes what it is asked to draw as an input level. */
+    template <class Base>
+    struct NotingInputLevels  : public Base
+    {
+        void drawInputLevel (juce::Graphics& g, juce::Rectangle<int>& area, float level) override
+        {
+            calls.push_back ({ area, level });
+            Base::drawInputLevel (g, area, level);
+        }
+
+        std::vector<std::pair<juce::Rectangle<int>, float>> calls;
+    };
+}
 
 namespace
 {
@@ -181,6 +200,16 @@ TEST_F (FilterComponentTest, EachPluginKindGetsItsTileClassColourEntryAndRepaint
         EXPECT_TRUE (k.isRightClass (*tile));
         EXPECT_EQ (&tile->getColourEntry(), k.entry);
         EXPECT_EQ (tile->repaintsOnAnyChange(), k.anyChange);
+
+        // A tile that names a pop-up help key has a text for it (the level meter also on
+        // its meter, which covers the tile).
+        if (RolloverHelpDisplay::getHelpKey (tile->getTooltip()).isNotEmpty())
+            EXPECT_TRUE (namesPopupHelpWithText (tile->getTooltip()));
+
+        for (auto* child : tile->getChildren())
+            for (auto* inner : child->getChildren())
+                if (auto* meter = dynamic_cast<LevelMeterComponent*> (inner))
+                    EXPECT_TRUE (namesPopupHelpWithText (meter->getTooltip()));
     }
 
     // The ReWire tile carries the ReWire icon, drawn under its name in a darker shade.
@@ -612,6 +641,43 @@ TEST_F (FilterComponentTest, EveryTileOfTheShownPluginsRepaintsWhenASurfacesMark
     }
 
     follower.owner->selectedPlugin = nullptr;
+}
+
+TEST_F (FilterComponentTest, TheQuickControlBarIsTheLookAndFeelsInputLevelInBothSchemes)
+{
+    auto* reverb = insert (0, "reverb");
+    auto& tile = tileFor (*reverb, audioTracks()[0]);
+    tile.handleMenuResult (FilterComponent::quickControlBase + 1);
+    auto* p = reverb->getQuickControlParameter();
+    ASSERT_NE (p, nullptr);
+    const auto range = p->getValueRange();
+    p->setParameter (range.getStart() + 0.25f * range.getLength(), false);
+    const auto area = tile.getQuickControlArea();
+    ASSERT_FALSE (area.isEmpty());
+
+    for (const bool lightScheme : { false, true })
+    {
+        SCOPED_TRACE (lightScheme ? "Light" : "Default");
+        instances().setLightColourScheme (lightScheme);
+        NotingInputLevels<DarkLookAndFeel> dark;
+        NotingInputLevels<LightLookAndFeel> light;
+        auto& calls = lightScheme ? light.calls : dark.calls;
+        tile.setLookAndFeel (lightScheme ? static_cast<juce::LookAndFeel*> (&light) : &dark);
+        const auto image = paintComponent (tile, juce::Colours::black);
+        tile.setLookAndFeel (nullptr);
+
+        ASSERT_EQ (calls.size(), 1u);
+        EXPECT_EQ (calls[0].first, area);
+        EXPECT_NEAR (calls[0].second, 0.25f, 1.0e-4f);
+
+        // The bar fills a quarter of the groove's inside, from its left; the rest is empty.
+        const int inside = area.getWidth() - 4, y = area.getCentreY();
+        const auto filled = image.getPixelAt (area.getX() + 2 + inside / 8, y);
+        const auto empty = image.getPixelAt (area.getX() + 2 + inside * 3 / 4, y);
+        EXPECT_GT (colourDistance (filled, empty), 30) << describe (filled) << " " << describe (empty);
+    }
+
+    instances().setLightColourScheme (false);
 }
 
 TEST_F (FilterComponentTest, QuickControlChoicesAndParameterMenusFollowThePluginsParameters)

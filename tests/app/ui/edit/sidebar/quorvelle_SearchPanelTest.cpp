@@ -237,6 +237,28 @@ TEST_F (SearchPanelTest, CellTextsAndSortingFollowTheStoredValues)
     EXPECT_EQ (rowNames()[1], juce::String ("b.wav"));
 }
 
+TEST_F (SearchPanelTest, TheFormatColumnNamesTheProgramsOwnEffectsBuiltInWhole)
+{
+    const auto own = addPlugin ("#QCompressor", "QuorvelleInternal", "QuorvelleInternal-#QCompressor-Qcmp");
+    const auto other = addPlugin ("Amp", "VST3", "v3");
+    auto& p = makePane();
+
+    EXPECT_EQ (SearchPanelModel::getCellText (own, ModelIds::format), juce::String ("Built-in"));
+    EXPECT_EQ (SearchPanelModel::getCellText (other, ModelIds::format), juce::String ("VST3"));
+    EXPECT_EQ (own[ModelIds::format].toString(), juce::String ("QuorvelleInternal"));   // the stored value stays
+
+    // The column (80 wide, its text 4 narrower) shows the whole name, which the format's
+    // own name would not fit; its auto-size width is the shown text's.
+    auto& header = p.table.table.getHeader();
+    const int formatColumn = 3;
+    ASSERT_EQ (header.getColumnName (formatColumn), juce::String ("Format"));
+    const int room = header.getColumnWidth (formatColumn) - 4;
+    ASSERT_GT (p.model.font.getStringWidthFloat ("QuorvelleInternal"), (float) room);
+    EXPECT_LE (p.model.font.getStringWidthFloat (SearchPanelModel::getCellText (own, ModelIds::format)), (float) room);
+    EXPECT_EQ (p.model.getColumnAutoSizeWidth (formatColumn),
+               8 + (int) std::ceil (std::max (p.model.font.getStringWidthFloat ("Built-in"), p.model.font.getStringWidthFloat ("VST3"))));
+}
+
 TEST_F (SearchPanelTest, DragsCarryTheirItemsAndADroppedLoopBecomesAClipInOneUndoStep)
 {
     const auto wave = writeWave ("loops/beat.wav");

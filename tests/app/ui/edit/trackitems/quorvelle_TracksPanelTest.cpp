@@ -354,26 +354,48 @@ TEST_F (TracksPaneTest, HideAndDisableActOnEverySelectedTrackOrFirstSelectTheirO
     EXPECT_FALSE (rowOf (audio (1))->getDisableButton().isHighlighted());
 }
 
-TEST_F (TracksPaneTest, TheHideButtonSaysWhatAClickDoesForItsTrack)
+TEST_F (TracksPaneTest, TheHideAndDisableButtonsSayWhatAClickDoesForTheirTrack)
 {
-    audio (1).hidden = true;
-    makePane();
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return pane->findItemComponents().size() == 2; }, 2000));
-    EXPECT_EQ (rowOf (audio (0))->getHideButton().getButtonText(), "Hide");
-    EXPECT_EQ (rowOf (audio (1))->getHideButton().getButtonText(), "Show");   // hidden before the pane opened
+    struct Case
+    {
+        const char* name;
+        juce::CachedValue<bool> Track::* flag;
+        bool flagWhenOn;
+        StandardButton& (TracksPanel::TrackTreeViewItemComponent::* button)() const;
+        const char* offText;
+        const char* onText;
+    };
 
-    // A click hides the track: its button now offers to show it; undo offers to hide again.
-    edit().getUndoManager().beginNewTransaction();
-    rowOf (audio (0))->getHideButton().triggerClick();
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return audio (0).hidden.get(); }, 2000));
-    EXPECT_EQ (rowOf (audio (0))->getHideButton().getButtonText(), "Show");
-    EXPECT_EQ (rowOf (audio (0))->getHideButton().getName(), "Show");
-    EXPECT_TRUE (rowOf (audio (0))->getHideButton().isHighlighted());
+    const Case cases[] = {
+        { "hide",    &Track::hidden,   true,  &TracksPanel::TrackTreeViewItemComponent::getHideButton,    "Hide",    "Show" },
+        { "disable", &Track::process, false, &TracksPanel::TrackTreeViewItemComponent::getDisableButton, "Disable", "Enable" },
+    };
 
-    edit().getUndoManager().undo();
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return rowOf (audio (0))->getHideButton().getButtonText() == "Hide"; }, 2000));
-    EXPECT_FALSE (audio (0).hidden.get());
-    EXPECT_FALSE (rowOf (audio (0))->getHideButton().isHighlighted());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pane.reset();
+        audio (0).*c.flag = ! c.flagWhenOn;
+        audio (1).*c.flag = c.flagWhenOn;
+        makePane();
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return pane->findItemComponents().size() == 2; }, 2000));
+        const auto buttonOf = [&] (int i) -> StandardButton& { return (rowOf (audio (i))->*c.button)(); };
+        EXPECT_EQ (buttonOf (0).getButtonText(), c.offText);
+        EXPECT_EQ (buttonOf (1).getButtonText(), c.onText);   // so before the pane opened
+
+        // A click sets the state: its button now offers to clear it; undo offers to set it again.
+        edit().getUndoManager().beginNewTransaction();
+        buttonOf (0).triggerClick();
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (audio (0).*c.flag).get() == c.flagWhenOn; }, 2000));
+        EXPECT_EQ (buttonOf (0).getButtonText(), c.onText);
+        EXPECT_EQ (buttonOf (0).getName(), c.onText);
+        EXPECT_TRUE (buttonOf (0).isHighlighted());
+
+        edit().getUndoManager().undo();
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return buttonOf (0).getButtonText() == c.offText; }, 2000));
+        EXPECT_EQ ((bool) (audio (0).*c.flag).get(), ! c.flagWhenOn);
+        EXPECT_FALSE (buttonOf (0).isHighlighted());
+    }
 }
 
 TEST_F (TracksPaneTest, TheSwitchAndTheTagChooserFilterTheTrackView)

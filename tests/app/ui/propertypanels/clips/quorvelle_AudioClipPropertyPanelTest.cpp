@@ -6,6 +6,7 @@
 // at the audio clip's place (with undo); without one both buttons are greyed and say why.
 
 #include "quorvelle_ClipPanelTestSupport.h"
+#include "../../widgets/quorvelle_PopupHelpKeyChecks.h"
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 #include <tests/engine/plugins/ara/quorvelle_FakeMelodyne.h>
 #include <tests/engine/model/export/quorvelle_RenderTestHelpers.h>
@@ -104,6 +105,7 @@ TEST_F (AudioClipPanelTest, OneWaveClipGetsBothPagesAndItsChannelChooserWhenSter
         EXPECT_TRUE (rows.contains (expected)) << expected << " in " << rows.joinIntoString (" ");
 
     EXPECT_EQ (set.pageNames, juce::StringArray (TRANS("Loop Properties")));
+    EXPECT_TRUE (everyRowsPopupHelpHasText (set));      // "Warp Time" among them
 
     // A mono file: no channel chooser.
     auto* b = wave (1, 0.0, 2.0, monoFile());

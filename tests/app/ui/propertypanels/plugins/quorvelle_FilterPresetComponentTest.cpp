@@ -13,11 +13,15 @@
 #include <ui/propertypanels/RackTypePropertyPanel.h>
 #include <ui/propertypanels/plugins/VSTPluginPanel.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
+#include <ui/edit/plugins/FilterComponent.h>
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
+#include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
 
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_ReverbFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
@@ -174,6 +178,85 @@ TEST_F (FilterPresetComponentTest, AnExternalPluginsRowSitsBelowItsProgramsAndIs
     EXPECT_EQ (row->getTypeName(), "PLUGIN_ID_" + d.createIdentifierString());
     EXPECT_EQ (row->getPresetKey(), juce::String::toHexString ((int) (juce::uint32) d.uniqueId));
     EXPECT_EQ (row->getPresetKey(), row->getPresetKey().toLowerCase());
+}
+
+TEST_F (FilterPresetComponentTest, APresetFileOfASuiteEffectSavedBeforeItHadAUniqueIdStillFitsIt)
+{
+    auto& known = quorvelle_test::filterManager().knownPluginList;
+    const struct KnownListCleaner { juce::KnownPluginList& list; ~KnownListCleaner() { list.clear(); } } cleaner { known };
+    quorvelle::installEffectSuite (quorvelle_test::filterManager());
+
+    const auto typeNamed = [&] (const char* name)
+    {
+        for (const auto& d : known.getTypes())
+            if (d.pluginFormatName == "QuorvelleInternal" && d.name == name)
+                return d;
+
+        return juce::PluginDescription();
+    };
+
+    const auto compressorType = typeNamed ("#QCompressor"), limiterType = typeNamed ("#QLimiter");
+    ASSERT_NE (compressorType.uniqueId, 0);
+    auto* compressor = dynamic_cast<VSTPlugin*> (listOf (0).insertFilter (VSTPlugin::create (compressorType), 0).get());
+    auto* limiter = dynamic_cast<VSTPlugin*> (listOf (0).insertFilter (VSTPlugin::create (limiterType), 1).get());
+    ASSERT_NE (compressor, nullptr);
+    ASSERT_NE (limiter, nullptr);
+    ASSERT_NE (compressor->getAudioPluginInstance(), nullptr);
+
+    // A preset of the compressor as this program wrote it before the suite's effects had
+    // codes of their own: its FILTER carries the unique id 0, in a preset file.
+    auto* first = compressor->getAudioPluginInstance()->getParameters()[0];
+    first->setValueNotifyingHost (first->getValue() < 0.5f ? 0.8f : 0.2f);
+    const float saved = first->getValue();     // as the parameter holds it
+    const auto other = [&]
+    {
+        first->setValueNotifyingHost (saved < 0.5f ? 1.0f : 0.0f);
+        ASSERT_GT (std::abs (first->getValue() - saved), 0.1f);
+    };
+    auto preset = createPresetFromPlugins ({ compressor });
+    ASSERT_TRUE (preset.isValid());
+    auto filter = preset.getChildWithName (ModelIds::FILTER);
+    ASSERT_EQ (filter[ModelIds::uid].toString(), juce::String::toHexString ((int) (juce::uint32) compressorType.uniqueId));
+    filter.setProperty (ModelIds::uid, "0", nullptr);
+    preset.setProperty (ModelIds::name, "Old Squeeze", nullptr);
+    const auto file = temp.folder.getChildFile ("Old Squeeze.qvlpreset");
+    ASSERT_TRUE (writePresetFile (preset, file));
+    ASSERT_TRUE (importPresetFile (lib(), file));
+    other();
+
+    // The compressor's Load menu offers it and loading it brings the setting back; the
+    // limiter, another effect of the suite, is not offered it.
+    auto& limiterRow = rowFor (*limiter);
+    click (limiterRow.loadButton);
+    EXPECT_FALSE (lastMenu().contains ("Old Squeeze"));
+    EXPECT_EQ (responder.bubbles.size(), 1u);      // "There aren't any presets defined for this plugin type"
+
+    auto& row = rowFor (*compressor);
+    const int index = lib().state.indexOf (lib().state.getChildWithProperty (ModelIds::name, "Old Squeeze"));
+    ASSERT_GE (index, 0);
+    responder.menuAnswers.push_back (index + 1);
+    click (row.loadButton);
+    EXPECT_TRUE (lastMenu().contains ("Old Squeeze"));
+    EXPECT_NEAR (first->getValue(), saved, 0.01f);
+
+    // Dragged onto the tiles (as the preset pane's badge drags it), it fits the
+    // compressor's alone.
+    const auto stored = lib().state.getChild (index);
+    juce::ValueTree dragged (ModelIds::PRESET);
+    juce::ValueTree data (ModelIds::VSTDATA);
+    data.appendChild (stored.getChildWithName (ModelIds::FILTER).createCopy(), nullptr);
+    dragged.appendChild (data, nullptr);
+    const juce::DragAndDropTarget::SourceDetails drag (new ReferenceCountedValueTree (dragged), nullptr, {});
+    SelectionManager selection;
+    auto compressorTile = createFilterComponent (*compressor, selection);
+    auto limiterTile = createFilterComponent (*limiter, selection);
+    EXPECT_TRUE (compressorTile->isInterestedInDragSource (drag));
+    EXPECT_FALSE (limiterTile->isInterestedInDragSource (drag));
+
+    // Dropped there, it brings the setting back.
+    other();
+    compressorTile->itemDropped (drag);
+    EXPECT_NEAR (first->getValue(), saved, 0.01f);
 }
 
 TEST_F (FilterPresetComponentTest, ButtonsFillTheRightOfTheRowAndTheLabelIsPaintedLeftOfThemInBothSchemes)
