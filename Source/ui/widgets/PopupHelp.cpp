@@ -5,7 +5,6 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
-#include <ui/mainwindow/MainWindow.h>
 
 PopupHelp* PopupHelp::instance = nullptr;
 
@@ -174,8 +173,8 @@ void PopupHelp::timerCallback()
         return;
 
     // Without a main window around the control nothing is shown.
-    if (auto* window = target->findParentComponentOfClass<MainWindow>())
-        bubble = showBubble (*window, *target, helpText);
+    if (auto* host = target->findParentComponentOfClass<PopupHelpHost>())
+        bubble = showBubble (host->getPopupHelpLayer(), *target, helpText);
 }
 
 PopupHelpComponent* PopupHelp::showBubble (juce::Component& window, juce::Component& target, const juce::String& text)

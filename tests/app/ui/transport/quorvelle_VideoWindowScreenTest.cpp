@@ -4,10 +4,10 @@
 // offset is changed in the offset box of the same menu, and while playing, its size
 // menu, and a drag against the screen's edge, in both colour schemes.
 
-#include "../quorvelle_XTestSupport.h"
-#include "../quorvelle_ScreenTestEdits.h"
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_JackServer.h"
-#include "quorvelle_MovieFixtures.h"
+#include "../quorvelle_MovieFixtures.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
