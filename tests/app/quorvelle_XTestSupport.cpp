@@ -809,18 +809,30 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     }, timeoutMs);
 }
 
-void ApplicationOnScreen::close (int exitTimeoutMs)
+::testing::AssertionResult ApplicationOnScreen::quit (int exitTimeoutMs)
 {
     if (window == 0 || session.x == nullptr)
-        return;
+        return ::testing::AssertionFailure() << "the application was not started";
 
     session.x->requestClose (window);
+    const bool ended = child.waitForExit (exitTimeoutMs);
 
-    if (! child.waitForExit (exitTimeoutMs))
+    if (! ended)
         kill (child.pid, SIGKILL);
 
     waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
     window = 0;
+
+    if (ended)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms";
+}
+
+void ApplicationOnScreen::close (int exitTimeoutMs)
+{
+    if (window != 0 && session.x != nullptr)
+        quit (exitTimeoutMs);
 }
 
 ::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme, const juce::File& editFile)
