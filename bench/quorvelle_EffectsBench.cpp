@@ -1,19 +1,16 @@
 // The engine's built-in effects: the cost of one stereo block of each at 128 and 512
-// samples (44.1 kHz, settings that make every part of it work), and an offline render of
-// a 64-track edit, each track's 180 s 48 kHz stereo clip through the four-band equaliser
-// and the compressor, with its real-time factor as a counter.
+// samples (44.1 kHz, settings that make every part of it work). The render of 64 tracks
+// through the equaliser and the compressor is in quorvelle_EqCompressorRenderBench.cpp.
 //
 // The "budget" counter of the block benchmarks is the share of the block's real-time
 // budget (block length / 44100 s) one block takes.
 
 #include <benchmark/benchmark.h>
 #include "quorvelle_BenchBlocks.h"
-#include "quorvelle_RenderTiming.h"
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
-#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_SamplerFilter.h>
@@ -159,81 +156,6 @@ namespace
 
         f->baseClassDeinitialise();
     }
-
-    //==============================================================================
-    constexpr int numTracks = 64;
-    constexpr double renderRate = 48000.0, renderSeconds = 180.0;
-
-    struct EqCompressorEdit
-    {
-        EqCompressorEdit()
-        {
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = numTracks;
-            setup.role = Edit::roleNotLiveEdit;
-            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { renderRate, 24, renderSeconds }); };
-            setup.addFilters = [] (int t, AudioFilterList& list)
-            {
-                for (const char* type : { "4bandEq", "compressor" })
-                    if (auto f = list.insertFilter (AudioFilterList::createDefaultFilterState (type), -1))
-                        makeBusy (*f);
-
-                quorvelle_test::addVolumeAndPan (list, 0.6f, (float) (t % 9) / 4.0f - 1.0f);
-            };
-
-            edit = quorvelle_test::createTestEdit (setup);
-            folder = juce::File::createTempFile ("qvl_eq_comp_bench");
-            folder.createDirectory();
-        }
-
-        ~EqCompressorEdit()
-        {
-            edit.reset();
-            folder.deleteRecursively();
-        }
-
-        double render (int numCpus, juce::String& error)
-        {
-            quorvelle_test::TestCallouts::get().numCpus = numCpus;
-            MultiCPU::updateNumCPUs();
-
-            const auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), renderRate, renderSeconds);
-            return quorvelle_bench::timeRender (p, error).wallSeconds;
-        }
-
-        static EqCompressorEdit& get()
-        {
-            static EqCompressorEdit e;
-            return e;
-        }
-
-        juce::File folder;
-        std::unique_ptr<Edit> edit;
-    };
-
-    void BM_Render64TracksThroughEqAndCompressor (benchmark::State& state)
-    {
-        auto& setup = EqCompressorEdit::get();
-        double wallSeconds = 0.0;
-        int renders = 0;
-        juce::String error;
-
-        for (auto _ : state)
-        {
-            wallSeconds += setup.render ((int) state.range (0), error);
-            ++renders;
-
-            if (error.isNotEmpty())
-            {
-                state.SkipWithError (error.toRawUTF8());
-                break;
-            }
-        }
-
-        state.counters["realTimeFactor"] = wallSeconds > 0.0 ? renders * renderSeconds / wallSeconds : 0.0;
-        quorvelle_test::TestCallouts::get().numCpus = 1;
-        MultiCPU::updateNumCPUs();
-    }
 }
 
 BENCHMARK_CAPTURE (runEffectBlock, Equaliser, "4bandEq")->Arg (128)->Arg (512);
@@ -245,6 +167,3 @@ BENCHMARK_CAPTURE (runEffectBlock, Chorus, "chorus")->Arg (128)->Arg (512);
 BENCHMARK_CAPTURE (runEffectBlock, Phaser, "phaser")->Arg (128)->Arg (512);
 BENCHMARK_CAPTURE (runEffectBlock, PitchShift, "pitchShifter")->Arg (128)->Arg (512);
 BENCHMARK_CAPTURE (runEffectBlock, Sampler, "sampler")->Arg (128)->Arg (512);
-
-BENCHMARK (BM_Render64TracksThroughEqAndCompressor)->Arg (1)->Arg (4)->Arg (8)
-    ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();

@@ -13,7 +13,6 @@
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 #include <quorvelle_engine/audio_files/quorvelle_WaveFileWriter.h>
-#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
 using namespace quorvelle_engine;
 
@@ -46,20 +45,6 @@ namespace
             folder.deleteRecursively();
         }
 
-        /** Renders the whole edit with the given processor count; returns the seconds it took. */
-        double render (int numCpus, juce::MemoryBlock& bytes, juce::String& error)
-        {
-            quorvelle_test::TestCallouts::get().numCpus = numCpus;
-            MultiCPU::updateNumCPUs();
-
-            auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), rate, seconds);
-
-            const auto time = quorvelle_bench::timeRender (p, error);
-            bytes.reset();
-            p.destFile.loadFileAsData (bytes);
-            return time.wallSeconds;
-        }
-
         static RenderBenchEdit& get()
         {
             static RenderBenchEdit e;
@@ -74,43 +59,14 @@ namespace
     void BM_Render64TrackEditOffline (benchmark::State& state)
     {
         auto& setup = RenderBenchEdit::get();
-        const int numCpus = (int) state.range (0);
-        juce::String error;
-        juce::MemoryBlock bytes;
+        const auto totals = quorvelle_bench::runProcessorCountRenders (state, (int) state.range (0), setup.oneProcessorRender,
+                                [&setup] (int numCpus, juce::MemoryBlock& bytes, juce::String& error)
+                                {
+                                    return quorvelle_bench::renderOnProcessors (*setup.edit, setup.folder.getChildFile ("render.wav"),
+                                                                                rate, seconds, numCpus, bytes, error);
+                                });
 
-        // Every count is compared with one processor's render, made first when needed.
-        if (setup.oneProcessorRender.isEmpty() && numCpus != 1)
-            setup.render (1, setup.oneProcessorRender, error);
-
-        double wallSeconds = 0.0;
-        int renders = 0;
-
-        for (auto _ : state)
-        {
-            wallSeconds += setup.render (numCpus, bytes, error);
-            ++renders;
-
-            if (error.isNotEmpty())
-            {
-                state.SkipWithError (error.toRawUTF8());
-                break;
-            }
-
-            if (setup.oneProcessorRender.isEmpty())
-                setup.oneProcessorRender = bytes;
-
-            if (bytes.getSize() < 1000 || bytes != setup.oneProcessorRender)
-            {
-                state.SkipWithError ("the rendered file differs from the one rendered with one processor");
-                break;
-            }
-        }
-
-        state.counters["realTimeFactor"] = wallSeconds > 0.0 ? renders * seconds / wallSeconds : 0.0;
-        state.counters["mixerThreads"] = (double) MultiCPU::MixerThreadPool::getInstance().getNumThreads();
-
-        quorvelle_test::TestCallouts::get().numCpus = 1;
-        MultiCPU::updateNumCPUs();
+        state.counters["realTimeFactor"] = totals.realTimeFactor (seconds);
     }
 
     /** A render's blocks of 16384 frames written as a 16-bit stereo WAV file into memory

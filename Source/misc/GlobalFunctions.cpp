@@ -19,6 +19,7 @@
 #include "../ui/plugins/PluginWindowBase.h"
 #include "../ui/mainwindow/ProjectTab.h"
 #include "../ui/mainwindow/SettingsTab.h"
+#include "../ui/projects/media/MediaListComponent.h"
 #include "../ui/widgets/LevelMeterComponent.h"
 #include "../ui/PreviewVolume.h"
 #include "../ui/transport/SafeRecordWindow.h"
@@ -397,6 +398,23 @@ void resetAllLevelMeterOverloads()
     if (auto* meters = LevelMeterComponentManager::getInstanceWithoutCreating())
         for (auto* meter : meters->getMeters())
             meter->requestOverloadClear();
+}
+
+bool pasteIntoShownProject()
+{
+    auto* app = QuorvelleApp::getApp();
+    auto* window = app != nullptr ? app->getWindowManager().getFrontWindow() : nullptr;
+
+    if (window == nullptr || dynamic_cast<ProjectTab*> (window->getContent().getCurrentTab()) == nullptr)
+        return false;
+
+    auto* list = dynamic_cast<MediaListComponent*> (window->getContent().getProjectTab().getMediaList());
+
+    if (list == nullptr)
+        return false;
+
+    list->pasteFromClipboard();
+    return true;
 }
 
 void showMainScreen (MainScreen screen)

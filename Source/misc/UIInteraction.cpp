@@ -4,6 +4,7 @@
 #include "ProcessSingleton.h"
 
 #include <ui/ColourScheme.h>
+#include <ui/widgets/PopupHelp.h>
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -11,13 +12,18 @@
 namespace
 {
     //==============================================================================
-    /** Shows JUCE's own windows. The boxes block in a modal loop. */
+    /** Shows JUCE's own windows. The boxes block in a modal loop. Whatever it shows for
+        the user to answer first takes down the pop-up help, whose bubble would otherwise
+        stay over it: the press that opens a menu reaches the pop-up help only once its
+        control has handled it, after the menu has been answered.
+    */
     class DefaultResponder  : public UIResponder
     {
     public:
         void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                              const juce::String& buttonText, juce::Component* associated) override
         {
+            PopupHelp::dismissIfShowing();
             juce::AlertWindow::showMessageBox (icon, title, message, buttonText, associated);
         }
 
@@ -25,6 +31,7 @@ namespace
                               const juce::String& button1, const juce::String& button2,
                               juce::Component* associated) override
         {
+            PopupHelp::dismissIfShowing();
             return juce::AlertWindow::showOkCancelBox (icon, title, message, button1, button2, associated, nullptr);
         }
 
@@ -32,6 +39,7 @@ namespace
                                 const juce::String& button1, const juce::String& button2, const juce::String& button3,
                                 juce::Component* associated) override
         {
+            PopupHelp::dismissIfShowing();
             return juce::AlertWindow::showYesNoCancelBox (icon, title, message, button1, button2, button3,
                                                           associated, nullptr);
         }
@@ -40,6 +48,7 @@ namespace
                                     const juce::String& toggleText, const juce::String& note,
                                     const juce::String& button1, const juce::String& button2, bool& toggleState) override
         {
+            PopupHelp::dismissIfShowing();
             auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
             std::unique_ptr<juce::AlertWindow> w (lf.createAlertWindow (title, message, {}, {}, {}, icon, 0, nullptr));
 
@@ -59,6 +68,7 @@ namespace
 
         juce::Array<juce::File> chooseFiles (const FileChooserRequest& request) override
         {
+            PopupHelp::dismissIfShowing();
             // JUCE's own chooser on every platform: one a test under Xvfb can type into.
             juce::FileChooser chooser (request.title, request.initialLocation, request.filePatterns, false);
             bool chosen = false;
@@ -76,12 +86,14 @@ namespace
 
         int showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
         {
+            PopupHelp::dismissIfShowing();
             return juce::PopupMenu (menu).showMenu (options);
         }
 
         void showPopupMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                                  std::function<void (int)> callback) override
         {
+            PopupHelp::dismissIfShowing();
             juce::PopupMenu (menu).showMenuAsync (options, std::move (callback));
         }
 
@@ -118,17 +130,20 @@ namespace
 
         bool runTaskWithProgressBar (juce::Component* host, quorvelle_engine::ThreadPoolJobWithProgress& job) override
         {
+            PopupHelp::dismissIfShowing();
             return runJobWithProgressOverlay (host, job);
         }
 
         int runModalDialog (juce::Component& dialog) override
         {
+            PopupHelp::dismissIfShowing();
             dialog.enterModalState (true, nullptr, false);
             return dialog.runModalLoop();
         }
 
         void launchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) override
         {
+            PopupHelp::dismissIfShowing();
             juce::CallOutBox::launchAsynchronously (std::move (content), screenArea, nullptr);
         }
 
@@ -279,6 +294,11 @@ bool askForText (const juce::String& title, const juce::String& message, const j
 
     auto box = createQuestionBox (title, message);
     box->addTextEditor (fieldName, text, fieldLabel);
+
+    // The box's buttons come first in its focus order: without an order of its own the
+    // field would not get the keys, and Return would answer with what it holds.
+    if (auto* editor = box->getTextEditor (fieldName))
+        editor->setExplicitFocusOrder (1);
 
     if (runQuestionBox (*box) != 1)
         return false;

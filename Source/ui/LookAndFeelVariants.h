@@ -105,7 +105,14 @@ public:
         {
             for (int i = window.getNumChildComponents(); --i >= 0 && W > 0;)
             {
-                const auto b = window.getChildComponent (i)->getBounds();
+                auto* child = window.getChildComponent (i);
+
+                // A resizable border spans the whole window: it is its frame, not a part
+                // of the title bar, and would otherwise leave the title no room at all.
+                if (dynamic_cast<juce::ResizableBorderComponent*> (child) != nullptr)
+                    continue;
+
+                const auto b = child->getBounds();
 
                 const bool collides = b.getWidth() > 0 && b.getHeight() > 0 && b.getBottom() > 0 && b.getY() < h
                                         && b.getX() < X + W && b.getRight() > X;

@@ -123,11 +123,24 @@ void ProgramSelector::menuItemChosen (int result)
 
         case 2:
         {
+            // A name that leaves no file name of its own is refused, and asked for again.
             juce::String name;
 
-            if (::askForText (TRANS("New Preset"), TRANS("Please enter the name for the preset"),
-                                              "Preset Name", {}, name))
-                processor.createUserPreset (name);
+            while (::askForText (TRANS("New Preset"), TRANS("Please enter the name for the preset"), "Preset Name", {}, name))
+            {
+                if (QuorvelleAudioProcessor::isUsablePresetName (name))
+                {
+                    processor.createUserPreset (name.trim());
+                    break;
+                }
+
+                ::showWarningMessageBox (TRANS("New Preset"),
+                                         name.trim().isEmpty()
+                                             ? TRANS("Please enter a name for the preset.")
+                                             : TRANS("The name \"XZZX\" cannot name a preset's file: enter a name that does not start "
+                                                     "with a dot and holds more than the characters \" # @ , ; : < > * ^ | ? \\ /")
+                                                   .replace ("XZZX", name));
+            }
 
             break;
         }

@@ -202,6 +202,12 @@ juce::File QuorvelleAudioProcessor::getPresetFile (const juce::String& programNa
     return getPresetsFolder().getChildFile (juce::File::createLegalFileName (programName + ".preset"));
 }
 
+bool QuorvelleAudioProcessor::isUsablePresetName (const juce::String& name)
+{
+    const auto legal = juce::File::createLegalFileName (name.trim());
+    return legal.trim().isNotEmpty() && ! legal.startsWithChar ('.');
+}
+
 std::unique_ptr<juce::XmlElement> QuorvelleAudioProcessor::readPresetXml (const juce::File& file)
 {
     return juce::XmlDocument (file).getDocumentElement();

@@ -114,6 +114,12 @@ public:
     /** The file a program of that name is kept in. */
     juce::File getPresetFile (const juce::String& programName) const;
 
+    /** Whether a new user preset can be saved under the name: once trimmed, the name
+        must leave a file name of its own (not empty, not hidden) when the characters a
+        file name cannot hold are taken out.
+    */
+    static bool isUsablePresetName (const juce::String& name);
+
     /** Replaces the user presets of the program list with those found in the presets
         folder and its subfolders. A file that is not XML, or that holds a program of a
         later version, is listed under its name and loads the defaults when chosen.

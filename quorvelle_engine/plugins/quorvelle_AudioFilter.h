@@ -129,8 +129,8 @@ public:
     virtual bool applyToBufferLeavingGains (const AudioRenderContext&, TrailingGains&)     { return false; }
 
     /** True for a plug-in whose processing never throws: the built-in ones that only
-        scale or measure, and the hosted ones, whose wrapper catches what an instance
-        throws. Its node then keeps no copy of each block to give back after a throw (a
+        scale, measure or filter (the equaliser and the compressor among them), and the
+        hosted ones, whose wrapper catches what an instance throws. Its node then keeps no copy of each block to give back after a throw (a
         throw all the same leaves the block silent). False by default.
     */
     virtual bool neverThrowsWhileProcessing()               { return false; }

@@ -114,6 +114,16 @@ void PluginWindowState::timerCallback()
 
     if (showRequestCount > 0)
     {
+        // A window brought to the front under a menu or dialog that is waiting for its
+        // answer (a selection changed by the press that opened a menu) keeps both
+        // fighting for the front until the stack runs out: it waits for the answer.
+        if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+            modal != nullptr && modal->getNumModalComponents() > 0)
+        {
+            startTimer (decisionDelayMs);
+            return;
+        }
+
         if (isWindowShowing())
             return;
 

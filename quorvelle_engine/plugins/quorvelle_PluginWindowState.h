@@ -14,7 +14,8 @@ namespace quorvelle_engine
     properties panel) adds a show request while it shows and takes it back when it
     hides; 100 ms after the last change the state decides. With requests the window is
     shown, unless the user closed it, or the user setting "windowsDoubleClick" says that
-    windows open only on a double-click. Without requests it is hidden, unless the user
+    windows open only on a double-click; while a menu or dialog is up, the showing waits
+    for it to go. Without requests it is hidden, unless the user
     locked it. Hiding deletes the window, or only hides it for plug-ins whose windows
     must be kept.
 

@@ -142,9 +142,11 @@ void popCrashTraceEntry (CrashTraceEntry& e)
         return;
     }
 
-    for (int i = 0; i < n; ++i)
+    // An open scope's address is recorded once (its entry lives in the scope itself),
+    // and the one closing is nearly always the newest: looked for from the end.
+    for (int i = n; --i >= 0;)
     {
-        if (list.scopes[i].address == &e)   // the first occurrence, oldest first
+        if (list.scopes[i].address == &e)
         {
             for (int j = i + 1; j < n; ++j)
                 list.scopes[j - 1] = list.scopes[j];

@@ -259,7 +259,10 @@ void EngineActions::paste()
         return;
     }
 
-    // No projects tab lists a project's contents to paste into.
+    // The Projects tab takes clip sets into the project it shows.
+    if (pasteIntoShownProject())
+        return;
+
     showBubbleMessageError (TRANS("You need to view a project's contents to be able to paste things into it"));
 }
 

@@ -74,9 +74,9 @@ namespace EngineActions
     /** Copies the current selection and deletes it, when its class allows cutting. */
     void cutSelected();
 
-    /** Pastes the clipboard onto the selection, else into the selection's edit; with
-        neither, says "You need to view a project's contents to be able to paste things
-        into it".
+    /** Pastes the clipboard onto the selection, else into the selection's edit, else,
+        on the Projects tab, into the project its media list shows; otherwise says "You
+        need to view a project's contents to be able to paste things into it".
     */
     void paste();
 

@@ -349,6 +349,12 @@ void showClipboardFeedback (const juce::String& text);
 */
 void resetAllLevelMeterOverloads();
 
+/** When the front main window shows its Projects tab, pastes the clip sets on the
+    clipboard into the project that tab's media list shows (which says so when it shows
+    none) and returns true; false, doing nothing, on any other tab or without a window.
+*/
+bool pasteIntoShownProject();
+
 /** The tabs of a main window that showMainScreen brings forward. */
 enum class MainScreen { projects, settings, edit };
 

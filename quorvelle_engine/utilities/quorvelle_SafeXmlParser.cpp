@@ -499,7 +499,7 @@ SafeXmlParser::Result SafeXmlParser::parseFile (const juce::File& file)
     return parseText (text);
 }
 
-SafeXmlParser::TreeResult SafeXmlParser::parseTextToTree (const juce::String& text)
+SafeXmlParser::TreeResult SafeXmlParser::parseTextToTree (const juce::String& text, XmlTreeReader::ElementFilter* filter)
 {
     CRASH_TRACER;
     TreeResult result;
@@ -522,12 +522,13 @@ SafeXmlParser::TreeResult SafeXmlParser::parseTextToTree (const juce::String& te
     {
         // Kept until the tree holds the names, as for the framework's parser.
         const auto pooledNames = enterNamesInSortedOrder (attributeNames);
-        auto read = XmlTreeReader::read (utf8, doctypeStart, doctypeEnd);
+        auto read = XmlTreeReader::read (utf8, doctypeStart, doctypeEnd, filter);
 
         if (read.tree.isValid())
         {
             result.tree = read.tree;
             result.sameElementsFromTree = read.sameElementsFromTree;
+            result.filtered = filter != nullptr;
             return result;
         }
     }
@@ -544,7 +545,7 @@ SafeXmlParser::TreeResult SafeXmlParser::parseTextToTree (const juce::String& te
     return result;
 }
 
-SafeXmlParser::TreeResult SafeXmlParser::parseFileToTree (const juce::File& file)
+SafeXmlParser::TreeResult SafeXmlParser::parseFileToTree (const juce::File& file, XmlTreeReader::ElementFilter* filter)
 {
     CRASH_TRACER;
     TreeResult result;
@@ -553,7 +554,7 @@ SafeXmlParser::TreeResult SafeXmlParser::parseFileToTree (const juce::File& file
     if (! readFileText (file, text, result.error))
         return result;
 
-    return parseTextToTree (text);
+    return parseTextToTree (text, filter);
 }
 
 } // namespace quorvelle_engine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/utilities/quorvelle_XmlTreeReader.h>
 
 namespace quorvelle_engine
 {
@@ -81,20 +82,27 @@ struct SafeXmlParser
             parseTextToTree); null otherwise.
         */
         std::unique_ptr<juce::XmlElement> elements;
+
+        /** True when the tree was read with the filter given (it left out what it
+            refused); false when there was none, or the framework's parser read the text
+            (the tree then holds the whole document).
+        */
+        bool filtered = false;
     };
 
     /** The tree that parseText and then juce::ValueTree::fromXml would make, with the same
         refusals and error texts, made without the element tree (XmlTreeReader). Text the
         reader is not sure of goes through parseText and fromXml instead, and so does a
         document of more than a thousand distinct attribute names (none that this program
-        writes): its element tree is kept in the result.
+        writes): its element tree is kept in the result. A filter given to the reader
+        leaves out what it refuses (see TreeResult::filtered).
     */
-    static TreeResult parseTextToTree (const juce::String& text);
+    static TreeResult parseTextToTree (const juce::String& text, XmlTreeReader::ElementFilter* filter = nullptr);
 
     /** Reads the file as parseFile does (the same refusals and texts), into a tree as
         parseTextToTree does.
     */
-    static TreeResult parseFileToTree (const juce::File& file);
+    static TreeResult parseFileToTree (const juce::File& file, XmlTreeReader::ElementFilter* filter = nullptr);
 
     /** The scan alone: empty when the text may be handed to the framework's parser,
         otherwise the reason it may not. When the text carries a document type

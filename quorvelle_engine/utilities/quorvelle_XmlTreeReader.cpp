@@ -224,10 +224,11 @@ namespace
     class Reader
     {
     public:
-        Reader (const char* text, size_t doctypeStart, size_t doctypeEnd)
+        Reader (const char* text, size_t doctypeStart, size_t doctypeEnd, XmlTreeReader::ElementFilter* f)
             : p (text),
               doctype (doctypeEnd > doctypeStart ? text + doctypeStart : nullptr),
-              afterDoctype (text + doctypeEnd)
+              afterDoctype (text + doctypeEnd),
+              filter (f)
         {}
 
         XmlTreeReader::Result run()
@@ -249,67 +250,20 @@ namespace
 
             while (! open.empty())
             {
-                skipSpacesAndComments();
+                const auto step = skipToStartOrEndTag();
 
-                if (*p == 0)
+                if (step == Step::fail)
                     return result;
 
-                if (*p != '<')
+                if (step == Step::ended)
                 {
-                    // Text: the framework keeps it as a text element, which the tree has
-                    // no place for. It ends at the first '<' that opens no comment.
-                    for (;;)
-                    {
-                        if (*p == 0)
-                            return result;
-
-                        if (*p == '<')
-                        {
-                            if (! startsWith (p, "<!--"))
-                                break;
-
-                            if (! skipPast ("-->", 4))
-                                return result;
-
-                            continue;
-                        }
-
-                        // Whitespace alone makes no text element (a reference may).
-                        if (! isSpace (*p))
-                            holdsText = true;
-
-                        ++p;
-                    }
-
-                    continue;
-                }
-
-                if (p[1] == '/')
-                {
-                    // The framework ends the element at the next '>', whatever its name.
-                    auto* end = std::strchr (p, '>');
-
-                    if (end == nullptr)
-                        return result;
-
-                    p = end + 1;
                     open.pop_back();
+
+                    if (filter != nullptr && ! open.empty())
+                        filter->keptElementEnded();
+
                     continue;
                 }
-
-                if (startsWith (p, "<![CDATA["))
-                {
-                    p += 9;
-
-                    if (! skipPast ("]]>", 0))
-                        return result;
-
-                    holdsText = true;
-                    continue;
-                }
-
-                if (p[1] == '!' || p[1] == '?')
-                    return result;
 
                 juce::ValueTree child;
                 bool childIsOpen = false;
@@ -317,10 +271,21 @@ namespace
                 if (! readStartTag (child, childIsOpen))
                     return result;
 
+                if (filter != nullptr && ! filter->keepElement (child))
+                {
+                    if (childIsOpen && ! skipContent())
+                        return result;
+
+                    filter->skippedElementEnded();
+                    continue;
+                }
+
                 open.back().appendChild (child, nullptr);
 
                 if (childIsOpen)
                     open.push_back (child);
+                else if (filter != nullptr)
+                    filter->keptElementEnded();
             }
 
             result.tree = root;
@@ -338,6 +303,7 @@ namespace
         const char* p;
         const char* const doctype;
         const char* const afterDoctype;
+        XmlTreeReader::ElementFilter* const filter;
         NameTable names;
         ValueCache values;
         std::vector<Attribute> attributes;
@@ -518,6 +484,203 @@ namespace
             return true;
         }
 
+        enum class Step { startTag, skipped, ended, fail };
+
+        /** Between an element's children: moves past text (which the framework keeps as
+            a text element, which the tree has no place for, ending at the first '<' that
+            opens no comment), a CDATA section, or an end tag, and says which it was; or
+            stays at a start tag. Fails where the framework's reading would.
+        */
+        Step skipTextOrEnd()
+        {
+            if (*p == 0)
+                return Step::fail;
+
+            if (*p != '<')
+            {
+                for (;;)
+                {
+                    if (*p == 0)
+                        return Step::fail;
+
+                    if (*p == '<')
+                    {
+                        if (! startsWith (p, "<!--"))
+                            return Step::skipped;
+
+                        if (! skipPast ("-->", 4))
+                            return Step::fail;
+
+                        continue;
+                    }
+
+                    // Whitespace alone makes no text element (a reference may).
+                    if (! isSpace (*p))
+                        holdsText = true;
+
+                    ++p;
+                }
+            }
+
+            if (p[1] == '/')
+            {
+                // The framework ends the element at the next '>', whatever its name.
+                auto* end = std::strchr (p, '>');
+
+                if (end == nullptr)
+                    return Step::fail;
+
+                p = end + 1;
+                return Step::ended;
+            }
+
+            if (startsWith (p, "<![CDATA["))
+            {
+                p += 9;
+
+                if (! skipPast ("]]>", 0))
+                    return Step::fail;
+
+                holdsText = true;
+                return Step::skipped;
+            }
+
+            if (p[1] == '!' || p[1] == '?')
+                return Step::fail;
+
+            return Step::startTag;
+        }
+
+        /** Between an element's children: moves past whitespace, comments, text and
+            CDATA sections to the next start tag (where it stays) or past the next end tag.
+        */
+        Step skipToStartOrEndTag()
+        {
+            for (;;)
+            {
+                skipSpacesAndComments();
+                const auto step = skipTextOrEnd();
+
+                if (step != Step::skipped)
+                    return step;
+            }
+        }
+
+        /** Inside an element left out, p after its start tag: moves past its end as the
+            reading of its content would, telling the filter of the elements inside it,
+            and building nothing. False where reading would have given up.
+        */
+        bool skipContent()
+        {
+            int depth = 1;
+
+            while (depth > 0)
+            {
+                const auto step = skipToStartOrEndTag();
+
+                if (step == Step::fail)
+                    return false;
+
+                if (step == Step::ended)
+                {
+                    if (--depth > 0)
+                        filter->skippedElementEnded();
+
+                    continue;
+                }
+
+                bool isOpen = false;
+
+                if (! skipStartTag (isOpen))
+                    return false;
+
+                if (isOpen)
+                    ++depth;
+                else
+                    filter->skippedElementEnded();
+            }
+
+            return true;
+        }
+
+        /** At the '<' of a start tag inside an element left out: reads past it as
+            readStartTag does, and tells the filter of it.
+        */
+        bool skipStartTag (bool& isOpen)
+        {
+            ++p;
+
+            while (isSpace (*p))
+                ++p;
+
+            const int type = readName();
+
+            if (type < 0)
+                return false;
+
+            auto* attributesStart = p;
+
+            while (! atTagEnd (isOpen))
+                if (readName() < 0 || ! readEquals() || ! readValue (nullptr))
+                    return false;
+
+            const XmlTreeReader::SkippedTag tag { names.identifier (type), attributesStart, p };
+            p += isOpen ? 1 : 2;
+            filter->skippedElementStarted (tag);
+            return true;
+        }
+
+        /** The name at p, moved past: its index in the table, or -1 where none starts. */
+        int readName()
+        {
+            auto* start = p;
+
+            while (isNameChar (*p))
+                ++p;
+
+            return p == start ? -1 : names.find (start, (size_t) (p - start));
+        }
+
+        /** After an attribute's name: moves past "=" and the spaces around it, to the
+            quote of the value; false when either is missing.
+        */
+        bool readEquals()
+        {
+            while (isSpace (*p))
+                ++p;
+
+            if (*p++ != '=')
+                return false;
+
+            while (isSpace (*p))
+                ++p;
+
+            return *p == '"' || *p == '\'';
+        }
+
+        /** Between attributes: moves past spaces, and says whether the tag ends there
+            ("/>" or ">", not moved past) and whether its element has content.
+        */
+        bool atTagEnd (bool& isOpen)
+        {
+            while (isSpace (*p))
+                ++p;
+
+            if (p[0] == '/' && p[1] == '>')
+            {
+                isOpen = false;
+                return true;
+            }
+
+            if (*p == '>')
+            {
+                isOpen = true;
+                return true;
+            }
+
+            return false;
+        }
+
         /** At the '<' of a start tag: makes its tree, and says whether it has content. */
         bool readStartTag (juce::ValueTree& tree, bool& isOpen)
         {
@@ -527,15 +690,11 @@ namespace
             while (isSpace (*p))
                 ++p;
 
-            auto* nameStart = p;
+            const int type = readName();
 
-            while (isNameChar (*p))
-                ++p;
-
-            if (p == nameStart)
+            if (type < 0)
                 return false;
 
-            const int type = names.find (nameStart, (size_t) (p - nameStart));
             const auto serial = ++elementSerial;
             bool direct = true;
             int numAttributes = 0;
@@ -543,43 +702,15 @@ namespace
 
             for (;;)
             {
-                while (isSpace (*p))
-                    ++p;
-
-                if (p[0] == '/' && p[1] == '>')
+                if (atTagEnd (isOpen))
                 {
-                    isOpen = false;
-                    p += 2;
+                    p += isOpen ? 1 : 2;
                     break;
                 }
 
-                if (*p == '>')
-                {
-                    isOpen = true;
-                    ++p;
-                    break;
-                }
+                const int name = readName();
 
-                auto* attributeStart = p;
-
-                while (isNameChar (*p))
-                    ++p;
-
-                if (p == attributeStart)
-                    return false;
-
-                const int name = names.find (attributeStart, (size_t) (p - attributeStart));
-
-                while (isSpace (*p))
-                    ++p;
-
-                if (*p++ != '=')
-                    return false;
-
-                while (isSpace (*p))
-                    ++p;
-
-                if (*p != '"' && *p != '\'')
+                if (name < 0 || ! readEquals())
                     return false;
 
                 if (direct)
@@ -643,12 +774,54 @@ namespace
     };
 }
 
-XmlTreeReader::Result XmlTreeReader::read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd)
+const char* XmlTreeReader::SkippedTag::findAttribute (const char* name, size_t& valueLength) const noexcept
+{
+    // The tag was read already: names and quoted values alternate, separated by spaces
+    // and "=".
+    const auto nameLength = std::strlen (name);
+
+    for (auto* q = attributesStart; q < attributesEnd;)
+    {
+        while (q < attributesEnd && isSpace (*q))
+            ++q;
+
+        auto* attributeName = q;
+
+        while (q < attributesEnd && isNameChar (*q))
+            ++q;
+
+        const auto length = (size_t) (q - attributeName);
+
+        while (q < attributesEnd && (isSpace (*q) || *q == '='))
+            ++q;
+
+        if (q >= attributesEnd || length == 0)
+            return nullptr;
+
+        const char quote = *q++;
+        auto* value = q;
+
+        while (q < attributesEnd && *q != quote)
+            ++q;
+
+        if (length == nameLength && std::memcmp (attributeName, name, length) == 0)
+        {
+            valueLength = (size_t) (q - value);
+            return value;
+        }
+
+        ++q;
+    }
+
+    return nullptr;
+}
+
+XmlTreeReader::Result XmlTreeReader::read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd, ElementFilter* filter)
 {
     if (utf8Text == nullptr)
         return {};
 
-    Reader reader (utf8Text, doctypeStart, doctypeEnd);
+    Reader reader (utf8Text, doctypeStart, doctypeEnd, filter);
     return reader.run();
 }
 

@@ -42,10 +42,50 @@ struct XmlTreeReader
     */
     static constexpr int maxAttributesWrittenDirectly = 48;
 
-    /** Reads the NUL-terminated UTF-8 text. The document type declaration, if the scan
-        found one, lies at [doctypeStart, doctypeEnd) and is skipped.
+    /** The start tag of an element inside one that is left out: its name, and its
+        attributes' values as they stand in the text (references not read).
     */
-    static Result read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd);
+    struct SkippedTag
+    {
+        const juce::Identifier& type;
+
+        /** The raw value of the attribute, or null when the tag has none of that name. */
+        const char* findAttribute (const char* name, size_t& valueLength) const noexcept;
+
+        const char* attributesStart;
+        const char* attributesEnd;
+    };
+
+    /** What may leave elements out of the tree as it is read: an element left out is
+        skipped in the text, and neither it nor anything inside it is built.
+    */
+    struct ElementFilter
+    {
+        virtual ~ElementFilter() = default;
+
+        /** A start tag below the root was read, inside an element that is kept: the tree
+            holds the element's type and properties, without children. False leaves the
+            element, and all inside it, out.
+        */
+        virtual bool keepElement (const juce::ValueTree& element) = 0;
+
+        /** A kept element below the root ended. */
+        virtual void keptElementEnded() = 0;
+
+        /** An element inside one that was left out started (its start tag). */
+        virtual void skippedElementStarted (const SkippedTag&) = 0;
+
+        /** An element inside one that was left out ended; the last call for a left-out
+            element is for its own end.
+        */
+        virtual void skippedElementEnded() = 0;
+    };
+
+    /** Reads the NUL-terminated UTF-8 text. The document type declaration, if the scan
+        found one, lies at [doctypeStart, doctypeEnd) and is skipped. With a filter, the
+        elements it refuses are left out as the text is read.
+    */
+    static Result read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd, ElementFilter* filter = nullptr);
 };
 
 } // namespace quorvelle_engine

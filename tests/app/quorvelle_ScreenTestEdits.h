@@ -100,6 +100,12 @@ juce::Range<int> findLongestRun (const juce::Image&, int y, int x0, int x1,
 */
 juce::File writeLoopFolder (const juce::File& homeFolder, juce::StringPairArray& properties);
 
+/** How thick the edit window's zoom bars are, and how large the zoom-to-fit button in the
+    corner between them: a row of the application's menus (a 17-pixel font, 22 pixels).
+    The track list ends that far from the edit window's right and bottom edges.
+*/
+constexpr int zoomBarThickness = 22;
+
 /** The top left of the edit tab's track list in the main window: below the menu bar, the
     tab bar and the time bar, 4 pixels in from the window's left edge, as the edit window
     lays it out.

@@ -23,18 +23,36 @@ namespace quorvelle_test
 
 namespace
 {
-    /** The process's folder of generated files, deleted at exit. */
+    /** The folder of generated files: the one QUORVELLE_BENCH_MEDIA names, whose files
+        stay for later runs, or else a temporary folder of the process, deleted at exit.
+    */
     struct GeneratedFiles
     {
         GeneratedFiles()
         {
-            folder = juce::File::createTempFile ("qvl_generated_audio");
+            const auto kept = juce::SystemStats::getEnvironmentVariable ("QUORVELLE_BENCH_MEDIA", {});
+
+            if (juce::File::isAbsolutePath (kept))
+            {
+                folder = juce::File (kept);
+                keepFiles = true;
+            }
+            else
+            {
+                folder = juce::File::createTempFile ("qvl_generated_audio");
+            }
+
             folder.createDirectory();
         }
 
-        ~GeneratedFiles()   { folder.deleteRecursively(); }
+        ~GeneratedFiles()
+        {
+            if (! keepFiles)
+                folder.deleteRecursively();
+        }
 
         juce::File folder;
+        bool keepFiles = false;
         struct Entry
         {
             std::once_flag written;
@@ -60,6 +78,20 @@ namespace
         x *= 0x94D049BB133111EBull;
         x ^= x >> 29;
         return (float) (x >> 40) / (float) (1 << 23) - 1.0f;
+    }
+
+    /** True when the file is a whole WAV file of the format (its header read). */
+    bool isWholeWaveFile (const juce::File& file, const WaveFileFormat& format)
+    {
+        if (! file.existsAsFile())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+        return reader != nullptr && reader->numChannels == 2 && reader->sampleRate == format.sampleRate
+                 && (int) reader->bitsPerSample == format.bitDepth
+                 && reader->lengthInSamples == (juce::int64) std::llround (format.seconds * format.sampleRate);
     }
 
     void writeFile (const juce::File& file, int seed, const WaveFileFormat& format)
@@ -116,7 +148,21 @@ juce::File getGeneratedWaveFile (int seed, const WaveFileFormat& format)
         auto file = g.folder.getChildFile ("source_" + juce::String (seed) + "_" + juce::String ((int) format.sampleRate)
                                            + "_" + juce::String (format.bitDepth) + "_" + juce::String (format.seconds)
                                            + ".wav");
-        writeFile (file, seed, format);
+        // A kept file is written under another name and moved into place once whole, so
+        // that a run stopped while writing leaves no short file for the next one to take.
+        if (! g.keepFiles)
+        {
+            writeFile (file, seed, format);
+        }
+        else if (! isWholeWaveFile (file, format))
+        {
+            const auto partial = file.withFileExtension ("partial");
+            writeFile (partial, seed, format);
+
+            if (! partial.moveFileTo (file))
+                throw std::runtime_error ("cannot keep " + file.getFullPathName().toStdString());
+        }
+
         entry->file = file;
     });
 
@@ -253,9 +299,8 @@ std::unique_ptr<juce::XmlElement> createLargeEditDocument (int numTracks, int cl
     return root;
 }
 
-juce::MemoryBlock createCrowdedEditText (CrowdedEdit crowd)
+juce::MemoryBlock createCrowdedEditText (CrowdedEdit crowd, int count)
 {
-    constexpr int count = 100000;
     juce::MemoryOutputStream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"Quorvelle bench\">\n"
         << "<TRACK mediaId=\"1/1\" name=\"Ordinary\"><CLIP type=\"wave\" start=\"1\" length=\"2\"/></TRACK>\n";

@@ -25,7 +25,9 @@ struct WaveFileFormat
 /** A stereo WAV file of generated audio: a sine whose frequency depends on the seed, one
     octave apart on the two sides, plus a little noise, at a level of about -14 dB.
     Each seed and format is written once per process, into a temporary folder that is
-    deleted when the process ends.
+    deleted when the process ends; when the environment variable QUORVELLE_BENCH_MEDIA
+    names a folder, into that folder, where the files stay and later runs take them as
+    they are (the long renders' media, several GB, are then written once).
 */
 juce::File getGeneratedWaveFile (int seed, const WaveFileFormat&);
 
@@ -83,7 +85,7 @@ std::unique_ptr<juce::XmlElement> createLargeEditDocument (int numTracks, int cl
 */
 enum class CrowdedEdit { waveClips, midiClips, markers, trackAttributes };
 
-/** The text of a crowded edit file. */
-juce::MemoryBlock createCrowdedEditText (CrowdedEdit);
+/** The text of a crowded edit file, of count clips, markers or attributes. */
+juce::MemoryBlock createCrowdedEditText (CrowdedEdit, int count = 100000);
 
 } // namespace quorvelle_test

@@ -374,6 +374,7 @@ quorvelle_engine::SelectionManager* getCurrentSelectionManager()   { return Test
 void showClipboardFeedback (const juce::String& text)   { TestCallouts::get().clipboardFeedback.add (text); }
 void resetAllLevelMeterOverloads()   { ++TestCallouts::get().overloadResets; }
 void showMainScreen (MainScreen screen)   { TestCallouts::get().screensShown.add ((int) screen); }
+bool pasteIntoShownProject()               { return false; }
 
 MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack* track)
 {

@@ -8,12 +8,39 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+// The framework's own step of its dispatch loops: runs the next pending message or
+// timer callback, or returns false when none is waiting (with true as its argument).
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 namespace quorvelle_test
 {
 
 void pumpMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+double runMessagesUntilQuiet (int quietMilliseconds)
+{
+    double busyMilliseconds = 0.0;
+    auto lastMessage = juce::Time::getMillisecondCounterHiRes();
+
+    for (;;)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+            lastMessage = juce::Time::getMillisecondCounterHiRes();
+            busyMilliseconds += lastMessage - start;
+            continue;
+        }
+
+        if (start - lastMessage >= quietMilliseconds)
+            return busyMilliseconds;
+
+        juce::Thread::sleep (1);
+    }
 }
 
 std::unique_ptr<juce::AudioFormatReader> createReaderFor (juce::AudioFormat& format, const juce::File& file)

@@ -24,6 +24,12 @@ void pumpMessageLoop (int milliseconds);
 */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
 
+/** Runs the message loop until no message has come for the given time (timers due
+    within it are delivered too), and returns the milliseconds spent running messages:
+    the time the message thread was busy, without the waits between them.
+*/
+double runMessagesUntilQuiet (int quietMilliseconds);
+
 /** A reader of the file in the given format, or null when the file cannot be opened or
     is not of that format (a missing file fails the test's checks instead of crashing it).
 */

@@ -485,6 +485,13 @@ int StripWindow::getSidePanelExtent (int W, int H, float s, int position, bool s
 }
 
 //==============================================================================
+int StripWindow::getZoomBarThickness()
+{
+    int width = 0, height = 0;
+    getLookAndFeel().getIdealPopupMenuItemSize ("Zoom", false, 0, width, height);
+    return std::max (14, height);
+}
+
 void StripWindow::updateLayout (float f)
 {
     CRASH_TRACER;
@@ -570,7 +577,8 @@ void StripWindow::updateLayout (float f)
 
     const int X = main.getX(), Y = main.getY(), MW = main.getWidth(), MH = main.getHeight();
 
-    const int bw = std::min (MW, 14), bh = std::min (MH, 14);
+    const int bar = getZoomBarThickness();
+    const int bw = std::min (MW, bar), bh = std::min (MH, bar);
     zoomToFitButton->setBounds (X + MW - bw, Y + MH - bh, bw, bh);
     horizontalZoom->setBounds (X, Y + MH - bh, MW - bw, bh);
 

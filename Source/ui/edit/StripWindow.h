@@ -159,6 +159,11 @@ public:
     */
     void updateLayout (float shownFraction);
 
+    /** How thick the zoom bars are, and so how large their buttons and the zoom-to-fit
+        button: a row of the look-and-feel's menus, so that each is as easy to hit.
+    */
+    int getZoomBarThickness();
+
     /** The side panels' extent for the position: the nominal share of the window, snapped
         to 20 % less 4 pixels at the sides when it comes within 14 pixels of it.
     */

@@ -783,8 +783,15 @@ void TrackComponent::mouseDown (const juce::MouseEvent& e)
     if (triggerAssignment())
         return;
 
-    if (! wasSelected && ! Mods::isPopupClick (e))
-        userPressedMouse (e);
+    // A menu press on a row that is not selected selects that row alone first, so that
+    // the menu's items for "the selected track" act on the row that was pressed.
+    if (! wasSelected)
+    {
+        if (Mods::isPopupClick (e))
+            selectionManager.select (track.get(), false);
+        else
+            userPressedMouse (e);
+    }
 
     selectionChangedOnMouseDown = selectionManager.isSelected (track.get()) != wasSelected;
     restartUndoGrouping (track->edit);
@@ -981,13 +988,10 @@ juce::PopupMenu TrackComponent::createContextMenu()
     if (track->canShowImage())
         m.addItem (26, TRANS("Set image"));
 
+    // The command's text and key, but chosen here: the rename is this row's, and the menu
+    // must not also run the command itself.
     if (track->isMovable())
-    {
-        if (cm != nullptr && cm->getCommandForID ((juce::CommandID) 0x82944962) != nullptr)
-            addCommandItem (m, *cm, (juce::CommandID) 0x82944962);
-        else
-            m.addItem (27, TRANS("Rename the selected track"));
-    }
+        addItemWithShortcut (m, TRANS("Rename the selected track"), 27, (juce::CommandID) 0x82944962, cm);
 
     return m;
 }
@@ -1081,8 +1085,6 @@ void TrackComponent::handleMenuResult (int result)
         }
 
         default:
-            if (result == (int) 0x82944962)
-                showTrackNameEditor();
             break;
     }
 }

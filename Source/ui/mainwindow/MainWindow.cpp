@@ -5,6 +5,7 @@
 #include <juce_opengl/juce_opengl.h>
 #include "MainWindowContent.h"
 #include "ProjectTab.h"
+#include "../projects/media/MediaListComponent.h"
 #include "../plugins/PluginWindowBase.h"
 #include "WindowManager.h"
 #include "../../commands/MacrosManager.h"
@@ -242,8 +243,24 @@ static bool isMacroFile (const juce::String& path)
     return path.endsWithIgnoreCase (".quorvellescript");
 }
 
+/** The media list of the window's Projects tab while that tab is the one shown, else null. */
+static MediaListComponent* getShownMediaList (MainWindow& window)
+{
+    auto& content = window.getContent();
+
+    if (dynamic_cast<ProjectTab*> (content.getCurrentTab()) == nullptr)
+        return nullptr;
+
+    return dynamic_cast<MediaListComponent*> (content.getProjectTab().getMediaList());
+}
+
 bool MainWindow::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    // The Projects tab takes every other file into the project it shows, and says so
+    // when it cannot.
+    if (! files.isEmpty() && getShownMediaList (*this) != nullptr)
+        return true;
+
     const bool canOpen = windowManager.canOpenFile != nullptr && windowManager.openFiles != nullptr;
 
     for (auto& f : files)
@@ -253,9 +270,9 @@ bool MainWindow::isInterestedInFileDrag (const juce::StringArray& files)
     return false;
 }
 
-void MainWindow::filesDropped (const juce::StringArray& files, int, int)
+void MainWindow::filesDropped (const juce::StringArray& files, int x, int y)
 {
-    juce::Array<juce::File> scripts, wanted;
+    juce::Array<juce::File> scripts, wanted, media;
 
     for (auto& f : files)
     {
@@ -263,6 +280,8 @@ void MainWindow::filesDropped (const juce::StringArray& files, int, int)
             scripts.add (juce::File (f));
         else if (windowManager.canOpenFile != nullptr && windowManager.canOpenFile (juce::File (f)))
             wanted.add (juce::File (f));
+        else
+            media.add (juce::File (f));
     }
 
     if (commandManager != nullptr && ! scripts.isEmpty())
@@ -270,6 +289,15 @@ void MainWindow::filesDropped (const juce::StringArray& files, int, int)
 
     if (! wanted.isEmpty() && windowManager.openFiles != nullptr)
         windowManager.openFiles (wanted);
+
+    // Media dropped on the Projects tab (not on its tab button) join the project it shows.
+    if (auto* list = getShownMediaList (*this); list != nullptr && ! media.isEmpty())
+    {
+        auto& tab = getContent().getProjectTab();
+
+        if (tab.getScreenBounds().contains (localPointToGlobal (juce::Point<int> (x, y))))
+            list->addDroppedFilesToProject (media);
+    }
 }
 
 //==============================================================================

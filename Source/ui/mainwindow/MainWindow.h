@@ -109,8 +109,10 @@ public:
 
     /** Files dropped anywhere on the window: taken when the window manager's
         application can open one of them, or when one is a macro file
-        (".quorvellescript"); macro files are imported into the macro library, the
-        files the application can open are handed to it.
+        (".quorvellescript"), and any files while the Projects tab is shown. Macro
+        files are imported into the macro library, the files the application can open
+        are handed to it, and the others, dropped on the Projects tab, are imported into
+        the project its media list shows.
     */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;

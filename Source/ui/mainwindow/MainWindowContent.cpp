@@ -2,6 +2,7 @@
 
 #include "MainWindowContent.h"
 #include "EditTab.h"
+#include "EditTabDragSource.h"
 #include "MainWindow.h"
 #include "ProjectTab.h"
 #include "../../misc/UIInteraction.h"
@@ -11,6 +12,7 @@
 #include "WindowManager.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
+#include "../widgets/MousePointer.h"
 #include "../../misc/QuorvelleApp.h"
 
 #include <quorvelle_engine/project/quorvelle_Project.h>
@@ -390,14 +392,59 @@ bool MainWindowContent::endDragForWindow (const TabDragInfo& info)
     return true;
 }
 
+EditTab* MainWindowContent::findEditTabAt (juce::Point<int> position) const
+{
+    for (int i = 0; i < tabBar->getNumTabs(); ++i)
+        if (auto* button = tabBar->getTabButton (i))
+            if (button->isVisible() && button->getBoundsInParent().contains (tabBar->getLocalPoint (this, position)))
+                return dynamic_cast<EditTab*> (tabs[i]);
+
+    return nullptr;
+}
+
+EditTabDragSource* MainWindowContent::findEditTabDragSource (const SourceDetails& details)
+{
+    if (details.description.toString() != "__mediaclipdrag")
+        return nullptr;
+
+    auto* source = details.sourceComponent.get();
+
+    if (source == nullptr)
+        return nullptr;
+
+    if (auto* s = dynamic_cast<EditTabDragSource*> (source))
+        return s;
+
+    return dynamic_cast<EditTabDragSource*> (source->getParentComponent());
+}
+
 bool MainWindowContent::isInterestedInDragSource (const SourceDetails& details)
 {
+    // The framework asks with the position where the drag began: where it is now is
+    // where the pointer is.
+    if (findEditTabDragSource (details) != nullptr)
+        return findEditTabAt (getLocalPoint (nullptr, MousePointer::get().getScreenPosition().roundToInt())) != nullptr;
+
     auto* info = getTabDragInfo (details.description);
     return info != nullptr && info->source != this && info->tab != nullptr;
 }
 
 void MainWindowContent::itemDropped (const SourceDetails& details)
 {
+    if (auto* source = findEditTabDragSource (details))
+    {
+        auto* window = findParentComponentOfClass<MainWindow>();
+
+        if (auto* tab = findEditTabAt (details.localPosition); tab != nullptr && window != nullptr)
+        {
+            // The tab dropped on is the one whose edit takes the items.
+            showTab (tab);
+            source->droppedOntoEditTab (*window);
+        }
+
+        return;
+    }
+
     if (auto* info = getTabDragInfo (details.description))
         endDragForWindow (*info);
 }

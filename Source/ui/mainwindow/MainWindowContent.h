@@ -10,6 +10,7 @@
 
 namespace quorvelle_engine { class Edit; class Project; class ProjectManager; }
 class EditTab;
+class EditTabDragSource;
 class ProjectTab;
 class SettingsTab;
 class BazaarTab;
@@ -185,8 +186,18 @@ public:
     */
     bool endDragForWindow (const TabDragInfo&);
 
+    /** The edit tab whose button lies under the point of this content, or null. */
+    EditTab* findEditTabAt (juce::Point<int>) const;
+
+    /** Takes tab buttons dragged from another main window, and media items
+        ("__mediaclipdrag" from an EditTabDragSource) dropped on an edit tab's button:
+        that tab is shown and its edit takes them.
+    */
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
+
+    /** The source of a media-item drag that an edit tab can take, or null. */
+    static EditTabDragSource* findEditTabDragSource (const SourceDetails&);
 
     /** Gives every tab button its tab's caption and colour again. */
     void updateTabCaptions();

@@ -235,6 +235,7 @@ void MarkerKeyDisplay::paint (juce::Graphics& g)
 
 //==============================================================================
 RolloverHelpDisplay::RolloverHelpDisplay()
+    : lastPointerPosition (MousePointer::get().getScreenPosition())
 {
     setInterceptsMouseClicks (false, false);
     lookAndFeelChanged();
@@ -285,19 +286,34 @@ void RolloverHelpDisplay::update()
         c = c->getParentComponent();
     }
 
-    if (c == lastComponent.getComponent() && text == helpText)
-        return;
-
+    const bool changed = c != lastComponent.getComponent() || text != helpText;
     lastComponent = c;
-
-    auto& popupHelp = PopupHelp::getInstance();
-    const auto key = popupHelp.isPopupHelpEnabled() ? getHelpKey (text) : juce::String();
-    popupHelp.showHelpForKey (key, c, false);
 
     if (text != helpText)
     {
         helpText = text;
         repaint();
+    }
+
+    const auto position = MousePointer::get().getScreenPosition();
+    const bool moved = position != lastPointerPosition;
+    lastPointerPosition = position;
+
+    auto& popupHelp = PopupHelp::getInstance();
+
+    if (moved && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        if (changed || ! helpAskedForControl)
+        {
+            helpAskedForControl = true;
+            const auto key = popupHelp.isPopupHelpEnabled() ? getHelpKey (text) : juce::String();
+            popupHelp.showHelpForKey (key, c, false);
+        }
+    }
+    else if (changed && helpAskedForControl)
+    {
+        helpAskedForControl = false;
+        popupHelp.showHelpForKey ({}, nullptr, false);
     }
 }
 

@@ -107,8 +107,13 @@ private:
 
 //==============================================================================
 /** One line of the tooltip of whatever is under the mouse, right-justified; it also
-    tells the pop-up help when the control under the mouse changes. It never takes a
+    tells the pop-up help when the mouse moves onto another control. It never takes a
     mouse click.
+
+    Help is asked for only when the pointer has moved since the last look, with no button
+    held: a control that appears under a resting pointer (what a click, a menu's choice or
+    a drop has just made there) or under a drag only takes down the help of the control
+    that was there, and gets help of its own once the pointer moves.
 */
 class RolloverHelpDisplay  : public juce::Component,
                              private juce::Timer
@@ -145,6 +150,8 @@ private:
     juce::Font font;
     juce::Component::SafePointer<juce::Component> lastComponent;
     juce::String helpText;
+    juce::Point<float> lastPointerPosition;
+    bool helpAskedForControl = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RolloverHelpDisplay)
 };

@@ -680,7 +680,17 @@ void MidiPopoutKeyboard::moved()
     if (toolbar == nullptr || row == nullptr || toolbar->getParentComponent() == nullptr)
         return;
 
-    const int top = toolbar->getParentComponent()->getLocalPoint (row.getComponent(), juce::Point<int> (0, 18)).y;
+    // The row's clips draw their notes from 18 pixels below its top to 4 above its bottom:
+    // the toolbar goes just above the row, or just below it where there is no room above,
+    // and only where neither fits over the clips' headers at the row's top.
+    auto* parent = toolbar->getParentComponent();
+    const int rowTop = parent->getLocalPoint (row.getComponent(), juce::Point<int>()).y;
+    const int rowBottom = rowTop + row->getHeight(), h = toolbar->getHeight();
+    int top = rowTop - h;
+
+    if (top < 0)
+        top = rowBottom + h <= parent->getHeight() ? rowBottom : std::max (0, rowTop);
+
     toolbar->setTopLeftPosition (getRight(), top);
 }
 

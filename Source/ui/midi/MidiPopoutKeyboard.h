@@ -179,7 +179,9 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    /** The toolbar follows: its left edge at the pop-out's right, 18 pixels below the row's top. */
+    /** The toolbar follows: its left edge at the pop-out's right, just above the row (or
+        just below it), clear of the notes of the row's clips.
+    */
     void moved() override;
 
     /** The toolbar shown beside the pop-out while the mouse is over the track, or null. */

@@ -2,8 +2,8 @@
 #include "CustomPropertyComp.h"
 
 CustomPropertyComp::CustomPropertyComp (const PropertyID& id, const juce::String& tip,
-                                        const quorvelle_engine::SelectableList& list)
-    : LabeledPropertyComp (id, tip, list, 4.0f)
+                                        const quorvelle_engine::SelectableList& list, float width)
+    : LabeledPropertyComp (id, tip, list, width)
 {
     showLabel = true;
 }

@@ -9,7 +9,9 @@
 class CustomPropertyComp  : public LabeledPropertyComp
 {
 public:
-    CustomPropertyComp (const PropertyID&, const juce::String& tooltip, const quorvelle_engine::SelectableList&);
+    /** The label takes that many of the panel's columns (none at 0). */
+    CustomPropertyComp (const PropertyID&, const juce::String& tooltip, const quorvelle_engine::SelectableList&,
+                        float labelWidth = 4.0f);
     ~CustomPropertyComp() override;
 
     /** Shows the component (null for none), letting go of the one shown before. */

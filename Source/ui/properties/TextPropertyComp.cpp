@@ -57,11 +57,11 @@ void TextComp::refresh()
 //==============================================================================
 TextPropertyComp::TextPropertyComp (const PropertyID& id, const juce::String& tip,
                                     const quorvelle_engine::SelectableList& list, float width,
-                                    juce::Colour colour, juce::Colour textColour)
+                                    juce::Colour colour, juce::Colour textColour, int fontHeight)
     : LabeledPropertyComp (id, tip, list, width)
 {
     showLabel = true;
-    content = new TextComp (colour, textColour);
+    content = new TextComp (colour, textColour, fontHeight);
     addAndMakeVisible (content);
     resized();
 }

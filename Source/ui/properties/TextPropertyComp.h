@@ -28,6 +28,9 @@ public:
 class TextPropertyComp  : public LabeledPropertyComp
 {
 public:
+    /** The text is drawn at the font height given, or one that follows the row's
+        height for -1.
+    */
     TextPropertyComp (const PropertyID&, const juce::String& tooltip, const quorvelle_engine::SelectableList&,
-                      float labelWidth, juce::Colour colour, juce::Colour textColour);
+                      float labelWidth, juce::Colour colour, juce::Colour textColour, int fontHeight = -1);
 };

@@ -193,19 +193,24 @@ bool OnlineTranslationTools::saveTranslationToFile (TranslationInfo& info, const
 
     info.localFile = target;
     juce::TemporaryFile temp (target);
+    const auto numBytes = content.getNumBytesAsUTF8();
 
     {
         juce::FileOutputStream out (temp.getFile(), 16384);
 
-        if (! out.openedOk())
+        if (! out.openedOk() || ! out.write (content.toRawUTF8(), numBytes))
             return false;
 
-        out.write (content.toRawUTF8(), content.getNumBytesAsUTF8());
         out.flush();
 
         if (out.getStatus().failed())
             return false;
     }
+
+    // A short write (a full disk) sets no error on the stream: the size tells, and the
+    // file in use is then kept.
+    if (temp.getFile().getSize() != (juce::int64) numBytes)
+        return false;
 
     return temp.overwriteTargetFileWithTemporary();
 }
@@ -222,8 +227,16 @@ juce::URL OnlineTranslationTools::getTranslationsListUrl()
 
     auto reply = AppRequests::loadXmlReply (AppRequests::createRequestURL ("translations"), true);
 
-    if (reply == nullptr || ! reply->getTagName().equalsIgnoreCase ("TRANSLATIONS_URL"))
+    // A refused reply was logged with its reason by the reader.
+    if (reply == nullptr)
         return {};
+
+    if (! reply->getTagName().equalsIgnoreCase ("TRANSLATIONS_URL"))
+    {
+        juce::Logger::writeToLog ("The web interface gave no address of the translations (its reply was "
+                                    + reply->getTagName() + ")");
+        return {};
+    }
 
     const juce::URL url (reply->getStringAttribute ("url"));
     setTranslationsListUrl (url);
@@ -312,8 +325,18 @@ juce::ThreadPoolJob::JobStatus OnlineTranslationTools::GetTranslationsJob::runJo
     progress = 0.5f;
     juce::StringArray names;
 
-    if (auto page = fetchPage (getInstance().getTranslationsListUrl().withParameter ("title", "Translations")))
-        names = getAvailableTranslations (*page, this);
+    const auto listUrl = getInstance().getTranslationsListUrl();
+
+    if (! listUrl.isEmpty())
+    {
+        if (auto page = fetchPage (listUrl.withParameter ("title", "Translations")))
+        {
+            names = getAvailableTranslations (*page, this);
+
+            if (names.isEmpty())
+                juce::Logger::writeToLog ("The translations page lists no languages");
+        }
+    }
 
     names.sort (true);
     progress = 0.75f;
@@ -351,10 +374,21 @@ juce::ThreadPoolJob::JobStatus OnlineTranslationTools::CheckTranslationSatusJob:
             return jobNeedsRunningAgain;
 
     progress = 0.5f;
+    bool listed = false;
 
+    // A language downloaded before is named after its file (the listed name in lower
+    // case), so it is found by that too.
     for (auto* info : translations)
-        if (info->name == language)
+    {
+        if (info->name == language || (info->fileName.isNotEmpty() && info->fileName == language + ".lang"))
+        {
+            listed = true;
             startJob (new GetTranslationTimeJob (*info), true);
+        }
+    }
+
+    if (! listed && ! translations.isEmpty())
+        juce::Logger::writeToLog ("The language \"" + language + "\" is not among the translations listed online");
 
     progress = 1.0f;
     return jobHasFinished;
@@ -381,7 +415,11 @@ juce::ThreadPoolJob::JobStatus OnlineTranslationTools::GetTranslationTimeJob::ru
                                  : (juce::int64) 0;
 
         // A page time of 0 (no footer) never starts a download.
-        if (downloadIfNewer && info.pageTime > 0 && info.pageTime > localTime)
+        if (info.pageTime <= 0)
+            juce::Logger::writeToLog ("The page of the translation \"" + info.name + "\" gives no time of its last change");
+        else if (info.pageTime <= localTime)
+            juce::Logger::writeToLog ("The translation \"" + info.name + "\" is up to date");
+        else if (downloadIfNewer)
             startJob (new DownloadTranslationJob (info), true);
     }
 
@@ -408,10 +446,17 @@ juce::ThreadPoolJob::JobStatus OnlineTranslationTools::DownloadTranslationJob::r
     const auto content = page != nullptr ? getTranslationContent (*page, this) : juce::String();
     progress = 0.75f;
 
+    if (page != nullptr && content.isEmpty())
+        juce::Logger::writeToLog ("The page of the translation \"" + info.name + "\" holds no translation file");
+
     if (content.isNotEmpty())
     {
         juce::Logger::writeToLog ("Downloading language file: " + info.name);
         saved = saveTranslationToFile (info, content);
+
+        if (! saved)
+            juce::Logger::writeToLog ("*** ERROR: The translation file " + info.fileName.quoted() + " could not be written in "
+                                        + LanguageManager::getTranslationsFolder().getFullPathName());
 
         // The file is installed on the message thread; the job waits for that.
         triggerAsyncUpdate();

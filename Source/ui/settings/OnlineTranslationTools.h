@@ -109,7 +109,10 @@ public:
         std::atomic<float> progress { 0.0f };
     };
 
-    /** Waits for its listing, then starts a time check for its language when listed. */
+    /** Waits for its listing, then starts a time check for its language when listed
+        (under its name, or under its file's name, which a downloaded language takes).
+        Every check that ends without a download logs why.
+    */
     class CheckTranslationSatusJob  : public quorvelle_engine::ThreadPoolJobWithProgress
     {
     public:

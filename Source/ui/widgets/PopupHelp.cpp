@@ -1,6 +1,7 @@
 // Pop-up help: finding the text, timing, placing and painting the bubble.
 #include "PopupHelp.h"
 #include "HelpTextMarkup.h"
+#include "MousePointer.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <ui/ColourScheme.h>
@@ -144,20 +145,78 @@ juce::AttributedString PopupHelp::createBubbleText (const juce::String& text)
     return s;
 }
 
-juce::Rectangle<int> PopupHelp::getBubblePlacement (juce::Rectangle<int> c, int W, int H, int bw, int bh, int& arrow)
+juce::Rectangle<int> PopupHelp::getBubblePlacement (juce::Rectangle<int> c, int W, int H, int bw, int bh, int& arrow,
+                                                    juce::Rectangle<int> keepClear)
 {
     const int x = c.getX(), y = c.getY(), w = c.getWidth(), h = c.getHeight();
     const double L = (double) x / W, T = (double) y / H, R = (double) (W - x - w) / W, B = (double) (H - y - h) / H;
-    int bx = 0, by = 0;
 
-    if (L >= T && L >= R && L >= B)         { bx = x - bw;          by = y + h / 2 - bh / 2; arrow = 1; }
-    else if (R >= L && R >= T && R >= B)    { bx = x + w;           by = y + h / 2 - bh / 2; arrow = 3; }
-    else if (T >= L && T >= R && T >= B)    { bx = x + w / 2 - bw / 2; by = y - bh;         arrow = 2; }
-    else                                    { bx = x + w / 2 - bw / 2; by = y + h;          arrow = 0; }
+    // The sides by their arrow: 1 left of the control, 3 right of it, 2 above, 0 below.
+    const auto place = [&] (int side)
+    {
+        int bx = 0, by = 0;
 
-    bx = bx < 0 ? 0 : std::min (bx, W - bw);
-    by = by < 0 ? 0 : std::min (by, H - bh);
-    return { bx, by, bw, bh };
+        switch (side)
+        {
+            case 1:  bx = x - bw;              by = y + h / 2 - bh / 2; break;
+            case 3:  bx = x + w;               by = y + h / 2 - bh / 2; break;
+            case 2:  bx = x + w / 2 - bw / 2;  by = y - bh;             break;
+            default: bx = x + w / 2 - bw / 2;  by = y + h;              break;
+        }
+
+        bx = bx < 0 ? 0 : std::min (bx, W - bw);
+        by = by < 0 ? 0 : std::min (by, H - bh);
+        return juce::Rectangle<int> (bx, by, bw, bh);
+    };
+
+    int first = 0;
+
+    if (L >= T && L >= R && L >= B)         first = 1;
+    else if (R >= L && R >= T && R >= B)    first = 3;
+    else if (T >= L && T >= R && T >= B)    first = 2;
+
+    std::vector<std::pair<double, int>> others;
+
+    for (auto side : { std::make_pair (L, 1), std::make_pair (R, 3), std::make_pair (T, 2), std::make_pair (B, 0) })
+        if (side.second != first)
+            others.push_back (side);
+
+    std::stable_sort (others.begin(), others.end(), [] (auto& a, auto& b) { return a.first > b.first; });
+
+    std::vector<int> order { first };
+
+    for (auto& o : others)
+        order.push_back (o.second);
+
+    for (auto side : order)
+    {
+        const auto r = place (side);
+
+        if (keepClear.isEmpty() || ! r.intersects (keepClear))
+        {
+            arrow = side;
+            return r;
+        }
+    }
+
+    return {};
+}
+
+juce::Rectangle<int> PopupHelp::getPointerArea (juce::Point<int> p)
+{
+    return { p.x - 8, p.y - 8, 40, 40 };
+}
+
+bool PopupHelp::isHelpCovered()
+{
+    auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+    return modal != nullptr && modal->getNumModalComponents() > 0;
+}
+
+void PopupHelp::dismissIfShowing()
+{
+    if (instance != nullptr)
+        instance->hide();
 }
 
 void PopupHelp::timerCallback()
@@ -168,16 +227,23 @@ void PopupHelp::timerCallback()
 
     auto* target = targetComponent.getComponent();
 
+    // Nor while a menu or dialog is up: the bubble would stand over what must be answered.
     if (target == nullptr || ! target->isShowing() || helpText.isEmpty()
-        || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || isHelpCovered())
         return;
 
-    // Without a main window around the control nothing is shown.
+    // Without a main window around the control nothing is shown; nor where the bubble
+    // could only stand over the pointer.
     if (auto* host = target->findParentComponentOfClass<PopupHelpHost>())
-        bubble = showBubble (host->getPopupHelpLayer(), *target, helpText);
+    {
+        auto& layer = host->getPopupHelpLayer();
+        const auto pointer = MousePointer::get().getScreenPosition().roundToInt();
+        bubble = showBubble (layer, *target, helpText, layer.getLocalArea (nullptr, getPointerArea (pointer)));
+    }
 }
 
-PopupHelpComponent* PopupHelp::showBubble (juce::Component& window, juce::Component& target, const juce::String& text)
+PopupHelpComponent* PopupHelp::showBubble (juce::Component& window, juce::Component& target, const juce::String& text,
+                                           juce::Rectangle<int> keepClear)
 {
     auto* b = new PopupHelpComponent();
     b->layout.createLayout (createBubbleText (text), 512.0f);
@@ -190,7 +256,15 @@ PopupHelpComponent* PopupHelp::showBubble (juce::Component& window, juce::Compon
 
     const auto control = window.getLocalArea (&target, target.getLocalBounds());
     const int bw = (int) b->layout.getWidth() + 60, bh = (int) b->layout.getHeight() + 60;
-    b->setBounds (getBubblePlacement (control, window.getWidth(), window.getHeight(), bw, bh, b->arrowPlacement));
+    const auto area = getBubblePlacement (control, window.getWidth(), window.getHeight(), bw, bh, b->arrowPlacement, keepClear);
+
+    if (area.isEmpty())
+    {
+        delete b;
+        return nullptr;
+    }
+
+    b->setBounds (area);
     b->arrowTip = b->getLocalPoint (&target, juce::Point<int> (target.getWidth() / 2, target.getHeight() / 2));
     return b;
 }

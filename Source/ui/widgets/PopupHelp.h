@@ -72,15 +72,36 @@ public:
     static juce::StringArray getHelpKeys();
 
     /** The bubble's place in its main window (w × h) for a control's bounds there: the
-        side with the most free space; the bubble kept inside the window.
+        side with the most free space; the bubble kept inside the window. When that place
+        would cover the area to keep clear (where the pointer is), the other sides are
+        tried, the roomiest first; when every side covers it, the result is empty.
     */
     static juce::Rectangle<int> getBubblePlacement (juce::Rectangle<int> control, int windowWidth, int windowHeight,
-                                                    int bubbleWidth, int bubbleHeight, int& arrowPlacement);
+                                                    int bubbleWidth, int bubbleHeight, int& arrowPlacement,
+                                                    juce::Rectangle<int> keepClear = {});
 
     /** Makes the bubble for the text and shows it in the window (the main window that
-        holds the control), placed beside the control; the caller owns it.
+        holds the control), placed beside the control and clear of the area given (in the
+        window's coordinates); the caller owns it. Null, and nothing shown, when no place
+        beside the control leaves that area clear.
     */
-    static PopupHelpComponent* showBubble (juce::Component& window, juce::Component& target, const juce::String& text);
+    static PopupHelpComponent* showBubble (juce::Component& window, juce::Component& target, const juce::String& text,
+                                           juce::Rectangle<int> keepClear = {});
+
+    /** The area round the pointer that a bubble must leave clear (the pointer's image
+        lies below and to the right of its hot spot), in screen coordinates.
+    */
+    static juce::Rectangle<int> getPointerArea (juce::Point<int> pointerOnScreen);
+
+    /** Whatever the user must see and answer stands in the way of pop-up help: a menu or
+        dialog (a modal component) is up.
+    */
+    static bool isHelpCovered();
+
+    /** Hides the bubble and forgets the pending help, as a press does, when the pop-up
+        help exists: called when a menu or dialog is about to show.
+    */
+    static void dismissIfShowing();
 
     /** The text shown in the bubble, with its footer. */
     static juce::AttributedString createBubbleText (const juce::String& helpText);

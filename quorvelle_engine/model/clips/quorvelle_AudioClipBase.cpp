@@ -596,38 +596,16 @@ void AudioClipBase::checkFadeLengths()
 
 AudioClipBase* AudioClipBase::getOverlappingClip (ClipSide side) const
 {
-    if (track == nullptr)
-        return nullptr;
-
-    const auto& clips = track->getClips();
-    const int index = clips.indexOf (const_cast<AudioClipBase*> (this));
-
-    if (index < 0)
-        return nullptr;
-
-    const double s = getStartTime(), e = getEndTime();
-    auto inside = [s, e] (double t) { return t >= s && t < e; };
-
-    if (side == ClipSide::start)
-    {
-        for (int i = index; --i >= 0;)
-            if (auto* other = dynamic_cast<AudioClipBase*> (clips.getUnchecked (i)))
-                if (inside (other->getEndTime() - 0.01) && ! inside (other->getStartTime()))
-                    return other;
-    }
-    else
-    {
-        for (int i = index + 1; i < clips.size(); ++i)
-            if (auto* other = dynamic_cast<AudioClipBase*> (clips.getUnchecked (i)))
-                if (inside (other->getStartTime() + 0.01) && ! inside (other->getEndTime()))
-                    return other;
-    }
-
-    return nullptr;
+    // The track finds it without walking all its clips.
+    return track != nullptr ? track->findOverlappingAudioClip (*this, side == ClipSide::start) : nullptr;
 }
 
 void AudioClipBase::updateAutoCrossfades (bool alsoNeighbours)
 {
+    // Without the neighbours' and with its own off there is nothing to recompute.
+    if (! alsoNeighbours && ! autoCrossfade.get())
+        return;
+
     auto* previous = getOverlappingClip (ClipSide::start);
     auto* next = getOverlappingClip (ClipSide::end);
 

@@ -208,7 +208,13 @@ public:
 
     enum class ClipSide { start, end };
 
-    /** The audio clip of the same track that overlaps this one's start or end, or null. */
+    /** The audio clip of the same track that overlaps this one's start or end, or null:
+        on the start side, the nearest clip before this one in the track's clip order
+        whose end minus 0.01 s lies within this clip's time (start inclusive, end
+        exclusive) and whose start does not; on the end side the nearest after it whose
+        start plus 0.01 s lies within it and whose end does not
+        (ClipTrack::findOverlappingAudioClip).
+    */
     AudioClipBase* getOverlappingClip (ClipSide) const;
 
     /** Recomputes the automatic crossfade lengths from the overlapping neighbours. */

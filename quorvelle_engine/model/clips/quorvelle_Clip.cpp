@@ -289,6 +289,9 @@ void Clip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifi
     {
         if (track != nullptr)
         {
+            // Before the track hears of it itself: a listener of this clip may ask for
+            // the overlaps now.
+            track->audioClipSpansChanged();
             markEnclosingFolders (track);
             changed();
         }

@@ -152,6 +152,26 @@ namespace
         }
     }
 
+    /** The time signatures of fillWaveClipTimeSignatures, filled in the tree before it
+        becomes the edit's state, from a tempo sequence loaded from a copy of its own as
+        the edit loads its own. An older edit without a TEMPOSEQUENCE whose tempo lies in
+        its TIMECODETYPE (in any letter case, as the edit finds it) is left for the edit
+        to fill once its tempo sequence has taken that over.
+    */
+    void fillWaveClipTimeSignaturesBeforeLoading (Edit& edit, juce::ValueTree& editState)
+    {
+        auto tempoState = editState.getChildWithName (ModelIds::TEMPOSEQUENCE);
+
+        if (! tempoState.isValid())
+            for (const auto& child : editState)
+                if (child.getType().toString().equalsIgnoreCase (ModelIdsExtra::TIMECODETYPE.toString()))
+                    return;
+
+        TempoSequence probe (edit);
+        probe.loadFromState (edit, tempoState.isValid() ? tempoState.createCopy() : juce::ValueTree (ModelIds::TEMPOSEQUENCE));
+        fillWaveClipTimeSignatures (editState, probe);
+    }
+
     /** The edit file stores a binary property as "base64:" followed by the block in
         Base64; such values become binary blocks again.
     */
@@ -332,6 +352,7 @@ void Edit::loadFromFile()
     bool keepsDocumentText = false;
     bool mayHoldBase64Values = true;
     bool readFromFile = false;
+    EditLoadLimits limitsAsRead;
 
     if (editFile != juce::File())
     {
@@ -348,8 +369,10 @@ void Edit::loadFromFile()
 
         if (editFile.existsAsFile() && ! isNewEmptyFile)
         {
-            // Parsed from its text only: whatever its DOCTYPE names is never opened.
-            auto parsed = SafeXmlParser::parseFileToTree (editFile);
+            // Parsed from its text only: whatever its DOCTYPE names is never opened. The
+            // tracks and plug-ins beyond the edit's limits are left out as it is read.
+            EditLoadLimits::CuttingFilter cutter;
+            auto parsed = SafeXmlParser::parseFileToTree (editFile, &cutter);
             reason = parsed.error;
             mayHoldBase64Values = parsed.mayHoldBase64Values;
             readFromFile = parsed.tree.isValid();
@@ -357,16 +380,25 @@ void Edit::loadFromFile()
             if (readFromFile)
             {
                 // A document in the current layout and within the limits becomes the
-                // edit's tree as it was read. When the tree has the elements the
-                // framework's parser would make (no text, no attribute of a special kind),
-                // the file's shared record keeps the text and reads its summary from the
-                // tree now, before loading changes it; the document's elements are made
-                // only when someone asks the record for them. Otherwise the document is
-                // parsed into elements: the record takes those, and a document to convert
-                // or cut is converted or cut in them.
-                if (! OldEditConversion::needsConversion (parsed.tree) && ! EditLoadLimits::wouldCut (parsed.tree))
+                // edit's tree as it was read, and so does one cut to the limits as it was
+                // read, when it was cut as apply() cuts it. When the tree has the elements
+                // the framework's parser would make (no text, no attribute of a special
+                // kind), the file's shared record keeps the text and reads its summary
+                // from the tree now, before loading changes it; the document's elements
+                // are made only when someone asks the record for them (and cut then).
+                // Otherwise the document is parsed into elements: the record takes those,
+                // and a document to convert or cut is converted or cut in them.
+                const bool cutAsRead = parsed.filtered && cutter.isExact() && cutter.getResult().anythingDropped();
+                const bool wholeAsRead = parsed.filtered ? cutter.isExact() && ! cutter.getResult().anythingDropped()
+                                                         : ! EditLoadLimits::wouldCut (parsed.tree);
+
+                if ((wholeAsRead || (cutAsRead && parsed.sameElementsFromTree))
+                     && ! OldEditConversion::needsConversion (parsed.tree))
                 {
                     treeAsRead = parsed.tree;
+
+                    if (cutAsRead)
+                        limitsAsRead = cutter.getResult();
 
                     if (parsed.sameElementsFromTree)
                     {
@@ -406,10 +438,15 @@ void Edit::loadFromFile()
         }
     }
 
+    // The tree is made ready to load while nothing listens to it: once it is the edit's
+    // state, every write is told to the edit's listeners and the view's.
+    juce::ValueTree loaded;
+
     if (treeAsRead.isValid())
     {
-        // Converting and cutting would leave this document as it is.
-        state = treeAsRead;
+        // Converting would leave this document as it is, and it was cut (if it needed
+        // cutting) as it was read.
+        loaded = treeAsRead;
     }
     else
     {
@@ -421,42 +458,45 @@ void Edit::loadFromFile()
 
         convertOldLayout (*xml);
 
-        // Cut to the edit's limits before anything is built from it. The part that fits is
-        // a usable edit, but saving it would write over the rest: the complete file counts as
-        // one that could not be read, and is kept aside before the first save.
-        const auto limits = EditLoadLimits::apply (*xml);
-
-        if (limits.anythingDropped() && editFile.existsAsFile())
-        {
-            unreadableOriginal = true;
-            loadFault = LoadFault::loadedInPart;
-            loadFaultDescription = limits.describe();
-            writeLogLine ("*** ERROR: Edit file " + editFile.getFullPathName() + " was loaded only in part: " + limits.describe()
-                            + " (the complete file will be kept beside the edit when it is saved)");
-
-            // The user's own edit is reported by whoever opened it (the edit tab's box);
-            // an edit read to render or inspect the file has nobody else to say so.
-            if ((role & roleNotLiveEdit) != 0)
-                showBubbleMessageError (TRANS("Only part of the edit \"XNMX\" could be loaded: it holds more tracks or plugins than an edit can have.")
-                                          .replace ("XNMX", editFile.getFileNameWithoutExtension())
-                                        + "\n\n" + TRANS("The complete file will be kept beside the edit when the edit is saved."));
-        }
-
-        state = juce::ValueTree::fromXml (*xml);
+        // Cut to the edit's limits before anything is built from it.
+        limitsAsRead = EditLoadLimits::apply (*xml);
+        loaded = juce::ValueTree::fromXml (*xml);
     }
 
-    if (! state.isValid())
-        state = juce::ValueTree (ModelIds::EDIT);
+    // The part that fits is a usable edit, but saving it would write over the rest: the
+    // complete file counts as one that could not be read, and is kept aside before the
+    // first save.
+    if (limitsAsRead.anythingDropped() && editFile.existsAsFile())
+    {
+        unreadableOriginal = true;
+        loadFault = LoadFault::loadedInPart;
+        loadFaultDescription = limitsAsRead.describe();
+        writeLogLine ("*** ERROR: Edit file " + editFile.getFullPathName() + " was loaded only in part: " + limitsAsRead.describe()
+                        + " (the complete file will be kept beside the edit when it is saved)");
+
+        // The user's own edit is reported by whoever opened it (the edit tab's box);
+        // an edit read to render or inspect the file has nobody else to say so.
+        if ((role & roleNotLiveEdit) != 0)
+            showBubbleMessageError (TRANS("Only part of the edit \"XNMX\" could be loaded: it holds more tracks or plugins than an edit can have.")
+                                      .replace ("XNMX", editFile.getFileNameWithoutExtension())
+                                    + "\n\n" + TRANS("The complete file will be kept beside the edit when the edit is saved."));
+    }
+
+    if (! loaded.isValid())
+        loaded = juce::ValueTree (ModelIds::EDIT);
 
     // Looking for Base64 blocks reads every value by its name: only when there can be one.
     if (mayHoldBase64Values)
-        convertBase64Properties (state);
+        convertBase64Properties (loaded);
 
     // The clip tracks' children are put in order, and what making the clips would add to
     // their trees goes in, now, while nothing listens to the tree: otherwise each move and
     // each write is told to the listeners of the edit, its folders and its tracks.
-    sortClipTrackTrees (state);
-    addClipDefaultsBeforeLoading (*this, state, getProjectID());
+    sortClipTrackTrees (loaded);
+    addClipDefaultsBeforeLoading (*this, loaded, getProjectID());
+    fillWaveClipTimeSignaturesBeforeLoading (*this, loaded);
+
+    state = loaded;
 
     if (keepsDocumentText)
         initialise (*elementsReadByInitialise (treeAsRead));
@@ -558,6 +598,7 @@ void Edit::initialise (const juce::XmlElement& root)
     // Tempo
     const bool hadTempoSequence = state.getChildWithName (ModelIds::TEMPOSEQUENCE).isValid();
     tempoSequence->loadFromState (*this, getOrCreateChild (state, ModelIds::TEMPOSEQUENCE));
+    bool tempoFromTimecode = false;
 
     if (! hadTempoSequence)
     {
@@ -573,6 +614,8 @@ void Edit::initialise (const juce::XmlElement& root)
 
         if (timecode != nullptr)
         {
+            tempoFromTimecode = true;
+
             if (auto* first = timecode->getFirstChildElement())
                 if (first->getTagName().equalsIgnoreCase (ModelIdsExtra::SECTION.toString()))
                     timecode = first;
@@ -714,7 +757,11 @@ void Edit::initialise (const juce::XmlElement& root)
     }
 
     sortEditChildren (nullptr);
-    fillWaveClipTimeSignatures (state, *tempoSequence);
+
+    // What the tree's own fill left: the clips of an older edit whose tempo came from its
+    // TIMECODETYPE (in any other edit they hold their time signatures already).
+    if (tempoFromTimecode)
+        fillWaveClipTimeSignatures (state, *tempoSequence);
 
     trackList = std::make_unique<TrackList> (*this, state);
     updateTrackStatuses();

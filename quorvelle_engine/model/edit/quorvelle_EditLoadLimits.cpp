@@ -2,6 +2,7 @@
 
 #include "quorvelle_EditLoadLimits.h"
 #include "quorvelle_Edit.h"
+#include "quorvelle_OldEditConversion.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -318,6 +319,224 @@ bool EditLoadLimits::wouldCut (const juce::ValueTree& editRoot)
             return numFilters (c) > AudioFilterList::maxNumMasterFilters;
 
     return false;
+}
+
+//==============================================================================
+EditLoadLimits::CuttingFilter::CuttingFilter()
+{
+    kept.push_back ({ Kind::root });
+}
+
+bool EditLoadLimits::CuttingFilter::isExact() const noexcept
+{
+    // Tracks out of the edit's order change what is cut only once there is a cut.
+    return ! unsure && ! skippedMayNeedConversion && (! outOfOrder || result.numTracksDropped == 0);
+}
+
+bool EditLoadLimits::CuttingFilter::keepElement (const juce::ValueTree& element)
+{
+    const auto type = element.getType();
+    auto& owner = kept.back();
+
+    switch (owner.kind)
+    {
+        case Kind::root:
+        {
+            // The edit's own tempo track and the first marker track of each kind do not
+            // count, as apply() counts them.
+            int rank = -1;
+            bool counts = true;
+
+            if (type == ModelIds::TEMPOTRACK)
+            {
+                rank = 0;
+                counts = std::exchange (tempoTrackSeen, true);
+            }
+            else if (type == ModelIds::MARKERTRACK)
+            {
+                rank = 1;
+                const auto* value = element.getPropertyPointer (ModelIds::trackType);
+                const int markerKind = value != nullptr && value->isString() ? value->toString().getIntValue() : 0;
+                counts = std::exchange (markerKindSeen[(markerKind == 1 || markerKind == 2) ? markerKind : 0], true);
+            }
+            else if (isSubTrackType (type))
+            {
+                rank = 2;
+            }
+
+            if (rank >= 0)
+            {
+                outOfOrder = outOfOrder || rank < latestTopLevelRank;
+                latestTopLevelRank = std::max (latestTopLevelRank, rank);
+
+                if (keepTrack (counts))
+                    return true;
+
+                break;
+            }
+
+            if (type == ModelIds::MASTERFILTERS && ! std::exchange (masterFiltersSeen, true))
+                kept.push_back ({ Kind::masterFilters });
+            else
+                kept.push_back ({ Kind::other });
+
+            return true;
+        }
+
+        case Kind::track:
+            if (type == ModelIds::FILTER)
+            {
+                if (keepFilter (owner, AudioFilterList::maxNumTrackFilters))
+                    return true;
+
+                break;
+            }
+
+            if (type == ModelIds::CLIP)
+            {
+                kept.push_back ({ Kind::clip });
+                return true;
+            }
+
+            if (isSubTrackType (type))
+            {
+                // A marker or tempo track before it was taken for no track.
+                unsure = unsure || owner.unsureChildren;
+                owner.childrenAreTracks = true;
+
+                if (keepTrack (true))
+                    return true;
+
+                break;
+            }
+
+            if (isTrackType (type))
+            {
+                if (owner.childrenAreTracks)
+                {
+                    if (keepTrack (true))
+                        return true;
+
+                    break;
+                }
+
+                // A track only if a sibling of a sub-track kind follows.
+                owner.unsureChildren = true;
+            }
+
+            kept.push_back ({ Kind::other });
+            return true;
+
+        case Kind::clip:
+        case Kind::masterFilters:
+            if (type == ModelIds::FILTER)
+            {
+                if (keepFilter (owner, owner.kind == Kind::clip ? AudioFilterList::maxNumClipFilters
+                                                                : AudioFilterList::maxNumMasterFilters))
+                    return true;
+
+                break;
+            }
+
+            kept.push_back ({ Kind::other });
+            return true;
+
+        case Kind::other:
+        default:
+            kept.push_back ({ Kind::other });
+            return true;
+    }
+
+    // Left out: an element that would have needed converting must be seen converted.
+    juce::ValueTree holder (ModelIds::EDIT);
+    juce::ValueTree leftOut (element);
+    holder.appendChild (leftOut, nullptr);
+    skippedMayNeedConversion = skippedMayNeedConversion || OldEditConversion::needsConversion (holder);
+    holder.removeChild (leftOut, nullptr);
+    return false;
+}
+
+bool EditLoadLimits::CuttingFilter::keepTrack (bool countsAgainstLimit)
+{
+    ++result.numTracksInFile;
+
+    if (countsAgainstLimit)
+    {
+        if (numTracksKept >= Edit::maxNumTracks)
+        {
+            ++result.numTracksDropped;
+            leaveOut (true, true);
+            return false;
+        }
+
+        ++numTracksKept;
+    }
+
+    kept.push_back ({ Kind::track });
+    return true;
+}
+
+bool EditLoadLimits::CuttingFilter::keepFilter (KeptElement& owner, int maximum)
+{
+    if (++owner.numFilters > maximum)
+    {
+        ++result.numFiltersDropped;
+        leaveOut (false, false);
+        return false;
+    }
+
+    kept.push_back ({ Kind::other });
+    return true;
+}
+
+void EditLoadLimits::CuttingFilter::leaveOut (bool isTrack, bool droppedTrack)
+{
+    skipped.push_back ({ isTrack, droppedTrack });
+}
+
+void EditLoadLimits::CuttingFilter::keptElementEnded()
+{
+    if (kept.size() > 1)
+        kept.pop_back();
+}
+
+void EditLoadLimits::CuttingFilter::skippedElementStarted (const XmlTreeReader::SkippedTag& tag)
+{
+    skippedMayNeedConversion = skippedMayNeedConversion || OldEditConversion::skippedElementMayNeedConversion (tag);
+
+    if (skipped.empty())
+        return;
+
+    if (isSubTrackType (tag.type))
+        skipped.back().childrenAreTracks = true;
+
+    skipped.push_back ({ isTrackType (tag.type), false });
+}
+
+void EditLoadLimits::CuttingFilter::skippedElementEnded()
+{
+    if (skipped.empty())
+        return;
+
+    // The tracks inside a track left out count among the file's: those of its children
+    // when one of them is of a sub-track kind, as apply() counts them.
+    const auto ended = skipped.back();
+    skipped.pop_back();
+    const int within = ended.childrenAreTracks ? ended.tracksWithin : 0;
+
+    if (skipped.empty())
+    {
+        if (ended.droppedTrack)
+        {
+            result.numTracksInFile += within;
+            result.numTracksDropped += within;
+        }
+
+        return;
+    }
+
+    if (ended.isTrack)
+        skipped.back().tracksWithin += 1 + within;
 }
 
 } // namespace quorvelle_engine

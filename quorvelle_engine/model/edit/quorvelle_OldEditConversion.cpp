@@ -622,6 +622,48 @@ bool OldEditConversion::needsConversion (const juce::ValueTree& root)
     return anyTrackNamesAFolder (root, types);
 }
 
+bool OldEditConversion::skippedElementMayNeedConversion (const XmlTreeReader::SkippedTag& tag)
+{
+    const auto name = tag.type.toString();
+    auto is = [&name] (const juce::Identifier& id)  { return name.equalsIgnoreCase (id.toString()); };
+    size_t length = 0;
+
+    // Plug-in states, step clips' parts and MIDI events are judged by the elements
+    // around them, which are not at hand: any of them might be old.
+    if (is (ModelIds::VSTDATA) || is (ModelIds::CHANNEL) || is (ModelIds::PATTERN))
+        return true;
+
+    if (is (ModelIds::MIDISEQUENCE))
+    {
+        const auto* ver = tag.findAttribute ("ver", length);
+        return ver == nullptr || juce::String (juce::CharPointer_UTF8 (ver), length).getIntValue() < 1;
+    }
+
+    // An attribute named "base64:" and a name becomes that property, holding a block.
+    auto has = [&tag] (const char* attribute)
+    {
+        size_t n = 0;
+        return tag.findAttribute (attribute, n) != nullptr
+                || tag.findAttribute ((juce::String ("base64:") + attribute).toRawUTF8(), n) != nullptr;
+    };
+
+    if (is (ModelIds::FILTER))
+    {
+        // An aux send's old gain: its type "auxsend", or a type held as a block.
+        const auto* type = tag.findAttribute ("type", length);
+        const bool oldKind = (type != nullptr && juce::String (juce::CharPointer_UTF8 (type), length) == "auxsend")
+                               || tag.findAttribute ("base64:type", length) != nullptr;
+        return oldKind && has ("gain");
+    }
+
+    for (auto* trackTag : { &ModelIds::TRACK, &ModelIds::FOLDERTRACK, &ModelIds::AUTOMATIONTRACK,
+                            &ModelIds::MARKERTRACK, &ModelIds::TEMPOTRACK })
+        if (name == trackTag->toString())
+            return has ("parentId");
+
+    return false;
+}
+
 //==============================================================================
 void Edit::convertOldLayout (juce::XmlElement& root)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/utilities/quorvelle_XmlTreeReader.h>
 
 namespace quorvelle_engine
 {
@@ -59,6 +60,15 @@ namespace OldEditConversion
         could start a conversion.
     */
     bool needsConversion (const juce::ValueTree& root);
+
+    /** For a reader that leaves tracks out of a document without building them: whether
+        an element inside such a track could be one that needsConversion looks for (a
+        plug-in state kept as VSTDATA, an aux send's gain of the old kind, a step clip's
+        part, a MIDI sequence older than version 1, a track naming its folder by
+        "parentId"), from its name and its attributes as they stand in the text. True
+        when unsure.
+    */
+    bool skippedElementMayNeedConversion (const XmlTreeReader::SkippedTag&);
 
     /** A number as the conversions write it: decimal, with the fewest significant digits
         that read back as the same double and no trailing zeros (2.0 is "2").

@@ -286,11 +286,15 @@ const juce::XmlElement* XmlEdit::getXml() const
     const juce::ScopedLock sl (documentLock);
 
     // The text was read into a tree with the elements the framework's parser makes of
-    // it, and met the edit's limits: parsed, it is that document.
+    // it, and cut to the edit's limits as it was read: parsed and cut, it is that
+    // document.
     if (xml == nullptr && xmlText.isNotEmpty())
     {
         xml = SafeXmlParser::parseText (xmlText).xml;
         xmlText = {};
+
+        if (xml != nullptr)
+            EditLoadLimits::apply (*xml);
     }
 
     return xml.get();

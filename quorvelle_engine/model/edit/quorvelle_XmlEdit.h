@@ -89,10 +89,10 @@ public:
 
     /** The record of the file, for an edit that has just read it into a tree: a new
         record reads its summary from treeAsRead (the tree as read, before anything in it
-        changed, whose elements are those the framework's parser makes of the text, with
-        the edit's limits already met) and keeps textAsRead, which is parsed into the
-        document only when the document is first asked for; textAsRead is then left
-        empty. A tree whose root is not an EDIT leaves a new record without a document
+        changed, whose elements are those the framework's parser makes of the text, cut
+        to the edit's limits) and keeps textAsRead, which is parsed into the document (and
+        cut the same way) only when the document is first asked for; textAsRead is then
+        left empty. A tree whose root is not an EDIT leaves a new record without a document
         and with a cleared summary, as getFor does. An existing record is left alone, and
         so is the text.
     */
@@ -107,7 +107,7 @@ public:
     void setXml (std::unique_ptr<juce::XmlElement>, double newLength);
 
     /** Replaces the XML with the document of an edit file's text (one that needs no
-        conversion and meets the edit's limits), parsed when it is first asked for, and
+        conversion), parsed and cut to the edit's limits when it is first asked for, and
         the length; the summary follows at the next refresh.
     */
     void setXmlText (juce::String documentText, double newLength);

@@ -192,6 +192,104 @@ Clip* ClipTrack::findClipForID (ProjectItemID id) const
     return nullptr;
 }
 
+//==============================================================================
+void ClipTrack::audioClipSpansChanged() noexcept
+{
+    const juce::ScopedLock sl (spansLock);
+    spans.upToDate = false;
+}
+
+void ClipTrack::updateAudioClipSpans() const
+{
+    spans.clips.clear();
+    spans.starts.clear();
+    spans.ends.clear();
+    spans.indexOfClip.clear();
+
+    for (auto* c : getClips())
+    {
+        if (auto* audio = dynamic_cast<const AudioClipBase*> (c))
+        {
+            spans.indexOfClip[audio] = (int) spans.clips.size();
+            spans.clips.push_back (audio);
+            spans.starts.push_back (audio->getStartTime());
+            spans.ends.push_back (audio->getEndTime());
+        }
+    }
+
+    // A time that is not a number never passes a test, and is passed over here too.
+    const auto n = spans.clips.size();
+    spans.latestEndUpTo.resize (n);
+    spans.earliestStartFrom.resize (n);
+    double latest = -std::numeric_limits<double>::infinity();
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (spans.ends[i] > latest)
+            latest = spans.ends[i];
+
+        spans.latestEndUpTo[i] = latest;
+    }
+
+    double earliest = std::numeric_limits<double>::infinity();
+
+    for (size_t i = n; i-- > 0;)
+    {
+        if (spans.starts[i] < earliest)
+            earliest = spans.starts[i];
+
+        spans.earliestStartFrom[i] = earliest;
+    }
+
+    spans.upToDate = true;
+}
+
+AudioClipBase* ClipTrack::findOverlappingAudioClip (const AudioClipBase& clip, bool atStart) const
+{
+    const juce::ScopedLock sl (spansLock);
+
+    if (! spans.upToDate)
+        updateAudioClipSpans();
+
+    const auto found = spans.indexOfClip.find (&clip);
+
+    if (found == spans.indexOfClip.end())
+        return nullptr;
+
+    const int index = found->second;
+    const double s = clip.getStartTime(), e = clip.getEndTime();
+    auto inside = [s, e] (double t) { return t >= s && t < e; };
+    constexpr double margin = 0.01;
+
+    if (atStart)
+    {
+        // Every clip from here back ends at or before latestEndUpTo: once that, less the
+        // margin, lies before the start, none of them can end inside the clip.
+        for (int i = index; --i >= 0;)
+        {
+            if (spans.latestEndUpTo[(size_t) i] - margin < s)
+                break;
+
+            if (inside (spans.ends[(size_t) i] - margin) && ! inside (spans.starts[(size_t) i]))
+                return const_cast<AudioClipBase*> (spans.clips[(size_t) i]);
+        }
+    }
+    else
+    {
+        // Every clip from here on starts at or after earliestStartFrom.
+        for (size_t i = (size_t) index + 1; i < spans.clips.size(); ++i)
+        {
+            if (! (spans.earliestStartFrom[i] + margin < e))
+                break;
+
+            if (inside (spans.starts[i] + margin) && ! inside (spans.ends[i]))
+                return const_cast<AudioClipBase*> (spans.clips[i]);
+        }
+    }
+
+    return nullptr;
+}
+
 bool ClipTrack::addClip (const Clip::Ptr& clip)
 {
     CRASH_TRACER;
@@ -802,6 +900,8 @@ void ClipTrack::ClipList::startLoadFinishedCallback()
 
 ClipTrack::ClipList::~ClipList()
 {
+    track.audioClipSpansChanged();
+
     for (auto* c : objectArray)
         c->setTrack (nullptr);
 
@@ -856,13 +956,19 @@ void ClipTrack::ClipList::editFinishedLoading()
 {
     // Now that every clip of the edit exists, each audio clip works out its automatic
     // crossfades with its neighbours (a loaded edit would otherwise play without them
-    // until a clip moved).
-    for (auto* c : objectArray)
-        if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
-            audioClip->triggerAutoCrossfadeUpdate (false);
-
+    // until a clip moved), here at once rather than in a message of its own each.
+    updateAutoCrossfades();
     track.trackItemsDirty = true;
     loadFinishedCallback.reset();
+}
+
+void ClipTrack::ClipList::updateAutoCrossfades()
+{
+    crossfadesNeedUpdate = false;
+
+    for (auto* c : objectArray)
+        if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
+            audioClip->updateAutoCrossfades (false);
 }
 
 void ClipTrack::ClipList::clipsChanged()
@@ -880,6 +986,8 @@ void ClipTrack::ClipList::valueTreePropertyChanged (juce::ValueTree& v, const ju
 {
     if (v.hasType (ModelIds::CLIP) && (id == ModelIds::start || id == ModelIds::length))
     {
+        track.audioClipSpansChanged();
+        crossfadesNeedUpdate = true;
         triggerAsyncUpdate();
         track.trackItemsDirty = true;
         track.edit.invalidateLength();
@@ -888,7 +996,9 @@ void ClipTrack::ClipList::valueTreePropertyChanged (juce::ValueTree& v, const ju
 
 void ClipTrack::ClipList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    track.audioClipSpansChanged();
     ValueTreeObjectList<Clip>::valueTreeChildAdded (parent, child);
+    track.audioClipSpansChanged();
 
     if (parent == track.state && child.hasType (ModelIds::CLIP))
     {
@@ -899,7 +1009,9 @@ void ClipTrack::ClipList::valueTreeChildAdded (juce::ValueTree& parent, juce::Va
 
 void ClipTrack::ClipList::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
 {
+    track.audioClipSpansChanged();
     ValueTreeObjectList<Clip>::valueTreeChildRemoved (parent, child, index);
+    track.audioClipSpansChanged();
 
     if (parent == track.state && child.hasType (ModelIds::CLIP))
     {
@@ -910,7 +1022,9 @@ void ClipTrack::ClipList::valueTreeChildRemoved (juce::ValueTree& parent, juce::
 
 void ClipTrack::ClipList::valueTreeChildOrderChanged (juce::ValueTree& parent, int a, int b)
 {
+    track.audioClipSpansChanged();
     ValueTreeObjectList<Clip>::valueTreeChildOrderChanged (parent, a, b);
+    track.audioClipSpansChanged();
 
     if (parent == track.state)
     {
@@ -922,6 +1036,12 @@ void ClipTrack::ClipList::valueTreeChildOrderChanged (juce::ValueTree& parent, i
 void ClipTrack::ClipList::handleAsyncUpdate()
 {
     track.sortTrackState();
+
+    // Once per burst of moves, with the clips in order: the audio clips whose
+    // crossfades follow their neighbours work them out again (work arriving while the
+    // edit loads waits for its end, when every clip works them out anyway).
+    if (crossfadesNeedUpdate && ! track.edit.isLoadInProgress)
+        updateAutoCrossfades();
 }
 
 } // namespace quorvelle_engine

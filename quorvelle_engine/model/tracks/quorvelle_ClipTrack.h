@@ -4,10 +4,13 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_ValueTreeObjectList.h>
 
+#include <unordered_map>
+
 namespace quorvelle_engine
 {
 
 class Clip;
+class AudioClipBase;
 class CollectionClip;
 class TrackItem;
 
@@ -63,8 +66,13 @@ public:
 
         void handleAsyncUpdate() override;
         void clipsChanged();
+        void updateAutoCrossfades();
 
         std::unique_ptr<Edit::LoadFinishedCallback<ClipList>> loadFinishedCallback;
+
+        // A clip's start or length changed: the automatic crossfades follow, once the
+        // clips are in order again.
+        bool crossfadesNeedUpdate = false;
 
         friend class ClipTrack;
         JUCE_DECLARE_NON_COPYABLE (ClipList)
@@ -102,6 +110,25 @@ public:
 
     /** The clip of this track with the given id, or null; sub-tracks are not asked. */
     Clip* findClipForID (ProjectItemID) const override;
+
+    /** The audio clip of this track that overlaps the given one's start (atStart) or end,
+        as AudioClipBase::getOverlappingClip defines it: the nearest before it in clip
+        order whose end minus 0.01 s lies within the clip's time (start inclusive, end
+        exclusive) and whose start does not, or the nearest after it whose start plus
+        0.01 s lies within it and whose end does not. Null when the clip is not one of
+        this track's.
+
+        The search stops where no clip further on could be the one: before the clip, once
+        none there ends late enough; after it, once none there starts early enough. With
+        the clips in order of start and overlapping only their neighbours, it looks at a
+        few clips however many the track holds. Any thread.
+    */
+    AudioClipBase* findOverlappingAudioClip (const AudioClipBase&, bool atStart) const;
+
+    /** The track's clips, their order or their times changed: what
+        findOverlappingAudioClip walks is made again when next asked for.
+    */
+    void audioClipSpansChanged() noexcept;
 
     /** The most clips one track can hold. */
     static constexpr int maxNumClips = 1500;
@@ -170,9 +197,26 @@ public:
 private:
     void refreshTrackItems();
 
+    /** The audio clips in clip order with their times, the latest end among the clips up
+        to each one and the earliest start among the clips from each one on, made in one
+        pass over the clips when asked for after a change.
+    */
+    struct AudioClipSpans
+    {
+        std::vector<const AudioClipBase*> clips;
+        std::vector<double> starts, ends, latestEndUpTo, earliestStartFrom;
+        std::unordered_map<const AudioClipBase*, int> indexOfClip;
+        bool upToDate = false;
+    };
+
+    void updateAudioClipSpans() const;
+
     std::unique_ptr<CollectionClipList> collectionClipList;
     std::unique_ptr<ClipList> clipList;
     juce::Array<TrackItem*> trackItems;
+
+    juce::CriticalSection spansLock;
+    mutable AudioClipSpans spans;
 
     JUCE_DECLARE_NON_COPYABLE (ClipTrack)
 };

@@ -293,7 +293,14 @@ HostedPluginInstance::~HostedPluginInstance()
     if (childWindow != nullptr)
         childWindow->detach();
 
-    manager.removeHostedInstance (*this);
+    // From here on the child's calls no longer reach the instance; while the child
+    // ends it (a plug-in may crash as it is cleaned up), a lost child's report can
+    // still name it.
+    auto* owner = ownerFilter.load();
+    const juce::String name (owner == nullptr ? (lastNameForReport.isNotEmpty() ? lastNameForReport : description.name)
+                                              : juce::MessageManager::existsAndIsCurrentThread() ? describeOwner (*owner)
+                                                                                                  : description.name);
+    manager.removeHostedInstance (*this, name);
 
     {
         const juce::ScopedLock cl (controlLock);
@@ -306,6 +313,8 @@ HostedPluginInstance::~HostedPluginInstance()
 
         channel = nullptr;
     }
+
+    manager.instanceEnded (hostedID);
 
     manager.giveBackLane (lane);
     manager.release();
@@ -474,6 +483,11 @@ void HostedPluginInstance::readValues (MessageReader& r)
 //==============================================================================
 void HostedPluginInstance::prepareToPlay (double sampleRate, int blockSize)
 {
+    // The name for a report made after the plug-in and its track are gone.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* f = ownerFilter.load())
+            lastNameForReport = describeOwner (*f);
+
     preparedRate = sampleRate;
     preparedBlockSize = blockSize;
     prepared = true;
@@ -681,9 +695,18 @@ void HostedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // changes, or to swap the channel while no block can reach the child anyway).
     const juce::SpinLock::ScopedLockType sl (linkLock);
 
-    if (channel == nullptr || numChannels > HostMessageLimits::maxChannels
-         || numSamples > HostMessageLimits::maxBlockSize)
+    // The child went since: the report of its loss names the instances it hit, and
+    // the others are made again in the next child.
+    if (channel == nullptr || ! linkUp)
         return silence();
+
+    // A block that the channel cannot carry never will be: the instance fails, rather
+    // than play silence unreported.
+    if (numChannels > HostMessageLimits::maxChannels || numSamples > HostMessageLimits::maxBlockSize)
+    {
+        markFailed();
+        return silence();
+    }
 
     const bool offline = renderingOffline || isNonRealtime();
     const double blockMs = getSampleRate() > 0.0 ? 1000.0 * numSamples / getSampleRate() : 10.0;
@@ -716,6 +739,7 @@ void HostedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (w.hasFailed())
     {
         restorePendingParameterChanges();
+        markFailed();
         return silence();
     }
 
@@ -809,20 +833,34 @@ void HostedPluginInstance::setOwnerFilter (AudioFilter* f) noexcept
     ownerFilter = f;
 }
 
-juce::String HostedPluginInstance::getNameForReport() const
+void HostedPluginInstance::ownerGone()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto* f = ownerFilter.load();
+    // Where the plug-in goes (the message thread, or the thread of an edit that never
+    // opened), nothing else changes its name or its track's any more. A plug-in goes
+    // after its track when its edit closes: the name from before is kept then.
+    if (auto* f = ownerFilter.exchange (nullptr))
+        if (f->getOwnerTrack() != nullptr || lastNameForReport.isEmpty())
+            lastNameForReport = describeOwner (*f);
+}
 
-    if (f == nullptr)
-        return description.name;
+juce::String HostedPluginInstance::describeOwner (AudioFilter& f)
+{
+    auto text = f.getName();
 
-    auto text = f->getName();
-
-    if (auto* track = f->getOwnerTrack())
+    if (auto* track = f.getOwnerTrack())
         text << " (" << track->getName() << ")";
 
     return text;
+}
+
+juce::String HostedPluginInstance::getNameForReport() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* f = ownerFilter.load())
+        return describeOwner (*f);
+
+    return lastNameForReport.isNotEmpty() ? lastNameForReport : description.name;
 }
 
 //==============================================================================

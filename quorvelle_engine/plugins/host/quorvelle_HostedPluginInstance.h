@@ -18,8 +18,8 @@ class AudioFilter;
     instance goes to the child over the channel. Processing has a lane of its own and
     waits a bounded time: in real time little more than the block's own length, while
     rendering offline longer; a block without an answer comes out silent. A call that
-    the child refuses or fails marks the instance as failed: it is reported and plays
-    silence from then on. Parameter values are kept here and sent with the next call,
+    the child refuses or fails, or a block that the channel cannot carry, marks the
+    instance as failed: it is reported and plays silence from then on. Parameter values are kept here and sent with the next call,
     so setting one never waits.
 
     While the child is gone the instance plays silence and answers from what it keeps:
@@ -97,8 +97,15 @@ public:
     void setOwnerFilter (AudioFilter*) noexcept;
     AudioFilter* getOwnerFilter() const noexcept                    { return ownerFilter.load(); }
 
+    /** The owning plug-in is going, while the instance may live on a little (it is
+        deleted later, and may still be running in the child then): the plug-in is
+        forgotten, and its name for the report kept.
+    */
+    void ownerGone();
+
     /** The plug-in's name followed by " (", its track's name and ")" when it is on a
-        track (message thread).
+        track (message thread). Once the plug-in is gone: that name as it was when the
+        instance was last prepared on the message thread (its track may be gone too).
     */
     juce::String getNameForReport() const;
 
@@ -111,10 +118,10 @@ public:
     /** Marks the instance as failed (any thread); the manager reports it. */
     void markFailed() noexcept;
 
-    /** Marks the instance as failed because the child crashed while running it: the
-        crash report names it, so it is not reported again.
+    /** Marks the instance as failed because the child was lost while running it (any
+        thread): it plays silence at once, and the report of the lost child names it.
     */
-    void markCrashed() noexcept                                     { failureReported = true; failed = true; }
+    void markCrashed() noexcept                                     { failed = true; }
 
     /** The calls out to the child: counted before they are sent, so that whoever looks
         after the child was lost sees a call whose sender has not returned yet.
@@ -164,6 +171,7 @@ private:
     class ChildWindow;
 
     void setChildWindowOpen (bool);
+    static juce::String describeOwner (AudioFilter&);
 
     HostedPluginInstance (PluginProcessManager&, const juce::PluginDescription& requested, std::int64_t id,
                           int lane, const HostedInstanceInfo&, const juce::PluginDescription& actual);
@@ -211,6 +219,7 @@ private:
     int numPendingInScratch = 0;
 
     std::atomic<AudioFilter*> ownerFilter { nullptr };
+    juce::String lastNameForReport;
     std::atomic<bool> failed { false }, failureReported { false };
 
     CallRecord calls;

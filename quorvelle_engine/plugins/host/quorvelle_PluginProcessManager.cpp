@@ -521,6 +521,11 @@ void PluginProcessManager::handleConnectionLostFromChild()
         return;
     }
 
+    // Whom the loss hit is found at once, before the callers still waiting for the
+    // child hear that it is gone: the instances it hit fail now, on whichever thread
+    // noticed, and only the report waits for the message thread.
+    findPluginsHitByLoss();
+
     {
         const juce::ScopedLock sl (registryLock);
 
@@ -565,6 +570,8 @@ void PluginProcessManager::handleAsyncUpdate()
         expectingLoss = true;
 
         // From here on the loss of the connection is this loss.
+        findPluginsHitByLoss();
+
         {
             const juce::ScopedLock sl (registryLock);
 
@@ -635,46 +642,76 @@ void PluginProcessManager::readCrashedPluginIDs (juce::Array<std::int64_t>& ids,
     }
 }
 
-void PluginProcessManager::handleChildLost()
+void PluginProcessManager::findPluginsHitByLoss()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     juce::Array<std::int64_t> ids;
     readCrashedPluginIDs (ids, false);
     readCrashedPluginIDs (ids, true);
 
-    juce::Array<HostedPluginInstance*> crashed;
+    const juce::ScopedLock sl (registryLock);
+    hitByLoss.clearQuick();
+
+    for (auto id : ids)
+    {
+        if (id == 0)
+            continue;
+
+        for (auto* h : hostedInstances)
+            if (h->getHostedID() == id)
+            {
+                h->markCrashed();
+                hitByLoss.add ({ id, {} });
+            }
+
+        // One that the child was ending: a plug-in may crash as it is cleaned up.
+        for (auto& e : endingInstances)
+            if (e.id == id)
+                hitByLoss.add (e);
+    }
+
+    // The child was ended before it could tell (or its log could not be read): the
+    // plug-ins whose calls it left unanswered or broke, also those whose callers are
+    // still waiting.
+    if (hitByLoss.isEmpty())
+        for (auto* h : hostedInstances)
+            if (h->hadUnansweredCall())
+            {
+                h->markCrashed();
+                hitByLoss.add ({ h->getHostedID(), {} });
+            }
+}
+
+void PluginProcessManager::handleChildLost()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::StringArray names;
 
     {
         const juce::ScopedLock sl (registryLock);
 
-        for (auto id : ids)
-            for (auto* h : hostedInstances)
-                if (id != 0 && h->getHostedID() == id)
-                    crashed.addIfNotAlreadyThere (h);
+        for (auto& hit : hitByLoss)
+        {
+            if (hit.name.isNotEmpty())
+                names.addIfNotAlreadyThere (hit.name);
+            else
+                for (auto* h : hostedInstances)
+                    if (h->getHostedID() == hit.id && h->takeFailureToReport())
+                        names.add (h->getNameForReport());
+        }
 
-        // The child was ended before it could tell (or its log could not be read): the
-        // plug-ins whose calls it left unanswered or broke, also those whose callers
-        // are still waiting.
-        if (crashed.isEmpty())
-            for (auto* h : hostedInstances)
-                if (h->hadUnansweredCall())
-                    crashed.add (h);
+        hitByLoss.clearQuick();
 
         // Those whose failure was not reported yet are named here.
         for (auto* h : hostedInstances)
             if (h->takeFailureToReport())
-                crashed.addIfNotAlreadyThere (h);
-
-        for (auto* h : crashed)
-            h->markCrashed();
+                names.add (h->getNameForReport());
     }
 
     writeLogLine ("----- Plugin Host Process Lost");
     juce::String list ("\r\n\r\n");
 
-    for (auto* h : crashed)
+    for (auto& name : names)
     {
-        const auto name = h->getNameForReport();
         writeLogLine ("  ** Plugin crashed: " + name);
         list << name << "\r\n";
     }
@@ -739,10 +776,25 @@ void PluginProcessManager::addHostedInstance (HostedPluginInstance& h)
     hostedInstances.addIfNotAlreadyThere (&h);
 }
 
-void PluginProcessManager::removeHostedInstance (HostedPluginInstance& h)
+void PluginProcessManager::removeHostedInstance (HostedPluginInstance& h, const juce::String& nameForReport)
 {
     const juce::ScopedLock sl (registryLock);
     hostedInstances.removeFirstMatchingValue (&h);
+    endingInstances.add ({ h.getHostedID(), nameForReport });
+
+    // Hit by a loss not reported yet: the report names it all the same.
+    for (auto& hit : hitByLoss)
+        if (hit.id == h.getHostedID() && hit.name.isEmpty())
+            hit.name = nameForReport;
+}
+
+void PluginProcessManager::instanceEnded (std::int64_t hostedID)
+{
+    const juce::ScopedLock sl (registryLock);
+
+    for (int i = endingInstances.size(); --i >= 0;)
+        if (endingInstances.getReference (i).id == hostedID)
+            endingInstances.remove (i);
 }
 
 //==============================================================================

@@ -42,11 +42,13 @@ public:
     A child that crashes, is killed, stops answering or breaks the channel's rules is
     ended; every hosted instance then plays silence at once. The plug-ins that were
     running (from the child's plug-in log file, or else those whose calls it left
-    unanswered) are logged ("  ** Plugin crashed: "), named with their tracks in the
-    "Audio Engine Crashed" box, and stay silent; 3 seconds later a new child is started
-    in which every other instance is made again with its last state, and every
-    transport is restarted. A single instance that the child fails is reported in a
-    bubble and silenced.
+    unanswered) fail as soon as the loss is noticed, on the thread that notices it,
+    also the one the child was ending when it crashed (a plug-in that crashes as it is
+    cleaned up); on the message thread they are logged ("  ** Plugin crashed: "),
+    named with their tracks in the "Audio Engine Crashed" box, and stay silent; 3
+    seconds later a new child is started in which every other instance is made again
+    with its last state, and every transport is restarted. A single instance that the
+    child fails is reported in a bubble and silenced.
 */
 class PluginProcessManager  : private juce::AsyncUpdater
 {
@@ -189,7 +191,13 @@ public:
 
     /** The hosted instances that a loss silences and a restart makes again. */
     void addHostedInstance (HostedPluginInstance&);
-    void removeHostedInstance (HostedPluginInstance&);
+
+    /** An instance that is being deleted leaves the list; until instanceEnded, while the
+        child ends it, a child lost meanwhile is reported with the instance's name if it
+        was in it.
+    */
+    void removeHostedInstance (HostedPluginInstance&, const juce::String& nameForReport);
+    void instanceEnded (std::int64_t hostedID);
 
     /** How long a control call waits for the child. */
     static std::atomic<int> controlTimeoutMs;
@@ -223,6 +231,7 @@ private:
     ~PluginProcessManager() override;
 
     void handleAsyncUpdate() override;
+    void findPluginsHitByLoss();
     void handleChildLost();
     void reportFailedPlugins();
     void stopChildProcess();
@@ -242,6 +251,14 @@ private:
     juce::CriticalSection registryLock;
     juce::Array<HostedPluginInstance*> hostedInstances;
     juce::BigInteger usedLanes;
+
+    // Instances that are being ended in the child, with their names for a report.
+    struct EndingInstance { std::int64_t id; juce::String name; };
+    juce::Array<EndingInstance> endingInstances;
+
+    // The plug-ins that the last loss hit, in the order its report names them: hosted
+    // instances by id (with no name), instances that were being ended by their names.
+    juce::Array<EndingInstance> hitByLoss;
 
     juce::WaitableEvent startedEvent;
     std::atomic<bool> childRunning { false }, startRefused { false }, handshakeDone { false };

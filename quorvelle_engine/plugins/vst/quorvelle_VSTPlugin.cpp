@@ -157,6 +157,11 @@ VSTPlugin::~VSTPlugin()
     withdrawParameters();
 
     const juce::ScopedLock sl (instanceLock);
+
+    // An instance in the plug-in host is deleted later, and may be reported then.
+    if (auto* hosted = dynamic_cast<HostedPluginInstance*> (getAudioPluginInstance()))
+        hosted->ownerGone();
+
     pluginInstance.reset();
 }
 

@@ -20,6 +20,8 @@
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <sys/stat.h>
+
 
 using namespace quorvelle_app_test;
 
@@ -989,4 +991,79 @@ TEST_F (MarketplaceTest, AProjectArchiveDownloadUnpacksIntoTheChosenFolderAndNev
     quorvelle_engine::ProjectManager::getCallouts().chooseFolder = previousChooser;
     unpacked = nullptr;
     manager->loadList();
+}
+
+//==============================================================================
+namespace
+{
+    bool isExecutable (const juce::File& f)
+    {
+        struct stat info;
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    }
+
+    /** Every file below the folder that carries an execute bit. */
+    juce::StringArray executablesBelow (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            if (isExecutable (e.getFile()))
+                names.add (e.getFile().getRelativePathFrom (folder));
+
+        return names;
+    }
+}
+
+TEST_F (MarketplaceTest, AnInstallerPackageIsRefusedUntouchedAndTheUserIsTold)
+{
+    // Installer packages are programs for another system: this one neither copies nor
+    // runs them.
+    const auto package = textBlock ("#!/bin/sh\ntouch /tmp/qv-installer-ran\n");
+    const auto pluginsDownloads = getPluginsDownloadFolder();
+    ASSERT_TRUE (pluginsDownloads.isDirectory());
+
+    for (auto* extension : { "pkg", "mpkg" })
+    {
+        SCOPED_TRACE (extension);
+        notes.clear();
+        responder.boxes.clear();
+        serve ("/files/setup", package);
+        serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/setup\" displayName=\"Synth Installer\" filename=\"Setup\" extension=\""
+                   + juce::String (extension) + "\" sha256=\"" + juce::SHA256 (package).toHexString() + "\"");
+
+        download ("https://market.example/item/installer");
+
+        // Told why, in the download's notice; nothing recorded as installed.
+        const auto popups = notes.getPopups();
+        ASSERT_EQ (popups.size(), 2u);
+        EXPECT_EQ (popups[1].name, "Synth Installer");
+        EXPECT_EQ (popups[1].description, "Installer packages cannot be installed on this system");
+        EXPECT_TRUE (notes.getRecords().empty());
+
+        // Not opened, not offered for installing, not placed where a scan or the user
+        // would find it, and never made runnable.
+        EXPECT_TRUE (launched.isEmpty()) << launched.joinIntoString ("|");
+        EXPECT_TRUE (responder.boxes.empty()) << boxTitles().joinIntoString ("|");
+        EXPECT_EQ (listFilesBelow (pluginsDownloads).joinIntoString (","), "");
+        EXPECT_EQ (listFilesBelow (plugins()).joinIntoString (","), "");
+        EXPECT_EQ (listFilesBelow (downloads()).joinIntoString (","), "");
+        EXPECT_EQ (executablesBelow (temp.folder).joinIntoString (","), "");
+        EXPECT_FALSE (juce::File ("/tmp/qv-installer-ran").exists());
+    }
+
+    // A package that already lies in the plug-ins download folder is not copied there
+    // again under a numbered name, nor run.
+    const auto there = pluginsDownloads.getChildFile ("Setup.pkg");
+    ASSERT_TRUE (there.replaceWithData (package.getData(), package.getSize()));
+    MarketplaceInstallResult result;
+    juce::Array<MarketplaceInstalledItem> installed;
+    installMarketplaceAsset (result, MarketplaceAssetKind::pluginInstaller, there, nullptr, nullptr, true, installed);
+
+    EXPECT_EQ (result.error, "Installer packages cannot be installed on this system");
+    EXPECT_TRUE (installed.isEmpty());
+    EXPECT_EQ (listFilesBelow (pluginsDownloads).joinIntoString (","), "Setup.pkg");
+    EXPECT_FALSE (isExecutable (there));
+    EXPECT_TRUE (launched.isEmpty());
+    EXPECT_TRUE (responder.boxes.empty());
 }

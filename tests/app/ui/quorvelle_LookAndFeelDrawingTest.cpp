@@ -457,6 +457,43 @@ TEST_F (LookAndFeelDrawingTest, TableHeaderVariantLeavesTheBottomEightPixelsEmpt
     EXPECT_COLOUR_NEAR (image.getPixelAt (20, 5), canvas);
 }
 
+TEST_F (LookAndFeelDrawingTest, APluginWindowDrawsItsTitleBesideItsTitleBarButtonsWhateverItsResizer)
+{
+    // A window resized by its corner and one resized by a border round it, each with a
+    // button at the right of its title bar: both titles are drawn, and never under the button.
+    for (const bool border : { false, true })
+    {
+        SCOPED_TRACE (border ? "border" : "corner");
+        juce::DocumentWindow window ("Plugin Rack: Strings", canvas, juce::DocumentWindow::closeButton, false);
+        window.setLookAndFeel (instances().pluginWindowLookAndFeel);
+        window.setUsingNativeTitleBar (false);
+        window.setResizable (true, ! border);
+        window.setSize (400, 300);
+
+        juce::ShapeButton button ("lock", juce::Colours::white, juce::Colours::white, juce::Colours::white);
+        window.addAndMakeVisible (button);
+        const auto bar = window.getTitleBarArea();
+        button.setBounds (bar.getRight() - 36, bar.getY(), 36, bar.getHeight());
+
+        const auto image = paintImage (bar.getWidth(), bar.getHeight(), canvas, [&] (juce::Graphics& g)
+        {
+            window.getLookAndFeel().drawDocumentWindowTitleBar (window, g, bar.getWidth(), bar.getHeight(),
+                                                                0, bar.getWidth(), nullptr, false);
+        });
+
+        int inkBesideButton = 0, inkUnderButton = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (colourDistance (image.getPixelAt (x, y), canvas) > 60)
+                    ++(x + bar.getX() >= button.getX() - 5 ? inkUnderButton : inkBesideButton);
+
+        EXPECT_GT (inkBesideButton, 60);
+        EXPECT_EQ (inkUnderButton, 0);
+        window.setLookAndFeel (nullptr);
+    }
+}
+
 TEST_F (LookAndFeelDrawingTest, TheTrackHeaderPaintsAsItsShapesFilledInTurnUnderAnyClip)
 {
     // The body's rows between its corners are filled as a rectangle: every pixel must

@@ -198,6 +198,38 @@ TEST_F (EffectEditorTest, TheProgramSelectorStepsRoundAndOffersSaveAndDeleteOnly
     EXPECT_FALSE (presets.folder.getChildFile ("Warm.preset").exists());
 }
 
+TEST_F (EffectEditorTest, SaveAsRefusesANameThatLeavesNoFileNameAndAsksAgain)
+{
+    ProgramSelector selector (fx);
+    selector.setSize (213, 36);
+
+    // Each refused name is answered with a warning and the question put again; the
+    // last answer is taken, trimmed.
+    const juce::StringArray refused { "", "   ", "#/:?", "..", ".hidden" };
+
+    for (auto& name : refused)
+        TestCallouts::get().textAnswers.push_back (name);
+
+    TestCallouts::get().textAnswers.push_back ("  Warm ");
+    selector.menuItemChosen (2);
+
+    EXPECT_EQ (TestCallouts::get().warningsShown.size(), refused.size()) << TestCallouts::get().warningsShown.joinIntoString ("\n");
+    EXPECT_TRUE (TestCallouts::get().textAnswers.empty());
+    ASSERT_EQ (fx.getNumPrograms(), 2);
+    EXPECT_EQ (fx.getProgramName (1), "Warm");
+    EXPECT_EQ (fx.getCurrentProgram(), 1);
+
+    const auto files = presets.folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (files[0].getFileName(), "Warm.preset");
+
+    // Cancelled after a refusal: nothing more is made.
+    TestCallouts::get().textAnswers.push_back ("");
+    selector.menuItemChosen (2);
+    EXPECT_EQ (fx.getNumPrograms(), 2);
+    EXPECT_EQ (presets.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
 TEST_F (EffectEditorTest, TheMonoStereoEditorPlacesItsKnobAndMetersAndItsChangesUndo)
 {
     auto editor = openEditor();

@@ -105,3 +105,21 @@ TEST_F (PluginWindowStateTest, AWindowThatIsKeptIsOnlyHiddenAndShownAgain)
     EXPECT_EQ (s.getWindow(), window);
     EXPECT_EQ (s.windowsMade, 1);
 }
+
+TEST_F (PluginWindowStateTest, ARequestedWindowWaitsForAMenuOrDialogToBeAnswered)
+{
+    TestWindowState s;
+    juce::Component menu;
+    menu.setSize (100, 100);
+    menu.enterModalState (false);
+
+    s.addShowRequest();
+    letItDecide();
+    letItDecide();
+    EXPECT_EQ (s.windowsMade, 0);
+    EXPECT_FALSE (s.isWindowShowing());
+
+    menu.exitModalState (0);
+    ASSERT_TRUE (pumpUntil ([&] { return s.isWindowShowing(); }, 5000));
+    EXPECT_EQ (s.windowsMade, 1);
+}

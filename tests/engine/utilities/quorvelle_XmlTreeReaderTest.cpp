@@ -193,6 +193,123 @@ TEST (XmlTreeReaderTest, EachConstructIsReadAsTheFrameworkReadsIt)
     }
 }
 
+namespace
+{
+    /** Leaves out every element named DROP, and writes down what it hears of the
+        elements inside them: "<" and the name, with the raw value of an attribute "x"
+        when there is one, for a start, ">" for an end.
+    */
+    struct DroppingFilter  : public XmlTreeReader::ElementFilter
+    {
+        bool keepElement (const juce::ValueTree& e) override
+        {
+            if (e.getType().toString() != "DROP")
+                return true;
+
+            events.add ("drop");
+            return false;
+        }
+
+        void keptElementEnded() override   { ++keptEnds; }
+
+        void skippedElementStarted (const XmlTreeReader::SkippedTag& tag) override
+        {
+            size_t length = 0;
+            auto event = "<" + tag.type.toString();
+
+            if (const auto* x = tag.findAttribute ("x", length))
+                event << " x=" << juce::String (juce::CharPointer_UTF8 (x), length);
+
+            events.add (event);
+        }
+
+        void skippedElementEnded() override     { events.add (">"); }
+
+        juce::StringArray events;
+        int keptEnds = 0;
+    };
+
+    /** What the filter should hear, from the framework's elements: each DROP element's
+        descendants in document order (the refused one's own end last), and the number of
+        kept elements below the root.
+    */
+    void expectedEvents (const juce::XmlElement& e, bool inside, juce::StringArray& events, int& keptEnds, bool isRoot)
+    {
+        if (e.isTextElement())
+            return;
+
+        const bool dropped = ! inside && e.getTagName() == "DROP";
+
+        if (dropped)
+            events.add ("drop");
+        else if (inside)
+            events.add ("<" + e.getTagName() + (e.hasAttribute ("x") ? " x=" + e.getStringAttribute ("x") : juce::String()));
+
+        for (auto* c : e.getChildIterator())
+            expectedEvents (*c, inside || dropped, events, keptEnds, false);
+
+        if (inside || dropped)
+            events.add (">");
+        else if (! isRoot)
+            ++keptEnds;
+    }
+
+    void removeDropped (juce::ValueTree& v)
+    {
+        for (int i = v.getNumChildren(); --i >= 0;)
+        {
+            auto c = v.getChild (i);
+
+            if (c.getType().toString() == "DROP")
+                v.removeChild (i, nullptr);
+            else
+                removeDropped (c);
+        }
+    }
+}
+
+TEST (XmlTreeReaderTest, AFilterLeavesOutTheElementsItRefusesAndHearsOfWhatLayInsideThem)
+{
+    // Everything a document may hold, inside what is left out: the tree is the
+    // framework's without those elements, and the filter hears of every element inside
+    // them, nested, with its attributes as they stand in the text.
+    const juce::String cases[] =
+    {
+        "<A><DROP/><B x=\"1\"/></A>",
+        "<A><B><DROP x=\"top\"><C x=\"2\"><D/><DROP x=\"inner\"/></C>text<E y='q' x='single'/></DROP></B><F/></A>",
+        "<A><DROP><!-- <NOT x=\"a\"/> --><![CDATA[<NOT/>]]><G x=\"a b\" z=\"&amp;&#65;\"/> text &amp; more </DROP></A>",
+        "<A><DROP><H  x = \"spaced\"\n y=\"2\" ></H ><I x=\"a>b/\"/></DROP><J/></A>",
+        "<A><DROP><K x=\"1\" x=\"2\" base64:x=\"QQ==\"/></DROP><DROP/><DROP></DROP></A>",
+        "<A><DROP>" + juce::String::repeatedString ("<L x=\"d\">", 40) + juce::String::repeatedString ("</L>", 40) + "</DROP></A>",
+        "<A><DROP><M></N></DROP><O/></A>",
+    };
+
+    for (auto& text : cases)
+    {
+        SCOPED_TRACE (text.substring (0, 100));
+        auto xml = SafeXmlParser::parseText (text).xml;
+        ASSERT_NE (xml, nullptr);
+
+        auto expectedTree = juce::ValueTree::fromXml (*xml);
+        removeDropped (expectedTree);
+        juce::StringArray expected;
+        int expectedKeptEnds = 0;
+        expectedEvents (*xml, false, expected, expectedKeptEnds, true);
+
+        DroppingFilter filter;
+        auto read = SafeXmlParser::parseTextToTree (text, &filter);
+        ASSERT_TRUE (read.filtered);
+        EXPECT_TRUE (sameTreeAndStream (expectedTree, read.tree));
+        EXPECT_EQ (filter.events.joinIntoString (" "), expected.joinIntoString (" "));
+        EXPECT_EQ (filter.keptEnds, expectedKeptEnds);
+    }
+
+    // Text that cannot be read is refused as without a filter, also inside what is left
+    // out.
+    DroppingFilter filter;
+    EXPECT_FALSE (SafeXmlParser::parseTextToTree ("<A><DROP><B x=1/></DROP></A>", &filter).tree.isValid());
+}
+
 TEST (XmlTreeReaderTest, RefusedTextIsRefusedWithTheSameReason)
 {
     const juce::String cases[] =

@@ -546,11 +546,7 @@ void FilterComponent::showPopupMenu (juce::PopupMenu& m)
 
         if (auto* sm = findAncestorSelectionManager (*this))
         {
-            const auto selected = sm->getSelectedObjects();
-            juce::Array<Selectable*> objects;
-
-            for (auto* s : selected)
-                objects.add (s);
+            const auto objects = getObjectsToWrap (*sm);
 
             if (AudioFilterList::canWrapFiltersInRack (objects))
                 m.addItem (wrapInRackItem, objects.size() == 1 ? TRANS("Wrap this plugin in a new rack plugin")
@@ -559,6 +555,24 @@ void FilterComponent::showPopupMenu (juce::PopupMenu& m)
     }
 
     addItemWithShortcut (m, TRANS("Delete this plugin"), deleteItem, deleteCommand, commands);
+}
+
+juce::Array<Selectable*> FilterComponent::getObjectsToWrap (SelectionManager& sm) const
+{
+    juce::Array<Selectable*> objects;
+
+    // The menu belongs to the tile it was opened on: the selection when the tile is part
+    // of it, else the tile's plug-in alone, whatever else is selected.
+    if (! sm.isSelected (filter.get()))
+    {
+        objects.add (filter.get());
+        return objects;
+    }
+
+    for (auto* s : sm.getSelectedObjects())
+        objects.add (s);
+
+    return objects;
 }
 
 void FilterComponent::handleMenuResult (int id)
@@ -668,15 +682,8 @@ void FilterComponent::handleMenuResult (int id)
         }
 
         case wrapInRackItem:
-        {
-            juce::Array<Selectable*> objects;
-
-            for (auto* s : sm->getSelectedObjects())
-                objects.add (s);
-
-            AudioFilterList::wrapFiltersInRack (objects);
+            AudioFilterList::wrapFiltersInRack (getObjectsToWrap (*sm));
             return;
-        }
 
         case noQuickControlItem:
             filter->state.removeProperty ("quickParamName", &edit.getUndoManager());

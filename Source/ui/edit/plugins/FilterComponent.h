@@ -100,6 +100,11 @@ public:
     /** Acts on a chosen context-menu item (never 0). */
     virtual void handleMenuResult (int itemId);
 
+    /** What the menu's wrap item wraps in a new rack: the selection when this tile's
+        plug-in is in it, else this plug-in alone.
+    */
+    juce::Array<quorvelle_engine::Selectable*> getObjectsToWrap (quorvelle_engine::SelectionManager&) const;
+
     /** The item ids of the context menu. */
     enum MenuIds
     {

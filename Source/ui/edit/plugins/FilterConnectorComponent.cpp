@@ -110,7 +110,7 @@ void FilterConnectorComponent::paint (juce::Graphics& g)
                                        schemeColours.glow.withAlpha ((juce::uint8) 0), 0.9f * w, 0.0f, false);
         gradient.addColour (0.5, schemeColours.glow.withAlpha ((juce::uint8) 0xb3));
         g.setGradientFill (gradient);
-        g.fillAll();
+        g.fillRect (getLocalBounds());   // unclipped: its own area only
     }
 }
 

@@ -441,5 +441,7 @@ void SearchPanel::Resizer::paint (juce::Graphics& g)
     if (! (isMouseOverOrDragging()))
         return;
 
-    g.fillAll (schemeColours.containerBackground.getPerceivedBrightness() >= 0.6f ? juce::Colours::black : juce::Colours::white);
+    // Unclipped: only its own area is filled, never what its parent repaints around it.
+    g.setColour (schemeColours.containerBackground.getPerceivedBrightness() >= 0.6f ? juce::Colours::black : juce::Colours::white);
+    g.fillRect (getLocalBounds());
 }

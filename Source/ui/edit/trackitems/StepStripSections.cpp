@@ -441,7 +441,10 @@ void StepStrip::VariationComponent::FooterComp::resized()
 
 void StepStrip::VariationComponent::FooterComp::paint (juce::Graphics& g)
 {
-    g.fillAll (withAlphaByte (owner.isSelectedSection ? schemeColours.red : schemeColours.dark, 0x7f));
+    // Painting unclipped, a fillAll would cover whatever its section repaints, cells
+    // and all: only the footer's own area is filled.
+    g.setColour (withAlphaByte (owner.isSelectedSection ? schemeColours.red : schemeColours.dark, 0x7f));
+    g.fillRect (getLocalBounds());
 
     const int number = owner.patternInstance->patternIndex + 1;
     g.setFont ((float) textArea.getHeight() * 0.95f);
@@ -796,7 +799,9 @@ void StepStrip::VariationComponent::VelocityGateEditor::paint (juce::Graphics& g
     const int w = getWidth(), h = getHeight();
     const auto contrast = schemeColours.contrastOnContainerColour;
 
-    g.fillAll (withAlphaByte (schemeColours.dark, 0x33));
+    // Unclipped, as the footer: only the editor's own area is filled.
+    g.setColour (withAlphaByte (schemeColours.dark, 0x33));
+    g.fillRect (getLocalBounds());
 
     g.setGradientFill (juce::ColourGradient (withAlphaByte (contrast, 0x7f), 0.0f, 0.0f,
                                              withAlphaByte (contrast, 0x19), 0.0f, (float) h, false));

@@ -307,6 +307,9 @@ public:
     /** How far outside the canvas a move must go to become a plug-in drag. */
     static constexpr int dragOutDistance = 70;
 
+    /** A block takes a sixth of the canvas width, at most the widest a block gets. */
+    static constexpr int blocksAcross = 6, widestBlock = 128;
+
     juce::ValueTree state;
     quorvelle_engine::RackFilterType& rackType;
 

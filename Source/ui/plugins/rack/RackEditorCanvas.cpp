@@ -165,7 +165,7 @@ void FilterComp::parentSizeChanged()
         return;
 
     const int pw = parent->getWidth(), ph = parent->getHeight();
-    const int w = pw < 240 ? 40 : std::min (pw / 6, 128);
+    const int w = pw < 240 ? 40 : std::min (pw / blocksAcross, widestBlock);
     const int h = juce::jlimit (2 * pinRoom + 2, 2 * pinRoom + 60, ph / 4);
     const double x = state[ModelIds::x], y = state[ModelIds::y];
     setBounds (juce::roundToInt ((pw - w) * x), juce::roundToInt ((ph - h) * y), w, h);
@@ -629,7 +629,10 @@ RackEditorContentComp::RackEditorContentComp (RackFilterType& r)
     rightPanel.setVisible (true);
     selectionManager.select (&r, false);
     setWantsKeyboardFocus (true);
-    setSize (600, 500);
+
+    // Wide enough that, beside both channel panels, every block is as wide as blocks get,
+    // with room for its plug-in's name.
+    setSize (2 * ioPanelWidth + FilterComp::blocksAcross * FilterComp::widestBlock, 500);
     openContents().add (this);
 }
 

@@ -97,17 +97,22 @@ namespace RelinkLostFiles
         sendChangeMessage();
     }
 
-    void FileScanner::beginScan (const juce::File& folder, bool shouldRecurse)
+    void FileScanner::beginScan (const juce::File& folderToWalk, bool shouldRecurse)
     {
         clear();
 
-        if (! folder.isDirectory())
+        {
+            const juce::ScopedLock sl (lock);
+            folder = folderToWalk;
+        }
+
+        if (! folderToWalk.isDirectory())
             return;
 
         {
             const juce::ScopedLock sl (lock);
             recursive = shouldRecurse;
-            foldersToWalk.add (folder);
+            foldersToWalk.add (folderToWalk);
         }
 
         shouldStop = false;
@@ -120,6 +125,12 @@ namespace RelinkLostFiles
         return iterator != nullptr || ! foldersToWalk.isEmpty();
     }
 
+    juce::File FileScanner::getFolder() const
+    {
+        const juce::ScopedLock sl (lock);
+        return folder;
+    }
+
     juce::StringArray FileScanner::getFoundFiles() const
     {
         const juce::ScopedLock sl (lock);
@@ -129,7 +140,7 @@ namespace RelinkLostFiles
     int FileScanner::useTimeSlice()
     {
         const auto deadline = juce::Time::getMillisecondCounter() + 150;
-        bool added = false;
+        bool added = false, ended = false;
         int result = 0;
 
         for (int budget = 100; budget > 0; --budget)
@@ -142,6 +153,9 @@ namespace RelinkLostFiles
 
                 if (foldersToWalk.isEmpty())
                 {
+                    // The end of the walk is told once, so that a listener can stop
+                    // showing that it runs.
+                    ended = ! shouldStop.exchange (true);
                     result = 500;
                     break;
                 }
@@ -176,7 +190,7 @@ namespace RelinkLostFiles
                 break;
         }
 
-        if (added)
+        if (added || ended)
             sendChangeMessage();
 
         return result;

@@ -26,6 +26,8 @@ namespace RelinkLostFiles
         int selectedMatch = 0;
         /** The item's file does not exist as a file. */
         bool isMissing = false;
+        /** Copies of the dialog's "Show Unlocated Files" and "Search for All Files". */
+        bool showUnlocated = false, searchAll = false;
     };
 
     /** A record for every item of the project that names a file, in index order. */
@@ -51,7 +53,7 @@ namespace RelinkLostFiles
     /** Walks a folder on a time-slice thread and keeps the paths of the files the
         filter accepts. Links are never followed, so a link that leads back up the tree
         cannot make the walk go round. A change message follows every slice that found
-        something.
+        something, and the end of a walk.
     */
     class FileScanner  : public juce::ChangeBroadcaster,
                          public juce::TimeSliceClient
@@ -69,6 +71,9 @@ namespace RelinkLostFiles
         /** True while a walk is under way. */
         bool isScanning() const;
 
+        /** The folder of the last walk begun (none before the first). */
+        juce::File getFolder() const;
+
         /** The paths found so far. */
         juce::StringArray getFoundFiles() const;
 
@@ -80,6 +85,7 @@ namespace RelinkLostFiles
         mutable juce::CriticalSection lock;
         juce::StringArray foundFiles;
         juce::Array<juce::File> foldersToWalk;
+        juce::File folder;
         std::unique_ptr<juce::RangedDirectoryIterator> iterator;
         bool recursive = true;
         std::atomic<bool> shouldStop { true };

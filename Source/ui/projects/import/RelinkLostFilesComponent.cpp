@@ -2,234 +2,517 @@
 #include "RelinkLostFilesComponent.h"
 
 #include "../../ColourScheme.h"
+#include "../../LookAndFeelInstances.h"
+#include "../../edit/TrackViewHelpers.h"
+#include "../../properties/CustomPropertyComp.h"
+#include "../../properties/TextPropertyComp.h"
 #include "../../../misc/UIInteraction.h"
 
-#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 using namespace quorvelle_engine;
 
-RelinkLostFilesComponent::RelinkLostFilesComponent (Project& p)
-    : project (p),
-      chooseFolderButton (TRANS("Folder to search") + "..."),
-      relinkSelectedButton (TRANS("Relink Selected Files")),
-      relinkAllButton (TRANS("Relink All Files")),
-      doneButton (TRANS("Done")),
-      recursiveToggle (TRANS("Search Recursively")),
-      searchAllToggle (TRANS("Search for All Files")),
-      showUnlocatedToggle (TRANS("Show Unlocated Files"))
+namespace
 {
+    const char* const searchRecursivelyRow = "Search Recursively";
+    const char* const searchForAllFilesRow = "Search for All Files";
+    const char* const showUnlocatedFilesRow = "Show Unlocated Files";
+    const char* const relinkSelectedRow = "Relink Selected Files";
+    const char* const relinkAllRow = "Relink All Files";
+
+    bool isRow (const juce::String& caption, const char* label)    { return caption == translateLabel (PropertyID (label)); }
+
+    juce::String getFirstHelpText()
+    {
+        return TRANS("This tool helps you find lost files by searching your computer to find matching file names. To use it, select a directory from the Search Location list. This will then be displayed in the Searching field.")
+                 + "\r\n" + TRANS("To change the directory displayed in the in the list, change the Root Directory path.")
+                 + "\r\n" + TRANS("To include sub-directories in the search ensure Search Recursively is checked.")
+                 + "\r\n" + TRANS("If you want to list all project files, not only those that are missing check Search All Files.");
+    }
+
+    juce::String getSecondHelpText()
+    {
+        return TRANS("Any missing files will appear in red below, non-missing files will appear in white. Once suitable matches have been found they will appear as a list under the file name. Select the required file to match, you can preview the file to right to ensure it is correct.")
+                 + "\r\n" + TRANS("Once you have finished, click either the Associate Selected Files or Associate All Files buttons to complete the match.")
+                 + "\r\n" + TRANS("You cannot undo this command.") + "\r\n";
+    }
+
+    /** The red, green and blue of the colour times the factor, truncated; alpha kept. */
+    juce::Colour scaled (juce::Colour c, float factor, juce::uint8 alpha)
+    {
+        return juce::Colour ((juce::uint8) (c.getRed() * factor), (juce::uint8) (c.getGreen() * factor),
+                             (juce::uint8) (c.getBlue() * factor), alpha);
+    }
+
+    /** Whether the results are drawn on a light background. (The scheme's "dark"
+        colour is near black in every scheme, so the list's own background decides.)
+    */
+    bool isOnLightBackground()
+    {
+        return TrackViewHelpers::perceivedBrightness (schemeColours.containerBackground) > 0.6f;
+    }
+}
+
+//==============================================================================
+RelinkLostFilesComponent::RootDirectoryChooser::RootDirectoryChooser (const juce::File& folder)
+    : juce::FilenameComponent (TRANS("Folder to search") + ":", folder, false, true, false, {}, {},
+                               TRANS("Directory to search"))
+{
+    lookAndFeelChanged();
+}
+
+void RelinkLostFilesComponent::RootDirectoryChooser::lookAndFeelChanged()
+{
+    juce::FilenameComponent::lookAndFeelChanged();
+
+    // The base makes its browse button again with every look-and-feel; the folder is
+    // asked for through the dialog seam, never through a chooser of its own.
+    for (auto* child : getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->onClick = [this] { browse(); };
+}
+
+void RelinkLostFilesComponent::RootDirectoryChooser::browse()
+{
+    UIResponder::FileChooserRequest request;
+    request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
+    request.title = TRANS("Directory to search");
+    request.initialLocation = getLocationToBrowse();
+
+    const auto chosen = UIInteraction::chooseFiles (request);
+
+    if (! chosen.isEmpty())
+        setCurrentFile (chosen.getFirst(), true, juce::sendNotificationAsync);
+}
+
+//==============================================================================
+RelinkLostFilesComponent::RelinkLostFilesComponent (Project& p)
+    : SimpleDialogBox (TRANS("Relink Lost Files"), 18, 29, 50, TRANS("Done")),
+      project (p),
+      rootChooser (p.getProjectFolder())
+{
+    CRASH_TRACER;
     setName (TRANS("Relink Lost Files"));
-    helpText.setText (TRANS("This tool helps you find lost files by searching your computer to find matching file names.")
-                        + " " + TRANS("Choose the folder to search; pick a match under each file, then relink. You cannot undo this command."),
-                      juce::dontSendNotification);
-    searchingLabel.setText (TRANS("Searching"), juce::dontSendNotification);
+    auto& set = *internalSelectable->propertySet;
+    const auto textColour = schemeColours.schemeTextColour;
+
+    // The help texts in the results' font, so that each fits its three rows.
+    set.addProperty (new TextPropertyComp (PropertyID (getFirstHelpText()), {}, set.selection, 0.0f,
+                                           juce::Colours::transparentBlack, textColour, (int) resultsFont.getHeight()),
+                     0, 0, 18, 3);
+    set.addToggleButtonProperty (PropertyID (searchRecursivelyRow), TRANS("Search recursively, including sub-folders"), 0, 14, 3, 4);
+    set.addToggleButtonProperty (PropertyID (searchForAllFilesRow), TRANS("Include all project files in search"), 0, 10, 3, 4);
+
+    rootChooser.setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentWhite);
+    rootChooser.addListener (this);
+    addCustomRow ("Root Directory", TRANS("Sets the base folder to display"), rootChooser, 0, 4, 18, 1, 2.0f);
+
+    folderTree = std::make_unique<juce::FileTreeComponent> (directoryList);
+    folderTree->setItemHeight (lineHeight);
+    folderTree->getViewport()->setScrollBarThickness (8);
+    folderTree->addListener (this);
+    addCustomRow ("Search Location", TRANS("Sets the folder to scan for lost files"), *folderTree, 0, 5, 18, 8, 2.0f);
+
     searchingField.setReadOnly (true);
     searchingField.setInterceptsMouseClicks (false, false);
+    addCustomRow ("Searching", TRANS("Currently searching folder"), searchingField, 0, 13, 17, 1, 2.0f);
 
-    recursiveToggle.setToggleState (true, juce::dontSendNotification);
-    showUnlocatedToggle.setToggleState (true, juce::dontSendNotification);
-    recursiveToggle.setTooltip (TRANS("Search recursively, including sub-folders"));
-    searchAllToggle.setTooltip (TRANS("Include all project files in search"));
-    showUnlocatedToggle.setTooltip (TRANS("Show files with no current matches found"));
-    relinkSelectedButton.setTooltip (TRANS("Associate the selected files"));
-    relinkAllButton.setTooltip (TRANS("Associate all files"));
-    chooseFolderButton.setTooltip (TRANS("Sets the folder to scan for lost files"));
+    spinner.setVisible (false);
+    addCustomRow ("wait", {}, spinner, 17, 13, 1, 1, 0.0f);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &helpText, &searchingLabel, &searchingField, &chooseFolderButton,
-                                                             &relinkSelectedButton, &relinkAllButton, &doneButton,
-                                                             &recursiveToggle, &searchAllToggle, &showUnlocatedToggle, &list })
-        addAndMakeVisible (c);
+    set.addProperty (new TextPropertyComp (PropertyID (getSecondHelpText()), {}, set.selection, 0.0f,
+                                           juce::Colours::transparentBlack, textColour, (int) resultsFont.getHeight()),
+                     0, 15, 18, 3);
 
-    searchAllToggle.onClick = showUnlocatedToggle.onClick = [this] { rebuildRows(); };
-    chooseFolderButton.onClick = [this]
-    {
-        UIResponder::FileChooserRequest request;
-        request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
-        request.title = TRANS("Directory to search");
-        request.initialLocation = project.getProjectFolder();
-        const auto chosen = UIInteraction::chooseFiles (request);
+    resultsRoot = std::make_unique<ResultsRootItem> (files);
+    resultsTree.setRootItem (resultsRoot.get());
+    resultsTree.setRootItemVisible (false);
+    resultsRoot->setOpen (true);
+    resultsRoot->setLinesDrawnForSubItems (false);
+    resultsTree.setMultiSelectEnabled (true);
+    resultsTree.getViewport()->setScrollBarThickness (8);
+    addCustomRow ("Search Results", TRANS("Choose a match from the results found for each file"), resultsTree, 0, 18, 16, 10, 2.0f);
+    addCustomRow ("File Preview", {}, preview, 16, 18, 2, 10, 0.0f);
 
-        if (! chosen.isEmpty())
-            setDirectoryToSearch (chosen.getFirst());
-    };
-    relinkSelectedButton.onClick = [this] { relink (true); };
-    relinkAllButton.onClick = [this] { relink (false); };
-    doneButton.onClick = [this] { exitModalState (0); };
-
-    list.setModel (this);
-    list.setRowHeight (rowHeight);
-    list.setMultipleSelectionEnabled (true);
+    // The folders of the project, the filter's names, the walk's thread and its first
+    // folder.
+    directoryToSearch = project.getProjectFolder();
+    scanner.addChangeListener (this);
+    setRootDirectory (project.getProjectFolder());
 
     files = RelinkLostFiles::findFilesToFind (project);
     filter.setFileList (files);
-    scanner.addChangeListener (this);
-    thread.startThread();
-    rebuildRows();
-    setSize (900, 580);
+    updateResultsTree();
+
+    searchThread.startThread (juce::Thread::Priority::low);
+    setDirectoryToSearch (rootChooser.getCurrentFile());
+
+    set.addToggleButtonProperty (PropertyID (showUnlocatedFilesRow), TRANS("Show files with no current matches found"), 0, 6, 28, 4);
+    set.addButtonProperty (PropertyID (relinkSelectedRow), TRANS("Associate the selected files"), 3, 10, 28, 4);
+    set.addButtonProperty (PropertyID (relinkAllRow), TRANS("Associate all files"), 3, 14, 28, 4);
+
+    createButtons();
+    lookAndFeelChanged();
 }
 
 RelinkLostFilesComponent::~RelinkLostFilesComponent()
 {
+    CRASH_TRACER;
+
+    if (isCurrentlyModal (false))
+        exitModalState (0);
+
+    setVisible (false);
+    rootChooser.removeListener (this);
+    folderTree->removeListener (this);
     scanner.removeChangeListener (this);
+
+    // The rows let go of the components, which are this dialog's own.
+    for (auto* row : customRows)
+        row->setContentComponent (nullptr);
+
+    folderTree.reset();
+    directoryList.clear();
+    searchThread.stopThread (5000);
+    resultsTree.setRootItem (nullptr);
+    resultsRoot.reset();
     scanner.clear();
-    thread.stopThread (5000);
-    list.setModel (nullptr);
 }
 
 void RelinkLostFilesComponent::show (Project& p)
 {
     RelinkLostFilesComponent dialog (p);
+    dialog.runModal();
+}
 
-    if (UIInteraction::canShowWindows())
+void RelinkLostFilesComponent::closeButtonPressed()
+{
+    exitModalState (0);
+}
+
+void RelinkLostFilesComponent::addCustomRow (const char* label, const juce::String& tooltip, juce::Component& c,
+                                             int x, int y, int width, int height, float labelWidth)
+{
+    auto& set = *internalSelectable->propertySet;
+    auto* row = new CustomPropertyComp (PropertyID (label), tooltip, set.selection, labelWidth);
+    row->setContentComponent (&c);
+    customRows.add (row);
+    set.addProperty (row, x, y, width, height);
+}
+
+void RelinkLostFilesComponent::lookAndFeelChanged()
+{
+    SimpleDialogBox::lookAndFeelChanged();
+    const auto text = schemeColours.schemeTextColour;
+
+    if (folderTree != nullptr)
     {
-        dialog.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasDropShadow);
-        dialog.centreWithSize (dialog.getWidth(), dialog.getHeight());
-        dialog.setVisible (true);
-        dialog.toFront (true);
+        folderTree->setColour (juce::DirectoryContentsDisplayComponent::textColourId, text);
+        folderTree->setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, juce::Colours::transparentWhite);
+        folderTree->setColour (juce::TreeView::selectedItemBackgroundColourId, text.withAlpha ((juce::uint8) 0x3f));
     }
 
-    UIInteraction::runModalDialog (dialog);
+    searchingField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentWhite);
+
+    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+        resultsTree.setLookAndFeel (instances->noPlusMinusLookAndFeel);
+
+    resultsTree.setColour (juce::TreeView::selectedItemBackgroundColourId, text.withAlpha ((juce::uint8) 0x3f));
+    resultsTree.repaint();
+}
+
+//==============================================================================
+juce::var RelinkLostFilesComponent::getProperty (const juce::String& caption)
+{
+    if (isRow (caption, searchRecursivelyRow))   return searchRecursively;
+    if (isRow (caption, searchForAllFilesRow))   return searchForAllFiles;
+    if (isRow (caption, showUnlocatedFilesRow))  return showUnlocatedFiles;
+
+    return caption;
+}
+
+void RelinkLostFilesComponent::setProperty (const juce::String& caption, const juce::var& value)
+{
+    if (isRow (caption, searchRecursivelyRow))
+    {
+        searchRecursively = (bool) value;
+
+        // The folder is walked again with the new setting (after the question, for a
+        // root or the home folder).
+        beginScanOf (directoryToSearch);
+    }
+    else if (isRow (caption, searchForAllFilesRow) || isRow (caption, showUnlocatedFilesRow))
+    {
+        (isRow (caption, searchForAllFilesRow) ? searchForAllFiles : showUnlocatedFiles) = (bool) value;
+        copyFlagsToRecords();
+        refreshResults();
+    }
+    else if (isRow (caption, relinkSelectedRow))
+    {
+        performRelink (true);
+    }
+    else if (isRow (caption, relinkAllRow))
+    {
+        performRelink (false);
+    }
+}
+
+//==============================================================================
+void RelinkLostFilesComponent::setRootDirectory (const juce::File& folder)
+{
+    directoryList.setDirectory (folder, true, false);
+    setDirectoryToSearch (folder);
+}
+
+juce::File RelinkLostFilesComponent::getDirectoryToSearch() const
+{
+    return directoryToSearch;
+}
+
+bool RelinkLostFilesComponent::isDirectorySensible (const juce::File& folder)
+{
+    if (! searchRecursively)
+        return true;
+
+    juce::Array<juce::File> roots;
+    juce::File::findFileSystemRoots (roots);
+    roots.add (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+
+    if (! roots.contains (folder))
+        return true;
+
+    return UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Are you sure?"),
+                                           TRANS("Scanning system folders can take a long time and give multiple results. Consider using a more specific folder.")
+                                             + "\r\n" + TRANS("If you are sure you want to proceed, press OK."));
+}
+
+void RelinkLostFilesComponent::showDirectoryAgain (const juce::File& folder)
+{
+    directoryList.setDirectory (folder, true, false);
+    rootChooser.setCurrentFile (folder, true, juce::dontSendNotification);
 }
 
 void RelinkLostFilesComponent::setDirectoryToSearch (const juce::File& f)
 {
     const auto folder = f.isDirectory() ? f : f.getParentDirectory();
 
-    // A walk of a whole disk or home folder takes long and finds much.
-    if (recursiveToggle.getToggleState()
-         && (folder == juce::File ("/") || folder == juce::File::getSpecialLocation (juce::File::userHomeDirectory))
-         && ! UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Are you sure?"),
-                                              TRANS("Scanning system folders can take a long time and give multiple results. Consider using a more specific folder.")
-                                                + "\r\n" + TRANS("If you are sure you want to proceed, press OK.")))
+    if (! isDirectorySensible (folder))
+    {
+        showDirectoryAgain (directoryToSearch);
+        return;
+    }
+
+    directoryToSearch = folder;
+
+    if (scanner.getFolder() != folder)
+        scanner.beginScan (folder, searchRecursively);
+
+    searchingField.setText (folder.getFullPathName(), juce::sendNotification);
+}
+
+void RelinkLostFilesComponent::beginScanOf (const juce::File& folder)
+{
+    if (! isDirectorySensible (folder))
         return;
 
-    searchingField.setText (folder.getFullPathName(), juce::dontSendNotification);
-    scanner.beginScan (folder, recursiveToggle.getToggleState());
+    scanner.beginScan (folder, searchRecursively);
+    searchingField.setText (folder.getFullPathName(), juce::sendNotification);
 }
 
-void RelinkLostFilesComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+//==============================================================================
+void RelinkLostFilesComponent::filenameComponentChanged (juce::FilenameComponent* chooser)
 {
+    if (chooser == &rootChooser)
+        setRootDirectory (rootChooser.getCurrentFile());
+}
+
+void RelinkLostFilesComponent::selectionChanged()
+{
+    // The folder selected (by the keys too) is the one searched.
+    if (folderTree != nullptr)
+    {
+        if (const auto selected = folderTree->getSelectedFile(); selected.isDirectory())
+        {
+            folderJustSelected = selected;
+            setDirectoryToSearch (selected);
+        }
+    }
+}
+
+void RelinkLostFilesComponent::fileClicked (const juce::File& f, const juce::MouseEvent&)
+{
+    // A click that selected the folder was answered by the selection change already
+    // (a refused folder is not asked about twice).
+    const bool answered = f == folderJustSelected;
+    folderJustSelected = juce::File();
+
+    if (! answered && f.isDirectory())
+        setDirectoryToSearch (f);
+}
+
+void RelinkLostFilesComponent::fileDoubleClicked (const juce::File& f)
+{
+    if (folderTree != nullptr && f.isDirectory())
+        rootChooser.setCurrentFile (f, true, juce::sendNotificationAsync);
+}
+
+void RelinkLostFilesComponent::browserRootChanged (const juce::File& folder)
+{
+    setDirectoryToSearch (folder);
+}
+
+void RelinkLostFilesComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &scanner)
+        updateSearchResults();
+}
+
+//==============================================================================
+void RelinkLostFilesComponent::updateSearchResults()
+{
+    spinner.setVisible (true);
+
     if (RelinkLostFiles::addMatches (files, scanner.getFoundFiles()))
-        rebuildRows();
+        refreshResults();
+
+    if (! scanner.isScanning())
+        spinner.setVisible (false);
 }
 
-void RelinkLostFilesComponent::rebuildRows()
+void RelinkLostFilesComponent::copyFlagsToRecords()
 {
-    rows.clear();
-    const bool all = searchAllToggle.getToggleState(), unlocated = showUnlocatedToggle.getToggleState();
-
-    for (int i = 0; i < (int) files.size(); ++i)
+    for (auto& f : files)
     {
-        const auto& f = files[(size_t) i];
-
-        if (! (all || (f.isMissing && (! f.matches.isEmpty() || unlocated))))
-            continue;
-
-        rows.push_back ({ i, -1 });
-
-        for (int m = 0; m < f.matches.size(); ++m)
-            rows.push_back ({ i, m });
-    }
-
-    list.updateContent();
-    list.repaint();
-}
-
-void RelinkLostFilesComponent::selectMatch (int record, int match)
-{
-    if (juce::isPositiveAndBelow (record, (int) files.size()))
-    {
-        files[(size_t) record].selectedMatch = match;
-        list.repaint();
+        f.showUnlocated = showUnlocatedFiles;
+        f.searchAll = searchForAllFiles;
     }
 }
 
-int RelinkLostFilesComponent::relink (bool selectedOnly)
+void RelinkLostFilesComponent::refreshResults()
 {
+    resultsRoot->treeHasChanged();
+    resultsTree.repaint();
+}
+
+void RelinkLostFilesComponent::updateResultsTree()
+{
+    resultsRoot->clearSubItems();
+
+    for (auto& f : files)
+    {
+        auto* row = new ResultItem (*this, f);
+        resultsRoot->addSubItem (row);
+        row->setOpen (f.isMissing);
+    }
+
+    copyFlagsToRecords();
+    refreshResults();
+    setDirectoryToSearch (rootChooser.getCurrentFile());
+}
+
+int RelinkLostFilesComponent::performRelink (bool selectedOnly)
+{
+    CRASH_TRACER;
     juce::Array<int> chosen;
 
-    if (selectedOnly)
-        for (int i = 0; i < list.getNumSelectedRows(); ++i)
-            if (juce::isPositiveAndBelow (list.getSelectedRow (i), (int) rows.size()))
-                chosen.addIfNotAlreadyThere (rows[(size_t) list.getSelectedRow (i)].record);
+    for (int i = resultsRoot->getNumSubItems(); --i >= 0;)
+        if (auto* row = dynamic_cast<ResultItem*> (resultsRoot->getSubItem (i)))
+            if (row->isSelected() && row->isShown())
+                chosen.add ((int) (&row->record - files.data()));
 
     const int changed = RelinkLostFiles::performRelink (project, files, selectedOnly ? &chosen : nullptr);
-    rebuildRows();
+    updateResultsTree();
     return changed;
 }
 
-int RelinkLostFilesComponent::getNumRows()
+//==============================================================================
+RelinkLostFilesComponent::ResultItem::ResultItem (RelinkLostFilesComponent& o, FileToFind& f)
+    : owner (o), record (f)
 {
-    return (int) rows.size();
+    setDrawsInLeftMargin (true);
 }
 
-void RelinkLostFilesComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+bool RelinkLostFilesComponent::ResultItem::isShown() const
 {
-    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
-        return;
+    return record.searchAll || (record.isMissing && (! record.matches.isEmpty() || record.showUnlocated));
+}
 
-    const auto r = rows[(size_t) row];
-    const auto& f = files[(size_t) r.record];
-    const auto text = findColour (juce::Label::textColourId);
-    g.setFont (13.0f);
+bool RelinkLostFilesComponent::ResultItem::mightContainSubItems()
+{
+    return ! record.matches.isEmpty();
+}
 
-    if (selected)
-        g.fillAll (text.withAlpha ((juce::uint8) 0x3f));
+int RelinkLostFilesComponent::ResultItem::getItemHeight() const
+{
+    if (! isShown())
+        return 0;
 
-    if (r.match < 0)
+    return isOpen() ? lineHeight * (record.matches.size() + 1) : lineHeight;
+}
+
+int RelinkLostFilesComponent::ResultItem::getItemWidth() const
+{
+    const auto& font = owner.getResultsFont();
+
+    if (! isOpen())
+        return (int) std::ceil (font.getStringWidthFloat (record.fileName));
+
+    if ((record.searchAll || record.isMissing) && ! record.matches.isEmpty())
     {
-        // A file with no match yet shows in the warning colour.
-        g.setColour (f.matches.isEmpty() ? schemeColours.yellow : text.withAlpha ((juce::uint8) 0xe6));
-        g.drawText (f.fileName, 4, 0, width - 4, height, juce::Justification::centredLeft, true);
-        return;
+        float widest = 0.0f;
+
+        for (auto& m : record.matches)
+            widest = std::max (widest, font.getStringWidthFloat (m));
+
+        return (int) std::ceil (widest) + 12;
     }
 
-    if (r.match == f.selectedMatch)
+    return -1;
+}
+
+void RelinkLostFilesComponent::ResultItem::paintItem (juce::Graphics& g, int width, int)
+{
+    const bool light = isOnLightBackground();
+    const float factor = light ? 0.71428573f : 1.0f;
+    g.setFont (owner.getResultsFont());
+
+    g.setColour (record.matches.isEmpty() ? scaled (schemeColours.yellow, factor, schemeColours.yellow.getAlpha())
+                                          : schemeColours.schemeTextColour.withAlpha ((juce::uint8) 0xe6));
+    g.drawText (record.fileName, 0, 0, width, lineHeight, juce::Justification::centredLeft, true);
+
+    if (! record.matches.isEmpty())
+        juce::LookAndFeel::getDefaultLookAndFeel().drawTreeviewPlusMinusBox (g, { -20.0f, 0.0f, 18.0f, 18.0f },
+                                                                             juce::Colour (0xffff0000), isOpen(), false);
+
+    if (! isOpen())
+        return;
+
+    // White would vanish on a light list: there the matches are in the text colour.
+    const auto matchColour = light ? schemeColours.schemeTextColour.withAlpha ((juce::uint8) 0xcc)
+                                   : juce::Colours::white.withAlpha ((juce::uint8) 0xcc);
+
+    for (int i = 0; i < record.matches.size(); ++i)
     {
-        g.setColour (schemeColours.cyan.withAlpha ((juce::uint8) 0x7f));
-        g.fillRect (10, 0, width - 10, height);
+        const int y = lineHeight * (i + 1);
+
+        if (i == record.selectedMatch)
+        {
+            g.setColour (scaled (schemeColours.cyan, factor, 0x7f));
+            g.fillRect (10, y, width - 10, lineHeight);
+        }
+
+        g.setColour (matchColour);
+        g.drawText (record.matches[i], 10, y, width - 10, lineHeight, juce::Justification::centredLeft, true);
     }
-
-    g.setColour (text.withAlpha ((juce::uint8) 0xcc));
-    g.drawText (f.matches[r.match], 14, 0, width - 14, height, juce::Justification::centredLeft, true);
 }
 
-void RelinkLostFilesComponent::listBoxItemClicked (int row, const juce::MouseEvent&)
+void RelinkLostFilesComponent::ResultItem::itemClicked (const juce::MouseEvent& e)
 {
-    if (juce::isPositiveAndBelow (row, (int) rows.size()) && rows[(size_t) row].match >= 0)
-        selectMatch (rows[(size_t) row].record, rows[(size_t) row].match);
-}
+    if (e.y < lineHeight)
+        return;
 
-void RelinkLostFilesComponent::paint (juce::Graphics& g)
-{
-    // The scheme sets the colours of boxes, not of plain windows: the dialog is one.
-    g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
-}
-
-void RelinkLostFilesComponent::resized()
-{
-    auto r = getLocalBounds().reduced (10);
-    helpText.setBounds (r.removeFromTop (48));
-
-    auto top = r.removeFromTop (24);
-    chooseFolderButton.setBounds (top.removeFromLeft (200));
-    top.removeFromLeft (10);
-    searchAllToggle.setBounds (top.removeFromRight (180));
-    recursiveToggle.setBounds (top.removeFromRight (180));
-    r.removeFromTop (6);
-
-    auto searching = r.removeFromTop (24);
-    searchingLabel.setBounds (searching.removeFromLeft (80));
-    searchingField.setBounds (searching);
-    r.removeFromTop (6);
-
-    auto bottom = r.removeFromBottom (26);
-    doneButton.setBounds (bottom.removeFromRight (100));
-    bottom.removeFromRight (10);
-    relinkAllButton.setBounds (bottom.removeFromRight (160));
-    bottom.removeFromRight (10);
-    relinkSelectedButton.setBounds (bottom.removeFromRight (180));
-    showUnlocatedToggle.setBounds (bottom.removeFromLeft (200));
-    r.removeFromBottom (6);
-    list.setBounds (r);
+    record.selectedMatch = (e.y - lineHeight) / lineHeight;
+    repaintItem();
+    owner.preview.selectedFileChanged (juce::isPositiveAndBelow (record.selectedMatch, record.matches.size())
+                                         ? juce::File (record.matches[record.selectedMatch]) : juce::File());
 }

@@ -11,6 +11,9 @@
 #include "../../widgets/MenuHelpers.h"
 #include "../../mainwindow/MainWindow.h"
 #include "../../mainwindow/MainWindowContent.h"
+#include "../../edit/TrackViewHelpers.h"
+#include "../ExportDialogue.h"
+#include "../../../misc/Launcher.h"
 #include "../../../import/DroppedFileImport.h"
 #include "../../../import/Import.h"
 #include "../../../online/CloudBounce.h"
@@ -370,8 +373,15 @@ void MediaListComponent::addDroppedFilesToProject (const juce::Array<juce::File>
     Import::ResultList items;
     Import::importFiles (*project, usable, items, false);
 
-    if (! items.isEmpty())
-        selectItem (items.getFirst()->getID());
+    if (items.isEmpty())
+        return;
+
+    // The project's notice of its new items comes later: the list takes them in now, so
+    // that the first of them can be selected.
+    if (project == shownProject)
+        showProject (project);
+
+    selectItem (items.getFirst()->getID());
 }
 
 void MediaListComponent::pasteFromClipboard()
@@ -451,6 +461,22 @@ void MediaListComponent::copySelectionToClipboard()
 
     for (auto* entry : params.list)
         clipboard->addItem (*entry);
+}
+
+void MediaListComponent::droppedOntoEditTab (MainWindow& window)
+{
+    CRASH_TRACER;
+    auto& content = window.getContent();
+    content.showTabForEdit();
+
+    if (content.getCurrentEdit() == nullptr)
+        return;
+
+    auto* clipboard = Clipboard::getInstance();
+    clipboard->clear();
+    copySelectionToClipboard();
+    TrackViewHelpers::invokeCommand (TrackViewHelpers::getCommandID ("paste"));
+    clipboard->clear();
 }
 
 void MediaListComponent::buttonClicked (juce::Button* b)
@@ -1200,8 +1226,7 @@ void MediaListComponent::MediaItem::EditRowComponent::resized()
 juce::PopupMenu MediaListComponent::MediaItem::EditRowComponent::createShareMenu() const
 {
     juce::PopupMenu m;
-    // The export dialogue that archives an edit is not part of this program yet.
-    addItemWithShortcut (m, TRANS("Share an archive of this Edit"), 1, 0, nullptr, false);
+    addItemWithShortcut (m, TRANS("Share an archive of this Edit"), 1, 0, nullptr, true);
 
     if (item.previewFile.getFullPathName().isNotEmpty() && item.previewFile.existsAsFile()
          && item.projectItem != nullptr && item.projectItem->getType() == "edit")
@@ -1219,11 +1244,15 @@ void MediaListComponent::MediaItem::EditRowComponent::buttonClicked (juce::Butto
 void MediaListComponent::MediaItem::EditRowComponent::showShareMenu()
 {
     const auto preview = item.previewFile;
+    const auto projectItem = item.projectItem;
 
-    showMenuWithCallback (createShareMenu(), getOptionsAtButtonUnderMouse(), *this, [preview] (int result)
+    // The row may be gone when the menu answers: only what was copied out of it is used.
+    showMenuWithCallback (createShareMenu(), getOptionsAtButtonUnderMouse(), *this, [preview, projectItem] (int result)
     {
-        if (result == 2)
-            preview.revealToUser();
+        if (result == 1)
+            ExportDialogue::showExportDialogueForEdit (projectItem);
+        else if (result == 2)
+            Launcher::showFolderOf (preview);
     });
 }
 

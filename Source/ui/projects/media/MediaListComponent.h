@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../../edit/sidebar/ClipboardPanel.h"
+#include "../../mainwindow/EditTabDragSource.h"
 
 class StandardButton;
 class AudioFileThumbnailPlayer;
@@ -31,11 +32,13 @@ public:
 /** The media list. Built by the Projects tab with the tab's selection manager, into
     which it pushes the project items selected in it. Its items are dragged out as
     "__mediaclipdrag"; dropped on a clipboard list they go to the clipboard as a clip
-    set. Message thread only.
+    set, dropped on an edit tab's button they are pasted into that tab's edit. Message
+    thread only.
 */
 class MediaListComponent  : public juce::Component,
                             public quorvelle_engine::SelectableListener,
                             public ClipboardDragSource,
+                            public EditTabDragSource,
                             private juce::Timer,
                             private juce::TableHeaderComponent::Listener,
                             private juce::Button::Listener
@@ -86,6 +89,12 @@ public:
         first; nothing changes when the selection gives no entry.
     */
     void copySelectionToClipboard() override;
+
+    /** Shows the window's current edit and, when there is one, pastes the selected items
+        into it as a paste of their copy would (the Paste command, through the clipboard,
+        which is empty again afterwards).
+    */
+    void droppedOntoEditTab (MainWindow&) override;
 
     /** The project shown, or null. */
     quorvelle_engine::Project* getShownProject() const noexcept     { return shownProject.get(); }

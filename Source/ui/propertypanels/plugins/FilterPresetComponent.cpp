@@ -42,12 +42,13 @@ namespace
 }
 
 //==============================================================================
-FilterPresetComponent::FilterPresetComponent (const SelectableList& list, const juce::String& kindName)
+FilterPresetComponent::FilterPresetComponent (const SelectableList& list, const juce::String& kindName, bool offerFiles)
     : LabeledPropertyComp (PropertyID ("Preset"), {}, list, 4.0f),
       loadButton (TRANS("Load"), nullptr, 1, TRANS("Restores the plugin to one of the preset states") + "$restorepluginpresetbutton", 0.4f),
       saveButton (TRANS("Save"), nullptr, 1, TRANS("Takes the current plugin settings, and stores them as a preset") + "$addpluginpresetbutton", 0.4f),
       deleteButton (TRANS("Del"), nullptr, 2, TRANS("Deletes an existing preset") + "$deletepluginpresetbutton", 0.4f),
-      typeName (kindName)
+      typeName (kindName),
+      offerPluginPresetFiles (offerFiles)
 {
     for (auto* b : { &loadButton, &saveButton, &deleteButton })
     {
@@ -190,9 +191,34 @@ void FilterPresetComponent::loadPreset()
     const auto key = getPresetKey();
     int count = addPresetsOrNoneToMenu (*library, menu, key, true);
 
-    // The rack-file entry counts, so that a rack without stored presets can still import.
-    if (rackType != nullptr)
+    juce::Array<juce::File> found;
+
+    if (auto* vst = getPluginWithPresetFiles())
     {
+        const auto files = getPluginPresetFiles (vst->description.pluginFormatName);
+        menu.addSeparator();
+        found = findPluginPresetFiles (*vst);
+
+        if (! found.isEmpty())
+        {
+            juce::PopupMenu foundMenu;
+
+            for (int i = 0; i < found.size(); ++i)
+                foundMenu.addItem (firstFoundFileItem + i, found.getReference (i).getFileNameWithoutExtension());
+
+            menu.addSubMenu (files.submenuTitle, foundMenu);
+        }
+
+        if (files.extension == "fxb")
+            menu.addItem (bankFileItem, TRANS("Load from an fxb/fxp file") + "...");
+        else
+            menu.addItem (auPresetFileItem, TRANS("Load from an aupreset file") + "...");
+
+        ++count;
+    }
+    else if (rackType != nullptr)
+    {
+        // The rack-file entry counts, so that a rack without stored presets can still import.
         menu.addSeparator();
         menu.addItem (rackFileItem, TRANS("Import") + "...");
         ++count;
@@ -206,9 +232,21 @@ void FilterPresetComponent::loadPreset()
 
     const int chosen = showMenuAtButtonUnderMouse (menu);
 
+    auto* vst = getPluginWithPresetFiles();
+
     if (chosen == rackFileItem && rackType != nullptr)
     {
         importRack();
+    }
+    else if ((chosen == bankFileItem || chosen == auPresetFileItem) && vst != nullptr)
+    {
+        loadChosenPluginPresetFile (getPluginPresetFiles (vst->description.pluginFormatName));
+    }
+    else if (chosen >= firstFoundFileItem && vst != nullptr)
+    {
+        // A file of the list that cannot be applied is not reported.
+        if (juce::isPositiveAndBelow (chosen - firstFoundFileItem, found.size()))
+            loadPluginPresetFile (*vst, found.getReference (chosen - firstFoundFileItem));
     }
     else if (chosen > 0 && chosen < createNewPresetItem && library->state.isValid())
     {
@@ -232,7 +270,27 @@ void FilterPresetComponent::savePreset()
     menu.addSeparator();
     menu.addItem (createNewPresetItem, TRANS("Create new preset") + "...");
 
-    if (rackType != nullptr)
+    if (auto* vst = getExternalPluginOfferingFiles())
+    {
+        // An external plug-in's Save always shows its menu, with the files of its format
+        // where it has some.
+        const auto files = getPluginPresetFiles (vst->description.pluginFormatName);
+
+        if (files.extension == "fxb")
+        {
+            menu.addSeparator();
+            menu.addItem (bankFileItem, TRANS("Save a bank file") + " (fxb)...");
+            menu.addItem (programFileItem, TRANS("Save a preset file") + " (fxp)...");
+        }
+        else if (files.exist())
+        {
+            menu.addSeparator();
+            menu.addItem (auPresetFileItem, TRANS("Save an aupreset file") + "...");
+        }
+
+        ++count;
+    }
+    else if (rackType != nullptr)
     {
         menu.addItem (rackFileItem, TRANS("Export") + "...");
         ++count;
@@ -250,6 +308,12 @@ void FilterPresetComponent::savePreset()
         createNewPreset();
     else if (chosen == rackFileItem && rackType != nullptr)
         exportRack();
+    else if (chosen == bankFileItem && getPluginWithPresetFiles() != nullptr)
+        saveChosenPluginPresetFile ("*.fxb");
+    else if (chosen == programFileItem && getPluginWithPresetFiles() != nullptr)
+        saveChosenPluginPresetFile ("*.fxp");
+    else if (chosen == auPresetFileItem && getPluginWithPresetFiles() != nullptr)
+        saveChosenPluginPresetFile ("*.aupreset");
     else if (chosen > 0 && chosen < createNewPresetItem)
         modifyPreset (*library, chosen - 1);
 }
@@ -447,4 +511,171 @@ void FilterPresetComponent::exportRack()
 
     if (! exportRackFile (*rackType, file))
         UIInteraction::showWarningBox (TRANS("Save preset file"), TRANS("An error occurred when saving this file"));
+}
+
+//==============================================================================
+FilterPresetComponent::PluginPresetFiles FilterPresetComponent::getPluginPresetFiles (const juce::String& formatName)
+{
+    if (formatName == "VST")        return { "*.fxb;*.fxp", "fxb", TRANS("fxb/fxp Files") };
+    if (formatName == "AudioUnit")  return { "*.aupreset", "aupreset", TRANS("AU Preset Files") };
+
+    return {};
+}
+
+VSTPlugin* FilterPresetComponent::getExternalPluginOfferingFiles() const
+{
+    return offerPluginPresetFiles ? dynamic_cast<VSTPlugin*> (plugin.get()) : nullptr;
+}
+
+VSTPlugin* FilterPresetComponent::getPluginWithPresetFiles() const
+{
+    auto* vst = getExternalPluginOfferingFiles();
+    return vst != nullptr && getPluginPresetFiles (vst->description.pluginFormatName).exist() ? vst : nullptr;
+}
+
+juce::File FilterPresetComponent::getDefaultPresetFolder (VSTPlugin& vst)
+{
+    const auto& format = vst.description.pluginFormatName;
+
+    if (format == "VST")
+        return vst.getPluginFile().getParentDirectory();
+
+    if (format == "AudioUnit")
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Audio/Presets");
+
+    return {};
+}
+
+juce::Array<juce::File> FilterPresetComponent::findPluginPresetFiles (VSTPlugin& vst)
+{
+    const auto files = getPluginPresetFiles (vst.description.pluginFormatName);
+    juce::Array<juce::File> found;
+
+    if (! files.exist())
+        return found;
+
+    // The maker's and plug-in's names come from the plug-in: each is one folder name.
+    const auto folderOf = [&] (juce::File::SpecialLocationType root)
+    {
+        return juce::File::getSpecialLocation (root).getChildFile ("Audio/Presets")
+                 .getChildFile (juce::File::createLegalFileName (vst.description.manufacturerName))
+                 .getChildFile (juce::File::createLegalFileName (vst.description.name));
+    };
+
+    juce::Array<juce::File> folders { folderOf (juce::File::userApplicationDataDirectory),
+                                      folderOf (juce::File::commonApplicationDataDirectory) };
+
+    if (vst.description.pluginFormatName == "VST")
+        folders.add (vst.getPluginFile().getParentDirectory());
+
+    for (auto& folder : folders)
+        if (folder.isDirectory())
+            found.addArray (folder.findChildFiles (juce::File::findFiles, true, files.loadWildcard));
+
+    return found;
+}
+
+bool FilterPresetComponent::loadPluginPresetFile (VSTPlugin& vst, const juce::File& file)
+{
+    auto* instance = vst.getAudioPluginInstance();
+
+    if (instance == nullptr || vst.description.pluginFormatName != "AudioUnit")
+        return false;
+
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        return false;
+
+    instance->setStateInformation (data.getData(), (int) data.getSize());
+    vst.changed();
+    return true;
+}
+
+bool FilterPresetComponent::savePluginPresetFile (VSTPlugin& vst, const juce::File& file)
+{
+    auto* instance = vst.getAudioPluginInstance();
+
+    if (instance == nullptr || vst.description.pluginFormatName != "AudioUnit")
+        return false;
+
+    juce::MemoryBlock data;
+    instance->getStateInformation (data);
+    return data.getSize() > 0 && file.replaceWithData (data.getData(), data.getSize());
+}
+
+juce::String FilterPresetComponent::getLastPresetFileKey (const juce::String& extension, AudioFilter& f)
+{
+    return extension + "Dir_" + f.getName();
+}
+
+void FilterPresetComponent::loadChosenPluginPresetFile (const PluginPresetFiles& files)
+{
+    auto* vst = getPluginWithPresetFiles();
+
+    if (vst == nullptr)
+        return;
+
+    juce::String error (TRANS("An error occurred when loading this file"));
+    const auto key = getLastPresetFileKey (files.extension, *vst);
+
+    UIResponder::FileChooserRequest request;
+    request.mode = UIResponder::FileChooserRequest::Mode::openFile;
+    request.title = TRANS("Select the file to load");
+    request.initialLocation = juce::File (GlobalFunctions::getProperty (key, getDefaultPresetFolder (*vst).getFullPathName()).toString());
+    request.filePatterns = files.loadWildcard;
+
+    const auto chosen = UIInteraction::chooseFiles (request);
+
+    if (chosen.isEmpty())
+    {
+        error = {};
+    }
+    else
+    {
+        GlobalFunctions::setProperty (key, chosen.getFirst().getFullPathName());
+
+        if (loadPluginPresetFile (*vst, chosen.getFirst()))
+            error = {};
+    }
+
+    if (error.isNotEmpty())
+        UIInteraction::showWarningBox (TRANS("Load XYYX file").replace ("XYYX", files.extension), error);
+}
+
+void FilterPresetComponent::saveChosenPluginPresetFile (const juce::String& wildcard)
+{
+    auto* vst = getPluginWithPresetFiles();
+
+    if (vst == nullptr)
+        return;
+
+    juce::String error (TRANS("An error occurred when saving this file"));
+    const auto extension = wildcard.fromLastOccurrenceOf (".", false, false);
+    const auto key = getLastPresetFileKey (extension == "aupreset" ? "aupreset" : "fxb", *vst);
+    const juce::File last (GlobalFunctions::getProperty (key, getDefaultPresetFolder (*vst).getFullPathName()).toString());
+
+    UIResponder::FileChooserRequest request;
+    request.mode = UIResponder::FileChooserRequest::Mode::saveFile;
+    request.title = TRANS("Select the file to save");
+    request.initialLocation = last.isDirectory() ? last : last.withFileExtension (extension);
+    request.filePatterns = wildcard;
+
+    const auto chosen = UIInteraction::chooseFiles (request);
+
+    if (chosen.isEmpty())
+    {
+        error = {};
+    }
+    else
+    {
+        const auto file = chosen.getFirst().withFileExtension (extension);
+        GlobalFunctions::setProperty (key, file.getFullPathName());
+
+        if (savePluginPresetFile (*vst, file))
+            error = {};
+    }
+
+    if (error.isNotEmpty())
+        UIInteraction::showWarningBox (TRANS("Save preset file"), error);
 }

@@ -10,6 +10,7 @@
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 
 class PresetLibrary;
+namespace quorvelle_engine { class VSTPlugin; }
 
 /** A row labelled "Preset" with the buttons "Load", "Save" and "Del".
 
@@ -17,17 +18,20 @@ class PresetLibrary;
     Load lists the library's presets of the object's kind (built-in ones too) and applies
     the chosen one as one undoable step; Save stores the current settings as a new preset
     or over a stored one; Del removes a stored preset. A rack type also imports and
-    exports ".qvlrack" files. Everything runs on the message thread; every question,
-    menu, file chooser and bubble goes through the dialog seam.
+    exports ".qvlrack" files; an external plug-in's row reads and writes the preset files
+    of its format, where the format has them. Everything runs on the message thread;
+    every question, menu, file chooser and bubble goes through the dialog seam.
 */
 class FilterPresetComponent  : public LabeledPropertyComp,
                                private juce::Button::Listener
 {
 public:
     /** The type name is the preset kind's name given by the panel (for example the
-        translated "Quorvelle Reverb"); the row keeps it for the panel's sake only.
+        translated "Quorvelle Reverb"); the row keeps it for the panel's sake only. The
+        external plug-in panel asks for the plug-in's own preset files to be offered too.
     */
-    FilterPresetComponent (const quorvelle_engine::SelectableList&, const juce::String& typeName);
+    FilterPresetComponent (const quorvelle_engine::SelectableList&, const juce::String& typeName,
+                           bool offerPluginPresetFiles = false);
     ~FilterPresetComponent() override;
 
     /** The menu item ids (presets of the library are their index + 1). */
@@ -35,8 +39,54 @@ public:
     {
         noPresetsItem = 1,
         createNewPresetItem = 9999,
-        rackFileItem = 10002
+        bankFileItem = 10000,       // load an fxb/fxp file, or save a bank (fxb)
+        programFileItem = 10001,    // save a program (fxp)
+        rackFileItem = 10002,
+        auPresetFileItem = 10003,   // load or save an ".aupreset" file
+        firstFoundFileItem = 100000
     };
+
+    /** The preset files a plug-in format has of its own: FXB banks and FXP programs for
+        "VST", ".aupreset" files for "AudioUnit". Every other format (VST3, LV2, LADSPA
+        and the built-in plug-ins) has none, so their rows never offer such files.
+    */
+    struct PluginPresetFiles
+    {
+        juce::String loadWildcard;      // "*.fxb;*.fxp" or "*.aupreset"; empty for none
+        juce::String extension;         // "fxb" or "aupreset": settings keys and titles
+        juce::String submenuTitle;      // the title of the menu of the files found
+
+        bool exist() const noexcept     { return extension.isNotEmpty(); }
+    };
+
+    static PluginPresetFiles getPluginPresetFiles (const juce::String& pluginFormatName);
+
+    /** Where a plug-in's preset files are looked for first: the folder that holds a VST
+        plug-in's file, the user's "Audio/Presets" folder for an Audio Unit; none for
+        other formats.
+    */
+    static juce::File getDefaultPresetFolder (quorvelle_engine::VSTPlugin&);
+
+    /** The plug-in's preset files found in the preset folders of its maker and name
+        (the user's, then the system's, then for VST the plug-in's own folder).
+    */
+    static juce::Array<juce::File> findPluginPresetFiles (quorvelle_engine::VSTPlugin&);
+
+    /** Applies a preset file of the plug-in's format to its loaded instance: an
+        ".aupreset" becomes the instance's state. False when there is no loaded instance,
+        and for VST banks and programs, which only a VST host reads (this build hosts no
+        VST plug-ins).
+    */
+    static bool loadPluginPresetFile (quorvelle_engine::VSTPlugin&, const juce::File&);
+
+    /** Writes the loaded instance's state as an ".aupreset" file; false as
+        loadPluginPresetFile (a VST bank or program needs a VST host), or when the file
+        cannot be written.
+    */
+    static bool savePluginPresetFile (quorvelle_engine::VSTPlugin&, const juce::File&);
+
+    /** The application property that holds the last preset file of the plug-in. */
+    static juce::String getLastPresetFileKey (const juce::String& extension, quorvelle_engine::AudioFilter&);
 
     /** Shows the Load menu and acts on the choice. */
     virtual void loadPreset();
@@ -88,10 +138,15 @@ private:
     void modifyPreset (PresetLibrary&, int presetIndex);
     void importRack();
     void exportRack();
+    void loadChosenPluginPresetFile (const PluginPresetFiles&);
+    void saveChosenPluginPresetFile (const juce::String& wildcard);
+    quorvelle_engine::VSTPlugin* getExternalPluginOfferingFiles() const;
+    quorvelle_engine::VSTPlugin* getPluginWithPresetFiles() const;
 
     quorvelle_engine::AudioFilter::Ptr plugin;
     quorvelle_engine::RackFilterType::Ptr rackType;
     const juce::String typeName;
+    const bool offerPluginPresetFiles;
 
     JUCE_DECLARE_NON_COPYABLE (FilterPresetComponent)
 };

@@ -65,7 +65,7 @@ UIPropertySet VSTPluginSelectableClass::createPropertySet (const SelectableList&
     if (hasPrograms)
         set.addProperty (new VSTProgramHolder (*p, list), 0, 0, 16, 1);
 
-    set.addProperty (new FilterPresetComponent (list, "PLUGIN_ID_" + p->description.createIdentifierString()),
+    set.addProperty (new FilterPresetComponent (list, "PLUGIN_ID_" + p->description.createIdentifierString(), true),
                      0, hasPrograms ? 1 : 0, 8, 1);
 
     if (! clipEffect)

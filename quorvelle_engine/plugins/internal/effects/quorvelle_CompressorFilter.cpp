@@ -64,88 +64,170 @@ namespace
         float outGain, scGain;
     };
 
-    /** Samples are compressed in runs of this many: first the detector and envelope, one
-        sample after the other, then the gains of the run, several at a time.
+    /** Samples are compressed in runs of this many: first the detector's levels of the
+        run, then its envelopes, then its gains, each pass several samples at a time.
     */
     constexpr int runLength = 64;
 
-    /** The detector and envelope over a run: the envelope after each sample. */
+    /** The detector's recursion: level = input × (1 - keep) + level × keep. */
+    constexpr float keep = 0.9f;
+    constexpr float fullWeight = 1.0f - keep;          // 0.100000024 in single precision
+    constexpr float halfWeight = fullWeight * 0.5f;
+
+    /** A sample as the compressor takes it: a NaN as 0, and within ±maxInputMagnitude. */
+    inline float sanitised (float v) noexcept
+    {
+        constexpr float most = EffectHelpers::maxInputMagnitude;
+        return v >= -most ? (v <= most ? v : most) : (v < -most ? -most : 0.0f);
+    }
+
+   #if JUCE_USE_SSE_INTRINSICS
+    inline __m128 sanitised (__m128 v) noexcept
+    {
+        const __m128 most = _mm_set1_ps (EffectHelpers::maxInputMagnitude);
+        const __m128 numbers = _mm_and_ps (_mm_cmpord_ps (v, v), v);
+        return _mm_max_ps (_mm_min_ps (numbers, most), _mm_sub_ps (_mm_setzero_ps(), most));
+    }
+   #endif
+
+    /** What the detector hears of sample i (the input sanitised), weighted. */
     template <Detector detector>
-    void followRun (const float* left, const float* right, const float* side, int n,
-                    const BlockSettings& s, double& envelope, float& level, double* envelopes) noexcept
+    inline float detectorInput (const float* left, const float* right, const float* side, int i, float scGain) noexcept
     {
-        constexpr float fullWeight = 1.0f - 0.9f;          // 0.100000024 in single precision
-        constexpr float halfWeight = fullWeight * 0.5f;
-
-        // env = level + (env - level) × coef, as env × coef + level × (1 - coef): the
-        // envelope waits on one multiply and one add per sample instead of three steps.
-        const double coefs[2] = { s.releaseCoef, s.attackCoef };
-        const double rests[2] = { 1.0 - s.releaseCoef, 1.0 - s.attackCoef };
-        double env = envelope;
-        float lvl = level;
-
-        for (int i = 0; i < n; ++i)
-        {
-            if constexpr (detector == Detector::mono)
-                lvl = std::abs (left[i]) * fullWeight + lvl * 0.9f;
-            else if constexpr (detector == Detector::sidechain)
-                lvl = std::abs (side[i] * s.scGain) * fullWeight + lvl * 0.9f;
-            else
-                lvl = std::abs (left[i] + right[i]) * halfWeight + lvl * 0.9f;
-
-            const int attacking = lvl > s.thr ? 1 : 0;
-            env = env * coefs[attacking] + (double) lvl * rests[attacking];
-            envelopes[i] = env;
-        }
-
-        envelope = env;
-        level = lvl;
+        if constexpr (detector == Detector::mono)
+            return std::abs (sanitised (left[i])) * fullWeight;
+        else if constexpr (detector == Detector::sidechain)
+            return std::abs (side[i] * scGain) * fullWeight;
+        else
+            return std::abs (sanitised (left[i]) + sanitised (right[i])) * halfWeight;
     }
 
-    /** The gain for an envelope: the output gain at or below the threshold, above it the
-        gain computer's, in single precision, times the output gain.
+    /** The detector's levels over a run. Four at a time, each level is the recursion's
+        sum written out over the four (the weighted inputs, the one before times keep, the
+        one before that times keep², then the level before the four times the power of
+        keep), which rounds differently from one step after the other at the last bit of
+        a float; the recursion then waits on one step for four samples instead of four.
     */
-    inline float gainFor (double env, const BlockSettings& s) noexcept
+    template <Detector detector>
+    void detectRun (const float* left, const float* right, const float* side, int n, float scGain,
+                    float& level, float* levels) noexcept
     {
-        const double g = env > s.thr ? ((env - s.thr) * s.slope + s.thr) / env : 1.0;
-        return (float) g * s.outGain;
-    }
-
-    /** Applies the gains of a run's envelopes to one or two channels. */
-    template <bool stereo>
-    void applyGains (float* left, float* right, const double* envelopes, int n, const BlockSettings& s) noexcept
-    {
+        float lvl = level;
         int i = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
-        const __m128d thr = _mm_set1_pd (s.thr), slope = _mm_set1_pd (s.slope), one = _mm_set1_pd (1.0);
-        const __m128 outGain = _mm_set1_ps (s.outGain);
-
-        auto gainsOf = [&] (const double* e) noexcept
-        {
-            const __m128d env = _mm_loadu_pd (e);
-            const __m128d above = _mm_cmpgt_pd (env, thr);
-            const __m128d g = _mm_div_pd (_mm_add_pd (_mm_mul_pd (_mm_sub_pd (env, thr), slope), thr), env);
-            return _mm_cvtpd_ps (_mm_or_pd (_mm_and_pd (above, g), _mm_andnot_pd (above, one)));
-        };
+        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 keep1 = _mm_set1_ps (keep), keep2 = _mm_set1_ps (keep * keep);
+        const __m128 keepPowers = _mm_setr_ps (keep, keep * keep, keep * keep * keep, keep * keep * keep * keep);
+        const __m128 weight = _mm_set1_ps (detector == Detector::stereoSum ? halfWeight : fullWeight);
+        __m128 previous = _mm_set1_ps (lvl);
 
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 gains = _mm_mul_ps (_mm_movelh_ps (gainsOf (envelopes + i), gainsOf (envelopes + i + 2)), outGain);
-            _mm_storeu_ps (left + i, _mm_mul_ps (_mm_loadu_ps (left + i), gains));
+            __m128 heard;
+
+            if constexpr (detector == Detector::mono)
+                heard = sanitised (_mm_loadu_ps (left + i));
+            else if constexpr (detector == Detector::sidechain)
+                heard = _mm_mul_ps (_mm_loadu_ps (side + i), _mm_set1_ps (scGain));
+            else
+                heard = _mm_add_ps (sanitised (_mm_loadu_ps (left + i)), sanitised (_mm_loadu_ps (right + i)));
+
+            // (a, b, c, d) → (a, b + a k, c + b k, d + c k) → ... + (0, 0, a, b + a k) k².
+            const __m128 in = _mm_mul_ps (_mm_and_ps (heard, absMask), weight);
+            const __m128 once = _mm_add_ps (in, _mm_mul_ps (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (in), 4)), keep1));
+            const __m128 twice = _mm_add_ps (once, _mm_mul_ps (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (once), 8)), keep2));
+            const __m128 levels4 = _mm_add_ps (twice, _mm_mul_ps (previous, keepPowers));
+            _mm_storeu_ps (levels + i, levels4);
+            previous = _mm_shuffle_ps (levels4, levels4, _MM_SHUFFLE (3, 3, 3, 3));
+        }
+
+        lvl = _mm_cvtss_f32 (previous);
+       #endif
+
+        for (; i < n; ++i)
+        {
+            lvl = detectorInput<detector> (left, right, side, i, scGain) + lvl * keep;
+            levels[i] = lvl;
+        }
+
+        level = lvl;
+    }
+
+    /** The envelope over a run's levels: env = env × coef + level × (1 - coef), the coef
+        of attack where the level is above the threshold, else of release. Two samples a
+        step, the second from the envelope before the first (env × c1 c2 + (l1 r1 c2 +
+        l2 r2)), so that the envelope waits on one multiply and one add for two samples;
+        in double precision that rounding is far below the single precision of the gains.
+    */
+    void followRun (const float* levels, int n, const BlockSettings& s, double& envelope, float* envelopes) noexcept
+    {
+        const double coefs[2] = { s.releaseCoef, s.attackCoef };
+        const double rests[2] = { 1.0 - s.releaseCoef, 1.0 - s.attackCoef };
+        double env = envelope;
+        int i = 0;
+
+        for (; i + 2 <= n; i += 2)
+        {
+            const int a0 = levels[i] > s.thr ? 1 : 0, a1 = levels[i + 1] > s.thr ? 1 : 0;
+            const double in0 = (double) levels[i] * rests[a0], in1 = (double) levels[i + 1] * rests[a1];
+            const double both = coefs[a0] * coefs[a1], carried = in0 * coefs[a1] + in1;
+            envelopes[i] = (float) (env * coefs[a0] + in0);
+            env = env * both + carried;
+            envelopes[i + 1] = (float) env;
+        }
+
+        for (; i < n; ++i)
+        {
+            const int attacking = levels[i] > s.thr ? 1 : 0;
+            env = env * coefs[attacking] + (double) levels[i] * rests[attacking];
+            envelopes[i] = (float) env;
+        }
+
+        envelope = env;
+    }
+
+    /** The gain for an envelope: the output gain at or below the threshold, above it the
+        gain computer's, times the output gain.
+    */
+    inline float gainFor (float env, float thr, float slope, float outGain) noexcept
+    {
+        return (env > thr ? ((env - thr) * slope + thr) / env : 1.0f) * outGain;
+    }
+
+    /** Applies the gains of a run's envelopes to one or two channels, sanitising them. */
+    template <bool stereo>
+    void applyGains (float* left, float* right, const float* envelopes, int n, const BlockSettings& s) noexcept
+    {
+        const float thr = (float) s.thr, slope = (float) s.slope;
+        int i = 0;
+
+       #if JUCE_USE_SSE_INTRINSICS
+        const __m128 thr4 = _mm_set1_ps (thr), slope4 = _mm_set1_ps (slope), one = _mm_set1_ps (1.0f);
+        const __m128 outGain = _mm_set1_ps (s.outGain);
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 env = _mm_loadu_ps (envelopes + i);
+            const __m128 above = _mm_cmpgt_ps (env, thr4);
+            // Where the envelope is at or below the threshold (perhaps 0) it divides 1.
+            const __m128 divisor = _mm_or_ps (_mm_and_ps (above, env), _mm_andnot_ps (above, one));
+            const __m128 g = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (env, thr4), slope4), thr4), divisor);
+            const __m128 gains = _mm_mul_ps (_mm_or_ps (_mm_and_ps (above, g), _mm_andnot_ps (above, one)), outGain);
+            _mm_storeu_ps (left + i, _mm_mul_ps (sanitised (_mm_loadu_ps (left + i)), gains));
 
             if constexpr (stereo)
-                _mm_storeu_ps (right + i, _mm_mul_ps (_mm_loadu_ps (right + i), gains));
+                _mm_storeu_ps (right + i, _mm_mul_ps (sanitised (_mm_loadu_ps (right + i)), gains));
         }
        #endif
 
         for (; i < n; ++i)
         {
-            const float gain = gainFor (envelopes[i], s);
-            left[i] *= gain;
+            const float gain = gainFor (envelopes[i], thr, slope, s.outGain);
+            left[i] = sanitised (left[i]) * gain;
 
             if constexpr (stereo)
-                right[i] *= gain;
+                right[i] = sanitised (right[i]) * gain;
         }
     }
 
@@ -153,13 +235,14 @@ namespace
     void compress (float* left, float* right, const float* side, int n, const BlockSettings& s,
                    double& envelope, float& level) noexcept
     {
-        double envelopes[runLength];
+        float levels[runLength], envelopes[runLength];
 
         for (int start = 0; start < n; start += runLength)
         {
             const int num = std::min (runLength, n - start);
-            followRun<detector> (left + start, right != nullptr ? right + start : nullptr,
-                                 side != nullptr ? side + start : nullptr, num, s, envelope, level, envelopes);
+            detectRun<detector> (left + start, right != nullptr ? right + start : nullptr,
+                                 side != nullptr ? side + start : nullptr, num, s.scGain, level, levels);
+            followRun (levels, num, s, envelope, envelopes);
             applyGains<detector != Detector::mono> (left + start, right != nullptr ? right + start : nullptr, envelopes, num, s);
         }
     }
@@ -253,7 +336,9 @@ void CompressorFilter::applyToBuffer (const AudioRenderContext& rc)
     if (n <= 0 || numChannels == 0)
         return;
 
-    EffectHelpers::sanitiseInput (buffer, rc.startSample, n);
+    // The left and right channels are sanitised as they are read; a side chain here.
+    for (int c = 2; c < numChannels && ! buffer.hasBeenCleared(); ++c)
+        EffectHelpers::sanitiseSamples (buffer.getWritePointer (c, rc.startSample), n);
 
     using EffectHelpers::readParameter;
     const double sr = sampleRate > 0.0 ? sampleRate : 44100.0;

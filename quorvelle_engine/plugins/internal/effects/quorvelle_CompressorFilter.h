@@ -30,6 +30,7 @@ public:
     juce::String getShortName() override                    { return TRANS("Comp"); }
     int getNumOutputChannels (int numInputs) override       { return std::min (numInputs, 2); }
     bool needsWholeBlocks() override                        { return false; }
+    bool neverThrowsWhileProcessing() override              { return true; }
 
     /** The base names, then "Sidechain Trigger" among the inputs. */
     void getChannelNames (juce::StringArray* inputNames, juce::StringArray* outputNames) override;

@@ -62,6 +62,7 @@ public:
     juce::String getTooltip() override                      { return getName() + "$equaliserplugin"; }
     int getNumOutputChannels (int numInputs) override       { return std::min (numInputs, 2); }
     bool needsWholeBlocks() override                        { return false; }
+    bool neverThrowsWhileProcessing() override              { return true; }
 
     /** Copies the thirteen settings that the tree holds and that differ. */
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;

@@ -33,9 +33,9 @@ namespace
             const int windowHeight = tabHeight - controls;
             const int windowWidth = width - 8;
 
-            timeBar = { 4, tabTop + 6, windowWidth - 14, 26 };
-            trackArea = { 4, tabTop + 39, windowWidth - 14, windowHeight - 14 - 39 };
-            horizontalZoom = { 4, tabTop + windowHeight - 14, windowWidth - 14, 14 };
+            timeBar = { 4, tabTop + 6, windowWidth - zoomBarThickness, 26 };
+            trackArea = { 4, tabTop + 39, windowWidth - zoomBarThickness, windowHeight - zoomBarThickness - 39 };
+            horizontalZoom = { 4, tabTop + windowHeight - zoomBarThickness, windowWidth - zoomBarThickness, zoomBarThickness };
             clipLeft = timeBar.getX();
             clipWidth = timeBar.getWidth();
         }

@@ -97,7 +97,7 @@ namespace
             // starts under the 40-pixel time bar and leaves 14 pixels for the scroll bars.
             const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
             const int windowWidth = size.x - 8, windowHeight = tabHeight - controls;
-            strip = { 4, tabTop + 39, windowWidth - 14, windowHeight - 14 - 39 };
+            strip = { 4, tabTop + 39, windowWidth - zoomBarThickness, windowHeight - zoomBarThickness - 39 };
 
             MidiLearnTransport transport (getParameterControlMappings (*edit).getChangeHandler());
             transport.setBounds (strip);

@@ -236,7 +236,7 @@ namespace
         that size at the screen's top-left, with the side panels shown at their default
         width: the edit window 4 pixels in from its tab's sides above the controls area,
         the track list right of the panels and their 3-pixel resizer, left of the
-        14-pixel zoom bar.
+        zoom bar.
     */
     struct SearchDragGeometry
     {
@@ -247,7 +247,7 @@ namespace
             const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
             const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
             const int listLeft = 4 + panelWidth + 3, listTop = tabTop + 39;
-            const int listWidth = stripWidth - panelWidth - 3 - 14;
+            const int listWidth = stripWidth - panelWidth - 3 - zoomBarThickness;
 
             auto* track = edit.getTracksOfType<quorvelle_engine::AudioTrack>()[0];
             firstTile = findFirstFilterTileInList (edit, *track, listWidth).translated (listLeft, listTop);

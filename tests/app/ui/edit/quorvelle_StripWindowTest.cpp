@@ -180,9 +180,10 @@ TEST_F (StripWindowTest, WithoutSidePanelsTheMainAreaIsTheWholeWindow)
     EXPECT_EQ (window().timeBar.getBottom(), 32);
     EXPECT_EQ (window().itemVisibilityPanel->getY(), 7);
     EXPECT_EQ (window().itemVisibilityPanel->getBottom(), 31);
-    EXPECT_EQ (window().getTrackAreaBounds(), juce::Rectangle<int> (0, 39, 986, 600 - 14 - 39));
-    EXPECT_EQ (window().verticalZoom->getBounds(), juce::Rectangle<int> (986, 40, 14, 546));
-    EXPECT_EQ (window().horizontalZoom->getBounds(), juce::Rectangle<int> (0, 586, 986, 14));
+    // The zoom bars are a menu row thick (22 pixels for the 17-pixel menu font).
+    EXPECT_EQ (window().getTrackAreaBounds(), juce::Rectangle<int> (0, 39, 978, 600 - 22 - 39));
+    EXPECT_EQ (window().verticalZoom->getBounds(), juce::Rectangle<int> (978, 40, 22, 538));
+    EXPECT_EQ (window().horizontalZoom->getBounds(), juce::Rectangle<int> (0, 578, 978, 22));
 
     // Painted, the time bar shows the container colour along its top and the track
     // area the window's background.
@@ -257,12 +258,58 @@ TEST_F (StripWindowTest, AVerySmallWindowLaysOutWithoutOverlapOrNegativeSizes)
         }
     }
 
-    // Less than 14 pixels high: the zoom bar takes it all, the time bar has no height.
+    // Lower than a zoom bar: the zoom bar takes it all, the time bar has no height.
     position = UserSettings::left;
     window().setSize (1000, 10);
     window().updateLayout (-1.0f);
     EXPECT_EQ (window().horizontalZoom->getHeight(), 10);
     EXPECT_EQ (window().timeBar.getHeight(), 0);
+}
+
+TEST_F (StripWindowTest, EveryZoomButtonIsAsLargeAsAMenuRowAndDrawsItsLabelLarge)
+{
+    window().setSize (1920, 800);
+    const int menuRow = 22;   // a menu row of the 17-pixel menu font
+
+    struct Shown { const char* label; juce::Button* button; };
+    const Shown buttons[] =
+    {
+        { "+", &window().horizontalZoom->getZoomInButton() }, { "Z", &window().horizontalZoom->getFitButton() },
+        { "-", &window().horizontalZoom->getZoomOutButton() },
+        { "+", &window().verticalZoom->getZoomInButton() },   { "Z", &window().verticalZoom->getFitButton() },
+        { "-", &window().verticalZoom->getZoomOutButton() },  { "F", window().zoomToFitButton.get() },
+    };
+
+    const auto image = paintComponent (window(), schemeColours.background);
+
+    for (auto& b : buttons)
+    {
+        const auto area = window().getLocalArea (b.button->getParentComponent(), b.button->getBounds());
+        SCOPED_TRACE (juce::String (b.label) + " at " + area.toString());
+        EXPECT_EQ (b.button->getName(), b.label);
+        EXPECT_GE (area.getWidth(), menuRow);
+        EXPECT_GE (area.getHeight(), menuRow);
+        EXPECT_TRUE (window().getLocalBounds().contains (area));
+
+        // The label's ink, in a font of nine tenths of the button's height: wider than a
+        // 14-pixel button drew it (5 pixels for "+", "Z" and "F", 3 for the hyphen).
+        int left = area.getRight(), right = area.getX() - 1;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (colourDistance (image.getPixelAt (x, y), schemeColours.background) > 150)
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                }
+
+        EXPECT_GE (right - left + 1, juce::String (b.label) == "-" ? 4 : 7);
+    }
+
+    // The buttons still sit at the far ends of their bars, the bars clear of the tracks.
+    EXPECT_EQ (window().horizontalZoom->getBottom(), 800);
+    EXPECT_EQ (window().verticalZoom->getRight(), 1920);
+    EXPECT_FALSE (window().getTrackAreaBounds().intersects (window().zoomToFitButton->getBounds()));
 }
 
 TEST_F (StripWindowTest, DraggingTheSidePanelStripSetsItsShareWithinItsLimits)

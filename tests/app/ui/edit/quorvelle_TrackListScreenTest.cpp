@@ -117,7 +117,7 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int windowWidth = size.x - 8;
-        const int listRight = listLeft + windowWidth - 14;
+        const int listRight = listLeft + windowWidth - zoomBarThickness;
         const auto trackColour = getSchemeColour (run.scheme, "defaultTrackColour");
         const auto background = getSchemeColour (run.scheme, "background");
         const auto muteColour = getSchemeColour (run.scheme, "muteButton");

@@ -261,10 +261,64 @@ TEST_F (TrackListTest, HeaderClicksSelectTracksAndShiftExtendsAlongTheFlatTrackO
     EXPECT_FALSE (selection->isSelected (tracks[1]));
     EXPECT_TRUE (selection->isSelected (tracks[2]));
 
-    // A right click on an unselected row does not select it.
-    responder.menuAnswers = { 0 };
+    // A right click on an unselected row selects it alone before its menu shows; on a
+    // selected row it keeps the selection.
+    responder.menuAnswers = { 0, 0 };
     clickOn (rowOf (*tracks[3]), inHeader, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    EXPECT_FALSE (selection->isSelected (tracks[3]));
+    EXPECT_TRUE (selection->isSelected (tracks[3]));
+    EXPECT_EQ (selection->getNumObjectsSelected(), 1);
+
+    for (auto* t : tracks)
+        selection->select (t, true);
+
+    ASSERT_EQ (selection->getNumObjectsSelected(), 4);
+    clickOn (third, inHeader, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (selection->getNumObjectsSelected(), 4);
+    EXPECT_EQ (responder.menusShown.size(), 2u);
+}
+
+TEST_F (TrackListTest, RenameFromTheMenuOfAnUnselectedRowRenamesThatRowAndRunsNoCommand)
+{
+    makeEdit (3);
+    auto tracks = audioTracks();
+    const juce::Point<float> inHeader (20.0f, 10.0f);
+    clickOn (rowOf (*tracks[0]), inHeader);
+    ASSERT_TRUE (selection->isSelected (tracks[0]));
+
+    // The item shows the command's text but is the menu's own: choosing it must not
+    // also run the command.
+    auto& second = rowOf (*tracks[1]);
+    const auto menu = second.createContextMenu();
+    int renameItems = 0;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        EXPECT_EQ (it.getItem().commandManager, nullptr) << it.getItem().text;
+
+        if (it.getItem().text == "Rename the selected track")
+            ++renameItems;
+    }
+
+    EXPECT_EQ (renameItems, 1);
+
+    responder.menuTextAnswers = { "Rename the selected track" };
+    clickOn (second, inHeader, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (selection->isSelected (tracks[1]));
+    EXPECT_FALSE (selection->isSelected (tracks[0]));
+
+    juce::TextEditor* editor = nullptr;
+
+    for (auto* c : second.getChildren())
+        if (auto* e = dynamic_cast<juce::TextEditor*> (c))
+            editor = e;
+
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Vocals");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
+    EXPECT_EQ (tracks[1]->getName(), "Vocals");
+    EXPECT_NE (tracks[0]->getName(), "Vocals");
+    EXPECT_TRUE (responder.getBubbleTexts().isEmpty()) << responder.getBubbleTexts().joinIntoString ("\n");
 }
 
 TEST_F (TrackListTest, RenamingInPlaceSetsTheNameAndAnEmptyNameKeepsTheOldOne)

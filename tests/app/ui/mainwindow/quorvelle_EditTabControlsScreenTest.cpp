@@ -52,7 +52,7 @@ namespace
         /** The edit window's fit button, in the bottom right corner of the window. */
         juce::Rectangle<int> fitButton (int stripHeight) const
         {
-            return { 4 + stripWidth - 14, tabTop + stripHeight - 14, 14, 14 };
+            return { 4 + stripWidth - zoomBarThickness, tabTop + stripHeight - zoomBarThickness, zoomBarThickness, zoomBarThickness };
         }
 
         int tabTop = 0, stripWidth = 0, normalStripHeight = 0, minimalStripHeight = 0;

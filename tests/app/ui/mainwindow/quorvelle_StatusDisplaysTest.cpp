@@ -69,6 +69,13 @@ namespace
 
         static juce::String pendingHelp()   { return PopupHelp::getInstance().getPendingText(); }
 
+        /** The pointer moves a little, then the display looks under it. */
+        void moveAndUpdate (RolloverHelpDisplay& display)
+        {
+            mouse.position += juce::Point<float> (3.0f, 1.0f);
+            display.update();
+        }
+
         FakeMousePointer mouse;
     };
 }
@@ -130,7 +137,7 @@ TEST_F (StatusDisplaysTest, TheDisplayFindsTheTooltipUnderTheMouseAndFeedsThePop
         clearPopupHelp();
 
         RolloverHelpDisplay display;
-        display.update();
+        moveAndUpdate (display);
 
         EXPECT_EQ (display.getHelpText(), c.expectedText);
         EXPECT_EQ (display.getLastComponent(), &chain.ancestor (c.expectedDepth));
@@ -147,17 +154,20 @@ TEST_F (StatusDisplaysTest, ThePopupHelpIsToldOnlyWhenTheComponentOrItsTooltipCh
     mouse.underMouse = &chain.leaf();
 
     RolloverHelpDisplay display;
-    display.update();
+    moveAndUpdate (display);
     ASSERT_FALSE (pendingHelp().isEmpty());
 
-    // Nothing changed: the pop-up help hears nothing again.
+    // Nothing changed, whether the pointer rests or moves over the same control: the
+    // pop-up help hears nothing again.
     clearPopupHelp();
     display.update();
+    EXPECT_TRUE (pendingHelp().isEmpty());
+    moveAndUpdate (display);
     EXPECT_TRUE (pendingHelp().isEmpty());
 
     // A new tooltip on the same component is told.
     chain.leaf().setTooltip ("CPU$cpumeter");
-    display.update();
+    moveAndUpdate (display);
     EXPECT_EQ (pendingHelp(), PopupHelp::getHelpTextForKey ("cpumeter"));
     EXPECT_EQ (display.getHelpText(), "CPU$cpumeter");
 
@@ -165,16 +175,60 @@ TEST_F (StatusDisplaysTest, ThePopupHelpIsToldOnlyWhenTheComponentOrItsTooltipCh
     clearPopupHelp();
     chain.ancestor (1).setTooltip ("CPU$cpumeter");
     chain.leaf().setTooltip ({});
-    display.update();
+    moveAndUpdate (display);
     EXPECT_EQ (display.getLastComponent(), &chain.ancestor (1));
     EXPECT_EQ (pendingHelp(), PopupHelp::getHelpTextForKey ("cpumeter"));
 
     // Nothing under the mouse: the pop-up help is given an empty key, the text clears.
     mouse.underMouse = nullptr;
-    display.update();
+    moveAndUpdate (display);
     EXPECT_TRUE (pendingHelp().isEmpty());
     EXPECT_EQ (display.getLastComponent(), nullptr);
     EXPECT_TRUE (display.getHelpText().isEmpty());
+}
+
+TEST_F (StatusDisplaysTest, AControlThatAppearsUnderARestingPointerOrADragGetsHelpOnlyOnceThePointerMoves)
+{
+    Chain first, second;
+    first.leaf().setTooltip ("Track$track");
+    second.leaf().setTooltip ("Clip$clip");
+    mouse.underMouse = &first.leaf();
+
+    // Present under the pointer when the display starts: no help until the pointer moves.
+    RolloverHelpDisplay display;
+    display.update();
+    EXPECT_EQ (display.getHelpText(), "Track$track");
+    EXPECT_TRUE (pendingHelp().isEmpty());
+    moveAndUpdate (display);
+    EXPECT_EQ (pendingHelp(), PopupHelp::getHelpTextForKey ("track"));
+
+    // A click, and what it made appears under the resting pointer (a menu's choice, a
+    // rebuilt panel, a dropped clip): the help that was pending goes, none comes.
+    PopupHelp::getInstance().mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
+                                                          0.0f, 0.0f, 0.0f, &first.leaf(), &first.leaf(), juce::Time(), {},
+                                                          juce::Time(), 1, false));
+    mouse.underMouse = &second.leaf();
+    display.update();
+    EXPECT_EQ (display.getHelpText(), "Clip$clip");
+    EXPECT_TRUE (pendingHelp().isEmpty());
+    display.update();
+    EXPECT_TRUE (pendingHelp().isEmpty());
+
+    // The next move, even over the same control, asks for its help.
+    moveAndUpdate (display);
+    EXPECT_EQ (pendingHelp(), PopupHelp::getHelpTextForKey ("clip"));
+
+    // Dragging (a button held) onto another control takes the help down and asks none;
+    // once released, moving asks for the control's help.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    mouse.underMouse = &first.leaf();
+    moveAndUpdate (display);
+    EXPECT_TRUE (pendingHelp().isEmpty());
+    juce::ModifierKeys::currentModifiers = {};
+    display.update();
+    EXPECT_TRUE (pendingHelp().isEmpty());
+    moveAndUpdate (display);
+    EXPECT_EQ (pendingHelp(), PopupHelp::getHelpTextForKey ("track"));
 }
 
 TEST_F (StatusDisplaysTest, TheDisplayDrawsTheVisibleTextRightJustifiedOnTheTabBarColour)

@@ -8,6 +8,7 @@
 #include <ui/midi/MidiNoteEditorPanel.h>
 #include <ui/midi/MidiPopoutKeyboard.h>
 #include <ui/midi/MidiStrip.h>
+#include <ui/midi/MidiStripToolbar.h>
 #include <ui/midi/MidiToolStatus.h>
 
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
@@ -338,4 +339,18 @@ TEST_F (MidiPopoutKeyboardTest, TheWheelOverTheNoteEditorScrollsTheKeysUnlessAlt
     }
 
     settings.setViewOption (UserSettings::canScrollOverMidiClips, optionBefore);
+}
+
+TEST_F (MidiPopoutKeyboardTest, TheToolbarStandsBesideTheTracksRowClearOfTheNotesOfItsClips)
+{
+    auto& row = rowOf (*track);
+    auto* toolbar = popout->getToolbar();
+    ASSERT_NE (toolbar, nullptr);
+    ASSERT_EQ (toolbar->getParentComponent(), row.getParentComponent());
+    EXPECT_EQ (toolbar->getX(), popout->getRight());
+
+    // The strip's notes lie from 18 pixels below the row's top to 4 above its bottom.
+    const auto noteArea = row.getBounds().withTrimmedTop (18).withTrimmedBottom (4);
+    EXPECT_FALSE (toolbar->getBounds().intersects (noteArea)) << toolbar->getBounds().toString() << " over " << noteArea.toString();
+    EXPECT_TRUE (row.getParentComponent()->getLocalBounds().contains (toolbar->getBounds()));
 }

@@ -131,7 +131,7 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
     const juce::Point<int> size (1600, 1000);
     const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
     const int listTop = tabTop + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
+    const int listWidth = size.x - 8 - zoomBarThickness;
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));

@@ -290,7 +290,7 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
     const auto runs = makeRuns ("plugin on header", eq);
     const auto size = runs.size;
     const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
+    const int listWidth = size.x - 8 - zoomBarThickness;
 
     // The track shows its plug-ins: where its first connector is before the drop, and
     // where the equaliser's tile is once it is first in the chain.

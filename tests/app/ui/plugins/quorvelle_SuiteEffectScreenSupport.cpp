@@ -116,7 +116,7 @@ ColourSchemeRuns suiteEffectWindowRuns (const juce::String& name)
 
 int suiteEffectWindowListWidth()
 {
-    return suiteEffectWindowRuns ({}).size.x - 8 - 14;
+    return suiteEffectWindowRuns ({}).size.x - 8 - zoomBarThickness;
 }
 
 juce::Rectangle<int> suiteEffectWindowTileOnScreen (juce::Rectangle<int> tileInList)

@@ -106,7 +106,7 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
         const auto click = [&] (juce::Point<int> p) { return clickAt (server.displayName, p); };
 
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const int listTop = tabTop + 39, listLeft = 4, listRight = listLeft + size.x - 8 - 14;
+        const int listTop = tabTop + 39, listLeft = 4, listRight = listLeft + size.x - 8 - zoomBarThickness;
         const auto background = getSchemeColour (scheme, "background");
         const juce::Rectangle<int> firstHeader (listLeft + 12, listTop + rowTops[0] + 30, 40, 20);
 

@@ -222,3 +222,70 @@ TEST_F (PopupHelpTest, ABubbleWrapsAtFiveHundredAndTwelvePixelsAndPointsAtItsCon
         << describe (image.getPixelAt (25, 25));
     longBubble->setLookAndFeel (nullptr);
 }
+
+TEST_F (PopupHelpTest, ABubbleKeepsClearOfThePointerOrIsNotShown)
+{
+    struct Case { const char* what; juce::Rectangle<int> control, keepClear; int bubbleWidth, bubbleHeight; int arrow; juce::Rectangle<int> expected; };
+    const Case cases[] =
+    {
+        { "nothing to keep clear: the roomiest side", { 380, 580, 40, 20 }, {},                     200, 100, 2, { 300, 480, 200, 100 } },
+        { "clear of the pointer: above",              { 380, 580, 40, 20 }, { 100, 100, 40, 40 },   200, 100, 2, { 300, 480, 200, 100 } },
+        // Above would cover the pointer, and left (as roomy as right, and before it) too.
+        { "the pointer above the control",            { 380, 580, 40, 20 }, { 350, 500, 40, 40 },   200, 100, 3, { 420, 500, 200, 100 } },
+        // A control that fills the window: beside the pointer, inside the window.
+        { "a control as large as the window",         { 0, 0, 800, 600 },   { 390, 290, 40, 40 },   200, 100, 1, { 0, 250, 200, 100 } },
+        { "a bubble as large as the window",          { 380, 580, 40, 20 }, { 350, 500, 40, 40 },   800, 600, -1, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        int arrow = -1;
+        const auto r = PopupHelp::getBubblePlacement (c.control, 800, 600, c.bubbleWidth, c.bubbleHeight, arrow, c.keepClear);
+        EXPECT_EQ (r, c.expected);
+        EXPECT_EQ (arrow, c.arrow);
+        EXPECT_FALSE (r.intersects (c.keepClear));
+    }
+
+    // Shown in a window: beside the pointer over the control, or not at all.
+    juce::Component window, control;
+    window.setSize (1200, 800);
+    window.addAndMakeVisible (control);
+    control.setBounds (580, 700, 40, 20);
+    const auto text = PopupHelp::getHelpTextForKey ("clipboard");
+    const auto pointer = PopupHelp::getPointerArea ({ 600, 650 });
+    EXPECT_TRUE (pointer.contains (600, 650));
+    EXPECT_TRUE (pointer.contains (620, 675)) << "the pointer's image below and right of its hot spot";
+
+    std::unique_ptr<PopupHelpComponent> beside (PopupHelp::showBubble (window, control, text, pointer));
+    ASSERT_NE (beside, nullptr);
+    EXPECT_FALSE (beside->getBounds().intersects (pointer));
+    EXPECT_FALSE (beside->getBounds().intersects (control.getBounds()));
+
+    window.setSize (300, 800);
+    control.setBounds (130, 700, 40, 20);
+    std::unique_ptr<PopupHelpComponent> none (PopupHelp::showBubble (window, control, text, { 0, 0, 300, 800 }));
+    EXPECT_EQ (none, nullptr);
+    EXPECT_EQ (window.getNumChildComponents(), 2);   // the control and the first bubble only
+}
+
+TEST_F (PopupHelpTest, AMenuOrDialogUpCoversThePopupHelpAndOpeningOneTakesItDown)
+{
+    EXPECT_FALSE (PopupHelp::isHelpCovered());
+
+    juce::Component dialog;
+    dialog.setSize (100, 100);
+    dialog.enterModalState (false);
+    EXPECT_TRUE (PopupHelp::isHelpCovered());
+    dialog.exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (PopupHelp::isHelpCovered());
+
+    // What a menu or dialog does before it shows: the pending help goes.
+    juce::Component control;
+    help().showHelpForKey ("clipboard", &control, false);
+    ASSERT_FALSE (help().getPendingText().isEmpty());
+    PopupHelp::dismissIfShowing();
+    EXPECT_TRUE (help().getPendingText().isEmpty());
+    EXPECT_EQ (help().getCurrentTimerInterval(), 0);
+}

@@ -1,7 +1,9 @@
 // Crowded edits kept as test inputs (100,000 wave, MIDI or marker clips, a track with
-// 100,000 attributes): each loads whole, with what it holds, and closes.
+// 100,000 attributes): each loads whole, with what it holds, and closes; and the work of
+// loading a crowded track, the updates after it and closing it grows with its clips.
 #include <tests/support/quorvelle_TestSupport.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -97,4 +99,45 @@ TEST_F (CrowdedEditLoadTest, TrackWithHundredThousandAttributesKeepsThemAll)
 
     for (int i : { 0, 1, 12345, 99999 })
         EXPECT_EQ (crowded.getProperty (juce::Identifier ("a" + juce::String (i))).toString(), juce::String (i)) << i;
+}
+
+TEST_F (CrowdedEditLoadTest, ACrowdedTrackOfPairsSettlesWithEachPairCrossfadingOverItsOverlap)
+{
+    // A track of pairs of clips with automatic crossfades: the second of each pair ends
+    // where the first does and starts half a second before, and no pair reaches the
+    // next, so most sides of most clips have no neighbour. Once the updates the load left
+    // are done, each pair crossfades over its half second and nothing else fades. (How
+    // the time grows with the clips is measured by the crowded-edit benchmarks.)
+    const int numClips = 5000;
+    juce::MemoryOutputStream text;
+    text << "<EDIT><TRACK mediaId=\"1/1\">";
+
+    for (int i = 0; i < numClips; ++i)
+        text << "<CLIP type=\"wave\" start=\"" << i << "\" length=\"" << (i % 2 == 0 ? "1.5" : "0.5")
+             << "\" autoCrossfade=\"1\"/>";
+
+    text << "</TRACK></EDIT>";
+    auto file = temp.folder.getChildFile ("pairs.quorvelleedit");
+    file.replaceWithData (text.getData(), text.getDataSize());
+
+    auto edit = std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
+    quorvelle_test::runMessagesUntilQuiet (700);
+
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    ASSERT_EQ (track->getClips().size(), numClips);
+
+    for (int first : { 0, 2, numClips / 2, numClips - 2 })
+    {
+        auto* earlier = dynamic_cast<AudioClipBase*> (track->getClips()[first]);
+        auto* later = dynamic_cast<AudioClipBase*> (track->getClips()[first + 1]);
+        ASSERT_NE (earlier, nullptr);
+        ASSERT_NE (later, nullptr);
+        EXPECT_NEAR (earlier->getAutoFadeOut(), 0.5, 1.0e-9) << first;
+        EXPECT_NEAR (later->getAutoFadeIn(), 0.5, 1.0e-9) << first;
+        EXPECT_EQ (earlier->getAutoFadeIn(), 0.0) << first;
+        EXPECT_EQ (later->getAutoFadeOut(), 0.0) << first;
+    }
+
+    edit.reset();
 }

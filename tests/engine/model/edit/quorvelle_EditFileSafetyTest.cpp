@@ -3,11 +3,13 @@
 // may hold.
 
 #include "../support/quorvelle_TestSupport.h"
+#include "../support/quorvelle_TestEdits.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_XmlEdit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditLoadLimits.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_engine;
@@ -243,6 +245,89 @@ TEST_F (EditFileSafetyTest, TheTreeTellsWhetherTheLimitsWouldCutAnything)
     }
 
     EXPECT_EQ (cut, 10);   // the table holds both sides
+}
+
+TEST_F (EditFileSafetyTest, WhatIsLeftOutAsTheFileIsReadIsWhatCuttingTheDocumentLeavesOut)
+{
+    // Tracks and plug-ins beyond the limits are left out as the text is read. Where the
+    // reading says it cut as cutting the whole document does, the tree and the counts
+    // are that cut's; where it cannot tell (tracks out of the edit's order with a cut,
+    // a marker track found to be a track only later, something left out that needs
+    // converting), it says so, and loading cuts the whole document instead.
+    const auto tracks = [] (int n) { return repeated ("<TRACK/>", n); };
+    const auto filters = [] (int n) { return repeated ("<FILTER type=\"volume\"/>", n); };
+    const auto ownTracks = juce::String ("<TEMPOTRACK/><MARKERTRACK trackType=\"0\"/><MARKERTRACK trackType=\"1\"/><MARKERTRACK trackType=\"2\"/>");
+    const int max = Edit::maxNumTracks;
+
+    struct Case { juce::String body; bool exact; };
+    const Case cases[] =
+    {
+        { tracks (max + 10), true },
+        { ownTracks + tracks (max + 1), true },
+        { "<TEMPOTRACK/><TEMPOTRACK/>" + tracks (max), true },
+        { tracks (max) + "<TEMPOTRACK/><TEMPOTRACK/>", false },
+        { tracks (5) + "<TEMPOTRACK/><MARKERTRACK/>", true },
+        { "<MARKERTRACK trackType=\"7\"/><MARKERTRACK/><MARKERTRACK trackType=\"base64:MQ==\"/>" + tracks (max), true },
+        { tracks (max - 1) + "<FOLDERTRACK><TRACK><TRACK/><MARKERTRACK/></TRACK><TRACK/></FOLDERTRACK><TRACK/>", true },
+        { tracks (max) + "<FOLDERTRACK><TRACK><MARKERTRACK/></TRACK><CLIP><TRACK/></CLIP></FOLDERTRACK>", true },
+        { "<TRACK><MARKERTRACK/>" + repeated ("<TEMPOTRACK/>", max) + "</TRACK>", true },
+        { "<TRACK><TRACK/>" + repeated ("<TEMPOTRACK/>", max) + "</TRACK>", true },
+        { "<TRACK><MARKERTRACK/><TRACK/>" + tracks (max) + "</TRACK>", false },
+        { "<TRACK>" + filters (AudioFilterList::maxNumTrackFilters + 3) + "<CLIP>" + filters (AudioFilterList::maxNumClipFilters + 2)
+            + "</CLIP></TRACK><MASTERFILTERS>" + filters (AudioFilterList::maxNumMasterFilters + 1) + "</MASTERFILTERS><MASTERFILTERS>"
+            + filters (9) + "</MASTERFILTERS>", true },
+        { "<TRACK><clip>" + filters (9) + "</clip><CLIP>" + filters (3) + "<OTHER/></CLIP></TRACK>", true },
+        { "<OTHER>" + tracks (max + 1) + filters (40) + "</OTHER>", true },
+        // Left out, but needing a conversion that runs before the cut.
+        { tracks (max) + "<TRACK parentId=\"0/1\"/>", false },
+        { tracks (max) + "<TRACK><FILTER type=\"auxsend\" gain=\"-3\"/></TRACK>", false },
+        { tracks (max) + "<TRACK><CLIP type=\"midi\"><MIDISEQUENCE><NOTE p=\"60\"/></MIDISEQUENCE></CLIP></TRACK>", false },
+        { tracks (max) + "<TRACK><CLIP type=\"midi\"><MIDISEQUENCE ver=\"1\"><NOTE p=\"60\"/></MIDISEQUENCE></CLIP></TRACK>", true },
+        { "<TRACK>" + filters (AudioFilterList::maxNumTrackFilters) + "<FILTER type=\"auxsend\" gain=\"1\"/></TRACK>", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.body.substring (0, 120));
+        const auto text = "<EDIT>" + c.body + "</EDIT>";
+        auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        const auto expected = EditLoadLimits::apply (*xml);
+        const auto expectedTree = juce::ValueTree::fromXml (*xml);
+
+        EditLoadLimits::CuttingFilter cutter;
+        auto read = SafeXmlParser::parseTextToTree (text, &cutter);
+        ASSERT_TRUE (read.filtered);
+        EXPECT_EQ (cutter.isExact(), c.exact);
+
+        if (cutter.isExact())
+        {
+            EXPECT_TRUE (read.tree.isEquivalentTo (expectedTree)) << read.tree.toXmlString().substring (0, 400);
+            EXPECT_EQ (cutter.getResult().numTracksInFile, expected.numTracksInFile);
+            EXPECT_EQ (cutter.getResult().numTracksDropped, expected.numTracksDropped);
+            EXPECT_EQ (cutter.getResult().numFiltersDropped, expected.numFiltersDropped);
+        }
+    }
+}
+
+TEST_F (EditFileSafetyTest, ATrackBeyondTheLimitThatNamesItsFolderIsNestedBeforeTheEditIsCut)
+{
+    // Nested into its folder by its "parentId", the last track of the file comes right
+    // after the folder, where it fits: the edit is cut after the conversion moved it.
+    juce::String body ("<FOLDERTRACK mediaId=\"0/1\" name=\"folder\"/>");
+
+    for (int i = 0; i < Edit::maxNumTracks; ++i)
+        body << "<TRACK name=\"t" << i << "\"/>";
+
+    body << "<TRACK name=\"late\" parentId=\"0/1\"/>";
+    auto edit = loadEdit ("<EDIT>" + body + "</EDIT>");
+
+    auto folder = edit->state.getChildWithProperty (ModelIds::name, "folder");
+    ASSERT_TRUE (folder.isValid());
+    EXPECT_TRUE (folder.getChildWithProperty (ModelIds::name, "late").isValid());
+    EXPECT_FALSE (edit->state.getChildWithProperty (ModelIds::name, "t" + juce::String (Edit::maxNumTracks - 2)).isValid());
+    EXPECT_TRUE (edit->state.getChildWithProperty (ModelIds::name, "t" + juce::String (Edit::maxNumTracks - 3)).isValid());
+    EXPECT_TRUE (edit->loadedFromUnreadableFile());
 }
 
 TEST_F (EditFileSafetyTest, PluginsBeyondTheirListsLimitsAreNotRead)

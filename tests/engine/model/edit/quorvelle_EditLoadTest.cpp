@@ -218,6 +218,48 @@ TEST_F (EditLoadTest, OldTimecodeTypeSetsTheFirstTempoOnlyWithoutATempoSequence)
     }
 }
 
+TEST_F (EditLoadTest, WaveClipsTakeTheTimeSignatureAtTheirStartWhereTheirLoopInformationHasNone)
+{
+    // At 120 bpm the 3/4 from beat 8 starts at 4 s; a sequence of the old kind in
+    // TIMECODETYPE (any letter case) gives 6/8 throughout; the loop information's own
+    // numerator stays.
+    struct Case { const char* name; juce::String edit; const char* expected; };
+    const Case cases[] =
+    {
+        { "a sequence of two", "<TEMPOSEQUENCE><TEMPO startBeat=\"0\" bpm=\"120\"/><TIMESIG startBeat=\"0\" numerator=\"4\" denominator=\"4\"/>"
+                                 "<TIMESIG startBeat=\"8\" numerator=\"3\" denominator=\"4\"/></TEMPOSEQUENCE>", "4/4 3/4 5/4 4/4" },
+        { "no sequence",       "", "4/4 4/4 5/4 4/4" },
+        { "an older timecode", "<timecodetype><SECTION bpm=\"120\" timeSignature=\"6/8\"/></timecodetype>", "6/8 6/8 5/8 6/8" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto edit = loadEdit ("<EDIT>" + c.edit + "<TRACK>"
+                              "<CLIP type=\"wave\" name=\"a\" start=\"1\" length=\"1\"/>"
+                              "<CLIP type=\"wave\" name=\"b\" start=\"6\" length=\"1\"/>"
+                              "<CLIP type=\"wave\" name=\"c\" start=\"6.5\" length=\"1\"><LOOPINFO numerator=\"5\"/></CLIP>"
+                              "</TRACK><FOLDERTRACK><TRACK><CLIP type=\"wave\" name=\"d\" start=\"2\" length=\"1\"/></TRACK></FOLDERTRACK></EDIT>");
+        juce::StringArray signatures;
+
+        for (auto* name : { "a", "b", "c", "d" })
+        {
+            Clip* clip = nullptr;
+
+            for (auto* t : edit->getTracksOfType<AudioTrack>())
+                for (auto* candidate : t->getClips())
+                    if (candidate->getName() == name)
+                        clip = candidate;
+
+            ASSERT_NE (clip, nullptr) << name;
+            const auto loopInfo = clip->state.getChildWithName (ModelIds::LOOPINFO);
+            signatures.add (loopInfo[ModelIds::numerator].toString() + "/" + loopInfo[ModelIds::denominator].toString());
+        }
+
+        EXPECT_EQ (signatures.joinIntoString (" "), c.expected);
+    }
+}
+
 TEST_F (EditLoadTest, Base64PropertiesComeBackAsBinary)
 {
     juce::MemoryBlock block ("\x01\x02\x03", 3);

@@ -1,6 +1,7 @@
 // What a clip track does with its tree when its edit loads: its children put in order
 // (automation, clips by start, plug-ins, outputs, LFOs), and what it finishes once the
-// edit has loaded: the automatic crossfades of its audio clips.
+// edit has loaded: the automatic crossfades of its audio clips, which follow the clips
+// as they move.
 #include "../../../support/quorvelle_EditFromTextTest.h"
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
@@ -10,6 +11,62 @@ using namespace quorvelle_engine;
 namespace
 {
     class ClipTrackLoadTest  : public quorvelle_test::EditFromTextTest {};
+
+    /** The neighbours and automatic fades of every audio clip of a track, worked out by
+        walking the whole clip list as the rule says: the nearest audio clip before it
+        whose end minus 0.01 s lies within the clip (start inclusive, end exclusive) and
+        whose start does not, the nearest after it whose start plus 0.01 s lies within it
+        and whose end does not; the fades are the overlaps, or the stored fades without a
+        neighbour, scaled together into the clip's length.
+    */
+    struct ExpectedCrossfade
+    {
+        AudioClipBase* clip = nullptr;
+        AudioClipBase* previous = nullptr;
+        AudioClipBase* next = nullptr;
+        double fadeIn = 0.0, fadeOut = 0.0;
+    };
+
+    std::vector<ExpectedCrossfade> expectedCrossfades (ClipTrack& track)
+    {
+        std::vector<AudioClipBase*> audio;
+
+        for (auto* c : track.getClips())
+            if (auto* a = dynamic_cast<AudioClipBase*> (c))
+                audio.push_back (a);
+
+        std::vector<ExpectedCrossfade> result;
+
+        for (size_t i = 0; i < audio.size(); ++i)
+        {
+            ExpectedCrossfade x;
+            x.clip = audio[i];
+            const double s = x.clip->getStartTime(), e = x.clip->getEndTime();
+            auto inside = [s, e] (double t) { return t >= s && t < e; };
+
+            for (size_t j = i; j-- > 0 && x.previous == nullptr;)
+                if (inside (audio[j]->getEndTime() - 0.01) && ! inside (audio[j]->getStartTime()))
+                    x.previous = audio[j];
+
+            for (size_t j = i + 1; j < audio.size() && x.next == nullptr; ++j)
+                if (inside (audio[j]->getStartTime() + 0.01) && ! inside (audio[j]->getEndTime()))
+                    x.next = audio[j];
+
+            x.fadeIn = x.previous != nullptr ? x.previous->getEndTime() - s : x.clip->fadeIn.get();
+            x.fadeOut = x.next != nullptr ? e - x.next->getStartTime() : x.clip->fadeOut.get();
+
+            if (x.fadeIn + x.fadeOut > e - s)
+            {
+                const double scale = (e - s) / (x.fadeIn + x.fadeOut);
+                x.fadeIn *= scale;
+                x.fadeOut *= scale;
+            }
+
+            result.push_back (x);
+        }
+
+        return result;
+    }
 }
 
 TEST_F (ClipTrackLoadTest, OverlappingClipsOfALoadedEditGetTheirAutomaticCrossfades)
@@ -164,4 +221,71 @@ TEST_F (ClipTrackLoadTest, TheTracksItemsComeInStartOrderAndFollowAClipThatMoves
 
     edit->getUndoManager().undo();
     EXPECT_EQ (itemNames(), "d,b,c,a");
+}
+
+TEST_F (ClipTrackLoadTest, AutomaticCrossfadesMatchTheNeighboursAfterLoadingAndAfterClipsMoveOrChangeLength)
+{
+    // Each layout is a list of clips "start/length" (a MIDI clip marked "m") with the
+    // automatic crossfade on, then one move or length change ("clip:start/length").
+    struct Case { const char* name; const char* clips; const char* change; };
+    const Case cases[] = {
+        { "neighbours in a row",          "0/2 1.5/2 3/2 4.5/1",         "3:0.5/1" },
+        { "a long clip under the others", "0/20 2/3 4/3 10/1 19/2",      "0:0/4.5" },
+        { "a MIDI clip between",          "0/2 1/1m 1.5/2",              "2:1.8/2" },
+        { "equal starts",                 "0/2 0/1 1.5/1 1.5/3",         "1:1/1" },
+        { "overlaps under 10 ms",         "0/1 0.995/1 1.5/1",           "2:1.99/1" },
+        { "moved past the others",        "0/2 1.5/2 3/2 4.5/2 6/2",     "0:7.5/1" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String text ("<EDIT><TRACK name=\"A\">");
+        int n = 0;
+
+        for (auto& clip : juce::StringArray::fromTokens (c.clips, " ", {}))
+        {
+            const bool midi = clip.endsWith ("m");
+            const auto times = juce::StringArray::fromTokens (clip.trimCharactersAtEnd ("m"), "/", {});
+            text << "<CLIP type=\"" << (midi ? "midi" : "wave") << "\" name=\"c" << n++ << "\" start=\"" << times[0]
+                 << "\" length=\"" << times[1] << "\" offset=\"0\" autoCrossfade=\"1\" fadeIn=\"0.1\" fadeOut=\"0.2\"/>";
+        }
+
+        text << "</TRACK></EDIT>";
+        auto edit = loadEdit (text);
+        auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (track, nullptr);
+
+        auto checkAll = [&] (const char* when)
+        {
+            SCOPED_TRACE (when);
+            quorvelle_test::runMessagesUntilQuiet (50);
+
+            for (auto& x : expectedCrossfades (*track))
+            {
+                SCOPED_TRACE (x.clip->getName());
+                EXPECT_EQ (x.clip->getOverlappingClip (AudioClipBase::ClipSide::start), x.previous);
+                EXPECT_EQ (x.clip->getOverlappingClip (AudioClipBase::ClipSide::end), x.next);
+                EXPECT_NEAR (x.clip->getAutoFadeIn(), x.fadeIn, 1.0e-12);
+                EXPECT_NEAR (x.clip->getAutoFadeOut(), x.fadeOut, 1.0e-12);
+            }
+        };
+
+        checkAll ("loaded");
+
+        const auto change = juce::StringArray::fromTokens (c.change, ":/", {});
+        Clip* changed = nullptr;
+
+        for (auto* clip : track->getClips())
+            if (clip->getName() == "c" + change[0])
+                changed = clip;
+
+        ASSERT_NE (changed, nullptr);
+        edit->getUndoManager().beginNewTransaction();
+        changed->setPosition (change[1].getDoubleValue(), change[2].getDoubleValue(), changed->getOffset());
+        checkAll ("changed");
+
+        edit->getUndoManager().undo();
+        checkAll ("undone");
+    }
 }

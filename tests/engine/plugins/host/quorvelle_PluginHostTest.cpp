@@ -1220,40 +1220,72 @@ TEST_F (PluginHostTest, MidiGoesThroughAHostedPluginAsThroughOneInThisProcess)
 //==============================================================================
 namespace
 {
-    /** The bundle of the misbehaving LV2 test effects, made visible to plug-in host
-        children (they look in ~/.lv2, and the tests' home is their own) and loaded into
-        this process's LV2 format.
+    /** The bundles of the misbehaving LV2 test effects (the module's folder), made
+        visible to plug-in host children (they look in ~/.lv2, and the tests' home is
+        their own) and loaded into this process's LV2 format.
     */
-    void installFaultyLV2Bundle()
+    void installFaultyLV2Bundles()
     {
-        const auto bundle = juce::File (QUORVELLE_FAULTY_LV2_MODULE).getParentDirectory();
-        const auto link = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                              .getChildFile (".lv2").getChildFile (bundle.getFileName());
-
-        if (! link.exists())
+        for (auto* module : { QUORVELLE_FAULTY_LV2_MODULE, QUORVELLE_HOSTILE_LV2_MODULE })
         {
-            link.getParentDirectory().createDirectory();
-            ASSERT_TRUE (bundle.createSymbolicLink (link, true));
+            const auto bundle = juce::File (module).getParentDirectory();
+            const auto link = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                  .getChildFile (".lv2").getChildFile (bundle.getFileName());
+
+            if (! link.exists())
+            {
+                link.getParentDirectory().createDirectory();
+                ASSERT_TRUE (bundle.createSymbolicLink (link, true));
+            }
         }
 
         auto* lv2 = findFormat ("LV2");
         ASSERT_NE (lv2, nullptr);
-        lv2->searchPathsForPlugins (juce::FileSearchPath (link.getParentDirectory().getFullPathName()), false, false);
+        lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                                              .getChildFile (".lv2").getFullPathName()), false, false);
+    }
+
+    constexpr const char* hostileURI = "urn:qvrel:hostile";
+
+    /** The hostile effect's "mode" (0 to 16) is set on its plug-in, and waited for until
+        the instance has it.
+    */
+    bool setHostileMode (VSTPlugin& plugin, int mode)
+    {
+        auto* param = findParameter (plugin, "Mode");
+
+        if (param == nullptr)
+            return false;
+
+        param->setParameter ((float) mode / 16.0f, false);
+        auto* instance = plugin.getAudioPluginInstance();
+
+        return instance != nullptr && pumpUntil ([instance, mode]
+        {
+            for (auto* p : instance->getParameters())
+                if (p->getName (64) == "Mode")
+                    return std::abs (p->getValue() * 16.0f - (float) mode) < 0.01f;
+
+            return false;
+        }, 5000);
     }
 }
 
 TEST_F (PluginHostTest, AFaultyPluginIsReportedAndSilencedWhileTheEditPlaysOnAndSavesUnchanged)
 {
-    installFaultyLV2Bundle();
+    installFaultyLV2Bundles();
     const auto otherTrackOnly = render (makeEdit (false, false), 1.0);
     PluginProcessManager::offlineProcessTimeoutMs = 300;
 
-    struct Case { const char* name; const char* uri; int cleanRenders; };
+    // A crash that kills the child while the render runs fails the plug-in before the
+    // render ends (the render, on this thread, keeps the message loop from running).
+    struct Case { const char* name; const char* uri; int hostileMode; int cleanRenders; bool failedWhenTheRenderEnds; };
     const Case cases[] = {
-        { "overwrites the segment from run()", "urn:quorvelle:test:scribble",         0 },
-        { "crashes in run()",                  "urn:quorvelle:test:crash-in-run",     0 },
-        { "crashes in cleanup() once it ran",  "urn:quorvelle:test:crash-in-cleanup", 1 },
-        { "never returns from run()",          "urn:quorvelle:test:hang",             0 },
+        { "overwrites the segment from run()",                "urn:quorvelle:test:scribble",         -1, 0, false },
+        { "crashes in run()",                                 "urn:quorvelle:test:crash-in-run",     -1, 0, true },
+        { "crashes in cleanup() once it ran",                 "urn:quorvelle:test:crash-in-cleanup", -1, 1, true },
+        { "never returns from run()",                         "urn:quorvelle:test:hang",             -1, 0, false },
+        { "crashes in cleanup() as it is made anew (hostile)", hostileURI,                            14, 1, true },
     };
 
     for (auto& c : cases)
@@ -1267,6 +1299,12 @@ TEST_F (PluginHostTest, AFaultyPluginIsReportedAndSilencedWhileTheEditPlaysOnAnd
         auto* instance = hostedOf (hosted);
         ASSERT_NE (instance, nullptr);
         auto* plugin = findExternalPlugin (hosted);
+
+        if (c.hostileMode >= 0)
+        {
+            ASSERT_TRUE (setHostileMode (*plugin, c.hostileMode));
+        }
+
         plugin->flushPluginStateToValueTree();
         const auto savedPlugin = plugin->state.toXmlString();
         const int pid = getManager()->getChildProcessId();
@@ -1280,6 +1318,12 @@ TEST_F (PluginHostTest, AFaultyPluginIsReportedAndSilencedWhileTheEditPlaysOnAnd
 
         const auto out = render (hosted, 1.0);
         EXPECT_EQ (maxDifference (out, otherTrackOnly, 0, out.getNumSamples()), 0.0f);
+
+        if (c.failedWhenTheRenderEnds)
+        {
+            EXPECT_TRUE (instance->hasFailed());
+            EXPECT_FALSE (getManager()->isChildRunning());
+        }
 
         EXPECT_TRUE (crashWasReported (&hosted)) << crashBoxes().joinIntoString ("\n");
         EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
@@ -1302,13 +1346,115 @@ TEST_F (PluginHostTest, AFaultyPluginIsReportedAndSilencedWhileTheEditPlaysOnAnd
     }
 }
 
+TEST_F (PluginHostTest, APluginThatCrashesTheChildAsItIsCleanedUpIsNamedAndTheOthersPlayOnInTheNextChild)
+{
+    // Closing an edit ends its plug-ins in the child, where the hostile effect in mode 14
+    // crashes in cleanup(): the instance has left the hosted list by then, yet the
+    // crash box names it with its track, and the plug-in of another edit, silenced with
+    // the child, plays again in the next one.
+    installFaultyLV2Bundles();
+    const auto hostile = scanIntoKnownList ("LV2", hostileURI);
+    ASSERT_TRUE (hostile.fileOrIdentifier.isNotEmpty());
+    const auto full = render (makeEdit (false), 1.0);
+    TestCallouts::get().warningsShown.clear();
+
+    auto& closing = makeEdit (true, true, VSTPlugin::create (hostile));
+    auto& staying = makeEdit (true);
+    auto* closingPlugin = findExternalPlugin (closing);
+    auto* stayingInstance = hostedOf (staying);
+    ASSERT_NE (hostedOf (closing), nullptr);
+    ASSERT_NE (stayingInstance, nullptr);
+    const juce::String listed = closingPlugin->getName() + " (" + closingPlugin->getOwnerTrack()->getName() + ")";
+    const int pid = getManager()->getChildProcessId();
+
+    ASSERT_TRUE (setHostileMode (*closingPlugin, 14));
+    render (closing, 0.5);
+
+    edits.removeObject (&closing);
+
+    if (auto* deleter = AsyncPluginDeleter::getInstanceWithoutCreating())
+        deleter->drain (1000);
+
+    EXPECT_TRUE (waitFor ([&]
+                          {
+                              for (auto& b : crashBoxes())
+                                  if (b.endsWith ("shortly.\r\n\r\n" + listed + "\r\n"))
+                                      return logger.contains ("  ** Plugin crashed: " + listed);
+
+                              return false;
+                          }, 10000)) << crashBoxes().joinIntoString ("\n");
+    EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
+
+    // The other edit's plug-in went silent with the child, and did not fail.
+    EXPECT_FALSE (stayingInstance->hasFailed());
+
+    getManager()->restartChildProcess();
+    ASSERT_TRUE (getManager()->isChildRunning());
+    const auto again = render (staying, 1.0);
+    EXPECT_EQ (maxDifference (again, full, 0, again.getNumSamples()), 0.0f);
+    EXPECT_EQ (crashBoxes().size(), 1);
+}
+
+TEST_F (PluginHostTest, ABlockTheChannelCannotCarryFailsThePluginAndIsReported)
+{
+    // 64 channels are the most a block may carry, 65,536 samples the longest, and the
+    // whole block must fit its lane (1.5 MiB): a block beyond any of these is never
+    // sent, and the instance fails and is reported instead of playing silence unnoticed.
+    struct Case { const char* name; int channels, samples; };
+    const Case cases[] = {
+        { "more channels than a block carries", 65, 64 },
+        { "more samples than a block carries",  2,  65537 },
+        { "more than its lane holds",           32, 16384 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestCallouts::get().bubbleErrors.clear();
+        auto& hosted = makeEdit (true);
+        auto* instance = hostedOf (hosted);
+        ASSERT_NE (instance, nullptr);
+        const auto listed = findExternalPlugin (hosted)->getName() + " (" + findExternalPlugin (hosted)->getOwnerTrack()->getName() + ")";
+
+        instance->prepareToPlay (rate, 512);
+        juce::AudioBuffer<float> small (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < 512; ++i)
+            small.setSample (0, i, 0.5f);
+
+        // A block it can carry goes through first.
+        instance->processBlock (small, midi);
+        EXPECT_EQ (small.getSample (0, 100), 0.5f);
+
+        juce::AudioBuffer<float> large (c.channels, c.samples);
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            juce::FloatVectorOperations::fill (large.getWritePointer (ch), 0.5f, c.samples);
+
+        instance->processBlock (large, midi);
+        EXPECT_EQ (large.getMagnitude (0, c.samples), 0.0f);
+        EXPECT_TRUE (instance->hasFailed());
+
+        EXPECT_TRUE (waitFor ([&] { return TestCallouts::get().bubbleErrors.joinIntoString ("\n").contains (listed); }, 5000));
+        EXPECT_TRUE (logger.contains ("  ** Plugin failed: " + listed)) << logger.lines.joinIntoString ("\n");
+
+        // Reported once; the child runs on for the others.
+        instance->processBlock (small, midi);
+        pumpMessageLoop (50);
+        EXPECT_EQ (TestCallouts::get().bubbleErrors.size(), 1);
+        EXPECT_TRUE (getManager()->isChildRunning());
+        finishHosting();
+    }
+}
+
 TEST_F (PluginHostTest, AHungCallNamesItsPluginInTheCrashBoxWhenTheChildsLogCannotBeRead)
 {
     // The child's log of the plug-ins it is in is gone (a cleaned temporary folder), so
     // the parent's own record of its calls must name the plug-in whose call hung: also
     // when a later call of that plug-in was answered, and when the hung call's caller
     // has not returned yet as the lost child is reported.
-    installFaultyLV2Bundle();
+    installFaultyLV2Bundles();
     const auto hang = scanIntoKnownList ("LV2", "urn:quorvelle:test:hang");
     ASSERT_TRUE (hang.fileOrIdentifier.isNotEmpty());
 

@@ -299,6 +299,60 @@ TEST_F (FilterComponentTest, TheMenuOffersTrackItemsOnlyInATrackHeaderAndItsActi
     EXPECT_TRUE (listOf (0).contains (delay));
 }
 
+TEST_F (FilterComponentTest, TheWrapItemWrapsTheRightClickedTilesPluginOrTheSelectionItIsPartOf)
+{
+    auto* reverbOnFirst = insert (0, "reverb", 0);
+    auto* delayOnSecond = insert (1, "delay", 0);
+    auto* reverbOnSecond = insert (1, "reverb", 1);
+    const int firstSize = listOf (0).size(), secondSize = listOf (1).size();
+    auto& tile = tileFor (*delayOnSecond, audioTracks()[1]);
+
+    const auto rightClick = [&]
+    {
+        tile.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f },
+                                          juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                          &tile, &tile, juce::Time::getCurrentTime(), { 10.0f, 10.0f }, juce::Time::getCurrentTime(),
+                                          1, false));
+    };
+
+    // Another track's plug-in selected: the item names and wraps the pressed tile's
+    // plug-in alone, and the selection stays as it was.
+    selection->select (reverbOnFirst, false);
+    newTransaction();
+    responder.menuTextAnswers = { TRANS("Wrap this plugin in a new rack plugin") };
+    rightClick();
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_TRUE (responder.menusShown[0].contains (TRANS("Wrap this plugin in a new rack plugin")));
+    EXPECT_TRUE (selection->isSelected (reverbOnFirst));
+    ASSERT_EQ (listOf (0).size(), firstSize);
+    EXPECT_TRUE (listOf (0).contains (reverbOnFirst));
+    ASSERT_EQ (listOf (1).size(), secondSize);
+
+    auto* rack = dynamic_cast<RackFilter*> (listOf (1).getFilters()[0]);
+    ASSERT_NE (rack, nullptr) << listOf (1).getFilters()[0]->getName();
+    ASSERT_NE (rack->getRackType(), nullptr);
+    ASSERT_EQ (rack->getRackType()->getFilters().size(), 1);
+    EXPECT_EQ (rack->getRackType()->getFilters()[0]->getPluginType(), "delay");
+    EXPECT_TRUE (listOf (1).contains (reverbOnSecond));
+
+    newTransaction();
+    edit->getUndoManager().undo();
+    ASSERT_EQ (listOf (1).size(), secondSize);
+    EXPECT_EQ (listOf (1).getFilters()[0]->getPluginType(), "delay");
+    EXPECT_EQ (listOf (0).getFilters()[0]->getPluginType(), "reverb");
+
+    // Part of a selection of its track's two plug-ins: the item wraps them both.
+    auto* delayAgain = listOf (1).getFilters()[0];
+    selection->select (delayAgain, false);
+    selection->select (listOf (1).getFilters()[1], true);
+    auto& again = tileFor (*delayAgain, audioTracks()[1]);
+    juce::PopupMenu menu;
+    again.showPopupMenu (menu);
+    EXPECT_TRUE (itemTexts (menu).contains (TRANS("Wrap these plugins in a new rack plugin")));
+    EXPECT_EQ (again.getObjectsToWrap (*selection).size(), 2);
+}
+
 TEST_F (FilterComponentTest, SavingTheSelectedPluginsMakesOnePresetOfThemInChainOrder)
 {
     juce::SharedResourcePointer<PresetLibrary> library;

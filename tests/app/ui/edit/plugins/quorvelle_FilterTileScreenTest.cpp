@@ -73,7 +73,7 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
     // pixels in from the tab's left, as the edit window lays it out.
     const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
     const int listTop = tabTop + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
+    const int listWidth = size.x - 8 - zoomBarThickness;
     const auto editFile = createEdit (eq, listWidth);
     ASSERT_FALSE (tileInList.isEmpty());
 

@@ -334,6 +334,56 @@ TEST_F (StepStripTest, TheGridDrawsTheCellsThatAreOnAndTheClipPlaysThem)
     }
 }
 
+TEST_F (StepStripTest, RepaintingPartOfTheGridDrawsWhatTheWholeStripDrawsThere)
+{
+    // A section selected by its cell clicks, and the velocity area shown: the parts that
+    // paint unclipped (footer, editor) are painted only when what is repainted reaches them.
+    state().stepVelocityVisible = true;
+    auto& clip = addStepClip (0.0, 2.0);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto& v = *strip->variations[0];
+
+    for (auto cell : { std::pair<int, int> { 0, 1 }, { 0, 2 }, { 1, 5 } })
+        dragThrough (v, { cellCentre (v, cell.first, cell.second) });
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return v.isSelectedSection; }));
+    ASSERT_NE (v.footer, nullptr);
+    ASSERT_NE (v.velocityGateEditor, nullptr);
+
+    const juce::Colour lane (0xff404040);
+    const auto paintWithin = [&] (juce::Rectangle<int> clipArea)
+    {
+        juce::Image image (juce::Image::ARGB, strip->getWidth(), strip->getHeight(), true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (clipArea);
+        g.fillAll (lane);
+        strip->paintEntireComponent (g, false);
+        return image;
+    };
+
+    // The top rows of the first steps, as a bubble or a tooltip going away has them
+    // repainted: they look as they do when the whole strip is painted.
+    const auto whole = paintWithin (strip->getLocalBounds());
+    const auto rows = v.getBoundsInParent().withHeight (strip->rowBottoms[1] + strip->getHeaderOffset())
+                                          .withTrimmedTop (strip->getHeaderOffset())
+                                          .withWidth (v.getWidth() / 2);
+    const auto part = paintWithin (rows);
+    int differing = 0;
+
+    for (int y = rows.getY(); y < rows.getBottom(); ++y)
+        for (int x = rows.getX(); x < rows.getRight(); ++x)
+            if (! coloursMatch (whole.getPixelAt (x, y), part.getPixelAt (x, y), 2))
+                ++differing;
+
+    EXPECT_EQ (differing, 0) << "of " << rows.getWidth() * rows.getHeight() << " pixels in " << rows.toString();
+
+    // The footer's fill stays in the footer: the grid above it shows the lane between cells.
+    const auto offCell = cellCentre (v, 1, 0) + v.getPosition().toFloat();
+    EXPECT_LT (colourDistance (whole.getPixelAt ((int) offCell.x, (int) offCell.y), lane), 60)
+        << whole.getPixelAt ((int) offCell.x, (int) offCell.y).toString();
+}
+
 TEST_F (StepStripTest, ThePatternMenuChangesTheSectionsAndUndoRestoresThem)
 {
     auto& clip = addStepClip (0.0, 4.0);

@@ -146,7 +146,7 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         // 100-pixel header column; 40 s over the lane's width.
         const int tabTop = origin.y + MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = origin.x + 4;
-        const int laneLeft = listLeft + 100, laneRight = listLeft + (size.x - 8) - 14;
+        const int laneLeft = listLeft + 100, laneRight = listLeft + (size.x - 8) - zoomBarThickness;
         const auto timeToX = [&] (double t) { return laneLeft + juce::roundToInt (t * (laneRight - laneLeft) / 40.0); };
         const auto background = getSchemeColour (scheme, "background");
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };

@@ -119,7 +119,7 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
     const juce::Point<int> size (1600, 1000);
     const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
     const int listTop = tabTop + 39, listLeft = 4;
-    const int listWidth = size.x - 8 - 14;
+    const int listWidth = size.x - 8 - zoomBarThickness;
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
@@ -174,6 +174,15 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         const EditorLayout layout (editorArea);
         const auto editorShot = grab (editorArea);
         saveScreenshot (editorShot, name + " opened");
+
+        // Its title is drawn in its title bar, between the close button at the left and
+        // the panel and lock buttons at the right: ink unlike the bar's own colour there.
+        {
+            const juce::Rectangle<int> title (4 + 40, 4 + 3, editorArea.getWidth() - 8 - 40 - 110, 20);
+            const auto barColour = editorShot.getPixelAt (title.getX(), title.getY());   // the centred title leaves the ends bare
+            EXPECT_GT (countPixelsUnlike (editorShot, title, barColour, 60), 150)
+                << "no title drawn in " << title.toString() << " of the window at " << editorArea.toString();
+        }
 
         // The empty rack shows its audio pins on the canvas where the layout puts them,
         // in the scheme's pin colour.

@@ -405,6 +405,26 @@ TEST_F (RackEditorTest, ABlockMovesByItsTileAndStaysInsideTheCanvas)
     EXPECT_EQ (rack->getFilterPosition (a), juce::Point<float> (0.0f, 0.0f));
 }
 
+TEST_F (RackEditorTest, TheEditorOpensWideEnoughForABlocksWholeName)
+{
+    auto* a = addBlock ({ 0.5f, 0.5f });
+    content = std::make_unique<RackEditorContentComp> (*rack);
+    content->setVisible (true);
+    refresh();
+
+    auto* block = blockOf (a);
+    ASSERT_NE (block, nullptr);
+    auto* tile = block->getTile();
+    ASSERT_NE (tile, nullptr);
+
+    // The tile draws its plug-in's name on one line in its width less 12 pixels, in a
+    // font of 12 or (with the built-in typeface) 14.4 pixels: the larger must fit.
+    const auto name = a->getName();
+    ASSERT_EQ (tile->getName(), name);
+    const float nameWidth = juce::Font (14.4f).getStringWidthFloat (name);
+    EXPECT_GE ((float) tile->getWidth() - 12.0f, nameWidth) << "a tile " << tile->getWidth() << " pixels wide for \"" << name << "\"";
+}
+
 TEST_F (RackEditorTest, DroppedPluginsGoIntoTheRackWhereTheyAreDropped)
 {
     open (900, 600);

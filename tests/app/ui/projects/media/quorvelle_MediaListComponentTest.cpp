@@ -6,6 +6,7 @@
 #include "../../quorvelle_LookAndFeelTestSupport.h"
 #include "../../../online/quorvelle_FakeWebView.h"
 
+#include <misc/Launcher.h>
 #include <online/CloudBounce.h>
 #include <ui/projects/media/MediaListComponent.h>
 #include <ui/projects/media/AudioFileThumbnailPlayer.h>
@@ -432,19 +433,33 @@ TEST_F (MediaListTest, EditRowsHaveTheirHeightShareButtonAndPreviewPlayer)
     EXPECT_EQ (qrow->shareButton->getY(), 2);
     EXPECT_EQ (qrow->shareButton->getRight(), 278);
 
-    // The Share menu offers the preview only while the file exists; archiving waits
-    // for the export dialogue and is shown disabled.
-    auto countEnabled = [] (const juce::PopupMenu& m)
+    // The Share menu offers the archive always, the preview only while its file exists.
+    auto enabledItems = [] (const juce::PopupMenu& m)
     {
-        int n = 0;
+        juce::StringArray texts;
         for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
-            n += it.getItem().isEnabled ? 1 : 0;
-        return n;
+            if (it.getItem().isEnabled)
+                texts.add (it.getItem().text);
+        return texts;
     };
 
-    EXPECT_EQ (countEnabled (qrow->createShareMenu()), 1);
+    EXPECT_EQ (enabledItems (qrow->createShareMenu()), juce::StringArray ("Share an archive of this Edit", "Share a preview of this Edit"));
+
+    // Its items, picked from the Share button's menu: the preview's folder is shown, the
+    // archive opens the export dialogue of the edit.
+    juce::StringArray launched;
+    Launcher::setProgramStarter ([&] (const juce::StringArray& args) { launched.add (args.joinIntoString (" ")); return true; });
+    responder.menuAnswers = { 2, 1 };
+    qrow->shareButton->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return responder.menuAnswers.size() == 1; }));
+    EXPECT_EQ (launched, juce::StringArray ("xdg-open " + previewed->getPreviewFile().getParentDirectory().getFullPathName()));
+    qrow->shareButton->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return responder.menuAnswers.empty(); }));
+    Launcher::setProgramStarter ({});
+    EXPECT_EQ (responder.dialogsRun, std::vector<juce::String> { "Create Archive" });
+
     previewed->getPreviewFile().deleteFile();
-    EXPECT_EQ (countEnabled (qrow->createShareMenu()), 0);
+    EXPECT_EQ (enabledItems (qrow->createShareMenu()), juce::StringArray ("Share an archive of this Edit"));
 
     // In the single list edits are plain rows without a component.
     l.applyViewOptionsMenuResult (241);

@@ -215,6 +215,9 @@ namespace quorvelle_app_test
             static constexpr int tabButtonY = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth / 2;
             const juce::Point<int> projectsTab { 38, tabButtonY }, editTab { 190, tabButtonY };
             const juce::Rectangle<int> projectRow { 40, 88, 120, 16 }, recordingRow { 690, 128, 290, 18 };
+
+            // The media list's title, at its top left.
+            const juce::Rectangle<int> listTitle { 374, 68, 200, 16 };
         };
 
         /** Opens the Projects tab and chooses the project, which lists its items. */
@@ -227,7 +230,15 @@ namespace quorvelle_app_test
             ASSERT_TRUE (treeShown) << s.home.getLogFile().loadFileAsString();
             EXPECT_LT (s.inkIn (s.grab(), tab.firstClipboardRow, container), 5) << "the clipboard is not empty at the start";
 
-            ASSERT_TRUE (s.click (tab.projectRow.getCentre()));
+            // The list's title ("All items in project: ...") shows once the project is
+            // chosen; a click the window took only for its focus is made again.
+            const auto chosen = [&] { return s.inkIn (s.grab(), tab.listTitle, container) > 40; };
+            bool shown = false;
+
+            for (int attempt = 0; attempt < 3 && ! shown; ++attempt)
+                shown = s.click (tab.projectRow.getCentre()) && waitFor (chosen, 5000);
+
+            ASSERT_TRUE (shown) << "the media list did not show the project";
             ASSERT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.recordingRow, container) > 40; }, 10000))
                 << "the media list did not show the project's items";
             juce::Thread::sleep (300);

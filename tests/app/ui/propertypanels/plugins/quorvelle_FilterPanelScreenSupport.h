@@ -41,7 +41,7 @@ namespace quorvelle_app_test
         juce::Point<int> size { 1920, 1080 };
         int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
         int listLeft = 4;
-        int listWidth = size.x - 8 - 14;
+        int listWidth = size.x - 8 - zoomBarThickness;
         PanelScreenGeometry geometry { size };
     };
 

@@ -18,6 +18,7 @@
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -575,4 +576,141 @@ TEST_F (FilterPresetComponentTest, SeveralSelectedPluginsAreSavedAsOnePresetThro
 
     types.sort (false);
     EXPECT_EQ (types, juce::StringArray ({ "delay", "reverb" }));
+}
+
+//==============================================================================
+TEST_F (FilterPresetComponentTest, APluginsOwnPresetFilesAreOfferedOnlyWhereItsFormatHasThem)
+{
+    // The formats hosted here have no files of their own: a VST3 and an LV2 plug-in in
+    // their panel, and a built-in effect in its own.
+    const auto vst3 = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
+    ASSERT_FALSE (vst3.name.isEmpty());
+    const auto lv2 = quorvelle_test::scanIntoKnownList ("LV2", quorvelle_test::x42BalanceURI);
+
+    if (lv2.name.isEmpty())
+        GTEST_SKIP() << "x42-plugins is not installed";
+
+    struct Case { const char* what; Selectable* object; bool external; };
+    const Case cases[] = {
+        { "VST3", listOf (0).insertFilter (VSTPlugin::create (vst3), 0).get(), true },
+        { "LV2", listOf (0).insertFilter (VSTPlugin::create (lv2), 0).get(), true },
+        { "built-in", insert (0, "reverb"), false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_NE (c.object, nullptr);
+        auto set = panelFor (selectionOf ({ c.object }));
+        auto* row = dynamic_cast<FilterPresetComponent*> (findRow (set, "Preset"));
+        ASSERT_NE (row, nullptr);
+        rows.add (row);
+        row->setSize (240, 24);
+        responder.menusShown.clear();
+        responder.bubbles.clear();
+        responder.dialogsRun.clear();
+
+        // Load: nothing stored, nothing of the format's own: the bubble.
+        click (row->loadButton);
+        EXPECT_TRUE (responder.menusShown.empty());
+        ASSERT_EQ (responder.bubbles.size(), 1u);
+        EXPECT_EQ (responder.bubbles[0].text, "There aren't any presets defined for this plugin type");
+
+        // Save: an external plug-in's shows its menu without file items (nothing stored
+        // yet); a built-in effect goes straight to a new preset.
+        responder.menuAnswers.push_back (0);
+        click (row->saveButton);
+
+        if (c.external)
+        {
+            EXPECT_EQ (lastMenu(), juce::StringArray ({ "No presets", "Create new preset..." }));
+            EXPECT_TRUE (responder.dialogsRun.empty());
+        }
+        else
+        {
+            EXPECT_TRUE (responder.menusShown.empty());
+            EXPECT_EQ (responder.dialogsRun.size(), 1u);
+            responder.menuAnswers.clear();
+        }
+    }
+}
+
+TEST_F (FilterPresetComponentTest, TheFormatsWithFilesOfTheirOwnListThemAndSayWhenTheyCannotBeRead)
+{
+    // Plug-ins of the two formats that have files of their own, which this build cannot
+    // load: their rows list the files, and a file chosen cannot be applied.
+    struct Case { const char* format; const char* file; juce::StringArray load, save; const char* wildcard; const char* key; };
+    const Case cases[] = {
+        { "VST", "Patch.fxp", { "No presets", "fxb/fxp Files", "Patch", "Load from an fxb/fxp file..." },
+          { "No presets", "Create new preset...", "Save a bank file (fxb)...", "Save a preset file (fxp)..." }, "*.fxb;*.fxp", "fxb" },
+        { "AudioUnit", "Warm.aupreset", { "No presets", "AU Preset Files", "Warm", "Load from an aupreset file..." },
+          { "No presets", "Create new preset...", "Save an aupreset file..." }, "*.aupreset", "aupreset" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        juce::PluginDescription d;
+        d.name = juce::String ("Old ") + c.format;
+        d.manufacturerName = "Maker";
+        d.pluginFormatName = c.format;
+        d.fileOrIdentifier = "/nonexistent/plugins/old.so";
+        d.uniqueId = 0x1234;
+        auto f = listOf (0).insertFilter (VSTPlugin::create (d), 0);
+        auto* p = dynamic_cast<VSTPlugin*> (f.get());
+        ASSERT_NE (p, nullptr);
+
+        // Its description as a known-plug-in list written elsewhere would give it (no
+        // format of these two is hosted here, so no scan finds one).
+        p->description = d;
+
+        // A preset file in the maker's folder of the user's presets.
+        const auto presets = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                               .getChildFile ("Audio/Presets/Maker").getChildFile (d.name);
+        ASSERT_TRUE (presets.createDirectory().wasOk());
+        ASSERT_TRUE (presets.getChildFile (c.file).replaceWithText ("not a real preset"));
+
+        auto* row = new FilterPresetComponent (selectionOf ({ p }), "kind", true);
+        rows.add (row);
+        row->setSize (240, 24);
+
+        responder.menuAnswers.push_back (0);
+        click (row->loadButton);
+        EXPECT_EQ (lastMenu(), c.load);
+        responder.menuAnswers.push_back (0);
+        click (row->saveButton);
+        EXPECT_EQ (lastMenu(), c.save);
+
+        // The file chosen through the chooser cannot be applied: the box says so, and the
+        // file is remembered for the next time.
+        responder.boxes.clear();
+        responder.menuTextAnswers.push_back (c.load[c.load.size() - 1]);
+        responder.fileAnswers.push_back ({ presets.getChildFile (c.file) });
+        click (row->loadButton);
+        ASSERT_FALSE (responder.fileRequests.empty());
+        EXPECT_EQ (responder.fileRequests.back().filePatterns, c.wildcard);
+        ASSERT_EQ (responder.boxes.size(), 1u);
+        EXPECT_EQ (responder.boxes[0].title, juce::String ("Load ") + c.key + " file");
+        EXPECT_EQ (responder.boxes[0].message, "An error occurred when loading this file");
+        EXPECT_EQ (GlobalFunctions::getProperty (juce::String (c.key) + "Dir_" + p->getName()).toString(),
+                   presets.getChildFile (c.file).getFullPathName());
+
+        // A cancelled chooser says nothing.
+        responder.boxes.clear();
+        responder.menuTextAnswers.push_back (c.load[c.load.size() - 1]);
+        click (row->loadButton);
+        EXPECT_TRUE (responder.boxes.empty());
+    }
+
+    // Without the external panel's request the same plug-in is offered no files.
+    juce::PluginDescription d;
+    d.name = "Plain VST";
+    d.pluginFormatName = "VST";
+    d.fileOrIdentifier = "/nonexistent/plugins/plain.so";
+    auto f = listOf (0).insertFilter (VSTPlugin::create (d), 0);
+    ASSERT_NE (dynamic_cast<VSTPlugin*> (f.get()), nullptr);
+    dynamic_cast<VSTPlugin*> (f.get())->description = d;
+    auto& plain = rowFor (*f);
+    click (plain.loadButton);
+    EXPECT_EQ (responder.bubbles.back().text, "There aren't any presets defined for this plugin type");
 }

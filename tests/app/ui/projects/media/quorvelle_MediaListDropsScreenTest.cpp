@@ -1,0 +1,128 @@
+// Drops on and from the Projects tab's media list in the real application under Xvfb,
+// driven by real X input: the recording's row dragged with the mouse onto the edit's tab
+// button brings the edit to the front with the recording pasted on its first track, which
+// the saved edit holds; a WAV file dropped from the desktop (a file manager's XDND drag)
+// onto the media list is copied into the project and listed there, which the saved
+// project holds. In both colour schemes.
+
+#include "quorvelle_ProjectsTabScreenTestSupport.h"
+#include "../../../quorvelle_XdndSource.h"
+#include "../../quorvelle_LookAndFeelTestSupport.h"
+
+#include <X11/keysym.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    class MediaListDropsScreenTest  : public ProjectsTabScreenTest
+    {
+    protected:
+        /** The names of the project's items in its file as last saved. */
+        static juce::StringArray savedItemNames (const juce::File& projectFile)
+        {
+            quorvelle_engine::Project p (projectFile);
+            juce::Array<quorvelle_engine::ProjectItemID> ids;
+            p.getAllProjectItemIDs (ids);
+            juce::StringArray names;
+
+            for (auto id : ids)
+                if (auto item = p.getProjectItemForID (id))
+                    names.add (item->getName());
+
+            return names;
+        }
+
+        /** Gives the edit window the keys (the drag image's window took the focus while it
+            lived) and presses ctrl+S, again every two seconds, until the edit file changes.
+        */
+        static bool saveTheEdit (const Screen& s, juce::Point<int> emptyLane)
+        {
+            const auto before = s.made.editFile.getLastModificationTime();
+            int polls = 0;
+
+            return waitFor ([&]
+            {
+                if (polls++ % 40 == 0)
+                {
+                    s.xdo ({ "windowfocus", std::to_string (s.window) });
+                    s.click (emptyLane);
+                    juce::Thread::sleep (300);
+                    s.xdo ({ "key", "ctrl+s" });
+                }
+
+                return s.made.editFile.getLastModificationTime() != before;
+            }, 12000);
+        }
+    };
+}
+
+TEST_F (MediaListDropsScreenTest, TheRecordingDraggedOntoTheEditTabAndAFileDroppedFromTheDesktopArrive)
+{
+    runInBothSchemes ("media drops", [&] (Screen& s)
+    {
+        const ProjectsTab tab (s.size);
+        showTheProjectsItems (s, tab);
+
+        if (HasFatalFailure())
+            return;
+
+        // The recording's row dragged onto the edit's tab button: the edit window comes up.
+        const auto projectsShot = s.grab();
+        ASSERT_TRUE (s.drag (tab.recordingRow.getCentre().translated (-60, 0), tab.editTab, "dragging to the edit tab"));
+        // The Projects tab's clipboard list, which no edit window has, gives way.
+        const auto clipboardArea = tab.clipboardList;
+        EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (projectsShot.getClippedImage (clipboardArea),
+                                                                 s.grab().getClippedImage (clipboardArea), 30) > clipboardArea.getWidth(); }, 10000))
+            << "the edit tab did not come to the front";
+        juce::Thread::sleep (500);
+        s.shot ("dropped on the edit tab");
+
+        // Saved, the edit holds the recording on its first track.
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        ASSERT_TRUE (saveTheEdit (s, { s.size.x - 200, tabTop + 39 + 2 * 40 + 30 + 5 * 60 }))
+            << "the edit was not saved: " << s.home.getLogFile().loadFileAsString();
+        s.shot ("edit saved");
+        juce::Thread::sleep (300);
+        const auto clips = readSavedClips (s.made.editFile);
+        ASSERT_EQ (clips.size(), (size_t) 1) << s.made.editFile.loadFileAsString();
+        EXPECT_EQ (clips[0].trackIndex, 0);
+        EXPECT_EQ (clips[0].type, juce::String ("wave"));
+        EXPECT_NEAR (clips[0].length, 2.0, 1.0e-6);
+
+        if (auto xml = juce::parseXML (s.made.editFile))
+            if (auto* track = xml->getChildByName ("TRACK"))
+                if (auto* clip = track->getChildByName ("CLIP"))
+                {
+                    EXPECT_EQ (clip->getStringAttribute ("source"), s.made.itemID);
+                }
+
+        // Back on the Projects tab, a WAV file from outside the project dropped from the
+        // desktop onto the media list: Return answers the copy question with "Make Copy".
+        ASSERT_TRUE (s.click (tab.projectsTab));
+        const auto container = getSchemeColour (s.scheme, "containerBackground");
+        ASSERT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.recordingRow, container) > 40; }, 10000));
+        const auto shaker = s.made.projectFile.getParentDirectory().getSiblingFile ("Shaker.wav");
+        ASSERT_TRUE (quorvelle_test::getGeneratedWaveFile (5, { 44100.0, 16, 1.0 }).copyFileTo (shaker));
+        const auto dropAt = tab.recordingRow.getCentre().translated (0, 120);
+        ASSERT_TRUE (dropFilesOnWindow (s.display, s.window, s.origin + dropAt, { shaker }));
+
+        unsigned long question = 0;
+        ASSERT_TRUE (waitFor ([&] { question = s.x.findViewableWindow ("Import"); return question != 0; }, 10000))
+            << "the drop asked nothing\n" << s.home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (400);
+        saveScreenshot (s.x.grabScreen (s.x.getScreenBounds (question)), s.name + " copy question");
+        s.x.sendKey (question, XK_Return);
+        EXPECT_TRUE (waitFor ([&] { return s.x.findViewableWindow ("Import") == 0; }, 10000));
+
+        // The copy joins the project, listed under the recording, and is kept in the file.
+        EXPECT_TRUE (waitFor ([&] { return savedItemNames (s.made.projectFile).contains ("Shaker"); }, 15000))
+            << savedItemNames (s.made.projectFile).joinIntoString (",");
+        const auto secondRow = tab.recordingRow.translated (0, 18);
+        EXPECT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), secondRow, container) > 40; }, 10000)) << "the list shows no second row";
+        juce::Thread::sleep (300);
+        s.shot ("file dropped");
+        EXPECT_FALSE (s.made.projectFile.getParentDirectory().findChildFiles (juce::File::findFiles, true, "Shaker*.wav").isEmpty())
+            << "no copy in the project's folder";
+    });
+}

@@ -1,0 +1,123 @@
+// The biquad cascade against one filter after the other, sample by sample, in single
+// precision: its staggered sections give the output of the plain filters to the bit.
+#include <gtest/gtest.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_StereoBiquadCascade.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    /** One direct-form-I biquad in floats, each step's sums in the cascade's order:
+        y = ((b1 x1 + b2 x2) - a2 y2 + b0 x) - a1 y1; a state below 1e-8 after a block is 0.
+    */
+    struct PlainBiquad
+    {
+        float c[5] {};
+        float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+        float process (float x)
+        {
+            const float past = (c[1] * x1 + c[2] * x2) - c[4] * y2;
+            const float y = (past + c[0] * x) - c[3] * y1;
+            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            return y;
+        }
+
+        void endBlock()
+        {
+            for (auto* v : { &x1, &x2, &y1, &y2 })
+                if (std::abs (*v) < 1.0e-8f)
+                    *v = 0.0f;
+        }
+    };
+}
+
+TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
+{
+    // For one to four sections: blocks longer and shorter than the sections' stagger (two
+    // samples a section), mono blocks (whose right filters must stay as they were), and a
+    // section bypassed for some blocks (passing its input and keeping its state). A slip
+    // of a lane, a stagger step or a ramp at the block's ends changes the bits.
+    const double rate = 48000.0;
+    const auto designs = std::vector<juce::IIRCoefficients> {
+        juce::IIRCoefficients::makeLowShelf (rate, 120.0, 0.7, 1.58),
+        juce::IIRCoefficients::makePeakFilter (rate, 900.0, 2.0, 0.4),
+        juce::IIRCoefficients::makePeakFilter (rate, 3000.0, 1.0, 1.58),
+        juce::IIRCoefficients::makeHighShelf (rate, 9000.0, 0.5, 1.58)
+    };
+
+    struct Block { int length; bool stereo; int bypassedSection; };
+    const Block blocks[] = { { 16384, true, -1 }, { 1, true, -1 }, { 3, true, -1 }, { 7, false, -1 }, { 513, true, -1 },
+                             { 2, true, 1 }, { 900, true, 1 }, { 1000, false, 2 }, { 6, true, -1 }, { 4099, true, -1 } };
+
+    for (int numSections = 1; numSections <= StereoBiquadCascade::maxSections; ++numSections)
+    {
+        StereoBiquadCascade cascade (numSections);
+        PlainBiquad plain[StereoBiquadCascade::maxSections][2];
+
+        for (int s = 0; s < numSections; ++s)
+        {
+            cascade.setCoefficients (s, designs[(size_t) s]);
+
+            for (auto& p : plain[s])
+                for (int k = 0; k < 5; ++k)
+                    p.c[k] = designs[(size_t) s].coefficients[k];
+        }
+
+        juce::Random random (numSections);
+        int blockIndex = 0;
+
+        for (const auto& block : blocks)
+        {
+            const bool bypass = block.bypassedSection >= 0 && block.bypassedSection < numSections;
+
+            if (bypass)
+                cascade.setBypassed (block.bypassedSection, true);
+
+            std::array<std::vector<float>, 2> channels;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block.length; ++i)
+                    channels[c].push_back (0.4f * std::sin (0.01f * (float) (i * (c + 1))) + 0.3f * (random.nextFloat() - 0.5f));
+
+            auto expected = channels;
+
+            for (int c = 0; c < (block.stereo ? 2 : 1); ++c)
+            {
+                for (auto& x : expected[c])
+                    for (int s = 0; s < numSections; ++s)
+                        if (! (bypass && s == block.bypassedSection))
+                            x = plain[s][c].process (x);
+
+                for (int s = 0; s < numSections; ++s)
+                    if (! (bypass && s == block.bypassedSection))
+                        plain[s][c].endBlock();
+            }
+
+            cascade.process (channels[0].data(), block.stereo ? channels[1].data() : nullptr, block.length);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block.length; ++i)
+                    ASSERT_EQ (channels[c][(size_t) i], expected[c][(size_t) i])
+                        << numSections << " sections, block " << blockIndex << ", channel " << c << ", sample " << i;
+
+            for (int s = 0; s < numSections; ++s)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const auto state = cascade.getState (s, c);
+                    const auto& p = plain[s][c];
+                    ASSERT_EQ (state, (std::array<float, 4> { p.x1, p.x2, p.y1, p.y2 }))
+                        << numSections << " sections, block " << blockIndex << ", section " << s << ", channel " << c;
+                }
+
+            if (bypass)
+                cascade.setBypassed (block.bypassedSection, false);
+
+            ++blockIndex;
+        }
+    }
+}
