@@ -26,6 +26,10 @@ jobs="${QUORVELLE_JOBS:-$(nproc)}"
     fi
 ) 9>>/tmp/quorvelle-jackd-start.lock
 
+# The lowest rooms of the application (look-and-feel, widgets, property rows) include
+# nothing of the screens above them; the check names each include that does.
+bash scripts/check-layers.sh
+
 if [ "${1:-}" = "--sanitize" ]; then
     shift
     bash scripts/build.sh --sanitize

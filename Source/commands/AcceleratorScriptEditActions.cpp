@@ -10,7 +10,7 @@
 #include "../misc/QuorvelleApp.h"
 #include "../ui/edit/trackitems/StripEditorUpdater.h"
 #include "../ui/PreviewManager.h"
-#include "../ui/RenderingHelpers.h"
+#include "../ui/render/RenderingHelpers.h"
 #include "../ui/edit/StripWindow.h"
 #include "../ui/edit/EditSidePanel.h"
 #include "../ui/edit/sidebar/SearchPanel.h"

@@ -11,8 +11,9 @@
 #include <projects/LoopLibrary.h>
 #include <projects/PresetLibrary.h>
 #include <ui/settings/PluginLibrary.h>
-#include <ui/properties/PanelClassRegistrations.h>
+#include <ui/propertypanels/PanelClassRegistrations.h>
 #include <ui/widgets/PopupHelp.h>
+#include <ui/widgets/StandardDialogueBox.h>
 #include "TemporaryEditFolders.h"
 #include "UIInteraction.h"
 #include "UpdateChecker.h"
@@ -128,9 +129,15 @@ QuorvelleApp::QuorvelleApp()
     windowManager.setCommandManager (&commandManager);
     windowManager.canOpenFile = [] (const juce::File& f) { return canOpenFile (f); };
     windowManager.openFiles = [this] (const juce::Array<juce::File>& files) { openFiles (files); };
+
+    // A dialogue box that closes gives the keyboard focus back to the front window.
+    StandardDialogueBox::findWindowToFocusAfterClosing = [this]() -> juce::Component* { return windowManager.getFrontWindow(); };
 }
 
-QuorvelleApp::~QuorvelleApp() = default;
+QuorvelleApp::~QuorvelleApp()
+{
+    StandardDialogueBox::findWindowToFocusAfterClosing = nullptr;
+}
 
 QuorvelleApp* QuorvelleApp::getApp()
 {

@@ -2,7 +2,6 @@
 
 #include "DrawingHelpers.h"
 #include "ColourScheme.h"
-#include "edit/trackitems/TrackItemComponent.h"
 
 namespace
 {
@@ -272,16 +271,16 @@ juce::Path createClipShapePath (juce::Rectangle<float> r)
     return p.createPathWithRoundedCorners (2.0f);
 }
 
-void drawMarkerClipOutline (juce::Graphics& g, const TrackItemComponent& component, juce::Rectangle<float> area)
+void drawMarkerClipOutline (juce::Graphics& g, juce::Range<double> item, double leftEdgeTime, double rightEdgeTime,
+                            juce::Rectangle<float> area)
 {
-    const double viewStart = component.leftEdgeTime, viewLength = component.rightEdgeTime - component.leftEdgeTime;
+    const double viewStart = leftEdgeTime, viewLength = rightEdgeTime - leftEdgeTime;
 
     // A component not yet placed in a lane covers no time.
     if (! (viewLength > 0.0))
         return;
 
-    const auto item = component.getTimeRange();
-    const double scale = (double) component.getWidth() / viewLength;
+    const double scale = (double) area.getWidth() / viewLength;
     const float x0 = juce::jmax ((float) std::floor ((item.getStart() - viewStart) * scale), -10.0f);
     const float x1 = juce::jmin ((float) std::floor ((item.getEnd() - viewStart) * scale), area.getWidth() + 10.0f);
 

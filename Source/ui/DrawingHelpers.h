@@ -104,14 +104,13 @@ void makeScrollbarThumbPath (juce::Path& thumbPath, juce::Path& outlinePath, int
 /** The outline of a clip whose top right corner is cut off by a 10-pixel diagonal. */
 juce::Path createClipShapePath (juce::Rectangle<float>);
 
-class TrackItemComponent;
-
-/** A marker clip's outline, stroked 1 pixel wide in the current colour over the
+/** A marker clip's outline, stroked 1 pixel wide in the current colour over a
     component's area: the clip shape from where the marker starts to where it ends in the
-    component (its time range against the times at the component's edges), running at
-    most 10 pixels past either side of the area.
+    component (its time range against the times at the area's left and right edges),
+    running at most 10 pixels past either side of the area.
 */
-void drawMarkerClipOutline (juce::Graphics&, const TrackItemComponent&, juce::Rectangle<float> area);
+void drawMarkerClipOutline (juce::Graphics&, juce::Range<double> markerTime, double leftEdgeTime, double rightEdgeTime,
+                            juce::Rectangle<float> area);
 
 /** The path scaled about its own centre so that its bounds grow by dx and dy pixels. */
 juce::Path scaledAboutCentre (const juce::Path&, juce::Rectangle<float> bounds, float dx, float dy);

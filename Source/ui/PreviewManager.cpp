@@ -1,7 +1,6 @@
 // File previews in private preview edits, and the process-wide list of their players.
 #include "PreviewManager.h"
 #include "PreviewVolume.h"
-#include "edit/TrackComponentHolder.h"
 #include "../misc/ProcessSingleton.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -90,9 +89,9 @@ StripPreview::StripPreview (juce::Component& s, Clip& c)
 {
     // Anything but this audition's own scrub that moves the cursor of the edit the strip
     // shows (a click in its time bar, its own playback) ends the audition.
-    if (auto* holder = s.findParentComponentOfClass<TrackComponentHolder>())
+    if (auto* timeline = s.findParentComponentOfClass<TimelineOfStrips>())
     {
-        cursorValue.referTo (holder->getViewState().cursorPosition.getPropertyAsValue());
+        cursorValue.referTo (timeline->getTimelineViewState().cursorPosition.getPropertyAsValue());
         cursorValue.addListener (this);
     }
 }
@@ -202,7 +201,13 @@ bool StripPreview::update (bool fromTimer)
         if (auto* copy = track->getClips().getFirst())
             copy->setPosition (clip->getStartTime(), clip->getLength(), clip->getOffset());
 
-    auto* holder = strip != nullptr ? strip->findParentComponentOfClass<TrackComponentHolder>() : nullptr;
+    TimelineOfStrips* timeline = nullptr;
+    juce::Component* holder = nullptr;
+
+    if (strip != nullptr)
+        for (auto* p = strip->getParentComponent(); p != nullptr && timeline == nullptr; p = p->getParentComponent())
+            if ((timeline = dynamic_cast<TimelineOfStrips*> (p)) != nullptr)
+                holder = p;
 
     if (holder == nullptr)
     {
@@ -226,11 +231,12 @@ bool StripPreview::update (bool fromTimer)
         top->addAndMakeVisible (*arrow);
     }
 
-    auto& view = holder->getViewState();
+    auto& view = timeline->getTimelineViewState();
+    const auto clipArea = timeline->getTimelineClipArea();
     const double viewStart = view.viewLeft.get();
     const double viewLength = juce::jmax (1.0e-9, view.viewRight.get() - viewStart);
-    const int viewWidth = juce::jmax (1, holder->getClipRight() - holder->getClipLeft());
-    const double x = holder->getClipLeft() + (edit->getViewState().cursorPosition.get() - viewStart) * viewWidth / viewLength;
+    const int viewWidth = juce::jmax (1, clipArea.getLength());
+    const double x = clipArea.getStart() + (edit->getViewState().cursorPosition.get() - viewStart) * viewWidth / viewLength;
     const auto stripArea = holder->getLocalArea (strip.getComponent(), strip->getLocalBounds());
     const juce::Rectangle<float> line ((float) x, (float) stripArea.getY(), 1.0f, (float) stripArea.getHeight());
     arrow->place (arrow->getParentComponent()->getLocalArea (holder, line));

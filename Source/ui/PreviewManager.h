@@ -72,6 +72,23 @@ private:
 };
 
 //==============================================================================
+/** A component that lays an edit's tracks out along its visible times (the track list):
+    a strip auditioned inside one shows the audition's play position over it.
+*/
+class TimelineOfStrips
+{
+public:
+    virtual ~TimelineOfStrips() = default;
+
+    /** The view state whose visible times the clip area spans. */
+    virtual quorvelle_engine::EditViewState& getTimelineViewState() const = 0;
+
+    /** The left and right of the area the clips are laid out in, in the component's
+        own coordinates.
+    */
+    virtual juce::Range<int> getTimelineClipArea() const = 0;
+};
+
 /** The audition of one audio strip: a copy of its clip in a temporary edit of its own,
     played through that edit's transport from the time the mouse points at, so that the
     user's edit and its transport are never touched. Made by the preview manager for a

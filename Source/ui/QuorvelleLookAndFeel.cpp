@@ -4,7 +4,6 @@
 #include "ColourScheme.h"
 #include "DrawingHelpers.h"
 #include "LookAndFeelInstances.h"
-#include "edit/trackitems/TrackItemComponent.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -1246,17 +1245,16 @@ QuorvelleLookAndFeel::TrackItemLook QuorvelleLookAndFeel::getTrackItemLook() con
     return { { 0.1f, 0.6f }, 0.0f, 0x7f, 0x99, 0x33, {}, 0x99, 0x19, 1.0f, true };
 }
 
-void QuorvelleLookAndFeel::drawTrackItemFrame (Graphics& g, const TrackItemComponent& component, Rectangle<float> area,
-                                               bool openLeft, bool openRight)
+void QuorvelleLookAndFeel::drawTrackItemFrame (Graphics& g, const TrackItemFrame& frame, Rectangle<float> area)
 {
-    if (component.isItemAlive() && dynamic_cast<quorvelle_engine::MarkerClip*> (&component.getItem()) != nullptr)
+    if (dynamic_cast<quorvelle_engine::MarkerClip*> (frame.item) != nullptr)
     {
         g.setColour (getItemFrameColour());
-        drawMarkerClipOutline (g, component, area);
+        drawMarkerClipOutline (g, frame.itemTime, frame.leftEdgeTime, frame.rightEdgeTime, area);
         return;
     }
 
-    drawItemFrame (g, area.getSmallestIntegerContainer(), openLeft, openRight);
+    drawItemFrame (g, area.getSmallestIntegerContainer(), frame.openLeft, frame.openRight);
 }
 
 void QuorvelleLookAndFeel::drawTrackItem (Graphics& g, quorvelle_engine::TrackItem* item, Rectangle<float> area)

@@ -115,8 +115,7 @@ public:
     void drawPanControl (juce::Graphics&, juce::Rectangle<int>& area, float position) override;
     void drawClipLaneBackground (juce::Graphics&) override;
     void drawTrackHeaderOutline (juce::Graphics&, juce::Rectangle<int> area) override;
-    void drawTrackItemFrame (juce::Graphics&, const TrackItemComponent&, juce::Rectangle<float> area,
-                             bool openLeft, bool openRight) override;
+    void drawTrackItemFrame (juce::Graphics&, const TrackItemFrame&, juce::Rectangle<float> area) override;
     void drawTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) override;
     void drawSelectedTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) override;
     void drawPositionLine (juce::Graphics&, juce::Rectangle<float>& area, juce::Colour colour) override;

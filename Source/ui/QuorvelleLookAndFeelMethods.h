@@ -6,7 +6,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quorvelle_engine { class TrackItem; }
-class TrackItemComponent;
+
+/** What a track item's component draws its frame from: the item (null once it has
+    gone), the times the item covers, the times at the component's left and right edges,
+    and whether the component runs past its lane on either side.
+*/
+struct TrackItemFrame
+{
+    quorvelle_engine::TrackItem* item = nullptr;
+    juce::Range<double> itemTime;
+    double leftEdgeTime = 0.0, rightEdgeTime = 0.0;
+    bool openLeft = false, openRight = false;
+};
 
 /** Components reach these by casting their current look-and-feel to
     QuorvelleLookAndFeel, which implements every one of them. Callers pass
@@ -122,8 +133,7 @@ public:
         with its cut corner where the marker lies, else the item frame, open at the sides
         where the component runs past its lane.
     */
-    virtual void drawTrackItemFrame (juce::Graphics&, const TrackItemComponent&, juce::Rectangle<float> area,
-                                     bool openLeft, bool openRight) = 0;
+    virtual void drawTrackItemFrame (juce::Graphics&, const TrackItemFrame&, juce::Rectangle<float> area) = 0;
 
     /** A clip, marker clip or collection clip in its lane; nothing for null. */
     virtual void drawTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) = 0;

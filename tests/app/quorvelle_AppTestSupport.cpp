@@ -6,7 +6,7 @@
 #include <projects/NotificationCentre.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/EditPreviewRenderJob.h>
-#include <ui/properties/PanelClassRegistrations.h>
+#include <ui/propertypanels/PanelClassRegistrations.h>
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>

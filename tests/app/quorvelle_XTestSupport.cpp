@@ -675,6 +675,27 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
 
     const auto wanted = juce::Rectangle<int> (0, 0, size.x, size.y);
 
+    // The application's first drawing of a new window (the framework's first paint on this
+    // platform) sends the window's place and size once more, as the application knows
+    // them, to the server. A resize that the server applied just before that drawing is
+    // undone by it, and when the application then reads its geometry before its own
+    // request reaches the server, it keeps its old size for good while the server holds
+    // the new one: the window sits idle at the size asked for with only its old part
+    // drawn. So the window is resized only once it shows its own first drawing, its
+    // top row drawn across its width.
+    const auto drawnAcross = [&] (juce::Rectangle<int> bounds)
+    {
+        if (bounds.getWidth() < 4 || bounds.getHeight() < 2)
+            return false;
+
+        const auto row = x.grabScreen ({ bounds.getX(), bounds.getY() + 1, bounds.getWidth(), 1 });
+        const auto middle = row.getPixelAt (bounds.getWidth() / 2, 0);
+        return row.isValid() && row.getPixelAt (bounds.getWidth() - 2, 0) == middle && middle != juce::Colours::black;
+    };
+
+    // (A window reaching past the screen cannot be seen across: it is resized after the wait.)
+    waitFor ([&] { return drawnAcross (x.getScreenBounds (window)); }, 20000);
+
     const auto holdsSize = [&]
     {
         // A window the application has made anew in its first moments (its peer
@@ -698,9 +719,7 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
         top = x.grabScreen (row);
         // An undrawn part shows the screen's black: the right end must match the middle,
         // and neither may be that black.
-        const auto middle = top.getPixelAt (size.x / 2, 0);
-        return top.isValid() && top.getPixelAt (size.x - 2, 0) == middle
-                && middle != juce::Colours::black;
+        return drawnAcross (wanted);
     };
 
     // A loaded machine can bring the application's own placing of its window (the layout
@@ -809,18 +828,30 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     }, timeoutMs);
 }
 
-void ApplicationOnScreen::close (int exitTimeoutMs)
+::testing::AssertionResult ApplicationOnScreen::quit (int exitTimeoutMs)
 {
     if (window == 0 || session.x == nullptr)
-        return;
+        return ::testing::AssertionFailure() << "the application was not started";
 
     session.x->requestClose (window);
+    const bool ended = child.waitForExit (exitTimeoutMs);
 
-    if (! child.waitForExit (exitTimeoutMs))
+    if (! ended)
         kill (child.pid, SIGKILL);
 
     waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
     window = 0;
+
+    if (ended)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms";
+}
+
+void ApplicationOnScreen::close (int exitTimeoutMs)
+{
+    if (window != 0 && session.x != nullptr)
+        quit (exitTimeoutMs);
 }
 
 ::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme, const juce::File& editFile)

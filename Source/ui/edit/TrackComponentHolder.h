@@ -5,6 +5,7 @@
 #pragma once
 
 #include "TrackDragTarget.h"
+#include "../PreviewManager.h"
 
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
@@ -15,7 +16,8 @@ namespace quorvelle_engine { class Edit; class EditViewState; class SelectionMan
 class TrackComponentHolder  : public juce::Component,
                               public juce::TooltipClient,
                               public TrackDragTarget,
-                              public juce::FileDragAndDropTarget
+                              public juce::FileDragAndDropTarget,
+                              public TimelineOfStrips
 {
 public:
     TrackComponentHolder (quorvelle_engine::Edit&, quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&);
@@ -89,6 +91,10 @@ public:
     /** The edit and the view state the list shows. */
     quorvelle_engine::Edit& getEdit() const noexcept                    { return edit; }
     quorvelle_engine::EditViewState& getViewState() const noexcept      { return viewState; }
+
+    /** An auditioned strip's play position is drawn over the list's clip area. */
+    quorvelle_engine::EditViewState& getTimelineViewState() const override   { return viewState; }
+    juce::Range<int> getTimelineClipArea() const override                     { return { clipLeft, clipRight }; }
 
     /** The y of a fractional track index (the integer part names the track). */
     double getYForTrackIndex (double index);

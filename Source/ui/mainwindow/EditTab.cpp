@@ -21,7 +21,7 @@
 #include "../PredefinedGraphics.h"
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../transport/CommandListComponent.h"
-#include "../VideoWindow.h"
+#include "../transport/VideoWindow.h"
 #include "VideoOffsetDialog.h"
 #include "menus/EditTabMenus.h"
 #include "../widgets/MenuHelpers.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TabWithMenu.h"
+#include "../properties/EditOfRows.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -27,6 +28,7 @@ class VideoWindow;
     of the same item.
 */
 class EditTab  : public TabWithMenu,
+                 public EditOfRowsInside,
                  private juce::Timer,
                  private juce::ChangeListener,
                  private quorvelle_engine::TransportControl::Listener
@@ -53,6 +55,9 @@ public:
     /** The edit, its view state and its transport: null while the edit is loading. */
     quorvelle_engine::Edit* getEdit() const noexcept                    { return edit.get(); }
     quorvelle_engine::EditViewState* getViewState() const noexcept      { return viewState; }
+
+    /** Every property row inside the tab acts on its edit. */
+    EditAndViewState getEditOfRowsInside() const override               { return { getEdit(), getViewState() }; }
     quorvelle_engine::TransportControl* getTransport() const noexcept   { return transport; }
 
     /** The edit window, built once the edit is bound; null before. */

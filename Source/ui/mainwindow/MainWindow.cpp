@@ -160,6 +160,11 @@ MainWindow* MainWindow::findFor (juce::Component* c)
     return nullptr;
 }
 
+quorvelle_engine::Edit* MainWindow::getEditShownNow() const
+{
+    return content->getCurrentEdit();
+}
+
 void MainWindow::closeButtonPressed()
 {
     // The window is deleted by its manager, so not from inside its own callback.

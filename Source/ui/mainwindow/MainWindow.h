@@ -1,6 +1,8 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include "../properties/EditOfRows.h"
+#include "../widgets/PopupHelp.h"
 
 namespace juce { class OpenGLContext; }
 class WindowManager;
@@ -18,7 +20,9 @@ class MainWindow  : public juce::DocumentWindow,
                     public juce::DragAndDropContainer,
                     public juce::FileDragAndDropTarget,
                     public juce::ApplicationCommandTarget,
-                    public juce::MenuBarModel
+                    public juce::MenuBarModel,
+                    public PopupHelpHost,
+                    public EditShownInWindow
 {
 public:
     explicit MainWindow (WindowManager&);
@@ -46,6 +50,12 @@ public:
     static MainWindow* findFor (juce::Component*);
 
     MainWindowContent& getContent() const noexcept   { return *content; }
+
+    /** The pop-up help's bubbles go on the window itself. */
+    juce::Component& getPopupHelpLayer() override     { return *this; }
+
+    /** The edit of the tab shown now (the content's current edit); null for none. */
+    quorvelle_engine::Edit* getEditShownNow() const override;
 
     /** Makes a new edit in the project, shows the project in this window's projects
         tab with the new item selected there, and opens the edit in a tab of its own.

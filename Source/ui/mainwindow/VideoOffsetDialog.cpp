@@ -4,7 +4,7 @@
 #include "VideoOffsetDialog.h"
 #include "../widgets/ModalHelpers.h"
 #include "../transport/CurrentTimeDisplay.h"
-#include "../VideoWindow.h"
+#include "../transport/VideoWindow.h"
 #include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>

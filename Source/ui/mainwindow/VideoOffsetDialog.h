@@ -2,7 +2,7 @@
 // playing, or the offset added to incoming MIDI timecode.
 #pragma once
 
-#include "../transport/TimeCodeComponent.h"
+#include "../widgets/TimeCodeComponent.h"
 
 namespace quorvelle_engine { class Edit; }
 

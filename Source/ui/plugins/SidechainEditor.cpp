@@ -4,6 +4,7 @@
 #include "SidechainEditor.h"
 #include "../ColourScheme.h"
 #include "../widgets/MousePointer.h"
+#include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
@@ -602,4 +603,12 @@ juce::String EditorComp::getTooltip()
     return findConnectionAt (mouse) >= 0 ? TRANS("Click and drag the ends of this connector to move/disconnect it")
                                          : juce::String();
 }
+}
+
+//==============================================================================
+void showSidechainEditor (quorvelle_engine::AudioFilter& filter, juce::Component& pointAt)
+{
+    auto editor = std::make_unique<SidechainEditor::EditorComp> (filter);
+    editor->setSize (450, 130);
+    UIInteraction::launchCallOutBox (std::move (editor), pointAt.getScreenBounds());
 }

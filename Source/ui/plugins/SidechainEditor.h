@@ -195,3 +195,8 @@ namespace SidechainEditor
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorComp)
     };
 }
+
+/** Opens the side-chain routing editor of the plug-in, 450 × 130, in a call-out box
+    pointing at the component; returns at once. The box owns the editor.
+*/
+void showSidechainEditor (quorvelle_engine::AudioFilter&, juce::Component& pointAt);

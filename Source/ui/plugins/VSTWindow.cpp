@@ -1,12 +1,12 @@
 // The window that shows an external plug-in's editor, and the window factory.
 #include "VSTWindow.h"
 #include "PluginThumbnailImages.h"
+#include "SidechainEditor.h"
 #include "rack/RackEditor.h"
 #include "../ColourScheme.h"
 #include "../PredefinedGraphics.h"
 #include "../settings/PluginLibrary.h"
 #include "../widgets/MenuHelpers.h"
-#include "../widgets/ModalHelpers.h"
 
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>

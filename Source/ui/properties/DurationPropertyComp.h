@@ -5,7 +5,7 @@
 #include "PropertyComp.h"
 #include "UIPropertyPanel.h"
 
-#include <ui/transport/TimeCodeComponent.h>
+#include <ui/widgets/TimeCodeComponent.h>
 
 /** A time field whose time is its row's value in seconds; a time the user sets is
     written to the row as a number. Negative times show as 0. It lays itself out again

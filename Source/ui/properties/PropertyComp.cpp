@@ -2,10 +2,7 @@
 #include "PropertyComp.h"
 #include "UIPropertyPanel.h"
 #include "UIPropertySet.h"
-#include "../propertypanels/DetailComponentHolder.h"
-
-#include "../mainwindow/MainWindow.h"
-#include "../mainwindow/MainWindowContent.h"
+#include "EditOfRows.h"
 
 #include <misc/LanguageManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -200,8 +197,8 @@ quorvelle_engine::Edit* getCurrentEditFor (const juce::Component* c)
     if (c == nullptr)
         return nullptr;
 
-    if (auto* window = c->findParentComponentOfClass<MainWindow>())
-        return window->getContent().getCurrentEdit();
+    if (auto* window = c->findParentComponentOfClass<EditShownInWindow>())
+        return window->getEditShownNow();
 
     // Outside a main window (a dialogue over an edit) the edit the rows write to.
     return findEditAndSelectionFor (c).edit;

@@ -352,34 +352,3 @@ void DetailComponentHolder::lookAndFeelChanged()
     for (int i = rows.size(); --i >= 0;)
         rows.getUnchecked (i)->refresh();
 }
-
-//==============================================================================
-EditAndViewState findEditAndSelectionFor (const juce::Component* c)
-{
-    if (c == nullptr)
-        return {};
-
-    if (auto* tab = c->findParentComponentOfClass<EditTab>())
-        return { tab->getEdit(), tab->getViewState() };
-
-    const DetailComponentHolder* holder = dynamic_cast<const DetailComponentHolder*> (c);
-
-    if (holder == nullptr)
-        holder = c->findParentComponentOfClass<DetailComponentHolder>();
-
-    if (holder != nullptr)
-        if (auto* viewState = holder->getSelectionManager().editViewState)
-            return { &viewState->edit, viewState };
-
-    for (auto* p = c->getParentComponent(); p != nullptr; p = p->getParentComponent())
-        if (auto* owner = dynamic_cast<SelectionManager::ComponentWithSelectionManager*> (p))
-        {
-            if (auto* manager = owner->getSelectionManager())
-                if (auto* viewState = manager->editViewState)
-                    return { &viewState->edit, viewState };
-
-            break;
-        }
-
-    return {};
-}

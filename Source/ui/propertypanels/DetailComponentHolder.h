@@ -2,6 +2,7 @@
 // selected, with a tab button per page and a lock that keeps the shown rows.
 #pragma once
 
+#include "../properties/EditOfRows.h"
 #include "../properties/UIPropertyPanel.h"
 
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -18,7 +19,8 @@ namespace quorvelle_engine { class Edit; class EditViewState; }
 */
 class DetailComponentHolder  : public juce::Component,
                                public juce::ChangeListener,
-                               public juce::TooltipClient
+                               public juce::TooltipClient,
+                               public SelectionRowsPanel
 {
 public:
     /** Follows the manager, which must outlive the holder. Starts empty. */
@@ -40,6 +42,7 @@ public:
 
     //==============================================================================
     quorvelle_engine::SelectionManager& getSelectionManager() const noexcept   { return selectionManager; }
+    quorvelle_engine::SelectionManager& getSelectionManagerOfRows() const override { return selectionManager; }
     UIPropertyPanel* getPanel() const noexcept                      { return panel.get(); }
     bool isLocked() const noexcept                                  { return locked; }
     int getCurrentTab() const noexcept                              { return currentTab; }
@@ -86,18 +89,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DetailComponentHolder)
 };
-
-//==============================================================================
-/** The edit a property row acts on, and its view state; both null when none is found. */
-struct EditAndViewState
-{
-    quorvelle_engine::Edit* edit = nullptr;
-    quorvelle_engine::EditViewState* viewState = nullptr;
-};
-
-/** The edit and view state for a component: those of the first edit tab above it; else
-    those of the selection manager of the first properties panel at or above it; else
-    those of the selection manager of the first component with a selection manager
-    above it.
-*/
-EditAndViewState findEditAndSelectionFor (const juce::Component*);

@@ -11,7 +11,7 @@
 #include "../edit/TrackViewHelpers.h"
 #include "../DrawingHelpers.h"
 #include "../widgets/MenuHelpers.h"
-#include "../RenderingHelpers.h"
+#include "../render/RenderingHelpers.h"
 #include "../render/GeneralExporter.h"
 #include "../edit/StripWindow.h"
 #include "../edit/automation/AutomationParameterMenu.h"

@@ -2,7 +2,7 @@
 // transport when the user drags or types a new time into it.
 #pragma once
 
-#include "TimeCodeComponent.h"
+#include "../widgets/TimeCodeComponent.h"
 #include "../MidiLearnComponents.h"
 
 namespace quorvelle_engine { class EditViewState; class TransportControl; }

@@ -1,7 +1,6 @@
 // Self-deleting dialog windows, posted focus grabs, guarded modal callbacks and the
 // side-chain editor's call-out box.
 #include "ModalHelpers.h"
-#include "../plugins/SidechainEditor.h"
 #include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -92,12 +91,4 @@ void ModalCallback::modalStateFinished (int result)
         return;
 
     callback (result);
-}
-
-//==============================================================================
-void showSidechainEditor (quorvelle_engine::AudioFilter& filter, juce::Component& pointAt)
-{
-    auto editor = std::make_unique<SidechainEditor::EditorComp> (filter);
-    editor->setSize (450, 130);
-    UIInteraction::launchCallOutBox (std::move (editor), pointAt.getScreenBounds());
 }

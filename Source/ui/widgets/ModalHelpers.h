@@ -64,10 +64,3 @@ private:
     Whether the key was one of the two.
 */
 bool exitModalStateOnReturnOrEscape (juce::Component&, const juce::KeyPress&);
-
-namespace quorvelle_engine { class AudioFilter; }
-
-/** Opens the side-chain routing editor of the plug-in, 450 × 130, in a call-out box
-    pointing at the component; returns at once. The box owns the editor.
-*/
-void showSidechainEditor (quorvelle_engine::AudioFilter&, juce::Component& pointAt);

@@ -6,7 +6,6 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
-#include <ui/mainwindow/MainWindow.h>
 
 PopupHelp* PopupHelp::instance = nullptr;
 
@@ -235,10 +234,11 @@ void PopupHelp::timerCallback()
 
     // Without a main window around the control nothing is shown; nor where the bubble
     // could only stand over the pointer.
-    if (auto* window = target->findParentComponentOfClass<MainWindow>())
+    if (auto* host = target->findParentComponentOfClass<PopupHelpHost>())
     {
+        auto& layer = host->getPopupHelpLayer();
         const auto pointer = MousePointer::get().getScreenPosition().roundToInt();
-        bubble = showBubble (*window, *target, helpText, window->getLocalArea (nullptr, getPointerArea (pointer)));
+        bubble = showBubble (layer, *target, helpText, layer.getLocalArea (nullptr, getPointerArea (pointer)));
     }
 }
 

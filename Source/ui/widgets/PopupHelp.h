@@ -21,6 +21,18 @@ public:
     juce::Point<int> arrowTip;
 };
 
+/** A window that shows the pop-up help of the controls inside it (each main window
+    is one); controls in no such window show none.
+*/
+class PopupHelpHost
+{
+public:
+    virtual ~PopupHelpHost() = default;
+
+    /** The component the bubble is put on, over the controls. */
+    virtual juce::Component& getPopupHelpLayer() = 0;
+};
+
 /** The process-wide pop-up help. The rollover display tells it when the control under
     the mouse changes; any mouse press anywhere hides the bubble.
 */

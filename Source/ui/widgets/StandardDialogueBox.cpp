@@ -4,12 +4,9 @@
 #include "HelpTextMarkup.h"
 #include "MousePointer.h"
 
-#include <misc/QuorvelleApp.h>
 #include <misc/UIInteraction.h>
 #include <ui/ColourScheme.h>
 #include <ui/properties/UIPropertyPanel.h>
-#include <ui/mainwindow/MainWindow.h>
-#include <ui/mainwindow/WindowManager.h>
 
 //==============================================================================
 UIPropertySet StandardDialogueBoxSelectableClass::createPropertySet (const quorvelle_engine::SelectableList& selection)
@@ -60,6 +57,8 @@ StandardDialogueBox::InternalSelectable::~InternalSelectable()
 }
 
 //==============================================================================
+std::function<juce::Component*()> StandardDialogueBox::findWindowToFocusAfterClosing;
+
 StandardDialogueBox::StandardDialogueBox (const juce::String& title, int columns, int rows, int width)
     : juce::DialogWindow (title, juce::Colours::white.overlaidWith (schemeColours.containerBackground), true,
                          UIInteraction::canShowWindows()),
@@ -76,8 +75,8 @@ StandardDialogueBox::~StandardDialogueBox()
 
     setVisible (false);
 
-    if (auto* app = QuorvelleApp::getApp())
-        if (auto* window = app->getWindowManager().getFrontWindow())
+    if (findWindowToFocusAfterClosing != nullptr)
+        if (auto* window = findWindowToFocusAfterClosing())
             if (! window->isCurrentlyBlockedByAnotherModalComponent())
                 window->grabKeyboardFocus();
 

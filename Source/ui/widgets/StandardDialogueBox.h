@@ -16,6 +16,12 @@ public:
     StandardDialogueBox (const juce::String& title, int numColumns, int numRows, int columnWidth);
     ~StandardDialogueBox() override;
 
+    /** The window that gets the keyboard focus back when a dialogue box closes, unless a
+        modal component blocks it: the application sets it to find its front main window
+        while it runs. Unset, or giving null, the focus stays where it is.
+    */
+    static std::function<juce::Component*()> findWindowToFocusAfterClosing;
+
     /** The button texts, left to right. */
     virtual juce::StringArray getButtonNames()      { return {}; }
 

@@ -129,10 +129,9 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
         properties.set (BazaarBrowser::probeAddressesProperty, server->getBaseURL() + "/probe");
         storeApplicationProperties (home.getPropertiesFile(), properties);
 
-        ChildProcess app;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (app, x, {}, home.getEnvironment (d, session.jack.getServerName()), output, window, { 1200, 800 }));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1200, 800 }));
+        const auto window = app.window;
         juce::Thread::sleep (500);
 
         const auto screenArea = x.getScreenBounds (window);
@@ -208,8 +207,7 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
         }, 20000));
         saveScreenshot (shot, juce::String ("marketplace account page ") + scheme);
 
-        x.requestClose (window);
-        ASSERT_TRUE (app.waitForExit (30000)) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (app.quit (30000)) << home.getLogFile().loadFileAsString();
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
     }

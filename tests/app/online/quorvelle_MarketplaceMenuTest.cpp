@@ -424,11 +424,9 @@ TEST_F (MarketplaceMenuScreenTest, TheEditTabsMarketplaceItemShowsItsSidePanelsA
         properties.set (BazaarBrowser::probeAddressesProperty, "");
         storeApplicationProperties (home.getPropertiesFile(), properties);
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window, menuScreenWindowSize));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, menuScreenWindowSize));
+        const auto window = app.window;
         const auto screenArea = x.getScreenBounds (window);
         const auto origin = screenArea.getPosition();
 
@@ -476,7 +474,6 @@ TEST_F (MarketplaceMenuScreenTest, TheEditTabsMarketplaceItemShowsItsSidePanelsA
         ASSERT_NE (view, nullptr);
         EXPECT_TRUE (view->getBoolAttribute ("sidePanelsShown", true)) << view->toString();
 
-        x.requestClose (window);
-        EXPECT_TRUE (child.waitForExit (15000)) << "the application did not quit";
+        EXPECT_TRUE (app.quit (15000));
     }
 }

@@ -9,7 +9,7 @@
 #include "quorvelle_MovieFixtures.h"
 
 #include <ui/MoviePlayer.h>
-#include <ui/VideoWindow.h>
+#include <ui/transport/VideoWindow.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>

@@ -2,7 +2,7 @@
 
 #include "TakesButton.h"
 #include "StripComponent.h"
-#include "../../RenderingHelpers.h"
+#include "../../render/RenderingHelpers.h"
 
 #include "../../ColourScheme.h"
 #include "../../widgets/MenuHelpers.h"

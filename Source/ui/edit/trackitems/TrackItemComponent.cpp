@@ -193,7 +193,9 @@ bool TrackItemComponent::isClippedRight() const noexcept
 void TrackItemComponent::paintOverlay (juce::Graphics& g)
 {
     if (auto* m = TrackViewHelpers::getMethods (*this))
-        m->drawTrackItemFrame (g, *this, getLocalBounds().toFloat(), isClippedLeft(), isClippedRight());
+        m->drawTrackItemFrame (g, { isItemAlive() ? &getItem() : nullptr, getTimeRange(), leftEdgeTime, rightEdgeTime,
+                                    isClippedLeft(), isClippedRight() },
+                               getLocalBounds().toFloat());
 }
 
 void TrackItemComponent::paintGhost (juce::Graphics&, juce::Rectangle<int>) {}

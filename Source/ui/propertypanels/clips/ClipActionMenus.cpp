@@ -4,7 +4,7 @@
 
 #include "ClipPropertyPanelBase.h"
 #include "../../edit/TrackViewHelpers.h"
-#include "../../RenderingHelpers.h"
+#include "../../render/RenderingHelpers.h"
 #include "../../mainwindow/WindowManager.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../misc/QuorvelleApp.h"

@@ -2,7 +2,7 @@
 // common rows with their values, and the common writes.
 
 #include "ClipPropertyPanelBase.h"
-#include "../../RenderingHelpers.h"
+#include "../../render/RenderingHelpers.h"
 #include "../TempoTrackItemPanels.h"
 #include "../../edit/StripWindow.h"
 #include "../../edit/TrackViewHelpers.h"

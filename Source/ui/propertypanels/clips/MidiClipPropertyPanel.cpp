@@ -1,7 +1,7 @@
 // The MIDI clip panel: its rows and values, their writes, and the menus of its buttons.
 
 #include "MidiClipPropertyPanel.h"
-#include "../../RenderingHelpers.h"
+#include "../../render/RenderingHelpers.h"
 #include "AudioClipPropertyPanel.h"
 #include "MidiCurrentProgramComp.h"
 #include "QuantisationChooser.h"

@@ -4,7 +4,7 @@
 #include "MidiEventsPropertyPanel.h"
 #include "../../midi/GrooveTemplateEditor.h"
 #include "../../widgets/MenuHelpers.h"
-#include "../../RenderingHelpers.h"
+#include "../../render/RenderingHelpers.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>

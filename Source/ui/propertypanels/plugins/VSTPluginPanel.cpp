@@ -7,7 +7,7 @@
 #include "../../../misc/UIInteraction.h"
 #include "../../edit/NewItemGenerators.h"
 #include "../../properties/TextPropertyComp.h"
-#include "../../widgets/ModalHelpers.h"
+#include "../../plugins/SidechainEditor.h"
 #include "../../widgets/TextHelpers.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>

@@ -8,7 +8,7 @@
 #include "../quorvelle_MovieFixtures.h"
 
 #include <misc/LanguageManager.h>
-#include <ui/VideoWindow.h>
+#include <ui/transport/VideoWindow.h>
 #include <ui/mainwindow/VideoOffsetDialog.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/transport/CommandListComponent.h>

@@ -73,13 +73,11 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
     ASSERT_TRUE (prepareJackHome (home, false, home.home.getChildFile ("none.quorvelleedit")));
     writeTemplate (home, "Band");
 
-    ChildProcess child;
-    unsigned long window = 0;
-    ASSERT_TRUE (startApplicationAtSize (child, x, {}, home.getEnvironment (d, session.jack.getServerName()),
-                                         home.home.getChildFile ("output.txt"), window, { 1200, 800 }));
+    ApplicationOnScreen app (session);
+    ASSERT_TRUE (app.start (home, {}, { 1200, 800 }));
     juce::Thread::sleep (500);
 
-    const auto screenArea = x.getScreenBounds (window);
+    const auto screenArea = x.getScreenBounds (app.window);
 
     // The first-project offer's button, as the Projects tab lays it out.
     const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
@@ -129,7 +127,6 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
     EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("New Project") == 0; }, 5000));
     EXPECT_TRUE (home.home.getChildFile (".config/Quorvelle/Templates/Band.qvlarch").existsAsFile());
 
-    x.requestClose (window);
-    ASSERT_TRUE (child.waitForExit (20000)) << home.getLogFile().loadFileAsString();
+    ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
     EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty()) << home.getLogFile().loadFileAsString();
 }

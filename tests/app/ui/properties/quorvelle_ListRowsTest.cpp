@@ -1,13 +1,10 @@
 // The reordering list row and the folder path list row: what they show of the stored
-// text, what moving, adding, removing and replacing entries writes, their layout, and
-// the registrations of the panel classes.
+// text, what moving, adding, removing and replacing entries writes, and their layout.
 
 #include "quorvelle_PropertyRowTestSupport.h"
 
 #include <ui/properties/ReorderingPropertyComp.h>
 #include <ui/properties/PathBoxPropertyComp.h>
-#include <ui/properties/PanelClassRegistrations.h>
-#include <ui/widgets/StandardDialogueBox.h>
 #include <ui/ColourScheme.h>
 
 using namespace quorvelle_app_test;
@@ -365,37 +362,4 @@ TEST_F (PathRowTest, ReturnOrADoubleClickReplacesAFolderWithAnotherExistingOneOn
     const auto asked = responder.fileRequests.size();
     list->returnKeyPressed (5);
     EXPECT_EQ (responder.fileRequests.size(), asked);
-}
-
-//==============================================================================
-namespace
-{
-    struct PlainDialog  : public SimpleDialogBox
-    {
-        PlainDialog() : SimpleDialogBox ("Plain", 4, 2, 50, "OK") {}
-        void setProperty (const juce::String&, const juce::var&) override   {}
-        juce::var getProperty (const juce::String&) override                { return {}; }
-    };
-}
-
-TEST_F (ListRowsTest, ThePanelClassesAreRegisteredOnceAndCanBeRemovedAgain)
-{
-    PlainDialog dialog;
-    StandardDialogueBox::InternalSelectable dialogObject (dialog);
-
-    registerPanelClasses();
-    const int count = getNumPanelClassRegistrations();
-    EXPECT_GE (count, 2);
-    EXPECT_NE (dynamic_cast<StandardDialogueBoxSelectableClass*> (quorvelle_engine::SelectableClass::findClassFor (&dialogObject)), nullptr);
-
-    registerPanelClasses();
-    EXPECT_EQ (getNumPanelClassRegistrations(), count);
-
-    unregisterPanelClasses();
-    EXPECT_EQ (getNumPanelClassRegistrations(), 0);
-    EXPECT_EQ (quorvelle_engine::SelectableClass::findClassFor (&dialogObject), nullptr);
-
-    registerPanelClasses();
-    EXPECT_EQ (getNumPanelClassRegistrations(), count);
-    EXPECT_NE (quorvelle_engine::SelectableClass::findClassFor (&dialogObject), nullptr);
 }

@@ -51,11 +51,9 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         const AppHome home (folder);
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, { 1280, 800 }));
+        const auto window = app.window;
 
         const auto area = x.getScreenBounds (window);
         const auto origin = area.getPosition();
@@ -181,9 +179,6 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         EXPECT_GT (countDifferentPixels (withTree.getClippedImage (treeRowsArea), dropped.getClippedImage (treeRowsArea)), 100)
             << "the tree shows no new row";
 
-        x.requestClose (window);
-
-        if (! child.waitForExit (15000))
-            ADD_FAILURE() << "the application did not quit";
+        EXPECT_TRUE (app.quit (15000));
     }
 }

@@ -37,30 +37,23 @@ namespace
 
 TEST_F (EditTabMenusScreenTest, SaveAsTemplateFromTheSaveMenuWritesTheTypedTemplate)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
     const auto editFile = createEdit();
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-    auto& x = *session.x;
-    const auto d = session.server.displayName;
+    ColourSchemeRuns runs;
+    runs.name = "edit tab menus";
+    runs.warmUpRuns = 0;
+    runs.screen = "1600x1000x24";
+    runs.size = { 1280, 800 };
 
-    for (auto* scheme : { "Default", "Light Scheme" })
+    forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& run)
     {
-        SCOPED_TRACE (scheme);
-        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        auto& x = run.x();
+        const auto d = run.displayName();
+        const auto* scheme = run.scheme;
+        const auto& home = run.home;
         const auto templates = home.home.getChildFile (".config/Quorvelle/Templates");
         const auto templateFile = templates.getChildFile ("Screen Band.qvlarch");
-
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
-        const auto screenArea = x.getScreenBounds (window);
+        const auto screenArea = x.getScreenBounds (run.app.window);
 
         const auto saveButton = findCommandListButton (screenArea, 0, 2);
         const auto container = getSchemeColour (scheme, "containerBackground");
@@ -114,7 +107,6 @@ TEST_F (EditTabMenusScreenTest, SaveAsTemplateFromTheSaveMenuWritesTheTypedTempl
         EXPECT_TRUE (names.joinIntoString ("|").contains (".quorvelle")) << names.joinIntoString (", ");
         EXPECT_EQ (templates.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1) << "nothing left beside it";
 
-        x.requestClose (window);
-        EXPECT_TRUE (child.waitForExit (15000)) << "the application did not quit";
-    }
+        EXPECT_TRUE (run.app.quit (15000));
+    });
 }

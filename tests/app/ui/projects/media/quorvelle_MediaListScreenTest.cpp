@@ -122,12 +122,9 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
             ASSERT_TRUE (storeLightSchemeSetting (home));
         }
 
-        ChildProcess child;
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, {}, home.getEnvironment (d, session.jack.getServerName()),
-                                             home.home.getChildFile ("output.txt"), window));
-        juce::Thread::sleep (700);
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1280, 800 }));
+        const auto window = app.window;
         juce::Thread::sleep (500);
 
         const auto screen = x.getScreenBounds (window);

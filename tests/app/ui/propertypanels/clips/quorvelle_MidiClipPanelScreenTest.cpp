@@ -73,36 +73,33 @@ namespace
 
 TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTheSavedEdit)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
     const auto editFile = createEdit();
     ASSERT_GE (rowTops.size(), 2);
     ASSERT_NE (readSavedMidiClip (editFile).first, "1/64 beat");
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
-    auto& server = session.server;
-    auto& x = *session.x;
-    const juce::Point<int> size (1920, 1080);
-    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    ColourSchemeRuns runs;
+    runs.name = "midi clip panel";
+    runs.warmUpRuns = 0;
+    runs.pointer = { 960, 600 };
+    const auto size = runs.size;
     const auto str = [] (int v) { return std::to_string (v); };
 
-    for (const char* scheme : { "Default", "Light Scheme" })
+    // Each run starts on the edit as it was written.
+    const auto restoreEdit = [&]
     {
-        SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("midi clip panel ") + scheme;
-        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        [&] { ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize())); }();
+        return editFile;
+    };
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
+    forEachColourScheme (temp.folder, runs, restoreEdit, [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
+        const auto& server = run.session.server;
+        const auto& name = run.name;
+        const auto& home = run.home;
+        const auto xdo = [&] (std::vector<std::string> args) { return run.xdo (std::move (args)); };
 
         // The properties panel sits in the middle of the edit tab's bottom quarter, its
         // rows on a grid of 32 columns and 8 rows under a free top row.
@@ -174,5 +171,5 @@ TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTh
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
-    }
+    });
 }

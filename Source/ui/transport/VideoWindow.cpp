@@ -1,14 +1,14 @@
 // The floating video window and its on-top command.
 
 #include "VideoWindow.h"
-#include "mainwindow/EditTab.h"
-#include "mainwindow/MainWindow.h"
-#include "mainwindow/MainWindowContent.h"
-#include "mainwindow/WindowManager.h"
-#include "widgets/MenuHelpers.h"
-#include "../misc/Mods.h"
-#include "../misc/QuorvelleApp.h"
-#include "../misc/UIInteraction.h"
+#include "../mainwindow/EditTab.h"
+#include "../mainwindow/MainWindow.h"
+#include "../mainwindow/MainWindowContent.h"
+#include "../mainwindow/WindowManager.h"
+#include "../widgets/MenuHelpers.h"
+#include "../../misc/Mods.h"
+#include "../../misc/QuorvelleApp.h"
+#include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>

@@ -3,10 +3,10 @@
 // while playing, the end of the file, the black "No movie open" window, its mute item
 // and the settings it keeps between windows.
 
-#include "../quorvelle_XTestSupport.h"
-#include "quorvelle_MovieFixtures.h"
+#include "../../quorvelle_XTestSupport.h"
+#include "../quorvelle_MovieFixtures.h"
 
-#include <ui/VideoWindow.h>
+#include <ui/transport/VideoWindow.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>

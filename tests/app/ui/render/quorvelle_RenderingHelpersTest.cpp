@@ -3,10 +3,10 @@
 // and the refusals (one clip, a dismissed question). Clip renders through the Render
 // dialog from the clip panel's render menu: where the render goes for each menu item,
 // merges per track, refusals, cancelling, and one undo step.
-#include "edit/quorvelle_TrackListTestSupport.h"
-#include "edit/trackitems/quorvelle_AudioStripTestSupport.h"
+#include "../edit/quorvelle_TrackListTestSupport.h"
+#include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
-#include <ui/RenderingHelpers.h>
+#include <ui/render/RenderingHelpers.h>
 #include <ui/render/GeneralExporter.h>
 #include <projects/AddToLibraryDialog.h>
 #include <ui/properties/UIPropertySet.h>

@@ -4,10 +4,9 @@
 // offset is changed in the offset box of the same menu, and while playing, its size
 // menu, and a drag against the screen's edge, in both colour schemes.
 
-#include "../quorvelle_XTestSupport.h"
-#include "../quorvelle_ScreenTestEdits.h"
-#include "quorvelle_JackServer.h"
-#include "quorvelle_MovieFixtures.h"
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
+#include "../quorvelle_MovieFixtures.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -76,16 +75,10 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
     ASSERT_TRUE (movie.existsAsFile());
     const auto editFile = createEdit (movie);
 
-    XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-    const auto& d = server.displayName;
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+    auto& x = *session.x;
+    const auto& d = session.server.displayName;
 
     for (auto* scheme : { "Default", "Light Scheme" })
     {
@@ -105,14 +98,10 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
 
         editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }))
-            << "exited: " << child.waitForExit (0) << " status " << child.status << "\n" << output.loadFileAsString()
-            << "\n" << home.getLogFile().loadFileAsString();
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, { 1280, 800 }))
+            << home.getLogFile().loadFileAsString();
+        const auto window = app.window;
 
         const auto screenArea = x.getScreenBounds (window);
         const auto button = findMoviesButton (screenArea);
@@ -283,7 +272,6 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
             << home.getLogFile().loadFileAsString();
 
         // Closing the main window ends the program; the video window goes with it.
-        x.requestClose (window);
-        EXPECT_TRUE (child.waitForExit (20000)) << output.loadFileAsString();
+        EXPECT_TRUE (app.quit (20000)) << app.output.loadFileAsString();
     }
 }

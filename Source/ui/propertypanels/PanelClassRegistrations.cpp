@@ -1,9 +1,9 @@
 // The registrations of the panel classes.
 #include "PanelClassRegistrations.h"
 
-#include <ui/transport/MasterLevelProperties.h>
-#include <ui/transport/MasterVolume.h>
-#include <ui/widgets/StandardDialogueBox.h>
+#include "../transport/MasterLevelProperties.h"
+#include "../transport/MasterVolume.h"
+#include "../widgets/StandardDialogueBox.h"
 
 #include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
 

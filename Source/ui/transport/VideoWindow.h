@@ -2,7 +2,7 @@
 // posted command that rebuilds the video windows when "Keep window on top" changes.
 #pragma once
 
-#include "MoviePlayer.h"
+#include "../MoviePlayer.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 

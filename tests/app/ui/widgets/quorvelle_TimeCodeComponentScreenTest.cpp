@@ -4,7 +4,7 @@
 #include "../../quorvelle_InProcessDisplay.h"
 
 #include <ui/ColourScheme.h>
-#include <ui/transport/TimeCodeComponent.h>
+#include <ui/widgets/TimeCodeComponent.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 
 using namespace quorvelle_app_test;

@@ -1,10 +1,10 @@
 // Offline renders of clips into the takes of a new comp clip.
 #include "RenderingHelpers.h"
 
-#include "widgets/MenuHelpers.h"
-#include "render/GeneralExporter.h"
-#include "../projects/AddToLibraryDialog.h"
-#include "../projects/LoopLibrary.h"
+#include "../widgets/MenuHelpers.h"
+#include "GeneralExporter.h"
+#include "../../projects/AddToLibraryDialog.h"
+#include "../../projects/LoopLibrary.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
