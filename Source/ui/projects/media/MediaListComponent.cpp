@@ -45,8 +45,6 @@ namespace
     juce::Colour getSelectedTextColour()      { return schemeColours.containerBackground.overlaidWith (getSelectedRowColour())
                                                        .contrasting (1.0f).withAlpha (0.9f); }
 
-    juce::Colour getExportedRowColour()       { return schemeColours.green.withAlpha ((juce::uint8) 0x55); }
-
     juce::Colour overlaid (juce::Colour base, juce::Colour top)
     {
         return base.isTransparent() ? top : base.overlaidWith (top);
@@ -1285,7 +1283,10 @@ MediaListComponent::MediaItem::ExportedRowComponent::~ExportedRowComponent() = d
 
 void MediaListComponent::MediaItem::ExportedRowComponent::paint (juce::Graphics& g)
 {
-    const auto colour = overlaid (schemeColours.dark, getExportedRowColour());
+    // The look-and-feel's shade of an exported file's row, over the scheme's dark colour.
+    auto* methods = getMethods (*this);
+    const auto colour = overlaid (schemeColours.dark, methods != nullptr ? methods->getRowShadeColour()
+                                                                         : schemeColours.dark.withAlpha ((juce::uint8) 0x7a));
     const int w = getWidth(), h = getHeight();
     const int m = std::min ((int) std::ceil (item.owner.getListFont().getStringWidthFloat (masterButton->getName())) + 8, w);
     g.setColour (colour);

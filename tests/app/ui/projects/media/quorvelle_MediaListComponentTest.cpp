@@ -14,6 +14,7 @@
 #include <ui/PreviewManager.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
+#include <ui/QuorvelleLookAndFeelMethods.h>
 #include <ui/widgets/StandardButton.h>
 
 #include <ui/edit/sidebar/ClipboardPanel.h>
@@ -511,6 +512,45 @@ TEST_F (MediaListTest, OnlyExportedWaveFilesGetAMasterButton)
 
     UserSettings::getInstance().setValue ("cloudBounceEnabled", false);
     EXPECT_EQ (w->createItemComponent(), nullptr);
+}
+
+TEST_F (MediaListTest, AnExportedRowShadesItsMasterButtonsEndWithTheLookAndFeelsRowShadeInBothSchemes)
+{
+    addItem ("Mix wave", "wave", List::exported, writeWave (media ("mixw.wav"), 0.1));
+
+    auto& l = makeList();
+    l.showProject (project);
+    auto* w = findItem (l.getPanel (2), "Mix wave");
+    ASSERT_NE (w, nullptr);
+
+    for (bool light : { false, true })
+    {
+        LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+        auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+        ASSERT_NE (methods, nullptr);
+
+        auto row = w->createItemComponent();
+        ASSERT_NE (row, nullptr);
+        row->setBounds (0, 0, 400, 36);
+
+        juce::Image image (juce::Image::ARGB, 400, 36, true);
+        {
+            juce::Graphics g (image);
+            row->paint (g);
+        }
+
+        // The right end behind the Master button takes the shade over the dark colour; the
+        // rest stays clear for the item's own cells.
+        const auto shade = methods->getRowShadeColour();
+        const auto expected = schemeColours.dark.isTransparent() ? shade : schemeColours.dark.overlaidWith (shade);
+        const auto end = image.getPixelAt (398, 18);
+        EXPECT_NEAR (end.getRed(), expected.getRed(), 2) << (light ? "light" : "dark");
+        EXPECT_NEAR (end.getGreen(), expected.getGreen(), 2) << (light ? "light" : "dark");
+        EXPECT_NEAR (end.getBlue(), expected.getBlue(), 2) << (light ? "light" : "dark");
+        EXPECT_EQ (image.getPixelAt (10, 18).getAlpha(), 0) << (light ? "light" : "dark");
+    }
+
+    LookAndFeelInstances::getInstance()->setLightColourScheme (false);
 }
 
 TEST_F (MediaListTest, DroppingFilesWithoutAProjectImportsNothing)
