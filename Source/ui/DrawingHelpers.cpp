@@ -22,13 +22,28 @@ namespace
     };
 
     constexpr int solidBandRows = 16;
+
+    /** Reaches the image a software renderer draws into, which its class keeps protected. */
+    struct SoftwareRendererTarget  : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static bool drawsIntoRGB (juce::LowLevelGraphicsContext& context)
+        {
+            auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
+            return renderer != nullptr && (renderer->*(&SoftwareRendererTarget::stack))->image.getFormat() == juce::Image::RGB;
+        }
+    };
 }
 
 void fillRectOpaque (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour)
 {
     g.setColour (colour);
 
-    if (! colour.isOpaque() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    // An ARGB image is filled a whole pixel at a store, faster than copying the bands in;
+    // an RGB one a byte at a time, which the bands' row copies beat.
+    auto& context = g.getInternalContext();
+
+    if (! colour.isOpaque() || context.getPhysicalPixelScaleFactor() != 1.0f
+         || ! SoftwareRendererTarget::drawsIntoRGB (context))
     {
         g.fillRect (area);
         return;

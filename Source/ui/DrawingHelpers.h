@@ -47,7 +47,8 @@ void setLowDetailDrawing (bool);
 /** Fills the rectangle (within the clip) with an opaque colour, giving exactly the
     pixels of fillRect: the software renderer sets an RGB image a pixel at a time for a
     colour but copies whole rows of an RGB image, so the fill is drawn from kept bands of
-    the colour. A translucent colour, or a context that scales, gets fillRect itself.
+    the colour into an RGB image. An ARGB image (what a window on a local display paints
+    into), a translucent colour or a context that scales gets fillRect itself.
     Leaves the context's colour set to the colour, as fillRect's callers expect.
 */
 void fillRectOpaque (juce::Graphics&, juce::Rectangle<int> area, juce::Colour);
