@@ -14,11 +14,15 @@ ProjectItemID ProjectItemID::fromString (const juce::String& text) noexcept
     juce::uint32 numbers[2] = { 0, 0 };
     int current = 0;
 
-    for (auto t = text.getCharPointer(); ! t.isEmpty(); ++t)
+    // The digits and separators are single bytes of the text: any byte of a longer
+    // character ends the reading, as that character would.
+    for (auto* t = text.toRawUTF8(); *t != 0; ++t)
     {
-        const auto c = *t;
-
-        const int digit = juce::CharacterFunctions::getHexDigitValue (c);
+        const auto c = (unsigned char) *t;
+        const auto lower = (unsigned char) (c | 0x20);
+        const int digit = (c >= '0' && c <= '9') ? c - '0'
+                        : (lower >= 'a' && lower <= 'f') ? lower - 'a' + 10
+                        : -1;
 
         if (digit >= 0)
         {

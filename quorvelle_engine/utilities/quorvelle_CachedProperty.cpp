@@ -113,8 +113,21 @@ int CachedPropertyGroup::getNumListenedTrees() const noexcept
 //==============================================================================
 CachedPropertyGroup::Member::~Member()
 {
-    if (handle != nullptr)
+    if (handle == nullptr)
+        return;
+
+    // An object's members go in the reverse order of their making: the one leaving is
+    // nearly always the first of the list.
+    if (group->lastMember == this)
+    {
+        group->lastMember = next;
+        next = nullptr;
+        handle = nullptr;
+    }
+    else
+    {
         group->detach (*this);
+    }
 }
 
 void CachedPropertyGroup::Member::retarget (const juce::ValueTree& tree, const juce::Identifier& newProperty)
@@ -138,6 +151,16 @@ void CachedPropertyGroup::Member::retarget (const juce::ValueTree& tree, const j
 
         own->property = newProperty;
         propertyName = &own->property;
+    }
+
+    // Nearly every member of an object refers to the tree its first member did: that
+    // tree's handle is taken at once.
+    if (auto& g = *group; tree.isValid() && g.firstTree.tree == tree)
+    {
+        handle = &g.firstTree;
+        next = g.lastMember;
+        g.lastMember = this;
+        return;
     }
 
     group->attach (*this, tree);

@@ -78,6 +78,14 @@ void AudioClipBase::AsyncFunctions::schedule (int id)
     triggerAsyncUpdate();
 }
 
+void AudioClipBase::scheduleAsyncFunction (int id)
+{
+    if (asyncFunctions == nullptr)
+        asyncFunctions = std::make_unique<AsyncFunctions> (*this);
+
+    asyncFunctions->schedule (id);
+}
+
 void AudioClipBase::AsyncFunctions::handleAsyncUpdate()
 {
     if (clip.edit.isLoadInProgress)
@@ -233,20 +241,28 @@ AudioClipBase::~AudioClipBase()
     if (isTimerRunning())
         stopTimer();
 
-    asyncFunctions.cancelPendingUpdate();
+    if (asyncFunctions != nullptr)
+        asyncFunctions->cancelPendingUpdate();
 }
 
 //==============================================================================
 void AudioClipBase::initialise()
 {
     CRASH_TRACER;
-    Clip::initialise();
 
-    // The chain is made once the clip is complete: effects ask it for its source.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        updateClipEffects();
-    else
-        callBlocking ([this] { updateClipEffects(); });
+    {
+        // The file timer that the source and the effect chain would start here is
+        // stopped below: it is not started at all (starting and stopping a timer takes
+        // the timers' lock each time).
+        const juce::ScopedValueSetter<bool> makingClip (initialising, true);
+        Clip::initialise();
+
+        // The chain is made once the clip is complete: effects ask it for its source.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            updateClipEffects();
+        else
+            callBlocking ([this] { updateClipEffects(); });
+    }
 
     if (isTimerRunning())
         stopTimer();
@@ -263,7 +279,7 @@ void AudioClipBase::initialise()
     // one pass once every clip exists and before the load ends (one message per clip
     // otherwise); a clip added later asks for it here.
     if (! edit.isLoadInProgress)
-        asyncFunctions.schedule (2);
+        scheduleAsyncFunction (2);
 }
 
 void AudioClipBase::changed()
@@ -285,7 +301,7 @@ bool AudioClipBase::mayMakeFiles() const
 
 void AudioClipBase::startFileTimer()
 {
-    if (! mayMakeFiles())
+    if (initialising || ! mayMakeFiles())
         return;
 
     ++numFileTimerStarts;
@@ -1185,7 +1201,7 @@ void AudioClipBase::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         {
             autoCrossfade.forceUpdateOfCachedValue();
             changed();
-            asyncFunctions.schedule (1);
+            scheduleAsyncFunction (1);
         }
         else if (id == ModelIds::autoTempo)
         {
@@ -1266,7 +1282,7 @@ void AudioClipBase::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 
 void AudioClipBase::valueTreeParentChanged (juce::ValueTree& tree)
 {
-    asyncFunctions.schedule (1);
+    scheduleAsyncFunction (1);
 
     if (tree == state)
         Clip::valueTreeParentChanged (tree);

@@ -223,7 +223,7 @@ public:
     /** Recomputes the automatic crossfades on the message thread a moment later (with
         the neighbours' too when asked).
     */
-    void triggerAutoCrossfadeUpdate (bool alsoNeighbours)    { asyncFunctions.schedule (alsoNeighbours ? 1 : 0); }
+    void triggerAutoCrossfadeUpdate (bool alsoNeighbours)    { scheduleAsyncFunction (alsoNeighbours ? 1 : 0); }
 
     /** The fade lengths playback uses: the automatic one when "autoCrossfade" is on and
         a neighbour overlaps that side, else the stored one scaled into the clip.
@@ -545,14 +545,14 @@ private:
     juce::File sourceItemFile;
     int numFileTimerStarts = 0;
     bool changingAutoTempo = false;
+    bool initialising = false;   // initialise() stops the file timer when it has made the clip
 
     /** Runs the clip's deferred functions on the message thread: 0 the automatic
         crossfades of this clip alone, 1 with its neighbours, 2 filling the loop
         information from the source. Several requests before it runs run it once.
-    */
-    /** Work that runs on the message thread after a change. While the edit is still
-        being built on a loading thread, that thread alone may touch it: work that arrives
-        meanwhile waits (polled by the timer) until the load has finished.
+        While the edit is still being built on a loading thread, that thread alone may
+        touch it: work that arrives meanwhile waits (polled by the timer) until the load
+        has finished.
     */
     struct AsyncFunctions  : public juce::AsyncUpdater,
                              private juce::Timer
@@ -566,7 +566,11 @@ private:
         bool pending[3] = { false, false, false };
     };
 
-    AsyncFunctions asyncFunctions { *this };
+    /** Made by the first request: most clips of a loaded edit never make one, and each
+        would hold a message of its own and a timer to stop when the clip goes.
+    */
+    std::unique_ptr<AsyncFunctions> asyncFunctions;
+    void scheduleAsyncFunction (int id);
 
     void updateLiveLevels();
     void updateChannelFlags();

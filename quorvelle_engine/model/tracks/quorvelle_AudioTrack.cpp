@@ -483,7 +483,11 @@ void AudioTrack::initialise()
 void AudioTrack::reconnectTrackInputs()
 {
     CRASH_TRACER;
-    const auto audioTracks = edit.getTracksOfType<AudioTrack>();
+
+    // The edit's tracks are listed only for a slot that names one: most tracks have none,
+    // and listing them for each track of a loading edit grows with the square of its tracks.
+    juce::Array<AudioTrack*> audioTracks;
+    bool tracksListed = false;
 
     for (int i = 0; i < numInputSlots; ++i)
     {
@@ -497,6 +501,12 @@ void AudioTrack::reconnectTrackInputs()
 
         if (audioName.isEmpty() && midiName.isEmpty())
             continue;
+
+        if (! tracksListed)
+        {
+            audioTracks = edit.getTracksOfType<AudioTrack>();
+            tracksListed = true;
+        }
 
         for (auto* t : audioTracks)
         {

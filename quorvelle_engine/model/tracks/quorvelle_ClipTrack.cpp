@@ -150,10 +150,46 @@ void ClipTrack::sortChildren (juce::ValueTree& tree, juce::UndoManager* um)
         order.push_back (tree.getChild (k.index));
 
     // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
-    // child that is not where it belongs yet.
-    for (int i = 0; i < (int) order.size(); ++i)
-        if (tree.getChild (i) != order[(size_t) i])
-            tree.moveChild (tree.indexOf (order[(size_t) i]), i, um);
+    // child that is not where it belongs yet. Those not moved yet keep their first order
+    // behind the ones moved, so a child's place is the number moved plus the number not
+    // moved that came before it: counted in a binary indexed tree over the first places
+    // instead of searching the children for each move (a reversed track of n clips took
+    // n searches of n children).
+    const int n = (int) order.size();
+    std::vector<int> notMovedCounts ((size_t) n + 1, 0);
+
+    const auto addNotMoved = [&] (int place, int delta)
+    {
+        for (int p = place + 1; p <= n; p += p & -p)
+            notMovedCounts[(size_t) p] += delta;
+    };
+
+    const auto notMovedBefore = [&] (int place)
+    {
+        int count = 0;
+
+        for (int p = place; p > 0; p -= p & -p)
+            count += notMovedCounts[(size_t) p];
+
+        return count;
+    };
+
+    for (int i = 0; i < n; ++i)
+        addNotMoved (i, 1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const int firstPlace = keys[(size_t) i].index;
+        int place = i + notMovedBefore (firstPlace);
+        addNotMoved (firstPlace, -1);
+
+        // A listener that moved children itself: the child is looked for.
+        if (tree.getChild (place) != order[(size_t) i])
+            place = tree.indexOf (order[(size_t) i]);
+
+        if (place != i)
+            tree.moveChild (place, i, um);
+    }
 }
 
 int ClipTrack::getNumClipStates() const
