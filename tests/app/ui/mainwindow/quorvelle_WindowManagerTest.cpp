@@ -436,7 +436,12 @@ TEST_F (WindowManagerTest, AWindowTakesDroppedFilesOnlyWhenTheApplicationCanOpen
     auto* w = windows.createNewWindow();
     const juce::StringArray mixed { "/music/take.wav", "/music/Song.quorvelle", "/music/notes.txt", "/music/Other.quorvelle" };
 
-    // Without the application's file opening the window takes nothing.
+    // The Projects tab, shown first, takes every file into the project it shows (its media
+    // list imports what it can and says why it refuses the rest).
+    EXPECT_TRUE (w->isInterestedInFileDrag ({ "/music/take.wav" }));
+
+    // Any other tab in front: without the application's file opening the window takes nothing.
+    w->getContent().showTab (&w->getContent().getSettingsTab());
     EXPECT_FALSE (w->isInterestedInFileDrag (mixed));
 
     juce::Array<juce::File> opened;
@@ -468,6 +473,7 @@ TEST_F (WindowManagerTest, MacroFilesDroppedOnAWindowGoIntoTheMacroLibrary)
     QuorvelleCommandManager commands;
     WindowManager windows;
     auto* bare = windows.createNewWindow();
+    bare->getContent().showTab (&bare->getContent().getSettingsTab());
     EXPECT_FALSE (bare->isInterestedInFileDrag ({ "/scripts/Count.quorvellescript" }));   // no command manager
 
     WindowManager withCommands;
@@ -476,6 +482,7 @@ TEST_F (WindowManagerTest, MacroFilesDroppedOnAWindowGoIntoTheMacroLibrary)
     withCommands.canOpenFile = [] (const juce::File& f) { return f.hasFileExtension ("quorvelle"); };
     withCommands.openFiles = [&] (const juce::Array<juce::File>& files) { opened = files; };
     auto* w = withCommands.createNewWindow();
+    w->getContent().showTab (&w->getContent().getSettingsTab());
 
     const auto script = temp.folder.getChildFile ("Count.QuorvelleScript");
     ASSERT_TRUE (script.replaceWithText ("<MACRO name=\"Dropped macro\" script=\"var dropped = 1;\"/>"));
