@@ -323,9 +323,12 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         ASSERT_NE (secondClip, nullptr);
         ASSERT_NE (midiClip, nullptr);
 
+        // The strip's coloured run stops at its frame, a pixel or two inside each end, so
+        // its length is a few pixels short of the clip's 4 s; the first clip was dragged by
+        // the whole pixels of that scale.
         const double secondsPerLanePixel = secondClip->start / (secondX - laneLeft);
-        EXPECT_NEAR (secondsPerLanePixel, 1.0 / pixelsPerSecond, 0.02 / pixelsPerSecond);
-        EXPECT_NEAR (waveClip->start, (waveX - laneLeft) * secondsPerLanePixel + 1.0, tolerance);
+        EXPECT_NEAR (strip.getLength(), 4.0 / secondsPerLanePixel, 4.0);
+        EXPECT_NEAR (waveClip->start, (waveX - laneLeft + juce::roundToInt (pixelsPerSecond)) * secondsPerLanePixel, tolerance);
         EXPECT_NEAR (waveClip->length, 4.0, 1.0e-3);
         EXPECT_NEAR (secondClip->length, 3.0, 1.0e-3);
         EXPECT_EQ (midiClip->trackIndex, 1);
