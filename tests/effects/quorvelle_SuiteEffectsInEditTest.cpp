@@ -128,6 +128,8 @@ TEST_F (SuiteEffectsInEditTest, EachRendersItsBandsAndComesBackTheSameAfterSavin
         auto* instance = plugin->getAudioPluginInstance();
         ASSERT_NE (instance, nullptr) << plugin->getLoadError();
         EXPECT_EQ (instance->getName(), c.name);
+        // Its panel's title names the program's own effects as built in, as the Plugins page does.
+        EXPECT_EQ (plugin->getSelectableDescription(), juce::String (c.name) + " (Built-in Plugin)");
 
         applySettings (*plugin, c);
 

@@ -5,6 +5,7 @@
 #include <ui/plugins/FilterType.h>
 
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -51,7 +52,7 @@ juce::String PluginLibrary::getFormerPluginKey (const juce::PluginDescription& d
 
 juce::String PluginLibrary::getFormatNameForDisplay (const juce::String& formatName)
 {
-    return formatName == "QuorvelleInternal" ? TRANS("Built-in") : formatName;
+    return VSTPlugin::getFormatNameForDisplay (formatName);
 }
 
 juce::ValueTree PluginLibrary::findPlugin (const juce::String& idString) const

@@ -135,6 +135,11 @@ juce::String VSTPlugin::getTooltip()
     return getName() + "$vstfilter";
 }
 
+juce::String VSTPlugin::getFormatNameForDisplay (const juce::String& formatName)
+{
+    return formatName == ownEffectsFormatName ? TRANS("Built-in") : formatName;
+}
+
 juce::String VSTPlugin::getOwnEffectHelpKey (const juce::String& effectName)
 {
     juce::String key ("qeffect");
@@ -175,7 +180,7 @@ juce::String VSTPlugin::getSelectableDescription()
     auto text = getName();
 
     if (description.pluginFormatName.isNotEmpty())
-        text << " (" << description.pluginFormatName << " " << TRANS("Plugin") << ")";
+        text << " (" << getFormatNameForDisplay (description.pluginFormatName) << " " << TRANS("Plugin") << ")";
 
     return text;
 }

@@ -59,6 +59,11 @@ public:
     */
     static juce::String getOwnEffectHelpKey (const juce::String& effectName);
 
+    /** A plug-in format's name as the user reads it: the suite's own effects are
+        "Built-in", the others keep their format's name ("VST3", "LV2").
+    */
+    static juce::String getFormatNameForDisplay (const juce::String& formatName);
+
     void setEnabled (bool) override;
 
     void initialiseFilter (const AudioNodePrepareInfo&) override;
