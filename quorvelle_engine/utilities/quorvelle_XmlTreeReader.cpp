@@ -608,12 +608,7 @@ namespace
         */
         bool skipStartTag (bool& isOpen)
         {
-            ++p;
-
-            while (isSpace (*p))
-                ++p;
-
-            const int type = readName();
+            const int type = readTagName();
 
             if (type < 0)
                 return false;
@@ -628,6 +623,19 @@ namespace
             p += isOpen ? 1 : 2;
             filter->skippedElementStarted (tag);
             return true;
+        }
+
+        /** At the '<' of a start tag: moves past it and the spaces after it, and reads the
+            tag's name as readName does.
+        */
+        int readTagName()
+        {
+            ++p;
+
+            while (isSpace (*p))
+                ++p;
+
+            return readName();
         }
 
         /** The name at p, moved past: its index in the table, or -1 where none starts. */
@@ -685,12 +693,7 @@ namespace
         bool readStartTag (juce::ValueTree& tree, bool& isOpen)
         {
             auto* tagStart = p;
-            ++p;
-
-            while (isSpace (*p))
-                ++p;
-
-            const int type = readName();
+            const int type = readTagName();
 
             if (type < 0)
                 return false;
