@@ -113,6 +113,7 @@ namespace
 
         // The tab shows the marketplace's pages: only where a web view can be made.
         bool isAvailable() const override           { return MarketplaceWebView::isAvailable(); }
+        juce::String getUnavailableReason() const override { return MarketplaceWebView::getUnavailableReason(); }
 
         void perform() override
         {

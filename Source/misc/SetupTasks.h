@@ -30,6 +30,9 @@ public:
     */
     virtual bool isAvailable() const                { return true; }
 
+    /** Why the task cannot be started here, for the user; empty while it can. */
+    virtual juce::String getUnavailableReason() const { return {}; }
+
     void timerCallback (int timerId) override;
 
     /** Flashes the attached StandardButtons, blinks the other attached buttons, and

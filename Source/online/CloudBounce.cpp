@@ -188,6 +188,18 @@ namespace CloudBounce
                 && MarketplaceWebView::isAvailable();
     }
 
+    juce::String getUnavailableReason()
+    {
+        if (! UserSettings::getInstance().getBool ("cloudBounceEnabled", true))
+            return TRANS("Online mastering is switched off in the settings");
+
+        if (getServiceAddress (apiURLProperty).isEmpty() || getServiceAddress (webURLProperty).isEmpty()
+             || getApiKey().isEmpty() || getApiSecret().isEmpty())
+            return TRANS("Online mastering needs the mastering service's addresses and key, which are not set");
+
+        return MarketplaceWebView::getUnavailableReason();
+    }
+
     juce::URL addParameters (juce::URL url, juce::DynamicObject& object)
     {
         const auto& properties = object.getProperties();

@@ -32,6 +32,9 @@ namespace CloudBounce
     */
     bool isAvailable();
 
+    /** Why mastering cannot be offered, for the user; empty when it can. */
+    juce::String getUnavailableReason();
+
     /** Turns the object's properties, last set first, into query or form parameters. */
     juce::URL addParameters (juce::URL, juce::DynamicObject&);
 

@@ -131,6 +131,17 @@ bool MarketplaceWebView::isAvailable()
    #endif
 }
 
+juce::String MarketplaceWebView::getUnavailableReason()
+{
+    if (isAvailable())
+        return {};
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return TRANS("Web pages need an X display to show in");
+
+    return TRANS("Web pages need the WebKit2GTK web engine (libwebkit2gtk-4.0), which is not installed");
+}
+
 void MarketplaceWebView::setFactory (Factory f)
 {
     getFactory() = std::move (f);

@@ -38,6 +38,9 @@ public:
     /** True when create makes views (a factory, or the browser engine where it can run). */
     static bool isAvailable();
 
+    /** Why create makes no view here, for the user; empty when it does. */
+    static juce::String getUnavailableReason();
+
     /** Replaces how views are made (empty: the browser engine's, when built). */
     using Factory = std::function<std::unique_ptr<MarketplaceWebView> (Client&)>;
     static void setFactory (Factory);

@@ -95,7 +95,7 @@ juce::String FirstRunComponent::getTooltipForRow (int row)
 {
     if (auto* task = SetupTaskManager::getInstance()->tasks[row])
         return task->isAvailable() ? TRANS(task->getDescription())
-                                   : TRANS(task->getDescription()) + " (" + TRANS("not available in this version") + ")";
+                                   : TRANS(task->getDescription()) + " (" + task->getUnavailableReason() + ")";
 
     return {};
 }

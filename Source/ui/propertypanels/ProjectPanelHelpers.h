@@ -24,9 +24,4 @@ namespace ProjectPanelHelpers
     /** The application's front main window, or null. */
     MainWindow* getFrontWindow();
 
-    /** Adds a button row whose action is not part of this version: greyed out, with a
-        tooltip that says so (the tooltip's "$" help key, if any, is given separately).
-    */
-    void addUnavailableButton (UIPropertySet&, const char* id, const juce::String& tooltip, const juce::String& helpKey,
-                               int style, int x, int y, int width);
 }

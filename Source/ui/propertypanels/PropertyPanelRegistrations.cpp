@@ -1,4 +1,4 @@
-// The registrations of the track, LFO, parameter, tempo-track item, recording placeholder
+// The registrations of the track, LFO, parameter, tempo-track item, recording in progress
 // and preview-set panel classes.
 
 #include "PropertyPanelRegistrations.h"

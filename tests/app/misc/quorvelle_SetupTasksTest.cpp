@@ -179,10 +179,17 @@ TEST_F (SetupTasksTest, TheProjectsTabsDemoSongButtonStandsForTheDemoSongTask)
     // The marketplace's task can be started only where its pages can be shown.
     auto* marketplace = SetupTaskManager::getInstance()->getTask (7);
     EXPECT_EQ (marketplace->isAvailable(), MarketplaceWebView::isAvailable());
+    // Where it cannot be started it says what is missing: a display or the web engine.
+    EXPECT_EQ (marketplace->getUnavailableReason().isEmpty(), marketplace->isAvailable());
+
+    if (! marketplace->isAvailable())
+        EXPECT_TRUE (marketplace->getUnavailableReason().contains ("display")
+                      || marketplace->getUnavailableReason().contains ("WebKit2GTK")) << marketplace->getUnavailableReason();
 
     {
         FakeWebView::ScopedFactory views;
         EXPECT_TRUE (marketplace->isAvailable());
+        EXPECT_EQ (marketplace->getUnavailableReason(), juce::String());
 
         // Without a main window there is no tab to bring forward; the visit still counts.
         SetupTaskManager::getInstance()->startTask (7);

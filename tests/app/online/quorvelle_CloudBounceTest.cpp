@@ -221,6 +221,7 @@ TEST_F (CloudBounceTest, AFailingServiceStopsTheSequenceAndLeavesNoFile)
 TEST_F (CloudBounceTest, MasteringIsOfferedOnlyWhenConfiguredAndEnabled)
 {
     EXPECT_TRUE (CloudBounce::isAvailable());
+    EXPECT_EQ (CloudBounce::getUnavailableReason(), juce::String());
 
     const struct { const char* property; const char* value; } cases[] =
     {
@@ -233,9 +234,11 @@ TEST_F (CloudBounceTest, MasteringIsOfferedOnlyWhenConfiguredAndEnabled)
         const auto old = GlobalFunctions::getProperty (c.property).toString();
         GlobalFunctions::setProperty (c.property, c.value);
         EXPECT_FALSE (CloudBounce::isAvailable()) << c.property;
+        EXPECT_TRUE (CloudBounce::getUnavailableReason().contains ("addresses and key")) << c.property;
         GlobalFunctions::setProperty (c.property, old);
     }
 
     UserSettings::getInstance().setValue ("cloudBounceEnabled", false);
     EXPECT_FALSE (CloudBounce::isAvailable());
+    EXPECT_TRUE (CloudBounce::getUnavailableReason().contains ("switched off"));
 }

@@ -1258,8 +1258,7 @@ void MediaListComponent::MediaItem::EditRowComponent::showShareMenu()
 MediaListComponent::MediaItem::ExportedRowComponent::ExportedRowComponent (MediaItem& i)
     : item (i),
       masterButton (std::make_unique<StandardButton> (TRANS("Master"), 3,
-                                                      CloudBounce::isAvailable() ? juce::String()
-                                                                                 : TRANS("Online mastering is not available in this version")))
+                                                      CloudBounce::getUnavailableReason()))
 {
     setInterceptsMouseClicks (false, true);   // the row selects and opens as any other
     addAndMakeVisible (*masterButton);

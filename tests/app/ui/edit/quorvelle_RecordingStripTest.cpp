@@ -125,7 +125,7 @@ TEST_F (TrackListTest, ASelectedRecordingShowsItsEmptyPanelAndTakesNoWrites)
     DummyRecordingTrackItem::Ptr recording (new DummyRecordingTrackItem (*edit, *track));
 
     auto* panelClass = dynamic_cast<DummyRecordingTrackItemSelectableClass*> (SelectableClass::findClassFor (recording.get()));
-    ASSERT_NE (panelClass, nullptr) << "the recording placeholder has no panel class";
+    ASSERT_NE (panelClass, nullptr) << "a recording in progress has no panel class";
 
     SelectableList one;
     one.add (recording.get());

@@ -485,9 +485,9 @@ TEST_F (MediaListTest, OnlyExportedWaveFilesGetAMasterButton)
     auto wc = w->createItemComponent();
     auto* row = dynamic_cast<List::MediaItem::ExportedRowComponent*> (wc.get());
     ASSERT_NE (row, nullptr);
-    // Without the mastering service's configuration the button says so and is off.
+    // Without the mastering service's configuration the button says what is missing and is off.
     EXPECT_FALSE (row->masterButton->isEnabled());
-    EXPECT_TRUE (row->masterButton->getTooltip().isNotEmpty());
+    EXPECT_TRUE (row->masterButton->getTooltip().contains ("addresses and key")) << row->masterButton->getTooltip();
     EXPECT_EQ (m->createItemComponent(), nullptr);
 
     // Configured, in a build that shows web pages, it offers the mastering window.
