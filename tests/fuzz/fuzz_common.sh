@@ -140,8 +140,12 @@ fuzz_build() {
     done
 
     local flags="-std=c++20 -O1 -gline-tables-only -DNDEBUG @$INFO/compile.rsp -w -fsanitize=fuzzer-no-link,$SANITIZERS -fno-sanitize-recover=all"
+    # The precompiled header goes past ccache: clang writes the headers' absolute paths into
+    # it, and ccache, which keys by paths below the clone, would hand one clone the header
+    # another clone made, naming that clone's files. The objects compiled with it are
+    # cached, keyed by its contents.
     # shellcheck disable=SC2086
-    $COMPILER $flags -x c++-header "$ROOT/quorvelle_engine/quorvelle_JuceHeaders.h" -o "$units/juce.pch" \
+    $CXX $flags -x c++-header "$ROOT/quorvelle_engine/quorvelle_JuceHeaders.h" -o "$units/juce.pch" \
         || { echo "compiling JUCE's headers failed"; return 1; }
 
     export COMPILER flags units
