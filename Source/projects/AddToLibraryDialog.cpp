@@ -249,7 +249,7 @@ juce::StringPairArray AddToLibraryDialogue::createLoopMetadata (const juce::Stri
     stored.setInt64 (ModelIds::outMarker, -1);
 
     {
-        const juce::ScopedLock sl (stored.getLock());
+        const LoopInfo::ScopedLock sl (stored.getLock());
         auto state = stored.getState();
         state.removeChild (state.getChildWithName (ModelIds::TAGS), nullptr);
     }

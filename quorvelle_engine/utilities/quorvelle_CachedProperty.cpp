@@ -10,65 +10,63 @@
 namespace quorvelle_engine
 {
 
-namespace
+const juce::Identifier CachedPropertyGroup::Member::noName;
+
+/*  The model's constants are found by their addresses in a table made once, open
+    addressing in a power of two of slots at most half full, so that a lookup (forty for
+    each clip made) is a multiplication and a probe or two.
+*/
+bool CachedPropertyGroup::livesForTheProgram (const juce::Identifier& name) noexcept
 {
-    /** Whether a name is one of the model's constants, which live as long as the
-        program does: the very objects, found by their addresses in a table made once,
-        open addressing in a power of two of slots at most half full, so that a lookup
-        (forty for each clip made) is a multiplication and a probe or two.
-    */
-    bool livesForTheProgram (const juce::Identifier& name) noexcept
+    struct AddressTable
     {
-        struct AddressTable
+        AddressTable()
         {
-            AddressTable()
+            std::vector<const juce::Identifier*> all;
+
+            for (auto* id : ModelIds::getAllIds())        all.push_back (id);
+            for (auto* id : ModelIdsExtra::getAllIds())   all.push_back (id);
+
+            while (slots.size() < all.size() * 2)
             {
-                std::vector<const juce::Identifier*> all;
-
-                for (auto* id : ModelIds::getAllIds())        all.push_back (id);
-                for (auto* id : ModelIdsExtra::getAllIds())   all.push_back (id);
-
-                while (slots.size() < all.size() * 2)
-                {
-                    slots.assign (slots.size() * 2, nullptr);
-                    ++shiftReduction;
-                }
-
-                for (auto* id : all)
-                    for (auto i = slotFor (id);; i = (i + 1) & (slots.size() - 1))
-                        if (slots[i] == nullptr || slots[i] == id)
-                        {
-                            slots[i] = id;
-                            break;
-                        }
+                slots.assign (slots.size() * 2, nullptr);
+                ++shiftReduction;
             }
 
-            size_t slotFor (const juce::Identifier* id) const noexcept
-            {
-                // Fibonacci hashing of the address: its top bits index the table.
-                const auto hash = (juce::uint64) reinterpret_cast<std::uintptr_t> (id) * 0x9e3779b97f4a7c15ull;
-                return (size_t) (hash >> (64 - shiftReduction));
-            }
-
-            bool contains (const juce::Identifier* id) const noexcept
-            {
+            for (auto* id : all)
                 for (auto i = slotFor (id);; i = (i + 1) & (slots.size() - 1))
-                {
-                    if (slots[i] == id)
-                        return true;
+                    if (slots[i] == nullptr || slots[i] == id)
+                    {
+                        slots[i] = id;
+                        break;
+                    }
+        }
 
-                    if (slots[i] == nullptr)
-                        return false;
-                }
+        size_t slotFor (const juce::Identifier* id) const noexcept
+        {
+            // Fibonacci hashing of the address: its top bits index the table.
+            const auto hash = (juce::uint64) reinterpret_cast<std::uintptr_t> (id) * 0x9e3779b97f4a7c15ull;
+            return (size_t) (hash >> (64 - shiftReduction));
+        }
+
+        bool contains (const juce::Identifier* id) const noexcept
+        {
+            for (auto i = slotFor (id);; i = (i + 1) & (slots.size() - 1))
+            {
+                if (slots[i] == id)
+                    return true;
+
+                if (slots[i] == nullptr)
+                    return false;
             }
+        }
 
-            std::vector<const juce::Identifier*> slots = std::vector<const juce::Identifier*> (2, nullptr);
-            int shiftReduction = 1;
-        };
+        std::vector<const juce::Identifier*> slots = std::vector<const juce::Identifier*> (2, nullptr);
+        int shiftReduction = 1;
+    };
 
-        static const AddressTable table;
-        return table.contains (&name);
-    }
+    static const AddressTable table;
+    return table.contains (&name);
 }
 
 CachedPropertyGroup::CachedPropertyGroup()
@@ -94,6 +92,7 @@ CachedPropertyGroup::~CachedPropertyGroup()
 
         m->handle = nullptr;
         m->next = nullptr;
+        m->previous = nullptr;
         m->group = nullptr;
         m = following;
     }
@@ -113,24 +112,11 @@ int CachedPropertyGroup::getNumListenedTrees() const noexcept
 //==============================================================================
 CachedPropertyGroup::Member::~Member()
 {
-    if (handle == nullptr)
-        return;
-
-    // An object's members go in the reverse order of their making: the one leaving is
-    // nearly always the first of the list.
-    if (group->lastMember == this)
-    {
-        group->lastMember = next;
-        next = nullptr;
-        handle = nullptr;
-    }
-    else
-    {
+    if (handle != nullptr)
         group->detach (*this);
-    }
 }
 
-void CachedPropertyGroup::Member::retarget (const juce::ValueTree& tree, const juce::Identifier& newProperty)
+void CachedPropertyGroup::Member::retargetAnyOther (const juce::ValueTree& tree, const juce::Identifier& newProperty)
 {
     if (handle != nullptr)
         group->detach (*this);
@@ -158,8 +144,7 @@ void CachedPropertyGroup::Member::retarget (const juce::ValueTree& tree, const j
     if (auto& g = *group; tree.isValid() && g.firstTree.tree == tree)
     {
         handle = &g.firstTree;
-        next = g.lastMember;
-        g.lastMember = this;
+        g.link (*this);
         return;
     }
 
@@ -175,7 +160,17 @@ void CachedPropertyGroup::attach (Member& m, const juce::ValueTree& tree)
     // when the group goes). Members are put first: an object's members go in the
     // reverse order of their making, so that the one leaving is nearly always first.
     m.handle = handleFor (tree);
+    link (m);
+}
+
+void CachedPropertyGroup::link (Member& m) noexcept
+{
     m.next = lastMember;
+    m.previous = nullptr;
+
+    if (lastMember != nullptr)
+        lastMember->previous = &m;
+
     lastMember = &m;
 }
 
@@ -183,16 +178,19 @@ void CachedPropertyGroup::detach (Member& m)
 {
     jassert (m.handle != nullptr);
 
-    for (auto** link = &lastMember; *link != nullptr; link = &(*link)->next)
-    {
-        if (*link == &m)
-        {
-            *link = m.next;
-            break;
-        }
-    }
+    // Each member knows its neighbours: leaving costs the same in any order, so that an
+    // object whose properties were pointed at their trees in another order than they
+    // are declared in is closed without a search of the list for each.
+    if (m.previous != nullptr)
+        m.previous->next = m.next;
+    else
+        lastMember = m.next;
+
+    if (m.next != nullptr)
+        m.next->previous = m.previous;
 
     m.next = nullptr;
+    m.previous = nullptr;
     m.handle = nullptr;
 }
 

@@ -64,12 +64,26 @@ public:
         virtual void forceUpdateOfCachedValue() = 0;
 
     protected:
-        explicit Member (CachedPropertyGroup& g) noexcept : group (&g), propertyName (&noName()) {}
+        explicit Member (CachedPropertyGroup& g) noexcept : group (&g), propertyName (&noName) {}
 
         /** Points the member at a tree and property, listening to the tree through the
             group.
         */
-        void retarget (const juce::ValueTree&, const juce::Identifier&);
+        void retarget (const juce::ValueTree& tree, const juce::Identifier& newProperty)
+        {
+            // The usual case, without a call: a member pointed at a property for the first
+            // time, of the tree its group listens to already, named by a model constant.
+            if (handle == nullptr && own == nullptr && group->firstTree.tree == tree && tree.isValid()
+                 && livesForTheProgram (newProperty))
+            {
+                propertyName = &newProperty;
+                handle = &group->firstTree;
+                group->link (*this);
+                return;
+            }
+
+            retargetAnyOther (tree, newProperty);
+        }
 
         /** The tree the member caches a property of. While the group lives this is the
             group's own handle of the tree, so that the forty-odd members of one object
@@ -99,14 +113,13 @@ public:
         TreeHandle* handle = nullptr;     // the group's handle of the target tree, while attached
         const juce::Identifier* propertyName;
         Member* next = nullptr;           // the member attached before this one
+        Member* previous = nullptr;       // the member attached after it (null for the latest)
         std::unique_ptr<OwnCopies> own;
 
+        void retargetAnyOther (const juce::ValueTree&, const juce::Identifier&);
+
         /** The name of a member not yet pointed at a property. */
-        static const juce::Identifier& noName() noexcept
-        {
-            static const juce::Identifier name;
-            return name;
-        }
+        static const juce::Identifier noName;
 
         JUCE_DECLARE_NON_COPYABLE (Member)
     };
@@ -115,7 +128,13 @@ public:
     int getNumListenedTrees() const noexcept;
 
 private:
+    /** Whether a name is one of the model's constants, which live as long as the program
+        does (a member refers to such a name instead of copying it).
+    */
+    static bool livesForTheProgram (const juce::Identifier&) noexcept;
+
     void attach (Member&, const juce::ValueTree&);
+    void link (Member&) noexcept;
     void detach (Member&);
     TreeHandle* handleFor (const juce::ValueTree&);
     bool anyMemberUses (const TreeHandle*) const noexcept;

@@ -205,8 +205,21 @@ AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t
     updateChannelFlags();
     updateLiveLevels();
 
-    filterList = std::make_unique<AudioFilterList> (edit, getTrack(), this);
-    filterList->initialise (state);
+    if (state.getChildWithName (ModelIds::FILTER).isValid())
+        makeFilterList();
+}
+
+AudioFilterList& AudioClipBase::makeFilterList() const
+{
+    if (filterList == nullptr)
+    {
+        auto* self = const_cast<AudioClipBase*> (this);
+        auto list = std::make_unique<AudioFilterList> (self->edit, self->getTrack(), self);
+        list->initialise (self->state);
+        filterList = std::move (list);
+    }
+
+    return *filterList;
 }
 
 struct AudioClipBase::EffectChainWatcher  : public ClipEffects::Listener
@@ -366,22 +379,34 @@ void AudioClipBase::setTrack (ClipTrack* newTrack)
 //==============================================================================
 bool AudioClipBase::addFilter (AudioFilter& f, SelectionManager* sm)
 {
-    if (! f.canBeAddedToClip() || filterList->size() >= AudioFilterList::maxNumClipFilters)
+    if (! f.canBeAddedToClip())
         return false;
 
-    filterList->insertFilterAndSelect (f, -1, sm);
+    auto& list = makeFilterList();
+
+    if (list.size() >= AudioFilterList::maxNumClipFilters)
+        return false;
+
+    list.insertFilterAndSelect (f, -1, sm);
 
     // The clip's track may still refuse the plug-in.
-    return filterList->contains (&f);
+    return list.contains (&f);
 }
 
 void AudioClipBase::collectFilters (juce::ReferenceCountedArray<AudioFilter>& result)
 {
-    filterList->addFiltersTo (result);
+    // A clip without a list holds no plug-ins.
+    if (filterList != nullptr)
+        filterList->addFiltersTo (result);
 }
 
 AudioFilterList* AudioClipBase::getFilterList() const
 {
+    // Another thread (a render's) finds no list where none was made: the clip holds no
+    // plug-ins then, and only the edit's own thread may make one.
+    if (filterList == nullptr && (edit.isLoadInProgress || juce::MessageManager::existsAndIsCurrentThread()))
+        return &makeFilterList();
+
     return filterList.get();
 }
 
@@ -889,7 +914,7 @@ void AudioClipBase::reverseLoopPoints()
     }
 
     // The loop markers and beat points, mirrored within the file.
-    const juce::ScopedLock sl (loopInfo.getLock());
+    const LoopInfo::ScopedLock sl (loopInfo.getLock());
     const auto n = info.lengthInSamples;
     const auto in = loopInfo.getInMarker();
     const auto out = loopInfo.getOutMarker();
@@ -913,7 +938,7 @@ double AudioClipBase::getLoopInfoBeatsPerSecond (const AudioFileInfo& i) const  
 
 void AudioClipBase::setLoopInfo (const LoopInfo& other)
 {
-    const juce::ScopedLock sl (loopInfo.getLock());
+    const LoopInfo::ScopedLock sl (loopInfo.getLock());
     loopInfo = other;
 }
 
@@ -1256,7 +1281,14 @@ void AudioClipBase::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
     if (parent == state)
     {
         if (child.hasType (ModelIds::FILTER))
+        {
+            // The first plug-in of a clip without a list (added, pasted, or put back by
+            // an undo): the new list takes it, and every later one, from the tree.
+            if (filterList == nullptr)
+                makeFilterList();
+
             Selectable::changed();
+        }
 
         if (child.hasType (ModelIds::EFFECTS) && initialised)
             updateClipEffects();

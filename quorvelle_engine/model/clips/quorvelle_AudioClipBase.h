@@ -109,6 +109,7 @@ public:
     juce::Array<double> getRescaledMarkPoints() const override;
     void collectFilters (juce::ReferenceCountedArray<AudioFilter>&) override;
     AudioFilterList* getFilterList() const override;
+    AudioClipBase* getAsAudioClip() noexcept override       { return this; }
 
     /** The clip's plug-ins, then each clip effect writes its live state into its tree. */
     void flushPluginStates() override;
@@ -531,7 +532,15 @@ private:
     bool araFailureReported = false;
 
     juce::ReferenceCountedObjectPtr<WarpTimeManager> warpTimeManager;
-    std::unique_ptr<AudioFilterList> filterList;
+
+    /** Made with the clip when its tree holds plug-ins, else when a plug-in first joins
+        the tree or the list is first asked for on the edit's own thread: most clips hold
+        none, and each list listens to its clip's tree.
+    */
+    mutable std::unique_ptr<AudioFilterList> filterList;
+
+    /** Makes the list over the clip's tree when there is none yet. */
+    AudioFilterList& makeFilterList() const;
     mutable std::unique_ptr<LoopData> loopRenderSegments;
     std::unique_ptr<ClipEffects> clipEffects;
 

@@ -22,6 +22,7 @@ namespace quorvelle_engine
 
 class ClipTrack;
 class CollectionClip;
+class AudioClipBase;
 class AudioFilter;
 class AudioFilterList;
 class SelectionManager;
@@ -87,6 +88,12 @@ public:
         in any case. Nothing for the file it plays already.
     */
     void setSourceFile (const juce::File&, bool mayChangeProjectItems);
+
+    /** The clip itself when it is an audio clip (wave and edit clips), else null: what a
+        dynamic_cast would give, for the walks over every clip of an edit, at the cost of
+        one call instead of a search of the class hierarchy.
+    */
+    virtual AudioClipBase* getAsAudioClip() noexcept        { return nullptr; }
 
     virtual bool isMidi() const = 0;
     virtual bool canGoOnTrack (ClipTrack&) = 0;

@@ -276,7 +276,7 @@ void EditClip::updateLoopInfoFromSource (bool adjustLength)
     if (sourceEdit == nullptr || sourceEdit->getXml() == nullptr)
         return;
 
-    const juce::ScopedLock sl (loopInfo.getLock());
+    const LoopInfo::ScopedLock sl (loopInfo.getLock());
     auto& ts = edit.getTempoSequence();
     const double sourceTempo = sourceEdit->tempo;
     const double sourceLength = getSourceLength();

@@ -21,7 +21,7 @@ namespace
         double timeRatio = 1.0;
 
         {
-            const juce::ScopedLock sl (clip.loopInfo.getLock());
+            const LoopInfo::ScopedLock sl (clip.loopInfo.getLock());
 
             if (clip.loopInfo.getNumBeats() > 0.0)
             {

@@ -281,7 +281,7 @@ static void visitAllAudioClips (const Edit& edit, const std::function<bool (Audi
     {
         if (auto* ct = dynamic_cast<ClipTrack*> (&t))
             for (auto* c : ct->getClips())
-                if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
+                if (auto* audioClip = c->getAsAudioClip())
                     if (! f (*audioClip))
                         return false;
 

@@ -13,7 +13,7 @@ LoopInfo::LoopInfo (const juce::ValueTree& v, juce::UndoManager* um)
 
 LoopInfo::LoopInfo (const juce::ValueTree& source)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     state = source.createCopy();
 }
 
@@ -39,7 +39,7 @@ LoopInfo& LoopInfo::operator= (const LoopInfo& other)
     if (this == &other)
         return *this;
 
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
 
     if (state.getParent().isValid())
     {
@@ -59,7 +59,7 @@ LoopInfo& LoopInfo::operator= (const LoopInfo& other)
 
 void LoopInfo::initialiseDefaults()
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
 
     if (! state.isValid())
         return;
@@ -82,7 +82,7 @@ void LoopInfo::initialiseDefaults()
 
 juce::ValueTree LoopInfo::getState() const
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     return state;
 }
 
@@ -117,7 +117,7 @@ void LoopInfo::makeStateUnique()
 
 void LoopInfo::valueTreeChildRemoved (juce::ValueTree& from, juce::ValueTree& child, int)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
 
     if (from == watchedParent && child == state && undoManager != nullptr && undoManager->isPerformingUndoRedo())
         stateTakenByUndo = true;
@@ -125,7 +125,7 @@ void LoopInfo::valueTreeChildRemoved (juce::ValueTree& from, juce::ValueTree& ch
 
 void LoopInfo::valueTreeChildAdded (juce::ValueTree& to, juce::ValueTree& child)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
 
     // An undo takes a write's copy out and puts the node it replaced back; a redo the
     // other way round. Either way the node put back is the one the clip now holds.
@@ -138,13 +138,13 @@ void LoopInfo::valueTreeChildAdded (juce::ValueTree& to, juce::ValueTree& child)
 
 juce::var LoopInfo::read (const juce::Identifier& id) const
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     return state.getProperty (id);
 }
 
 void LoopInfo::write (const juce::Identifier& id, const juce::var& value)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     makeStateUnique();
     state.setProperty (id, value, undoManager);
 }
@@ -206,13 +206,13 @@ void LoopInfo::setBpm (double newBpm, const AudioFileInfo& info)
 //==============================================================================
 int LoopInfo::getNumLoopPoints() const
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     return state.getChildWithName (ModelIds::LOOPPOINTS).getNumChildren();
 }
 
 LoopInfo::LoopPoint LoopInfo::getLoopPoint (int index) const
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     const auto point = state.getChildWithName (ModelIds::LOOPPOINTS).getChild (index);
 
     if (! point.isValid())
@@ -223,7 +223,7 @@ LoopInfo::LoopPoint LoopInfo::getLoopPoint (int index) const
 
 void LoopInfo::addLoopPoint (juce::int64 value, int type)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     makeStateUnique();
 
     if (! state.isValid())
@@ -239,7 +239,7 @@ void LoopInfo::addLoopPoint (juce::int64 value, int type)
 
 void LoopInfo::changeLoopPoint (int index, juce::int64 value, int type)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     makeStateUnique();
     auto point = state.getChildWithName (ModelIds::LOOPPOINTS).getChild (index);
 
@@ -252,7 +252,7 @@ void LoopInfo::changeLoopPoint (int index, juce::int64 value, int type)
 
 void LoopInfo::deleteLoopPoint (int index)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     makeStateUnique();
     auto points = state.getChildWithName (ModelIds::LOOPPOINTS);
 
@@ -267,7 +267,7 @@ void LoopInfo::deleteLoopPoint (int index)
 
 void LoopInfo::addTag (const juce::String& name)
 {
-    const juce::ScopedLock sl (lock);
+    const ScopedLock sl (lock);
     makeStateUnique();
 
     if (! state.isValid())

@@ -2,6 +2,8 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
+#include <mutex>
+
 namespace quorvelle_engine
 {
 
@@ -120,12 +122,18 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedWritesWithoutUndo)
     };
 
-    /** The lock every operation takes; hold it to read several values consistently. */
-    const juce::CriticalSection& getLock() const noexcept   { return lock; }
+    /** The lock every operation takes; hold it to read several values consistently.
+        Recursive, and a plain mutex: no thread that takes it is the audio thread, so it
+        does without the priority inheritance of juce::CriticalSection, which made each
+        of the dozen reads and writes of a clip's loading cost several times as much.
+    */
+    using Lock = std::recursive_mutex;
+    using ScopedLock = std::lock_guard<Lock>;
+    Lock& getLock() const noexcept                          { return lock; }
 
 private:
     juce::ValueTree state;
-    juce::CriticalSection lock;
+    mutable Lock lock;
     juce::UndoManager* undoManager = nullptr;
     bool stateHadParent = false;
 

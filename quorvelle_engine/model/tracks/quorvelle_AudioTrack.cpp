@@ -349,25 +349,30 @@ int AudioTrack::getAudioTrackNumber() const
     if (cached != noCachedNumber && (std::uint32_t) (cached >> 32) == version)
         return (int) (std::int32_t) (std::uint32_t) cached;
 
+    // One walk numbers every audio track of this version: each track working out its own
+    // number would walk the tracks before it, a walk of every track for each.
     int index = 0, number = 0;
 
-    edit.visitAllTracks ([this, &index, &number] (Track& t)
+    edit.visitAllTracks ([this, &index, &number, version] (Track& t)
                          {
-                             if (dynamic_cast<AudioTrack*> (&t) == nullptr)
-                                 return true;
-
-                             if (&t == this)
+                             if (auto* audioTrack = dynamic_cast<AudioTrack*> (&t))
                              {
-                                 number = index + 1;
-                                 return false;
+                                 ++index;
+
+                                 if (audioTrack == this)
+                                     number = index;
+
+                                 audioTrack->cachedAudioTrackNumber.store (((std::uint64_t) version << 32) | (std::uint32_t) index,
+                                                                           std::memory_order_release);
                              }
 
-                             ++index;
                              return true;
                          }, true);
 
-    cachedAudioTrackNumber.store (((std::uint64_t) version << 32) | (std::uint32_t) number,
-                                  std::memory_order_release);
+    // A track the edit does not hold (number 0) keeps that too.
+    if (number == 0)
+        cachedAudioTrackNumber.store (((std::uint64_t) version << 32), std::memory_order_release);
+
     return number;
 }
 

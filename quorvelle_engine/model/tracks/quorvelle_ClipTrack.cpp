@@ -1003,7 +1003,7 @@ void ClipTrack::ClipList::updateAutoCrossfades()
     crossfadesNeedUpdate = false;
 
     for (auto* c : objectArray)
-        if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
+        if (auto* audioClip = c->getAsAudioClip())
             audioClip->updateAutoCrossfades (false);
 }
 

@@ -76,7 +76,10 @@ WaveInputDevice::WaveInputDevice (const juce::String& n, const juce::String& t, 
 WaveInputDevice::~WaveInputDevice()
 {
     notifyListenersOfDeletion();
-    saveProps();
+
+    if (! storedSettings.has_value() || *storedSettings != getCurrentSettings())
+        saveProps();
+
     retrospective.reset();
 }
 
@@ -133,9 +136,14 @@ void WaveInputDevice::loadProps()
     recordTriggerDb = -50.0f;
     recordMode = 0;
     manualAdjustMs = 0.0;
+    storedSettings.reset();
 
     if (auto xml = GlobalFunctions::getXmlProperty (getSettingsKey()))
     {
+        const bool complete = xml->hasAttribute ("filename") && xml->hasAttribute ("gainDb") && xml->hasAttribute ("etoe")
+                                && xml->hasAttribute ("format") && xml->hasAttribute ("bits") && xml->hasAttribute ("triggerDb")
+                                && xml->hasAttribute ("mode") && xml->hasAttribute ("adjustMs");
+
         filenamePattern = xml->getStringAttribute ("filename", filenamePattern);
         inputGainDb = (float) xml->getDoubleAttribute ("gainDb", inputGainDb);
         endToEnd = xml->getBoolAttribute ("etoe", endToEnd);
@@ -147,6 +155,12 @@ void WaveInputDevice::loadProps()
         recordTriggerDb = (float) xml->getDoubleAttribute ("triggerDb", recordTriggerDb);
         recordMode = xml->getIntAttribute ("mode", recordMode);
         manualAdjustMs = xml->getDoubleAttribute ("adjustMs", manualAdjustMs);
+
+        if (complete)
+        {
+            storedSettings = getCurrentSettings();
+            storedSettings->format = format;
+        }
     }
 
     if (manualAdjustMs != 0.0)
@@ -167,6 +181,28 @@ void WaveInputDevice::saveProps()
     xml.setAttribute ("mode", recordMode);
     xml.setAttribute ("adjustMs", manualAdjustMs);
     GlobalFunctions::setXmlProperty (getSettingsKey(), &xml);
+    storedSettings = getCurrentSettings();
+}
+
+WaveInputDevice::StoredSettings WaveInputDevice::getCurrentSettings() const
+{
+    StoredSettings s;
+    s.filename = filenamePattern;
+    s.format = outputFormat;
+    s.gainDb = inputGainDb;
+    s.triggerDb = recordTriggerDb;
+    s.endToEnd = endToEnd;
+    s.bits = bitDepth;
+    s.mode = recordMode;
+    s.adjustMs = manualAdjustMs;
+    return s;
+}
+
+bool WaveInputDevice::StoredSettings::operator== (const StoredSettings& other) const
+{
+    return filename == other.filename && format == other.format && gainDb == other.gainDb
+            && triggerDb == other.triggerDb && endToEnd == other.endToEnd && bits == other.bits
+            && mode == other.mode && adjustMs == other.adjustMs;
 }
 
 void WaveInputDevice::checkBitDepth()

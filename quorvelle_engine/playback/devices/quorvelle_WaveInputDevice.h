@@ -1,6 +1,8 @@
 // Wave inputs: an audio channel pair or a track's own output that can be recorded and monitored.
 #pragma once
 
+#include <optional>
+
 #include "quorvelle_InputDevice.h"
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioFifo.h>
@@ -95,6 +97,11 @@ public:
 
     //==============================================================================
     void loadProps();
+
+    /** Writes the settings into the store. The device writes them itself when it goes,
+        only when they differ from what it last read or wrote there: the track inputs all
+        share one element, and one that changed nothing must not put back old values.
+    */
     void saveProps();
 
     void setEndToEnd (bool);
@@ -155,6 +162,25 @@ public:
 private:
     void checkBitDepth();
     void changedAndSaved();
+
+    /** The settings as they stand, to compare with what the store holds. */
+    struct StoredSettings
+    {
+        juce::String filename, format;
+        float gainDb = 0.0f, triggerDb = 0.0f;
+        bool endToEnd = false;
+        int bits = 0, mode = 0;
+        double adjustMs = 0.0;
+
+        bool operator== (const StoredSettings&) const;
+        bool operator!= (const StoredSettings& other) const   { return ! operator== (other); }
+    };
+
+    StoredSettings getCurrentSettings() const;
+
+    // What the store held when the device read it, or was last given; none while the
+    // store holds no complete element.
+    std::optional<StoredSettings> storedSettings;
 
     const int leftChannel, rightChannel;
     const DeviceType deviceType;

@@ -581,7 +581,7 @@ juce::var AudioClipBaseSelectableClass::getProperty (const GetPropertyParams& pa
 
     if (is (id, "Time Signature"))
     {
-        const juce::ScopedLock sl (c.loopInfo.getLock());
+        const LoopInfo::ScopedLock sl (c.loopInfo.getLock());
         return juce::String (c.loopInfo.getNumerator()) + "/" + juce::String (c.loopInfo.getDenominator());
     }
 

@@ -146,11 +146,51 @@ TEST_F (ClipPluginTest, ClipPluginsAreSavedAndReloadedWithTheClip)
     ASSERT_NE (reloaded, nullptr);
     reloaded->setSourceItemFile (source);
 
+    // Collecting makes no list: the plug-in is in the one that the load made.
+    juce::ReferenceCountedArray<AudioFilter> collected;
+    reloaded->collectFilters (collected);
+    ASSERT_EQ (collected.size(), 1);
+
     ASSERT_EQ (reloaded->getFilterList()->size(), 1);
     auto* v = dynamic_cast<VolumeAndPanFilter*> (reloaded->getFilterList()->getFilters().getFirst());
     ASSERT_NE (v, nullptr);
     EXPECT_FLOAT_EQ (v->pan.get(), -0.5f);
     EXPECT_LT (maxDifference (before, renderEdit (*edit, "after")), 1.0e-6f);
+}
+
+TEST_F (ClipPluginTest, APluginThatJoinsTheTreeOfAClipWithoutPluginsIsPlayedAndListed)
+{
+    // A clip made without plug-ins makes its list only when one comes: the plug-in must
+    // reach it however it comes, here written into the tree as a paste or an undo writes.
+    auto* clip = addClip (0.0, 1.0, 0.0, {}, source);
+    ASSERT_NE (clip, nullptr);
+    const auto dry = renderEdit (*edit, "dry");
+    auto& undo = edit->getUndoManager();
+
+    undo.beginNewTransaction();
+    auto filterState = makeVolumeState (0.4f, 0.6f);
+    clip->state.appendChild (filterState, &undo);
+
+    juce::ReferenceCountedArray<AudioFilter> found;
+    clip->collectFilters (found);
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0]->state, filterState);
+    EXPECT_EQ (found[0]->getOwnerClip(), clip);
+    const auto withPlugin = renderEdit (*edit, "withPlugin");
+    EXPECT_GT (maxDifference (dry, withPlugin), 0.01f);
+
+    // Undone, the plug-in goes and the clip plays its source; redone, it is back.
+    undo.undo();
+    found.clear();
+    clip->collectFilters (found);
+    EXPECT_TRUE (found.isEmpty());
+    EXPECT_LT (maxDifference (dry, renderEdit (*edit, "undone")), 1.0e-6f);
+
+    undo.redo();
+    found.clear();
+    clip->collectFilters (found);
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_LT (maxDifference (withPlugin, renderEdit (*edit, "redone")), 1.0e-6f);
 }
 
 TEST_F (ClipPluginTest, RefusedAndUnknownPluginsLeaveTheClipPlayingItsSource)

@@ -101,6 +101,50 @@ TEST_F (WaveInputSettingsTest, AllTrackInputsShareOneElement)
     EXPECT_EQ (b.filenamePattern, "shared");
 }
 
+TEST_F (WaveInputSettingsTest, AnInputGoingWritesItsSettingsOnlyWhenTheyDifferFromTheStore)
+{
+    auto makeTrackInput = [] (const char* name)
+    {
+        return std::make_unique<WaveInputDevice> (name, "Track Wave Input", 0, 1, InputDevice::trackWaveDevice);
+    };
+
+    auto storedPattern = []
+    {
+        auto xml = GlobalFunctions::getXmlProperty ("wavein_QUORVELLE_TRACK_DEVICE");
+        return xml != nullptr ? xml->getStringAttribute ("filename") : juce::String ("<none>");
+    };
+
+    // With nothing stored, an input that goes writes its settings.
+    makeTrackInput ("1/1 A").reset();
+    EXPECT_EQ (storedPattern(), WaveInputDevice::getDefaultFilenamePattern());
+
+    // Two track inputs read the same element; one changes it, the other goes unchanged
+    // and must not put its old values back.
+    auto changing = makeTrackInput ("1/2 A");
+    auto unchanged = makeTrackInput ("1/3 A");
+    changing->setFilenamePattern ("changed");
+    unchanged.reset();
+    EXPECT_EQ (storedPattern(), "changed");
+
+    // A setting written straight into the device is stored when the device goes.
+    changing->inputGainDb = -3.5f;
+    changing.reset();
+    auto xml = GlobalFunctions::getXmlProperty ("wavein_QUORVELLE_TRACK_DEVICE");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ ((float) xml->getDoubleAttribute ("gainDb"), -3.5f);
+    EXPECT_EQ (xml->getStringAttribute ("filename"), "changed");
+
+    // A stored element lacking some settings is completed when an input goes.
+    juce::XmlElement partial ("SETTINGS");
+    partial.setAttribute ("filename", "partial");
+    GlobalFunctions::setXmlProperty ("wavein_QUORVELLE_TRACK_DEVICE", &partial);
+    makeTrackInput ("1/4 A").reset();
+    xml = GlobalFunctions::getXmlProperty ("wavein_QUORVELLE_TRACK_DEVICE");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("filename"), "partial");
+    EXPECT_EQ (xml->getIntAttribute ("bits"), 24);
+}
+
 TEST_F (WaveInputSettingsTest, RecordingPatternsExpandTheirTokens)
 {
     struct Case { const char* pattern; const char* expected; };
