@@ -211,15 +211,18 @@ AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t
 
 AudioFilterList& AudioClipBase::makeFilterList() const
 {
-    if (filterList == nullptr)
-    {
-        auto* self = const_cast<AudioClipBase*> (this);
-        auto list = std::make_unique<AudioFilterList> (self->edit, self->getTrack(), self);
-        list->initialise (self->state);
-        filterList = std::move (list);
-    }
+    if (auto* made = filterList.load (std::memory_order_acquire))
+        return *made;
 
-    return *filterList;
+    auto* self = const_cast<AudioClipBase*> (this);
+    auto list = std::make_unique<AudioFilterList> (self->edit, self->getTrack(), self);
+    list->initialise (self->state);
+
+    // Published whole: a render's thread that reads the pointer finds a list made and
+    // filled, or none.
+    ownedFilterList = std::move (list);
+    filterList.store (ownedFilterList.get(), std::memory_order_release);
+    return *ownedFilterList;
 }
 
 struct AudioClipBase::EffectChainWatcher  : public ClipEffects::Listener
@@ -238,7 +241,8 @@ struct AudioClipBase::EffectChainWatcher  : public ClipEffects::Listener
 AudioClipBase::~AudioClipBase()
 {
     melodyneReader = nullptr;
-    filterList.reset();
+    filterList.store (nullptr);
+    ownedFilterList.reset();
 
     // The marker editor may still hold the manager: it must not reach back. Only wave
     // clips have managers, and their unprocessed file is the source item's.
@@ -372,8 +376,8 @@ void AudioClipBase::setTrack (ClipTrack* newTrack)
 {
     Clip::setTrack (newTrack);
 
-    if (filterList != nullptr)
-        filterList->setOwnerTrack (getTrack());
+    if (auto* list = filterList.load (std::memory_order_acquire))
+        list->setOwnerTrack (getTrack());
 }
 
 //==============================================================================
@@ -396,18 +400,20 @@ bool AudioClipBase::addFilter (AudioFilter& f, SelectionManager* sm)
 void AudioClipBase::collectFilters (juce::ReferenceCountedArray<AudioFilter>& result)
 {
     // A clip without a list holds no plug-ins.
-    if (filterList != nullptr)
-        filterList->addFiltersTo (result);
+    if (auto* list = filterList.load (std::memory_order_acquire))
+        list->addFiltersTo (result);
 }
 
 AudioFilterList* AudioClipBase::getFilterList() const
 {
     // Another thread (a render's) finds no list where none was made: the clip holds no
     // plug-ins then, and only the edit's own thread may make one.
-    if (filterList == nullptr && (edit.isLoadInProgress || juce::MessageManager::existsAndIsCurrentThread()))
+    auto* list = filterList.load (std::memory_order_acquire);
+
+    if (list == nullptr && (edit.isLoadInProgress || juce::MessageManager::existsAndIsCurrentThread()))
         return &makeFilterList();
 
-    return filterList.get();
+    return list;
 }
 
 void AudioClipBase::flushPluginStates()
@@ -1284,8 +1290,7 @@ void AudioClipBase::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
         {
             // The first plug-in of a clip without a list (added, pasted, or put back by
             // an undo): the new list takes it, and every later one, from the tree.
-            if (filterList == nullptr)
-                makeFilterList();
+            makeFilterList();
 
             Selectable::changed();
         }

@@ -11,6 +11,8 @@
 #include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 
+#include <atomic>
+
 namespace quorvelle_engine
 {
 
@@ -537,7 +539,8 @@ private:
         the tree or the list is first asked for on the edit's own thread: most clips hold
         none, and each list listens to its clip's tree.
     */
-    mutable std::unique_ptr<AudioFilterList> filterList;
+    mutable std::unique_ptr<AudioFilterList> ownedFilterList;
+    mutable std::atomic<AudioFilterList*> filterList { nullptr };   // ownedFilterList once made whole
 
     /** Makes the list over the clip's tree when there is none yet. */
     AudioFilterList& makeFilterList() const;
