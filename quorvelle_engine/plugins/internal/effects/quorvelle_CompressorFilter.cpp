@@ -109,7 +109,7 @@ namespace
         a float; the recursion then waits on one step for four samples instead of four.
     */
     template <Detector detector>
-    void detectRun (const float* left, const float* right, const float* side, int n, float scGain,
+    forcedinline void detectRun (const float* left, const float* right, const float* side, int n, float scGain,
                     float& level, float* levels) noexcept
     {
         float lvl = level;
@@ -159,13 +159,38 @@ namespace
         step, the second from the envelope before the first (env × c1 c2 + (l1 r1 c2 +
         l2 r2)), so that the envelope waits on one multiply and one add for two samples;
         in double precision that rounding is far below the single precision of the gains.
+        The two samples of a step are the two lanes of one register, each worked out with
+        the same operations as one at a time.
     */
-    void followRun (const float* levels, int n, const BlockSettings& s, double& envelope, float* envelopes) noexcept
+    forcedinline void followRun (const float* levels, int n, const BlockSettings& s, double& envelope, float* envelopes) noexcept
     {
         const double coefs[2] = { s.releaseCoef, s.attackCoef };
         const double rests[2] = { 1.0 - s.releaseCoef, 1.0 - s.attackCoef };
         double env = envelope;
         int i = 0;
+
+       #if JUCE_USE_SSE_INTRINSICS
+        const __m128d thr = _mm_set1_pd (s.thr), one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
+        const __m128d attackCoef = _mm_set1_pd (coefs[1]), releaseCoef = _mm_set1_pd (coefs[0]);
+        const __m128d attackRest = _mm_set1_pd (rests[1]), releaseRest = _mm_set1_pd (rests[0]);
+        __m128d previous = _mm_set1_pd (env);
+
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128d lv = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels + i))));
+            const __m128d attacking = _mm_cmpgt_pd (lv, thr);
+            const __m128d c = _mm_or_pd (_mm_and_pd (attacking, attackCoef), _mm_andnot_pd (attacking, releaseCoef));
+            const __m128d r = _mm_or_pd (_mm_and_pd (attacking, attackRest), _mm_andnot_pd (attacking, releaseRest));
+            const __m128d in = _mm_mul_pd (lv, r);                                       // (in0, in1)
+            const __m128d both = _mm_mul_pd (c, _mm_unpacklo_pd (one, c));               // (c0, c1 c0)
+            const __m128d carried = _mm_add_pd (_mm_mul_pd (_mm_unpacklo_pd (zero, in), c), in);   // (in0, in0 c1 + in1)
+            const __m128d out = _mm_add_pd (_mm_mul_pd (previous, both), carried);
+            _mm_storel_pi (reinterpret_cast<__m64*> (envelopes + i), _mm_cvtpd_ps (out));
+            previous = _mm_unpackhi_pd (out, out);
+        }
+
+        env = _mm_cvtsd_f64 (previous);
+       #endif
 
         for (; i + 2 <= n; i += 2)
         {
@@ -197,7 +222,7 @@ namespace
 
     /** Applies the gains of a run's envelopes to one or two channels, sanitising them. */
     template <bool stereo>
-    void applyGains (float* left, float* right, const float* envelopes, int n, const BlockSettings& s) noexcept
+    forcedinline void applyGains (float* left, float* right, const float* envelopes, int n, const BlockSettings& s) noexcept
     {
         const float thr = (float) s.thr, slope = (float) s.slope;
         int i = 0;
@@ -232,8 +257,8 @@ namespace
     }
 
     template <Detector detector>
-    void compress (float* left, float* right, const float* side, int n, const BlockSettings& s,
-                   double& envelope, float& level) noexcept
+    forcedinline void compressRuns (float* left, float* right, const float* side, int n, const BlockSettings& s,
+                                    double& envelope, float& level) noexcept
     {
         float levels[runLength], envelopes[runLength];
 
@@ -245,6 +270,35 @@ namespace
             followRun (levels, num, s, envelope, envelopes);
             applyGains<detector != Detector::mono> (left + start, right != nullptr ? right + start : nullptr, envelopes, num, s);
         }
+    }
+
+   #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
+    /** The same passes compiled for AVX, for processors that have it: the compiler gives
+        them the three-operand forms of the same operations (the same bits, far fewer
+        register copies).
+    */
+    template <Detector detector>
+    __attribute__ ((target ("avx")))
+    void compressWithAvx (float* left, float* right, const float* side, int n, const BlockSettings& s,
+                          double& envelope, float& level) noexcept
+    {
+        compressRuns<detector> (left, right, side, n, s, envelope, level);
+    }
+   #endif
+
+    template <Detector detector>
+    void compress (float* left, float* right, const float* side, int n, const BlockSettings& s,
+                   double& envelope, float& level) noexcept
+    {
+       #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
+        if (processorHasAvx())
+        {
+            compressWithAvx<detector> (left, right, side, n, s, envelope, level);
+            return;
+        }
+       #endif
+
+        compressRuns<detector> (left, right, side, n, s, envelope, level);
     }
 
     juce::String timeToText (float v)                   { return juce::String ((double) v, 1) + " ms"; }

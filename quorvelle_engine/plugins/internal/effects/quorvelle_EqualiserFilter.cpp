@@ -153,7 +153,7 @@ float EqualiserFilter::bandGain (int band) const noexcept
     return EffectHelpers::readParameter (*bandParameters[band][gainIndex], 0.0f);
 }
 
-void EqualiserFilter::designBand (int band)
+juce::IIRCoefficients EqualiserFilter::designBand (int band) const
 {
     const auto& b = bandInfos[band];
     const double rate = designRate.load();
@@ -162,35 +162,18 @@ void EqualiserFilter::designBand (int band)
     const double q = EffectHelpers::readParameter (*bandParameters[band][qIndex], 0.5f);
     const double gainFactor = std::pow (10.0, bandGain (band) * 0.05);
 
-    juce::IIRCoefficients c;
-
     if (band == 0)
-        c = juce::IIRCoefficients::makeLowShelf (rate, frequency, q, (float) gainFactor);
-    else if (band == 3)
-        c = juce::IIRCoefficients::makeHighShelf (rate, frequency, q, (float) gainFactor);
-    else
-        c = juce::IIRCoefficients::makePeakFilter (rate, frequency, q, (float) gainFactor);
+        return juce::IIRCoefficients::makeLowShelf (rate, frequency, q, (float) gainFactor);
 
-    bandCoefficients[band] = c;
-    cascade.setCoefficients (band, c);
-}
+    if (band == 3)
+        return juce::IIRCoefficients::makeHighShelf (rate, frequency, q, (float) gainFactor);
 
-void EqualiserFilter::updateCoefficients()
-{
-    const juce::ScopedLock sl (lock);
-
-    for (int band = 0; band < 4; ++band)
-        if (bandStale[band].exchange (false))
-            designBand (band);
+    return juce::IIRCoefficients::makePeakFilter (rate, frequency, q, (float) gainFactor);
 }
 
 void EqualiserFilter::initialiseFilter (const AudioNodePrepareInfo& info)
 {
     CRASH_TRACER;
-    const juce::ScopedLock sl (lock);
-
-    cascade.reset();
-
     const float rate = info.sampleRate > 0.0 ? (float) info.sampleRate : 44100.0f;
 
     if (rate != designRate.load())
@@ -198,10 +181,11 @@ void EqualiserFilter::initialiseFilter (const AudioNodePrepareInfo& info)
 
     designRate = rate;
 
+    // The audio thread clears the filters and designs every band before its next block.
     for (auto& s : bandStale)
         s = true;
 
-    updateCoefficients();
+    resetPending = true;
 }
 
 void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
@@ -212,25 +196,32 @@ void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
         return;
 
     const juce::ScopedNoDenormals noDenormals;
-    const juce::ScopedLock sl (lock);
+
+    // Only this thread touches the filters: the other threads ask for a reset or a new
+    // design through the flags, and design their own copies for the response.
+    if (resetPending.exchange (false))
+        cascade.reset();
 
     // Automation moves the parameters before their properties follow: a band whose
     // current settings differ from its design is redesigned too.
     for (int band = 0; band < 4; ++band)
-        if (! bandStale[band].load())
+    {
+        bool stale = bandStale[band].exchange (false);
+
+        for (int kind = 0; kind < 3 && ! stale; ++kind)
+        {
+            const float v = bandParameters[band][kind]->getCurrentValue();
+            stale = v != lastDesigned[band][kind] && ! (std::isnan (v) && std::isnan (lastDesigned[band][kind]));
+        }
+
+        if (stale)
+        {
             for (int kind = 0; kind < 3; ++kind)
-            {
-                const float v = bandParameters[band][kind]->getCurrentValue();
+                lastDesigned[band][kind] = bandParameters[band][kind]->getCurrentValue();
 
-                if (v != lastDesigned[band][kind] && ! (std::isnan (v) && std::isnan (lastDesigned[band][kind])))
-                    bandStale[band] = true;
-            }
-
-    updateCoefficients();
-
-    for (int band = 0; band < 4; ++band)
-        for (int kind = 0; kind < 3; ++kind)
-            lastDesigned[band][kind] = bandParameters[band][kind]->getCurrentValue();
+            cascade.setCoefficients (band, designBand (band));
+        }
+    }
 
     auto& buffer = *rc.audioBuffer;
     EffectHelpers::limitChannels (buffer, 2);
@@ -277,9 +268,8 @@ void EqualiserFilter::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 
 float EqualiserFilter::getDBGainAtFrequency (float frequencyHz)
 {
-    if (responseStale.load())
+    if (responseStale.exchange (false))
     {
-        updateCoefficients();
         responseTable.clearQuick();
 
         bool allFlat = true;
@@ -298,9 +288,10 @@ float EqualiserFilter::getDBGainAtFrequency (float frequencyHz)
             if (bandGain (band) == 0.0f)
                 continue;
 
-            // The same biquad in another form: the response is the same.
+            // The band as the audio thread designs it from the same settings, in another
+            // form of the biquad: the response is the same.
             juce::IIRFilter filter;
-            filter.setCoefficients (bandCoefficients[band]);
+            filter.setCoefficients (designBand (band));
             filter.processSamples (data.data(), 1024);
         }
 
@@ -326,8 +317,6 @@ float EqualiserFilter::getDBGainAtFrequency (float frequencyHz)
         for (int i = 0; i <= 128; ++i)      addPoint (i);
         for (int i = 131; i <= 254; i += 3) addPoint (i);
         for (int i = 257; i <= 509; i += 6) addPoint (i);
-
-        responseStale = false;
     }
 
     const int num = responseTable.size();

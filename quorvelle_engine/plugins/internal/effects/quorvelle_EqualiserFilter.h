@@ -42,10 +42,13 @@ public:
     an optional polarity inversion, as the plug-in type "4bandEq".
 
     Each band is a biquad of the Audio EQ Cookbook made by juce::IIRCoefficients, redesigned
-    at the start of the block after one of its settings changed; the four bands of both
-    channels run together in one StereoBiquadCascade. A band at exactly 0 dB is skipped
-    and its filters keep their state. The frequency response that curve displays
-    draw is measured from the filters' impulse response and cached until a setting changes.
+    by the audio thread at the start of the block after one of its settings changed; the
+    four bands of both channels run together in one StereoBiquadCascade. The audio thread
+    takes no lock: the other threads only raise flags (a setting changed, the rate changed
+    and the filters are to start from silence), and the response that curve displays draw
+    is measured from designs of their own (from the filters' impulse response) and cached
+    until a setting changes. A band at exactly 0 dB is skipped and its filters keep their
+    state.
 */
 class EqualiserFilter  : public AudioFilter
 {
@@ -98,19 +101,21 @@ protected:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
 private:
-    void updateCoefficients();
-    void designBand (int band);
+    /** A band's coefficients for its current settings (any thread). */
+    juce::IIRCoefficients designBand (int band) const;
     float bandGain (int band) const noexcept;
 
+    // The filters and the settings they were designed from belong to the audio thread.
     StereoBiquadCascade cascade { 4 };
-    juce::IIRCoefficients bandCoefficients[4];  // as designed, for the response table
-    float lastDesigned[4][3] {};  // the parameter values the audio thread last designed from
-    juce::Array<juce::Point<float>> responseTable;
-    std::atomic<float> designRate { 44100.0f };
-    std::atomic<bool> responseStale { true };
+    float lastDesigned[4][3] {};
+    std::atomic<bool> resetPending { true };
     std::atomic<bool> bandStale[4] { { true }, { true }, { true }, { true } };
+    std::atomic<float> designRate { 44100.0f };
+
+    // The response table belongs to the message thread.
+    juce::Array<juce::Point<float>> responseTable;
+    std::atomic<bool> responseStale { true };
     juce::dsp::FFT fft { 10 };
-    juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqualiserFilter)
 };

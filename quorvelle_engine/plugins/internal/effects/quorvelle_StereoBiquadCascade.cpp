@@ -1,6 +1,7 @@
 // Up to four second-order filter sections in series on one or two channels, run on every
 // section and both channels at once.
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_StereoBiquadCascade.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>
@@ -9,8 +10,9 @@
 namespace quorvelle_engine
 {
 
-StereoBiquadCascade::StereoBiquadCascade (int sections)
-    : numSections (juce::jlimit (1, maxSections, sections))
+StereoBiquadCascade::StereoBiquadCascade (int sections, Kernels kernels)
+    : numSections (juce::jlimit (1, maxSections, sections)),
+      withAvx (kernels == Kernels::best && processorHasAvx())
 {
     for (int s = 0; s < maxSections; ++s)
     {
@@ -35,11 +37,10 @@ void StereoBiquadCascade::updateLaneCoefficients (int section) noexcept
     for (int c = 0; c < 2; ++c)
     {
         const int lane = 2 * section + c;
-        b0[lane] = through ? 1.0f : designed[section][0];
-        b1[lane] = through ? 0.0f : designed[section][1];
-        b2[lane] = through ? 0.0f : designed[section][2];
-        a1[lane] = through ? 0.0f : designed[section][3];
-        a2[lane] = through ? 0.0f : designed[section][4];
+        coefficient (b0, lane) = through ? 1.0f : designed[section][0];
+
+        for (int k = 1; k < 5; ++k)
+            coefficient (k, lane) = through ? 0.0f : designed[section][k];
     }
 }
 
@@ -107,10 +108,10 @@ void StereoBiquadCascade::process (float* left, float* right, int numSamples) no
 
     switch (numSections)
     {
-        case 1:   processLanes<1> (left, right, numSamples); break;
-        case 2:   processLanes<2> (left, right, numSamples); break;
-        case 3:   processLanes<3> (left, right, numSamples); break;
-        default:  processLanes<4> (left, right, numSamples); break;
+        case 1:   processSections<1> (left, right, numSamples); break;
+        case 2:   processSections<2> (left, right, numSamples); break;
+        case 3:   processSections<3> (left, right, numSamples); break;
+        default:  processSections<4> (left, right, numSamples); break;
     }
 
     for (int l = 0; l < numLanes; ++l)
@@ -138,19 +139,34 @@ namespace
     */
     struct Lanes
     {
-        const float* b0;
-        const float* b1;
-        const float* b2;
-        const float* a1;
-        const float* a2;
+        const float* c;     // b0, b1, b2, a1, a2 of the four lanes, one after the other
         __m128 x1, x2, y1, y2;
 
-        /** One direct-form-I step of the four filters; returns their outputs. */
-        forcedinline __m128 filter (__m128 in) const noexcept
+        /** One direct-form-I step of the four filters over a state; returns their outputs. */
+        forcedinline __m128 filter (__m128 in, __m128 px1, __m128 px2, __m128 py1, __m128 py2) const noexcept
         {
-            const __m128 past = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (b1), x1), _mm_mul_ps (_mm_load_ps (b2), x2)),
-                                            _mm_mul_ps (_mm_load_ps (a2), y2));
-            return _mm_sub_ps (_mm_add_ps (past, _mm_mul_ps (_mm_load_ps (b0), in)), _mm_mul_ps (_mm_load_ps (a1), y1));
+            const __m128 past = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (c + 4), px1), _mm_mul_ps (_mm_load_ps (c + 8), px2)),
+                                            _mm_mul_ps (_mm_load_ps (c + 16), py2));
+            return _mm_sub_ps (_mm_add_ps (past, _mm_mul_ps (_mm_load_ps (c), in)), _mm_mul_ps (_mm_load_ps (c + 12), py1));
+        }
+
+        forcedinline __m128 filter (__m128 in) const noexcept      { return filter (in, x1, x2, y1, y2); }
+
+        /** Two steps, the first one's state written over the oldest of the state, so that
+            no register is copied: after both the state is in its usual places.
+        */
+        forcedinline __m128 stepFirstOfTwo (__m128 in) noexcept
+        {
+            const __m128 y = filter (in, x1, x2, y1, y2);
+            x2 = in; y2 = y;
+            return y;
+        }
+
+        forcedinline __m128 stepSecondOfTwo (__m128 in) noexcept
+        {
+            const __m128 y = filter (in, x2, x1, y2, y1);
+            x1 = in; y1 = y;
+            return y;
         }
 
         forcedinline __m128 step (__m128 in) noexcept
@@ -182,7 +198,7 @@ namespace
 }
 
 template <int sections>
-void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexcept
+forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexcept
 {
     // Registers hold sections in pairs: lanes (section 2r left, right, section 2r + 1
     // left, right). Section s works on sample t - 2s at step t, so the last one writes the
@@ -200,7 +216,7 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexce
 
     auto load = [this] (int r)
     {
-        return Lanes { b0 + 4 * r, b1 + 4 * r, b2 + 4 * r, a1 + 4 * r, a2 + 4 * r,
+        return Lanes { coefficients[r][0],
                        _mm_load_ps (x1 + 4 * r), _mm_load_ps (x2 + 4 * r),
                        _mm_load_ps (y1 + 4 * r), _mm_load_ps (y2 + 4 * r) };
     };
@@ -256,6 +272,38 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexce
         // they stay in registers.
         Lanes l0 = r0, l1 = r1;
 
+        // Two steps at a time, the second with the state's roles swapped: the output two
+        // steps back is y2 for the first step and y1 (which the first did not touch) for
+        // the second.
+        for (; t + 2 <= n; t += 2)
+        {
+            const __m128 first = readInput (t);
+
+            if constexpr (twoRegisters)
+            {
+                const __m128 in1 = laterInput (l0.y2, l1.y2);
+                l0.stepFirstOfTwo (firstInput (first, l0.y2));
+                writeOutput (t - delay, l1.stepFirstOfTwo (in1));
+            }
+            else
+            {
+                writeOutput (t - delay, l0.stepFirstOfTwo (firstInput (first, l0.y2)));
+            }
+
+            const __m128 second = readInput (t + 1);
+
+            if constexpr (twoRegisters)
+            {
+                const __m128 in1 = laterInput (l0.y1, l1.y1);
+                l0.stepSecondOfTwo (firstInput (second, l0.y1));
+                writeOutput (t + 1 - delay, l1.stepSecondOfTwo (in1));
+            }
+            else
+            {
+                writeOutput (t + 1 - delay, l0.stepSecondOfTwo (firstInput (second, l0.y1)));
+            }
+        }
+
         for (; t < n; ++t)
         {
             const __m128 sample = readInput (t);
@@ -293,6 +341,19 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexce
         store (1, r1);
 }
 
+#if defined (__GNUC__) || defined (__clang__)
+ #define QUORVELLE_CASCADE_WITH_AVX 1
+
+// The same steps, inlined into a function compiled for AVX: the compiler gives them the
+// three-operand forms, which need no copy of a register before each multiply.
+template <int sections>
+__attribute__ ((target ("avx")))
+void StereoBiquadCascade::processLanesWithAvx (float* left, float* right, int n) noexcept
+{
+    processLanes<sections> (left, right, n);
+}
+#endif
+
 #else
 
 template <int sections>
@@ -313,8 +374,8 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexce
             for (int i = 0; i < n; ++i)
             {
                 const float in = d[i];
-                const float past = (b1[l] * px1 + b2[l] * px2) - a2[l] * py2;
-                const float out = (past + b0[l] * in) - a1[l] * py1;
+                const float past = (coefficient (b1, l) * px1 + coefficient (b2, l) * px2) - coefficient (a2, l) * py2;
+                const float out = (past + coefficient (b0, l) * in) - coefficient (a1, l) * py1;
                 px2 = px1; px1 = in; py2 = py1; py1 = out;
                 d[i] = out;
             }
@@ -325,5 +386,19 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexce
 }
 
 #endif
+
+template <int sections>
+void StereoBiquadCascade::processSections (float* left, float* right, int n) noexcept
+{
+   #if QUORVELLE_CASCADE_WITH_AVX
+    if (withAvx)
+    {
+        processLanesWithAvx<sections> (left, right, n);
+        return;
+    }
+   #endif
+
+    processLanes<sections> (left, right, n);
+}
 
 } // namespace quorvelle_engine

@@ -20,6 +20,10 @@ namespace quorvelle_engine
     goes on from there when it is taken into use again. A block with one channel leaves
     the state of the right-channel filters as it was.
 
+    Where the processor has AVX the steps run in its three-operand form of the same SSE
+    operations (far fewer register copies, the same bits); the x86-64 baseline form runs
+    everywhere else.
+
     Real-time safe; not thread safe: the owner keeps design and processing apart.
 */
 class StereoBiquadCascade
@@ -27,8 +31,11 @@ class StereoBiquadCascade
 public:
     static constexpr int maxSections = 4;
 
+    /** Which form of the steps runs: the processor's best, or the baseline one. */
+    enum class Kernels { best, baseline };
+
     /** numSections: 1 to 4; every section starts as a bypassed pass-through, zero state. */
-    explicit StereoBiquadCascade (int numSections);
+    explicit StereoBiquadCascade (int numSections, Kernels = Kernels::best);
 
     /** Sets a section's coefficients (b0, b1, b2, a1, a2 of the juce coefficient set) and
         takes it out of bypass.
@@ -55,16 +62,27 @@ private:
     // Lane l = 2 × section + channel; lanes of a section past numSections are pass-throughs.
     static constexpr int numLanes = 2 * maxSections;
 
-    alignas (16) float b0[numLanes], b1[numLanes], b2[numLanes], a1[numLanes], a2[numLanes];
+    // Per register of four lanes, b0, b1, b2, a1, a2 of each lane: one base address.
+    enum { b0, b1, b2, a1, a2 };
+    alignas (16) float coefficients[numLanes / 4][5][4];
+
+    float& coefficient (int k, int lane) noexcept          { return coefficients[lane / 4][k][lane % 4]; }
     alignas (16) float x1[numLanes], x2[numLanes], y1[numLanes], y2[numLanes];
     alignas (16) float designed[maxSections][5];
     bool bypassed[maxSections];
     const int numSections;
+    const bool withAvx;
 
     void updateLaneCoefficients (int section) noexcept;
 
-    template <int numRegisters>
+    template <int sections>
     void processLanes (float* left, float* right, int numSamples) noexcept;
+
+    template <int sections>
+    void processLanesWithAvx (float* left, float* right, int numSamples) noexcept;
+
+    template <int sections>
+    void processSections (float* left, float* right, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoBiquadCascade)
 };

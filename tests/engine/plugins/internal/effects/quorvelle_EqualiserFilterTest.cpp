@@ -340,3 +340,31 @@ TEST_F (EqualiserFilterTest, OutputIsTheCookbookCascadeSampleBySample)
                               }
                       });
 }
+
+TEST_F (EqualiserFilterTest, PreparingAtAnotherRateClearsTheFiltersAndRedesignsTheBands)
+{
+    // A narrow boost rings for a long time after a burst; prepared again at another rate,
+    // the next block starts from silent filters designed for the new rate.
+    make<EqualiserFilter> ("4bandEq");
+    setBand (1, 200.0f, 20.0f, 4.0f);
+    prepare (44100.0, 512);
+
+    auto burst = makeSine (2, 512, 200.0, 44100.0, 0.9f);
+    processBlock (burst, 0, 512);
+
+    auto ringing = juce::AudioBuffer<float> (2, 512);
+    ringing.clear();
+    processBlock (ringing, 0, 512);
+    EXPECT_GT (ringing.getMagnitude (0, 0, 512), 0.1f);
+
+    processBlock (burst, 0, 512);
+    prepare (96000.0, 512);
+
+    auto silent = juce::AudioBuffer<float> (2, 4096);
+    silent.clear();
+    processBlock (silent, 0, 4096);
+    EXPECT_LT (silent.getMagnitude (0, 4096), 1.0e-5f);
+
+    // The band now sits at 200 Hz of 96 kHz: +20 dB there.
+    EXPECT_NEAR (measureDb (200.0, 96000.0), 20.0, 0.2);
+}

@@ -54,9 +54,12 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
     const Block blocks[] = { { 16384, true, -1 }, { 1, true, -1 }, { 3, true, -1 }, { 7, false, -1 }, { 513, true, -1 },
                              { 2, true, 1 }, { 900, true, 1 }, { 1000, false, 2 }, { 6, true, -1 }, { 4099, true, -1 } };
 
+    // Both forms of the steps: the processor's best (with AVX here) and the baseline one.
+    for (auto kernels : { StereoBiquadCascade::Kernels::best, StereoBiquadCascade::Kernels::baseline })
     for (int numSections = 1; numSections <= StereoBiquadCascade::maxSections; ++numSections)
     {
-        StereoBiquadCascade cascade (numSections);
+        const char* form = kernels == StereoBiquadCascade::Kernels::best ? "best kernels, " : "baseline kernels, ";
+        StereoBiquadCascade cascade (numSections, kernels);
         PlainBiquad plain[StereoBiquadCascade::maxSections][2];
 
         for (int s = 0; s < numSections; ++s)
@@ -103,7 +106,7 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < block.length; ++i)
                     ASSERT_EQ (channels[c][(size_t) i], expected[c][(size_t) i])
-                        << numSections << " sections, block " << blockIndex << ", channel " << c << ", sample " << i;
+                        << form << numSections << " sections, block " << blockIndex << ", channel " << c << ", sample " << i;
 
             for (int s = 0; s < numSections; ++s)
                 for (int c = 0; c < 2; ++c)
@@ -111,7 +114,7 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
                     const auto state = cascade.getState (s, c);
                     const auto& p = plain[s][c];
                     ASSERT_EQ (state, (std::array<float, 4> { p.x1, p.x2, p.y1, p.y2 }))
-                        << numSections << " sections, block " << blockIndex << ", section " << s << ", channel " << c;
+                        << form << numSections << " sections, block " << blockIndex << ", section " << s << ", channel " << c;
                 }
 
             if (bypass)
