@@ -14,6 +14,7 @@
 
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
+#include "../KeptPicture.h"
 #include "../widgets/ImageChooser.h"
 #include "../widgets/ImageLibrary.h"
 #include "../widgets/MenuHelpers.h"
@@ -346,6 +347,10 @@ TrackComponent::TrackComponent (EditViewState& vs, SelectionManager& sm, Track& 
     frozenCover->setAlwaysOnTop (true);
     warningComponent = std::make_unique<TrackWarningComponent>();
     setOpaque (true);
+
+    // The row keeps its picture: the list's repaints and its own redraw it where they ask,
+    // while the cursor and the marks moving over it only copy it.
+    KeptPicture::setFor (*this);
     addAssignment (TRANS("Select"), selectActionID);
     addChildComponent (*warningComponent);
 
