@@ -1568,6 +1568,10 @@ void TrackComponent::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (part);
 
+        // The header's edges are anti-aliased: under them lies the list's background, as
+        // an opaque row must draw every pixel of itself.
+        fillRectOpaque (g, part, schemeColours.background);
+
         if (auto* m = getMethods (*this))
             m->drawTrackHeader (g, area, colour);
         else

@@ -2,7 +2,7 @@
 // draws there itself, copied where the context allows and drawn where it does not, and it
 // follows the component's own repaints.
 
-#include "../quorvelle_AppTestSupport.h"
+#include "quorvelle_LookAndFeelTestSupport.h"
 
 #include <ui/KeptPicture.h>
 
@@ -98,14 +98,16 @@ TEST_P (KeptPictureContexts, ShowsWhatTheComponentDrawsItself)
 
     const auto expected = show (drawn, k);
     const auto first = show (kept, k);
-    EXPECT_EQ (0, countDifferentPixels (first, expected, k.tolerance));
+    EXPECT_EQ (0, quorvelle_app_test::countDifferentPixels (first, expected, k.tolerance));
 
     // Shown again from the picture, which is not drawn again.
-    EXPECT_EQ (0, countDifferentPixels (show (kept, k), expected, k.tolerance));
+    EXPECT_EQ (0, quorvelle_app_test::countDifferentPixels (show (kept, k), expected, k.tolerance));
     EXPECT_EQ (1, kept.paints);
 
     if (k.outsideClip.x >= 0)
+    {
         EXPECT_EQ (juce::Colours::grey, first.getPixelAt (k.outsideClip.x, k.outsideClip.y));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Contexts, KeptPictureContexts, ::testing::Values (
