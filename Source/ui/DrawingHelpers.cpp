@@ -3,6 +3,8 @@
 #include "DrawingHelpers.h"
 #include "ColourScheme.h"
 
+#include <cstring>
+
 namespace
 {
     bool lowDetail = false;
@@ -23,15 +25,59 @@ namespace
 
     constexpr int solidBandRows = 16;
 
-    /** Reaches the image a software renderer draws into, which its class keeps protected. */
+    /** Reaches the state a software renderer draws with (its image, clip and origin),
+        which its class keeps protected.
+    */
     struct SoftwareRendererTarget  : juce::LowLevelGraphicsSoftwareRenderer
     {
-        static bool drawsIntoRGB (juce::LowLevelGraphicsContext& context)
+        using State = juce::RenderingHelpers::SoftwareRendererSavedState;
+
+        static State* getState (juce::LowLevelGraphicsContext& context)
         {
             auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
-            return renderer != nullptr && (renderer->*(&SoftwareRendererTarget::stack))->image.getFormat() == juce::Image::RGB;
+            return renderer != nullptr ? (renderer->*(&SoftwareRendererTarget::stack)).operator->() : nullptr;
+        }
+
+        static bool drawsIntoRGB (juce::LowLevelGraphicsContext& context)
+        {
+            auto* state = getState (context);
+            return state != nullptr && state->image.getFormat() == juce::Image::RGB;
         }
     };
+}
+
+bool copyOpaquePicture (juce::Graphics& g, const juce::Image& picture)
+{
+    using Rectangles = juce::RenderingHelpers::ClipRegions<SoftwareRendererTarget::State>::RectangleListRegion;
+
+    auto* state = SoftwareRendererTarget::getState (g.getInternalContext());
+
+    if (state == nullptr || ! state->transform.isOnlyTranslated || state->transparencyLayerAlpha != 1.0f
+         || state->image.getFormat() != juce::Image::ARGB || picture.getFormat() != juce::Image::ARGB
+         || state->clip == nullptr)
+        return false;
+
+    // A clip of any other shape (a path, a mask) has edges that blend.
+    auto* clip = dynamic_cast<Rectangles*> (state->clip.get());
+
+    if (clip == nullptr)
+        return false;
+
+    const auto origin = state->transform.offset;
+    const auto pictureArea = picture.getBounds() + origin;
+    const juce::Image::BitmapData src (picture, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dest (state->image, juce::Image::BitmapData::readWrite);
+
+    for (auto r : clip->clip)
+    {
+        r = r.getIntersection (pictureArea).getIntersection (state->image.getBounds());
+
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            std::memcpy (dest.getPixelPointer (r.getX(), y), src.getPixelPointer (r.getX() - origin.x, y - origin.y),
+                         (size_t) r.getWidth() * sizeof (juce::PixelARGB));
+    }
+
+    return true;
 }
 
 void fillRectOpaque (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour)

@@ -53,6 +53,16 @@ void setLowDetailDrawing (bool);
 */
 void fillRectOpaque (juce::Graphics&, juce::Rectangle<int> area, juce::Colour);
 
+/** Copies an ARGB picture of opaque pixels, placed at the context's origin, into what the
+    context draws into within its clip, row by row, as drawing it would set them: only a
+    software renderer drawing into an ARGB image, with no transform but a translation,
+    no transparency layer and a clip of rectangles, is copied into, and false is
+    returned for any other, which the caller draws the picture into itself. The software
+    renderer blends every pixel of a picture it draws, even an opaque one into an image
+    of its own format, and that blending is most of the work of showing a kept picture.
+*/
+bool copyOpaquePicture (juce::Graphics&, const juce::Image& picture);
+
 //==============================================================================
 /** The nine fixed track and clip colours: 0 0xffff4c4c, 1 0xffc5d962, 2 0xff93d962,
     3 0xff41d980, 4 0xff4cc3ff, 5 0xff4c88ff, 6 0xff9d62d9, 7 0xffd9418d, 8 0xffd941a5;

@@ -1,7 +1,9 @@
 // The edit window of a 100-track edit at 1920 × 1080, its track list placed in it as the
 // edit tab places it: a paint of the whole window (22 rows and 20 clips with their
-// waveforms in view), and the cursor line moved 60 times as playback moves it, with the
-// share of the window that each step asks its window to repaint (target: under 5 %).
+// waveforms in view), the same paint after the window was asked to repaint itself whole
+// (every row draws its kept picture again), and the cursor line moved 60 times as
+// playback moves it, with the share of the window that each step asks its window to
+// repaint (target: under 5 %).
 // QUORVELLE_BENCH_PICTURE=<file.png> writes the painted window once, to look at.
 
 #include "quorvelle_UiBenchSupport.h"
@@ -116,7 +118,10 @@ namespace
     };
 }
 
-static void BM_EditWindowFullPaint (benchmark::State& state)
+/** Paints the whole window once an iteration; with redrawEveryRow the window is asked to
+    repaint itself whole first, so that every row draws its kept picture again.
+*/
+static void paintWholeWindow (benchmark::State& state, bool redrawEveryRow)
 {
     EditWindowSetup s;
     juce::Image image (juce::Image::ARGB, windowWidth, windowHeight, true, juce::SoftwareImageType());
@@ -129,6 +134,9 @@ static void BM_EditWindowFullPaint (benchmark::State& state)
 
     for (auto _ : state)
     {
+        if (redrawEveryRow)
+            s.window->repaint();
+
         juce::Graphics g (image);
         s.window->paintEntireComponent (g, true);
         benchmark::DoNotOptimize (image.getPixelAt (windowWidth / 2, windowHeight / 2));
@@ -146,7 +154,12 @@ static void BM_EditWindowFullPaint (benchmark::State& state)
     state.counters["rows"] = s.countRows();
     state.counters["strips"] = s.countStrips (false);
 }
+
+static void BM_EditWindowFullPaint (benchmark::State& state)                    { paintWholeWindow (state, false); }
 BENCHMARK (BM_EditWindowFullPaint)->Unit (benchmark::kMillisecond);
+
+static void BM_EditWindowFullPaintRedrawingEveryRow (benchmark::State& state)   { paintWholeWindow (state, true); }
+BENCHMARK (BM_EditWindowFullPaintRedrawingEveryRow)->Unit (benchmark::kMillisecond);
 
 static void BM_EditWindowCursorSteps (benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 #include "../browser/BrowserPanel.h"
 #include "sidebar/SearchPanel.h"
 #include "../ColourScheme.h"
+#include "../KeptPictureInvalidator.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../mainwindow/EditTab.h"
 #include "../mainwindow/HoverZones.h"
@@ -245,6 +246,11 @@ StripWindow::StripWindow (Edit& e, EditViewState& vs, TransportControl& t, Selec
     filterAreaProportion = 0.4f + 0.55f * viewState.filterAreaWidth.get();
 
     setOpaque (true);
+
+    // A repaint of the whole window draws the track rows' kept pictures again; the
+    // cursor and the marks moving over them do not.
+    KeptPictureInvalidator::setFor (*this, KeptPictureInvalidator::Reach::wholeRepaintsOnly);
+
     addAndMakeVisible (timeBar);
     midiLossListener = std::make_unique<MidiLossListener> (*this);
 

@@ -14,6 +14,7 @@
 
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
+#include "../KeptPicture.h"
 #include "../widgets/ImageChooser.h"
 #include "../widgets/ImageLibrary.h"
 #include "../widgets/MenuHelpers.h"
@@ -346,6 +347,10 @@ TrackComponent::TrackComponent (EditViewState& vs, SelectionManager& sm, Track& 
     frozenCover->setAlwaysOnTop (true);
     warningComponent = std::make_unique<TrackWarningComponent>();
     setOpaque (true);
+
+    // The row keeps its picture: the list's repaints and its own redraw it where they ask,
+    // while the cursor and the marks moving over it only copy it.
+    KeptPicture::setFor (*this);
     addAssignment (TRANS("Select"), selectActionID);
     addChildComponent (*warningComponent);
 
@@ -1562,6 +1567,10 @@ void TrackComponent::paint (juce::Graphics& g)
 
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (part);
+
+        // The header's edges are anti-aliased: under them lies the list's background, as
+        // an opaque row must draw every pixel of itself.
+        fillRectOpaque (g, part, schemeColours.background);
 
         if (auto* m = getMethods (*this))
             m->drawTrackHeader (g, area, colour);

@@ -9,6 +9,7 @@
 
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
+#include "../KeptPictureInvalidator.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/Mods.h"
 
@@ -116,6 +117,9 @@ TrackComponentHolder::TrackComponentHolder (Edit& e, EditViewState& vs, Selectio
     pluginColumnShown = vs.filtersVisible.get() ? 1.0f : 0.0f;
     setOpaque (true);
     setWantsKeyboardFocus (true);
+
+    // The rows keep their pictures: what the list repaints is drawn again in them.
+    KeptPictureInvalidator::setFor (*this, KeptPictureInvalidator::Reach::everyRepaint);
 }
 
 TrackComponentHolder::~TrackComponentHolder()
