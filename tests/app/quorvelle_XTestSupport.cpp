@@ -835,9 +835,14 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
 
     session.x->requestClose (window);
     const bool ended = child.waitForExit (exitTimeoutMs);
+    juce::String shownWhenKilled;
 
     if (! ended)
+    {
+        // What held it up (a question, a dialog left open) is among the windows still showing.
+        shownWhenKilled = describeWindows (*session.x, window);
         kill (child.pid, SIGKILL);
+    }
 
     waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
     window = 0;
@@ -845,7 +850,7 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     if (ended)
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms";
+    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms; " << shownWhenKilled;
 }
 
 void ApplicationOnScreen::close (int exitTimeoutMs)
