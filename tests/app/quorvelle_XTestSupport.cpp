@@ -3,6 +3,7 @@
 
 #include <misc/SetupWindow.h>
 #include <misc/UpdateChecker.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <ui/ColourScheme.h>
 
 #include <X11/Xlib.h>
@@ -867,7 +868,9 @@ void ApplicationOnScreen::close (int exitTimeoutMs)
     if (lightScheme && ! storeLightSchemeSetting (home))
         return ::testing::AssertionFailure() << "the light scheme setting was not stored";
 
-    editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+    // Where the application keeps its copy of an edit not yet saved (an earlier run closed
+    // on a changed edit leaves one, which the next start offers to open instead).
+    quorvelle_engine::getTempVersionOfEditFile (editFile).deleteFile();
     return ::testing::AssertionSuccess();
 }
 
