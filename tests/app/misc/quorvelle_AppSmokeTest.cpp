@@ -46,12 +46,8 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     x.createWindowManagerAtoms();
 
     ChildProcess first;
-    ASSERT_TRUE (first.start ({ app.getFullPathName().toStdString() }, env, temp.folder.getChildFile ("first.txt")));
-
     unsigned long window = 0;
-    EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || first.waitForExit (0); }, 30000));
-    ASSERT_FALSE (first.exited) << temp.folder.getChildFile ("first.txt").loadFileAsString();
-    ASSERT_NE (window, 0u) << log.loadFileAsString();
+    ASSERT_TRUE (startApplicationWindow (first, x, {}, env, temp.folder.getChildFile ("first.txt"), window)) << log.loadFileAsString();
 
     EXPECT_TRUE (log.loadFileAsString().startsWith ("Log started: "));
     EXPECT_TRUE (log.loadFileAsString().contains ("Initialising..."));
