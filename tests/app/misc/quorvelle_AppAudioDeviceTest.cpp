@@ -15,18 +15,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    /** Starts the application and waits for its main window; 0 when none came. */
-    unsigned long startApplication (ChildProcess& app, XClient& x, const std::vector<std::string>& env,
-                                    const juce::File& output)
-    {
-        if (! app.start ({ findApplication().getFullPathName().toStdString() }, env, output))
-            return 0;
-
-        unsigned long window = 0;
-        waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || app.waitForExit (0); }, 30000);
-        return app.exited ? 0 : window;
-    }
-
     int countThreadsNamed (pid_t pid, const juce::String& name)
     {
         int count = 0;
@@ -146,9 +134,9 @@ TEST (AppAudioDeviceTest, OpensTheSavedJackDeviceAndSizesTheMixerThreadsFromTheP
 
         const auto log = home.getLogFile();
         ChildProcess app;
-        auto window = startApplication (app, x, home.getEnvironment (server.displayName, jack.getServerName()),
-                                        temp.folder.getChildFile ("app.txt"));
-        ASSERT_NE (window, 0u) << temp.folder.getChildFile ("app.txt").loadFileAsString() << log.loadFileAsString();
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (app, x, {}, home.getEnvironment (server.displayName, jack.getServerName()),
+                                             temp.folder.getChildFile ("app.txt"), window)) << log.loadFileAsString();
 
         // The application's own JACK client is on the server with its ports.
         EXPECT_TRUE (waitFor ([&] { return ! getJackPortNames (jack.getServerName(), "^JUCEJack:").isEmpty(); }, 10000))
@@ -217,8 +205,8 @@ TEST (AppAudioDeviceTest, WithoutAnyAudioDeviceItStillStartsLogsWhyAndTellsTheUs
 
         const auto log = home.getLogFile();
         ChildProcess app;
-        auto window = startApplication (app, x, env, temp.folder.getChildFile ("app.txt"));
-        ASSERT_NE (window, 0u) << temp.folder.getChildFile ("app.txt").loadFileAsString() << log.loadFileAsString();
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (app, x, {}, env, temp.folder.getChildFile ("app.txt"), window)) << log.loadFileAsString();
 
         EXPECT_TRUE (log.loadFileAsString().contains ("*** ERROR: AudioDeviceManager init: ")) << log.loadFileAsString();
         EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Main window shown"); }, 5000))
