@@ -133,16 +133,10 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
 
     // First start: a fresh machine, so the "Default" scheme and the default window.
     {
+        // The window comes up and the start-up screen goes; a moment later the window is painted.
         ChildProcess first;
-        ASSERT_TRUE (first.start ({ app.getFullPathName().toStdString() }, env, temp.folder.getChildFile ("first.txt")));
-
         unsigned long window = 0;
-        EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || first.waitForExit (0); }, 30000));
-        ASSERT_FALSE (first.exited) << temp.folder.getChildFile ("first.txt").loadFileAsString();
-        ASSERT_NE (window, 0u) << log.loadFileAsString();
-
-        // The start-up screen has gone once the window is up, and the window is painted.
-        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 5000));
+        ASSERT_TRUE (startApplicationWindow (first, x, {}, env, temp.folder.getChildFile ("first.txt"), window)) << log.loadFileAsString();
         juce::Thread::sleep (700);
 
         const auto area = x.getScreenBounds (window);
@@ -194,12 +188,8 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
     // Second start: the window comes back where it was left, in the light scheme.
     {
         ChildProcess second;
-        ASSERT_TRUE (second.start ({ app.getFullPathName().toStdString() }, env, temp.folder.getChildFile ("second.txt")));
-
         unsigned long window = 0;
-        EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || second.waitForExit (0); }, 30000));
-        ASSERT_FALSE (second.exited) << temp.folder.getChildFile ("second.txt").loadFileAsString();
-        ASSERT_NE (window, 0u) << log.loadFileAsString();
+        ASSERT_TRUE (startApplicationWindow (second, x, {}, env, temp.folder.getChildFile ("second.txt"), window)) << log.loadFileAsString();
 
         // The window can be made anew in its first moments (its peer recreated): it is
         // followed under its title until it stands where it was left.
