@@ -15,35 +15,26 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     const auto app = findApplication();
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
 
-    quorvelle_app_test::TempFolder temp;
-    XvfbServer server;
-
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
-
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    const auto displayName = server.displayName;
 
     // The audio device it opens: the one saved on a private JACK server.
     if (! quorvelle_test::JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
 
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+    quorvelle_app_test::TempFolder temp;
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+    const auto displayName = session.server.displayName;
+    auto& x = *session.x;
 
     // A home and XDG folders of the application's own.
     const AppHome home (temp.folder);
-    const auto env = home.getEnvironment (displayName, jack.getServerName());
+    const auto env = home.getEnvironment (displayName, session.jack.getServerName());
     const auto log = home.getLogFile();
     const auto settings = home.getPropertiesFile();
 
     ASSERT_TRUE (storeJackDeviceSetup (settings));
-
-    auto xclient = std::make_unique<XClient> (displayName);
-    auto& x = *xclient;
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
 
     ChildProcess first;
     unsigned long window = 0;
@@ -97,7 +88,4 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     EXPECT_TRUE (log.loadFileAsString().contains ("Creating Default Controllers...")) << log.loadFileAsString();
     EXPECT_EQ (log.loadFileAsString().indexOf ("*** ERROR: Automap connection failed"),
                log.loadFileAsString().lastIndexOf ("*** ERROR: Automap connection failed"));
-
-    // Xlib ends the process when its server goes away under an open connection.
-    xclient.reset();
 }
