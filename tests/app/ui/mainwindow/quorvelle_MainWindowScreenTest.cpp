@@ -100,13 +100,8 @@ namespace
 
 TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNextStart)
 {
-    TempFolder temp;
-    XvfbServer server;
-
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
-
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
 
     const auto app = findApplication();
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
@@ -115,19 +110,17 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
     if (! quorvelle_test::JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
 
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+    TempFolder temp;
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+    auto& x = *session.x;
 
     const AppHome home (temp.folder);
-    const auto env = home.getEnvironment (server.displayName, jack.getServerName());
+    const auto env = home.getEnvironment (session.server.displayName, session.jack.getServerName());
     const auto log = home.getLogFile();
     const auto userSettings = home.getUserSettingsFile();
 
     ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
 
     const juce::Rectangle<int> movedTo (150, 100, 900, 640);
 
