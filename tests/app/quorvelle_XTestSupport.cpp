@@ -777,14 +777,14 @@ std::string findMissingScreenTestTools()
     return {};
 }
 
-::testing::AssertionResult JackScreenSession::start (const juce::File& folder, const std::string& screen)
+::testing::AssertionResult JackScreenSession::start (const juce::File& folder, const std::string& screen, Jack withJack)
 {
     server.screen = screen;
 
     if (! server.start (folder))
         return ::testing::AssertionFailure() << server.getOutput();
 
-    if (! jack.start (44100, 512))
+    if (withJack == Jack::running && ! jack.start (44100, 512))
         return ::testing::AssertionFailure() << "the JACK server did not start";
 
     x = std::make_unique<XClient> (server.displayName);
@@ -796,20 +796,40 @@ std::string findMissingScreenTestTools()
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ApplicationOnScreen::start (const AppHome& home, const std::vector<std::string>& arguments,
-                                                   juce::Point<int> windowSize)
+std::vector<std::string> ApplicationOnScreen::getEnvironment (const AppHome& home, const std::vector<std::string>& extraEnvironment) const
 {
+    auto env = home.getEnvironment (session.server.displayName, session.jack.getServerName());
+    env.insert (env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    return env;
+}
+
+::testing::AssertionResult ApplicationOnScreen::start (const AppHome& home, const std::vector<std::string>& arguments,
+                                                       juce::Point<int> windowSize, const std::vector<std::string>& extraEnvironment)
+{
+    origin = {};
     size = windowSize;
     output = home.home.getChildFile ("output.txt");
+    return startApplicationAtSize (child, *session.x, arguments, getEnvironment (home, extraEnvironment), output, window, size);
+}
 
-    return startApplicationAtSize (child, *session.x, arguments,
-                                   home.getEnvironment (session.server.displayName, session.jack.getServerName()),
-                                   output, window, size);
+::testing::AssertionResult ApplicationOnScreen::startAsOpened (const AppHome& home, const std::vector<std::string>& arguments,
+                                                               const std::vector<std::string>& extraEnvironment)
+{
+    output = home.home.getChildFile ("output.txt");
+
+    if (auto started = startApplicationWindow (child, *session.x, arguments, getEnvironment (home, extraEnvironment), output, window);
+        ! started)
+        return started;
+
+    const auto area = session.x->getScreenBounds (window);
+    origin = area.getPosition();
+    size = { area.getWidth(), area.getHeight() };
+    return ::testing::AssertionSuccess();
 }
 
 juce::Image ApplicationOnScreen::grab() const
 {
-    return session.x->grabScreen ({ 0, 0, size.x, size.y });
+    return session.x->grabScreen (getArea());
 }
 
 bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce::Image& reference,
@@ -860,13 +880,21 @@ void ApplicationOnScreen::close (int exitTimeoutMs)
         quit (exitTimeoutMs);
 }
 
-::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme, const juce::File& editFile)
+::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme)
 {
     if (auto stored = storeJackDeviceSetup (home.getPropertiesFile()); ! stored)
         return stored;
 
     if (lightScheme && ! storeLightSchemeSetting (home))
         return ::testing::AssertionFailure() << "the light scheme setting was not stored";
+
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme, const juce::File& editFile)
+{
+    if (auto prepared = prepareJackHome (home, lightScheme); ! prepared)
+        return prepared;
 
     // Where the application keeps its copy of an edit not yet saved (an earlier run closed
     // on a changed edit leaves one, which the next start offers to open instead).

@@ -354,8 +354,19 @@ std::string findMissingScreenTestTools();
 */
 struct JackScreenSession
 {
+    /** Whether start brings the JACK server up with the display. */
+    enum class Jack
+    {
+        running,
+        /** Left down: a home without an audio device, or one whose server comes up only
+            later, when the test starts it (jack.start). The application is pointed at the
+            server's name all the same, so that it never reaches another test's server.
+        */
+        down
+    };
+
     /** Starts the servers (the screen given as "<width>x<height>x<depth>") and connects. */
-    ::testing::AssertionResult start (const juce::File& folder, const std::string& screen);
+    ::testing::AssertionResult start (const juce::File& folder, const std::string& screen, Jack = Jack::running);
 
     XvfbServer server;
     quorvelle_test::JackServer jack;
@@ -366,9 +377,9 @@ struct JackScreenSession
 inline const juce::Point<int> settingsTabCentre { 108, 40 };
 
 /** The application started on a session's display, in a home of its own, with its main
-    window at the screen's top left at a size. close() (or its end) asks the window to close,
-    kills the application when it has not ended in the time given (10 s by default), and
-    waits until no window of it shows.
+    window at the screen's top left at a size (or where it opened). close() (or its end)
+    asks the window to close, kills the application when it has not ended in the time
+    given (10 s by default), and waits until no window of it shows.
 */
 struct ApplicationOnScreen
 {
@@ -376,12 +387,26 @@ struct ApplicationOnScreen
     ApplicationOnScreen (const ApplicationOnScreen&) = delete;
     ~ApplicationOnScreen()  { close(); }
 
-    /** Starts it with the arguments and the home's environment for the session's servers,
-        its output in "output.txt" of the home, and waits until its window holds the size.
+    /** Starts it with the arguments and the home's environment for the session's servers
+        (and the further "NAME=value" variables), its output in "output.txt" of the home,
+        and waits until its window holds the size.
     */
-    ::testing::AssertionResult start (const AppHome&, const std::vector<std::string>& arguments, juce::Point<int> size);
+    ::testing::AssertionResult start (const AppHome&, const std::vector<std::string>& arguments, juce::Point<int> size,
+                                      const std::vector<std::string>& extraEnvironment = {});
 
-    /** The screen area of the window's size. */
+    /** The same, but the window is left where and as large as the application opens it
+        (a first start's window is centred at its default size): it waits only for the main
+        window and for the start-up screen to go.
+    */
+    ::testing::AssertionResult startAsOpened (const AppHome&, const std::vector<std::string>& arguments,
+                                              const std::vector<std::string>& extraEnvironment = {});
+
+    /** The window's area on the screen as it was started: at the top left at the size
+        asked for, or where it opened.
+    */
+    juce::Rectangle<int> getArea() const    { return { origin.x, origin.y, size.x, size.y }; }
+
+    /** The screen area of the window's place and size. */
     juce::Image grab() const;
 
     /** Clicks the point, again every two seconds, until the area of the screen differs from
@@ -401,7 +426,10 @@ struct ApplicationOnScreen
     ChildProcess child;
     juce::File output;
     unsigned long window = 0;
-    juce::Point<int> size;
+    juce::Point<int> origin, size;
+
+private:
+    std::vector<std::string> getEnvironment (const AppHome&, const std::vector<std::string>& extraEnvironment) const;
 };
 
 /** Readies a home for a start of the application on the edit: the first JACK device as
@@ -409,6 +437,9 @@ struct ApplicationOnScreen
     an earlier run beside the edit.
 */
 ::testing::AssertionResult prepareJackHome (const AppHome&, bool lightScheme, const juce::File& editFile);
+
+/** The same for a start on no edit: the JACK device and the scheme. */
+::testing::AssertionResult prepareJackHome (const AppHome&, bool lightScheme);
 
 /** The application log's error lines, without the one a clean start writes on this
     platform (the Automap library never connects here).

@@ -63,12 +63,10 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
     const auto projectFile = createProject();
 
     // Importing plays nothing: a display of its own is all the application needs.
-    XvfbServer server;
-    server.screen = "1600x1000x24";
-    std::unique_ptr<XClient> client;
-    ASSERT_TRUE (startServerAndConnect (server, temp.folder, client));
-    auto& x = *client;
-    const auto d = server.displayName;
+    JackScreenSession screen;
+    ASSERT_TRUE (screen.start (temp.folder, "1600x1000x24", JackScreenSession::Jack::down));
+    auto& x = *screen.x;
+    const auto d = screen.server.displayName;
     const auto str = [] (int v) { return std::to_string (v); };
 
     for (auto* scheme : { "Default", "Light Scheme" })
@@ -85,16 +83,10 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
         properties.set ("lastpath_importFile", session.getFullPathName());
         storeApplicationProperties (home.getPropertiesFile(), properties);
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { projectFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d), output, window));
-        // The window may be made anew once the project has opened: take the one showing.
-        ASSERT_TRUE (waitFor ([&] { window = x.findViewableWindow ("Quorvelle"); return window != 0; }, 10000));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        ApplicationOnScreen app (screen);
+        ASSERT_TRUE (app.start (home, { projectFile.getFullPathName().toStdString() }, { 1280, 800 }));
         juce::Thread::sleep (1000);
-        const auto area = x.getScreenBounds (window);
+        const auto area = app.getArea();
         const auto shot = [&] (const char* step) { saveScreenshot (x.grabScreen (area), juce::String ("import ") + step + " " + scheme); };
         shot ("start");
 
@@ -135,9 +127,6 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
         juce::Thread::sleep (500);
         shot ("done");
 
-        x.requestClose (window);
-
-        if (! child.waitForExit (15000))
-            ADD_FAILURE() << "the application did not quit";
+        EXPECT_TRUE (app.quit (15000));
     }
 }

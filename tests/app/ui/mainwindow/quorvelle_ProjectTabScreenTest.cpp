@@ -88,15 +88,13 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
     {
         SCOPED_TRACE (scheme);
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
-        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", home.home.getChildFile ("none.quorvelleedit")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default"));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, {}, home.getEnvironment (d, session.jack.getServerName()), output, window, { 1200, 800 }));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1200, 800 }));
         juce::Thread::sleep (500);
 
-        const auto screenArea = x.getScreenBounds (window);
+        const auto screenArea = app.getArea();
         const auto origin = screenArea.getPosition();
         const ProjectTabGeometry geometry (screenArea.getWidth(), screenArea.getHeight());
         const auto background = getSchemeColour (scheme, "background");
@@ -222,8 +220,7 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         juce::Thread::sleep (1500);
         saveScreenshot (x.grabScreen (screenArea), juce::String ("projects new edit open ") + scheme);
 
-        x.requestClose (window);
-        ASSERT_TRUE (child.waitForExit (20000)) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty()) << home.getLogFile().loadFileAsString();
     }
 }
@@ -246,12 +243,9 @@ TEST_F (ProjectTabScreenTest, FilesNamedOnTheCommandLineThatCannotBeOpenedSaySoO
     const AppHome home (temp.folder.getChildFile ("Home"));
     ASSERT_TRUE (prepareJackHome (home, false, stray));
 
-    ChildProcess child;
-    unsigned long window = 0;
-    ASSERT_TRUE (startApplicationWindow (child, x, { damaged.getFullPathName().toStdString(), stray.getFullPathName().toStdString(),
-                                                     notes.getFullPathName().toStdString() },
-                                         home.getEnvironment (d, session.jack.getServerName()), home.home.getChildFile ("output.txt"),
-                                         window));
+    ApplicationOnScreen app (session);
+    ASSERT_TRUE (app.startAsOpened (home, { damaged.getFullPathName().toStdString(), stray.getFullPathName().toStdString(),
+                                            notes.getFullPathName().toStdString() }));
 
     // First the edit says why it does not open, then one box lists the other two files.
     struct Expected { const char* title; const char* shot; };
@@ -277,8 +271,7 @@ TEST_F (ProjectTabScreenTest, FilesNamedOnTheCommandLineThatCannotBeOpenedSaySoO
 
     // The application goes on, with no project listed from the damaged file.
     EXPECT_NE (x.findViewableWindow ("Quorvelle"), 0u);
-    x.requestClose (window);
-    ASSERT_TRUE (child.waitForExit (20000)) << home.getLogFile().loadFileAsString();
+    ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
 
     const auto log = home.getLogFile().loadFileAsString();
     EXPECT_TRUE (log.contains ("*** ERROR: The project file cannot be opened: " + damaged.getFullPathName())) << log;

@@ -70,12 +70,10 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         const AppHome home (folder);
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window, size));
-        const auto area = x.getScreenBounds (window);
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        const auto area = app.getArea();
+        const auto window = app.window;
 
         const int top = area.getY() + MainWindow::menuBarHeight;
         const juce::Rectangle<int> meter (area.getRight() - 28, top + 2, MainWindowContent::gaugeSize, MainWindowContent::gaugeSize);
@@ -222,8 +220,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         EXPECT_TRUE (findPreviewFiles (home.home).isEmpty()) << findPreviewFiles (home.home)[0].getFullPathName();
 
         ASSERT_TRUE (runXdotool (d, { "key", "Escape" }));
-        x.requestClose (window);
-        EXPECT_TRUE (child.waitForExit (20000)) << "the application did not quit";
+        EXPECT_TRUE (app.quit (20000));
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).joinIntoString ("\n");
     }

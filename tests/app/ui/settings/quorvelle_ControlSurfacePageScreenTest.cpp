@@ -28,15 +28,13 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
     if (auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
 
-    ASSERT_TRUE (findApplication().existsAsFile());
     TempFolder temp;
 
-    XvfbServer server;
-    server.screen = "1600x1000x24";
-    std::unique_ptr<XClient> connection;
-    ASSERT_TRUE (startServerAndConnect (server, temp.folder, connection));
-    auto& x = *connection;
-    const auto d = server.displayName;
+    // No audio device is needed: the page works without one.
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24", JackScreenSession::Jack::down));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
     const auto click = [&] (juce::Point<int> p) { return clickAt (d, p); };
 
     for (auto* scheme : { "Default", "Light Scheme" })
@@ -51,10 +49,9 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
             ASSERT_TRUE (storeLightSchemeSetting (home));
         }
 
-        ChildProcess child;
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, {}, home.getEnvironment (d), home.home.getChildFile ("output.txt"), window, { 1280, 800 }));
-        const auto windowArea = x.getScreenBounds (window);
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1280, 800 }));
+        const auto windowArea = app.getArea();
         const auto origin = windowArea.getPosition();
         const auto log = home.getLogFile();
         ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Main window shown"); }, 10000));
@@ -141,7 +138,6 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
             return text.contains ("name=\"Desk\"") && text.contains ("eatsMidi=\"1\"");
         }, 5000)) << home.getUserSettingsFile().loadFileAsString();
 
-        x.requestClose (window);
-        EXPECT_TRUE (child.waitForExit (20000));
+        EXPECT_TRUE (app.quit (20000));
     }
 }

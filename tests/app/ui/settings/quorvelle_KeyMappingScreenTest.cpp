@@ -14,8 +14,6 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_TestEdits.h>
 
-#include <csignal>
-
 using namespace quorvelle_app_test;
 
 namespace
@@ -49,9 +47,8 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
-    auto& server = session.server;
     auto& x = *session.x;
-    const auto d = server.displayName;
+    const auto d = session.server.displayName;
     const auto str = [] (int v) { return std::to_string (v); };
 
     for (auto* scheme : { "Default", "Light Scheme" })
@@ -70,16 +67,12 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         const AppHome home (folder);
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, { 1280, 800 }));
 
-        const auto area = x.getScreenBounds (window);
-        const auto origin = area.getPosition();
-        const TransportGeometry geometry (area.getWidth(), area.getHeight());
-        const auto grab = [&] { return x.grabScreen (area); };
+        const auto origin = app.origin;
+        const TransportGeometry geometry (app.size.x, app.size.y);
+        const auto grab = [&] { return app.grab(); };
         const auto grabPart = [&] (juce::Rectangle<int> r) { return x.grabScreen (r + origin); };
         const auto click = [&] (juce::Point<int> p) { return clickAt (d, origin + p); };
         const auto settles = [&]
@@ -141,7 +134,7 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         const auto press = [&] (const char* key)
         {
             return runXdotool (d, { "mousemove", str (pointer.x), str (pointer.y),
-                                    "windowfocus", "--sync", str ((int) window), "key", key });
+                                    "windowfocus", "--sync", str ((int) app.window), "key", key });
         };
 
         ASSERT_TRUE (press ("shift+F9"));
@@ -162,14 +155,7 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
             return editFile.getLastModificationTime() != savedBefore;
         }, 10000)) << "ctrl+S did not save";
 
-        x.requestClose (window);
-
-        if (! child.waitForExit (15000))
-        {
-            saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), juce::String ("key mapping no quit ") + scheme);
-            ADD_FAILURE() << "the application did not quit";
-            kill (child.pid, SIGKILL);
-        }
+        EXPECT_TRUE (app.quit (15000));
     }
 }
 

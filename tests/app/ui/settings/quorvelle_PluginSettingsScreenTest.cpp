@@ -81,12 +81,10 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
     ASSERT_TRUE (bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).copyDirectoryTo (vst3Folder.getChildFile ("QuorvelleTestGain.vst3")));
 
     // No audio device is needed: the page works without one.
-    XvfbServer server;
-    server.screen = "1600x1000x24";
-    std::unique_ptr<XClient> connection;
-    ASSERT_TRUE (startServerAndConnect (server, temp.folder, connection));
-    auto& x = *connection;
-    const auto d = server.displayName;
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24", JackScreenSession::Jack::down));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
 
     for (auto* scheme : { "Default", "Light Scheme" })
     {
@@ -101,14 +99,11 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
         properties.set ("lastPluginScanPath_VST3", vst3Folder.getFullPathName());
         storeApplicationProperties (home.getPropertiesFile(), properties);
 
-        ChildProcess child;
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, {}, home.getEnvironment (d),
-                                             home.home.getChildFile ("output.txt"), window, { 1280, 800 }));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1280, 800 }));
 
-        const auto screen = x.getScreenBounds (window);
-        const auto origin = screen.getPosition();
-        const auto grab = [&] { return x.grabScreen (screen); };
+        const auto origin = app.origin;
+        const auto grab = [&] { return app.grab(); };
         const auto click = [&] (int cx, int cy)
         {
             return clickAt (d, { origin.x + cx, origin.y + cy });
@@ -221,8 +216,7 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
         ASSERT_TRUE (waitFor ([&] { return rowHasText (25); }, 5000));
         saveScreenshot (grab(), juce::String ("plugin page after lv2 scan ") + scheme);
 
-        x.requestClose (window);
-        ASSERT_TRUE (child.waitForExit (20000)) << "the application did not quit";
+        ASSERT_TRUE (app.quit (20000));
 
         const auto saved = readSavedKnownList (home.getPropertiesFile());
         EXPECT_TRUE (saved.contains ("QuorvelleTestGain"));

@@ -25,16 +25,12 @@ namespace
     /** The application in a home of its own at 1280 x 800 on the test's display. */
     struct AppOnDisplay
     {
-        AppOnDisplay (XClient& c, const std::string& d) : x (c), display (d) {}
+        explicit AppOnDisplay (JackScreenSession& s) : app (s), display (s.server.displayName) {}
 
         ::testing::AssertionResult start (const AppHome& h)
         {
-            home = &h;
-
-            if (auto r = startApplicationAtSize (child, x, {}, h.getEnvironment (display), h.home.getChildFile ("output.txt"), window, { 1280, 800 }); ! r)
+            if (auto r = app.start (h, {}, { 1280, 800 }); ! r)
                 return r;
-
-            area = x.getScreenBounds (window);
 
             if (! waitFor ([&] { return h.getLogFile().loadFileAsString().contains ("Main window shown"); }, 10000))
                 return ::testing::AssertionFailure() << "the main window was not shown";
@@ -45,12 +41,12 @@ namespace
 
         bool move (juce::Point<int> p)
         {
-            return runXdotool (display, { "mousemove", std::to_string (area.getX() + p.x), std::to_string (area.getY() + p.y) });
+            return runXdotool (display, { "mousemove", std::to_string (app.origin.x + p.x), std::to_string (app.origin.y + p.y) });
         }
 
-        bool click (juce::Point<int> p)     { return clickAt (display, area.getPosition() + p); }
+        bool click (juce::Point<int> p)     { return clickAt (display, app.origin + p); }
         bool key (const char* k)            { return runXdotool (display, { "key", k }); }
-        juce::Image grab()                  { return x.grabScreen (area); }
+        juce::Image grab()                  { return app.grab(); }
 
         /** Opens the Settings tab and the page of that row. */
         bool openPage (int row)
@@ -68,20 +64,15 @@ namespace
         }
 
         /** Leaving the page for another writes the user settings. Then the window closes. */
-        bool close()
+        ::testing::AssertionResult close()
         {
             click (pageRowCentre (loopsRow));
             juce::Thread::sleep (300);
-            x.requestClose (window);
-            return child.waitForExit (20000);
+            return app.quit (20000);
         }
 
-        XClient& x;
+        ApplicationOnScreen app;
         std::string display;
-        const AppHome* home = nullptr;
-        ChildProcess child;
-        unsigned long window = 0;
-        juce::Rectangle<int> area;
     };
 
     /** The application properties a run left, in the form it saves them. */
@@ -127,12 +118,9 @@ namespace
             if (auto missing = findMissingScreenTestTools(); ! missing.empty())
                 GTEST_SKIP() << missing;
 
-            ASSERT_TRUE (findApplication().existsAsFile());
-            server.screen = "1600x1000x24";
-            ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-            x = std::make_unique<XClient> (server.displayName);
-            ASSERT_TRUE (x->isConnected());
-            x->createWindowManagerAtoms();
+            // The pages need no audio device.
+            ASSERT_TRUE (session.start (temp.folder, "1600x1000x24", JackScreenSession::Jack::down));
+            x = session.x.get();
         }
 
         /** The user settings for a run: the scheme's and the test's own. */
@@ -145,8 +133,8 @@ namespace
         }
 
         TempFolder temp;
-        XvfbServer server;
-        std::unique_ptr<XClient> x;
+        JackScreenSession session;
+        XClient* x = nullptr;
     };
 
     using CustomPluginMenuScreenTest = SettingsPagesScreenTest;
@@ -165,7 +153,7 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
         ASSERT_TRUE (storeUserSettings (home, settingsFor (light)));
 
-        AppOnDisplay app (*x, server.displayName);
+        AppOnDisplay app (session);
         ASSERT_TRUE (app.start (home));
         ASSERT_TRUE (app.openPage (pluginsRow));
         const auto before = app.grab();
@@ -187,7 +175,7 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
         // page), dragged into the empty tree.
         const juce::Point<int> firstRow (pageX + 10 + 100, top + 10 + 24 + 9);
         ASSERT_TRUE (app.move (firstRow));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousedown", "1" }));
+        ASSERT_TRUE (runXdotool (session.server.displayName, { "mousedown", "1" }));
 
         for (int step = 1; step <= 20; ++step)
         {
@@ -197,7 +185,7 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
         }
 
         juce::Thread::sleep (200);
-        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
+        ASSERT_TRUE (runXdotool (session.server.displayName, { "mouseup", "1" }));
 
         // The tree's first row, below the editor's title, now names the plug-in.
         const juce::Rectangle<int> firstTreeRow (frame.getX() + 6, frame.getY() + 6 + 26, 284, 20);
@@ -206,7 +194,7 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
         juce::Thread::sleep (300);
         saveScreenshot (app.grab(), shot ("plugin dropped"));
 
-        ASSERT_TRUE (app.close()) << "the application did not quit";
+        ASSERT_TRUE (app.close());
 
         // The stored tree holds one plug-in, named by the key of the table's first row.
         const auto stored = home.getUserSettingsFile().loadFileAsString();
@@ -252,7 +240,7 @@ countries: nl
         properties.set (AppRequests::baseURLProperty, wiki.getBaseURL());
         storeApplicationProperties (home.getPropertiesFile(), properties);
 
-        AppOnDisplay app (*x, server.displayName);
+        AppOnDisplay app (session);
         ASSERT_TRUE (app.start (home));
         ASSERT_TRUE (app.openPage (generalRow));
         saveScreenshot (app.grab(), shot ("general page"));
@@ -274,7 +262,7 @@ countries: nl
                     menu = w;
 
             return menu != 0;
-        }, 10000)) << describeWindows (*x, app.window);
+        }, 10000)) << describeWindows (*x, app.app.window);
         juce::Thread::sleep (400);
         saveScreenshot (app.grab(), shot ("languages"));
 
@@ -284,7 +272,7 @@ countries: nl
 
         unsigned long box = 0;
         ASSERT_TRUE (waitFor ([&] { return (box = x->findViewableWindow ("Downloading Language")) != 0; }, 10000))
-            << describeWindows (*x, app.window);
+            << describeWindows (*x, app.app.window);
         juce::Thread::sleep (300);
         saveScreenshot (x->grabScreen (x->getScreenBounds (box)), shot ("download started"));
         ASSERT_TRUE (app.key ("Return"));
@@ -292,7 +280,7 @@ countries: nl
 
         const auto file = home.getUserSettingsFile().getSiblingFile ("Translations").getChildFile ("nederlands.lang");
         ASSERT_TRUE (waitFor ([&] { return file.existsAsFile(); }, 10000)) << home.getLogFile().loadFileAsString();
-        ASSERT_TRUE (app.close()) << "the application did not quit";
+        ASSERT_TRUE (app.close());
 
         EXPECT_TRUE (file.loadFileAsString().contains ("\"Cancel\" = \"Annuleren\""));
         EXPECT_EQ (readUserSetting (home, "language"), "nederlands");
@@ -313,7 +301,7 @@ TEST_F (MarketplaceSettingsScreenTest, ATypedFolderBecomesTheDownloadFolderAndJo
         const auto folder = temp.folder.getChildFile (juce::String ("Downloads ") + (light ? "Light" : "Default"));
         ASSERT_TRUE (folder.createDirectory());
 
-        AppOnDisplay app (*x, server.displayName);
+        AppOnDisplay app (session);
         ASSERT_TRUE (app.start (home));
         ASSERT_TRUE (app.openPage (marketplaceRow));
         const auto page = app.grab();
@@ -333,7 +321,7 @@ TEST_F (MarketplaceSettingsScreenTest, ATypedFolderBecomesTheDownloadFolderAndJo
         ASSERT_TRUE (app.click ({ pageX + 6 + 350, top + 6 + 3 * 23 + 11 }));
         juce::Thread::sleep (200);
         ASSERT_TRUE (app.key ("ctrl+a"));
-        ASSERT_TRUE (runXdotool (server.displayName, { "type", "--delay", "10", folder.getFullPathName().toStdString() }));
+        ASSERT_TRUE (runXdotool (session.server.displayName, { "type", "--delay", "10", folder.getFullPathName().toStdString() }));
         ASSERT_TRUE (app.key ("Return"));
 
         // The VST3 row shows it.
@@ -346,7 +334,7 @@ TEST_F (MarketplaceSettingsScreenTest, ATypedFolderBecomesTheDownloadFolderAndJo
         ASSERT_TRUE (app.click ({ pageX + 6 + 350, top + 6 + 5 * 23 + 11 }));
         juce::Thread::sleep (500);
 
-        ASSERT_TRUE (app.close()) << "the application did not quit";
+        ASSERT_TRUE (app.close());
 
         EXPECT_EQ (readUserSetting (home, "marketplaceVSTPath"), folder.getFullPathName());
         const auto props = readProperties (home);

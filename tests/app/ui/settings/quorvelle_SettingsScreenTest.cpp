@@ -40,15 +40,13 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
     if (auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
 
-    ASSERT_TRUE (findApplication().existsAsFile());
     TempFolder temp;
 
-    XvfbServer server;
-    server.screen = "1600x1000x24";
-    std::unique_ptr<XClient> connection;
-    ASSERT_TRUE (startServerAndConnect (server, temp.folder, connection));
-    auto& x = *connection;
-    const auto d = server.displayName;
+    // The server the application will find is not up when it starts.
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24", JackScreenSession::Jack::down));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
     const auto click = [&] (juce::Point<int> p) { return clickAt (d, p); };
 
     // No sound card: ALSA is given a configuration that defines no device.
@@ -67,18 +65,16 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             ASSERT_TRUE (storeLightSchemeSetting (home));
         }
 
-        // The server the application will find is not up when it starts.
-        quorvelle_test::JackServer jack;
-        auto env = home.getEnvironment (d, jack.getServerName());
-        env.push_back ("ALSA_CONFIG_PATH=" + emptyAlsaConfig.getFullPathName().toStdString());
+        // The last run's server goes down before this run's start.
+        session.jack.stop();
 
-        ChildProcess child;
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, {}, env, home.home.getChildFile ("output.txt"), window));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.startAsOpened (home, {}, { "ALSA_CONFIG_PATH=" + emptyAlsaConfig.getFullPathName().toStdString() }));
+        auto& window = app.window;
 
         // The warning is up as soon as the window is; the server comes up now.
         const auto bubbleSeen = juce::Time::getMillisecondCounter();
-        ASSERT_TRUE (jack.start (44100, 512));
+        ASSERT_TRUE (session.jack.start (44100, 512));
         LevelClient listener (quorvelle_engine::JackLibrary::get());
         ASSERT_TRUE (listener.active);
 
@@ -304,7 +300,6 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             return props.getValue ("audio_device_setup").contains ("deviceType=\"JACK\"");
         }, 5000));
 
-        x.requestClose (window);
-        EXPECT_TRUE (child.waitForExit (20000));
+        EXPECT_TRUE (app.quit (20000));
     }
 }

@@ -60,54 +60,23 @@ namespace
             return tracks;
         }
     };
-
-    /** Writes the user settings of a home: safe record on, and the light scheme when asked. */
-    bool storeSafeRecordSettings (const AppHome& home, bool light)
-    {
-        juce::XmlElement settings ("USERSETTINGS");
-
-        const auto add = [&] (const char* name)
-        {
-            auto* s = settings.createNewChildElement ("SETTING");
-            s->setAttribute ("name", name);
-            s->createNewChildElement ("STRING")->setAttribute ("value", "1");
-        };
-
-        add ("safeRecord");
-
-        if (light)
-            add ("lowContrastUI");
-
-        home.getUserSettingsFile().getParentDirectory().createDirectory();
-        return settings.writeTo (home.getUserSettingsFile());
-    }
 }
 
 TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsAndKeepsTheTake)
 {
-    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
-    if (! quorvelle_test::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
-
-    ASSERT_TRUE (findApplication().existsAsFile());
     const auto editFile = createEdit();
     const auto emptyEdit = editFile.loadFileAsString();
 
-    XvfbServer server;
-    server.screen = "1600x1000x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
     ToneClient tone (quorvelle_engine::JackLibrary::get());
     ASSERT_TRUE (tone.active);
 
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-    const auto d = server.displayName;
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
     const auto str = [] (int v) { return std::to_string (v); };
 
     for (auto* scheme : { "Default", "Light Scheme" })
@@ -116,23 +85,26 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         const bool light = juce::String (scheme) != "Default";
         const auto shotName = [&] (const char* what) { return juce::String ("safe record ") + what + " " + scheme; };
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
-        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
-        ASSERT_TRUE (storeSafeRecordSettings (home, light));
 
         // Each scheme starts from the empty edit.
         ASSERT_TRUE (editFile.replaceWithText (emptyEdit));
-        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+        ASSERT_TRUE (prepareJackHome (home, false, editFile));
 
-        ChildProcess child;
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, jack.getServerName()),
-                                             home.home.getChildFile ("output.txt"), window));
-        juce::Thread::sleep (700);
-        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        // Safe record on, and the light scheme's own setting in its run.
+        juce::StringPairArray settings;
+        settings.set ("safeRecord", "1");
+
+        if (light)
+            settings.set ("lowContrastUI", "1");
+
+        ASSERT_TRUE (storeUserSettings (home, settings));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, { 1280, 800 }));
         juce::Thread::sleep (300);
 
-        const auto screenArea = x.getScreenBounds (window);
+        const auto window = app.window;
+        const auto screenArea = app.getArea();
         const auto origin = screenArea.getPosition();
         const TransportGeometry geometry (screenArea.getWidth(), screenArea.getHeight());
         const auto grab = [&] (juce::Rectangle<int> area) { return x.grabScreen (area + origin); };
@@ -228,9 +200,6 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
 
-        x.requestClose (window);
-
-        if (! child.waitForExit (15000))
-            ADD_FAILURE() << "the application did not quit";
+        EXPECT_TRUE (app.quit (15000));
     }
 }

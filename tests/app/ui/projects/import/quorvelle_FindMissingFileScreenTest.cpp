@@ -113,12 +113,11 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
 
-    XvfbServer server;
-    server.screen = "1600x1000x24";
-    std::unique_ptr<XClient> client;
-    ASSERT_TRUE (startServerAndConnect (server, temp.folder, client));
-    auto& x = *client;
-    const auto d = server.displayName;
+    // Finding and editing files plays nothing: no audio device is needed.
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24", JackScreenSession::Jack::down));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
 
     for (auto* scheme : { "Default", "Light Scheme" })
     {
@@ -138,12 +137,9 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
             ASSERT_TRUE (storeLightSchemeSetting (home));
         }
 
-        ChildProcess child;
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, {}, home.getEnvironment (d), home.home.getChildFile ("output.txt"), window, { 1280, 800 }));
-
-        const auto area = x.getScreenBounds (window);
-        const auto origin = area.getPosition();
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1280, 800 }));
+        const auto origin = app.origin;
         const auto grab = [&] (juce::Rectangle<int> r) { return x.grabScreen (r + origin); };
         const auto click = [&] (juce::Point<int> p) { return clickAt (d, origin + p); };
         const auto shot = [&] (const char* step) { saveScreenshot (grab ({ 0, 0, 1280, 800 }), juce::String ("find missing ") + step + " " + scheme); };
@@ -283,10 +279,7 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         juce::Thread::sleep (500);
         shot ("edit copied");
 
-        x.requestClose (window);
-
-        if (! child.waitForExit (15000))
-            ADD_FAILURE() << "the application did not quit";
+        EXPECT_TRUE (app.quit (15000));
 
         EXPECT_EQ (storedUserSetting (home, "minimiseOnExtEditor"), "0");
     }
