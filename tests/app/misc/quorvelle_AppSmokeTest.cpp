@@ -36,9 +36,9 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
 
     ASSERT_TRUE (storeJackDeviceSetup (settings));
 
-    ChildProcess first;
-    unsigned long window = 0;
-    ASSERT_TRUE (startApplicationWindow (first, x, {}, env, temp.folder.getChildFile ("first.txt"), window)) << log.loadFileAsString();
+    ApplicationOnScreen first (session);
+    ASSERT_TRUE (first.startAsOpened (home, {})) << log.loadFileAsString();
+    const auto window = first.window;
 
     EXPECT_TRUE (log.loadFileAsString().startsWith ("Log started: "));
     EXPECT_TRUE (log.loadFileAsString().contains ("Initialising..."));
@@ -54,7 +54,7 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
 
     EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Another instance was started with the command line: /music/Second.quorvelle"); },
                           10000)) << log.loadFileAsString();
-    EXPECT_FALSE (first.waitForExit (0));
+    EXPECT_FALSE (first.child.waitForExit (0));
 
     // The handed-over file does not exist: the first instance says so in a box, which
     // holds the application in its modal loop until it is answered.
@@ -72,12 +72,12 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     for (int attempt = 0; attempt < 7 && ! exited; ++attempt)
     {
         x.requestClose (window);
-        exited = first.waitForExit (3000);
+        exited = first.child.waitForExit (3000);
     }
 
     ASSERT_TRUE (exited) << log.loadFileAsString();
-    EXPECT_TRUE (WIFEXITED (first.status)) << "ended by signal " << (WIFSIGNALED (first.status) ? WTERMSIG (first.status) : 0);
-    EXPECT_EQ (WEXITSTATUS (first.status), 0);
+    EXPECT_TRUE (WIFEXITED (first.child.status)) << "ended by signal " << (WIFSIGNALED (first.child.status) ? WTERMSIG (first.child.status) : 0);
+    EXPECT_EQ (WEXITSTATUS (first.child.status), 0);
 
     EXPECT_TRUE (settings.existsAsFile());
     EXPECT_TRUE (log.loadFileAsString().contains ("Wrote settings file: " + settings.getFullPathName()));
