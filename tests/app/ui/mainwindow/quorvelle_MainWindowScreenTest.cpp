@@ -127,9 +127,9 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
     // First start: a fresh machine, so the "Default" scheme and the default window.
     {
         // The window comes up and the start-up screen goes; a moment later the window is painted.
-        ChildProcess first;
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (first, x, {}, env, temp.folder.getChildFile ("first.txt"), window)) << log.loadFileAsString();
+        ApplicationOnScreen first (session);
+        ASSERT_TRUE (first.startAsOpened (home, {})) << log.loadFileAsString();
+        const auto window = first.window;
         juce::Thread::sleep (700);
 
         const auto area = x.getScreenBounds (window);
@@ -169,9 +169,8 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
         EXPECT_TRUE (waitFor ([&] { return x.getScreenBounds (window) == movedTo; }, 5000));
         juce::Thread::sleep (500);
 
-        x.requestClose (window);
-        ASSERT_TRUE (first.waitForExit (20000)) << log.loadFileAsString();
-        EXPECT_TRUE (WIFEXITED (first.status) && WEXITSTATUS (first.status) == 0);
+        ASSERT_TRUE (first.quit (20000)) << log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (first.child.status) && WEXITSTATUS (first.child.status) == 0);
         EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
     }
 
@@ -180,9 +179,9 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
 
     // Second start: the window comes back where it was left, in the light scheme.
     {
-        ChildProcess second;
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (second, x, {}, env, temp.folder.getChildFile ("second.txt"), window)) << log.loadFileAsString();
+        ApplicationOnScreen second (session);
+        ASSERT_TRUE (second.startAsOpened (home, {})) << log.loadFileAsString();
+        auto& window = second.window;
 
         // The window can be made anew in its first moments (its peer recreated): it is
         // followed under its title until it stands where it was left.
@@ -202,9 +201,8 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
         saveScreenshot (shot, "app second start Light Scheme");
         expectSchemeOnScreen (shot, "Light Scheme");
 
-        x.requestClose (window);
-        ASSERT_TRUE (second.waitForExit (20000)) << log.loadFileAsString();
-        EXPECT_TRUE (WIFEXITED (second.status) && WEXITSTATUS (second.status) == 0);
+        ASSERT_TRUE (second.quit (20000)) << log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (second.child.status) && WEXITSTATUS (second.child.status) == 0);
         EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
     }
 }
