@@ -3,6 +3,7 @@
 
 #include <misc/SetupWindow.h>
 #include <misc/UpdateChecker.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <ui/ColourScheme.h>
 
 #include <X11/Xlib.h>
@@ -855,9 +856,14 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
 
     session.x->requestClose (window);
     const bool ended = child.waitForExit (exitTimeoutMs);
+    juce::String shownWhenKilled;
 
     if (! ended)
+    {
+        // What held it up (a question, a dialog left open) is among the windows still showing.
+        shownWhenKilled = describeWindows (*session.x, window);
         kill (child.pid, SIGKILL);
+    }
 
     waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
     window = 0;
@@ -865,7 +871,7 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     if (ended)
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms";
+    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms; " << shownWhenKilled;
 }
 
 void ApplicationOnScreen::close (int exitTimeoutMs)
@@ -890,7 +896,9 @@ void ApplicationOnScreen::close (int exitTimeoutMs)
     if (auto prepared = prepareJackHome (home, lightScheme); ! prepared)
         return prepared;
 
-    editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+    // Where the application keeps its copy of an edit not yet saved (an earlier run closed
+    // on a changed edit leaves one, which the next start offers to open instead).
+    quorvelle_engine::getTempVersionOfEditFile (editFile).deleteFile();
     return ::testing::AssertionSuccess();
 }
 

@@ -415,7 +415,8 @@ struct ApplicationOnScreen
     bool clickUntilAreaChanges (juce::Point<int>, const juce::Image& reference, juce::Rectangle<int> area, int timeoutMs = 10000);
 
     /** Asks the window to close and waits up to the time for the application to end:
-        a failure when it had to be killed. close() after it does nothing.
+        a failure, naming the windows then showing, when it had to be killed. close()
+        after it does nothing.
     */
     ::testing::AssertionResult quit (int exitTimeoutMs);
 

@@ -9,24 +9,11 @@
 #include <ui/ColourScheme.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace quorvelle_app_test;
 
 namespace
 {
-    /** Starts the application and waits for its main window; 0 when none came. */
-    unsigned long startApplication (ChildProcess& app, XClient& x, const std::vector<std::string>& env,
-                                    const juce::File& output)
-    {
-        if (! app.start ({ findApplication().getFullPathName().toStdString() }, env, output))
-            return 0;
-
-        unsigned long window = 0;
-        waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || app.waitForExit (0); }, 30000);
-        return app.exited ? 0 : window;
-    }
-
     int countThreadsNamed (pid_t pid, const juce::String& name)
     {
         int count = 0;
@@ -88,7 +75,7 @@ namespace
         return count;
     }
 
-    void closeAndExpectCleanExit (ChildProcess& app, XClient& x, unsigned long window, const juce::File& log)
+    void closeAndExpectCleanExit (ApplicationOnScreen& app, XClient& x, const juce::File& log)
     {
         // As a person would: once the start-up screen has gone and the window is drawn.
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 5000));
@@ -96,14 +83,13 @@ namespace
 
         // A window made anew in its first moments (its peer recreated) is closed under its
         // title.
-        if (x.getScreenBounds (window).isEmpty())
+        if (x.getScreenBounds (app.window).isEmpty())
             if (const auto again = x.findViewableWindow ("Quorvelle"); again != 0)
-                window = again;
+                app.window = again;
 
-        x.requestClose (window);
-        ASSERT_TRUE (app.waitForExit (20000)) << log.loadFileAsString();
-        EXPECT_TRUE (WIFEXITED (app.status) && WEXITSTATUS (app.status) == 0)
-            << "status " << app.status << "\n" << log.loadFileAsString();
+        ASSERT_TRUE (app.quit (20000)) << log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (app.child.status) && WEXITSTATUS (app.child.status) == 0)
+            << "status " << app.child.status << "\n" << log.loadFileAsString();
         EXPECT_TRUE (log.loadFileAsString().contains ("Shut down"));
     }
 }
@@ -121,7 +107,6 @@ TEST (AppAudioDeviceTest, OpensTheSavedJackDeviceAndSizesTheMixerThreadsFromTheP
     TempFolder temp;
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
-    auto& server = session.server;
     auto& jack = session.jack;
     auto& x = *session.x;
 
@@ -145,25 +130,24 @@ TEST (AppAudioDeviceTest, OpensTheSavedJackDeviceAndSizesTheMixerThreadsFromTheP
         ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), properties));
 
         const auto log = home.getLogFile();
-        ChildProcess app;
-        auto window = startApplication (app, x, home.getEnvironment (server.displayName, jack.getServerName()),
-                                        temp.folder.getChildFile ("app.txt"));
-        ASSERT_NE (window, 0u) << temp.folder.getChildFile ("app.txt").loadFileAsString() << log.loadFileAsString();
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.startAsOpened (home, {})) << log.loadFileAsString();
+        auto& window = app.window;
 
         // The application's own JACK client is on the server with its ports.
         EXPECT_TRUE (waitFor ([&] { return ! getJackPortNames (jack.getServerName(), "^JUCEJack:").isEmpty(); }, 10000))
             << log.loadFileAsString();
         EXPECT_TRUE (log.loadFileAsString().contains ("Rate: 44100")) << log.loadFileAsString();
 
-        EXPECT_TRUE (waitFor ([&] { return countThreadsNamed (app.pid, "mixer") == c.mixerThreads; }, 5000))
-            << countThreadsNamed (app.pid, "mixer") << " mixer threads instead of " << c.mixerThreads;
+        EXPECT_TRUE (waitFor ([&] { return countThreadsNamed (app.child.pid, "mixer") == c.mixerThreads; }, 5000))
+            << countThreadsNamed (app.child.pid, "mixer") << " mixer threads instead of " << c.mixerThreads;
 
         // With a device there is nothing to tell the user: no bubble over the window.
         EXPECT_TRUE (waitUntilDrawn (x, window));
         juce::Thread::sleep (500);
         EXPECT_LT (countNonBackgroundPixelsAroundPointer (x, window), 20);
 
-        closeAndExpectCleanExit (app, x, window, log);
+        closeAndExpectCleanExit (app, x, log);
         EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
 
         // Shutting down closed the device.
@@ -178,17 +162,14 @@ TEST (AppAudioDeviceTest, WithoutAnyAudioDeviceItStillStartsLogsWhyAndTellsTheUs
 
     ASSERT_TRUE (findApplication().existsAsFile());
 
-    TempFolder temp;
-    XvfbServer server;
-    std::unique_ptr<XClient> connection;
-    ASSERT_TRUE (startServerAndConnect (server, temp.folder, connection));
-    auto& x = *connection;
-
     // No sound card: ALSA is given a configuration that defines no device at all, and
     // the JACK server the application would connect to does not run.
+    TempFolder temp;
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24", JackScreenSession::Jack::down));
+    auto& x = *session.x;
     const auto emptyAlsaConfig = temp.folder.getChildFile ("empty-alsa.conf");
     ASSERT_TRUE (emptyAlsaConfig.replaceWithText ({}));
-    const juce::String absentJackServer ("qvtest_absent_" + juce::String ((int) getpid()));
 
     // A fresh machine, and one whose saved device is that absent JACK server's.
     struct Case { const char* what; bool savedJackSetup; };
@@ -212,13 +193,11 @@ TEST (AppAudioDeviceTest, WithoutAnyAudioDeviceItStillStartsLogsWhyAndTellsTheUs
             storeApplicationProperties (home.getPropertiesFile(), properties);
         }
 
-        auto env = home.getEnvironment (server.displayName, absentJackServer);
-        env.push_back ("ALSA_CONFIG_PATH=" + emptyAlsaConfig.getFullPathName().toStdString());
-
         const auto log = home.getLogFile();
-        ChildProcess app;
-        auto window = startApplication (app, x, env, temp.folder.getChildFile ("app.txt"));
-        ASSERT_NE (window, 0u) << temp.folder.getChildFile ("app.txt").loadFileAsString() << log.loadFileAsString();
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.startAsOpened (home, {}, { "ALSA_CONFIG_PATH=" + emptyAlsaConfig.getFullPathName().toStdString() }))
+            << log.loadFileAsString();
+        auto& window = app.window;
 
         EXPECT_TRUE (log.loadFileAsString().contains ("*** ERROR: AudioDeviceManager init: ")) << log.loadFileAsString();
         EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Main window shown"); }, 5000))
@@ -233,7 +212,7 @@ TEST (AppAudioDeviceTest, WithoutAnyAudioDeviceItStillStartsLogsWhyAndTellsTheUs
         if (run == 1)
             saveScreenshot (x.grabScreen (x.getScreenBounds (window)), "app without an audio device");
 
-        EXPECT_FALSE (app.waitForExit (0));
-        closeAndExpectCleanExit (app, x, window, log);
+        EXPECT_FALSE (app.child.waitForExit (0));
+        closeAndExpectCleanExit (app, x, log);
     }
 }

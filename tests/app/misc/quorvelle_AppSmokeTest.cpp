@@ -15,43 +15,30 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     const auto app = findApplication();
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
 
-    quorvelle_app_test::TempFolder temp;
-    XvfbServer server;
-
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
-
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    const auto displayName = server.displayName;
 
     // The audio device it opens: the one saved on a private JACK server.
     if (! quorvelle_test::JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
 
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+    quorvelle_app_test::TempFolder temp;
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+    const auto displayName = session.server.displayName;
+    auto& x = *session.x;
 
     // A home and XDG folders of the application's own.
     const AppHome home (temp.folder);
-    const auto env = home.getEnvironment (displayName, jack.getServerName());
+    const auto env = home.getEnvironment (displayName, session.jack.getServerName());
     const auto log = home.getLogFile();
     const auto settings = home.getPropertiesFile();
 
     ASSERT_TRUE (storeJackDeviceSetup (settings));
 
-    auto xclient = std::make_unique<XClient> (displayName);
-    auto& x = *xclient;
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-
-    ChildProcess first;
-    ASSERT_TRUE (first.start ({ app.getFullPathName().toStdString() }, env, temp.folder.getChildFile ("first.txt")));
-
-    unsigned long window = 0;
-    EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || first.waitForExit (0); }, 30000));
-    ASSERT_FALSE (first.exited) << temp.folder.getChildFile ("first.txt").loadFileAsString();
-    ASSERT_NE (window, 0u) << log.loadFileAsString();
+    ApplicationOnScreen first (session);
+    ASSERT_TRUE (first.startAsOpened (home, {})) << log.loadFileAsString();
+    const auto window = first.window;
 
     EXPECT_TRUE (log.loadFileAsString().startsWith ("Log started: "));
     EXPECT_TRUE (log.loadFileAsString().contains ("Initialising..."));
@@ -67,7 +54,7 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
 
     EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Another instance was started with the command line: /music/Second.quorvelle"); },
                           10000)) << log.loadFileAsString();
-    EXPECT_FALSE (first.waitForExit (0));
+    EXPECT_FALSE (first.child.waitForExit (0));
 
     // The handed-over file does not exist: the first instance says so in a box, which
     // holds the application in its modal loop until it is answered.
@@ -85,12 +72,12 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     for (int attempt = 0; attempt < 7 && ! exited; ++attempt)
     {
         x.requestClose (window);
-        exited = first.waitForExit (3000);
+        exited = first.child.waitForExit (3000);
     }
 
     ASSERT_TRUE (exited) << log.loadFileAsString();
-    EXPECT_TRUE (WIFEXITED (first.status)) << "ended by signal " << (WIFSIGNALED (first.status) ? WTERMSIG (first.status) : 0);
-    EXPECT_EQ (WEXITSTATUS (first.status), 0);
+    EXPECT_TRUE (WIFEXITED (first.child.status)) << "ended by signal " << (WIFSIGNALED (first.child.status) ? WTERMSIG (first.child.status) : 0);
+    EXPECT_EQ (WEXITSTATUS (first.child.status), 0);
 
     EXPECT_TRUE (settings.existsAsFile());
     EXPECT_TRUE (log.loadFileAsString().contains ("Wrote settings file: " + settings.getFullPathName()));
@@ -101,7 +88,4 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     EXPECT_TRUE (log.loadFileAsString().contains ("Creating Default Controllers...")) << log.loadFileAsString();
     EXPECT_EQ (log.loadFileAsString().indexOf ("*** ERROR: Automap connection failed"),
                log.loadFileAsString().lastIndexOf ("*** ERROR: Automap connection failed"));
-
-    // Xlib ends the process when its server goes away under an open connection.
-    xclient.reset();
 }

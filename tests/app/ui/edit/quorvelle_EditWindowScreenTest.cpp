@@ -5,7 +5,6 @@
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/mainwindow/MainWindow.h>
@@ -129,27 +128,15 @@ namespace
 
 TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWithTheMouseAndKeys)
 {
-    if (! findProgram ("Xvfb").existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed";
-
-    if (! findProgram ("xdotool").existsAsFile())
-        GTEST_SKIP() << "xdotool is not installed";
-
-    if (! quorvelle_test::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
     const auto editFile = createEdit();
 
-    XvfbServer server;
-    server.screen = "1920x1200x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    const auto& server = session.server;
+    auto& x = *session.x;
 
     for (auto size : { juce::Point<int> (1280, 800), juce::Point<int> (1920, 1080) })
     {
@@ -159,31 +146,23 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             SCOPED_TRACE (name.toStdString());
 
             const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-            ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
+            const bool light = juce::String (scheme) != "Default";
+            ASSERT_TRUE (prepareJackHome (home, light, editFile));
 
-            // No pop-up help: its bubble would cover the rows the test reads.
+            // No pop-up help: its bubble would cover the rows the test reads. (The settings
+            // file is written anew, the light scheme's setting with it.)
             juce::StringPairArray settings;
             settings.set ("popupHelpEnabled", "0");
 
-            if (juce::String (scheme) != "Default")
+            if (light)
                 settings.set ("lowContrastUI", "1");
 
             ASSERT_TRUE (storeUserSettings (home, settings));
 
-            // Nothing of an earlier run may offer itself for recovery.
-            editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
-
-            ChildProcess child;
-            const auto output = home.home.getChildFile ("output.txt");
-            unsigned long window = 0;
-            ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                                 home.getEnvironment (server.displayName, jack.getServerName()), output, window));
-
-            // The window may then still be settling on its first size.
-            juce::Thread::sleep (700);
-            ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
+            ApplicationOnScreen app (session);
+            ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
             juce::Thread::sleep (300);
-            const auto screenArea = x.getScreenBounds (window);
+            const auto screenArea = x.getScreenBounds (app.window);
             const auto origin = screenArea.getPosition();
 
             EditWindowGeometry geometry (screenArea.getWidth(), screenArea.getHeight());
@@ -375,6 +354,10 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
 
             EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
                 << home.getLogFile().loadFileAsString();
+
+            // The Default runs leave the edit changed: the application is ended at once, not
+            // asked to close (which would wait on its question whether to save).
+            app.close (0);
         }
     }
 }

@@ -132,7 +132,6 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
     auto& server = session.server;
-    auto& x = *session.x;
 
     // The port that plays into the application, there before it starts.
     quorvelle_test::PlayingClient feed (lib);
@@ -161,13 +160,9 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
         props.set ("externControlEnable_" + controllerName, "1");
         storeApplicationProperties (home.getPropertiesFile(), props);
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
 
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const auto click = [&] (juce::Point<int> p) { return clickAt (server.displayName, p); };
 
         // The controller has its port before anything is learnt.
@@ -176,22 +171,22 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
 
         const auto background = getSchemeColour (scheme, "background");
         juce::Image before;
-        ASSERT_TRUE (waitFor ([&] { before = grab(); return countPixelsUnlike (before, where.learnButton, background, 12) > 20; }, 30000))
+        ASSERT_TRUE (waitFor ([&] { before = app.grab(); return countPixelsUnlike (before, where.learnButton, background, 12) > 20; }, 30000))
             << "the transport panel was not drawn";
         juce::Thread::sleep (500);
-        before = grab();
+        before = app.grab();
         saveScreenshot (before, name + " edit");
 
         // No window manager gives the window the keys and the front: take them.
-        ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", std::to_string (window) }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", std::to_string (app.window) }));
 
         // "MIDI Learn": the strip darkens the track area and shows its board.
         ASSERT_TRUE (click (where.learnButton.getCentre()));
         juce::Image shown;
-        ASSERT_TRUE (waitFor ([&] { shown = grab(); return meanPixelDifference (shown, before, where.strip.reduced (20)) > 20.0; }, 10000))
+        ASSERT_TRUE (waitFor ([&] { shown = app.grab(); return meanPixelDifference (shown, before, where.strip.reduced (20)) > 20.0; }, 10000))
             << "no strip over the tracks";
         juce::Thread::sleep (500);
-        shown = grab();
+        shown = app.grab();
         saveScreenshot (shown, name + " strip");
         EXPECT_GT (countPixelsUnlike (shown, where.addMarker.reduced (4), shown.getPixelAt (where.strip.getX() + 3, where.strip.getBottom() - 3), 30), 20)
             << "no \"Add Marker\" button where the strip puts it";
@@ -199,14 +194,14 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
         // The mouse on "Add Marker" frames it; a click makes the status line wait.
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (where.addMarker.getCentreX()), str (where.addMarker.getCentreY()) }));
         juce::Thread::sleep (600);
-        saveScreenshot (grab(), name + " framed");
-        const auto listening = grab();
+        saveScreenshot (app.grab(), name + " framed");
+        const auto listening = app.grab();
         ASSERT_TRUE (runXdotool (server.displayName, { "click", "1" }));
         juce::Image waiting;
-        ASSERT_TRUE (waitFor ([&] { waiting = grab(); return meanPixelDifference (waiting, listening, where.status) > 2.0; }, 10000))
+        ASSERT_TRUE (waitFor ([&] { waiting = app.grab(); return meanPixelDifference (waiting, listening, where.status) > 2.0; }, 10000))
             << "the status line did not change";
         juce::Thread::sleep (300);
-        waiting = grab();
+        waiting = app.grab();
         saveScreenshot (waiting, name + " waiting");
 
         // Controller 20 moved on the port, until the engine's port has connected and the
@@ -217,11 +212,11 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
         {
             ASSERT_TRUE (feed.send ({ 0xb0, 20, 127 }));
             ASSERT_TRUE (feed.send ({ 0xb0, 20, 0 }));
-            assigned = waitFor ([&] { return meanPixelDifference (grab(), waiting, where.status) > 2.0; }, 500);
+            assigned = waitFor ([&] { return meanPixelDifference (app.grab(), waiting, where.status) > 2.0; }, 500);
         }
 
         ASSERT_TRUE (assigned) << "no assignment\n" << home.getLogFile().loadFileAsString();
-        saveScreenshot (grab(), name + " assigned");
+        saveScreenshot (app.grab(), name + " assigned");
 
         // Saved (ctrl + s) now and after the controller moved once more: one marker more.
         const auto save = [&] (int expectedMarkers)
@@ -235,7 +230,7 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
             {
                 if (polls++ % 40 == 0)
                 {
-                    runXdotool (server.displayName, { "windowfocus", std::to_string (window) });
+                    runXdotool (server.displayName, { "windowfocus", std::to_string (app.window) });
                     click ({ where.strip.getX() + 20, where.strip.getBottom() - 20 });
                     juce::Thread::sleep (300);
                     runXdotool (server.displayName, { "key", "ctrl+s" });
@@ -261,15 +256,15 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
         ASSERT_TRUE (feed.send ({ 0xb0, 20, 127 }));
         ASSERT_TRUE (feed.send ({ 0xb0, 20, 0 }));
         EXPECT_EQ (save (markersLearnt + 1), markersLearnt + 1) << "the learnt controller added no marker";
-        saveScreenshot (grab(), name + " marker added");
+        saveScreenshot (app.grab(), name + " marker added");
 
         // "MIDI Learn" again: the strip goes.
         ASSERT_TRUE (click (where.learnButton.getCentre()));
         // (The tracks may show the new markers, so the picture need not be the first one.)
         const double darkened = meanPixelDifference (shown, before, where.strip.reduced (20));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), before, where.strip.reduced (20)) < darkened / 4; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), before, where.strip.reduced (20)) < darkened / 4; }, 10000))
             << "the strip stayed";
-        saveScreenshot (grab(), name + " strip gone");
+        saveScreenshot (app.grab(), name + " strip gone");
 
         const auto errors = getUnexpectedErrorLines (home.getLogFile().loadFileAsString());
         EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");

@@ -100,13 +100,8 @@ namespace
 
 TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNextStart)
 {
-    TempFolder temp;
-    XvfbServer server;
-
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
-
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
 
     const auto app = findApplication();
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
@@ -115,34 +110,26 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
     if (! quorvelle_test::JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
 
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+    TempFolder temp;
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+    auto& x = *session.x;
 
     const AppHome home (temp.folder);
-    const auto env = home.getEnvironment (server.displayName, jack.getServerName());
+    const auto env = home.getEnvironment (session.server.displayName, session.jack.getServerName());
     const auto log = home.getLogFile();
     const auto userSettings = home.getUserSettingsFile();
 
     ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
 
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-
     const juce::Rectangle<int> movedTo (150, 100, 900, 640);
 
     // First start: a fresh machine, so the "Default" scheme and the default window.
     {
-        ChildProcess first;
-        ASSERT_TRUE (first.start ({ app.getFullPathName().toStdString() }, env, temp.folder.getChildFile ("first.txt")));
-
-        unsigned long window = 0;
-        EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || first.waitForExit (0); }, 30000));
-        ASSERT_FALSE (first.exited) << temp.folder.getChildFile ("first.txt").loadFileAsString();
-        ASSERT_NE (window, 0u) << log.loadFileAsString();
-
-        // The start-up screen has gone once the window is up, and the window is painted.
-        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 5000));
+        // The window comes up and the start-up screen goes; a moment later the window is painted.
+        ApplicationOnScreen first (session);
+        ASSERT_TRUE (first.startAsOpened (home, {})) << log.loadFileAsString();
+        const auto window = first.window;
         juce::Thread::sleep (700);
 
         const auto area = x.getScreenBounds (window);
@@ -182,9 +169,8 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
         EXPECT_TRUE (waitFor ([&] { return x.getScreenBounds (window) == movedTo; }, 5000));
         juce::Thread::sleep (500);
 
-        x.requestClose (window);
-        ASSERT_TRUE (first.waitForExit (20000)) << log.loadFileAsString();
-        EXPECT_TRUE (WIFEXITED (first.status) && WEXITSTATUS (first.status) == 0);
+        ASSERT_TRUE (first.quit (20000)) << log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (first.child.status) && WEXITSTATUS (first.child.status) == 0);
         EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
     }
 
@@ -193,13 +179,9 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
 
     // Second start: the window comes back where it was left, in the light scheme.
     {
-        ChildProcess second;
-        ASSERT_TRUE (second.start ({ app.getFullPathName().toStdString() }, env, temp.folder.getChildFile ("second.txt")));
-
-        unsigned long window = 0;
-        EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || second.waitForExit (0); }, 30000));
-        ASSERT_FALSE (second.exited) << temp.folder.getChildFile ("second.txt").loadFileAsString();
-        ASSERT_NE (window, 0u) << log.loadFileAsString();
+        ApplicationOnScreen second (session);
+        ASSERT_TRUE (second.startAsOpened (home, {})) << log.loadFileAsString();
+        auto& window = second.window;
 
         // The window can be made anew in its first moments (its peer recreated): it is
         // followed under its title until it stands where it was left.
@@ -219,9 +201,8 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
         saveScreenshot (shot, "app second start Light Scheme");
         expectSchemeOnScreen (shot, "Light Scheme");
 
-        x.requestClose (window);
-        ASSERT_TRUE (second.waitForExit (20000)) << log.loadFileAsString();
-        EXPECT_TRUE (WIFEXITED (second.status) && WEXITSTATUS (second.status) == 0);
+        ASSERT_TRUE (second.quit (20000)) << log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (second.child.status) && WEXITSTATUS (second.child.status) == 0);
         EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
     }
 }

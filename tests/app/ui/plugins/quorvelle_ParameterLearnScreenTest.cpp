@@ -159,22 +159,18 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         props.set ("midiin_qvmidifeed:out", "<SETTINGS enabled=\"1\" controllerMessages=\"1\"/>");
         storeApplicationProperties (home.getPropertiesFile(), props);
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
 
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const auto tile = tileInList.translated (listLeft, listTop);
         const auto button = buttonInList.translated (listLeft, listTop);
         const auto background = getSchemeColour (scheme, "background");
 
         juce::Image shot;
-        ASSERT_TRUE (waitFor ([&] { shot = grab(); return countPixelsUnlike (shot, tile.reduced (12, 8), background, 12) > 100; }, 30000))
+        ASSERT_TRUE (waitFor ([&] { shot = app.grab(); return countPixelsUnlike (shot, tile.reduced (12, 8), background, 12) > 100; }, 30000))
             << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (500);
-        saveScreenshot (grab(), name + " edit");
+        saveScreenshot (app.grab(), name + " edit");
 
         // Drag the automation button onto the tile: the parameter menu pops up; its first
         // item is "Learn".
@@ -199,12 +195,12 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
                 juce::Thread::sleep (50);
 
                 if (step == 8 && attempt == 0)
-                    saveScreenshot (grab(), name + " dragging");
+                    saveScreenshot (app.grab(), name + " dragging");
             }
 
             // With no window manager nobody gives the focus back after the drag's picture
             // has been on the screen: the main window takes it before the drop.
-            ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", std::to_string (window) }));
+            ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", std::to_string (app.window) }));
             juce::Thread::sleep (100);
             ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
             // The drag's picture may linger for a moment: the menu is the window that stays.
@@ -213,14 +209,14 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
             menuShown = menuShown && x.listViewableWindows().size() > windowsBefore;
         }
 
-        ASSERT_TRUE (menuShown) << "no menu appeared\n" << describeWindows (x, window);
+        ASSERT_TRUE (menuShown) << "no menu appeared\n" << describeWindows (x, app.window);
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " menu");
+        saveScreenshot (app.grab(), name + " menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Down", "Return" }));
 
         unsigned long learnWindow = 0;
         ASSERT_TRUE (waitFor ([&] { learnWindow = x.findViewableWindow (TRANS("Parameter Learn")); return learnWindow != 0; }, 10000))
-            << "no Parameter Learn window\n" << describeWindows (x, window);
+            << "no Parameter Learn window\n" << describeWindows (x, app.window);
         // The window can show a moment before it has its size (on a loaded machine, with
         // the height of a title bar of its own that it then drops for the native one).
         juce::Rectangle<int> learnArea;
@@ -234,7 +230,7 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         const auto content = learnArea.getPosition() + juce::Point<int> (4, 4);
         const juce::Rectangle<int> firstRow (content.x + 10, content.y + 29 + 3, 180, 16);
         juce::Thread::sleep (300);
-        const auto empty = grab();
+        const auto empty = app.grab();
         saveScreenshot (empty, name + " window");
 
         // The controller, played until the engine's port has connected and the row shows.
@@ -243,12 +239,12 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         for (int i = 0; i < 60 && ! listed; ++i)
         {
             ASSERT_TRUE (feed.send ({ 0xb0, 7, (juce::uint8) (20 + i) }));
-            listed = waitFor ([&] { return meanPixelDifference (grab(), empty, firstRow) > 4.0; }, 250);
+            listed = waitFor ([&] { return meanPixelDifference (app.grab(), empty, firstRow) > 4.0; }, 250);
         }
 
         ASSERT_TRUE (listed) << "the moved parameter was not listed\n" << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " learnt");
+        saveScreenshot (app.grab(), name + " learnt");
 
         // OK hands it to the automation button: the track shows its curve.
         const auto ok = content + juce::Point<int> (190 + 12, 129 + 12);
@@ -272,14 +268,14 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
 
             return false;
         }, 10000)) << "the saved edit does not show " << paramID << "\n" << home.getLogFile().loadFileAsString();
-        saveScreenshot (grab(), name + " curve");
+        saveScreenshot (app.grab(), name + " curve");
 
         // The mappings window (its key, "ctrl + shift + M", is Alt+Shift+M here) lists
         // controller 7 and the parameter.
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "alt+shift+m" }));
         unsigned long mappingsWindow = 0;
         EXPECT_TRUE (waitFor ([&] { mappingsWindow = x.findViewableWindow (TRANS("MIDI Controller Mappings")); return mappingsWindow != 0; }, 10000))
-            << describeWindows (x, window);
+            << describeWindows (x, app.window);
 
         if (mappingsWindow != 0)
         {

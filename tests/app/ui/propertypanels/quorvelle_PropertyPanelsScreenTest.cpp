@@ -78,7 +78,6 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     auto& server = session.server;
-    auto& x = *session.x;
     const juce::Point<int> size (1920, 1080);
 
     for (const char* scheme : { "Default", "Light Scheme" })
@@ -88,11 +87,8 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
 
         // The edit tab fills the window below the menu and tab bars; the properties panel
         // sits in the middle of its bottom quarter, and its rows on a grid of 32 columns
@@ -105,7 +101,6 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
 
         const auto click = [&] (juce::Point<int> p) { return clickAt (server.displayName, p); };
 
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const int listTop = tabTop + 39, listLeft = 4, listRight = listLeft + size.x - 8 - zoomBarThickness;
         const auto background = getSchemeColour (scheme, "background");
         const juce::Rectangle<int> firstHeader (listLeft + 12, listTop + rowTops[0] + 30, 40, 20);
@@ -113,7 +108,7 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
         juce::Image empty;
         EXPECT_TRUE (waitFor ([&]
         {
-            empty = grab();
+            empty = app.grab();
             double sum = 0;
 
             for (int yy = firstHeader.getY(); yy < firstHeader.getBottom(); ++yy)
@@ -126,51 +121,55 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
             return sum / (firstHeader.getWidth() * firstHeader.getHeight()) > 6.0;
         }, 30000)) << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (500);
-        empty = grab();
+        empty = app.grab();
         saveScreenshot (empty, name + " nothing selected");
 
         // A click on the second track's header selects it: the panel fills with its rows.
         ASSERT_TRUE (click ({ listLeft + 60, listTop + rowTops[1] + 10 }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), empty, panel) > 2.0; }, 5000)) << "no track panel appeared";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), empty, panel) > 2.0; }, 5000)) << "no track panel appeared";
         juce::Thread::sleep (300);
-        const auto trackPanel = grab();
+        const auto trackPanel = app.grab();
         saveScreenshot (trackPanel, name + " track selected");
 
         // The mute row (grid 0, 1, 4 wide) mutes the track: its header's mute block lights up.
         const int blockX = listRight - 15, rowY = listTop + rowTops[1];
         const juce::Rectangle<int> muteArea (blockX - 6, rowY + 12, 12, 8);
         ASSERT_TRUE (click (rowCentre (0, 1, 4)));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), trackPanel, muteArea) > 30.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), trackPanel, muteArea) > 30.0; }, 5000))
             << "the mute row did not mute the track";
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " track muted from its panel");
+        saveScreenshot (app.grab(), name + " track muted from its panel");
 
         // The time signature at the start of the tempo track's lane: a click selects it and
         // shows its panel; a signature typed into its row changes the edit, and the lane
         // shows the new one.
         if (tempoTop >= 0)
         {
-            const auto beforeSig = grab();
+            const auto beforeSig = app.grab();
             const juce::Rectangle<int> sigArea (listLeft + 102, listTop + tempoTop + 2, 16, 30);
             ASSERT_TRUE (click ({ listLeft + 106, listTop + tempoTop + 8 }));
-            EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), beforeSig, panel) > 2.0; }, 5000)) << "no time signature panel";
+            EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), beforeSig, panel) > 2.0; }, 5000)) << "no time signature panel";
             juce::Thread::sleep (300);
-            const auto sigPanel = grab();
+            const auto sigPanel = app.grab();
             saveScreenshot (sigPanel, name + " time signature selected");
 
             ASSERT_TRUE (click (rowCentre (0, 1, 12)));
             ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+a" }));
             ASSERT_TRUE (runXdotool (server.displayName, { "type", "3/4" }));
             ASSERT_TRUE (runXdotool (server.displayName, { "key", "Return" }));
-            EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), sigPanel, sigArea) > 3.0; }, 5000))
+            EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), sigPanel, sigArea) > 3.0; }, 5000))
                 << "the lane does not show the typed time signature";
             ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
             juce::Thread::sleep (300);
-            saveScreenshot (grab(), name + " time signature typed");
+            saveScreenshot (app.grab(), name + " time signature typed");
         }
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
+
+        // The edit is left as the test changed it: the application is ended at once, not
+        // asked to close (which would wait on its question whether to save).
+        app.close (0);
     }
 }

@@ -85,12 +85,9 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (d, session.jack.getServerName()), output, window, { 1280, 800 }));
-        const auto screenArea = x.getScreenBounds (window);
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, { 1280, 800 }));
+        const auto screenArea = x.getScreenBounds (app.window);
 
         const auto exportButton = findExportButton (screenArea);
         const auto container = getSchemeColour (scheme, "containerBackground");
@@ -185,19 +182,6 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         ASSERT_TRUE (saved) << "the Save menu did not show";
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != savedBefore; }, 10000));
 
-        x.requestClose (window);
-
-        if (! child.waitForExit (15000))
-        {
-            juce::StringArray shown;
-
-            for (auto* name : { "Quorvelle", "Render", "Save edit", "Save Changes", "Quit" })
-                if (x.findViewableWindow (name) != 0)
-                    shown.add (name);
-
-            saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), juce::String ("render dialog quit ") + scheme);
-            ADD_FAILURE() << "the application did not quit; windows: " << shown.joinIntoString (", ")
-                          << "\n" << home.getLogFile().loadFileAsString().getLastCharacters (3000);
-        }
+        EXPECT_TRUE (app.quit (15000)) << "\n" << home.getLogFile().loadFileAsString().getLastCharacters (3000);
     }
 }

@@ -96,23 +96,19 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         props.set ("knownPluginList64", knownXml->toString (juce::XmlElement::TextFormat().singleLine()));
         storeApplicationProperties (home.getPropertiesFile(), props);
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
 
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const auto tile = tileInList.translated (listLeft, listTop);
         const auto tileCore = tile.reduced (12, 8);
         const auto background = getSchemeColour (scheme, "background");
 
         // The tile is drawn once the edit has loaded: its block differs from the background.
         juce::Image shot;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); return countPixelsUnlike (shot, tileCore, background, 12) > tileCore.getWidth() * tileCore.getHeight() / 3; }, 30000))
+        EXPECT_TRUE (waitFor ([&] { shot = app.grab(); return countPixelsUnlike (shot, tileCore, background, 12) > tileCore.getWidth() * tileCore.getHeight() / 3; }, 30000))
             << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (500);
-        const auto shown = grab();
+        const auto shown = app.grab();
         saveScreenshot (shown, name);
 
         // A click selects the tile and opens the equaliser's editor in a window of its own.
@@ -121,12 +117,12 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         ASSERT_TRUE (clickAt (server.displayName, click));
         EXPECT_TRUE (waitForMoreWindows (x, windowsBefore, 20000)) << "no editor window appeared";
         juce::Thread::sleep (1000);
-        saveScreenshot (grab(), name + " editor open");
+        saveScreenshot (app.grab(), name + " editor open");
 
         unsigned long editor = 0;
 
         for (auto& w : x.listViewableWindows())
-            if (w.first != window && w.second.containsIgnoreCase ("Equalizer"))
+            if (w.first != app.window && w.second.containsIgnoreCase ("Equalizer"))
                 editor = w.first;
 
         EXPECT_NE (editor, 0u) << "no window named after the equaliser";
@@ -141,12 +137,12 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         ASSERT_TRUE (clickAt (server.displayName, click, 3));
         EXPECT_TRUE (waitForMoreWindows (x, windowsBefore, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " menu");
+        saveScreenshot (app.grab(), name + " menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Up", "Return" }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shown, tileCore) > 20.0; }, 5000)) << "the tile did not go";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), shown, tileCore) > 20.0; }, 5000)) << "the tile did not go";
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
         juce::Thread::sleep (300);
-        const auto gone = grab();
+        const auto gone = app.grab();
         saveScreenshot (gone, name + " deleted");
 
         // Undo (ctrl+z, after a click on the empty space below the tracks gives the main
@@ -156,7 +152,11 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+z" }));
         // The tile is back where it was: that place no longer looks as it did without it. (It
         // need not look as it did at first, when the pointer lay over it.)
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), gone, tileCore) > 20.0; }, 5000)) << "undo did not bring the tile back";
-        saveScreenshot (grab(), name + " undone");
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), gone, tileCore) > 20.0; }, 5000)) << "undo did not bring the tile back";
+        saveScreenshot (app.grab(), name + " undone");
+
+        // The edit is left as the test changed it: the application is ended at once, not
+        // asked to close (which would wait on its question whether to save).
+        app.close (0);
     }
 }

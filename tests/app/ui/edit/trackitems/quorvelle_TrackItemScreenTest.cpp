@@ -129,18 +129,13 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
         ASSERT_TRUE (prepareJackHome (home, light, editFile));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-
         // The window takes the whole screen (asked again until it has, and still has a
         // moment later: the application may place its window once more after mapping it).
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
         juce::Thread::sleep (1000);
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
-        const auto origin = x.getScreenBounds (window).getPosition();
+        ASSERT_TRUE (resizeUntilItHolds (x, app.window, size)) << app.output.loadFileAsString();
+        const auto origin = x.getScreenBounds (app.window).getPosition();
 
         // The lanes: below the menu bar, the tab bar and the time bar; right of the
         // 100-pixel header column; 40 s over the lane's width.
@@ -149,7 +144,6 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         const int laneLeft = listLeft + 100, laneRight = listLeft + (size.x - 8) - zoomBarThickness;
         const auto timeToX = [&] (double t) { return laneLeft + juce::roundToInt (t * (laneRight - laneLeft) / 40.0); };
         const auto background = getSchemeColour (scheme, "background");
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const auto move = [&] (int px, int py) { return runXdotool (server.displayName, { "mousemove", std::to_string (px), std::to_string (py) }); };
 
         const juce::Rectangle<int> firstLane (laneLeft + 20, listTop + rowTops[0] + 30, 40, 20);
@@ -158,14 +152,14 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         // The rows are there once the first clip is drawn over the window's background.
         const bool shown = waitFor ([&]
         {
-            shot = grab();
+            shot = app.grab();
             return meanPixelDifference (shot, juce::Image (juce::Image::RGB, size.x, size.y, true), firstLane) > 0.0
                      && std::abs (shot.getPixelAt (firstLane.getCentreX(), firstLane.getCentreY()).getBrightness() - background.getBrightness()) > 0.02f;
         }, warmUp ? 15000 : 30000);
 
         ASSERT_TRUE (move (2, size.y - 2));
         juce::Thread::sleep (500);
-        shot = grab();
+        shot = app.grab();
         saveScreenshot (shot, name);
 
         if (warmUp || (light && ! shown))
@@ -180,32 +174,32 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         const juce::Rectangle<int> bodyBelowBar (timeToX (0.5), clipY + 30, timeToX (3.5) - timeToX (0.5), 20);
 
         ASSERT_TRUE (move (timeToX (2.0), clipY + 50));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, barArea) > 20.0; }, 5000)) << "no strip buttons bar on hover";
-        const auto hovered = grab();
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), shot, barArea) > 20.0; }, 5000)) << "no strip buttons bar on hover";
+        const auto hovered = app.grab();
         saveScreenshot (hovered, name + " hovered clip");
         EXPECT_LT (meanPixelDifference (hovered, shot, bodyBelowBar), 10.0);
 
         ASSERT_TRUE (move (timeToX (30.0), clipY + 50));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, barArea) < 5.0; }, 5000)) << "the bar stayed after the mouse left";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), shot, barArea) < 5.0; }, 5000)) << "the bar stayed after the mouse left";
 
         // A click on the clip selects it: the bar comes back, at full strength, and stays
         // while the mouse is elsewhere.
         ASSERT_TRUE (clickAt (server.displayName, { timeToX (2.0), clipY + 50 }));
         juce::Thread::sleep (300);
         ASSERT_TRUE (move (timeToX (30.0), clipY + 50));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, barArea) > 20.0; }, 5000)) << "the selected clip shows no bar";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), shot, barArea) > 20.0; }, 5000)) << "the selected clip shows no bar";
         juce::Thread::sleep (300);
-        const auto selected = grab();
+        const auto selected = app.grab();
         saveScreenshot (selected, name + " selected clip");
         EXPECT_GT (meanPixelDifference (selected, hovered, barArea), 3.0) << "the selected bar looks like the hovered one";
 
         // The marker: hovering it shows its flag bar.
         const int markerY = listTop + markerTop;
         const juce::Rectangle<int> flagArea (timeToX (12.5), markerY + 4, timeToX (15.0) - timeToX (12.5), 8);
-        const auto beforeMarker = grab();
+        const auto beforeMarker = app.grab();
         ASSERT_TRUE (move (timeToX (14.0), markerY + 10));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), beforeMarker, flagArea) > 20.0; }, 5000)) << "no flag on the marker";
-        saveScreenshot (grab(), name + " hovered marker");
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), beforeMarker, flagArea) > 20.0; }, 5000)) << "no flag on the marker";
+        saveScreenshot (app.grab(), name + " hovered marker");
 
         // The time signature at 8 s: its line and numbers stand out of the tempo lane,
         // where an empty stretch of it shows nothing.
@@ -241,13 +235,13 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         ASSERT_TRUE (clickAt (server.displayName, { timeToX (2.0), missingY + 50 }, 3));
         EXPECT_TRUE (waitForMoreWindows (x, before, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " clip menu");
+        saveScreenshot (app.grab(), name + " clip menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Escape" }));
         EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == before; }, 5000)) << "the menu did not close";
 
         ASSERT_TRUE (move (2, size.y - 2));
         juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " after the menu");
+        saveScreenshot (app.grab(), name + " after the menu");
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();

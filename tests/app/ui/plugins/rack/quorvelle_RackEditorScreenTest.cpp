@@ -137,18 +137,15 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationAtSize (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window, size));
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
 
         const auto grab = [&] (juce::Rectangle<int> area) { return x.grabScreen (area); };
         const auto tile = tileInList.translated (listLeft, listTop);
         const auto background = getSchemeColour (scheme, "background");
 
         juce::Image shot;
-        EXPECT_TRUE (waitFor ([&] { shot = grab ({ 0, 0, size.x, size.y });
+        EXPECT_TRUE (waitFor ([&] { shot = app.grab();
                                     return countPixelsUnlike (shot, tile.reduced (6, 6), background, 12) > 20; }, 30000))
             << home.getLogFile().loadFileAsString();
 
@@ -186,7 +183,7 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
 
         // The empty rack shows its audio pins on the canvas where the layout puts them,
         // in the scheme's pin colour.
-        const auto full = grab ({ 0, 0, size.x, size.y });
+        const auto full = app.grab();
         const auto pinColour = getSchemeColour (scheme, "rackEditorAudioConnector");
 
         for (bool input : { true, false })
@@ -253,7 +250,7 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         // Saved from the main window, the edit renders with its channels swapped.
         const auto savedBefore = editFile.getLastModificationTime();
         // The editor had the keyboard; the main window gets it back for the key.
-        ASSERT_TRUE (xdo ({ "windowfocus", std::to_string (window) }));
+        ASSERT_TRUE (xdo ({ "windowfocus", std::to_string (app.window) }));
         ASSERT_TRUE (clickAt (server.displayName, { 800, listTop + 400 }));
         juce::Thread::sleep (300);
         ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
@@ -261,8 +258,7 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
             << home.getLogFile().loadFileAsString().getLastCharacters (3000);
         juce::Thread::sleep (300);
 
-        x.requestClose (window);
-        child.waitForExit (20000);
+        app.close (20000);
 
         {
             // The rack as the application saved it...
