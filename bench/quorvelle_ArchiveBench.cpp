@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
+#include "quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -80,7 +81,7 @@ namespace
 
     BenchProject& getProject()
     {
-        static BenchProject p;
+        static auto& p = quorvelle_bench::keepForRun<BenchProject>();
         return p;
     }
 

@@ -9,6 +9,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include "quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -84,7 +85,7 @@ namespace
 
     ClipBenchSetup& getSetup()
     {
-        static ClipBenchSetup setup;
+        static auto& setup = quorvelle_bench::keepForRun<ClipBenchSetup>();
         return setup;
     }
 

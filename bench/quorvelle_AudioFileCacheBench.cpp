@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include "quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -57,7 +58,7 @@ namespace
 
     CacheFiles& getFiles()
     {
-        static CacheFiles files;
+        static auto& files = quorvelle_bench::keepForRun<CacheFiles>();
         return files;
     }
 

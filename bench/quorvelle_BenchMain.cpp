@@ -5,6 +5,35 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 #include "quorvelle_BenchChildModes.h"
+#include "quorvelle_BenchSetUps.h"
+
+#include <vector>
+
+namespace quorvelle_bench
+{
+    static std::vector<std::function<void()>>& getReleases()
+    {
+        static std::vector<std::function<void()>> releases;
+        return releases;
+    }
+
+    void releaseAtEndOfRun (std::function<void()> release)
+    {
+        getReleases().push_back (std::move (release));
+    }
+
+    void releaseSetUps()
+    {
+        auto& releases = getReleases();
+
+        while (! releases.empty())
+        {
+            auto release = std::move (releases.back());
+            releases.pop_back();
+            release();
+        }
+    }
+}
 
 int main (int argc, char** argv)
 {
@@ -34,6 +63,7 @@ int main (int argc, char** argv)
         return 1;
 
     benchmark::RunSpecifiedBenchmarks();
+    quorvelle_bench::releaseSetUps();
     benchmark::Shutdown();
     juce::DeletedAtShutdown::deleteAll();
     return 0;

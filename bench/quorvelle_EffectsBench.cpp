@@ -15,6 +15,7 @@
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_SamplerFilter.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include "quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -74,7 +75,7 @@ namespace
 
         static SamplerMedia& get()
         {
-            static SamplerMedia m;
+            static auto& m = quorvelle_bench::keepForRun<SamplerMedia>();
             return m;
         }
 

@@ -14,6 +14,7 @@
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include "quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -73,7 +74,7 @@ namespace
 
         static EqCompressorRenderEdit& get()
         {
-            static EqCompressorRenderEdit e;
+            static auto& e = quorvelle_bench::keepForRun<EqCompressorRenderEdit>();
             return e;
         }
 

@@ -17,6 +17,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include "quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -120,14 +121,14 @@ namespace
 
     void BM_Render64TracksWithEqualiser (benchmark::State& state)
     {
-        static EqualiserRenderEdit setup (true);
+        static auto& setup = quorvelle_bench::keepForRun<EqualiserRenderEdit> (true);
         runRender (state, setup);
     }
 
     /** The same edit without the equalisers, for the share the equalisers take. */
     void BM_Render64TracksWithoutEqualiser (benchmark::State& state)
     {
-        static EqualiserRenderEdit setup (false);
+        static auto& setup = quorvelle_bench::keepForRun<EqualiserRenderEdit> (false);
         runRender (state, setup);
     }
 }

@@ -13,6 +13,7 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_LeafAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+#include "quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -61,7 +62,7 @@ namespace
     /** 100 tracks, each a 30 s stereo 24-bit WAV clip through volume and pan. */
     Edit& getTrackEdit()
     {
-        static auto edit = []
+        static auto& edit = quorvelle_bench::keepForRun<std::unique_ptr<Edit>> ([]
         {
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = numSources;
@@ -71,7 +72,7 @@ namespace
                 quorvelle_test::addVolumeAndPan (list, 0.5f + 0.3f * (float) (t % 5) / 5.0f, (float) (t % 9) / 4.0f - 1.0f);
             };
             return quorvelle_test::createTestEdit (setup);
-        }();
+        }());
 
         return *edit;
     }

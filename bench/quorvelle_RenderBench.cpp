@@ -13,6 +13,7 @@
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 #include <quorvelle_engine/audio_files/quorvelle_WaveFileWriter.h>
+#include "quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -47,7 +48,7 @@ namespace
 
         static RenderBenchEdit& get()
         {
-            static RenderBenchEdit e;
+            static auto& e = quorvelle_bench::keepForRun<RenderBenchEdit>();
             return e;
         }
 

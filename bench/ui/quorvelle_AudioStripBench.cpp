@@ -20,6 +20,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include "../quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -102,7 +103,7 @@ namespace
 
     Lane& getLane()
     {
-        static Lane lane;
+        static auto& lane = quorvelle_bench::keepForRun<Lane>();
         return lane;
     }
 

@@ -16,6 +16,7 @@
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include "../quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -66,7 +67,7 @@ namespace
 
     Curve& getCurve()
     {
-        static Curve curve;
+        static auto& curve = quorvelle_bench::keepForRun<Curve>();
         return curve;
     }
 

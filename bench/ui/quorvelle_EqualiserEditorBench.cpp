@@ -8,6 +8,7 @@
 
 #include <quorvelle_effects/eq/quorvelle_EqualiserAudioProcessorEditor.h>
 #include <quorvelle_effects/editor/quorvelle_ResizableAudioProcessorEditor.h>
+#include "../quorvelle_BenchSetUps.h"
 
 using namespace quorvelle;
 
@@ -45,7 +46,7 @@ namespace
 
     EqualiserSetup& getSetup()
     {
-        static EqualiserSetup setup;
+        static auto& setup = quorvelle_bench::keepForRun<EqualiserSetup>();
         return setup;
     }
 

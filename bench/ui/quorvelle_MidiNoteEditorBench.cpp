@@ -18,6 +18,7 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include "../quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -98,7 +99,7 @@ namespace
 
     NoteEditorSetup& getSetup()
     {
-        static NoteEditorSetup setup;
+        static auto& setup = quorvelle_bench::keepForRun<NoteEditorSetup>();
         return setup;
     }
 

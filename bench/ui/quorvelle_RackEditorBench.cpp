@@ -14,6 +14,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include "../quorvelle_BenchSetUps.h"
 
 using namespace quorvelle_engine;
 
@@ -67,7 +68,7 @@ namespace
 
     RackSetup& getSetup()
     {
-        static RackSetup setup;
+        static auto& setup = quorvelle_bench::keepForRun<RackSetup>();
         return setup;
     }
 
