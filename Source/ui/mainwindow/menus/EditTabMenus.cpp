@@ -208,14 +208,21 @@ void revertToSavedState (EditTab& tab)
         return;
 
     edit->resetChangedStatus();
-    edit->getTempVersionFile().deleteFile();
+    const auto tempFile = edit->getTempVersionFile();
+    tempFile.deleteFile();
 
     // The tab is deleted by the closing below: only the content is used after it.
     auto& content = tab.getContent();
     content.showWorkspace();
 
     if (content.closeEditTabsForProjectItem (item->getID()))
+    {
+        // A hidden tab stores its edit's input assignments and keeps a temporary copy of
+        // any change that made: that copy holds what was just thrown away, and the edit
+        // opened again would offer it.
+        tempFile.deleteFile();
         content.showEdit (item);
+    }
 }
 
 //==============================================================================

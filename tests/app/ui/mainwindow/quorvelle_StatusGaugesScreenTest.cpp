@@ -144,8 +144,8 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Revert") == 0; }, 10000));
 
-        // The reopened edit may offer the temporary copy that closing the tab wrote: the
-        // original is kept.
+        // The reopened edit opens as it was saved: hiding and closing the tab left no
+        // temporary copy of the changes thrown away for it to offer.
         const auto loadingQuestion = [&]
         {
             for (auto& w : x.listViewableWindows())
@@ -157,6 +157,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
 
         if (waitFor ([&] { return loadingQuestion() != 0; }, 3000))
         {
+            ADD_FAILURE() << "the reopened edit offered a temporary copy";
             juce::Thread::sleep (300);
             ASSERT_TRUE (runXdotool (d, { "key", "Escape" }));
             ASSERT_TRUE (waitFor ([&] { return loadingQuestion() == 0; }, 10000));
