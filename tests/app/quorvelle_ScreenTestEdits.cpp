@@ -15,6 +15,8 @@
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -115,6 +117,32 @@ juce::File writeSineClipEdit (const juce::File& folder, int& rowTop,
         edit.getViewState().viewLeft = 0.0;
         edit.getViewState().viewRight = 40.0;
         rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
+    });
+}
+
+juce::File writeMidiClipEdit (const juce::File& folder, quorvelle_test::TestEditSetup setup,
+                              const std::vector<MidiClipNote>& notes, double rowHeight,
+                              int& rowTop, quorvelle_engine::ProjectItemID& itemID,
+                              const std::function<void (quorvelle_engine::Edit&)>& change)
+{
+    return writeProjectEdit (folder, setup, [&] (quorvelle_engine::Edit& edit)
+    {
+        itemID = edit.getProjectItemID();
+        auto& track = *edit.getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
+        auto* clip = dynamic_cast<quorvelle_engine::MidiClip*> (quorvelle_engine::insertNewClip (track, { 10.0, 30.0 },
+                                                                                              quorvelle_engine::TrackItem::Type::midi, nullptr));
+        EXPECT_NE (clip, nullptr);
+
+        if (clip != nullptr)
+            for (auto& n : notes)
+                clip->getSequence().addNote (n.pitch, n.beat, n.length, 100, 0, nullptr);
+
+        edit.getViewState().viewLeft = 0.0;
+        edit.getViewState().viewRight = 40.0;
+        rowTop = setAudioTrackRowHeights (edit, rowHeight).getFirst();
+
+        if (change)
+            change (edit);
     });
 }
 

@@ -54,6 +54,22 @@ juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditS
 juce::File writeSineClipEdit (const juce::File& folder, int& rowTop,
                               const std::function<void (quorvelle_engine::WaveAudioClip&)>& changeClip = {});
 
+/** A note of a test's MIDI clip: its pitch, and its start and length in beats from the
+    clip's start (120 bpm).
+*/
+struct MidiClipNote { int pitch; double beat, length; };
+
+/** The setup's edit with a MIDI clip from 10 s to 30 s on its first audio track holding
+    the notes (velocity 100), every audio track's row that high and the view from 0 to
+    40 s, written with writeProjectEdit into the folder. The function, where given, changes
+    the edit after that, before it is written. The edit's item id is put in itemID and the
+    top of the first track's row in the track list in rowTop. The edit file.
+*/
+juce::File writeMidiClipEdit (const juce::File& folder, quorvelle_test::TestEditSetup,
+                              const std::vector<MidiClipNote>& notes, double rowHeight,
+                              int& rowTop, quorvelle_engine::ProjectItemID& itemID,
+                              const std::function<void (quorvelle_engine::Edit&)>& change = {});
+
 /** Gives every audio track of the edit rows of that height and returns the tops of their
     rows in the track list, in track order.
 */

@@ -30,23 +30,11 @@ namespace
 
         juce::File createEdit()
         {
-            return writeProjectEdit (temp.folder, {}, [this] (Edit& edit)
+            return writeMidiClipEdit (temp.folder, {}, { { notePitch, noteBeat, noteLength } }, 600.0, rowTop, itemID,
+                                      [] (Edit& edit)
             {
-                itemID = edit.getProjectItemID();
-                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                track.setMidiVerticalPos (0.5, 0.25);
-
-                auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { 10.0, 30.0 }, TrackItem::Type::midi, nullptr));
-                EXPECT_NE (clip, nullptr);
-
-                if (clip != nullptr)
-                    clip->getSequence().addNote (notePitch, noteBeat, noteLength, 100, 0, nullptr);
-
-                auto& view = edit.getViewState();
-                view.viewLeft = 0.0;
-                view.viewRight = 40.0;
-                view.setSnapToTimecode (false);
-                rowTop = setAudioTrackRowHeights (edit, 600.0).getFirst();
+                edit.getTracksOfType<AudioTrack>().getFirst()->setMidiVerticalPos (0.5, 0.25);
+                edit.getViewState().setSnapToTimecode (false);
             });
         }
 

@@ -31,17 +31,7 @@ namespace
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 2;
 
-            return writeProjectEdit (temp.folder, setup, [this] (Edit& edit)
-            {
-                itemID = edit.getProjectItemID();
-                auto& track = *edit.getTracksOfType<AudioTrack>()[0];
-                auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { 10.0, 30.0 }, TrackItem::Type::midi, nullptr));
-                ASSERT_NE (clip, nullptr);
-                clip->getSequence().addNote (60, 2.0, 2.0, 100, 0, nullptr);
-                edit.getViewState().viewLeft = 0.0;
-                edit.getViewState().viewRight = 40.0;
-                rowTop = setAudioTrackRowHeights (edit, 120.0)[0];
-            });
+            return writeMidiClipEdit (temp.folder, setup, { { 60, 2.0, 2.0 } }, 120.0, rowTop, itemID);
         }
 
         int rowTop = 0;

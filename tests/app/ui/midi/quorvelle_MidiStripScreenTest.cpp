@@ -22,8 +22,7 @@ using namespace quorvelle_engine;
 namespace
 {
     /** pitch, start beat, length in beats: the clip starts at 10 s, 120 bpm. */
-    struct TestNote { int pitch; double beat, length; };
-    const TestNote testNotes[] = { { 96, 2.0, 6.0 }, { 64, 14.0, 6.0 }, { 32, 26.0, 6.0 } };
+    const std::vector<MidiClipNote> testNotes = { { 96, 2.0, 6.0 }, { 64, 14.0, 6.0 }, { 32, 26.0, 6.0 } };
 
     class MidiStripScreenTest  : public AppTest
     {
@@ -31,21 +30,7 @@ namespace
         /** One track 120 pixels high with a MIDI clip from 10 s to 30 s; the view from 0 to 40 s. */
         juce::File createEdit()
         {
-            return writeProjectEdit (temp.folder, {}, [this] (Edit& edit)
-            {
-                itemID = edit.getProjectItemID();
-                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { 10.0, 30.0 }, TrackItem::Type::midi, nullptr));
-                EXPECT_NE (clip, nullptr);
-
-                if (clip != nullptr)
-                    for (auto& n : testNotes)
-                        clip->getSequence().addNote (n.pitch, n.beat, n.length, 100, 0, nullptr);
-
-                edit.getViewState().viewLeft = 0.0;
-                edit.getViewState().viewRight = 40.0;
-                rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
-            });
+            return writeMidiClipEdit (temp.folder, {}, testNotes, 120.0, rowTop, itemID);
         }
 
         int rowTop = 0;
