@@ -1053,14 +1053,7 @@ void forEachColourScheme (JackScreenSession& session, const juce::File& testFold
             storeApplicationProperties (home.getPropertiesFile(), runs.properties);
 
         if (runs.userSettings.size() > 0)
-        {
-            auto settings = runs.userSettings;
-
-            if (light)
-                settings.set ("lowContrastUI", "1");
-
-            ASSERT_TRUE (storeUserSettings (home, settings));
-        }
+            ASSERT_TRUE (storeUserSettings (home, userSettingsInScheme (light, runs.userSettings)));
 
         if (runs.prepareHome != nullptr)
         {
@@ -1250,11 +1243,17 @@ bool storeUserSettings (const AppHome& home, const juce::StringPairArray& values
     return settings->writeTo (home.getUserSettingsFile());
 }
 
+juce::StringPairArray userSettingsInScheme (bool lightScheme, juce::StringPairArray settings)
+{
+    if (lightScheme)
+        settings.set ("lowContrastUI", "1");
+
+    return settings;
+}
+
 bool storeLightSchemeSetting (const AppHome& home)
 {
-    juce::StringPairArray values;
-    values.set ("lowContrastUI", "1");
-    return storeUserSettings (home, values);
+    return storeUserSettings (home, userSettingsInScheme (true));
 }
 
 } // namespace quorvelle_app_test

@@ -300,6 +300,11 @@ bool chooseInShownMenuWithKeys (XClient&, const std::string& displayName, unsign
 */
 bool storeUserSettings (const AppHome&, const juce::StringPairArray& settings);
 
+/** The user settings of a run in a colour scheme: the test's own, with the light
+    scheme's setting added in the light scheme's run.
+*/
+juce::StringPairArray userSettingsInScheme (bool lightScheme, juce::StringPairArray settings = {});
+
 /** Writes the user settings file of a home so that the application starts with the
     light colour scheme.
 */

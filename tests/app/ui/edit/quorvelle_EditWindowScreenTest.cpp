@@ -153,11 +153,7 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             // file is written anew, the light scheme's setting with it.)
             juce::StringPairArray settings;
             settings.set ("popupHelpEnabled", "0");
-
-            if (light)
-                settings.set ("lowContrastUI", "1");
-
-            ASSERT_TRUE (storeUserSettings (home, settings));
+            ASSERT_TRUE (storeUserSettings (home, userSettingsInScheme (light, settings)));
 
             ApplicationOnScreen app (session);
             ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));

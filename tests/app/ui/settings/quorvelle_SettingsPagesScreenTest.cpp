@@ -123,15 +123,6 @@ namespace
             x = session.x.get();
         }
 
-        /** The user settings for a run: the scheme's and the test's own. */
-        static juce::StringPairArray settingsFor (bool light, juce::StringPairArray values = {})
-        {
-            if (light)
-                values.set ("lowContrastUI", "1");
-
-            return values;
-        }
-
         TempFolder temp;
         JackScreenSession session;
         XClient* x = nullptr;
@@ -151,7 +142,7 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
         const bool light = juce::String (scheme) != "Default";
         const auto shot = [&] (const char* what) { return juce::String ("custom plugin menu ") + what + " " + scheme; };
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
-        ASSERT_TRUE (storeUserSettings (home, settingsFor (light)));
+        ASSERT_TRUE (storeUserSettings (home, userSettingsInScheme (light)));
 
         AppOnDisplay app (session);
         ASSERT_TRUE (app.start (home));
@@ -223,7 +214,7 @@ TEST_F (LanguageMenuScreenTest, AdditionalLanguagesAreListedFromTheWikiAndAPickI
         const bool light = juce::String (scheme) != "Default";
         const auto shot = [&] (const char* what) { return juce::String ("language menu ") + what + " " + scheme; };
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
-        ASSERT_TRUE (storeUserSettings (home, settingsFor (light)));
+        ASSERT_TRUE (storeUserSettings (home, userSettingsInScheme (light)));
 
         MarketplaceTestServer wiki;
         wiki.setReply (AppRequests::endpointPath, { "<TRANSLATIONS_URL url=\"" + wiki.getBaseURL() + "/wiki/index.php\"/>" });
@@ -297,7 +288,7 @@ TEST_F (MarketplaceSettingsScreenTest, ATypedFolderBecomesTheDownloadFolderAndJo
         const bool light = juce::String (scheme) != "Default";
         const auto shot = [&] (const char* what) { return juce::String ("marketplace page ") + what + " " + scheme; };
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
-        ASSERT_TRUE (storeUserSettings (home, settingsFor (light)));
+        ASSERT_TRUE (storeUserSettings (home, userSettingsInScheme (light)));
         const auto folder = temp.folder.getChildFile (juce::String ("Downloads ") + (light ? "Light" : "Default"));
         ASSERT_TRUE (folder.createDirectory());
 

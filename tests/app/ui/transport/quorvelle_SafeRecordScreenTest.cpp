@@ -93,11 +93,7 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         // Safe record on, and the light scheme's own setting in its run.
         juce::StringPairArray settings;
         settings.set ("safeRecord", "1");
-
-        if (light)
-            settings.set ("lowContrastUI", "1");
-
-        ASSERT_TRUE (storeUserSettings (home, settings));
+        ASSERT_TRUE (storeUserSettings (home, userSettingsInScheme (light, settings)));
 
         ApplicationOnScreen app (session);
         ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, { 1280, 800 }));
