@@ -221,6 +221,22 @@ std::vector<SavedClip> readSavedClips (const juce::File& editFile)
     return result;
 }
 
+std::vector<juce::StringArray> readSavedClipAttribute (const juce::File& editFile, const juce::String& attribute)
+{
+    std::vector<juce::StringArray> tracks;
+
+    if (auto xml = juce::parseXML (editFile))
+        for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+        {
+            tracks.emplace_back();
+
+            for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
+                tracks.back().add (clip->getStringAttribute (attribute));
+        }
+
+    return tracks;
+}
+
 ::testing::AssertionResult renderNoteOns (quorvelle_engine::Edit& edit, const juce::File& midiFile, double endSeconds,
                                           juce::Array<std::pair<int, double>>& ons)
 {

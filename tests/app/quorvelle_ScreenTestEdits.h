@@ -97,6 +97,11 @@ struct SavedClip
 /** The clips of the saved edit file, track by track; none when it cannot be read. */
 std::vector<SavedClip> readSavedClips (const juce::File& editFile);
 
+/** An attribute of the clips of the saved edit file, track by track in the file's order
+    (an empty list for a track without clips); none when it cannot be read.
+*/
+std::vector<juce::StringArray> readSavedClipAttribute (const juce::File& editFile, const juce::String& attribute);
+
 /** Renders every track of the edit from 0 s to the end into a MIDI file and reads its
     note-ons back into ons: (note number, time in seconds), track by track in the file's
     order. A failure says why the render or the reading failed.

@@ -67,23 +67,6 @@ namespace
         return keys;
     }
 
-    /** Each track's clips in the saved edit: their sources. */
-    std::vector<juce::StringArray> readSavedSources (const juce::File& editFile)
-    {
-        std::vector<juce::StringArray> tracks;
-
-        if (auto xml = juce::parseXML (editFile))
-            for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
-            {
-                tracks.emplace_back();
-
-                for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
-                    tracks.back().add (clip->getStringAttribute ("source"));
-            }
-
-        return tracks;
-    }
-
     class MergeClipsScreenTest  : public AppTest
     {
     protected:
@@ -147,7 +130,7 @@ TEST_F (MergeClipsScreenTest, MergingOnSeparateTracksRendersInTheDialogCancelsAn
         const auto folder = editFile.getParentDirectory();
         const auto waves = [&] { return folder.findChildFiles (juce::File::findFiles, true, "*.wav").size(); };
         const auto wavesBefore = waves();
-        const auto sourcesBefore = readSavedSources (editFile);
+        const auto sourcesBefore = readSavedClipAttribute (editFile, "source");
         ASSERT_EQ (sourcesBefore.size(), 2u);
         ASSERT_EQ (sourcesBefore[0].size(), 1);
         ASSERT_EQ (sourcesBefore[1].size(), 1);
@@ -220,7 +203,7 @@ TEST_F (MergeClipsScreenTest, MergingOnSeparateTracksRendersInTheDialogCancelsAn
         saveScreenshot (run.grab(), run.name);
 
         ASSERT_TRUE (saveWithCtrlS (run.displayName(), editFile, 15000));
-        const auto merged = readSavedSources (editFile);
+        const auto merged = readSavedClipAttribute (editFile, "source");
         ASSERT_EQ (merged.size(), 2u);
 
         for (size_t t = 0; t < 2; ++t)
@@ -232,7 +215,7 @@ TEST_F (MergeClipsScreenTest, MergingOnSeparateTracksRendersInTheDialogCancelsAn
         // 3. One undo takes both merges back.
         ASSERT_TRUE (run.xdo ({ "key", "ctrl+z" }));
         ASSERT_TRUE (saveWithCtrlS (run.displayName(), editFile, 15000));
-        EXPECT_EQ (readSavedSources (editFile), sourcesBefore);
+        EXPECT_EQ (readSavedClipAttribute (editFile, "source"), sourcesBefore);
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

@@ -42,23 +42,6 @@ namespace
             EXPECT_TRUE (storeArmedInputAssignment (file, "Input 1", firstTrack));
             return file;
         }
-
-        /** The clips the saved edit holds on each of its tracks: their lengths. */
-        static std::vector<std::vector<double>> readSavedClipLengths (const juce::File& editFile)
-        {
-            std::vector<std::vector<double>> tracks;
-
-            if (auto xml = juce::parseXML (editFile))
-                for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
-                {
-                    tracks.emplace_back();
-
-                    for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
-                        tracks.back().push_back (clip->getDoubleAttribute ("length"));
-                }
-
-            return tracks;
-        }
     };
 }
 
@@ -184,14 +167,14 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
         juce::Thread::sleep (300);
 
-        const auto clips = readSavedClipLengths (editFile);
+        const auto clips = readSavedClipAttribute (editFile, "length");
         ASSERT_GE (clips.size(), (size_t) 2);
-        ASSERT_EQ (clips[0].size(), (size_t) 1) << "no take on the armed track";
-        EXPECT_GT (clips[0][0], 1.5);
-        EXPECT_LT (clips[0][0], 30.0);
+        ASSERT_EQ (clips[0].size(), 1) << "no take on the armed track";
+        EXPECT_GT (clips[0][0].getDoubleValue(), 1.5);
+        EXPECT_LT (clips[0][0].getDoubleValue(), 30.0);
 
         for (size_t t = 1; t < clips.size(); ++t)
-            EXPECT_TRUE (clips[t].empty()) << "a clip on track " << t + 1;
+            EXPECT_TRUE (clips[t].isEmpty()) << "a clip on track " << t + 1;
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
