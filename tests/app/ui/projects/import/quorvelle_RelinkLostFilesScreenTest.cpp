@@ -43,14 +43,8 @@ namespace
 
 TEST_F (RelinkLostFilesScreenTest, ALostRecordingIsFoundInTheFolderClickedAndRelinked)
 {
-    runInBothSchemes ("relink lost files", [&] (Screen& s)
+    runOnTheProjectsItems ("relink lost files", [&] (Screen& s, const ProjectsTab& tab)
     {
-        const ProjectsTab tab (s.size);
-        showTheProjectsItems (s, tab);
-
-        if (HasFatalFailure())
-            return;
-
         // The recording goes into a folder of its own.
         const auto folder = s.made.projectFile.getParentDirectory();
         const auto moved = folder.getChildFile ("Moved");

@@ -59,14 +59,8 @@ namespace
 
 TEST_F (MediaListDropsScreenTest, TheRecordingDraggedOntoTheEditTabAndAFileDroppedFromTheDesktopArrive)
 {
-    runInBothSchemes ("media drops", [&] (Screen& s)
+    runOnTheProjectsItems ("media drops", [&] (Screen& s, const ProjectsTab& tab)
     {
-        const ProjectsTab tab (s.size);
-        showTheProjectsItems (s, tab);
-
-        if (HasFatalFailure())
-            return;
-
         // The recording's row dragged onto the edit's tab button: the edit window comes up.
         const auto projectsShot = s.grab();
         ASSERT_TRUE (s.drag (tab.recordingRow.getCentre().translated (-60, 0), tab.editTab, "dragging to the edit tab"));

@@ -94,14 +94,9 @@ namespace
 
 TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOntoATrackFromTheClipboardPane)
 {
-    runInBothSchemes ("media to clipboard", [&] (Screen& s)
+    runOnTheProjectsItems ("media to clipboard", [&] (Screen& s, const ProjectsTab& tab)
     {
-        const ProjectsTab tab (s.size);
         const auto container = getSchemeColour (s.scheme, "containerBackground");
-        showTheProjectsItems (s, tab);
-
-        if (HasFatalFailure())
-            return;
 
         // The recording dragged onto the clipboard list: its row appears there.
         ASSERT_TRUE (s.drag (tab.recordingRow.getCentre().translated (-60, 0), tab.clipboardList.getCentre(), "dragging to the clipboard"));
@@ -129,14 +124,9 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
 
 TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPastedOntoATrackAsThatPart)
 {
-    runInBothSchemes ("marked part", [&] (Screen& s)
+    runOnTheProjectsItems ("marked part", [&] (Screen& s, const ProjectsTab& tab)
     {
-        const ProjectsTab tab (s.size);
         const auto container = getSchemeColour (s.scheme, "containerBackground");
-        showTheProjectsItems (s, tab);
-
-        if (HasFatalFailure())
-            return;
 
         const auto overlay = tab.getPreviewOverlay();
         selectTheRecordingAndWaitForItsPreview (s, tab);
@@ -199,14 +189,8 @@ TEST_F (MediaToClipboardScreenTest, ADoubleClickedRecordingPlaysInItsPreviewWith
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
 
-    runInBothSchemes ("double-click preview", [&] (Screen& s)
+    runOnTheProjectsItems ("double-click preview", [&] (Screen& s, const ProjectsTab& tab)
     {
-        const ProjectsTab tab (s.size);
-        showTheProjectsItems (s, tab);
-
-        if (HasFatalFailure())
-            return;
-
         const auto overlay = tab.getPreviewOverlay();
         selectTheRecordingAndWaitForItsPreview (s, tab);
 

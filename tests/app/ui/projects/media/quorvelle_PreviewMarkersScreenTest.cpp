@@ -201,14 +201,8 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
 
 TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAnItemsPreviewMarksAPointThatItsProjectKeepsTillItIsDraggedAway)
 {
-    runInBothSchemes ("item markers", [&] (Screen& s)
+    runOnTheProjectsItems ("item markers", [&] (Screen& s, const ProjectsTab& tab)
     {
-        const ProjectsTab tab (s.size);
-        showTheProjectsItems (s, tab);
-
-        if (HasFatalFailure())
-            return;
-
         selectTheRecordingAndWaitForItsPreview (s, tab);
 
         if (HasFatalFailure())

@@ -245,6 +245,21 @@ namespace quorvelle_app_test
             s.shot ("project chosen");
         }
 
+        /** runInBothSchemes with the Projects tab opened on the project's items first
+            (showTheProjectsItems); the steps are left out where that failed.
+        */
+        void runOnTheProjectsItems (const juce::String& title, const std::function<void (Screen&, const ProjectsTab&)>& steps)
+        {
+            runInBothSchemes (title, [&] (Screen& s)
+            {
+                const ProjectsTab tab (s.size);
+                showTheProjectsItems (s, tab);
+
+                if (! ::testing::Test::HasFatalFailure())
+                    steps (s, tab);
+            });
+        }
+
         /** Clicks the recording's row: its panel shows, with the waveform over its preview. */
         static void selectTheRecordingAndWaitForItsPreview (const Screen& s, const ProjectsTab& tab)
         {
