@@ -289,13 +289,7 @@ namespace
 
         void set (const char* id, const juce::var& v = true)
         {
-            SelectableClassWithPropertyPanel::SetPropertyParams p;
-            p.selection.add (param);
-            p.propertyID = PropertyID (id);
-            p.value = v;
-            p.edit = edit.get();
-            p.editViewState = &edit->getViewState();
-            panel.setProperty (p);
+            panel.setProperty (writeRequest (selectionOf ({ param }), id, v, edit.get()));
         }
 
         AutomatableParameterSelectableClass panel;

@@ -5,6 +5,7 @@
 // merges per track, refusals, cancelling, and one undo step.
 #include "../edit/quorvelle_TrackListTestSupport.h"
 #include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+#include "../propertypanels/quorvelle_PanelTestSupport.h"
 
 #include <ui/render/RenderingHelpers.h>
 #include <ui/render/GeneralExporter.h>
@@ -125,13 +126,7 @@ protected:
         ASSERT_NE (panel, nullptr);
         responder.menuTextAnswers.push_back (item);
 
-        SelectableClassWithPropertyPanel::SetPropertyParams p;
-        p.selection = list;
-        p.propertyID = PropertyID ("Render Clip");
-        p.value = true;
-        p.edit = edit.get();
-        p.editViewState = &edit->getViewState();
-        panel->setProperty (p);
+        panel->setProperty (writeRequest (list, "Render Clip", true, edit.get()));
     }
 
     /** The peak of a rendered take file, read back. */
@@ -420,13 +415,7 @@ TEST_F (RenderingHelpersTest, TheTrackPanelsRenderGoesToANewTrackOrReplacesTheTr
 
         responder.menuTextAnswers.push_back (item);
         answerRenderDialog (true);
-        SelectableClassWithPropertyPanel::SetPropertyParams p;
-        p.selection = list;
-        p.propertyID = PropertyID ("Render Track<p>");
-        p.value = true;
-        p.edit = edit.get();
-        p.editViewState = &edit->getViewState();
-        panel->setProperty (p);
+        panel->setProperty (writeRequest (list, "Render Track<p>", true, edit.get()));
 
         auto tracks = audioTracks();
         EXPECT_EQ (tracks.size(), tracksBefore + (replaces ? 0 : 1));
@@ -647,13 +636,7 @@ TEST_F (RenderingHelpersTest, RenderNotesReplacesTheClipRegionWithTheRender)
 
     newTransaction();
     const auto before = describeEdit();
-    SelectableClassWithPropertyPanel::SetPropertyParams p;
-    p.selection = list;
-    p.propertyID = PropertyID ("Render Notes<p>");
-    p.value = true;
-    p.edit = edit.get();
-    p.editViewState = &edit->getViewState();
-    panel->setProperty (p);
+    panel->setProperty (writeRequest (list, "Render Notes<p>", true, edit.get()));
 
     ASSERT_EQ (responder.dialogsRun.size(), 1u);
     ASSERT_EQ (track.getClips().size(), 1) << "the clip's region is replaced";
