@@ -8,6 +8,7 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_StripWindowTestSupport.h"
+#include "quorvelle_LanesOnScreen.h"
 
 #include <ui/edit/LFOComponent.h>
 #include <ui/edit/LFOConnectorComponent.h>
@@ -119,24 +120,10 @@ namespace
                 geometry.filterId = filter->itemID.toString();
                 geometry.firstParameterId = filter->getAutomatableParameters()[0]->paramID;
 
-                const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-                const int tabHeight = screenSize.y - tabTop;
-                const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
-                const juce::Point<int> origin (4, tabTop);
-
                 // The window and its track list, put together as the edit tab does.
-                SelectionManager selection;
-                StripWindow window (edit, view, edit.getTransportControl(), &selection);
-                auto holder = std::make_unique<TrackComponentHolder> (edit, view, selection);
-                auto* list = holder.get();
-                list->setEditWindow (&window);
-                window.setTrackList (std::move (holder), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
-                window.setSize (screenSize.x - 8, tabHeight - controls);
-                list->resized();
-
-                const auto onScreen = [&] (juce::Component* c) { return window.getLocalArea (c, c->getLocalBounds()) + origin; };
-                auto* firstRow = list->getRowFor (first);
-                auto* secondRow = list->getRowFor (tracks[1]);
+                EditTabWindow tab (edit, screenSize);
+                auto* firstRow = tab.list->getRowFor (first);
+                auto* secondRow = tab.list->getRowFor (tracks[1]);
                 ASSERT_TRUE (firstRow != nullptr && secondRow != nullptr);
                 firstRow->updateFilters();
                 firstRow->updateLFOs();
@@ -144,12 +131,12 @@ namespace
                 ASSERT_GT (firstRow->getNumFilterComponents(), 0);
                 ASSERT_EQ (secondRow->getNumLFOConnectors(), 1);
 
-                geometry.lfoTile = onScreen (firstRow->getLFOComponent (0));
-                geometry.filterTile = onScreen (firstRow->getFilterComponent (0));
-                geometry.secondTrackSlot = onScreen (secondRow->getLFOConnector (0));
+                geometry.lfoTile = tab.onScreen (firstRow->getLFOComponent (0));
+                geometry.filterTile = tab.onScreen (firstRow->getFilterComponent (0));
+                geometry.secondTrackSlot = tab.onScreen (secondRow->getLFOConnector (0));
                 geometry.firstTrackLFORow = juce::Rectangle<int>::leftTopRightBottom (geometry.filterTile.getX(), geometry.lfoTile.getY(),
                                                                                      geometry.lfoTile.getRight() + 40, geometry.lfoTile.getBottom());
-                geometry.newLFOTile = onScreen (&window.itemVisibilityPanel->newLFOTile).getCentre();
+                geometry.newLFOTile = tab.onScreen (&tab.window.itemVisibilityPanel->newLFOTile).getCentre();
             });
         }
 

@@ -8,6 +8,7 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../edit/quorvelle_StripWindowTestSupport.h"
+#include "../edit/quorvelle_LanesOnScreen.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/edit/TrackComponent.h>
@@ -109,27 +110,18 @@ namespace
                 view.controlsVisible = true;
 
                 // The window and its track list, put together as the edit tab does.
-                SelectionManager selection;
-                StripWindow window (edit, view, edit.getTransportControl(), &selection);
-                auto holder = std::make_unique<TrackComponentHolder> (edit, view, selection);
-                auto* list = holder.get();
-                list->setEditWindow (&window);
-                window.setTrackList (std::move (holder), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
-                window.setSize (geometry.stripWidth, geometry.normalStripHeight);
-                list->resized();
-
-                const juce::Point<int> origin (4, geometry.tabTop);
-                const auto onScreen = [&] (juce::Component* c) { return window.getLocalArea (c, c->getLocalBounds()) + origin; };
+                EditTabWindow tab (edit, size);
+                auto& window = tab.window;
                 auto* track = edit.getTracksOfType<AudioTrack>().getFirst();
-                auto* row = list->getRowFor (track);
+                auto* row = tab.list->getRowFor (track);
                 ASSERT_NE (row, nullptr);
 
-                geometry.newClipTile = onScreen (&window.itemVisibilityPanel->newClipTile).getCentre();
+                geometry.newClipTile = tab.onScreen (&window.itemVisibilityPanel->newClipTile).getCentre();
 
                 // The first track's lane at 20 s, right of its clip (0 .. 4 s).
                 const auto lanes = window.getClipAreaRange();
                 const int x = window.getTrackAreaBounds().getX() + lanes.getStart() + lanes.getLength() / 2;
-                geometry.dropPoint = { x + origin.x, onScreen (row).getCentreY() };
+                geometry.dropPoint = { x + tab.origin.x, tab.onScreen (row).getCentreY() };
             });
         }
 
