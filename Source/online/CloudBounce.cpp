@@ -182,10 +182,7 @@ namespace CloudBounce
 
     bool isAvailable()
     {
-        return UserSettings::getInstance().getBool ("cloudBounceEnabled", true)
-                && getServiceAddress (apiURLProperty).isNotEmpty() && getServiceAddress (webURLProperty).isNotEmpty()
-                && getApiKey().isNotEmpty() && getApiSecret().isNotEmpty()
-                && MarketplaceWebView::isAvailable();
+        return getUnavailableReason().isEmpty();
     }
 
     juce::String getUnavailableReason()

@@ -2,16 +2,14 @@
 
 namespace
 {
-    /** Drops every kept picture in a component's part of the tree. */
+    /** Drops the kept picture of a component, or those of its part of the tree below. */
     void dropKeptPictures (juce::Component& c)
     {
-        for (auto* child : c.getChildren())
-        {
-            if (auto* picture = child->getCachedComponentImage())
-                picture->releaseResources();
-            else
+        if (auto* picture = c.getCachedComponentImage())
+            picture->releaseResources();
+        else
+            for (auto* child : c.getChildren())
                 dropKeptPictures (*child);
-        }
     }
 }
 
@@ -35,11 +33,7 @@ void KeptPictureInvalidator::invalidateChildPictures (juce::Component& c, juce::
         // out of sight, it is drawn anew when it is moved back.
         if (! bounds.intersects (child->getBounds()))
         {
-            if (auto* picture = child->getCachedComponentImage())
-                picture->releaseResources();
-            else
-                dropKeptPictures (*child);
-
+            dropKeptPictures (*child);
             continue;
         }
 

@@ -77,7 +77,7 @@ WaveInputDevice::~WaveInputDevice()
 {
     notifyListenersOfDeletion();
 
-    if (! storedSettings.has_value() || *storedSettings != getCurrentSettings())
+    if (storedSettings == nullptr || ! createSettingsXml().isEquivalentTo (storedSettings.get(), true))
         saveProps();
 
     retrospective.reset();
@@ -140,10 +140,6 @@ void WaveInputDevice::loadProps()
 
     if (auto xml = GlobalFunctions::getXmlProperty (getSettingsKey()))
     {
-        const bool complete = xml->hasAttribute ("filename") && xml->hasAttribute ("gainDb") && xml->hasAttribute ("etoe")
-                                && xml->hasAttribute ("format") && xml->hasAttribute ("bits") && xml->hasAttribute ("triggerDb")
-                                && xml->hasAttribute ("mode") && xml->hasAttribute ("adjustMs");
-
         filenamePattern = xml->getStringAttribute ("filename", filenamePattern);
         inputGainDb = (float) xml->getDoubleAttribute ("gainDb", inputGainDb);
         endToEnd = xml->getBoolAttribute ("etoe", endToEnd);
@@ -155,12 +151,7 @@ void WaveInputDevice::loadProps()
         recordTriggerDb = (float) xml->getDoubleAttribute ("triggerDb", recordTriggerDb);
         recordMode = xml->getIntAttribute ("mode", recordMode);
         manualAdjustMs = xml->getDoubleAttribute ("adjustMs", manualAdjustMs);
-
-        if (complete)
-        {
-            storedSettings = getCurrentSettings();
-            storedSettings->format = format;
-        }
+        storedSettings = std::move (xml);
     }
 
     if (manualAdjustMs != 0.0)
@@ -171,6 +162,13 @@ void WaveInputDevice::loadProps()
 
 void WaveInputDevice::saveProps()
 {
+    auto xml = std::make_unique<juce::XmlElement> (createSettingsXml());
+    GlobalFunctions::setXmlProperty (getSettingsKey(), xml.get());
+    storedSettings = std::move (xml);
+}
+
+juce::XmlElement WaveInputDevice::createSettingsXml() const
+{
     juce::XmlElement xml ("SETTINGS");
     xml.setAttribute ("filename", filenamePattern);
     xml.setAttribute ("gainDb", (double) inputGainDb);
@@ -180,29 +178,7 @@ void WaveInputDevice::saveProps()
     xml.setAttribute ("triggerDb", (double) recordTriggerDb);
     xml.setAttribute ("mode", recordMode);
     xml.setAttribute ("adjustMs", manualAdjustMs);
-    GlobalFunctions::setXmlProperty (getSettingsKey(), &xml);
-    storedSettings = getCurrentSettings();
-}
-
-WaveInputDevice::StoredSettings WaveInputDevice::getCurrentSettings() const
-{
-    StoredSettings s;
-    s.filename = filenamePattern;
-    s.format = outputFormat;
-    s.gainDb = inputGainDb;
-    s.triggerDb = recordTriggerDb;
-    s.endToEnd = endToEnd;
-    s.bits = bitDepth;
-    s.mode = recordMode;
-    s.adjustMs = manualAdjustMs;
-    return s;
-}
-
-bool WaveInputDevice::StoredSettings::operator== (const StoredSettings& other) const
-{
-    return filename == other.filename && format == other.format && gainDb == other.gainDb
-            && triggerDb == other.triggerDb && endToEnd == other.endToEnd && bits == other.bits
-            && mode == other.mode && adjustMs == other.adjustMs;
+    return xml;
 }
 
 void WaveInputDevice::checkBitDepth()

@@ -1,8 +1,6 @@
 // Wave inputs: an audio channel pair or a track's own output that can be recorded and monitored.
 #pragma once
 
-#include <optional>
-
 #include "quorvelle_InputDevice.h"
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioFifo.h>
@@ -163,24 +161,12 @@ private:
     void checkBitDepth();
     void changedAndSaved();
 
-    /** The settings as they stand, to compare with what the store holds. */
-    struct StoredSettings
-    {
-        juce::String filename, format;
-        float gainDb = 0.0f, triggerDb = 0.0f;
-        bool endToEnd = false;
-        int bits = 0, mode = 0;
-        double adjustMs = 0.0;
+    /** The settings as saveProps writes them into the store. */
+    juce::XmlElement createSettingsXml() const;
 
-        bool operator== (const StoredSettings&) const;
-        bool operator!= (const StoredSettings& other) const   { return ! operator== (other); }
-    };
-
-    StoredSettings getCurrentSettings() const;
-
-    // What the store held when the device read it, or was last given; none while the
-    // store holds no complete element.
-    std::optional<StoredSettings> storedSettings;
+    // What the store held when the device read it, or was last given; null while it held
+    // nothing. An element of other values or missing some differs from createSettingsXml.
+    std::unique_ptr<juce::XmlElement> storedSettings;
 
     const int leftChannel, rightChannel;
     const DeviceType deviceType;

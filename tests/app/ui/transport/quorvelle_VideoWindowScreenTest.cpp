@@ -87,16 +87,10 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
 
         // The video window opens at twice the movie's size at (100, 100).
         const AppHome home (temp.folder.getChildFile (name));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
         juce::StringPairArray properties;
         properties.set ("videoScale", "2.0");
-        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), properties));
-
-        if (juce::String (scheme) != "Default")
-        {
-            ASSERT_TRUE (storeLightSchemeSetting (home));
-        }
-
-        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+        storeApplicationProperties (home.getPropertiesFile(), properties);
 
         ApplicationOnScreen app (session);
         ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, { 1280, 800 }))
