@@ -491,7 +491,12 @@ TEST_F (MixerAudioNodeTest, ExceptionOnAMixerThreadReachesTheCaller)
         driver.renderBlock();   // the mixer measures the work
     int thrownOnMixerThreads = 0;
 
-    for (int attempt = 0; attempt < 20; ++attempt)
+    // Whether a helper takes the throwing input depends on which threads get a processor
+    // first: on a loaded machine the calling thread may take every task of a block. The
+    // attempts go on (past the first twenty) until one threw on a mixer thread.
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+
+    for (int attempt = 0; attempt < 20 || (thrownOnMixerThreads == 0 && juce::Time::getMillisecondCounterHiRes() < giveUpAt); ++attempt)
     {
         auto& thrower = *sources[(size_t) attempt % 16];
         const int before = thrower.numRendersOnOtherThreads.load();
