@@ -279,7 +279,11 @@ namespace
    #endif
 
    #if QUORVELLE_WIDE_CUTS
-    constexpr int recursionPieceLength = 64;
+    /** The samples the recursion takes at a time: long enough that a piece's own steps (its
+        sums' call, its mix's, their checks) weigh little against its samples, short enough
+        that its values of d (1 KB a side) and its echoes stay in the first cache.
+    */
+    constexpr int recursionPieceLength = 128;
 
     /** Whether a lane holds a value that is not a number. */
     __attribute__ ((target ("avx2")))
