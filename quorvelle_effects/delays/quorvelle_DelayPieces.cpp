@@ -265,18 +265,6 @@ namespace
 {
     using HeldMix = DelayCutFilters::HeldMix;
 
-   #if QUORVELLE_WIDE_CUTS || QUORVELLE_WIDE_LINES
-    /** The samples that are finite, and 0 in place of the others (flushNonFinite's 0): x - x
-        is 0 for a finite x alone (one taken as 0 below the normal range too), so that the
-        test keeps no constants in registers beside a loop's own.
-    */
-    __attribute__ ((target ("avx2")))
-    inline __m256 finiteOnly (__m256 x) noexcept
-    {
-        return _mm256_and_ps (x, _mm256_cmp_ps (_mm256_sub_ps (x, x), _mm256_setzero_ps(), _CMP_EQ_OQ));
-    }
-
-   #endif
 
    #if QUORVELLE_WIDE_CUTS
     /** The samples the recursion takes at a time: long enough that a piece's own steps (its
@@ -493,7 +481,7 @@ namespace
                 __m256 kept = _mm256_loadu_ps (out + i);
 
                 if constexpr (clean)
-                    kept = finiteOnly (kept);
+                    kept = finiteLanes (kept);
 
                 _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (dryLevel, kept), _mm256_mul_ps (wetLevel, _mm256_loadu_ps (echo + i))));
             }
@@ -794,15 +782,15 @@ namespace
 
             if constexpr (cleanFeeds)
             {
-                inL = finiteOnly (inL);
-                inR = finiteOnly (inR);
+                inL = finiteLanes (inL);
+                inR = finiteLanes (inR);
             }
 
             const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), inL), _mm256_mul_ps (xfLeft, dR));
             const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), inR);
 
-            _mm256_storeu_ps (writeL + j, finiteOnly (toL));
-            _mm256_storeu_ps (writeR + j, finiteOnly (toR));
+            _mm256_storeu_ps (writeL + j, finiteLanes (toL));
+            _mm256_storeu_ps (writeR + j, finiteLanes (toR));
             _mm256_storeu_ps (wetL + j, _mm256_add_ps (_mm256_mul_ps (ll, dL), _mm256_mul_ps (lr, dR)));
             _mm256_storeu_ps (wetR + j, _mm256_add_ps (_mm256_mul_ps (rl, dL), _mm256_mul_ps (rr, dR)));
         }

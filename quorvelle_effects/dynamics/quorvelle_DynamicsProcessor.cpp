@@ -1157,17 +1157,11 @@ namespace
         }
     }
 
-    /** The lanes that are finite, the others 0. */
-    __attribute__ ((target ("avx2"))) inline __m256 finiteLanes (__m256 v) noexcept
-    {
-        const __m256 magnitude = _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
-        return _mm256_and_ps (v, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
-    }
-
     /** The magnitudes of eight samples, those that are not finite as 0. */
     __attribute__ ((target ("avx2"))) inline __m256 finiteMagnitudes (const float* p) noexcept
     {
-        return finiteLanes (_mm256_and_ps (_mm256_loadu_ps (p), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))));
+        const __m256 magnitude = _mm256_and_ps (_mm256_loadu_ps (p), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+        return _mm256_and_ps (magnitude, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
     }
 
     /** The levels of detectorLevels, eight at a time; gives how many it did. */
