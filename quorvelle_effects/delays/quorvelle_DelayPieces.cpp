@@ -265,22 +265,13 @@ namespace
 {
     using HeldMix = DelayCutFilters::HeldMix;
 
-   #if QUORVELLE_WIDE_CUTS || QUORVELLE_WIDE_LINES
-    /** The samples where clean is false; where it is true, those that are finite and 0 in
-        place of the others (flushNonFinite's 0).
-    */
-    __attribute__ ((target ("avx2")))
-    inline __m256 cleanedWhere (bool clean, __m256 x) noexcept
-    {
-        const __m256 magnitude = _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
-        const __m256 finite = _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ);
-        return _mm256_and_ps (x, _mm256_or_ps (finite, _mm256_castsi256_ps (_mm256_set1_epi32 (clean ? 0 : -1))));
-    }
-
-   #endif
 
    #if QUORVELLE_WIDE_CUTS
-    constexpr int recursionPieceLength = 64;
+    /** The samples the recursion takes at a time: long enough that a piece's own steps (its
+        sums' call, its mix's, their checks) weigh little against its samples, short enough
+        that its values of d (1 KB a side) and its echoes stay in the first cache.
+    */
+    constexpr int recursionPieceLength = 128;
 
     /** Whether a lane holds a value that is not a number. */
     __attribute__ ((target ("avx2")))
@@ -478,16 +469,20 @@ namespace
         the products rounded before their sum as mixDryAndWet rounds them (AVX without FMA);
         where clean, an out that is not finite counts as 0.
     */
+    template <bool clean>
     __attribute__ ((target ("avx2"), noinline))
-    void mixHeldLevels (float* outL, float* outR, const float* echoL, const float* echoR, int m, float dry, float wet,
-                        bool clean) noexcept
+    void mixHeldLevels (float* outL, float* outR, const float* echoL, const float* echoR, int m, float dry, float wet) noexcept
     {
         const __m256 dryLevel = _mm256_set1_ps (dry), wetLevel = _mm256_set1_ps (wet);
 
         for (auto [out, echo] : { std::pair<float*, const float*> { outL, echoL }, { outR, echoR } })
             for (int i = 0; i < m; i += 8)
             {
-                const __m256 kept = cleanedWhere (clean, _mm256_loadu_ps (out + i));
+                __m256 kept = _mm256_loadu_ps (out + i);
+
+                if constexpr (clean)
+                    kept = finiteLanes (kept);
+
                 _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (dryLevel, kept), _mm256_mul_ps (wetLevel, _mm256_loadu_ps (echo + i))));
             }
     }
@@ -522,7 +517,8 @@ namespace
             if (mix != nullptr && mix->mixedUpTo == start && juce::jmin (firstBad[0], firstBad[1]) >= start + m
                   && ! anyNonFinite (_mm256_or_ps (left.nonFinite, right.nonFinite)))
             {
-                mixHeldLevels (mix->left + start, mix->right + start, l + start, r + start, m, mix->dry, mix->wet, mix->cleanDry);
+                (mix->cleanDry ? mixHeldLevels<true> : mixHeldLevels<false>) (mix->left + start, mix->right + start, l + start,
+                                                                              r + start, m, mix->dry, mix->wet);
                 mix->mixedUpTo = start + m;
             }
         }
@@ -758,15 +754,14 @@ namespace
     {
         HeldLineLevels gains;
         float fL, fR;
-
-        /** Whether a feed sample that is not finite goes in as 0. */
-        bool cleanFeeds;
     };
 
     /** The four-sample steps eight samples at a time, as many as m allows (returned), with
         the same operations in the same order (AVX without FMA: each product is rounded
         before its sum). Both taps reach back at least nine samples and not round to them.
+        Where cleanFeeds, a feed sample that is not finite goes in as 0.
     */
+    template <bool cleanFeeds>
     __attribute__ ((target ("avx2")))
     int runEight (const float* readL, const float* readR, float* writeL, float* writeR, const float* feedL,
                   const float* feedR, float* wetL, float* wetR, int m, const HeldLevels& h) noexcept
@@ -777,19 +772,25 @@ namespace
                      rl = _mm256_set1_ps (g.rl), rr = _mm256_set1_ps (g.rr);
         const __m256 newerL = _mm256_set1_ps (1.0f - h.fL), olderL = _mm256_set1_ps (h.fL),
                      newerR = _mm256_set1_ps (1.0f - h.fR), olderR = _mm256_set1_ps (h.fR);
-        const __m256 magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-        const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
         int j = 0;
 
         for (; j + 8 <= m; j += 8)
         {
             const __m256 dL = _mm256_add_ps (_mm256_mul_ps (newerL, _mm256_loadu_ps (readL + j)), _mm256_mul_ps (olderL, _mm256_loadu_ps (readL + j - 1)));
             const __m256 dR = _mm256_add_ps (_mm256_mul_ps (newerR, _mm256_loadu_ps (readR + j)), _mm256_mul_ps (olderR, _mm256_loadu_ps (readR + j - 1)));
-            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), cleanedWhere (h.cleanFeeds, _mm256_loadu_ps (feedL + j))), _mm256_mul_ps (xfLeft, dR));
-            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), cleanedWhere (h.cleanFeeds, _mm256_loadu_ps (feedR + j)));
+            __m256 inL = _mm256_loadu_ps (feedL + j), inR = _mm256_loadu_ps (feedR + j);
 
-            _mm256_storeu_ps (writeL + j, _mm256_and_ps (toL, _mm256_cmp_ps (_mm256_and_ps (toL, magnitudeBits), largest, _CMP_LE_OQ)));
-            _mm256_storeu_ps (writeR + j, _mm256_and_ps (toR, _mm256_cmp_ps (_mm256_and_ps (toR, magnitudeBits), largest, _CMP_LE_OQ)));
+            if constexpr (cleanFeeds)
+            {
+                inL = finiteLanes (inL);
+                inR = finiteLanes (inR);
+            }
+
+            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), inL), _mm256_mul_ps (xfLeft, dR));
+            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), inR);
+
+            _mm256_storeu_ps (writeL + j, finiteLanes (toL));
+            _mm256_storeu_ps (writeR + j, finiteLanes (toR));
             _mm256_storeu_ps (wetL + j, _mm256_add_ps (_mm256_mul_ps (ll, dL), _mm256_mul_ps (lr, dR)));
             _mm256_storeu_ps (wetR + j, _mm256_add_ps (_mm256_mul_ps (rl, dL), _mm256_mul_ps (rr, dR)));
         }
@@ -826,8 +827,8 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
            #if QUORVELLE_WIDE_LINES
             if (juce::jmin (tapL.k, tapR.k) >= 9 && tapL.k <= left.length - 9 && tapR.k <= right.length - 9
                   && useWideKernels())
-                j = runEight (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run,
-                              { h, tapL.f, tapR.f, cleanFeeds });
+                j = (cleanFeeds ? runEight<true> : runEight<false>) (readL, readR, writeL, writeR, feedL + i, feedR + i,
+                                                                     wetL + i, wetR + i, run, { h, tapL.f, tapR.f });
            #endif
 
             // The feeds as they are, or with 0 for each sample that is not finite.

@@ -2,6 +2,10 @@
 // x86-64 baseline (SSE2) ones, which every other processor runs.
 #pragma once
 
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+#endif
+
 namespace quorvelle
 {
 
@@ -27,5 +31,16 @@ struct ScopedBaselineKernels
 private:
     bool previous;
 };
+
+#if defined (__x86_64__) || defined (__i386__)
+/** The lanes that are finite, and 0 (flushNonFinite's 0) in place of the others: x - x is 0
+    for a finite x alone (one taken as 0 below the normal range too), so that the test keeps
+    no constants in registers beside a loop's own.
+*/
+__attribute__ ((target ("avx2"))) inline __m256 finiteLanes (__m256 x) noexcept
+{
+    return _mm256_and_ps (x, _mm256_cmp_ps (_mm256_sub_ps (x, x), _mm256_setzero_ps(), _CMP_EQ_OQ));
+}
+#endif
 
 } // namespace quorvelle

@@ -1157,17 +1157,11 @@ namespace
         }
     }
 
-    /** The lanes that are finite, the others 0. */
-    __attribute__ ((target ("avx2"))) inline __m256 finiteLanes (__m256 v) noexcept
-    {
-        const __m256 magnitude = _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
-        return _mm256_and_ps (v, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
-    }
-
     /** The magnitudes of eight samples, those that are not finite as 0. */
     __attribute__ ((target ("avx2"))) inline __m256 finiteMagnitudes (const float* p) noexcept
     {
-        return finiteLanes (_mm256_and_ps (_mm256_loadu_ps (p), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))));
+        const __m256 magnitude = _mm256_and_ps (_mm256_loadu_ps (p), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+        return _mm256_and_ps (magnitude, _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OQ));
     }
 
     /** The levels of detectorLevels, eight at a time; gives how many it did. */
@@ -1191,12 +1185,15 @@ namespace
     }
 
     /** Samples through the input gain and the gain (each not finite as 0), not finite as
-        0, then the hard clip when asked.
+        0, then the hard clip when asked. The gain is finite and not below 0, so a sample
+        the input gain leaves infinite or not a number stays so through it and goes out as
+        the same 0 that the first test would give it: one test at the end does for both.
+        An input gain of 1 leaves every sample as it is, where it counts.
     */
-    template <bool hardClip>
+    template <bool hardClip, bool unityInput>
     __attribute__ ((target ("avx2"))) inline __m256 gainedLanes (__m256 x, __m256 inGain, __m256 gain) noexcept
     {
-        const __m256 y = finiteLanes (_mm256_mul_ps (finiteLanes (_mm256_mul_ps (x, inGain)), gain));
+        const __m256 y = finiteLanes (_mm256_mul_ps (unityInput ? x : _mm256_mul_ps (x, inGain), gain));
 
         if constexpr (hardClip)
             return _mm256_min_ps (_mm256_max_ps (y, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
@@ -1214,7 +1211,7 @@ namespace
         last group of fewer than eight goes through the same steps with masked loads and
         stores, so that a block split anywhere gives what it gives whole.
     */
-    template <bool stereo, bool hardClip>
+    template <bool stereo, bool hardClip, bool unityInput>
     __attribute__ ((target ("avx2")))
     __m256 applyEachGroup (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
                            __m256 inGain, __m256 outGain) noexcept
@@ -1226,10 +1223,10 @@ namespace
         {
             const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
             most = _mm256_max_ps (most, gain);
-            _mm256_storeu_ps (toLeft + i, gainedLanes<hardClip> (_mm256_loadu_ps (left + i), inGain, gain));
+            _mm256_storeu_ps (toLeft + i, gainedLanes<hardClip, unityInput> (_mm256_loadu_ps (left + i), inGain, gain));
 
             if constexpr (stereo)
-                _mm256_storeu_ps (toRight + i, gainedLanes<hardClip> (_mm256_loadu_ps (right + i), inGain, gain));
+                _mm256_storeu_ps (toRight + i, gainedLanes<hardClip, unityInput> (_mm256_loadu_ps (right + i), inGain, gain));
         }
 
         if (whole < n)
@@ -1241,12 +1238,12 @@ namespace
             const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_maskload_ps (gains + whole, lanes), outGain));
             most = _mm256_max_ps (most, gain);
             alignas (32) float out[8];
-            _mm256_store_ps (out, gainedLanes<hardClip> (_mm256_maskload_ps (left + whole, lanes), inGain, gain));
+            _mm256_store_ps (out, gainedLanes<hardClip, unityInput> (_mm256_maskload_ps (left + whole, lanes), inGain, gain));
             std::copy (out, out + rest, toLeft + whole);
 
             if constexpr (stereo)
             {
-                _mm256_store_ps (out, gainedLanes<hardClip> (_mm256_maskload_ps (right + whole, lanes), inGain, gain));
+                _mm256_store_ps (out, gainedLanes<hardClip, unityInput> (_mm256_maskload_ps (right + whole, lanes), inGain, gain));
                 std::copy (out, out + rest, toRight + whole);
             }
         }
@@ -1267,12 +1264,19 @@ namespace
         if (audioClear)
             for (int i = 0; i < n; i += 8)
                 most = _mm256_max_ps (most, finiteLanes (_mm256_mul_ps (_mm256_maskload_ps (gains + i, lanesBelow (n - i)), outGain)));
-        else if (right != nullptr)
-            most = hardClip ? applyEachGroup<true, true> (left, right, toLeft, toRight, gains, n, inGain, outGain)
-                            : applyEachGroup<true, false> (left, right, toLeft, toRight, gains, n, inGain, outGain);
         else
-            most = hardClip ? applyEachGroup<false, true> (left, right, toLeft, toRight, gains, n, inGain, outGain)
-                            : applyEachGroup<false, false> (left, right, toLeft, toRight, gains, n, inGain, outGain);
+        {
+            using Apply = __m256 (*) (const float*, const float*, float*, float*, const float*, int, __m256, __m256) noexcept;
+            static constexpr Apply forms[2][2][2] =
+            {
+                { { applyEachGroup<false, false, false>, applyEachGroup<false, false, true> },
+                  { applyEachGroup<false, true, false>, applyEachGroup<false, true, true> } },
+                { { applyEachGroup<true, false, false>, applyEachGroup<true, false, true> },
+                  { applyEachGroup<true, true, false>, applyEachGroup<true, true, true> } }
+            };
+
+            most = forms[right != nullptr][hardClip][gIn == 1.0f] (left, right, toLeft, toRight, gains, n, inGain, outGain);
+        }
 
         return highestLane (most);
     }

@@ -4,6 +4,7 @@
 #include <quorvelle_effects/dynamics/quorvelle_DynamicsProcessor.h>
 #include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quorvelle;
 
@@ -1178,5 +1179,86 @@ TEST (DynamicsProcessorTest, TheEnvelopeWithItsGroupsAsLanesGivesWhatTheSingleSt
 
                 start += m;
             }
+        }
+}
+
+TEST (DynamicsProcessorTest, SteadyBlocksApplyTheInputGainAndTheGainAsTwoProductsWithEachNonFiniteResultSilenced)
+{
+    // Under a silent detector the gain holds at the curve's gain for an envelope of 0. Each
+    // sample then goes out as (x times the input gain, 0 where that is not finite) times the
+    // gain, 0 where that is not finite, clamped to +-1 under the hard clip: to the bit, for
+    // samples from denormals past the float range and those that are not finite, at input
+    // gains of 1 and others, on the processor's kernels and on the baseline ones, in a block
+    // whose length leaves a last group of fewer than eight. (A zero's sign is not compared:
+    // the baseline kernels' last samples give a hard-clipped -0 as +0.)
+    const float samples[] = { 0.5f, -0.25f, 1.0e-40f, -1.0e-40f, 0.0f, -0.0f, 3.0e37f, -3.0e38f,
+                              std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1.7f, -0.9f, 2.0e-20f };
+    struct Case { float inputDb, outputDb; bool hardClip; };
+    const Case cases[] = { { 0.0f, 0.0f, false }, { 0.0f, 6.0f, false }, { 20.0f, 0.0f, false }, { -20.0f, 12.0f, false },
+                           { 0.0f, 3.0f, true }, { 14.0f, -3.0f, true } };
+    constexpr int length = 4099;
+
+    for (bool baseline : { false, true })
+        for (const auto& k : cases)
+        {
+            std::optional<ScopedBaselineKernels> heldOff;
+
+            if (baseline)
+                heldOff.emplace();
+
+            DynamicsProcessor d;
+            prepare (d, 48000.0f);
+            DynamicsProcessor::Parameters p;
+            p.thresholdDb = -30.0f;
+            p.ratio = 2.0f;
+            p.inputGainDb = k.inputDb;
+            p.outputGainDb = k.outputDb;
+            p.softClip = k.hardClip;
+            p.clipThresholdDb = 0.0f;
+            d.setParameters (p);
+
+            // The glides run out first.
+            juce::AudioBuffer<float> silence (2, 2048);
+            silence.clear();
+            d.processWithDetector (silence, silence);
+            ASSERT_EQ (d.envelope, 0.0f);
+
+            juce::AudioBuffer<float> audio (2, length), detector (2, length);
+            detector.clear();
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    audio.setSample (ch, i, samples[(size_t) (i + 7 * ch) % std::size (samples)]);
+
+            const auto in = audio;
+            d.processWithDetector (audio, detector);
+
+            const float gIn = dynamicsDecibelsToGain (k.inputDb);
+            float g = d.getGain (0.0f, d.audioCurve) * dynamicsDecibelsToGain (k.outputDb);
+
+            if (! std::isfinite (g))
+                g = 0.0f;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    float x = in.getSample (ch, i) * gIn;
+
+                    if (! std::isfinite (x))
+                        x = 0.0f;
+
+                    x *= g;
+
+                    if (! std::isfinite (x))
+                        x = 0.0f;
+
+                    if (k.hardClip)
+                        x = juce::jlimit (-1.0f, 1.0f, x);
+
+                    ASSERT_EQ (audio.getSample (ch, i), x)
+                        << (baseline ? "baseline" : "wide") << ", input " << k.inputDb << " dB, output " << k.outputDb
+                        << " dB, clip " << k.hardClip << ", channel " << ch << ", sample " << i << ": " << in.getSample (ch, i);
+                }
         }
 }
