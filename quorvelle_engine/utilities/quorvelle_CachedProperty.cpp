@@ -98,6 +98,8 @@ CachedPropertyGroup::~CachedPropertyGroup()
     }
 
     lastMember = nullptr;
+    ownerHandle = nullptr;
+    ownerListener = nullptr;
     firstTree.stopListening();
 
     for (auto& h : furtherTrees)
@@ -224,10 +226,10 @@ CachedPropertyGroup::TreeHandle* CachedPropertyGroup::handleFor (const juce::Val
     // A member moved to another tree: the trees nothing refers to any more are let go,
     // so that a property pointed at one tree after another keeps one handle.
     furtherTrees.erase (std::remove_if (furtherTrees.begin(), furtherTrees.end(),
-                                        [this] (const auto& h) { return ! anyMemberUses (h.get()); }),
+                                        [this] (const auto& h) { return h.get() != ownerHandle && ! anyMemberUses (h.get()); }),
                         furtherTrees.end());
 
-    if (! anyMemberUses (&firstTree))
+    if (! anyMemberUses (&firstTree) && ownerHandle != &firstTree)
     {
         firstTree.stopListening();
         firstTree.listenTo (tree);
@@ -237,6 +239,18 @@ CachedPropertyGroup::TreeHandle* CachedPropertyGroup::handleFor (const juce::Val
     furtherTrees.push_back (std::make_unique<TreeHandle> (*this));
     furtherTrees.back()->listenTo (tree);
     return furtherTrees.back().get();
+}
+
+void CachedPropertyGroup::forwardChangesOf (const juce::ValueTree& tree, juce::ValueTree::Listener* listener)
+{
+    ownerHandle = nullptr;
+    ownerListener = nullptr;
+
+    if (listener == nullptr || ! tree.isValid())
+        return;
+
+    ownerHandle = handleFor (tree);
+    ownerListener = listener;
 }
 
 //==============================================================================
@@ -254,13 +268,45 @@ void CachedPropertyGroup::TreeHandle::stopListening()
 
 void CachedPropertyGroup::TreeHandle::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
 {
-    // Changes below the tree reach its listeners too; only the tree's own count.
-    if (changedTree != tree)
-        return;
+    // Changes below the tree reach its listeners too; only the tree's own count for the
+    // members.
+    if (changedTree == tree)
+        for (auto* m = group.lastMember; m != nullptr; m = m->next)
+            if (m->handle == this && m->targetProperty() == property)
+                m->forceUpdateOfCachedValue();
 
-    for (auto* m = group.lastMember; m != nullptr; m = m->next)
-        if (m->handle == this && m->targetProperty() == property)
-            m->forceUpdateOfCachedValue();
+    if (auto* l = forwardee())
+        l->valueTreePropertyChanged (changedTree, property);
+}
+
+void CachedPropertyGroup::TreeHandle::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (auto* l = forwardee())
+        l->valueTreeChildAdded (parent, child);
+}
+
+void CachedPropertyGroup::TreeHandle::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
+{
+    if (auto* l = forwardee())
+        l->valueTreeChildRemoved (parent, child, index);
+}
+
+void CachedPropertyGroup::TreeHandle::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
+{
+    if (auto* l = forwardee())
+        l->valueTreeChildOrderChanged (parent, oldIndex, newIndex);
+}
+
+void CachedPropertyGroup::TreeHandle::valueTreeParentChanged (juce::ValueTree& changed)
+{
+    if (auto* l = forwardee())
+        l->valueTreeParentChanged (changed);
+}
+
+void CachedPropertyGroup::TreeHandle::valueTreeRedirected (juce::ValueTree& redirected)
+{
+    if (auto* l = forwardee())
+        l->valueTreeRedirected (redirected);
 }
 
 } // namespace quorvelle_engine

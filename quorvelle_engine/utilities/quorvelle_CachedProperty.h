@@ -34,6 +34,15 @@ public:
     CachedPropertyGroup();
     ~CachedPropertyGroup();
 
+    /** Hands every change the tree hears (its own and those of the trees below it) to the
+        owner's listener through the group's handle of the tree, once the members have been
+        brought up to date: an owner that listens to the tree its properties cache needs no
+        listener of its own on it, and the tree is spared a second list of listeners (and
+        the copy of its listened handles that JUCE makes at each change when there are
+        two). Null (or an invalid tree) stops it. One owner listener at a time.
+    */
+    void forwardChangesOf (const juce::ValueTree&, juce::ValueTree::Listener*);
+
 private:
     struct TreeHandle  : public juce::ValueTree::Listener
     {
@@ -41,6 +50,17 @@ private:
         void listenTo (const juce::ValueTree&);
         void stopListening();
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+        void valueTreeParentChanged (juce::ValueTree&) override;
+        void valueTreeRedirected (juce::ValueTree&) override;
+
+        /** The owner's listener when this handle forwards to it, else null. */
+        juce::ValueTree::Listener* forwardee() const noexcept
+        {
+            return group.ownerHandle == this ? group.ownerListener : nullptr;
+        }
 
         CachedPropertyGroup& group;
         juce::ValueTree tree;
@@ -147,6 +167,8 @@ private:
     TreeHandle noTree;
     std::vector<std::unique_ptr<TreeHandle>> furtherTrees;
     Member* lastMember = nullptr;   // the members, latest attached first, through their next
+    const TreeHandle* ownerHandle = nullptr;                  // the handle that forwards changes
+    juce::ValueTree::Listener* ownerListener = nullptr;       // and the listener it forwards them to
 
     JUCE_DECLARE_NON_COPYABLE (CachedPropertyGroup)
 };

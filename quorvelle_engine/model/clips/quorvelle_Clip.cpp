@@ -55,14 +55,21 @@ Clip::Clip (const juce::ValueTree& v, ClipTrack& targetTrack, ProjectItemID id, 
     if (const double sp = speedRatio.get(); ! (sp >= minimumSpeed && sp <= maximumSpeed))
         speedRatio = std::isnan (sp) ? 1.0 : juce::jlimit (minimumSpeed, maximumSpeed, sp);
 
-    state.addListener (this);
+    // The clip hears its tree through its cached properties' handle of it, after they
+    // have taken the change.
+    cachedProperties.forwardChangesOf (state, this);
 }
 
 Clip::~Clip()
 {
     notifyListenersOfDeletion();
-    state.removeListener (this);
+    stopListeningToState();
     linkedClipUpdater.reset();
+}
+
+void Clip::stopListeningToState()
+{
+    cachedProperties.forwardChangesOf ({}, nullptr);
 }
 
 Track* Clip::getTrack() const

@@ -239,6 +239,9 @@ protected:
     */
     static void markEnclosingFolders (Track*);
 
+    /** Stops the clip hearing of changes to its tree (a clip being destroyed). */
+    void stopListeningToState();
+
     ClipTrack* track = nullptr;
 
 public:

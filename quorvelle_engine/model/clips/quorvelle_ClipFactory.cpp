@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
@@ -106,7 +107,8 @@ namespace
     }
 }
 
-void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int projectID)
+void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int projectID,
+                                   const TempoSequence* timeSignatures)
 {
     CRASH_TRACER;
     juce::Array<juce::ValueTree> clips;
@@ -137,6 +139,11 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
     juce::ValueTree loopInfoDefaults;
     std::array<juce::var, 16> defaultColours;
 
+    // The defaults with the time signature filled, for the last signature met: nearly
+    // every clip of an edit starts where the same one is in force.
+    const TimeSigSetting* lastSignature = nullptr;
+    juce::ValueTree loopInfoWithLastSignature;
+
     for (auto& v : clips)
     {
         const auto type = TrackItem::stringToType (v.getProperty (ModelIds::type).toString());
@@ -160,8 +167,18 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
 
         if (type == TrackItem::Type::wave)
         {
+            double start = 0.0;
+            bool fillsTimeSignature = false;
+
+            // As the edit fills them later: on audio tracks only.
+            if (timeSignatures != nullptr && v.getParent().hasType (ModelIds::TRACK))
+            {
+                start = toDouble (v[ModelIds::start]);
+                fillsTimeSignature = start >= 0.0 && start <= Clip::maximumLength;
+            }
+
             // Each clip gets a copy of one tree of the defaults, which shares its texts.
-            if (! v.getChildWithName (ModelIds::LOOPINFO).isValid())
+            if (auto loopInfo = v.getChildWithName (ModelIds::LOOPINFO); ! loopInfo.isValid())
             {
                 if (! loopInfoDefaults.isValid())
                 {
@@ -170,7 +187,27 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
                     holder.removeChild (loopInfoDefaults, nullptr);
                 }
 
-                v.appendChild (loopInfoDefaults.createCopy(), nullptr);
+                auto* signature = fillsTimeSignature ? timeSignatures->getTimeSigAt (start) : nullptr;
+
+                if (signature == nullptr)
+                {
+                    v.appendChild (loopInfoDefaults.createCopy(), nullptr);
+                }
+                else
+                {
+                    if (signature != lastSignature || ! loopInfoWithLastSignature.isValid())
+                    {
+                        loopInfoWithLastSignature = loopInfoDefaults.createCopy();
+                        WaveAudioClip::fillTimeSignature (loopInfoWithLastSignature, *timeSignatures, start);
+                        lastSignature = signature;
+                    }
+
+                    v.appendChild (loopInfoWithLastSignature.createCopy(), nullptr);
+                }
+            }
+            else if (fillsTimeSignature)
+            {
+                WaveAudioClip::fillTimeSignature (loopInfo, *timeSignatures, start);
             }
         }
         else if (type == TrackItem::Type::midi)

@@ -5,6 +5,8 @@
 namespace quorvelle_engine
 {
 
+class TempoSequence;
+
 /** Makes the clip object for a CLIP tree of a track, or null when its "type" names no
     clip kind that can be built.
 
@@ -28,8 +30,13 @@ Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrac
     A loading edit calls it before anything listens to its tree: the clips then find
     their trees complete, and none of the edit's, folders' or tracks' listeners hears of
     these writes. The trees end as making the clips would leave them.
+
+    Given a tempo sequence, a wave clip's "LOOPINFO" that lacks a time signature also
+    takes the one in force at the clip's start, as WaveAudioClip::fillTimeSignature
+    writes it (clips starting at no valid time are left without).
 */
-void addClipDefaultsBeforeLoading (Edit&, juce::ValueTree& editState, int projectID);
+void addClipDefaultsBeforeLoading (Edit&, juce::ValueTree& editState, int projectID,
+                                   const TempoSequence* timeSignatures = nullptr);
 
 /** Empty when an edit clip of the source edit may go into the edit, else the reason it
     may not. A source that is in no open project, or has no length, passes.

@@ -57,7 +57,7 @@ MidiClip::~MidiClip()
 {
     compManager = nullptr;
     notifyListenersOfDeletion();
-    state.removeListener (this);
+    stopListeningToState();
     loopedSequence.reset();
 
     while (! takes.isEmpty())

@@ -105,7 +105,7 @@ StepClip::StepClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
 StepClip::~StepClip()
 {
     notifyListenersOfDeletion();
-    state.removeListener (this);
+    stopListeningToState();
     channelList.reset();
 
     while (! patternInstances.isEmpty())

@@ -152,24 +152,34 @@ namespace
         }
     }
 
-    /** The time signatures of fillWaveClipTimeSignatures, filled in the tree before it
-        becomes the edit's state, from a tempo sequence loaded from a copy of its own as
-        the edit loads its own. An older edit without a TEMPOSEQUENCE whose tempo lies in
-        its TIMECODETYPE (in any letter case, as the edit finds it) is left for the edit
-        to fill once its tempo sequence has taken that over.
+    /** The clips' defaults (addClipDefaultsBeforeLoading) and the time signatures of
+        fillWaveClipTimeSignatures, written in the tree before it becomes the edit's
+        state, the signatures from a tempo sequence loaded from a copy of its own as the
+        edit loads its own. An older edit without a TEMPOSEQUENCE whose tempo lies in its
+        TIMECODETYPE (in any letter case, as the edit finds it) gets its defaults only: its
+        signatures are left for the edit to fill once its tempo sequence has taken that
+        over.
     */
-    void fillWaveClipTimeSignaturesBeforeLoading (Edit& edit, juce::ValueTree& editState)
+    void addClipDefaultsAndTimeSignaturesBeforeLoading (Edit& edit, juce::ValueTree& editState)
     {
         auto tempoState = editState.getChildWithName (ModelIds::TEMPOSEQUENCE);
 
         if (! tempoState.isValid())
+        {
             for (const auto& child : editState)
+            {
                 if (child.getType().toString().equalsIgnoreCase (ModelIdsExtra::TIMECODETYPE.toString()))
+                {
+                    addClipDefaultsBeforeLoading (edit, editState, edit.getProjectID());
                     return;
+                }
+            }
+        }
 
+        // In the same pass over the clips as their defaults.
         TempoSequence probe (edit);
         probe.loadFromState (edit, tempoState.isValid() ? tempoState.createCopy() : juce::ValueTree (ModelIds::TEMPOSEQUENCE));
-        fillWaveClipTimeSignatures (editState, probe);
+        addClipDefaultsBeforeLoading (edit, editState, edit.getProjectID(), &probe);
     }
 
     /** The edit file stores a binary property as "base64:" followed by the block in
@@ -493,8 +503,7 @@ void Edit::loadFromFile()
     // their trees goes in, now, while nothing listens to the tree: otherwise each move and
     // each write is told to the listeners of the edit, its folders and its tracks.
     sortClipTrackTrees (loaded);
-    addClipDefaultsBeforeLoading (*this, loaded, getProjectID());
-    fillWaveClipTimeSignaturesBeforeLoading (*this, loaded);
+    addClipDefaultsAndTimeSignaturesBeforeLoading (*this, loaded);
 
     state = loaded;
 

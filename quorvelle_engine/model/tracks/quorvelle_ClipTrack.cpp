@@ -38,28 +38,36 @@ namespace
             return -1;
         }
 
-        /** True when a stable sort would leave the children where they are: no child
-            belongs before the one before it. Reads each start once, where sorting reads
-            two for every comparison. A start that is not a number is never in order.
+        enum class Order { inOrder, outOfOrder, startNotANumber };
+
+        /** Whether a stable sort would leave the children where they are (no child
+            belongs before the one before it), or a clip's start is not a number (never in
+            order). Reads each start once, where sorting reads two for every comparison.
         */
-        static bool isInOrder (const juce::ValueTree& parent)
+        static Order orderOf (const juce::ValueTree& parent)
         {
             int previousRank = std::numeric_limits<int>::min();
             double previousStart = 0.0;
+            bool outOfOrder = false;
 
             for (const auto& child : parent)
             {
                 const int r = rank (child);
 
                 if (r < previousRank)
-                    return false;
+                    outOfOrder = true;
 
+                // Past the first child out of order, the starts are read only for one that
+                // is not a number.
                 if (r == 1)
                 {
                     const double start = toDouble (child.getProperty (ModelIds::start));
 
-                    if (std::isnan (start) || (r == previousRank && start < previousStart))
-                        return false;
+                    if (std::isnan (start))
+                        return Order::startNotANumber;
+
+                    if (r == previousRank && start < previousStart)
+                        outOfOrder = true;
 
                     previousStart = start;
                 }
@@ -67,7 +75,7 @@ namespace
                 previousRank = r;
             }
 
-            return true;
+            return outOfOrder ? Order::outOfOrder : Order::inOrder;
         }
     };
 }
@@ -105,19 +113,21 @@ void ClipTrack::sortTrackState()
 
 void ClipTrack::sortChildrenBeforeLoading (juce::ValueTree& trackState)
 {
-    for (const auto& child : trackState)
-        if (child.hasType (ModelIds::CLIP) && std::isnan (toDouble (child.getProperty (ModelIds::start))))
-            return;
-
-    sortChildren (trackState, nullptr);
+    // A track holding a start that is not a number is left as it is: its clip puts the
+    // start right once made, and the track sorts itself then.
+    if (TrackChildOrder::orderOf (trackState) == TrackChildOrder::Order::outOfOrder)
+        sortChildrenOutOfOrder (trackState, nullptr);
 }
 
 void ClipTrack::sortChildren (juce::ValueTree& tree, juce::UndoManager* um)
 {
-    CRASH_TRACER;
+    if (TrackChildOrder::orderOf (tree) != TrackChildOrder::Order::inOrder)
+        sortChildrenOutOfOrder (tree, um);
+}
 
-    if (TrackChildOrder::isInOrder (tree))
-        return;
+void ClipTrack::sortChildrenOutOfOrder (juce::ValueTree& tree, juce::UndoManager* um)
+{
+    CRASH_TRACER;
 
     // Children by kind (rank), clips by start, each kind's and start's ties kept in their
     // order, with every child's kind and start read once:

@@ -197,6 +197,9 @@ public:
 private:
     void refreshTrackItems();
 
+    /** The sort of sortChildren, for children known not to be in order. */
+    static void sortChildrenOutOfOrder (juce::ValueTree& trackState, juce::UndoManager*);
+
     /** The audio clips in clip order with their times, the latest end among the clips up
         to each one and the earliest start among the clips from each one on, made in one
         pass over the clips when asked for after a change.

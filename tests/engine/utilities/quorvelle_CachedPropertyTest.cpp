@@ -315,3 +315,88 @@ TEST (CachedPropertyTest, TheModelsNamesAreSharedAndANameMadeAtRunTimeIsKeptPast
     EXPECT_EQ (tree.getNumProperties(), 0);
     EXPECT_EQ (made.get(), 3);
 }
+
+namespace
+{
+    /** An owner that hears its tree through its group's handle, as the clips do, and
+        notes each change it hears with the cached level at that moment.
+    */
+    struct ForwardedOwner  : public juce::ValueTree::Listener
+    {
+        explicit ForwardedOwner (const juce::ValueTree& v)  : state (v)
+        {
+            level.referTo (state, levelId, nullptr, -6.0);
+            properties.forwardChangesOf (state, this);
+        }
+
+        void note (const juce::String& what)    { heard.add (what + " " + juce::String (level.get())); }
+
+        void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& id) override   { note ("property " + t.getType().toString() + "." + id.toString()); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& c) override                  { note ("added " + c.getType().toString()); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& c, int i) override         { note ("removed " + c.getType().toString() + " at " + juce::String (i)); }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int a, int b) override                 { note ("moved " + juce::String (a) + " to " + juce::String (b)); }
+        void valueTreeParentChanged (juce::ValueTree& t) override                                 { note ("parent of " + t.getType().toString()); }
+
+        CachedPropertyGroup properties;
+        juce::ValueTree state;
+        CachedProperty<double> level { properties };
+        juce::StringArray heard;
+    };
+}
+
+TEST (CachedPropertyTest, AnOwnerHearsEveryChangeOfItsTreeThroughTheGroupAfterTheProperties)
+{
+    juce::UndoManager um;
+    juce::ValueTree track ("TRACK"), clip ("CLIP"), loop ("LOOPINFO"), other ("GROOVE");
+    ForwardedOwner owner (clip);
+
+    struct Case { const char* what; std::function<void()> change; const char* heard; };
+    const Case cases[] =
+    {
+        { "its cached property",     [&] { clip.setProperty (levelId, 2.5, &um); },    "property CLIP.level 2.5" },
+        { "another property",        [&] { clip.setProperty (otherId, 1, &um); },      "property CLIP.other 2.5" },
+        { "a child added",           [&] { clip.appendChild (loop, &um); },            "added LOOPINFO 2.5" },
+        { "a child's property",      [&] { loop.setProperty (levelId, 9.0, &um); },    "property LOOPINFO.level 2.5" },
+        { "a second child",          [&] { clip.appendChild (other, &um); },           "added GROOVE 2.5" },
+        { "children reordered",      [&] { clip.moveChild (1, 0, &um); },              "moved 1 to 0" },
+        { "a child removed",         [&] { clip.removeChild (other, &um); },           "removed GROOVE at 0" },
+        { "the tree given a parent", [&] { track.appendChild (clip, &um); },           "parent of CLIP 2.5" },
+        { "all of it undone",        [&] { while (um.canUndo()) um.undo(); },          "property CLIP.level -6" },
+    };
+
+    for (auto& c : cases)
+    {
+        owner.heard.clear();
+        um.beginNewTransaction();
+        c.change();
+
+        // Heard once, with the cached copy already holding the new value.
+        ASSERT_FALSE (owner.heard.isEmpty()) << c.what;
+        EXPECT_TRUE (owner.heard[owner.heard.size() - 1].startsWith (c.heard)) << c.what << ": " << owner.heard.joinIntoString ("; ");
+    }
+
+    // Forwarding stopped: nothing more reaches the owner, while the property still follows.
+    owner.properties.forwardChangesOf ({}, nullptr);
+    owner.heard.clear();
+    clip.setProperty (levelId, 4.0, nullptr);
+    clip.appendChild (juce::ValueTree ("TAKES"), nullptr);
+    EXPECT_TRUE (owner.heard.isEmpty()) << owner.heard.joinIntoString ("; ");
+    EXPECT_EQ (owner.level.get(), 4.0);
+}
+
+TEST (CachedPropertyTest, AnOwnerKeepsHearingItsTreeWhenEveryPropertyMovesToAnother)
+{
+    juce::ValueTree clip ("CLIP"), elsewhere ("CLIP");
+    ForwardedOwner owner (clip);
+
+    // The group lets go of a tree no property refers to any more, unless its owner
+    // listens through it.
+    owner.level.referTo (elsewhere, levelId, nullptr, 0.0);
+    elsewhere.setProperty (levelId, 3.0, nullptr);
+    EXPECT_EQ (owner.level.get(), 3.0);
+
+    owner.heard.clear();
+    clip.setProperty (nameId, "Bass", nullptr);
+    EXPECT_EQ (owner.heard.joinIntoString ("; "), "property CLIP.name 3");
+    EXPECT_EQ (owner.properties.getNumListenedTrees(), 2);
+}
