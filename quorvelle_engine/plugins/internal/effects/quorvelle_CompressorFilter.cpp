@@ -102,15 +102,23 @@ namespace
             return std::abs (sanitised (left[i]) + sanitised (right[i])) * halfWeight;
     }
 
+    /** Whether the detector leaves the left and right channels sanitised: it reads them
+        unless a side chain drives it, and writes back what it read.
+    */
+    template <Detector detector>
+    constexpr bool detectorSanitises = detector != Detector::sidechain;
+
     /** The detector's levels over a run. Four at a time, each level is the recursion's
         sum written out over the four (the weighted inputs, the one before times keep, the
         one before that times keep², then the level before the four times the power of
         keep), which rounds differently from one step after the other at the last bit of
         a float; the recursion then waits on one step for four samples instead of four.
+        The channels it hears are left sanitised (detectorSanitises), so that the gains are
+        applied without sanitising them again.
     */
     template <Detector detector>
-    forcedinline void detectRun (const float* left, const float* right, const float* side, int n, float scGain,
-                    float& level, float* levels) noexcept
+    forcedinline void detectRun (float* left, float* right, const float* side, int n, float scGain,
+                                 float& level, float* levels) noexcept
     {
         float lvl = level;
         int i = 0;
@@ -127,11 +135,21 @@ namespace
             __m128 heard;
 
             if constexpr (detector == Detector::mono)
+            {
                 heard = sanitised (_mm_loadu_ps (left + i));
+                _mm_storeu_ps (left + i, heard);
+            }
             else if constexpr (detector == Detector::sidechain)
+            {
                 heard = _mm_mul_ps (_mm_loadu_ps (side + i), _mm_set1_ps (scGain));
+            }
             else
-                heard = _mm_add_ps (sanitised (_mm_loadu_ps (left + i)), sanitised (_mm_loadu_ps (right + i)));
+            {
+                const __m128 l = sanitised (_mm_loadu_ps (left + i)), r = sanitised (_mm_loadu_ps (right + i));
+                _mm_storeu_ps (left + i, l);
+                _mm_storeu_ps (right + i, r);
+                heard = _mm_add_ps (l, r);
+            }
 
             // (a, b, c, d) → (a, b + a k, c + b k, d + c k) → ... + (0, 0, a, b + a k) k².
             const __m128 in = _mm_mul_ps (_mm_and_ps (heard, absMask), weight);
@@ -149,6 +167,14 @@ namespace
         {
             lvl = detectorInput<detector> (left, right, side, i, scGain) + lvl * keep;
             levels[i] = lvl;
+
+            if constexpr (detectorSanitises<detector>)
+            {
+                left[i] = sanitised (left[i]);
+
+                if constexpr (detector == Detector::stereoSum)
+                    right[i] = sanitised (right[i]);
+            }
         }
 
         level = lvl;
@@ -220,8 +246,10 @@ namespace
         return (env > thr ? ((env - thr) * slope + thr) / env : 1.0f) * outGain;
     }
 
-    /** Applies the gains of a run's envelopes to one or two channels, sanitising them. */
-    template <bool stereo>
+    /** Applies the gains of a run's envelopes to one or two channels, sanitising them
+        first unless they are sanitised already.
+    */
+    template <bool stereo, bool sanitise>
     forcedinline void applyGains (float* left, float* right, const float* envelopes, int n, const BlockSettings& s) noexcept
     {
         const float thr = (float) s.thr, slope = (float) s.slope;
@@ -239,20 +267,26 @@ namespace
             const __m128 divisor = _mm_or_ps (_mm_and_ps (above, env), _mm_andnot_ps (above, one));
             const __m128 g = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (env, thr4), slope4), thr4), divisor);
             const __m128 gains = _mm_mul_ps (_mm_or_ps (_mm_and_ps (above, g), _mm_andnot_ps (above, one)), outGain);
-            _mm_storeu_ps (left + i, _mm_mul_ps (sanitised (_mm_loadu_ps (left + i)), gains));
+            const auto input = [] (const float* d) noexcept
+            {
+                const __m128 v = _mm_loadu_ps (d);
+                return sanitise ? sanitised (v) : v;
+            };
+
+            _mm_storeu_ps (left + i, _mm_mul_ps (input (left + i), gains));
 
             if constexpr (stereo)
-                _mm_storeu_ps (right + i, _mm_mul_ps (sanitised (_mm_loadu_ps (right + i)), gains));
+                _mm_storeu_ps (right + i, _mm_mul_ps (input (right + i), gains));
         }
        #endif
 
         for (; i < n; ++i)
         {
             const float gain = gainFor (envelopes[i], thr, slope, s.outGain);
-            left[i] = sanitised (left[i]) * gain;
+            left[i] = (sanitise ? sanitised (left[i]) : left[i]) * gain;
 
             if constexpr (stereo)
-                right[i] = sanitised (right[i]) * gain;
+                right[i] = (sanitise ? sanitised (right[i]) : right[i]) * gain;
         }
     }
 
@@ -268,7 +302,7 @@ namespace
             detectRun<detector> (left + start, right != nullptr ? right + start : nullptr,
                                  side != nullptr ? side + start : nullptr, num, s.scGain, level, levels);
             followRun (levels, num, s, envelope, envelopes);
-            applyGains<detector != Detector::mono> (left + start, right != nullptr ? right + start : nullptr, envelopes, num, s);
+            applyGains<detector != Detector::mono, ! detectorSanitises<detector>> (left + start, right != nullptr ? right + start : nullptr, envelopes, num, s);
         }
     }
 
