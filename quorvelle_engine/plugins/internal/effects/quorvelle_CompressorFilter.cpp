@@ -198,7 +198,6 @@ namespace
        #if JUCE_USE_SSE_INTRINSICS
         const __m128d thr = _mm_set1_pd (s.thr), one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
         const __m128d attackCoef = _mm_set1_pd (coefs[1]), releaseCoef = _mm_set1_pd (coefs[0]);
-        const __m128d attackRest = _mm_set1_pd (rests[1]), releaseRest = _mm_set1_pd (rests[0]);
         __m128d previous = _mm_set1_pd (env);
 
         for (; i + 2 <= n; i += 2)
@@ -206,7 +205,7 @@ namespace
             const __m128d lv = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels + i))));
             const __m128d attacking = _mm_cmpgt_pd (lv, thr);
             const __m128d c = _mm_or_pd (_mm_and_pd (attacking, attackCoef), _mm_andnot_pd (attacking, releaseCoef));
-            const __m128d r = _mm_or_pd (_mm_and_pd (attacking, attackRest), _mm_andnot_pd (attacking, releaseRest));
+            const __m128d r = _mm_sub_pd (one, c);          // rests[], the same subtraction
             const __m128d in = _mm_mul_pd (lv, r);                                       // (in0, in1)
             const __m128d both = _mm_mul_pd (c, _mm_unpacklo_pd (one, c));               // (c0, c1 c0)
             const __m128d carried = _mm_add_pd (_mm_mul_pd (_mm_unpacklo_pd (zero, in), c), in);   // (in0, in0 c1 + in1)
