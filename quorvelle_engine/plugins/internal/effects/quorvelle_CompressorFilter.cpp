@@ -255,17 +255,16 @@ namespace
         int i = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
-        const __m128 thr4 = _mm_set1_ps (thr), slope4 = _mm_set1_ps (slope), one = _mm_set1_ps (1.0f);
+        const __m128 thr4 = _mm_set1_ps (thr), slope4 = _mm_set1_ps (slope);
         const __m128 outGain = _mm_set1_ps (s.outGain);
 
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 env = _mm_loadu_ps (envelopes + i);
-            const __m128 above = _mm_cmpgt_ps (env, thr4);
-            // Where the envelope is at or below the threshold (perhaps 0) it divides 1.
-            const __m128 divisor = _mm_or_ps (_mm_and_ps (above, env), _mm_andnot_ps (above, one));
-            const __m128 g = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (env, thr4), slope4), thr4), divisor);
-            const __m128 gains = _mm_mul_ps (_mm_or_ps (_mm_and_ps (above, g), _mm_andnot_ps (above, one)), outGain);
+            // An envelope at or below the threshold (perhaps 0) is taken as the threshold,
+            // whose gain, (0 × slope + thr) / thr, is exactly 1, the gain below it.
+            const __m128 env = _mm_max_ps (_mm_loadu_ps (envelopes + i), thr4);
+            const __m128 g = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (env, thr4), slope4), thr4), env);
+            const __m128 gains = _mm_mul_ps (g, outGain);
             const auto input = [] (const float* d) noexcept
             {
                 const __m128 v = _mm_loadu_ps (d);
