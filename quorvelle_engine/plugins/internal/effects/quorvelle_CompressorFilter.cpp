@@ -197,14 +197,16 @@ namespace
 
        #if JUCE_USE_SSE_INTRINSICS
         const __m128d thr = _mm_set1_pd (s.thr), one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
-        const __m128d attackCoef = _mm_set1_pd (coefs[1]), releaseCoef = _mm_set1_pd (coefs[0]);
+        // The release coef, with the bits in which the attack coef differs flipped where
+        // the level is above the threshold.
+        const __m128d releaseCoef = _mm_set1_pd (coefs[0]), attackFlips = _mm_xor_pd (_mm_set1_pd (coefs[1]), releaseCoef);
         __m128d previous = _mm_set1_pd (env);
 
         for (; i + 2 <= n; i += 2)
         {
             const __m128d lv = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels + i))));
             const __m128d attacking = _mm_cmpgt_pd (lv, thr);
-            const __m128d c = _mm_or_pd (_mm_and_pd (attacking, attackCoef), _mm_andnot_pd (attacking, releaseCoef));
+            const __m128d c = _mm_xor_pd (releaseCoef, _mm_and_pd (attacking, attackFlips));
             const __m128d r = _mm_sub_pd (one, c);          // rests[], the same subtraction
             const __m128d in = _mm_mul_pd (lv, r);                                       // (in0, in1)
             const __m128d both = _mm_mul_pd (c, _mm_unpacklo_pd (one, c));               // (c0, c1 c0)
