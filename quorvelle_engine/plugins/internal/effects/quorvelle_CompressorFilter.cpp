@@ -202,9 +202,9 @@ namespace
         const __m128d releaseCoef = _mm_set1_pd (coefs[0]), attackFlips = _mm_xor_pd (_mm_set1_pd (coefs[1]), releaseCoef);
         __m128d previous = _mm_set1_pd (env);
 
-        for (; i + 2 <= n; i += 2)
+        // A pair's two envelopes from the one before them, in the lanes of one register.
+        const auto followPair = [&] (__m128d lv) noexcept
         {
-            const __m128d lv = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels + i))));
             const __m128d attacking = _mm_cmpgt_pd (lv, thr);
             const __m128d c = _mm_xor_pd (releaseCoef, _mm_and_pd (attacking, attackFlips));
             const __m128d r = _mm_sub_pd (one, c);          // rests[], the same subtraction
@@ -212,8 +212,22 @@ namespace
             const __m128d both = _mm_mul_pd (c, _mm_unpacklo_pd (one, c));               // (c0, c1 c0)
             const __m128d carried = _mm_add_pd (_mm_mul_pd (_mm_unpacklo_pd (zero, in), c), in);   // (in0, in0 c1 + in1)
             const __m128d out = _mm_add_pd (_mm_mul_pd (previous, both), carried);
-            _mm_storel_pi (reinterpret_cast<__m64*> (envelopes + i), _mm_cvtpd_ps (out));
             previous = _mm_unpackhi_pd (out, out);
+            return _mm_cvtpd_ps (out);
+        };
+
+        // Two pairs at a time: their levels read and their envelopes written at once.
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 lv = _mm_loadu_ps (levels + i);
+            const __m128 first = followPair (_mm_cvtps_pd (lv));
+            _mm_storeu_ps (envelopes + i, _mm_movelh_ps (first, followPair (_mm_cvtps_pd (_mm_movehl_ps (lv, lv)))));
+        }
+
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128d lv = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels + i))));
+            _mm_storel_pi (reinterpret_cast<__m64*> (envelopes + i), followPair (lv));
         }
 
         env = _mm_cvtsd_f64 (previous);
