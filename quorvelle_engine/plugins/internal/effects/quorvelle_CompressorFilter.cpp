@@ -102,15 +102,23 @@ namespace
             return std::abs (sanitised (left[i]) + sanitised (right[i])) * halfWeight;
     }
 
+    /** Whether the detector leaves the left and right channels sanitised: it reads them
+        unless a side chain drives it, and writes back what it read.
+    */
+    template <Detector detector>
+    constexpr bool detectorSanitises = detector != Detector::sidechain;
+
     /** The detector's levels over a run. Four at a time, each level is the recursion's
         sum written out over the four (the weighted inputs, the one before times keep, the
         one before that times keep², then the level before the four times the power of
         keep), which rounds differently from one step after the other at the last bit of
         a float; the recursion then waits on one step for four samples instead of four.
+        The channels it hears are left sanitised (detectorSanitises), so that the gains are
+        applied without sanitising them again.
     */
     template <Detector detector>
-    forcedinline void detectRun (const float* left, const float* right, const float* side, int n, float scGain,
-                    float& level, float* levels) noexcept
+    forcedinline void detectRun (float* left, float* right, const float* side, int n, float scGain,
+                                 float& level, float* levels) noexcept
     {
         float lvl = level;
         int i = 0;
@@ -127,11 +135,21 @@ namespace
             __m128 heard;
 
             if constexpr (detector == Detector::mono)
+            {
                 heard = sanitised (_mm_loadu_ps (left + i));
+                _mm_storeu_ps (left + i, heard);
+            }
             else if constexpr (detector == Detector::sidechain)
+            {
                 heard = _mm_mul_ps (_mm_loadu_ps (side + i), _mm_set1_ps (scGain));
+            }
             else
-                heard = _mm_add_ps (sanitised (_mm_loadu_ps (left + i)), sanitised (_mm_loadu_ps (right + i)));
+            {
+                const __m128 l = sanitised (_mm_loadu_ps (left + i)), r = sanitised (_mm_loadu_ps (right + i));
+                _mm_storeu_ps (left + i, l);
+                _mm_storeu_ps (right + i, r);
+                heard = _mm_add_ps (l, r);
+            }
 
             // (a, b, c, d) → (a, b + a k, c + b k, d + c k) → ... + (0, 0, a, b + a k) k².
             const __m128 in = _mm_mul_ps (_mm_and_ps (heard, absMask), weight);
@@ -149,6 +167,14 @@ namespace
         {
             lvl = detectorInput<detector> (left, right, side, i, scGain) + lvl * keep;
             levels[i] = lvl;
+
+            if constexpr (detectorSanitises<detector>)
+            {
+                left[i] = sanitised (left[i]);
+
+                if constexpr (detector == Detector::stereoSum)
+                    right[i] = sanitised (right[i]);
+            }
         }
 
         level = lvl;
@@ -171,22 +197,37 @@ namespace
 
        #if JUCE_USE_SSE_INTRINSICS
         const __m128d thr = _mm_set1_pd (s.thr), one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
-        const __m128d attackCoef = _mm_set1_pd (coefs[1]), releaseCoef = _mm_set1_pd (coefs[0]);
-        const __m128d attackRest = _mm_set1_pd (rests[1]), releaseRest = _mm_set1_pd (rests[0]);
+        // The release coef, with the bits in which the attack coef differs flipped where
+        // the level is above the threshold.
+        const __m128d releaseCoef = _mm_set1_pd (coefs[0]), attackFlips = _mm_xor_pd (_mm_set1_pd (coefs[1]), releaseCoef);
         __m128d previous = _mm_set1_pd (env);
 
-        for (; i + 2 <= n; i += 2)
+        // A pair's two envelopes from the one before them, in the lanes of one register.
+        const auto followPair = [&] (__m128d lv) noexcept
         {
-            const __m128d lv = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels + i))));
             const __m128d attacking = _mm_cmpgt_pd (lv, thr);
-            const __m128d c = _mm_or_pd (_mm_and_pd (attacking, attackCoef), _mm_andnot_pd (attacking, releaseCoef));
-            const __m128d r = _mm_or_pd (_mm_and_pd (attacking, attackRest), _mm_andnot_pd (attacking, releaseRest));
+            const __m128d c = _mm_xor_pd (releaseCoef, _mm_and_pd (attacking, attackFlips));
+            const __m128d r = _mm_sub_pd (one, c);          // rests[], the same subtraction
             const __m128d in = _mm_mul_pd (lv, r);                                       // (in0, in1)
             const __m128d both = _mm_mul_pd (c, _mm_unpacklo_pd (one, c));               // (c0, c1 c0)
             const __m128d carried = _mm_add_pd (_mm_mul_pd (_mm_unpacklo_pd (zero, in), c), in);   // (in0, in0 c1 + in1)
             const __m128d out = _mm_add_pd (_mm_mul_pd (previous, both), carried);
-            _mm_storel_pi (reinterpret_cast<__m64*> (envelopes + i), _mm_cvtpd_ps (out));
             previous = _mm_unpackhi_pd (out, out);
+            return _mm_cvtpd_ps (out);
+        };
+
+        // Two pairs at a time: their levels read and their envelopes written at once.
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 lv = _mm_loadu_ps (levels + i);
+            const __m128 first = followPair (_mm_cvtps_pd (lv));
+            _mm_storeu_ps (envelopes + i, _mm_movelh_ps (first, followPair (_mm_cvtps_pd (_mm_movehl_ps (lv, lv)))));
+        }
+
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128d lv = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels + i))));
+            _mm_storel_pi (reinterpret_cast<__m64*> (envelopes + i), followPair (lv));
         }
 
         env = _mm_cvtsd_f64 (previous);
@@ -220,39 +261,46 @@ namespace
         return (env > thr ? ((env - thr) * slope + thr) / env : 1.0f) * outGain;
     }
 
-    /** Applies the gains of a run's envelopes to one or two channels, sanitising them. */
-    template <bool stereo>
+    /** Applies the gains of a run's envelopes to one or two channels, sanitising them
+        first unless they are sanitised already.
+    */
+    template <bool stereo, bool sanitise>
     forcedinline void applyGains (float* left, float* right, const float* envelopes, int n, const BlockSettings& s) noexcept
     {
         const float thr = (float) s.thr, slope = (float) s.slope;
         int i = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
-        const __m128 thr4 = _mm_set1_ps (thr), slope4 = _mm_set1_ps (slope), one = _mm_set1_ps (1.0f);
+        const __m128 thr4 = _mm_set1_ps (thr), slope4 = _mm_set1_ps (slope);
         const __m128 outGain = _mm_set1_ps (s.outGain);
 
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 env = _mm_loadu_ps (envelopes + i);
-            const __m128 above = _mm_cmpgt_ps (env, thr4);
-            // Where the envelope is at or below the threshold (perhaps 0) it divides 1.
-            const __m128 divisor = _mm_or_ps (_mm_and_ps (above, env), _mm_andnot_ps (above, one));
-            const __m128 g = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (env, thr4), slope4), thr4), divisor);
-            const __m128 gains = _mm_mul_ps (_mm_or_ps (_mm_and_ps (above, g), _mm_andnot_ps (above, one)), outGain);
-            _mm_storeu_ps (left + i, _mm_mul_ps (sanitised (_mm_loadu_ps (left + i)), gains));
+            // An envelope at or below the threshold (perhaps 0) is taken as the threshold,
+            // whose gain, (0 × slope + thr) / thr, is exactly 1, the gain below it.
+            const __m128 env = _mm_max_ps (_mm_loadu_ps (envelopes + i), thr4);
+            const __m128 g = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (env, thr4), slope4), thr4), env);
+            const __m128 gains = _mm_mul_ps (g, outGain);
+            const auto input = [] (const float* d) noexcept
+            {
+                const __m128 v = _mm_loadu_ps (d);
+                return sanitise ? sanitised (v) : v;
+            };
+
+            _mm_storeu_ps (left + i, _mm_mul_ps (input (left + i), gains));
 
             if constexpr (stereo)
-                _mm_storeu_ps (right + i, _mm_mul_ps (sanitised (_mm_loadu_ps (right + i)), gains));
+                _mm_storeu_ps (right + i, _mm_mul_ps (input (right + i), gains));
         }
        #endif
 
         for (; i < n; ++i)
         {
             const float gain = gainFor (envelopes[i], thr, slope, s.outGain);
-            left[i] = sanitised (left[i]) * gain;
+            left[i] = (sanitise ? sanitised (left[i]) : left[i]) * gain;
 
             if constexpr (stereo)
-                right[i] = sanitised (right[i]) * gain;
+                right[i] = (sanitise ? sanitised (right[i]) : right[i]) * gain;
         }
     }
 
@@ -268,7 +316,7 @@ namespace
             detectRun<detector> (left + start, right != nullptr ? right + start : nullptr,
                                  side != nullptr ? side + start : nullptr, num, s.scGain, level, levels);
             followRun (levels, num, s, envelope, envelopes);
-            applyGains<detector != Detector::mono> (left + start, right != nullptr ? right + start : nullptr, envelopes, num, s);
+            applyGains<detector != Detector::mono, ! detectorSanitises<detector>> (left + start, right != nullptr ? right + start : nullptr, envelopes, num, s);
         }
     }
 

@@ -1,5 +1,6 @@
 // Small helpers shared by the engine's built-in processing plug-ins.
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_EffectHelpers.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 
 #include <cmath>
 
@@ -18,29 +19,56 @@ void limitChannels (juce::AudioBuffer<float>& buffer, int maxChannels)
         buffer.setSize (maxChannels, buffer.getNumSamples(), true, false, true);
 }
 
+namespace
+{
+    /** Sanitises the samples, then adds the offset to each when withOffset. */
+    template <bool withOffset>
+    forcedinline void sanitiseSamplesAdding (float* d, int numSamples, float offset) noexcept
+    {
+        int i = 0;
+
+       #if JUCE_USE_SSE_INTRINSICS
+        // Four at a time: NaN lanes are masked to 0 first, then everything is limited.
+        const __m128 high = _mm_set1_ps (maxInputMagnitude), low = _mm_set1_ps (-maxInputMagnitude);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps (d + i);
+            const __m128 numbers = _mm_and_ps (_mm_cmpord_ps (v, v), v);
+            const __m128 clean = _mm_max_ps (_mm_min_ps (numbers, high), low);
+            _mm_storeu_ps (d + i, withOffset ? _mm_add_ps (clean, _mm_set1_ps (offset)) : clean);
+        }
+       #endif
+
+        for (; i < numSamples; ++i)
+        {
+            const float v = d[i];
+            // A NaN fails both comparisons and so becomes 0.
+            const float clean = v >= -maxInputMagnitude ? (v <= maxInputMagnitude ? v : maxInputMagnitude)
+                                                        : (v < -maxInputMagnitude ? -maxInputMagnitude : 0.0f);
+            d[i] = withOffset ? clean + offset : clean;
+        }
+    }
+}
+
 void sanitiseSamples (float* d, int numSamples) noexcept
 {
-    int i = 0;
+    sanitiseSamplesAdding<false> (d, numSamples, 0.0f);
+}
 
-   #if JUCE_USE_SSE_INTRINSICS
-    // Four at a time: NaN lanes are masked to 0 first, then everything is limited.
-    const __m128 high = _mm_set1_ps (maxInputMagnitude), low = _mm_set1_ps (-maxInputMagnitude);
-
-    for (; i + 4 <= numSamples; i += 4)
+void sanitiseInputAndAddDenormalGuard (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    // A cleared buffer has nothing to sanitise and is filled with the guard.
+    if (numSamples <= 0 || buffer.hasBeenCleared())
     {
-        const __m128 v = _mm_loadu_ps (d + i);
-        const __m128 numbers = _mm_and_ps (_mm_cmpord_ps (v, v), v);
-        _mm_storeu_ps (d + i, _mm_max_ps (_mm_min_ps (numbers, high), low));
+        addDenormalGuard (buffer, startSample, numSamples);
+        return;
     }
-   #endif
 
-    for (; i < numSamples; ++i)
-    {
-        const float v = d[i];
-        // A NaN fails both comparisons and so becomes 0.
-        d[i] = v >= -maxInputMagnitude ? (v <= maxInputMagnitude ? v : maxInputMagnitude)
-                                       : (v < -maxInputMagnitude ? -maxInputMagnitude : 0.0f);
-    }
+    jassert (startSample >= 0 && startSample + numSamples <= buffer.getNumSamples());
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        sanitiseSamplesAdding<true> (buffer.getWritePointer (c, startSample), numSamples, denormalGuardValue);
 }
 
 void sanitiseInput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept

@@ -27,6 +27,11 @@ namespace EffectHelpers
     /** Like sanitiseInput for one channel's range. */
     void sanitiseSamples (float* samples, int numSamples) noexcept;
 
+    /** sanitiseInput followed by addDenormalGuard in one pass over the samples (the same
+        values). Real-time safe.
+    */
+    void sanitiseInputAndAddDenormalGuard (juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
+
     /** True when every sample of every channel given in the range lies within ±limit. */
     bool isSilent (const juce::AudioBuffer<float>&, int numChannelsToTest, int startSample, int numSamples,
                    float limit) noexcept;

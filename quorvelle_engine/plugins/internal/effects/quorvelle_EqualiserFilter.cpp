@@ -225,8 +225,7 @@ void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
 
     auto& buffer = *rc.audioBuffer;
     EffectHelpers::limitChannels (buffer, 2);
-    EffectHelpers::sanitiseInput (buffer, rc.startSample, rc.numSamples);
-    addDenormalGuard (buffer, rc.startSample, rc.numSamples);
+    EffectHelpers::sanitiseInputAndAddDenormalGuard (buffer, rc.startSample, rc.numSamples);
 
     if (rc.numSamples <= 0 || buffer.getNumChannels() == 0)
         return;

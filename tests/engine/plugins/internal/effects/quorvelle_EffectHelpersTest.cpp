@@ -1,0 +1,92 @@
+// The effects' input clean-up: what it makes of broken samples, and the one-pass clean-up
+// with the denormal guard against the clean-up followed by the guard.
+#include <gtest/gtest.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_EffectHelpers.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
+
+#include <cstring>
+#include <limits>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    /** Two channels of 23 samples (five groups of four and a tail of three), among them
+        NaN, both infinities, values past the limit either way, zero of both signs and a
+        denormal, at places in the vector groups and in the tail.
+    */
+    juce::AudioBuffer<float> brokenInput()
+    {
+        juce::AudioBuffer<float> b (2, 23);
+        juce::Random random (5);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+        const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(), 3.0e5f, -2.0e6f, 0.0f, -0.0f, 1.0e-40f };
+        int at = 1;
+
+        for (float v : specials)
+        {
+            b.setSample (at % 2, at, v);
+            b.setSample ((at + 1) % 2, 22 - (at % 3), v);
+            at += 3;
+        }
+
+        return b;
+    }
+
+    bool sameBits (float a, float b)
+    {
+        return std::memcmp (&a, &b, sizeof (float)) == 0;
+    }
+}
+
+TEST (EffectHelpers, SanitisingMakesNaNZeroAndLimitsEverythingElse)
+{
+    auto b = brokenInput();
+    const auto input = b;
+    EffectHelpers::sanitiseInput (b, 0, b.getNumSamples());
+    constexpr float most = EffectHelpers::maxInputMagnitude;
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const float x = input.getSample (c, i);
+            const float expected = std::isnan (x) ? 0.0f : (x > most ? most : (x < -most ? -most : x));
+            EXPECT_TRUE (sameBits (b.getSample (c, i), expected)) << "channel " << c << ", sample " << i << ": " << x;
+        }
+}
+
+TEST (EffectHelpers, OnePassCleanUpWithTheGuardGivesTheValuesOfTheTwoPasses)
+{
+    // Ranges that start inside the buffer and end before its end, so that the samples
+    // around them must stay as they are; a cleared buffer is filled with the guard.
+    struct Range { int start, length; };
+
+    for (const auto range : { Range { 0, 23 }, Range { 1, 21 }, Range { 3, 2 }, Range { 5, 0 } })
+    {
+        auto onePass = brokenInput();
+        auto twoPasses = onePass;
+        EffectHelpers::sanitiseInputAndAddDenormalGuard (onePass, range.start, range.length);
+        EffectHelpers::sanitiseInput (twoPasses, range.start, range.length);
+        addDenormalGuard (twoPasses, range.start, range.length);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < onePass.getNumSamples(); ++i)
+                ASSERT_TRUE (sameBits (onePass.getSample (c, i), twoPasses.getSample (c, i)))
+                    << "range " << range.start << "+" << range.length << ", channel " << c << ", sample " << i
+                    << ": " << onePass.getSample (c, i) << " against " << twoPasses.getSample (c, i);
+    }
+
+    juce::AudioBuffer<float> cleared (2, 16);
+    cleared.clear();
+    EffectHelpers::sanitiseInputAndAddDenormalGuard (cleared, 4, 8);
+    EXPECT_FALSE (cleared.hasBeenCleared());
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ (cleared.getSample (c, i), i >= 4 && i < 12 ? denormalGuardValue : 0.0f) << c << " " << i;
+}
