@@ -149,9 +149,46 @@ set (QUORVELLE_PRECOMPILED_JUCE_HEADERS
     <juce_audio_utils/juce_audio_utils.h>
     <juce_cryptography/juce_cryptography.h>
     <juce_dsp/juce_dsp.h>)
-function (quorvelle_use_precompiled_juce target)
-    target_precompile_headers (${target} PRIVATE ${QUORVELLE_PRECOMPILED_JUCE_HEADERS})
+
+# One header serves many targets: the first target given it compiles it, the others reuse
+# that one. A compile of the header costs about 36 CPU-seconds, as much as three batches;
+# nine targets each compiled their own (5.5 CPU-minutes of a build from nothing), and two
+# headers, one of them for the tests, now serve all of them (1.2). GCC takes a
+# precompiled header only where the position independence it was made with is the same,
+# so the programs' own sources are compiled as position-independent code (-fPIC) like the
+# libraries', not -fPIE; it accepts the other differences between our targets (the test
+# programs' -Og, definitions JUCE's headers never read, warnings) and says so when it
+# rejects a header (-Winvalid-pch, which CMake passes).
+function (quorvelle_share_precompiled_header target kind)
+    get_property (donor GLOBAL PROPERTY QUORVELLE_PRECOMPILED_${kind}_TARGET)
+
+    if (donor)
+        target_precompile_headers (${target} REUSE_FROM ${donor})
+        get_target_property (type ${target} TYPE)
+        if (type STREQUAL "EXECUTABLE")
+            target_compile_options (${target} PRIVATE -fPIC)
+        endif()
+    else()
+        target_precompile_headers (${target} PRIVATE ${ARGN})
+        set_property (GLOBAL PROPERTY QUORVELLE_PRECOMPILED_${kind}_TARGET ${target})
+    endif()
+
     quorvelle_compile_in_batches (${target})
+endfunction()
+
+# The engine, the effect suite, the application and the benchmarks: JUCE's modules.
+function (quorvelle_use_precompiled_juce target)
+    quorvelle_share_precompiled_header (${target} JUCE ${QUORVELLE_PRECOMPILED_JUCE_HEADERS})
+endfunction()
+
+# The test support and the test programs: JUCE's modules and GoogleTest's headers, which
+# every test source includes. Read from source, GoogleTest's headers cost each compile
+# 1.7 CPU-seconds, more than loading JUCE's precompiled header; with them in the header a
+# batch of test sources costs about a second less (10.6 CPU-seconds instead of 11.4, the
+# mean of five), 2.5 CPU-minutes over the test programs' 160 compiles.
+function (quorvelle_use_precompiled_test_headers target)
+    quorvelle_share_precompiled_header (${target} TESTS ${QUORVELLE_PRECOMPILED_JUCE_HEADERS}
+                                        <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
 # The test programs' own code is compiled for debugging (-Og): what the tests exercise (the
@@ -159,6 +196,6 @@ endfunction()
 # and a batch of test files costs at -O2 nearly twice its time at -Og, most of it spent
 # optimising the expansions of the test macros.
 function (quorvelle_compile_test_program target)
-    quorvelle_use_precompiled_juce (${target})
+    quorvelle_use_precompiled_test_headers (${target})
     target_compile_options (${target} PRIVATE -Og)
 endfunction()

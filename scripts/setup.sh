@@ -18,7 +18,7 @@ PACKAGES=(
   libwebkit2gtk-4.0-dev
   xvfb xauth xdotool xclip   # xclip reads the clipboard in the screen tests
   fonts-open-sans fonts-font-awesome fonts-noto-cjk fonts-liberation2 fonts-dejavu
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   lsp-plugins-lv2 x42-plugins
   lv2-dev   # the LV2 core classes, by which the plug-in scan knows an instrument
 )

@@ -28,9 +28,11 @@ function (qv_fuzz_find_clang cxx_var reason_var work)
 endfunction()
 
 # Compiles the sources after ${output} (paths below SOURCE_DIR) with clang ${cxx} and the
-# fuzzer and address sanitiser into objects in WORK, and links them with JUCE_LIB and LIBS
-# into WORK/${output}. INCLUDES, DEFINES and LIBS are "|"-separated lists, as the tests pass
-# them. Stops the script with an error naming ${what} when a step fails.
+# fuzzer and address sanitiser, and links them with JUCE_LIB and LIBS into
+# WORK/${output}. The sources are compiled as one unit (a file in WORK that includes them
+# all), which reads JUCE's headers once instead of once a source: most of a compile's time.
+# INCLUDES, DEFINES and LIBS are "|"-separated lists, as the tests pass them. Stops the
+# script with an error naming ${what} when a step fails.
 function (qv_fuzz_build_target cxx output what)
     string (REPLACE "|" ";" includes "${INCLUDES}")
     string (REPLACE "|" ";" defines "${DEFINES}")
@@ -38,22 +40,22 @@ function (qv_fuzz_build_target cxx output what)
     list (TRANSFORM includes PREPEND "-I")
     list (TRANSFORM defines PREPEND "-D")
 
-    set (objects "")
-
+    set (unit "${WORK}/${output}_sources.cpp")
+    set (lines "")
     foreach (relative ${ARGN})
-        set (src "${SOURCE_DIR}/${relative}")
-        get_filename_component (name "${src}" NAME_WE)
-        set (obj "${WORK}/${name}.o")
-        execute_process (COMMAND "${cxx}" -std=c++20 -O1 -g -DNDEBUG -w -fsanitize=fuzzer-no-link,address
-                                 "-I${SOURCE_DIR}" ${includes} ${defines} -c "${src}" -o "${obj}"
-                         RESULT_VARIABLE result)
-        if (NOT result EQUAL 0)
-            message (FATAL_ERROR "compiling ${src} failed")
-        endif()
-        list (APPEND objects "${obj}")
+        string (APPEND lines "#include \"${SOURCE_DIR}/${relative}\"\n")
     endforeach()
+    file (WRITE "${unit}" "${lines}")
 
-    execute_process (COMMAND "${cxx}" -fsanitize=fuzzer,address ${objects} "${JUCE_LIB}" ${libs} -lpthread -ldl -lrt
+    set (obj "${WORK}/${output}_sources.o")
+    execute_process (COMMAND "${cxx}" -std=c++20 -O1 -g -DNDEBUG -w -fsanitize=fuzzer-no-link,address
+                             "-I${SOURCE_DIR}" ${includes} ${defines} -c "${unit}" -o "${obj}"
+                     RESULT_VARIABLE result)
+    if (NOT result EQUAL 0)
+        message (FATAL_ERROR "compiling the ${what} fuzzer's sources (${ARGN}) failed")
+    endif()
+
+    execute_process (COMMAND "${cxx}" -fsanitize=fuzzer,address "${obj}" "${JUCE_LIB}" ${libs} -lpthread -ldl -lrt
                              -o "${WORK}/${output}"
                      RESULT_VARIABLE result)
     if (NOT result EQUAL 0)
