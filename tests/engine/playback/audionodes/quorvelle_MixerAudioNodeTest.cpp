@@ -1195,6 +1195,93 @@ TEST (MixerSharingChooserTest, AFirstMeasurementThatMisledIsCorrectedWithinAFewD
     EXPECT_GE (countShared (helpers, 50), 140);
 }
 
+namespace
+{
+    /** A block's time on eight processors (seven helpers at most) when 16 ms of work alone
+        is shared: each helper costs 100 microseconds of hand-over.
+    */
+    double eightProcessorBlockTime (int numHelpers)
+    {
+        return sharedBlockTime (16000.0, 100.0, numHelpers);
+    }
+
+    /** The mean time of the blocks from the given one on, had they each taken the time
+        the given function gives for their number of helpers.
+    */
+    template <typename TimeWith>
+    double meanTime (const std::vector<int>& helpers, size_t from, size_t to, TimeWith&& timeWith)
+    {
+        double total = 0.0;
+
+        for (size_t b = from; b < to; ++b)
+            total += timeWith (helpers[b]);
+
+        return total / (double) (to - from);
+    }
+}
+
+TEST (MixerSharingChooserTest, BlocksHeldUpNowAndThenDoNotKeepARenderOnFewerHelpers)
+{
+    // A render of 600 long blocks on eight processors, quickest with all seven helpers
+    // (2.7 ms a block against 3.2 ms with five). Now and then another process holds a
+    // shared block up for 10 ms: one block alone, or three within a few blocks. Once the
+    // moment has passed the render must be back on seven helpers within a few blocks:
+    // nearly the whole render is, and it is on average within 3 % of the quickest.
+    struct Case { const char* what; std::vector<int> heldUpBlocks; };
+
+    const Case cases[] = {
+        { "one block every hundred",          { 100, 200, 300, 400, 500 } },
+        { "three in a few blocks, twice",     { 120, 122, 125, 360, 363, 364 } },
+        { "the first check's blocks",         { 19, 20, 21, 250 } },
+    };
+
+    for (auto& c : cases)
+    {
+        MixerAudioNode::SharingChooser chooser;
+        const auto helpers = chooseForBlocks (chooser, 7, 0, 600, [&] (int b, int n)
+        {
+            const bool heldUp = n > 0 && std::find (c.heldUpBlocks.begin(), c.heldUpBlocks.end(), b) != c.heldUpBlocks.end();
+            return eightProcessorBlockTime (n) + (heldUp ? 10000.0 : 0.0);
+        });
+
+        // Against the same render without hold-ups, which makes the same checks.
+        MixerAudioNode::SharingChooser quietChooser;
+        const auto quiet = chooseForBlocks (quietChooser, 7, 0, 600, [] (int, int n) { return eightProcessorBlockTime (n); });
+
+        const size_t settled = 40;
+        EXPECT_GE (countWith (helpers, 7, settled), (int) ((helpers.size() - settled) * 0.9)) << c.what;
+        EXPECT_LE (meanTime (helpers, settled, helpers.size(), eightProcessorBlockTime),
+                   1.01 * meanTime (quiet, settled, quiet.size(), eightProcessorBlockTime)) << c.what;
+    }
+}
+
+TEST (MixerSharingChooserTest, AMachineThatBecomesBusyAndThenQuietAgainIsFollowed)
+{
+    // Eight processors; for 150 blocks other processes take all but four of them: every
+    // shared block is slower, and each helper beyond three waits 1.5 ms for a processor,
+    // so that three helpers are the quickest. Quiet again, seven helpers are.
+    auto busyTime = [] (int n)
+    {
+        return n == 0 ? eightProcessorBlockTime (0) : 1.4 * eightProcessorBlockTime (n) + 1500.0 * std::max (0, n - 3);
+    };
+    const int busyFrom = 150, quietFrom = 300, end = 600;
+
+    MixerAudioNode::SharingChooser chooser;
+    const auto helpers = chooseForBlocks (chooser, 7, 0, end, [&] (int b, int n)
+    {
+        return b >= busyFrom && b < quietFrom ? busyTime (n) : eightProcessorBlockTime (n);
+    });
+
+    // Busy: the blocks soon go to three helpers and stay there but for a few checks.
+    const auto busyFound = (size_t) busyFrom + 20;
+    EXPECT_LE (meanTime (helpers, busyFound, quietFrom, busyTime), 1.1 * busyTime (3));
+
+    // Quiet again: back on seven helpers within 120 blocks, at most a busy phase's length.
+    const auto quietFound = (size_t) quietFrom + 120;
+    EXPECT_GE (countWith (helpers, 7, quietFound), (int) ((helpers.size() - quietFound) * 0.9));
+    EXPECT_LE (meanTime (helpers, quietFound, helpers.size(), eightProcessorBlockTime), 1.05 * eightProcessorBlockTime (7));
+}
+
 TEST (MixerSharingChooserTest, WorkTooSmallToShareRendersAloneAndAResetMeasuresAgain)
 {
     MixerAudioNode::SharingChooser chooser;
