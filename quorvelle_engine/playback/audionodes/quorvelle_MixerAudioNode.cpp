@@ -831,7 +831,7 @@ void MixerAudioNode::SharingChooser::RecentTimes::add (juce::int64 t, juce::int6
     else if (sinceRestart == 2)
         average = (double) std::min (median(), longest);
     else
-        average += (std::min (counted, 2.0 * (double) median()) - average) * 0.125;
+        average += (counted - average) * 0.125;
 
     sinceRestart = std::min (sinceRestart + 1, 3);
     measured = measured || sinceRestart == 3;
@@ -876,67 +876,17 @@ int MixerAudioNode::SharingChooser::getNumHelpersForNextBlock (int numTasks, int
         if (times[step].measured && times[step].getAverage() < times[quickest].getAverage())
             quickest = step;
 
-    // A step that has just become the quickest is checked against the others after a
-    // while; one that stays the quickest is checked less and less often, since each
-    // check costs the blocks it renders the slower way. The quickest changing back and
-    // forth puts the checks off: both ways are being measured.
-    auto& pace = times[quickest];
-
-    if (quickest != quickestStep && quickest == stepBeforeFall)
-    {
-        // Back where it was before a fall that the soon check of the step above showed
-        // was a moment's hold-up: the checks go on as they were.
-        lastCheckInterval = intervalBeforeFall;
-        blocksToCheck = blocksToCheckBeforeFall;
-        stepBeforeFall = -1;
-        numSoonChecks = 0;
-        quickestStep = quickest;
-        checkBlocksLeft = 0;
-        paceWhenCompared = pace.getAverage();
-    }
-    else if (quickest != quickestStep)
+    // A step that has just become the quickest is soon checked against the others; one
+    // that stays the quickest is checked less and less often, since each check costs the
+    // blocks it renders the slower way.
+    if (quickest != quickestStep)
     {
         if (quickestStep >= 0)   // the first choice keeps the first, shorter interval
-        {
-            if (quickest < quickestStep && stepBeforeFall < 0)
-            {
-                stepBeforeFall = quickestStep;
-                intervalBeforeFall = lastCheckInterval;
-                blocksToCheckBeforeFall = blocksToCheck;
-            }
-
-            blocksToCheck = lastCheckInterval = blocksBetweenChecks;
-
-            // A few blocks later its neighbours are checked: the step above, which after
-            // a moment that held blocks up is quicker again, or where more helpers than
-            // were found quicker may be quicker still; and after a fall, the step below,
-            // for a machine that has become busy.
-            numSoonChecks = 0;
-            soonChecks[numSoonChecks++] = +1;
-
-            if (quickest < quickestStep)
-                soonChecks[numSoonChecks++] = -1;
-
-            blocksToSoonCheck = blocksBeforeCheckAfterChange;
-        }
+            blocksBetweenThisCheck = blocksBetweenChecks;
 
         quickestStep = quickest;
+        blocksSinceCheck = 0;
         checkBlocksLeft = 0;
-        paceWhenCompared = pace.getAverage();
-    }
-    else if (checkBlocksLeft == 0)
-    {
-        // Its blocks have become much quicker than they were when it was compared with
-        // the step above (the machine has become quiet): that step is checked soon, as
-        // more helpers gain most from a quiet machine.
-        paceWhenCompared = std::max (paceWhenCompared, pace.getAverage());
-
-        if (quickest < top && numSoonChecks == 0 && (double) pace.median() < paceWhenCompared * quickerPaceRatio)
-        {
-            soonChecks[numSoonChecks++] = +1;
-            blocksToSoonCheck = blocksBeforeCheckAfterChange;
-            paceWhenCompared = pace.getAverage();
-        }
     }
 
     if (checkBlocksLeft > 0)
@@ -945,43 +895,20 @@ int MixerAudioNode::SharingChooser::getNumHelpersForNextBlock (int numTasks, int
         return helpersOfStep[checkedStep];
     }
 
+    if (++blocksSinceCheck < blocksBetweenThisCheck)
+        return helpersOfStep[quickest];
+
+    // In turn the step below, the step above and alone, each where there is one. Alone
+    // is checked too since its median is the size of the work.
+    const int candidates[] = { quickest - 1, quickest < top ? quickest + 1 : -1, quickest > 1 ? 0 : -1 };
     checkedStep = -1;
 
-    if (numSoonChecks > 0 && --blocksToSoonCheck == 0)
-    {
-        const int step = quickest + soonChecks[0];
-        std::copy (soonChecks + 1, soonChecks + numSoonChecks, soonChecks);
-        --numSoonChecks;
-        blocksToSoonCheck = blocksBeforeCheckAfterChange;
+    for (int i = 0; i < 3 && checkedStep < 0; ++i, nextCheck = (nextCheck + 1) % 3)
+        checkedStep = candidates[nextCheck];
 
-        if (step >= 0 && step <= top)
-            checkedStep = step;
-
-        // Once its neighbours have been checked the fall stands.
-        if (numSoonChecks == 0)
-            stepBeforeFall = -1;
-    }
-
-    if (checkedStep < 0)
-    {
-        if (--blocksToCheck > 0)
-            return helpersOfStep[quickest];
-
-        // In turn the step below, the step above and alone, each where there is one.
-        // Alone is checked too since its median is the size of the work.
-        const int candidates[] = { quickest - 1, quickest < top ? quickest + 1 : -1, quickest > 1 ? 0 : -1 };
-
-        for (int i = 0; i < 3 && checkedStep < 0; ++i, nextCheck = (nextCheck + 1) % 3)
-            checkedStep = candidates[nextCheck];
-
-        lastCheckInterval = std::min (lastCheckInterval * 2, mostBlocksBetweenChecks);
-        blocksToCheck = lastCheckInterval;
-    }
-
+    blocksSinceCheck = 0;
     checkBlocksLeft = blocksPerCheck - 1;
-
-    if (checkedStep == quickest + 1)
-        paceWhenCompared = pace.getAverage();
+    blocksBetweenThisCheck = std::min (blocksBetweenThisCheck * 2, mostBlocksBetweenChecks);
 
     // A check measures its step afresh: old times say nothing of now.
     times[checkedStep].restart();

@@ -77,13 +77,7 @@ public:
         (`helpersOfStep`) up to as many as the work is worth. Now and then a few blocks in
         a row are rendered with the step below, the step above or alone, so that every
         measurement follows what the inputs and the machine do now; while the quickest
-        stays the same those checks come less and less often. A few blocks after the
-        quickest changes its neighbours are checked: the step above (after a moment that
-        held blocks up made the quickest fall, the step it left is quicker again once the
-        moment has passed, and the render goes back to it and to the checks as they were)
-        and, after a fall, the step below (a machine that has become busy). The step above
-        is checked soon, too, when the quickest's blocks become much quicker than they were
-        (a machine that has become quiet).
+        stays the same those checks come less and less often.
     */
     class SharingChooser
     {
@@ -120,17 +114,6 @@ public:
             in long blocks has fewer than two hundred of them.
         */
         static constexpr juce::uint32 blocksBeforeFirstCheck = 16;
-
-        /** The neighbours of a step that has just become the quickest are checked this
-            many blocks later, one after the other.
-        */
-        static constexpr juce::uint32 blocksBeforeCheckAfterChange = 8;
-
-        /** The step above the quickest is checked soon, too, once the median of the
-            quickest's last blocks falls below this share of its average when the two were
-            last compared.
-        */
-        static constexpr double quickerPaceRatio = 0.8;
 
         /** Every so many blocks after the quickest changes, another step is checked
             again ...
@@ -170,22 +153,14 @@ public:
 
             /** A running average (each block weighs an eighth), which counts the blocks
                 that a pre-empted thread held up: they are part of what sharing costs,
-                and it is by this that the two ways are compared. A block held up far
-                beyond the others of its kind counts as at most twice the median of the
-                last three: blocks held up again and again raise the median and count in
-                full, one held up among quick ones weighs little.
+                and it is by this that the two ways are compared.
             */
             double getAverage() const noexcept      { return average; }
         };
 
         RecentTimes times[numSteps];     // [0]: the blocks rendered alone
         int quickestStep = -1, checkedStep = 0, nextCheck = 0;   // -1: none chosen yet
-        int soonChecks[2] {}, numSoonChecks = 0;   // steps (+1: above the quickest, -1: below) to check soon
-        juce::uint32 blocksToSoonCheck = 0;
-        int stepBeforeFall = -1;   // the quickest before it fell, until the soon checks are done
-        juce::uint32 intervalBeforeFall = 0, blocksToCheckBeforeFall = 0;
-        double paceWhenCompared = 0.0;   // the quickest's average when it was last compared with the step above
-        juce::uint32 blocksToCheck = blocksBeforeFirstCheck, lastCheckInterval = blocksBeforeFirstCheck, checkBlocksLeft = 0;
+        juce::uint32 blocksBetweenThisCheck = blocksBeforeFirstCheck, blocksSinceCheck = 0, checkBlocksLeft = 0;
 
         /** The highest step the work is worth (0: it is too small to share). */
         int getTopStep (int numTasks, int numThreads) const noexcept;
