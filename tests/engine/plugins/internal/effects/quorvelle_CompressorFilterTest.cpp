@@ -267,7 +267,7 @@ TEST_F (CompressorFilterTest, LongBlocksOfARenderFollowTheDetectorWithinRounding
     // NaN is taken as 0 and an infinity as the largest input, 1e5, by the detector and the
     // gain alike.
     constexpr double rate = 48000.0;
-    auto& cp = make<CompressorFilter> ("compressor");
+    make<CompressorFilter> ("compressor");
     const float thr = std::pow (10.0f, -30.0f / 20.0f), slope = 0.25f;
     set (thr, slope, 2.0f, 60.0f, 2.0f);
     prepare (rate, 16384);
