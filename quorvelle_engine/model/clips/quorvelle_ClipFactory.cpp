@@ -167,15 +167,9 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
 
         if (type == TrackItem::Type::wave)
         {
-            double start = 0.0;
-            bool fillsTimeSignature = false;
-
-            // As the edit fills them later: on audio tracks only.
-            if (timeSignatures != nullptr && v.getParent().hasType (ModelIds::TRACK))
-            {
-                start = toDouble (v[ModelIds::start]);
-                fillsTimeSignature = start >= 0.0 && start <= Clip::maximumLength;
-            }
+            const auto signatureStart = timeSignatures != nullptr ? WaveAudioClip::getTimeSignatureStart (v) : std::nullopt;
+            const bool fillsTimeSignature = signatureStart.has_value();
+            const double start = signatureStart.value_or (0.0);
 
             // Each clip gets a copy of one tree of the defaults, which shares its texts.
             if (auto loopInfo = v.getChildWithName (ModelIds::LOOPINFO); ! loopInfo.isValid())

@@ -8,6 +8,7 @@
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_NumberText.h>
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffects.h>
 #include <quorvelle_engine/model/clips/quorvelle_WarpTimeManager.h>
@@ -161,6 +162,19 @@ juce::String WaveAudioClip::getRenderStatusText() const
         return word + ": " + juce::String (juce::roundToInt (p * 100.0f)) + "%";
 
     return word + "...";
+}
+
+std::optional<double> WaveAudioClip::getTimeSignatureStart (const juce::ValueTree& clipState)
+{
+    if (! clipState.getParent().hasType (ModelIds::TRACK))
+        return {};
+
+    const auto start = toDouble (clipState[ModelIds::start]);
+
+    if (! (start >= 0.0 && start <= Clip::maximumLength))
+        return {};
+
+    return start;
 }
 
 void WaveAudioClip::fillTimeSignature (juce::ValueTree& loopInfoState, const TempoSequence& ts, double startTime)

@@ -3,6 +3,8 @@
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_CompManager.h>
 
+#include <optional>
+
 namespace quorvelle_engine
 {
 
@@ -66,6 +68,12 @@ public:
         loading edit, which fills its wave clips' trees before anything listens to them.
     */
     static void fillTimeSignature (juce::ValueTree& loopInfoState, const TempoSequence&, double startTime);
+
+    /** The time at which a loading edit gives a wave clip's tree (a "CLIP" of an audio
+        track) its time signature: its start, where that is a time a clip can start at;
+        else nothing, and the clip is left without.
+    */
+    static std::optional<double> getTimeSignatureStart (const juce::ValueTree& clipState);
 
     void markSourceChanged() override;
     void copySettingsFrom (const Clip&) override;

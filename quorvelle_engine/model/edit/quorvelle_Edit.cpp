@@ -141,13 +141,9 @@ namespace
                      || TrackItem::stringToType (clip[ModelIds::type].toString()) != TrackItem::Type::wave)
                     continue;
 
-                const auto start = toDouble (clip[ModelIds::start]);
-
-                if (! (start >= 0.0 && start <= Clip::maximumLength))
-                    continue;
-
-                if (auto loopInfo = clip.getChildWithName (ModelIds::LOOPINFO); loopInfo.isValid())
-                    WaveAudioClip::fillTimeSignature (loopInfo, ts, start);
+                if (const auto start = WaveAudioClip::getTimeSignatureStart (clip))
+                    if (auto loopInfo = clip.getChildWithName (ModelIds::LOOPINFO); loopInfo.isValid())
+                        WaveAudioClip::fillTimeSignature (loopInfo, ts, *start);
             }
         }
     }
