@@ -27,6 +27,18 @@ function (qv_fuzz_find_clang cxx_var reason_var work)
     set (${cxx_var} "${QV_FUZZ_CLANGXX}" PARENT_SCOPE)
 endfunction()
 
+# Writes to ${unit} a source that includes each of the files given (full paths), so that
+# they compile as one unit: JUCE's headers, most of a compile's time, are read once instead
+# of once a source. The file is written only when its text changes, so that a build that
+# depends on it is not run again for nothing.
+function (qv_fuzz_write_unit unit)
+    set (lines "")
+    foreach (source ${ARGN})
+        string (APPEND lines "#include \"${source}\"\n")
+    endforeach()
+    file (CONFIGURE OUTPUT "${unit}" CONTENT "${lines}" @ONLY)
+endfunction()
+
 # Compiles the sources after ${output} (paths below SOURCE_DIR) with clang ${cxx} and the
 # fuzzer and address sanitiser, and links them with JUCE_LIB and LIBS into
 # WORK/${output}. The sources are compiled as one unit (a file in WORK that includes them
@@ -41,11 +53,9 @@ function (qv_fuzz_build_target cxx output what)
     list (TRANSFORM defines PREPEND "-D")
 
     set (unit "${WORK}/${output}_sources.cpp")
-    set (lines "")
-    foreach (relative ${ARGN})
-        string (APPEND lines "#include \"${SOURCE_DIR}/${relative}\"\n")
-    endforeach()
-    file (WRITE "${unit}" "${lines}")
+    set (sources ${ARGN})
+    list (TRANSFORM sources PREPEND "${SOURCE_DIR}/")
+    qv_fuzz_write_unit ("${unit}" ${sources})
 
     set (obj "${WORK}/${output}_sources.o")
     execute_process (COMMAND "${cxx}" -std=c++20 -O1 -g -DNDEBUG -w -fsanitize=fuzzer-no-link,address
