@@ -62,23 +62,26 @@ TEST_F (SetupWindowScreenTest, AFirstStartAsksForTheAgreementAndAgreeOrCancelDec
         ASSERT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("Quorvelle Setup")) != 0 || app.waitForExit (0); }, 30000))
             << output.loadFileAsString();
         ASSERT_NE (dialog, 0u) << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (500);
+
+        // The dialog is centred on the screen (it may show for a moment where it was made).
+        const juce::Rectangle<int> area ((1280 - 640) / 2, (1024 - 480) / 2, 640, 480);
+        ASSERT_TRUE (waitFor ([&] { return x.getScreenBounds (dialog) == area; }, 10000))
+            << "the dialog is at " << x.getScreenBounds (dialog).toString();
+
+        // The agreement's text, black on the editor's white, above the button row; the
+        // two buttons from the right: "Agree" 150 wide, a gap of 30, "Cancel".
+        const juce::Rectangle<int> agree (640 - 20 - 150, 480 - 32, 150, 28), cancel (640 - 20 - 150 - 30 - 150, 480 - 32, 150, 28);
+        juce::Image shot;
+        ASSERT_TRUE (waitFor ([&] { shot = x.grabScreen (area);
+                                    return coloursMatch (shot.getPixelAt (630, 300), juce::Colours::white, 8)
+                                        && countPixelsUnlike (shot, { 0, 0, 640, 120 }, juce::Colours::white, 60) > 300; }, 10000))
+            << "the agreement was never drawn";
+        saveScreenshot (shot, juce::String ("setup window ") + c.scheme);
 
         // No main window yet, and no start-up screen in front of the dialog.
         EXPECT_EQ (x.findViewableWindow ("Quorvelle"), 0u);
         EXPECT_EQ (x.findViewableWindow ("Quorvelle start-up"), 0u);
 
-        const auto area = x.getScreenBounds (dialog);
-        ASSERT_EQ (area.getWidth(), 640);
-        ASSERT_EQ (area.getHeight(), 480);
-        const auto shot = x.grabScreen (area);
-        saveScreenshot (shot, juce::String ("setup window ") + c.scheme);
-
-        // The agreement's text, black on the editor's white, above the button row; the
-        // two buttons from the right: "Agree" 150 wide, a gap of 30, "Cancel".
-        const juce::Rectangle<int> agree (640 - 20 - 150, 480 - 32, 150, 28), cancel (640 - 20 - 150 - 30 - 150, 480 - 32, 150, 28);
-        EXPECT_TRUE (coloursMatch (shot.getPixelAt (630, 300), juce::Colours::white, 8));
-        EXPECT_GT (countPixelsUnlike (shot, { 0, 0, 640, 120 }, juce::Colours::white, 60), 300);
         const auto background = shot.getPixelAt (8, 480 - 18);
         EXPECT_GT (countPixelsUnlike (shot, agree.reduced (4), background, 30), 100);
         EXPECT_GT (countPixelsUnlike (shot, cancel.reduced (4), background, 30), 100);
@@ -89,12 +92,17 @@ TEST_F (SetupWindowScreenTest, AFirstStartAsksForTheAgreementAndAgreeOrCancelDec
 
         if (c.agree)
         {
-            // The install page for about a second, then the main window.
-            juce::Thread::sleep (300);
-            const auto installing = x.grabScreen (area);
+            // The install page, its text in the middle and nothing above it, for at least a
+            // second; then the main window.
+            juce::Image installing;
+            const auto installPageShows = [&]
+            {
+                installing = x.grabScreen (area);
+                return countPixelsUnlike (installing, { 220, 225, 200, 30 }, installing.getPixelAt (5, 5), 80) > 30
+                    && countPixelsUnlike (installing, { 0, 0, 640, 150 }, installing.getPixelAt (5, 5), 20) == 0;
+            };
+            EXPECT_TRUE (waitFor (installPageShows, 10000)) << "the install page never showed";
             saveScreenshot (installing, juce::String ("setup window installing ") + c.scheme);
-            EXPECT_GT (countPixelsUnlike (installing, { 220, 225, 200, 30 }, installing.getPixelAt (5, 5), 80), 30);
-            EXPECT_EQ (countPixelsUnlike (installing, { 0, 0, 640, 150 }, installing.getPixelAt (5, 5), 20), 0);
 
             unsigned long window = 0;
             ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || app.waitForExit (0); }, 30000))
@@ -105,15 +113,21 @@ TEST_F (SetupWindowScreenTest, AFirstStartAsksForTheAgreementAndAgreeOrCancelDec
 
             // Once the start-up has finished, the window closes as always.
             EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 10000));
-            juce::Thread::sleep (1000);
+            EXPECT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 10000));
+
+            // The first window found may be made again as the start finishes (its X window
+            // gone at once): the one to close is the one left.
+            ASSERT_TRUE (waitFor ([&] { const auto windows = x.findViewableWindows ("Quorvelle");
+                                        return windows.size() == 1 && ! x.getScreenBounds (window = windows.front()).isEmpty(); }, 10000))
+                << describeWindows (x, window);
             x.requestClose (window);
-            ASSERT_TRUE (app.waitForExit (30000)) << home.getLogFile().loadFileAsString();
+            ASSERT_TRUE (app.waitForExit (30000)) << describeWindows (x, window) << home.getLogFile().loadFileAsString();
             EXPECT_TRUE (home.getLogFile().loadFileAsString().contains ("Installer..."));
             EXPECT_TRUE (home.getLogFile().loadFileAsString().contains ("Main window shown"));
         }
         else
         {
-            ASSERT_TRUE (app.waitForExit (15000)) << home.getLogFile().loadFileAsString();
+            ASSERT_TRUE (app.waitForExit (15000)) << describeWindows (x, dialog) << home.getLogFile().loadFileAsString();
             EXPECT_TRUE (home.getLogFile().loadFileAsString().contains ("The setup was cancelled"));
             EXPECT_FALSE (home.getLogFile().loadFileAsString().contains ("Main window shown"));
             EXPECT_TRUE (readInstalledVersion (home).isEmpty());
