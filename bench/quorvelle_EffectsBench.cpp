@@ -159,9 +159,10 @@ namespace
     }
 }
 
-BENCHMARK_CAPTURE (runEffectBlock, Equaliser, "4bandEq")->Arg (128)->Arg (512);
+// The equaliser and the compressor also at 16384 samples, an offline render's block.
+BENCHMARK_CAPTURE (runEffectBlock, Equaliser, "4bandEq")->Arg (128)->Arg (512)->Arg (16384);
 BENCHMARK_CAPTURE (runEffectBlock, LowHighPass, "lowpass")->Arg (128)->Arg (512);
-BENCHMARK_CAPTURE (runEffectBlock, Compressor, "compressor")->Arg (128)->Arg (512);
+BENCHMARK_CAPTURE (runEffectBlock, Compressor, "compressor")->Arg (128)->Arg (512)->Arg (16384);
 BENCHMARK_CAPTURE (runEffectBlock, Delay, "delay")->Arg (128)->Arg (512);
 BENCHMARK_CAPTURE (runEffectBlock, Reverb, "reverb")->Arg (128)->Arg (512);
 BENCHMARK_CAPTURE (runEffectBlock, Chorus, "chorus")->Arg (128)->Arg (512);

@@ -191,6 +191,11 @@ namespace
     */
     forcedinline __m128 firstInput (__m128 sample, __m128 fed) noexcept      { return _mm_movelh_ps (sample, fed); }
 
+    /** Register 0's input from the upper half of a pair of steps' samples (left and
+        right of the second step), below section 0's output two steps ago.
+    */
+    forcedinline __m128 secondInput (__m128 pairs, __m128 fed) noexcept      { return _mm_shuffle_ps (pairs, fed, _MM_SHUFFLE (1, 0, 3, 2)); }
+
     /** A later register's input: the upper section of the register before, then its own
         lower section, as they came out two steps ago.
     */
@@ -235,6 +240,23 @@ forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, 
         _mm_store_ss (left + i, pair);
     };
 
+    // Two steps' samples at once: (left t, right t, left t + 1, right t + 1), from one
+    // load of each channel's two.
+    const auto readInputPair = [left, rightIn] (int t) noexcept
+    {
+        const auto two = [t] (const float* d) { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (d + t))); };
+        return _mm_unpacklo_ps (two (left), two (rightIn));
+    };
+
+    // Two steps' outputs at once: each channel's two with one store, the left ones after
+    // the right ones as writeOutput writes them.
+    const auto writeOutputPair = [left, rightIn] (int i, __m128 first, __m128 second) noexcept
+    {
+        const __m128 byChannel = outputInUpperHalf ? _mm_unpackhi_ps (first, second) : _mm_unpacklo_ps (first, second);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (rightIn + i), byChannel);
+        _mm_storel_pi (reinterpret_cast<__m64*> (left + i), byChannel);
+    };
+
     // At the ends of the block some sections have no sample to work on: their state
     // stays, and the raw outputs of the last two steps feed the next sections instead.
     __m128 out0 = _mm_setzero_ps(), out1 = out0, before0 = out0, before1 = out0;
@@ -274,34 +296,30 @@ forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, 
 
         // Two steps at a time, the second with the state's roles swapped: the output two
         // steps back is y2 for the first step and y1 (which the first did not touch) for
-        // the second.
+        // the second. Their samples are read before their outputs, which lie `delay`
+        // samples behind them, are written.
         for (; t + 2 <= n; t += 2)
         {
-            const __m128 first = readInput (t);
+            const __m128 samples = readInputPair (t);
+            __m128 first, second;
 
             if constexpr (twoRegisters)
             {
                 const __m128 in1 = laterInput (l0.y2, l1.y2);
-                l0.stepFirstOfTwo (firstInput (first, l0.y2));
-                writeOutput (t - delay, l1.stepFirstOfTwo (in1));
+                l0.stepFirstOfTwo (firstInput (samples, l0.y2));
+                first = l1.stepFirstOfTwo (in1);
+
+                const __m128 in1Second = laterInput (l0.y1, l1.y1);
+                l0.stepSecondOfTwo (secondInput (samples, l0.y1));
+                second = l1.stepSecondOfTwo (in1Second);
             }
             else
             {
-                writeOutput (t - delay, l0.stepFirstOfTwo (firstInput (first, l0.y2)));
+                first = l0.stepFirstOfTwo (firstInput (samples, l0.y2));
+                second = l0.stepSecondOfTwo (secondInput (samples, l0.y1));
             }
 
-            const __m128 second = readInput (t + 1);
-
-            if constexpr (twoRegisters)
-            {
-                const __m128 in1 = laterInput (l0.y1, l1.y1);
-                l0.stepSecondOfTwo (firstInput (second, l0.y1));
-                writeOutput (t + 1 - delay, l1.stepSecondOfTwo (in1));
-            }
-            else
-            {
-                writeOutput (t + 1 - delay, l0.stepSecondOfTwo (firstInput (second, l0.y1)));
-            }
+            writeOutputPair (t - delay, first, second);
         }
 
         for (; t < n; ++t)
