@@ -1586,6 +1586,71 @@ TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsOverLongBlo
     }
 }
 
+TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsWhereAnEchoThatIsNotFiniteFallsAtTheSeamsOfTheirPieces)
+{
+    using namespace stereo_delay_reference;
+
+    // Held cuts take a block in pieces of 128 samples, two at a time, the second piece's
+    // recursion starting from the outputs that end the first, summed ahead from its inputs.
+    // An echo that is not finite on one side, at either side of a seam between pieces or
+    // pairs, in a block's last, shorter pair or in a block of one piece, silences its side
+    // from that sample to the block's end; before it, and on the other side throughout,
+    // both sides keep to the two cuts' difference equations in double within the floats'
+    // rounding, and after the silence the side starts again from rest (its equations
+    // restarted). The equations in double round far below a float's step, so the floats'
+    // own rounding (3e-7 of the level, as over long blocks) bounds the difference.
+    struct Case { int length, badAt, badSide; float bad; };
+    const Case cases[] =
+    {
+        { 512, 127, 0, std::numeric_limits<float>::infinity() },     // the first piece's last sample
+        { 512, 128, 1, std::numeric_limits<float>::quiet_NaN() },    // the second piece's first
+        { 512, 124, 1, -std::numeric_limits<float>::infinity() },    // four before the seam: the second piece's first sums
+        { 512, 255, 0, std::numeric_limits<float>::quiet_NaN() },    // a pair's last sample
+        { 512, 256, 0, std::numeric_limits<float>::infinity() },     // the next pair's first
+        { 440, 300, 1, std::numeric_limits<float>::infinity() },     // a last pair of 128 and 56
+        { 440, 430, 0, std::numeric_limits<float>::quiet_NaN() },    // its second piece's end
+        { 120, 60, 1, std::numeric_limits<float>::quiet_NaN() },     // a block of one piece
+    };
+    const double rate = 48000.0;
+    const float lowCut[2] = { 20.0f, 35.0f }, highCut[2] = { 20000.0f, 12000.0f };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& k = cases[c];
+        DelayCutFilters cuts[2];
+        Cuts reference[2];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            cuts[side].set (rate, lowCut[side], highCut[side]);
+            reference[side].low = cutSection (true, rate, highCut[side]);
+            reference[side].high = cutSection (false, rate, lowCut[side]);
+        }
+
+        // Two blocks before the one with the bad echo and one after it.
+        const int n = 4 * k.length, badAt = 2 * k.length + k.badAt;
+        auto a = noiseAndSine (n, (int) c + 31);
+        auto input = a;
+        a.setSample (k.badSide, badAt, k.bad);
+
+        for (int start = 0; start < n; start += k.length)
+            DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), k.length);
+
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i)
+            {
+                const bool silenced = side == k.badSide && i >= badAt && i < 3 * k.length;
+
+                if (side == k.badSide && i == 3 * k.length)
+                    reference[side] = Cuts { reference[side].low, reference[side].high };
+
+                const float expected = silenced ? 0.0f : (float) reference[side].process (input.getSample (side, i));
+                ASSERT_NEAR (a.getSample (side, i), expected, silenced ? 0.0f : 3.0e-7f)
+                    << "case " << c << ", side " << side << ", sample " << i;
+            }
+    }
+}
+
 TEST_F (DelayEffectsTest, GlidingTimesAndCutsMoveTheEchoesWithoutASingleStepLargerThanTheSignalsOwn)
 {
     // A sine through the left line alone, the echo only. Its largest step from one sample
