@@ -817,51 +817,57 @@ TEST_F (DelayEffectsTest, TheStereoDelaysHeldBlocksMatchSampleBySampleOnesAcross
     // As above, one side silent and gliding in one of the two: over more than the line's
     // 5.1 s, in blocks of an odd length, so that runs of four samples meet the end of the
     // line and the start of blocks at every offset; taps of one to four samples are too
-    // short to be taken four at a time, longer ones are.
+    // short to be taken four at a time, longer ones are. The sounding side cross-fed and
+    // panned, and as the defaults leave it (no cross-feed, panned wholly to its side),
+    // where the held blocks leave out the products with gains of 0 and 1.
+    struct Setting { float crossFeedback, pan; };
+    const Setting settings[] = { { 50.0f, 0.3f }, { 0.0f, -1.0f } };
     const float delaysMs[] = { 0.0f, 0.1f, 0.2f, 3.0f, 5000.0f };
     constexpr int blockLength = 509, numBlocks = 500;
 
-    for (float delayMs : delaysMs)
-    {
-        StereoDelayAudioProcessor held, gliding;
-
-        for (auto* fx : { &held, &gliding })
+    for (const auto& setting : settings)
+        for (float delayMs : delaysMs)
         {
-            set (*fx, "delaysync", 0.0f);
-            set (*fx, "rsource", 0.0f);
-            set (*fx, "rcrossfeedback", 0.0f);
-            set (*fx, "lsource", 3.0f);
-            set (*fx, "lfeedback", 70.0f);
-            set (*fx, "lcrossfeedback", 50.0f);
-            set (*fx, "lpan", 0.3f);
-            set (*fx, "ldelayms", delayMs);
-            fx->prepareToPlay (48000.0, blockLength);
+            StereoDelayAudioProcessor held, gliding;
+
+            for (auto* fx : { &held, &gliding })
+            {
+                set (*fx, "delaysync", 0.0f);
+                set (*fx, "rsource", 0.0f);
+                set (*fx, "rcrossfeedback", 0.0f);
+                set (*fx, "lsource", 3.0f);
+                set (*fx, "lfeedback", 70.0f);
+                set (*fx, "lcrossfeedback", setting.crossFeedback);
+                set (*fx, "lpan", setting.pan);
+                set (*fx, "ldelayms", delayMs);
+                fx->prepareToPlay (48000.0, blockLength);
+            }
+
+            juce::MidiBuffer midi;
+            juce::Random random (5);
+            juce::AudioBuffer<float> a (2, blockLength), b (2, blockLength);
+
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                // Every other block the silent side's time moves again, so the glide never ends.
+                if (block % 2 == 1)
+                    set (gliding, "rdelayms", block % 4 == 1 ? 900.0f : 1800.0f);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockLength; ++i)
+                        a.setSample (ch, i, random.nextFloat() - 0.5f);
+
+                b.makeCopyOf (a);
+                held.processBlock (a, midi);
+                gliding.processBlock (b, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockLength; ++i)
+                        ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "cross-feed " << setting.crossFeedback << ", pan "
+                                                                              << setting.pan << ", " << delayMs << " ms, block "
+                                                                              << block << ", channel " << ch << ", sample " << i;
+            }
         }
-
-        juce::MidiBuffer midi;
-        juce::Random random (5);
-        juce::AudioBuffer<float> a (2, blockLength), b (2, blockLength);
-
-        for (int block = 0; block < numBlocks; ++block)
-        {
-            // Every other block the silent side's time moves again, so the glide never ends.
-            if (block % 2 == 1)
-                set (gliding, "rdelayms", block % 4 == 1 ? 900.0f : 1800.0f);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockLength; ++i)
-                    a.setSample (ch, i, random.nextFloat() - 0.5f);
-
-            b.makeCopyOf (a);
-            held.processBlock (a, midi);
-            gliding.processBlock (b, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockLength; ++i)
-                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << delayMs << " ms, block " << block
-                                                                          << ", channel " << ch << ", sample " << i;
-        }
-    }
 }
 
 TEST_F (DelayEffectsTest, TheDryAndWetMixGivesEachSampleItsOwnSumWhileTheLevelsGlideAndOnceTheyHold)
