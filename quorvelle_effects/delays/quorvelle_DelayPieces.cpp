@@ -145,6 +145,15 @@ namespace
     }
 }
 
+int DelayCutFilters::OutputRecursion::laneColumn (int j, int i) noexcept
+{
+    // The step takes the four outputs before it (y0 oldest, y3 newest, so yk is 4 - k
+    // samples before) in the lanes (y0, y0, y2, y2), (y1, y1, y3, y3), (y2, y2, y0, y0) and
+    // (y3, y3, y1, y1): the output j + 1 samples before is y(3 - j).
+    constexpr int lower[4] = { 3, 2, 1, 0 }, upper[4] = { 1, 0, 3, 2 };
+    return i < 2 ? lower[j] : upper[j];
+}
+
 bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t) noexcept
 {
     const double now[10] = { s.a1, s.a2, s.b0, s.b1, s.b2, t.a1, t.a2, t.b0, t.b1, t.b2 };
@@ -175,20 +184,25 @@ bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const 
     gain = s.b0 * t.b0;
     std::copy (bottom + 1, bottom + 5, denominator);
 
-    // The recursion's response to a 1 alone, latest sample first, and zeros past its
-    // start; and the sections' outputs from their memory alone, for a 1 in each part of it.
-    {
-        double one[chainLength] {}, response[chainLength];
-        const double noOutputs[4] {};
-        one[0] = 1.0;
-        runRecursion (denominator, 1.0, noOutputs, one, response, chainLength);
-
-        for (int j = 0; j < chainLength + 4; ++j)
-            impulse[j] = j < chainLength ? response[chainLength - 1 - j] : 0.0;
-    }
-
+    // The recursion is linear: each column is what a 1 at one value of d or at one output
+    // before the step gives alone. The sections' outputs likewise for a 1 in one part of
+    // their memory.
     for (int j = 0; j < 4; ++j)
     {
+        double d[8] {}, before[4] {}, fromSum[8], fromOutput[8];
+        const double noOutputs[4] {}, noSums[8] {};
+        d[j] = before[j] = 1.0;
+        runRecursion (denominator, gain, noOutputs, d, fromSum, 8);
+        runRecursion (denominator, gain, before, noSums, fromOutput, 8);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            lowFromSums[j][i] = fromSum[i];
+            highFromSums[j][i] = fromSum[4 + i];
+            lowFromOutputs[laneColumn (j, i)][i] = fromOutput[i];
+            highFromOutputs[laneColumn (j, i)][i] = fromOutput[4 + i];
+        }
+
         double memory[4] {};
         memory[j] = 1.0;
 
@@ -253,8 +267,11 @@ namespace
 
 
    #if QUORVELLE_WIDE_CUTS
-    /** The samples of each of the two pieces whose recursions run side by side. */
-    constexpr int chainLength = DelayCutFilters::OutputRecursion::chainLength;
+    /** The samples the recursion takes at a time: long enough that a piece's own steps (its
+        sums' call, its mix's, their checks) weigh little against its samples, short enough
+        that its values of d (1 KB a side) and its echoes stay in the first cache.
+    */
+    constexpr int recursionPieceLength = 128;
 
     /** Whether a lane holds a value that is not a number. */
     __attribute__ ((target ("avx2")))
@@ -263,176 +280,188 @@ namespace
         return _mm256_movemask_ps (_mm256_cmp_ps (lanes, lanes, _CMP_UNORD_Q)) != 0;
     }
 
-    __attribute__ ((target ("avx2")))
-    inline bool anyNonFinite (__m128 lanes) noexcept
-    {
-        return _mm_movemask_ps (_mm_cmpunord_ps (lanes, lanes)) != 0;
-    }
-
-    /** One side's recursion between pairs of pieces: the four outputs before the next pair
-        (oldest first), the offsets' alternating share of d, and the four inputs before the
-        next pair (oldest first).
+    /** One side's recursion: the four outputs before the next step (oldest first), the
+        offsets' part of the first four and of the last four outputs of a step when nothing
+        else comes in, the four inputs before the next piece (oldest first), and the piece's
+        values of d.
     */
-    struct RecursionSide
+    struct RecursionLanes
     {
         const DelayCutFilters::OutputRecursion* f;
-        double before[4], share, x[4];
+        alignas (32) double before[4], lowSteady[4], highSteady[4];
+        alignas (32) double x[4];
+        alignas (32) double d[recursionPieceLength];
     };
 
-    /** The values of d of a pair of pieces, each entry a sample of the four in turn: the
-        first piece's left and right, then the second's: d(t) = x(t) - 2 x(t - 2) + x(t - 4),
-        plus each side's share at an even t and less it at an odd one. from holds the four
-        inputs, mA of the first piece and mB of the second (multiples of eight, mB at most
-        mA; past mB the second's lanes take zeros); inputs holds each side's four inputs
-        before the pair (oldest first) and becomes the pair's last four. An input that is not
-        finite makes its values of d not finite. The floats are exact in double, and so are
-        their sums but where their sizes lie far apart (the inputs two samples back are
-        doubled exactly).
+    /** The values of d for the m samples (a multiple of eight) of from, after the four in
+        c.x, which become the last four; false where an input is not finite. The floats are
+        exact in double, and so are their sums but where their sizes lie far apart. The
+        inputs two samples back are the newer half of the four before and the older half of
+        the four now.
     */
     __attribute__ ((target ("avx2,fma")))
-    inline void makePairSums (const float* const (&from)[4], int mA, int mB, double (&inputs)[2][4], __m256d share,
-                              double (*d)[4]) noexcept
+    inline bool makeSums (RecursionLanes& c, const float* from, int m) noexcept
     {
-        // back[k] is x(t - 1 - k): for the second piece, the first piece's last inputs.
-        __m256d back[4];
+        const __m256d two = _mm256_set1_pd (2.0);
+        __m256d before = _mm256_load_pd (c.x);
+        __m256 bad = _mm256_setzero_ps();
 
-        for (int k = 0; k < 4; ++k)
-            back[k] = _mm256_setr_pd (inputs[0][3 - k], inputs[1][3 - k], (double) from[0][mA - 1 - k], (double) from[1][mA - 1 - k]);
-
-        const __m256d lessShare = _mm256_sub_pd (_mm256_setzero_pd(), share), two = _mm256_set1_pd (2.0);
-
-        for (int t = 0; t < mA; t += 4)
+        for (int i = 0; i < m; i += 8)
         {
-            __m128 rows[4];
+            const __m256 eight = _mm256_loadu_ps (from + i);
+            bad = _mm256_or_ps (bad, _mm256_sub_ps (eight, eight));
 
-           #pragma GCC unroll 4
-            for (int s = 0; s < 4; ++s)
-                rows[s] = s < 2 || t < mB ? _mm_loadu_ps (from[s] + t) : _mm_setzero_ps();
-
-            _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
-
-           #pragma GCC unroll 4
-            for (int j = 0; j < 4; ++j)
+            for (int half = 0; half < 2; ++half)
             {
-                const __m256d now = _mm256_cvtps_pd (rows[j]);
-                const __m256d sum = _mm256_fnmadd_pd (two, back[1], _mm256_add_pd (now, back[3]));
-                _mm256_store_pd (d[t + j], _mm256_add_pd (sum, (j & 1) == 0 ? share : lessShare));
-                back[3] = back[2];
-                back[2] = back[1];
-                back[1] = back[0];
-                back[0] = now;
+                const __m256d now = _mm256_cvtps_pd (_mm_loadu_ps (from + i + 4 * half));
+                const __m256d twoBack = _mm256_permute2f128_pd (before, now, 0x21);
+                _mm256_store_pd (c.d + i + 4 * half, _mm256_fnmadd_pd (two, twoBack, _mm256_add_pd (now, before)));
+                before = now;
             }
         }
 
-        const int last = mB > 0 ? 2 : 0, end = mB > 0 ? mB : mA;
-
-        for (int i = 0; i < 4; ++i)
-        {
-            inputs[0][i] = (double) from[last][end - 4 + i];
-            inputs[1][i] = (double) from[last + 1][end - 4 + i];
-        }
+        _mm256_store_pd (c.x, before);
+        return ! anyNonFinite (bad);
     }
 
-    /** The recursion's four outputs before a step in the lanes of four registers (newest
-        first), the four lanes the two pieces' left and right.
+    /** The values of d for the m samples of the piece (a multiple of eight) from start,
+        one that is not finite taken as 0 (which lowers firstBad to its place); x keeps the
+        last four inputs.
     */
-    struct Chain
+    __attribute__ ((target ("avx2,fma")))
+    inline void takePiece (RecursionLanes& c, const float* in, int m, int start, int& firstBad) noexcept
     {
-        __m256d y1, y2, y3, y4;
+        // A piece with an input that is not finite is made again from its inputs cleaned.
+        alignas (32) double xBefore[4];
+        std::copy (c.x, c.x + 4, xBefore);
+
+        if (makeSums (c, in, m))
+            return;
+
+        alignas (16) float cleaned[recursionPieceLength];
+
+        for (int i = 0; i < m; ++i)
+        {
+            const bool finite = std::isfinite (in[i]);
+            cleaned[i] = finite ? in[i] : 0.0f;
+
+            if (! finite)
+                firstBad = juce::jmin (firstBad, start + i);
+        }
+
+        std::copy (xBefore, xBefore + 4, c.x);
+        makeSums (c, cleaned, m);
+    }
+
+    /** One side's part of a step: the sums of the first four and the last four outputs,
+        each in two halves, its four outputs before, and the lanes that tell of an output
+        that is not finite.
+    */
+    struct StepLanes
+    {
+        __m256d lowA, lowB, highA, highB, before;
+        __m256 nonFinite;
     };
 
-    /** The recursion of the four lanes from step from to step to, each output a float:
-        y = g d - a1 y1 - a2 y2 - a3 y3 - a4 y4, where each step waits on the one before for
-        one product and its sum.
+    /** Adds to both sides' two halves of four outputs the parts of the four outputs before
+        the step (newest first): the columns of the left side and of the right.
     */
+    template <bool sameColumns>
     __attribute__ ((target ("avx2,fma")))
-    inline void runChain (Chain& c, const __m256d (&k)[5], const double (*d)[4], float (*y)[4], int from, int to) noexcept
+    inline void addOutputsBefore (const double (&left)[4][4], const double (&right)[4][4], __m256d a1, __m256d a2,
+                                  __m256d a3, __m256d a4, __m256d b1, __m256d b2, __m256d b3, __m256d b4,
+                                  __m256d& aA, __m256d& aB, __m256d& bA, __m256d& bB) noexcept
     {
-        __m256d y1 = c.y1, y2 = c.y2, y3 = c.y3, y4 = c.y4;
-
-       #pragma GCC unroll 4
-        for (int t = from; t < to; ++t)
+        for (int j = 0; j < 2; ++j)
         {
-            __m256d v = _mm256_mul_pd (k[0], _mm256_load_pd (d[t]));
-            v = _mm256_fnmadd_pd (k[4], y4, v);
-            v = _mm256_fnmadd_pd (k[3], y3, v);
-            v = _mm256_fnmadd_pd (k[2], y2, v);
-            const __m256d next = _mm256_fnmadd_pd (k[1], y1, v);
-            _mm_store_ps (y[t], _mm256_cvtpd_ps (next));
-            y4 = y3;
-            y3 = y2;
-            y2 = y1;
-            y1 = next;
-        }
-
-        c = { y1, y2, y3, y4 };
-    }
-
-    /** Each side's four outputs that end the first piece of mA steps (newest first) from the
-        four before it and the piece's values of d: the response h of the recursion to a 1
-        alone, summed over the piece's values of d times g and over the four outputs' part
-        of its first four steps. Nothing in it waits on the chain but that last part.
-    */
-    __attribute__ ((target ("avx2,fma")))
-    inline void firstPieceEnds (const RecursionSide (&sides)[2], const double (*d)[4], int mA, __m256d (&ends)[2]) noexcept
-    {
-        const int offset = chainLength - mA;
-        const double* h[2] = { sides[0].f->impulse + offset, sides[1].f->impulse + offset };
-        // Two sums a side, for the even and the odd steps, so that each sum's steps do not
-        // wait on each other back to back.
-        __m256d evenL = _mm256_setzero_pd(), oddL = evenL, evenR = evenL, oddR = evenL;
-
-        for (int t = 0; t < mA; t += 2)
-        {
-            evenL = _mm256_fmadd_pd (_mm256_broadcast_sd (&d[t][0]), _mm256_loadu_pd (h[0] + t), evenL);
-            evenR = _mm256_fmadd_pd (_mm256_broadcast_sd (&d[t][1]), _mm256_loadu_pd (h[1] + t), evenR);
-            oddL = _mm256_fmadd_pd (_mm256_broadcast_sd (&d[t + 1][0]), _mm256_loadu_pd (h[0] + t + 1), oddL);
-            oddR = _mm256_fmadd_pd (_mm256_broadcast_sd (&d[t + 1][1]), _mm256_loadu_pd (h[1] + t + 1), oddR);
-        }
-
-        const __m256d sums[2] = { _mm256_add_pd (evenL, oddL), _mm256_add_pd (evenR, oddR) };
-
-        for (int s = 0; s < 2; ++s)
-        {
-            const auto& f = *sides[s].f;
-            const auto& a = f.denominator;
-            const double* p = sides[s].before;
-
-            // The outputs before the piece as inputs of its first four steps.
-            const double inFirst[4] = { -(((a[0] * p[3] + a[1] * p[2]) + a[2] * p[1]) + a[3] * p[0]),
-                                        -((a[1] * p[3] + a[2] * p[2]) + a[3] * p[1]),
-                                        -(a[2] * p[3] + a[3] * p[2]),
-                                        -(a[3] * p[3]) };
-            __m256d e = _mm256_mul_pd (_mm256_set1_pd (f.gain), sums[s]);
-
-            for (int k = 0; k < 4; ++k)
-                e = _mm256_fmadd_pd (_mm256_set1_pd (inFirst[k]), _mm256_loadu_pd (h[s] + k), e);
-
-            ends[s] = e;
+            const __m256d c = _mm256_load_pd (left[2 * j]), e = _mm256_load_pd (left[2 * j + 1]);
+            const __m256d cr = sameColumns ? c : _mm256_load_pd (right[2 * j]);
+            const __m256d er = sameColumns ? e : _mm256_load_pd (right[2 * j + 1]);
+            aA = _mm256_fmadd_pd (j == 0 ? a1 : a3, c, aA);
+            aB = _mm256_fmadd_pd (j == 0 ? a2 : a4, e, aB);
+            bA = _mm256_fmadd_pd (j == 0 ? b1 : b3, cr, bA);
+            bB = _mm256_fmadd_pd (j == 0 ? b2 : b4, er, bB);
         }
     }
 
-    /** The four floats of each of four steps of y to their pieces' places: the first
-        piece's left and right at l and r, the second's mA samples on where it has them; the
-        lanes that tell of an output that is not finite take them.
+    /** One step of eight samples of both sides from the values of d at dl and dr, written
+        to l and r as floats. Where the two sides have the same columns (as they do while
+        their corners are the same) each column is loaded once for both.
     */
-    __attribute__ ((target ("avx2")))
-    inline void placeOutputs (const float (*y)[4], float* l, float* r, int mA, int mB, __m128 (&nonFinite)[2]) noexcept
+    template <bool sameColumns>
+    __attribute__ ((target ("avx2,fma")))
+    inline void stepEight (const DelayCutFilters::OutputRecursion& fl, const DelayCutFilters::OutputRecursion& fr,
+                           const RecursionLanes& sl, const RecursionLanes& sr, const double* dl, const double* dr,
+                           StepLanes& a, StepLanes& b, float* l, float* r) noexcept
     {
-        for (int t = 0; t < mA; t += 4)
-        {
-            __m128 rows[4] = { _mm_load_ps (y[t]), _mm_load_ps (y[t + 1]), _mm_load_ps (y[t + 2]), _mm_load_ps (y[t + 3]) };
-            _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
-            const int pieces = t < mB ? 2 : 1;
+        const auto& g = sameColumns ? fl : fr;
 
-            for (int piece = 0; piece < pieces; ++piece)
-               #pragma GCC unroll 2
-                for (int s = 0; s < 2; ++s)
-                {
-                    const __m128 v = rows[2 * piece + s];
-                    _mm_storeu_ps ((s == 0 ? l : r) + piece * mA + t, v);
-                    nonFinite[s] = _mm_or_ps (nonFinite[s], _mm_sub_ps (v, v));
-                }
+        // The inputs' parts first: they do not wait on the outputs before. For a 1 at d of
+        // sample j + 4 the last four outputs are what the first four are for sample j.
+        {
+            const __m256d low0 = _mm256_load_pd (fl.lowFromSums[0]), low1 = _mm256_load_pd (fl.lowFromSums[1]);
+            const __m256d lowR0 = sameColumns ? low0 : _mm256_load_pd (g.lowFromSums[0]);
+            const __m256d lowR1 = sameColumns ? low1 : _mm256_load_pd (g.lowFromSums[1]);
+            const __m256d l0 = _mm256_broadcast_sd (dl), l1 = _mm256_broadcast_sd (dl + 1);
+            const __m256d r0 = _mm256_broadcast_sd (dr), r1 = _mm256_broadcast_sd (dr + 1);
+            a.lowA = _mm256_fmadd_pd (l0, low0, _mm256_load_pd (sl.lowSteady));
+            a.lowB = _mm256_mul_pd (l1, low1);
+            b.lowA = _mm256_fmadd_pd (r0, lowR0, _mm256_load_pd (sr.lowSteady));
+            b.lowB = _mm256_mul_pd (r1, lowR1);
+            a.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 4), low0,
+                                       _mm256_fmadd_pd (l0, _mm256_load_pd (fl.highFromSums[0]), _mm256_load_pd (sl.highSteady)));
+            a.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 5), low1, _mm256_mul_pd (l1, _mm256_load_pd (fl.highFromSums[1])));
+            const __m256d high0 = sameColumns ? _mm256_load_pd (fl.highFromSums[0]) : _mm256_load_pd (g.highFromSums[0]);
+            const __m256d high1 = sameColumns ? _mm256_load_pd (fl.highFromSums[1]) : _mm256_load_pd (g.highFromSums[1]);
+            b.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 4), lowR0, _mm256_fmadd_pd (r0, high0, _mm256_load_pd (sr.highSteady)));
+            b.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 5), lowR1, _mm256_mul_pd (r1, high1));
+        }
+
+        {
+            const __m256d low2 = _mm256_load_pd (fl.lowFromSums[2]), low3 = _mm256_load_pd (fl.lowFromSums[3]);
+            const __m256d lowR2 = sameColumns ? low2 : _mm256_load_pd (g.lowFromSums[2]);
+            const __m256d lowR3 = sameColumns ? low3 : _mm256_load_pd (g.lowFromSums[3]);
+            const __m256d l2 = _mm256_broadcast_sd (dl + 2), l3 = _mm256_broadcast_sd (dl + 3);
+            const __m256d r2 = _mm256_broadcast_sd (dr + 2), r3 = _mm256_broadcast_sd (dr + 3);
+            a.lowA = _mm256_fmadd_pd (l2, low2, a.lowA);
+            a.lowB = _mm256_fmadd_pd (l3, low3, a.lowB);
+            b.lowA = _mm256_fmadd_pd (r2, lowR2, b.lowA);
+            b.lowB = _mm256_fmadd_pd (r3, lowR3, b.lowB);
+            a.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 6), low2, a.highA);
+            a.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 7), low3, a.highB);
+            b.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 6), lowR2, b.highA);
+            b.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 7), lowR3, b.highB);
+            const __m256d high2 = _mm256_load_pd (fl.highFromSums[2]), high3 = _mm256_load_pd (fl.highFromSums[3]);
+            const __m256d highR2 = sameColumns ? high2 : _mm256_load_pd (g.highFromSums[2]);
+            const __m256d highR3 = sameColumns ? high3 : _mm256_load_pd (g.highFromSums[3]);
+            a.highA = _mm256_fmadd_pd (l2, high2, a.highA);
+            a.highB = _mm256_fmadd_pd (l3, high3, a.highB);
+            b.highA = _mm256_fmadd_pd (r2, highR2, b.highA);
+            b.highB = _mm256_fmadd_pd (r3, highR3, b.highB);
+        }
+
+        // The outputs before in pairs within each half of a register, which take one step
+        // from them, and in the same pairs from the halves swapped, which take two: the last
+        // four's part goes first, as the next step waits on them.
+        const __m256d aSwapped = _mm256_permute2f128_pd (a.before, a.before, 1);
+        const __m256d bSwapped = _mm256_permute2f128_pd (b.before, b.before, 1);
+        const __m256d a1 = _mm256_permute_pd (a.before, 0x0), a2 = _mm256_permute_pd (a.before, 0xf),
+                      a3 = _mm256_permute_pd (aSwapped, 0x0), a4 = _mm256_permute_pd (aSwapped, 0xf);
+        const __m256d b1 = _mm256_permute_pd (b.before, 0x0), b2 = _mm256_permute_pd (b.before, 0xf),
+                      b3 = _mm256_permute_pd (bSwapped, 0x0), b4 = _mm256_permute_pd (bSwapped, 0xf);
+
+        addOutputsBefore<sameColumns> (fl.highFromOutputs, g.highFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
+                                       a.highA, a.highB, b.highA, b.highB);
+        a.before = _mm256_add_pd (a.highA, a.highB);
+        b.before = _mm256_add_pd (b.highA, b.highB);
+        addOutputsBefore<sameColumns> (fl.lowFromOutputs, g.lowFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
+                                       a.lowA, a.lowB, b.lowA, b.lowB);
+
+        for (auto [side, out] : { std::pair<StepLanes*, float*> { &a, l }, { &b, r } })
+        {
+            const __m256 y = _mm256_set_m128 (_mm256_cvtpd_ps (side->before), _mm256_cvtpd_ps (_mm256_add_pd (side->lowA, side->lowB)));
+            side->nonFinite = _mm256_or_ps (side->nonFinite, _mm256_sub_ps (y, y));
+            _mm256_storeu_ps (out, y);
         }
     }
 
@@ -458,149 +487,45 @@ namespace
             }
     }
 
-    /** The outputs before the next pair, those of the lanes from lane on (the second
-        piece's or, where there is none, the first's), to the sides' outputs before.
+    /** Both sides' n samples (a multiple of eight). Bit 0 (left) and bit 1 (right) of the
+        result tell of an output that is not finite; firstBad takes each side's first input
+        that is not. With a mix, each piece whose echoes are all finite, from the start on,
+        is mixed into the dry signal while it is still in the first cache.
     */
-    __attribute__ ((target ("avx2")))
-    inline void keepEnd (const Chain& chain, int lane, RecursionSide (&sides)[2]) noexcept
-    {
-        alignas (32) double y1[4], y2[4], y3[4], y4[4];
-        _mm256_store_pd (y1, chain.y1);
-        _mm256_store_pd (y2, chain.y2);
-        _mm256_store_pd (y3, chain.y3);
-        _mm256_store_pd (y4, chain.y4);
-
-        for (int s = 0; s < 2; ++s)
-        {
-            double* b = sides[s].before;
-            b[0] = y4[lane + s];
-            b[1] = y3[lane + s];
-            b[2] = y2[lane + s];
-            b[3] = y1[lane + s];
-        }
-    }
-
-    /** Whether a lane of the chain is not finite. */
-    __attribute__ ((target ("avx2")))
-    inline bool anyNonFinite (const Chain& c) noexcept
-    {
-        const __m256d gaps = _mm256_add_pd (_mm256_add_pd (_mm256_sub_pd (c.y1, c.y1), _mm256_sub_pd (c.y2, c.y2)),
-                                            _mm256_add_pd (_mm256_sub_pd (c.y3, c.y3), _mm256_sub_pd (c.y4, c.y4)));
-        return _mm256_movemask_pd (_mm256_cmp_pd (gaps, gaps, _CMP_UNORD_Q)) != 0;
-    }
-
-    /** The left and right values in the lanes of both pieces. */
-    __attribute__ ((target ("avx2")))
-    inline __m256d lanes (double left, double right) noexcept
-    {
-        return _mm256_setr_pd (left, right, left, right);
-    }
-
-    /** Both sides' n samples (a multiple of eight), a pair of pieces at a time: the second
-        piece's recursion starts from the outputs that end the first, worked out ahead from
-        the first's inputs, so that both pieces' recursions run side by side, each waiting
-        on its step before for one product and one sum. Bit 0 (left) and bit 1 (right) of
-        the result tell of an output that is not finite; firstBad takes each side's first
-        input that is not. With a mix, each pair whose echoes are all finite, from the start
-        on, is mixed into the dry signal while it is still in the first cache.
-    */
+    template <bool sameColumns>
     __attribute__ ((target ("avx2,fma")))
-    unsigned runOutputRecursions (RecursionSide (&sides)[2], float* l, float* r, int n, int (&firstBad)[2], HeldMix* mix) noexcept
+    unsigned runOutputRecursions (RecursionLanes& a, RecursionLanes& b, float* l, float* r, int n, int (&firstBad)[2],
+                                  HeldMix* mix) noexcept
     {
-        const auto& fl = *sides[0].f;
-        const auto& fr = *sides[1].f;
-        const __m256d k[5] = { lanes (fl.gain, fr.gain), lanes (fl.denominator[0], fr.denominator[0]),
-                               lanes (fl.denominator[1], fr.denominator[1]), lanes (fl.denominator[2], fr.denominator[2]),
-                               lanes (fl.denominator[3], fr.denominator[3]) };
-        const __m256d share = lanes (sides[0].share, sides[1].share);
+        StepLanes left, right;
+        left.before = _mm256_load_pd (a.before);
+        right.before = _mm256_load_pd (b.before);
+        left.nonFinite = right.nonFinite = _mm256_setzero_ps();
 
-        double inputs[2][4];
-        std::copy (sides[0].x, sides[0].x + 4, inputs[0]);
-        std::copy (sides[1].x, sides[1].x + 4, inputs[1]);
-
-        alignas (32) double d[chainLength][4];
-        alignas (16) float y[chainLength][4];
-        __m128 nonFinite[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
-
-        for (int start = 0; start < n; start += 2 * chainLength)
+        for (int start = 0; start < n; start += recursionPieceLength)
         {
-            const int mA = juce::jmin (chainLength, n - start), mB = juce::jmin (chainLength, n - start - mA);
-            float* const pl = l + start;
-            float* const pr = r + start;
-            const float* from[4] = { pl, pr, pl + mA, pr + mA };
-            // A pair with an input that is not finite (which leaves its lanes not finite
-            // from there on) goes again from its inputs cleaned, each such input taken as 0.
-            double inputsBefore[2][4], outputsBefore[2][4];
-            std::copy (&inputs[0][0], &inputs[0][0] + 8, &inputsBefore[0][0]);
-            std::copy (sides[0].before, sides[0].before + 4, outputsBefore[0]);
-            std::copy (sides[1].before, sides[1].before + 4, outputsBefore[1]);
-            alignas (16) float cleaned[4][chainLength];
+            const int m = juce::jmin (recursionPieceLength, n - start);
+            takePiece (a, l + start, m, start, firstBad[0]);
+            takePiece (b, r + start, m, start, firstBad[1]);
 
-            for (bool clean = false;; clean = true)
-            {
-                makePairSums (from, mA, mB, inputs, share, d);
-
-                // The first piece's lanes start from the outputs before the pair, the
-                // second's from those that end the first.
-                __m256d ends[2];
-                firstPieceEnds (sides, d, mA, ends);
-                alignas (32) double endL[4], endR[4];
-                _mm256_store_pd (endL, ends[0]);
-                _mm256_store_pd (endR, ends[1]);
-                const double* bl = sides[0].before;
-                const double* br = sides[1].before;
-                Chain chain { _mm256_setr_pd (bl[3], br[3], endL[0], endR[0]), _mm256_setr_pd (bl[2], br[2], endL[1], endR[1]),
-                              _mm256_setr_pd (bl[1], br[1], endL[2], endR[2]), _mm256_setr_pd (bl[0], br[0], endL[3], endR[3]) };
-
-                runChain (chain, k, d, y, 0, mB);
-
-                if (mB > 0)
-                    keepEnd (chain, 2, sides);
-
-                runChain (chain, k, d, y, mB, mA);
-
-                if (mB == 0)
-                    keepEnd (chain, 0, sides);
-
-                if (clean || ! anyNonFinite (chain))
-                    break;
-
-                for (int s = 0; s < 4; ++s)
-                    for (int i = 0; i < (s < 2 ? mA : mB); ++i)
-                    {
-                        const bool finite = std::isfinite (from[s][i]);
-                        cleaned[s][i] = finite ? from[s][i] : 0.0f;
-
-                        if (! finite)
-                            firstBad[s & 1] = juce::jmin (firstBad[s & 1], start + (s < 2 ? 0 : mA) + i);
-                    }
-
-                for (int s = 0; s < 4; ++s)
-                    from[s] = cleaned[s];
-
-                std::copy (&inputsBefore[0][0], &inputsBefore[0][0] + 8, &inputs[0][0]);
-                std::copy (outputsBefore[0], outputsBefore[0] + 4, sides[0].before);
-                std::copy (outputsBefore[1], outputsBefore[1] + 4, sides[1].before);
-            }
-
-            placeOutputs (y, pl, pr, mA, mB, nonFinite);
+            // The two sides' steps are independent and overlap.
+            for (int i = 0; i < m; i += 8)
+                stepEight<sameColumns> (*a.f, *b.f, a, b, a.d + i, b.d + i, left, right, l + start + i, r + start + i);
 
             // An echo that is not finite, or one after an input that is not, may yet be
-            // silenced: the mix stops before its pair.
-            const int m = mA + mB;
-
+            // silenced: the mix stops before its piece.
             if (mix != nullptr && mix->mixedUpTo == start && juce::jmin (firstBad[0], firstBad[1]) >= start + m
-                  && ! anyNonFinite (_mm_or_ps (nonFinite[0], nonFinite[1])))
+                  && ! anyNonFinite (_mm256_or_ps (left.nonFinite, right.nonFinite)))
             {
-                (mix->cleanDry ? mixHeldLevels<true> : mixHeldLevels<false>) (mix->left + start, mix->right + start, pl, pr, m,
-                                                                              mix->dry, mix->wet);
+                (mix->cleanDry ? mixHeldLevels<true> : mixHeldLevels<false>) (mix->left + start, mix->right + start, l + start,
+                                                                              r + start, m, mix->dry, mix->wet);
                 mix->mixedUpTo = start + m;
             }
         }
 
-        std::copy (inputs[0], inputs[0] + 4, sides[0].x);
-        std::copy (inputs[1], inputs[1] + 4, sides[1].x);
-        return (anyNonFinite (nonFinite[0]) ? 1u : 0u) | (anyNonFinite (nonFinite[1]) ? 2u : 0u);
+        _mm256_store_pd (a.before, left.before);
+        _mm256_store_pd (b.before, right.before);
+        return (anyNonFinite (left.nonFinite) ? 1u : 0u) | (anyNonFinite (right.nonFinite) ? 2u : 0u);
     }
    #endif
 }
@@ -654,7 +579,7 @@ void DelayCutFilters::processMixing (DelayCutFilters& left, float* l, DelayCutFi
     if (steady && single && n >= 8 && useWideKernels() && recursionFor (left) && recursionFor (right))
     {
         DelayCutFilters* sides[] = { &left, &right };
-        RecursionSide lanes[2];
+        RecursionLanes lanes[2];
         double offsetMemory[2], offsetOutput[2];
 
         for (int k = 0; k < 2; ++k)
@@ -685,14 +610,23 @@ void DelayCutFilters::processMixing (DelayCutFilters& left, float* l, DelayCutFi
                 lanes[k].before[i] += (i & 1) == 0 ? c : -c;
 
             const auto& a = f.denominator;
-            lanes[k].share = c * ((1.0 - a[0]) + (a[1] - a[2]) + a[3]) / f.gain;
+            const double share = c * ((1.0 - a[0]) + (a[1] - a[2]) + a[3]) / f.gain;
+            const double alternating[8] = { share, -share, share, -share, share, -share, share, -share };
+            const double none[4] {};
+            double y[8];
+            runRecursion (a, f.gain, none, alternating, y, 8);
+            std::copy (y, y + 4, lanes[k].lowSteady);
+            std::copy (y + 4, y + 8, lanes[k].highSteady);
+
             lanes[k].f = &f;
             std::fill (lanes[k].x, lanes[k].x + 4, 0.0);
         }
 
         const int done = n & ~7;
         int firstBad[2] = { n, n };
-        const unsigned nonFinite = runOutputRecursions (lanes, l, r, done, firstBad, mix);
+        const bool sameColumns = std::equal (left.recursion.made, left.recursion.made + 10, right.recursion.made);
+        const unsigned nonFinite = sameColumns ? runOutputRecursions<true> (lanes[0], lanes[1], l, r, done, firstBad, mix)
+                                               : runOutputRecursions<false> (lanes[0], lanes[1], l, r, done, firstBad, mix);
 
         // An even number of samples leaves the offsets' signs, and so their part of the
         // memory, as they were.

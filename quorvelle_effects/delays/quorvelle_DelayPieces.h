@@ -361,9 +361,9 @@ struct DelayCutFilters
         y(n) = g d(n) - a1 y(n-1) - a2 y(n-2) - a3 y(n-3) - a4 y(n-4), with
         d(n) = x(n) - 2 x(n-2) + x(n-4). A low-pass's zeros at -1 and a high-pass's at +1 make
         the product of the numerators g (1 - z^-2)^2, and the a are the product of the
-        denominators. A block goes in pairs of pieces of chainLength samples, whose two
-        recursions run side by side: the second's from the four outputs that end the first,
-        summed ahead from the first's inputs with the recursion's response to a 1 (impulse).
+        denominators. Eight outputs are sums of products of the four outputs before them and
+        of the eight values of d, so that a step of eight waits on the one before it for two
+        products and a sum.
 
         The recursion runs within a block: the sections' memory goes in as the four outputs
         before the block that continue the sections' own response to it (with no inputs
@@ -399,18 +399,23 @@ struct DelayCutFilters
         bool isMade = false, isRecursion = false;
         double gain = 0, denominator[4] {};
 
-        /** The samples of each piece of a pair. */
-        static constexpr int chainLength = 128;
-
-        /** The recursion's output at sample chainLength - 1 - j for a 1 at d of sample 0
-            alone, with no outputs before (and the gain left out); 0 past its start.
+        /** Columns of eight outputs (the first four, then the last four): for a 1 at d of a
+            step's sample j alone (for a 1 at d of sample j + 4 the last four are
+            lowFromSums[j]), and for a 1 at the outputs before the step in the lanes of its
+            m-th register of them: output i of the column m, laneColumn (j, i) = m, is that
+            for a 1 at the output j + 1 samples before.
         */
-        alignas (32) double impulse[chainLength + 4] {};
+        alignas (32) double lowFromSums[4][4] {}, highFromSums[4][4] {}, lowFromOutputs[4][4] {}, highFromOutputs[4][4] {};
 
         /** [i][j]: the sections' output i, with no input, for a 1 at part j of their memory;
             and the memory for a 1 at output j of the four alone.
         */
         double outputsFromMemory[4][4] {}, memoryFromOutputs[4][4] {};
+
+        /** Which of the step's four registers of outputs before holds, in lane i, the
+            output j + 1 samples before the step.
+        */
+        static int laneColumn (int j, int i) noexcept;
     };
 
     OutputRecursion recursion;

@@ -1596,25 +1596,25 @@ TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsWhereAnEcho
 {
     using namespace stereo_delay_reference;
 
-    // Held cuts take a block in pieces of 128 samples, two at a time, the second piece's
-    // recursion starting from the outputs that end the first, summed ahead from its inputs.
-    // An echo that is not finite on one side, at either side of a seam between pieces or
-    // pairs, in a block's last, shorter pair or in a block of one piece, silences its side
-    // from that sample to the block's end; before it, and on the other side throughout,
-    // both sides keep to the two cuts' difference equations in double within the floats'
-    // rounding, and after the silence the side starts again from rest (its equations
-    // restarted). The equations in double round far below a float's step, so the floats'
-    // own rounding (3e-7 of the level, as over long blocks) bounds the difference.
+    // Held cuts take a block's echoes 128 samples a piece, each piece's sums reaching four
+    // samples back into the piece before. An echo that is not finite on one side, at either
+    // side of a seam between pieces, four samples before one, in a block's last, shorter
+    // piece or in a block of one piece, silences its side from that sample to the block's
+    // end; before it, and on the other side throughout, both sides keep to the two cuts'
+    // difference equations in double within the floats' rounding, and after the silence
+    // the side starts again from rest (its equations restarted). The equations in double
+    // round far below a float's step, so the floats' own rounding (3e-7 of the level, as
+    // over long blocks) bounds the difference.
     struct Case { int length, badAt, badSide; float bad; };
     const Case cases[] =
     {
         { 512, 127, 0, std::numeric_limits<float>::infinity() },     // the first piece's last sample
         { 512, 128, 1, std::numeric_limits<float>::quiet_NaN() },    // the second piece's first
-        { 512, 124, 1, -std::numeric_limits<float>::infinity() },    // four before the seam: the second piece's first sums
-        { 512, 255, 0, std::numeric_limits<float>::quiet_NaN() },    // a pair's last sample
-        { 512, 256, 0, std::numeric_limits<float>::infinity() },     // the next pair's first
-        { 440, 300, 1, std::numeric_limits<float>::infinity() },     // a last pair of 128 and 56
-        { 440, 430, 0, std::numeric_limits<float>::quiet_NaN() },    // its second piece's end
+        { 512, 124, 1, -std::numeric_limits<float>::infinity() },    // four before the seam: the next piece's first sums
+        { 512, 255, 0, std::numeric_limits<float>::quiet_NaN() },    // the second piece's last
+        { 512, 256, 0, std::numeric_limits<float>::infinity() },     // the third piece's first
+        { 440, 390, 1, std::numeric_limits<float>::infinity() },     // a last piece of 56
+        { 440, 430, 0, std::numeric_limits<float>::quiet_NaN() },    // its end
         { 120, 60, 1, std::numeric_limits<float>::quiet_NaN() },     // a block of one piece
     };
     const double rate = 48000.0;
