@@ -9,6 +9,7 @@
 #include <quorvelle_effects/dsp/quorvelle_FilterDesign.h>
 #include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
 #include <quorvelle_effects/eq/quorvelle_EqualiserAudioProcessor.h>
+#include <quorvelle_effects/delays/quorvelle_DelayPieces.h>
 
 namespace
 {
@@ -218,3 +219,33 @@ BENCHMARK (BM_StereoDelayFixed)->Arg (128)->Arg (512)->Arg (16384);
 BENCHMARK (BM_StereoDelayMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_TapeDelayFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_TapeDelayMoving)->Arg (128)->Arg (512);
+
+// The stereo delay's cuts alone at their defaults (20 Hz and 20 kHz at 48 kHz, as in the
+// 64-track render) on both sides' echoes of noise, a block at a time: the recursion that
+// the render spends most of the delay's time in.
+static void BM_StereoDelayCuts (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    quorvelle::DelayCutFilters cuts[2];
+
+    for (auto& c : cuts)
+        c.set (48000.0, 20.0, 20000.0);
+
+    juce::AudioBuffer<float> echoes (2, blockSize), buffer (2, blockSize);
+    juce::Random random (1);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            echoes.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (echoes, true);
+        quorvelle::DelayCutFilters::process (cuts[0], buffer.getWritePointer (0), cuts[1], buffer.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (1)[blockSize - 1]);
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+
+BENCHMARK (BM_StereoDelayCuts)->Arg (512)->Arg (16384);

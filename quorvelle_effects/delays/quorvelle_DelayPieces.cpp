@@ -759,9 +759,13 @@ namespace
     /** The four-sample steps eight samples at a time, as many as m allows (returned), with
         the same operations in the same order (AVX without FMA: each product is rounded
         before its sum). Both taps reach back at least nine samples and not round to them.
-        Where cleanFeeds, a feed sample that is not finite goes in as 0.
+        Where cleanFeeds, a feed sample that is not finite goes in as 0. Where straight (no
+        cross-feed, and each line's echo panned wholly to its own side, the defaults), the
+        products with a gain of 0 and 1 are left out: they add a zero and take an echo as it
+        is, so the sums are the same but for the sign of a zero (and but for an echo beyond
+        the float range, which the cross-feed of 0 would have made not a number).
     */
-    template <bool cleanFeeds>
+    template <bool cleanFeeds, bool straight>
     __attribute__ ((target ("avx2")))
     int runEight (const float* readL, const float* readR, float* writeL, float* writeR, const float* feedL,
                   const float* feedR, float* wetL, float* wetR, int m, const HeldLevels& h) noexcept
@@ -786,13 +790,23 @@ namespace
                 inR = finiteLanes (inR);
             }
 
-            const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), inL), _mm256_mul_ps (xfLeft, dR));
-            const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), inR);
+            if constexpr (straight)
+            {
+                _mm256_storeu_ps (writeL + j, finiteLanes (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), inL)));
+                _mm256_storeu_ps (writeR + j, finiteLanes (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), inR)));
+                _mm256_storeu_ps (wetL + j, dL);
+                _mm256_storeu_ps (wetR + j, dR);
+            }
+            else
+            {
+                const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), inL), _mm256_mul_ps (xfLeft, dR));
+                const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), inR);
 
-            _mm256_storeu_ps (writeL + j, finiteLanes (toL));
-            _mm256_storeu_ps (writeR + j, finiteLanes (toR));
-            _mm256_storeu_ps (wetL + j, _mm256_add_ps (_mm256_mul_ps (ll, dL), _mm256_mul_ps (lr, dR)));
-            _mm256_storeu_ps (wetR + j, _mm256_add_ps (_mm256_mul_ps (rl, dL), _mm256_mul_ps (rr, dR)));
+                _mm256_storeu_ps (writeL + j, finiteLanes (toL));
+                _mm256_storeu_ps (writeR + j, finiteLanes (toR));
+                _mm256_storeu_ps (wetL + j, _mm256_add_ps (_mm256_mul_ps (ll, dL), _mm256_mul_ps (lr, dR)));
+                _mm256_storeu_ps (wetR + j, _mm256_add_ps (_mm256_mul_ps (rl, dL), _mm256_mul_ps (rr, dR)));
+            }
         }
 
         return j;
@@ -827,8 +841,12 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
            #if QUORVELLE_WIDE_LINES
             if (juce::jmin (tapL.k, tapR.k) >= 9 && tapL.k <= left.length - 9 && tapR.k <= right.length - 9
                   && useWideKernels())
-                j = (cleanFeeds ? runEight<true> : runEight<false>) (readL, readR, writeL, writeR, feedL + i, feedR + i,
-                                                                     wetL + i, wetR + i, run, { h, tapL.f, tapR.f });
+            {
+                const bool straight = h.xfL == 0.0f && h.xfR == 0.0f && h.ll == 1.0f && h.lr == 0.0f && h.rl == 0.0f && h.rr == 1.0f;
+                const auto eight = cleanFeeds ? (straight ? runEight<true, true> : runEight<true, false>)
+                                              : (straight ? runEight<false, true> : runEight<false, false>);
+                j = eight (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run, { h, tapL.f, tapR.f });
+            }
            #endif
 
             // The feeds as they are, or with 0 for each sample that is not finite.

@@ -817,51 +817,57 @@ TEST_F (DelayEffectsTest, TheStereoDelaysHeldBlocksMatchSampleBySampleOnesAcross
     // As above, one side silent and gliding in one of the two: over more than the line's
     // 5.1 s, in blocks of an odd length, so that runs of four samples meet the end of the
     // line and the start of blocks at every offset; taps of one to four samples are too
-    // short to be taken four at a time, longer ones are.
+    // short to be taken four at a time, longer ones are. The sounding side cross-fed and
+    // panned, and as the defaults leave it (no cross-feed, panned wholly to its side),
+    // where the held blocks leave out the products with gains of 0 and 1.
+    struct Setting { float crossFeedback, pan; };
+    const Setting settings[] = { { 50.0f, 0.3f }, { 0.0f, -1.0f } };
     const float delaysMs[] = { 0.0f, 0.1f, 0.2f, 3.0f, 5000.0f };
     constexpr int blockLength = 509, numBlocks = 500;
 
-    for (float delayMs : delaysMs)
-    {
-        StereoDelayAudioProcessor held, gliding;
-
-        for (auto* fx : { &held, &gliding })
+    for (const auto& setting : settings)
+        for (float delayMs : delaysMs)
         {
-            set (*fx, "delaysync", 0.0f);
-            set (*fx, "rsource", 0.0f);
-            set (*fx, "rcrossfeedback", 0.0f);
-            set (*fx, "lsource", 3.0f);
-            set (*fx, "lfeedback", 70.0f);
-            set (*fx, "lcrossfeedback", 50.0f);
-            set (*fx, "lpan", 0.3f);
-            set (*fx, "ldelayms", delayMs);
-            fx->prepareToPlay (48000.0, blockLength);
+            StereoDelayAudioProcessor held, gliding;
+
+            for (auto* fx : { &held, &gliding })
+            {
+                set (*fx, "delaysync", 0.0f);
+                set (*fx, "rsource", 0.0f);
+                set (*fx, "rcrossfeedback", 0.0f);
+                set (*fx, "lsource", 3.0f);
+                set (*fx, "lfeedback", 70.0f);
+                set (*fx, "lcrossfeedback", setting.crossFeedback);
+                set (*fx, "lpan", setting.pan);
+                set (*fx, "ldelayms", delayMs);
+                fx->prepareToPlay (48000.0, blockLength);
+            }
+
+            juce::MidiBuffer midi;
+            juce::Random random (5);
+            juce::AudioBuffer<float> a (2, blockLength), b (2, blockLength);
+
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                // Every other block the silent side's time moves again, so the glide never ends.
+                if (block % 2 == 1)
+                    set (gliding, "rdelayms", block % 4 == 1 ? 900.0f : 1800.0f);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockLength; ++i)
+                        a.setSample (ch, i, random.nextFloat() - 0.5f);
+
+                b.makeCopyOf (a);
+                held.processBlock (a, midi);
+                gliding.processBlock (b, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockLength; ++i)
+                        ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "cross-feed " << setting.crossFeedback << ", pan "
+                                                                              << setting.pan << ", " << delayMs << " ms, block "
+                                                                              << block << ", channel " << ch << ", sample " << i;
+            }
         }
-
-        juce::MidiBuffer midi;
-        juce::Random random (5);
-        juce::AudioBuffer<float> a (2, blockLength), b (2, blockLength);
-
-        for (int block = 0; block < numBlocks; ++block)
-        {
-            // Every other block the silent side's time moves again, so the glide never ends.
-            if (block % 2 == 1)
-                set (gliding, "rdelayms", block % 4 == 1 ? 900.0f : 1800.0f);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockLength; ++i)
-                    a.setSample (ch, i, random.nextFloat() - 0.5f);
-
-            b.makeCopyOf (a);
-            held.processBlock (a, midi);
-            gliding.processBlock (b, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockLength; ++i)
-                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << delayMs << " ms, block " << block
-                                                                          << ", channel " << ch << ", sample " << i;
-        }
-    }
 }
 
 TEST_F (DelayEffectsTest, TheDryAndWetMixGivesEachSampleItsOwnSumWhileTheLevelsGlideAndOnceTheyHold)
@@ -1583,6 +1589,71 @@ TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsOverLongBlo
         }
 
         EXPECT_GT (largest, 0.05f * k.level) << "case " << c << ": the echoes pass the cuts";
+    }
+}
+
+TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsWhereAnEchoThatIsNotFiniteFallsAtTheSeamsOfTheirPieces)
+{
+    using namespace stereo_delay_reference;
+
+    // Held cuts take a block's echoes 128 samples a piece, each piece's sums reaching four
+    // samples back into the piece before. An echo that is not finite on one side, at either
+    // side of a seam between pieces, four samples before one, in a block's last, shorter
+    // piece or in a block of one piece, silences its side from that sample to the block's
+    // end; before it, and on the other side throughout, both sides keep to the two cuts'
+    // difference equations in double within the floats' rounding, and after the silence
+    // the side starts again from rest (its equations restarted). The equations in double
+    // round far below a float's step, so the floats' own rounding (3e-7 of the level, as
+    // over long blocks) bounds the difference.
+    struct Case { int length, badAt, badSide; float bad; };
+    const Case cases[] =
+    {
+        { 512, 127, 0, std::numeric_limits<float>::infinity() },     // the first piece's last sample
+        { 512, 128, 1, std::numeric_limits<float>::quiet_NaN() },    // the second piece's first
+        { 512, 124, 1, -std::numeric_limits<float>::infinity() },    // four before the seam: the next piece's first sums
+        { 512, 255, 0, std::numeric_limits<float>::quiet_NaN() },    // the second piece's last
+        { 512, 256, 0, std::numeric_limits<float>::infinity() },     // the third piece's first
+        { 440, 390, 1, std::numeric_limits<float>::infinity() },     // a last piece of 56
+        { 440, 430, 0, std::numeric_limits<float>::quiet_NaN() },    // its end
+        { 120, 60, 1, std::numeric_limits<float>::quiet_NaN() },     // a block of one piece
+    };
+    const double rate = 48000.0;
+    const float lowCut[2] = { 20.0f, 35.0f }, highCut[2] = { 20000.0f, 12000.0f };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& k = cases[c];
+        DelayCutFilters cuts[2];
+        Cuts reference[2];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            cuts[side].set (rate, lowCut[side], highCut[side]);
+            reference[side].low = cutSection (true, rate, highCut[side]);
+            reference[side].high = cutSection (false, rate, lowCut[side]);
+        }
+
+        // Two blocks before the one with the bad echo and one after it.
+        const int n = 4 * k.length, badAt = 2 * k.length + k.badAt;
+        auto a = noiseAndSine (n, (int) c + 31);
+        auto input = a;
+        a.setSample (k.badSide, badAt, k.bad);
+
+        for (int start = 0; start < n; start += k.length)
+            DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), k.length);
+
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i)
+            {
+                const bool silenced = side == k.badSide && i >= badAt && i < 3 * k.length;
+
+                if (side == k.badSide && i == 3 * k.length)
+                    reference[side] = Cuts { reference[side].low, reference[side].high };
+
+                const float expected = silenced ? 0.0f : (float) reference[side].process (input.getSample (side, i));
+                ASSERT_NEAR (a.getSample (side, i), expected, silenced ? 0.0f : 3.0e-7f)
+                    << "case " << c << ", side " << side << ", sample " << i;
+            }
     }
 }
 
