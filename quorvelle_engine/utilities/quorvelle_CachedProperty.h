@@ -3,6 +3,8 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/utilities/quorvelle_NumberText.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -94,7 +96,7 @@ public:
             // The usual case, without a call: a member pointed at a property for the first
             // time, of the tree its group listens to already, named by a model constant.
             if (handle == nullptr && own == nullptr && group->firstTree.tree == tree && tree.isValid()
-                 && livesForTheProgram (newProperty))
+                 && isKnownConstant (newProperty))
             {
                 propertyName = &newProperty;
                 handle = &group->firstTree;
@@ -152,6 +154,28 @@ private:
         does (a member refers to such a name instead of copying it).
     */
     static bool livesForTheProgram (const juce::Identifier&) noexcept;
+
+    /** The model's constants that lie one after another in memory, found by their offset
+        from the first (filled once, when the first group is made, before any member can
+        ask: every group's constructor passes through the one initialisation).
+    */
+    struct ConstantsInARow
+    {
+        std::uintptr_t first;
+        std::size_t count;
+        const juce::Identifier* const* names;
+    };
+
+    static inline ConstantsInARow constantsInARow {};
+
+    /** livesForTheProgram without a call for the usual names; false (and so the longer
+        way) for the rare constant that is not in the row.
+    */
+    static bool isKnownConstant (const juce::Identifier& name) noexcept
+    {
+        const auto index = (reinterpret_cast<std::uintptr_t> (&name) - constantsInARow.first) / sizeof (juce::Identifier);
+        return index < constantsInARow.count && constantsInARow.names[index] == &name;
+    }
 
     void attach (Member&, const juce::ValueTree&);
     void link (Member&) noexcept;
