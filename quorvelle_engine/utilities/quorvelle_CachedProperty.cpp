@@ -157,12 +157,6 @@ int CachedPropertyGroup::getNumListenedTrees() const noexcept
 }
 
 //==============================================================================
-CachedPropertyGroup::Member::~Member()
-{
-    if (handle != nullptr)
-        group->detach (*this);
-}
-
 void CachedPropertyGroup::Member::retargetAnyOther (const juce::ValueTree& tree, const juce::Identifier& newProperty)
 {
     if (handle != nullptr)
@@ -219,26 +213,6 @@ void CachedPropertyGroup::link (Member& m) noexcept
         lastMember->previous = &m;
 
     lastMember = &m;
-}
-
-void CachedPropertyGroup::detach (Member& m)
-{
-    jassert (m.handle != nullptr);
-
-    // Each member knows its neighbours: leaving costs the same in any order, so that an
-    // object whose properties were pointed at their trees in another order than they
-    // are declared in is closed without a search of the list for each.
-    if (m.previous != nullptr)
-        m.previous->next = m.next;
-    else
-        lastMember = m.next;
-
-    if (m.next != nullptr)
-        m.next->previous = m.previous;
-
-    m.next = nullptr;
-    m.previous = nullptr;
-    m.handle = nullptr;
 }
 
 bool CachedPropertyGroup::anyMemberUses (const TreeHandle* h) const noexcept

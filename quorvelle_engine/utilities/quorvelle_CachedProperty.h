@@ -80,7 +80,11 @@ public:
     class Member
     {
     public:
-        virtual ~Member();
+        virtual ~Member()
+        {
+            if (handle != nullptr)
+                group->detach (*this);
+        }
 
         /** Reads the property from the tree into the cached copy. */
         virtual void forceUpdateOfCachedValue() = 0;
@@ -179,7 +183,7 @@ private:
 
     void attach (Member&, const juce::ValueTree&);
     void link (Member&) noexcept;
-    void detach (Member&);
+    void detach (Member&) noexcept;
     TreeHandle* handleFor (const juce::ValueTree&);
     bool anyMemberUses (const TreeHandle*) const noexcept;
 
@@ -211,6 +215,26 @@ inline juce::ValueTree& CachedPropertyGroup::Member::targetTree() noexcept
     return none;
 }
 
+inline void CachedPropertyGroup::detach (Member& m) noexcept
+{
+    jassert (m.handle != nullptr);
+
+    // Each member knows its neighbours: leaving costs the same in any order, so that an
+    // object whose properties were pointed at their trees in another order than they
+    // are declared in is closed without a search of the list for each.
+    if (m.previous != nullptr)
+        m.previous->next = m.next;
+    else
+        lastMember = m.next;
+
+    if (m.next != nullptr)
+        m.next->previous = m.previous;
+
+    m.next = nullptr;
+    m.previous = nullptr;
+    m.handle = nullptr;
+}
+
 //==============================================================================
 /** A typed copy of one property of a tree, as juce::CachedValue keeps it, that hears of
     changes through the CachedPropertyGroup of its owner instead of a listener of its
@@ -219,7 +243,7 @@ inline juce::ValueTree& CachedPropertyGroup::Member::targetTree() noexcept
     reaches the copy before the owner's own listeners run.
 */
 template <typename Type>
-class CachedProperty  : private CachedPropertyGroup::Member
+class CachedProperty final  : private CachedPropertyGroup::Member
 {
 public:
     /** A property not yet referring to a tree: call referTo() before use. */
