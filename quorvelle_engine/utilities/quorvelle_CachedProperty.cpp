@@ -204,17 +204,6 @@ void CachedPropertyGroup::attach (Member& m, const juce::ValueTree& tree)
     link (m);
 }
 
-void CachedPropertyGroup::link (Member& m) noexcept
-{
-    m.next = lastMember;
-    m.previous = nullptr;
-
-    if (lastMember != nullptr)
-        lastMember->previous = &m;
-
-    lastMember = &m;
-}
-
 bool CachedPropertyGroup::anyMemberUses (const TreeHandle* h) const noexcept
 {
     for (auto* m = lastMember; m != nullptr; m = m->next)

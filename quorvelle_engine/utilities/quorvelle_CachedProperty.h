@@ -215,6 +215,17 @@ inline juce::ValueTree& CachedPropertyGroup::Member::targetTree() noexcept
     return none;
 }
 
+inline void CachedPropertyGroup::link (Member& m) noexcept
+{
+    m.next = lastMember;
+    m.previous = nullptr;
+
+    if (lastMember != nullptr)
+        lastMember->previous = &m;
+
+    lastMember = &m;
+}
+
 inline void CachedPropertyGroup::detach (Member& m) noexcept
 {
     jassert (m.handle != nullptr);
