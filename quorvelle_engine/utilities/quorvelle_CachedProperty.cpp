@@ -12,9 +12,13 @@ namespace quorvelle_engine
 
 const juce::Identifier CachedPropertyGroup::Member::noName;
 
-/*  The model's constants are found by their addresses in a table made once, open
-    addressing in a power of two of slots at most half full, so that a lookup (forty for
-    each clip made) is a multiplication and a probe or two.
+/*  The model's constants are found by their addresses, forty lookups for each clip made.
+    They are defined one after another, so their addresses span little more than their
+    number of Identifiers: a name's offset from the first, counted in Identifiers, indexes
+    a table of them directly, and the table's entry is compared with the name, so that a
+    name elsewhere (one made at run time, a copy of a constant) is never taken for one.
+    Should the constants lie far apart, they are found in a hash table instead (open
+    addressing in a power of two of slots at most half full).
 */
 bool CachedPropertyGroup::livesForTheProgram (const juce::Identifier& name) noexcept
 {
@@ -27,13 +31,36 @@ bool CachedPropertyGroup::livesForTheProgram (const juce::Identifier& name) noex
             for (auto* id : ModelIds::getAllIds())        all.push_back (id);
             for (auto* id : ModelIdsExtra::getAllIds())   all.push_back (id);
 
-            while (slots.size() < all.size() * 2)
+            const auto [lowest, highest] = std::minmax_element (all.begin(), all.end(), std::less<const juce::Identifier*>());
+            first = reinterpret_cast<std::uintptr_t> (*lowest);
+            const auto span = (reinterpret_cast<std::uintptr_t> (*highest) - first) / sizeof (juce::Identifier) + 1;
+
+            if (span <= all.size() * 4)
+            {
+                direct.assign (span, nullptr);
+
+                for (auto* id : all)
+                {
+                    const auto offset = reinterpret_cast<std::uintptr_t> (id) - first;
+
+                    if (offset % sizeof (juce::Identifier) == 0)
+                        direct[offset / sizeof (juce::Identifier)] = id;
+                    else
+                        scattered.push_back (id);
+                }
+            }
+            else
+            {
+                scattered = std::move (all);
+            }
+
+            while (slots.size() < scattered.size() * 2)
             {
                 slots.assign (slots.size() * 2, nullptr);
                 ++shiftReduction;
             }
 
-            for (auto* id : all)
+            for (auto* id : scattered)
                 for (auto i = slotFor (id);; i = (i + 1) & (slots.size() - 1))
                     if (slots[i] == nullptr || slots[i] == id)
                     {
@@ -51,6 +78,15 @@ bool CachedPropertyGroup::livesForTheProgram (const juce::Identifier& name) noex
 
         bool contains (const juce::Identifier* id) const noexcept
         {
+            // An address below the first wraps round to a large offset, past the table.
+            const auto offset = reinterpret_cast<std::uintptr_t> (id) - first;
+
+            if (const auto index = offset / sizeof (juce::Identifier); index < direct.size() && direct[index] == id)
+                return true;
+
+            if (scattered.empty())
+                return false;
+
             for (auto i = slotFor (id);; i = (i + 1) & (slots.size() - 1))
             {
                 if (slots[i] == id)
@@ -61,17 +97,26 @@ bool CachedPropertyGroup::livesForTheProgram (const juce::Identifier& name) noex
             }
         }
 
+        std::uintptr_t first = 0;
+        std::vector<const juce::Identifier*> direct, scattered;
         std::vector<const juce::Identifier*> slots = std::vector<const juce::Identifier*> (2, nullptr);
         int shiftReduction = 1;
     };
 
     static const AddressTable table;
+
+    // Published for the inline check once made (the table is never changed again).
+    [[maybe_unused]] static const bool published = (constantsInARow = { table.first, table.direct.size(), table.direct.data() }, true);
+
     return table.contains (&name);
 }
 
 CachedPropertyGroup::CachedPropertyGroup()
     : firstTree (*this), noTree (*this)
 {
+    // Makes the table of the model's constants before any member of the group looks a
+    // name up in it without a call.
+    [[maybe_unused]] static const bool made = livesForTheProgram (Member::noName);
 }
 
 CachedPropertyGroup::~CachedPropertyGroup()
@@ -112,12 +157,6 @@ int CachedPropertyGroup::getNumListenedTrees() const noexcept
 }
 
 //==============================================================================
-CachedPropertyGroup::Member::~Member()
-{
-    if (handle != nullptr)
-        group->detach (*this);
-}
-
 void CachedPropertyGroup::Member::retargetAnyOther (const juce::ValueTree& tree, const juce::Identifier& newProperty)
 {
     if (handle != nullptr)
@@ -163,37 +202,6 @@ void CachedPropertyGroup::attach (Member& m, const juce::ValueTree& tree)
     // reverse order of their making, so that the one leaving is nearly always first.
     m.handle = handleFor (tree);
     link (m);
-}
-
-void CachedPropertyGroup::link (Member& m) noexcept
-{
-    m.next = lastMember;
-    m.previous = nullptr;
-
-    if (lastMember != nullptr)
-        lastMember->previous = &m;
-
-    lastMember = &m;
-}
-
-void CachedPropertyGroup::detach (Member& m)
-{
-    jassert (m.handle != nullptr);
-
-    // Each member knows its neighbours: leaving costs the same in any order, so that an
-    // object whose properties were pointed at their trees in another order than they
-    // are declared in is closed without a search of the list for each.
-    if (m.previous != nullptr)
-        m.previous->next = m.next;
-    else
-        lastMember = m.next;
-
-    if (m.next != nullptr)
-        m.next->previous = m.previous;
-
-    m.next = nullptr;
-    m.previous = nullptr;
-    m.handle = nullptr;
 }
 
 bool CachedPropertyGroup::anyMemberUses (const TreeHandle* h) const noexcept

@@ -3,6 +3,8 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/utilities/quorvelle_NumberText.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -78,7 +80,11 @@ public:
     class Member
     {
     public:
-        virtual ~Member();
+        virtual ~Member()
+        {
+            if (handle != nullptr)
+                group->detach (*this);
+        }
 
         /** Reads the property from the tree into the cached copy. */
         virtual void forceUpdateOfCachedValue() = 0;
@@ -94,7 +100,7 @@ public:
             // The usual case, without a call: a member pointed at a property for the first
             // time, of the tree its group listens to already, named by a model constant.
             if (handle == nullptr && own == nullptr && group->firstTree.tree == tree && tree.isValid()
-                 && livesForTheProgram (newProperty))
+                 && isKnownConstant (newProperty))
             {
                 propertyName = &newProperty;
                 handle = &group->firstTree;
@@ -153,9 +159,31 @@ private:
     */
     static bool livesForTheProgram (const juce::Identifier&) noexcept;
 
+    /** The model's constants that lie one after another in memory, found by their offset
+        from the first (filled once, when the first group is made, before any member can
+        ask: every group's constructor passes through the one initialisation).
+    */
+    struct ConstantsInARow
+    {
+        std::uintptr_t first;
+        std::size_t count;
+        const juce::Identifier* const* names;
+    };
+
+    static inline ConstantsInARow constantsInARow {};
+
+    /** livesForTheProgram without a call for the usual names; false (and so the longer
+        way) for the rare constant that is not in the row.
+    */
+    static bool isKnownConstant (const juce::Identifier& name) noexcept
+    {
+        const auto index = (reinterpret_cast<std::uintptr_t> (&name) - constantsInARow.first) / sizeof (juce::Identifier);
+        return index < constantsInARow.count && constantsInARow.names[index] == &name;
+    }
+
     void attach (Member&, const juce::ValueTree&);
     void link (Member&) noexcept;
-    void detach (Member&);
+    void detach (Member&) noexcept;
     TreeHandle* handleFor (const juce::ValueTree&);
     bool anyMemberUses (const TreeHandle*) const noexcept;
 
@@ -187,6 +215,37 @@ inline juce::ValueTree& CachedPropertyGroup::Member::targetTree() noexcept
     return none;
 }
 
+inline void CachedPropertyGroup::link (Member& m) noexcept
+{
+    m.next = lastMember;
+    m.previous = nullptr;
+
+    if (lastMember != nullptr)
+        lastMember->previous = &m;
+
+    lastMember = &m;
+}
+
+inline void CachedPropertyGroup::detach (Member& m) noexcept
+{
+    jassert (m.handle != nullptr);
+
+    // Each member knows its neighbours: leaving costs the same in any order, so that an
+    // object whose properties were pointed at their trees in another order than they
+    // are declared in is closed without a search of the list for each.
+    if (m.previous != nullptr)
+        m.previous->next = m.next;
+    else
+        lastMember = m.next;
+
+    if (m.next != nullptr)
+        m.next->previous = m.previous;
+
+    m.next = nullptr;
+    m.previous = nullptr;
+    m.handle = nullptr;
+}
+
 //==============================================================================
 /** A typed copy of one property of a tree, as juce::CachedValue keeps it, that hears of
     changes through the CachedPropertyGroup of its owner instead of a listener of its
@@ -195,7 +254,7 @@ inline juce::ValueTree& CachedPropertyGroup::Member::targetTree() noexcept
     reaches the copy before the owner's own listeners run.
 */
 template <typename Type>
-class CachedProperty  : private CachedPropertyGroup::Member
+class CachedProperty final  : private CachedPropertyGroup::Member
 {
 public:
     /** A property not yet referring to a tree: call referTo() before use. */

@@ -119,7 +119,11 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
     // Only files written by other programs (or damaged ones) hold clips without ids.
     if (! clipsWithoutID.isEmpty())
     {
-        std::unordered_set<juce::int64> taken (idsInUse.begin(), idsInUse.end());
+        // Room for every id at once: a file of many clips without ids would otherwise
+        // grow the set again and again.
+        std::unordered_set<juce::int64> taken;
+        taken.reserve (idsInUse.size() + (size_t) clipsWithoutID.size());
+        taken.insert (idsInUse.begin(), idsInUse.end());
 
         for (auto& v : clipsWithoutID)
         {

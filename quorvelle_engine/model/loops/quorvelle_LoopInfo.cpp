@@ -64,10 +64,12 @@ void LoopInfo::initialiseDefaults()
     if (! state.isValid())
         return;
 
-    auto setDefault = [this] (const juce::Identifier& id, const juce::var& value)
+    // The value is made only for a property the tree lacks: a loaded clip's tree holds
+    // them all.
+    auto setDefault = [this] (const juce::Identifier& id, auto value)
     {
         if (! state.hasProperty (id))
-            state.setProperty (id, value, undoManager);
+            state.setProperty (id, juce::var (value), undoManager);
     };
 
     setDefault (ModelIds::numBeats, 0.0);

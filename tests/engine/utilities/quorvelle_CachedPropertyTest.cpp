@@ -260,10 +260,18 @@ TEST (CachedPropertyTest, TheModelsNamesAreSharedAndANameMadeAtRunTimeIsKeptPast
     CachedPropertyGroup group;
     const auto referencesTo = [] (const juce::Identifier& id) { return id.toString().getReferenceCount(); };
 
-    // A model constant's text is not taken again by each property that caches it; a name
-    // of the test's own is.
+    // A model constant's text is not taken again by each property that caches it (the
+    // first and last of both lists among them); a name of the test's own is, and so is
+    // a copy of a constant, which lives only as long as its holder does.
+    const juce::Identifier copyOfAConstant (ModelIds::gain);
     struct Case { const char* description; const juce::Identifier& name; int extraReferencesEach; };
-    const Case cases[] = { { "the model's constant", ModelIds::gain, 0 }, { "a name of the test", levelId, 1 } };
+    const Case cases[] = { { "the model's constant", ModelIds::gain, 0 },
+                           { "the model's first constant", *ModelIds::getAllIds().front(), 0 },
+                           { "the model's last constant", *ModelIds::getAllIds().back(), 0 },
+                           { "the first further constant", *ModelIdsExtra::getAllIds().front(), 0 },
+                           { "the last further constant", *ModelIdsExtra::getAllIds().back(), 0 },
+                           { "a name of the test", levelId, 1 },
+                           { "a copy of a constant", copyOfAConstant, 1 } };
 
     for (auto& c : cases)
     {

@@ -47,6 +47,17 @@ TEST (LoopInfoTest, MissingDefaultsAreAddedInOrder)
     EXPECT_EQ (loop.getRootNote(), -1);
     EXPECT_EQ (loop.getOutMarker(), -1);
 
+    // The defaults are stored as the files hold them: the beats as a real number, the
+    // rest as whole numbers.
+    juce::ValueTree empty (ModelIds::LOOPINFO);
+    const LoopInfo filled (empty, nullptr);
+    EXPECT_EQ (empty.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<LOOPINFO numBeats=\"0.0\" denominator=\"0\" numerator=\"0\" oneShot=\"0\" bpm=\"0\" rootNote=\"-1\" inMarker=\"0\" outMarker=\"-1\"/>");
+    EXPECT_TRUE (empty[ModelIds::numBeats].isDouble());
+    EXPECT_TRUE (empty[ModelIds::inMarker].isInt64());
+    EXPECT_TRUE (empty[ModelIds::outMarker].isInt64());
+    EXPECT_TRUE (empty[ModelIds::rootNote].isInt());
+
     // A private copy of a bare tree gets no defaults: a missing root note reads 0.
     juce::ValueTree bare (ModelIds::LOOPINFO);
     bare.setProperty (ModelIds::numBeats, 4.0, nullptr);
