@@ -8,6 +8,12 @@
 # gets a more particular name for its helper, or a line in that list.
 option (QUORVELLE_BATCH_SOURCES "Compile our sources in batches (unity builds)" ON)
 set (QUORVELLE_BATCH_SIZE 8 CACHE STRING "Source files per batch")
+# Every compile against the tests' precompiled header spends about 3 CPU-seconds before its
+# first line (GCC instantiates the templates that the header's inline functions use at the
+# end of each unit, not in the header), and a batch compiles the inline functions its files
+# share once: a test batch of sixteen costs a quarter (engine tests) or an eighth
+# (application tests) less than the two batches of eight that hold the same files.
+set (QUORVELLE_TEST_BATCH_SIZE 16 CACHE STRING "Source files per batch of the test programs")
 
 file (STRINGS "${CMAKE_CURRENT_LIST_DIR}/unbatched-sources.txt" QUORVELLE_UNBATCHED_SOURCES
       REGEX "^[^#]")

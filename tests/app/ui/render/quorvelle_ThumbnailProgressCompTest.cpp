@@ -7,6 +7,7 @@
 #include <ui/render/RenderDialogRows.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 #include <quorvelle_TestEdits.h>
+#include <quorvelle_TestSupport.h>
 
 #include <cmath>
 
@@ -32,16 +33,6 @@ namespace
         juce::WaitableEvent gate { true };
         const juce::File result;
     };
-
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-            pump (10);
-
-        return condition();
-    }
 
     class ThumbnailProgressCompTest  : public PropertyRowTest
     {
@@ -123,7 +114,7 @@ TEST_F (ThumbnailProgressCompTest, AFinishedMidiFileShowsAFullBarAndAnAudioFileI
 
     auto waveRow = makeRow (wave().getFullPathName());
     EXPECT_TRUE (waveRow->hasThumbnail());
-    ASSERT_TRUE (pumpUntil ([&] { return waveRow->getShownText() == "Export Complete"; }))
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return waveRow->getShownText() == "Export Complete"; }))
         << waveRow->getShownText();
     EXPECT_DOUBLE_EQ (waveRow->getShownProgress(), 1.0);
 
@@ -134,7 +125,7 @@ TEST_F (ThumbnailProgressCompTest, AFinishedMidiFileShowsAFullBarAndAnAudioFileI
     ASSERT_TRUE (copyRow->hasThumbnail());
     ASSERT_TRUE (copy.replaceWithText ("gone"));
     copy.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
-    ASSERT_TRUE (pumpUntil ([&] { return ! copyRow->hasThumbnail(); }));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! copyRow->hasThumbnail(); }));
     EXPECT_TRUE (copyRow->getShownText().isEmpty());
 }
 
@@ -148,7 +139,7 @@ TEST_F (ThumbnailProgressCompTest, ARenderOfTheFileShowsItsProgressThenTheSpinne
     auto& controlled = dynamic_cast<ControlledJob&> (*job);
 
     // The row finds the job that writes its file by itself.
-    ASSERT_TRUE (pumpUntil ([&] { return row->getJob() == job.get(); }));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return row->getJob() == job.get(); }));
 
     struct Step { float progress; const char* label; bool spinner; };
     const Step steps[] = {
@@ -163,16 +154,16 @@ TEST_F (ThumbnailProgressCompTest, ARenderOfTheFileShowsItsProgressThenTheSpinne
     {
         SCOPED_TRACE (s.progress);
         controlled.setProgress (s.progress);
-        ASSERT_TRUE (pumpUntil ([&] { return row->getShownText() == s.label && std::abs (row->getShownProgress() - s.progress) < 1.0e-6; }))
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return row->getShownText() == s.label && std::abs (row->getShownProgress() - s.progress) < 1.0e-6; }))
             << row->getShownText() << " " << row->getShownProgress();
         EXPECT_EQ (row->isShowingSpinner(), s.spinner);
     }
 
     // The finished job is let go; the row then shows the file it wrote.
     controlled.gate.signal();
-    ASSERT_TRUE (pumpUntil ([&] { return row->getJob() == nullptr; }));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return row->getJob() == nullptr; }));
     job = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] { return row->getShownText() == "Export Complete"; }, 10000)) << row->getShownText();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return row->getShownText() == "Export Complete"; }, 10000)) << row->getShownText();
     EXPECT_TRUE (row->hasThumbnail());
     EXPECT_FALSE (row->isShowingSpinner());
 }

@@ -30,9 +30,9 @@ namespace
     enum { showCol = 1, nameCol = 2, formatCol = 3, categoryCol = 4, manufacturerCol = 5,
            descriptionCol = 6, tagsCol = 7, imageCol = 8, updatedCol = 9 };
 
-    juce::PluginDescription plugin (const juce::String& name, const juce::String& format = "VST3",
-                                    const juce::String& manufacturer = "Maker", const juce::String& category = "Fx",
-                                    int uid = 0x1234)
+    juce::PluginDescription listedPlugin (const juce::String& name, const juce::String& format = "VST3",
+                                          const juce::String& manufacturer = "Maker", const juce::String& category = "Fx",
+                                          int uid = 0x1234)
     {
         juce::PluginDescription d;
         d.name = name;
@@ -138,13 +138,13 @@ namespace
 //==============================================================================
 TEST_F (PluginSettingsPanelTest, RowsAreTheKnownPluginsSortedByNameThenTheFailedFiles)
 {
-    auto alpha = plugin ("Alpha");
+    auto alpha = listedPlugin ("Alpha");
     alpha.descriptiveName = "Alpha Reverb";            // differs: shown before the version
     alpha.version = "2.1";
-    auto beta = plugin ("Beta", "LV2", "Other", "");   // no category: "-"
+    auto beta = listedPlugin ("Beta", "LV2", "Other", "");   // no category: "-"
     beta.fileOrIdentifier = "urn:beta";
     beta.lastInfoUpdateTime = juce::Time (1999, 5, 1, 0, 0);   // before 2001: no date
-    auto gamma = plugin ("Gamma");
+    auto gamma = listedPlugin ("Gamma");
     gamma.version = " ";                               // descriptive name equals the name, blank version
 
     makePage ({ gamma, alpha, beta }, { "/plugins/Broken.vst3", "/plugins/Crashes.vst3" });
@@ -182,7 +182,7 @@ TEST_F (PluginSettingsPanelTest, TheProgramsOwnEffectsShowAFormatThatFitsItsColu
     // One of the suite's effects as the application lists it, beside another maker's.
     const auto suite = quorvelle::createPluginDescription (quorvelle::makeSuiteEffectInfo ("#QCompressor", "Comp", 3, 2));
     ASSERT_EQ (suite.version, "1.0.0");
-    auto other = plugin ("Alpha");
+    auto other = listedPlugin ("Alpha");
     other.version = "2.1";
     makePage ({ suite, other }, {});
 
@@ -209,7 +209,7 @@ TEST_F (PluginSettingsPanelTest, TheProgramsOwnEffectsShowAFormatThatFitsItsColu
 
 TEST_F (PluginSettingsPanelTest, ColumnsSortTheKnownListAndDescriptionAndTagsDoNot)
 {
-    makePage ({ plugin ("b", "VST3", "Zed", "Delay"), plugin ("C", "LV2", "amp", "reverb"), plugin ("a", "VST3", "Mid", "Amp") });
+    makePage ({ listedPlugin ("b", "VST3", "Zed", "Delay"), listedPlugin ("C", "LV2", "amp", "reverb"), listedPlugin ("a", "VST3", "Mid", "Amp") });
 
     auto names = [this]
     {
@@ -243,9 +243,9 @@ TEST_F (PluginSettingsPanelTest, ColumnsSortTheKnownListAndDescriptionAndTagsDoN
 
 TEST_F (PluginSettingsPanelTest, DragListHoldsTheKeysOfTheSelectedKnownRowsLastRowFirst)
 {
-    auto internal = plugin ("Internal", "QuorvelleInternal", "Quorvelle", "", 0);
+    auto internal = listedPlugin ("Internal", "QuorvelleInternal", "Quorvelle", "", 0);
     internal.fileOrIdentifier = "volume";
-    makePage ({ plugin ("A"), plugin ("B"), internal }, { "/plugins/Failed.vst3" });
+    makePage ({ listedPlugin ("A"), listedPlugin ("B"), internal }, { "/plugins/Failed.vst3" });
 
     juce::SparseSet<int> rows;
     rows.addRange ({ 0, 4 });     // A, B, Internal and the failed file
@@ -265,7 +265,7 @@ TEST_F (PluginSettingsPanelTest, DragListHoldsTheKeysOfTheSelectedKnownRowsLastR
 
 TEST_F (PluginSettingsPanelTest, ShowSwitchGivesEverySelectedRowTheOppositeOfTheLastSelectedRowAndIsKept)
 {
-    makePage ({ plugin ("A"), plugin ("B"), plugin ("C"), plugin ("D"), plugin ("E") });
+    makePage ({ listedPlugin ("A"), listedPlugin ("B"), listedPlugin ("C"), listedPlugin ("D"), listedPlugin ("E") });
     entryOf ("B").setProperty (ModelIds::disabled, true, nullptr);
     entryOf ("D").setProperty (ModelIds::disabled, true, nullptr);
 
@@ -305,7 +305,7 @@ TEST_F (PluginSettingsPanelTest, ShowSwitchGivesEverySelectedRowTheOppositeOfThe
 
 TEST_F (PluginSettingsPanelTest, TheImageColumnMarksAStoredPictureAndAClickShowsItFitted)
 {
-    makePage ({ plugin ("Wide"), plugin ("Tall"), plugin ("Broken"), plugin ("None") });
+    makePage ({ listedPlugin ("Wide"), listedPlugin ("Tall"), listedPlugin ("Broken"), listedPlugin ("None") });
 
     auto writePicture = [] (const juce::File& file, int w, int h)
     {
@@ -394,7 +394,7 @@ TEST_F (PluginSettingsPanelTest, TheImageColumnMarksAStoredPictureAndAClickShows
 
 TEST_F (PluginSettingsPanelTest, TagTargetsAddAndRemoveTheChosenTagOnTheDroppedPlugins)
 {
-    makePage ({ plugin ("A"), plugin ("B"), plugin ("C") });
+    makePage ({ listedPlugin ("A"), listedPlugin ("B"), listedPlugin ("C") });
     const auto key = [this] (const char* name) { return PluginLibrary::getPluginKey (known().getTypes()[rowOf (name)]); };
     auto tagsOf = [this] (const char* name) { return entryOf (name)[ModelIds::tags].toString(); };
 
@@ -446,7 +446,7 @@ TEST_F (PluginSettingsPanelTest, TagTargetsAddAndRemoveTheChosenTagOnTheDroppedP
 
 TEST_F (PluginSettingsPanelTest, TagTargetsTakeOnlyPluginDragsAndPaintTheirCaption)
 {
-    makePage ({ plugin ("A") });
+    makePage ({ listedPlugin ("A") });
     auto& add = page->getAddTagTarget();
 
     juce::ReferenceCountedObjectPtr<PluginDragList> list (new PluginDragList());
@@ -663,9 +663,9 @@ TEST_F (PluginSettingsPanelTest, ListMenuShowsTheFolderOfTheSelectedPluginWithou
     const auto file = folder.getChildFile ("Odd.vst3");
     ASSERT_TRUE (file.create());
 
-    auto odd = plugin ("Odd");
+    auto odd = listedPlugin ("Odd");
     odd.fileOrIdentifier = file.getFullPathName();
-    makePage ({ odd, plugin ("Other") }, { "/plugins/Failed.vst3" });
+    makePage ({ odd, listedPlugin ("Other") }, { "/plugins/Failed.vst3" });
 
     juce::StringArray launched;
     Launcher::setProgramStarter ([&launched] (const juce::StringArray& args) { launched.add (args.joinIntoString ("|")); return true; });
@@ -750,7 +750,7 @@ TEST_F (PluginSettingsPanelTest, AScanInTheChildListsACrashingPluginAsFailedAndG
 
 TEST_F (PluginSettingsPanelTest, TheThumbnailScanTakesThePluginsWithoutPictureAllOrTheSelectedRows)
 {
-    makePage ({ plugin ("A"), plugin ("B"), plugin ("C") }, { "/plugins/Failed.vst3" });
+    makePage ({ listedPlugin ("A"), listedPlugin ("B"), listedPlugin ("C") }, { "/plugins/Failed.vst3" });
     PluginThumbnailImages::getPluginImagesFolder().deleteRecursively();
 
     // B has a picture already.

@@ -41,7 +41,7 @@ namespace
                 void sendMessageNow (const juce::MidiMessage& m) override
                 {
                     const std::lock_guard<std::mutex> l (owner.lock);
-                    owner.sent.push_back (bytesOf (m));
+                    owner.sent.push_back (quorvelle_test::bytesOf (m));
                 }
                 JackInCapturedOut& owner;
             };
@@ -49,7 +49,7 @@ namespace
             return std::make_unique<Out> (*this);
         }
 
-        std::vector<Bytes> take()
+        std::vector<quorvelle_test::Bytes> take()
         {
             const std::lock_guard<std::mutex> l (lock);
             auto result = sent;
@@ -58,10 +58,10 @@ namespace
         }
 
         std::mutex lock;
-        std::vector<Bytes> sent;
+        std::vector<quorvelle_test::Bytes> sent;
     };
 
-    std::vector<juce::uint8> toUint8 (const Bytes& b)  { return std::vector<juce::uint8> (b.begin(), b.end()); }
+    std::vector<juce::uint8> toUint8 (const quorvelle_test::Bytes& b)  { return std::vector<juce::uint8> (b.begin(), b.end()); }
 }
 
 TEST_F (JackPlaybackTest, MackieC4OnAJackPortAnswersItsConnectionQueryAndTurnsItsPots)
@@ -98,12 +98,12 @@ TEST_F (JackPlaybackTest, MackieC4OnAJackPortAnswersItsConnectionQueryAndTurnsIt
     ASSERT_TRUE (controller->isActive()) << "the engine does not list the simulated C4's port";
 
     // The engine's client connects in its own time: ask until the driver has answered.
-    Bytes query { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x01 };
+    quorvelle_test::Bytes query { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x01 };
     query.insert (query.end(), 11, 0x00);
     query.push_back (0xf7);
     provider.take();
 
-    std::vector<Bytes> answer;
+    std::vector<quorvelle_test::Bytes> answer;
 
     for (int i = 0; i < 100 && answer.empty(); ++i)
     {
@@ -112,7 +112,7 @@ TEST_F (JackPlaybackTest, MackieC4OnAJackPortAnswersItsConnectionQueryAndTurnsIt
     }
 
     ASSERT_FALSE (answer.empty()) << "nothing played into the JACK port reached the driver";
-    EXPECT_EQ (answer[0], (Bytes { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 })) << describe (answer);
+    EXPECT_EQ (answer[0], (quorvelle_test::Bytes { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 })) << describe (answer);
 
     // The identity reply; then the text goes out and a turn counts.
     ASSERT_TRUE (device.send ({ 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x00, 0x66, 0x01, 0x00, 0x17, 0x00, 0, 0, 0, 0, 0xf7 }));

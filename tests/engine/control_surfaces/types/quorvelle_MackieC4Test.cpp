@@ -45,11 +45,11 @@ namespace
 
     QV_REGISTER_BUILT_IN_FILTER_TYPE (C4KnobsFilter, C4KnobsFilter::getTypeName())
 
-    const Bytes identityReply { 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x00, 0x66, 0x12, 0x34, 0x17, 0x00, 1, 2, 3, 4, 0xf7 };
+    const quorvelle_test::Bytes identityReply { 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x00, 0x66, 0x12, 0x34, 0x17, 0x00, 1, 2, 3, 4, 0xf7 };
 
-    Bytes connectionQuery()
+    quorvelle_test::Bytes connectionQuery()
     {
-        Bytes b { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x01 };
+        quorvelle_test::Bytes b { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x01 };
         b.insert (b.end(), 11, 0x20);
         b.push_back (0xf7);
         return b;   // 18 bytes
@@ -72,9 +72,9 @@ namespace
         }
 
         /** The display messages among the messages. */
-        static std::vector<Bytes> displayMessages (const std::vector<Bytes>& messages)
+        static std::vector<quorvelle_test::Bytes> displayMessages (const std::vector<quorvelle_test::Bytes>& messages)
         {
-            std::vector<Bytes> result;
+            std::vector<quorvelle_test::Bytes> result;
 
             for (auto& m : messages)
                 if (m.size() > 6 && m[0] == 0xf0 && m[4] == 0x17 && m[5] >= 0x30 && m[5] <= 0x33)
@@ -102,7 +102,7 @@ TEST_F (MackieC4Test, ConnectionQueryReinitialisesAndTextWaitsForTheIdentityRepl
     driver->handleAsyncUpdate();
     const auto sent = sim->take();
 
-    std::vector<Bytes> expected { { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 } };
+    std::vector<quorvelle_test::Bytes> expected { { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 } };
 
     for (int pot = 31; pot >= 0; --pot)
         expected.push_back ({ 0xb0, 0x20 + pot, 0x00 });
@@ -111,7 +111,7 @@ TEST_F (MackieC4Test, ConnectionQueryReinitialisesAndTextWaitsForTheIdentityRepl
         expected.push_back ({ 0xf0, 0x00, 0x00, 0x66, 0x17, 0x20, 2 * k + 1, 0x00, 0xf7 });
 
     ASSERT_GE (sent.size(), expected.size()) << describe (sent);
-    EXPECT_EQ (std::vector<Bytes> (sent.begin(), sent.begin() + (long) expected.size()), expected) << describe (sent);
+    EXPECT_EQ (std::vector<quorvelle_test::Bytes> (sent.begin(), sent.begin() + (long) expected.size()), expected) << describe (sent);
 
     // Then only button lights; no text before the identity reply.
     for (size_t i = expected.size(); i < sent.size(); ++i)
@@ -130,7 +130,7 @@ TEST_F (MackieC4Test, ConnectionQueryReinitialisesAndTextWaitsForTheIdentityRepl
     {
         for (int r = 0; r < 2; ++r)
         {
-            Bytes row { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x30 + d, 56 * r };
+            quorvelle_test::Bytes row { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x30 + d, 56 * r };
             row.insert (row.end(), 55, ' ');   // column 55 is never sent
             row.push_back (0xf7);
             EXPECT_EQ (rows[(size_t) (2 * d + r)], row) << d << " " << r;
@@ -146,7 +146,7 @@ TEST_F (MackieC4Test, RingsSendOneLitLedForAValueAndOnlyWhenTheStateChanges)
 {
     connect();
 
-    struct Case { bool light; float value; Bytes wire; };   // empty wire: nothing sent
+    struct Case { bool light; float value; quorvelle_test::Bytes wire; };   // empty wire: nothing sent
     const Case cases[] =
     {
         { false, 0.0f,   { 0xb0, 0x27, 0x01 } },    // the first LED
@@ -173,7 +173,7 @@ TEST_F (MackieC4Test, RingsSendOneLitLedForAValueAndOnlyWhenTheStateChanges)
         if (c.wire.empty())
             EXPECT_TRUE (sent.empty()) << c.value << "\n" << describe (sent);
         else
-            EXPECT_EQ (sent, std::vector<Bytes> { c.wire }) << c.value << "\n" << describe (sent);
+            EXPECT_EQ (sent, std::vector<quorvelle_test::Bytes> { c.wire }) << c.value << "\n" << describe (sent);
     }
 
     // Pots past 31 keep their state without a message.
@@ -212,13 +212,13 @@ TEST_F (MackieC4Test, OnlyTheChangedSpanOfARowIsSent)
     // One cell in the upper row of display 1: its three changed columns.
     driver->setDisplaySegment (9, 0, "Abc");
     driver->handleAsyncUpdate();
-    EXPECT_EQ (sim->take(), (std::vector<Bytes> { { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x31, 9, 'A', 'b', 'c', 0xf7 } }));
+    EXPECT_EQ (sim->take(), (std::vector<quorvelle_test::Bytes> { { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x31, 9, 'A', 'b', 'c', 0xf7 } }));
     EXPECT_EQ (juce::String (driver->sentText[1][0], 14), juce::String ("         Abc  "));
 
     // A change in column 0 of a lower row goes to offset 56.
     driver->wantedText[3][1][0] = 'Q';
     driver->handleAsyncUpdate();
-    EXPECT_EQ (sim->take(), (std::vector<Bytes> { { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x33, 56, 'Q', 0xf7 } }));
+    EXPECT_EQ (sim->take(), (std::vector<quorvelle_test::Bytes> { { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x33, 56, 'Q', 0xf7 } }));
 
     // Column 55 is kept but never sent.
     driver->wantedText[2][0][55] = 'Z';
@@ -250,8 +250,8 @@ TEST_F (MackieC4Test, MixerModeMovesLevelsAndPansAndShowsMeters)
     const auto sent = sim->take();
 
     // The mode light, the meters on, the names and the separators.
-    EXPECT_NE (std::find (sent.begin(), sent.end(), Bytes { 0x90, 0x06, 0x7f }), sent.end()) << describe (sent);
-    EXPECT_NE (std::find (sent.begin(), sent.end(), Bytes { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x20, 0x01, 0x02, 0xf7 }), sent.end());
+    EXPECT_NE (std::find (sent.begin(), sent.end(), quorvelle_test::Bytes { 0x90, 0x06, 0x7f }), sent.end()) << describe (sent);
+    EXPECT_NE (std::find (sent.begin(), sent.end(), quorvelle_test::Bytes { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x20, 0x01, 0x02, 0xf7 }), sent.end());
     const int kickPot = 2 * surfaceManager().mapTrackNumToChannelNum (first.getIndexInEditTrackList());
     EXPECT_EQ (cellOf (*driver, kickPot, 1), juce::String (" Kick "));
     EXPECT_EQ (cellOf (*driver, kickPot, 0), juce::String (" Level"));
@@ -306,7 +306,7 @@ TEST_F (MackieC4Test, MixerModeMovesLevelsAndPansAndShowsMeters)
     driver->channelLevelChanged (5, 1.0f);
     driver->channelLevelChanged (0, 0.5f);
     driver->channelLevelChanged (40, 1.0f);     // past the last pot
-    EXPECT_EQ (sim->take(), (std::vector<Bytes> { { 0xd1, 0x3c }, { 0xd0, 0x16 } }));
+    EXPECT_EQ (sim->take(), (std::vector<quorvelle_test::Bytes> { { 0xd1, 0x3c }, { 0xd0, 0x16 } }));
 }
 
 TEST_F (MackieC4Test, PluginParametersTurnAndStepFromTheirPots)
@@ -391,7 +391,7 @@ TEST_F (MackieC4Test, LockButtonFollowsTheLockProtocol)
         EXPECT_EQ (driver->pluginLocked, c.lockedAfter);
         EXPECT_EQ (driver->relockPending, c.pendingAfter);
         const auto sent = sim->take();
-        const Bytes light { 0x90, 0x03, c.lockedAfter ? 0x7f : 0x00 };
+        const quorvelle_test::Bytes light { 0x90, 0x03, c.lockedAfter ? 0x7f : 0x00 };
         EXPECT_NE (std::find (sent.begin(), sent.end(), light), sent.end()) << describe (sent);
     }
 
@@ -455,8 +455,8 @@ TEST_F (MackieC4Test, AuxSendModeMovesTheLitBusPot)
     EXPECT_EQ (driver->auxBankPot, 3);
     const auto sent = sim->take();
     ASSERT_GE (sent.size(), 2u) << describe (sent);
-    EXPECT_EQ (sent[0], (Bytes { 0xb0, 0x20, 0x00 }));
-    EXPECT_EQ (sent[1], (Bytes { 0xb0, 0x23, 0x0b }));
+    EXPECT_EQ (sent[0], (quorvelle_test::Bytes { 0xb0, 0x20, 0x00 }));
+    EXPECT_EQ (sent[1], (quorvelle_test::Bytes { 0xb0, 0x23, 0x0b }));
 }
 
 TEST_F (MackieC4Test, FunctionPageRunsItsActionsAndHoldsTheWindKeys)
@@ -508,7 +508,7 @@ TEST_F (MackieC4Test, SysExThatIsCutShortTooLongOrForAnotherDeviceIsLoggedAndIgn
     tooLong.insert (tooLong.end() - 1, 0x20);
     auto otherDevice = identityReply;
     otherDevice[10] = 0x14;                 // the Mackie Control's device byte
-    const Bytes otherMaker { 0xf0, 0x00, 0x20, 0x29, 0x03, 0x03, 0x20, 0x02, 0x03, 0x00, 0x01, 0x01, 0xf7 };
+    const quorvelle_test::Bytes otherMaker { 0xf0, 0x00, 0x20, 0x29, 0x03, 0x03, 0x20, 0x02, 0x03, 0x00, 0x01, 0x01, 0xf7 };
     auto shortQuery = connectionQuery();
     shortQuery.erase (shortQuery.begin() + 7);
 
@@ -524,7 +524,7 @@ TEST_F (MackieC4Test, SysExThatIsCutShortTooLongOrForAnotherDeviceIsLoggedAndIgn
     }
 
     // The two replies the device volunteers are known and need no log line.
-    Bytes reply1b { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x1b, 0, 0, 0, 0, 0, 0, 0, 0xf7 };
+    quorvelle_test::Bytes reply1b { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x1b, 0, 0, 0, 0, 0, 0, 0, 0xf7 };
     const int before = log.getLines().size();
     sim->play (reply1b);
     EXPECT_EQ (log.getLines().size(), before);

@@ -10,8 +10,8 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr int block = 512;
+    constexpr double nodeRate = 44100.0;
+    constexpr int nodeBlock = 512;
 
     /** Plays the stream position as audio (sample value = stream sample index / 1e6) and
         one note-on at a stream time.
@@ -27,7 +27,7 @@ namespace
 
         void renderOver (const AudioRenderContext& rc) override
         {
-            const auto first = (juce::int64) std::llround (rc.streamTime.getStart() * rate);
+            const auto first = (juce::int64) std::llround (rc.streamTime.getStart() * nodeRate);
 
             if (rc.audioBuffer != nullptr)
                 for (int c = 0; c < rc.audioBuffer->getNumChannels(); ++c)
@@ -38,7 +38,7 @@ namespace
             {
                 rc.midiBuffer->clearQuick();
 
-                if (noteAt >= rc.streamTime.getStart() && noteAt < rc.streamTime.getStart() + rc.numSamples / rate)
+                if (noteAt >= rc.streamTime.getStart() && noteAt < rc.streamTime.getStart() + rc.numSamples / nodeRate)
                     rc.midiBuffer->add (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)
                                           .withTimeStamp (noteAt - rc.streamTime.getStart() + rc.midiTimeOffset));
             }
@@ -52,7 +52,7 @@ namespace
         void SetUp() override
         {
             PlaybackTest::SetUp();
-            startDevices (false, block);
+            startDevices (false, nodeBlock);
             edit->ensureNumberOfAudioTracks (1);
             input = &edit->getTracksOfType<AudioTrack>()[0]->getMidiInputDevice();
             input->setEnabled (true);
@@ -62,8 +62,8 @@ namespace
         void prepare (AudioNode& node)
         {
             AudioNodePrepareInfo info;
-            info.sampleRate = rate;
-            info.blockSizeSamples = block;
+            info.sampleRate = nodeRate;
+            info.blockSizeSamples = nodeBlock;
             info.playHead = &playHead;
             node.prepareAudioNodeToPlay (info);
         }
@@ -71,10 +71,10 @@ namespace
         /** Renders the block starting at a stream sample; its MIDI goes to `midi`. */
         void renderBlock (AudioNode& node, juce::int64 firstSample, int continuity)
         {
-            audio.setSize (2, block, false, false, true);
+            audio.setSize (2, nodeBlock, false, false, true);
             midi.clearQuick();
-            const double start = firstSample / rate;
-            AudioRenderContext rc { playHead, { start, start + block / rate }, &audio, 0, block, &midi, 0.0, continuity };
+            const double start = firstSample / nodeRate;
+            AudioRenderContext rc { playHead, { start, start + nodeBlock / nodeRate }, &audio, 0, nodeBlock, &midi, 0.0, continuity };
             node.prepareForNextBlock (rc);
             node.renderOver (rc);
         }
@@ -82,7 +82,7 @@ namespace
         bool audioIsStreamRamp (juce::int64 firstSample) const
         {
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
+                for (int i = 0; i < nodeBlock; ++i)
                     if (audio.getSample (c, i) != (float) (firstSample + i) * 1.0e-6f)
                         return false;
 
@@ -91,30 +91,30 @@ namespace
 
         VirtualMidiInputDevice* input = nullptr;
         PlayHead playHead;
-        juce::AudioBuffer<float> audio { 2, block };
+        juce::AudioBuffer<float> audio { 2, nodeBlock };
         MidiMessageArray midi;
     };
 }
 
 TEST_F (TrackMidiInputNodeTest, TheInputHearsANoteTheBlockBeforeItSoundsAndTheTrackPlaysItOnTime)
 {
-    const juce::int64 noteSample = 4 * block + 157;
-    MidiInputDevice::MidiInputDeviceAudioNode node (*input, new StreamRampNode (noteSample / rate));
+    const juce::int64 noteSample = 4 * nodeBlock + 157;
+    MidiInputDevice::MidiInputDeviceAudioNode node (*input, new StreamRampNode (noteSample / nodeRate));
     prepare (node);
 
     for (int b = 0; b < 7; ++b)
     {
         SCOPED_TRACE (b);
-        renderBlock (node, (juce::int64) b * block,
+        renderBlock (node, (juce::int64) b * nodeBlock,
                      b == 0 ? (int) AudioRenderContext::playheadJumped : (int) AudioRenderContext::contiguous);
 
         // The track's own output is the block itself, a note only in its block.
-        EXPECT_TRUE (audioIsStreamRamp ((juce::int64) b * block));
+        EXPECT_TRUE (audioIsStreamRamp ((juce::int64) b * nodeBlock));
         ASSERT_EQ (midi.size(), b == 4 ? 1 : 0);
 
         if (b == 4)
         {
-            EXPECT_NEAR (midi[0].getTimeStamp(), 157 / rate, 1.0e-9);
+            EXPECT_NEAR (midi[0].getTimeStamp(), 157 / nodeRate, 1.0e-9);
         }
 
         // Once the block before the note's has rendered, the input has the note.
@@ -128,21 +128,21 @@ TEST_F (TrackMidiInputNodeTest, AfterAJumpTheFirstBlockIsTheNewPlaceAndNothingOf
 {
     // The note lies just after where the play head leaves off: it must not be heard
     // after the jump, which goes elsewhere.
-    const juce::int64 noteSample = 3 * block + 10;
-    MidiInputDevice::MidiInputDeviceAudioNode node (*input, new StreamRampNode (noteSample / rate));
+    const juce::int64 noteSample = 3 * nodeBlock + 10;
+    MidiInputDevice::MidiInputDeviceAudioNode node (*input, new StreamRampNode (noteSample / nodeRate));
     prepare (node);
 
     renderBlock (node, 0, AudioRenderContext::playheadJumped);
-    renderBlock (node, block, AudioRenderContext::contiguous);
-    renderBlock (node, 2 * block, AudioRenderContext::contiguous);
+    renderBlock (node, nodeBlock, AudioRenderContext::contiguous);
+    renderBlock (node, 2 * nodeBlock, AudioRenderContext::contiguous);
 
-    const juce::int64 elsewhere = 100 * block;
+    const juce::int64 elsewhere = 100 * nodeBlock;
     renderBlock (node, elsewhere, AudioRenderContext::playheadJumped);
     EXPECT_TRUE (audioIsStreamRamp (elsewhere));
     EXPECT_TRUE (midi.isEmpty());
 
-    renderBlock (node, elsewhere + block, AudioRenderContext::contiguous);
-    EXPECT_TRUE (audioIsStreamRamp (elsewhere + block));
+    renderBlock (node, elsewhere + nodeBlock, AudioRenderContext::contiguous);
+    EXPECT_TRUE (audioIsStreamRamp (elsewhere + nodeBlock));
     EXPECT_TRUE (midi.isEmpty());
     node.releaseAudioNodeResources();
 }
