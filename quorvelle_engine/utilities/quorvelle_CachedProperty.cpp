@@ -76,14 +76,11 @@ bool CachedPropertyGroup::livesForTheProgram (const juce::Identifier& name) noex
             return (size_t) (hash >> (64 - shiftReduction));
         }
 
-        bool contains (const juce::Identifier* id) const noexcept
+        /** Whether the name is one of the constants outside the row (isKnownConstant
+            answers for the row).
+        */
+        bool containsScattered (const juce::Identifier* id) const noexcept
         {
-            // An address below the first wraps round to a large offset, past the table.
-            const auto offset = reinterpret_cast<std::uintptr_t> (id) - first;
-
-            if (const auto index = offset / sizeof (juce::Identifier); index < direct.size() && direct[index] == id)
-                return true;
-
             if (scattered.empty())
                 return false;
 
@@ -108,7 +105,7 @@ bool CachedPropertyGroup::livesForTheProgram (const juce::Identifier& name) noex
     // Published for the inline check once made (the table is never changed again).
     [[maybe_unused]] static const bool published = (constantsInARow = { table.first, table.direct.size(), table.direct.data() }, true);
 
-    return table.contains (&name);
+    return isKnownConstant (name) || table.containsScattered (&name);
 }
 
 CachedPropertyGroup::CachedPropertyGroup()

@@ -177,6 +177,7 @@ private:
     */
     static bool isKnownConstant (const juce::Identifier& name) noexcept
     {
+        // An address below the first wraps round to a large offset, past the row.
         const auto index = (reinterpret_cast<std::uintptr_t> (&name) - constantsInARow.first) / sizeof (juce::Identifier);
         return index < constantsInARow.count && constantsInARow.names[index] == &name;
     }

@@ -188,7 +188,6 @@ namespace
         The two samples of a step are the two lanes of one register, each worked out with
         the same operations as one at a time.
     */
-    template <bool withBlend>
     forcedinline void followRun (const float* levels, int n, const BlockSettings& s, double& envelope, float* envelopes) noexcept
     {
         const double coefs[2] = { s.releaseCoef, s.attackCoef };
@@ -198,38 +197,17 @@ namespace
 
        #if JUCE_USE_SSE_INTRINSICS
         const __m128d thr = _mm_set1_pd (s.thr), one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
-        const __m128d releaseCoef = _mm_set1_pd (coefs[0]), attackCoef = _mm_set1_pd (coefs[1]);
-        const __m128d releaseRest = _mm_set1_pd (rests[0]), attackRest = _mm_set1_pd (rests[1]);
-        // The release coef, with the bits in which the attack coef differs flipped.
-        const __m128d attackFlips = _mm_xor_pd (attackCoef, releaseCoef);
+        // The release coef, with the bits in which the attack coef differs flipped where
+        // the level is above the threshold.
+        const __m128d releaseCoef = _mm_set1_pd (coefs[0]), attackFlips = _mm_xor_pd (_mm_set1_pd (coefs[1]), releaseCoef);
         __m128d previous = _mm_set1_pd (env);
 
         // A pair's two envelopes from the one before them, in the lanes of one register.
         const auto followPair = [&] (__m128d lv) noexcept
         {
-            // Each lane's coef and rest, the attack's where the level is above the
-            // threshold: picked by the comparison's mask where the processor blends by a
-            // mask, else the coef by its bits flipped and the rest as one minus it (the
-            // subtraction that gave rests[]).
-            __m128d c, r;
-
-           #if defined (__GNUC__) || defined (__clang__)
-            if constexpr (withBlend)
-            {
-                // A comparison and choices between vectors, which the compiler makes
-                // blends where the code it is inlined into may use them.
-                const auto attacking = (__v2df) lv > (__v2df) thr;
-                c = attacking ? attackCoef : releaseCoef;
-                r = attacking ? attackRest : releaseRest;
-            }
-            else
-           #endif
-            {
-                const __m128d attacking = _mm_cmpgt_pd (lv, thr);
-                c = _mm_xor_pd (releaseCoef, _mm_and_pd (attacking, attackFlips));
-                r = _mm_sub_pd (one, c);
-            }
-
+            const __m128d attacking = _mm_cmpgt_pd (lv, thr);
+            const __m128d c = _mm_xor_pd (releaseCoef, _mm_and_pd (attacking, attackFlips));
+            const __m128d r = _mm_sub_pd (one, c);          // rests[], the same subtraction
             const __m128d in = _mm_mul_pd (lv, r);                                       // (in0, in1)
             const __m128d both = _mm_mul_pd (c, _mm_unpacklo_pd (one, c));               // (c0, c1 c0)
             const __m128d carried = _mm_add_pd (_mm_mul_pd (_mm_unpacklo_pd (zero, in), c), in);   // (in0, in0 c1 + in1)
@@ -326,7 +304,7 @@ namespace
         }
     }
 
-    template <Detector detector, bool withBlend>
+    template <Detector detector>
     forcedinline void compressRuns (float* left, float* right, const float* side, int n, const BlockSettings& s,
                                     double& envelope, float& level) noexcept
     {
@@ -337,7 +315,7 @@ namespace
             const int num = std::min (runLength, n - start);
             detectRun<detector> (left + start, right != nullptr ? right + start : nullptr,
                                  side != nullptr ? side + start : nullptr, num, s.scGain, level, levels);
-            followRun<withBlend> (levels, num, s, envelope, envelopes);
+            followRun (levels, num, s, envelope, envelopes);
             applyGains<detector != Detector::mono, ! detectorSanitises<detector>> (left + start, right != nullptr ? right + start : nullptr, envelopes, num, s);
         }
     }
@@ -345,14 +323,14 @@ namespace
    #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
     /** The same passes compiled for AVX, for processors that have it: the compiler gives
         them the three-operand forms of the same operations (the same bits, far fewer
-        register copies), and the envelope picks its coefs and rests with blends.
+        register copies).
     */
     template <Detector detector>
     __attribute__ ((target ("avx")))
     void compressWithAvx (float* left, float* right, const float* side, int n, const BlockSettings& s,
                           double& envelope, float& level) noexcept
     {
-        compressRuns<detector, true> (left, right, side, n, s, envelope, level);
+        compressRuns<detector> (left, right, side, n, s, envelope, level);
     }
    #endif
 
@@ -368,7 +346,7 @@ namespace
         }
        #endif
 
-        compressRuns<detector, false> (left, right, side, n, s, envelope, level);
+        compressRuns<detector> (left, right, side, n, s, envelope, level);
     }
 
     juce::String timeToText (float v)                   { return juce::String ((double) v, 1) + " ms"; }
