@@ -235,12 +235,13 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Pads" }));
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Virtual MIDI device") == 0; }, 5000));
-        juce::Thread::sleep (500);
-        const auto withVirtual = x.grabScreen (windowArea);
-        saveScreenshot (withVirtual, shotName ("midi devices with a virtual input"));
 
-        EXPECT_GT (countPixelsUnlike (withVirtual, { 300, 92, 300, 16 }, withVirtual.getPixelAt (600, 300), 60), 20)
+        // The list shows the new input once the device manager has opened it.
+        juce::Image withVirtual;
+        EXPECT_TRUE (waitFor ([&] { withVirtual = x.grabScreen (windowArea);
+                                    return countPixelsUnlike (withVirtual, { 300, 92, 300, 16 }, withVirtual.getPixelAt (600, 300), 60) > 20; }, 10000))
             << "the new input's name is not in the list";
+        saveScreenshot (withVirtual, shotName ("midi devices with a virtual input"));
 
         // Its row opens its panel along the bottom, with the keyboard that plays into it.
         ASSERT_TRUE (click (origin + firstMidiRowCentre));
