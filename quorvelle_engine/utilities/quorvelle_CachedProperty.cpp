@@ -125,17 +125,23 @@ CachedPropertyGroup::~CachedPropertyGroup()
         auto* following = m->next;
 
         if (m->handle->tree.isValid())
-        {
-            if (m->own == nullptr)
-                m->own = std::make_unique<Member::OwnCopies>();
+            m->makeOwnCopies().tree = m->handle->tree;
 
-            m->own->tree = m->handle->tree;
+        if ((m->name & (Member::noUndoManager | Member::ownUndoManager)) == 0)
+        {
+            if (sharedUndoManager != nullptr)
+            {
+                m->makeOwnCopies().undoManager = sharedUndoManager;
+                m->name |= Member::ownUndoManager;
+            }
+            else
+            {
+                m->name |= Member::noUndoManager;
+            }
         }
 
         m->handle = nullptr;
         m->next = nullptr;
-        m->previous = nullptr;
-        m->group = nullptr;
         m = following;
     }
 
@@ -154,53 +160,45 @@ int CachedPropertyGroup::getNumListenedTrees() const noexcept
 }
 
 //==============================================================================
+CachedPropertyGroup::Member::OwnCopies& CachedPropertyGroup::Member::makeOwnCopies()
+{
+    if (auto* copies = ownCopies())
+        return *copies;
+
+    auto* copies = new OwnCopies { targetProperty(), {}, nullptr };
+    name = reinterpret_cast<std::uintptr_t> (copies) | ownedName | (name & (noUndoManager | ownUndoManager));
+    return *copies;
+}
+
 void CachedPropertyGroup::Member::retargetAnyOther (const juce::ValueTree& tree, const juce::Identifier& newProperty)
 {
-    if (handle != nullptr)
-        group->detach (*this);
-
     // Copying a name takes and gives back a reference to its text each time: the
     // model's constants, which nearly every property uses, are referred to instead.
     if (livesForTheProgram (newProperty))
     {
-        if (own != nullptr)
-            own->property = {};
-
-        propertyName = &newProperty;
+        if (auto* copies = ownCopies())
+        {
+            name = reinterpret_cast<std::uintptr_t> (&newProperty);
+            delete copies;
+        }
+        else
+        {
+            name = reinterpret_cast<std::uintptr_t> (&newProperty);
+        }
     }
     else
     {
-        if (own == nullptr)
-            own = std::make_unique<OwnCopies>();
-
-        own->property = newProperty;
-        propertyName = &own->property;
+        makeOwnCopies().property = newProperty;
     }
 
-    // Nearly every member of an object refers to the tree its first member did: that
-    // tree's handle is taken at once.
-    if (auto& g = *group; tree.isValid() && g.firstTree.tree == tree)
-    {
-        handle = &g.firstTree;
-        g.link (*this);
-        return;
-    }
-
-    group->attach (*this, tree);
+    // The member stops counting as a user of its old tree's handle before the group
+    // looks for one for the new tree, so that a handle it alone used can be reused.
+    auto& g = handle->group;
+    handle = &g.noTree;
+    handle = g.handleFor (tree);
 }
 
 //==============================================================================
-void CachedPropertyGroup::attach (Member& m, const juce::ValueTree& tree)
-{
-    jassert (m.handle == nullptr);
-
-    // The group's handle stands for the tree (the member's own copy of it is made only
-    // when the group goes). Members are put first: an object's members go in the
-    // reverse order of their making, so that the one leaving is nearly always first.
-    m.handle = handleFor (tree);
-    link (m);
-}
-
 bool CachedPropertyGroup::anyMemberUses (const TreeHandle* h) const noexcept
 {
     for (auto* m = lastMember; m != nullptr; m = m->next)

@@ -72,10 +72,19 @@ public:
     /** The part of a cached property the group sees: the tree and property it caches,
         and how to read them again.
 
-        An object holds some forty of these, so a member keeps only what every one needs
-        (its group, its tree's handle, its property's name and its place in the group's
-        list); what only rare cases need (a copy of a name that is not one of the model's
-        constants, the tree itself once the group has gone) is kept out of line.
+        An object holds some forty of these, and a loaded edit some forty for each of its
+        clips, whose memory is touched as they are made and again as they go: a member
+        keeps only what every one needs, in four words (its group's handle of its tree,
+        which knows the group, its property's name and which undo manager it writes
+        through, the member made before it in the group's list). An object's members
+        nearly all write through one undo manager, which the group keeps for them; what
+        only rare cases need (a copy of a name that is not one of the model's constants,
+        a third undo manager, the tree and undo manager themselves once the group has
+        gone) is kept out of line, in place of the name.
+
+        A member joins its group's list when it is made and leaves it when it goes, so
+        that the members of one object, made in the order they are declared and destroyed
+        in the reverse order, leave from the front of the list.
     */
     class Member
     {
@@ -83,28 +92,36 @@ public:
         virtual ~Member()
         {
             if (handle != nullptr)
-                group->detach (*this);
+                handle->group.detach (*this);
+
+            if (auto* copies = ownCopies())
+                delete copies;
         }
 
         /** Reads the property from the tree into the cached copy. */
         virtual void forceUpdateOfCachedValue() = 0;
 
     protected:
-        explicit Member (CachedPropertyGroup& g) noexcept : group (&g), propertyName (&noName) {}
+        explicit Member (CachedPropertyGroup& g) noexcept
+            : handle (&g.noTree), name (reinterpret_cast<std::uintptr_t> (&noName))
+        {
+            g.link (*this);
+        }
 
         /** Points the member at a tree and property, listening to the tree through the
-            group.
+            group (which must still exist).
         */
         void retarget (const juce::ValueTree& tree, const juce::Identifier& newProperty)
         {
-            // The usual case, without a call: a member pointed at a property for the first
-            // time, of the tree its group listens to already, named by a model constant.
-            if (handle == nullptr && own == nullptr && group->firstTree.tree == tree && tree.isValid()
+            jassert (handle != nullptr);
+
+            // The usual case, without a call: a member of the tree its group listens to
+            // already, named by a model constant.
+            if ((name & ownedName) == 0 && handle->group.firstTree.tree == tree && tree.isValid()
                  && isKnownConstant (newProperty))
             {
-                propertyName = &newProperty;
-                handle = &group->firstTree;
-                group->link (*this);
+                name = reinterpret_cast<std::uintptr_t> (&newProperty);
+                handle = &handle->group.firstTree;
                 return;
             }
 
@@ -121,26 +138,85 @@ public:
         /** The property the member caches. A name that lives as long as the program (the
             model's constants) is referred to; any other is copied.
         */
-        const juce::Identifier& targetProperty() const noexcept    { return *propertyName; }
+        const juce::Identifier& targetProperty() const noexcept
+        {
+            if (auto* copies = ownCopies())
+                return copies->property;
+
+            return *reinterpret_cast<const juce::Identifier*> (name & ~marks);
+        }
+
+        /** The undo manager the member writes through (the one given to setUndoManager). */
+        juce::UndoManager* undoManager() const noexcept
+        {
+            if ((name & noUndoManager) != 0)
+                return nullptr;
+
+            if ((name & ownUndoManager) != 0)
+                return ownCopies()->undoManager;
+
+            return handle->group.sharedUndoManager;
+        }
+
+        /** The first undo manager given to a member of the group is kept by the group for
+            every member given the same one; null is marked in the name, any other is kept
+            with the member's own copies.
+        */
+        void setUndoManager (juce::UndoManager* um)
+        {
+            name &= ~(noUndoManager | ownUndoManager);
+
+            if (um == nullptr)
+            {
+                name |= noUndoManager;
+                return;
+            }
+
+            auto& g = handle->group;
+
+            if (g.sharedUndoManager == nullptr)
+                g.sharedUndoManager = um;
+
+            if (um != g.sharedUndoManager)
+            {
+                makeOwnCopies().undoManager = um;
+                name |= ownUndoManager;
+            }
+        }
 
     private:
         friend class CachedPropertyGroup;
 
-        /** What a member rarely needs: its own copy of a name made at run time, and its
-            tree once the group has gone.
+        /** What a member rarely needs: its own copy of a name made at run time (or of a
+            constant, once the tree is kept here), and its tree once the group has gone.
         */
         struct OwnCopies
         {
             juce::Identifier property;
             juce::ValueTree tree;
+            juce::UndoManager* undoManager = nullptr;
         };
 
-        CachedPropertyGroup* group;       // null once the group has gone
-        TreeHandle* handle = nullptr;     // the group's handle of the target tree, while attached
-        const juce::Identifier* propertyName;
-        Member* next = nullptr;           // the member attached before this one
-        Member* previous = nullptr;       // the member attached after it (null for the latest)
-        std::unique_ptr<OwnCopies> own;
+        // The marks in the low bits of `name` (a constant's address and an OwnCopies' are
+        // both aligned to eight bytes): the address is of the member's OwnCopies rather than
+        // of a constant name; its undo manager is null; its undo manager is its own copies'
+        // (neither: the group's).
+        static constexpr std::uintptr_t ownedName = 1, noUndoManager = 2, ownUndoManager = 4,
+                                        marks = ownedName | noUndoManager | ownUndoManager;
+        static_assert (alignof (juce::Identifier) >= 8 && alignof (juce::ValueTree) >= 8);
+
+        OwnCopies* ownCopies() const noexcept
+        {
+            return (name & ownedName) != 0 ? reinterpret_cast<OwnCopies*> (name & ~marks) : nullptr;
+        }
+
+        /** The member's OwnCopies, made (holding a copy of its current name) if it has none. */
+        OwnCopies& makeOwnCopies();
+
+        TreeHandle* handle;               // the group's handle of the target tree (its noTree for
+                                          // none); null once the group has gone
+        std::uintptr_t name;              // the constant name or the OwnCopies, with the marks
+        Member* next = nullptr;           // the member that joined the group before this one
 
         void retargetAnyOther (const juce::ValueTree&, const juce::Identifier&);
 
@@ -182,7 +258,6 @@ private:
         return index < constantsInARow.count && constantsInARow.names[index] == &name;
     }
 
-    void attach (Member&, const juce::ValueTree&);
     void link (Member&) noexcept;
     void detach (Member&) noexcept;
     TreeHandle* handleFor (const juce::ValueTree&);
@@ -191,11 +266,12 @@ private:
     // The first tree's handle is part of the group, so that it sits at the group's place
     // in its owner; further trees (rare: a property of a child tree) get handles of
     // their own. Members pointed at no tree hold the handle that never listens, so that
-    // an attached member always has a handle.
+    // every member has a handle while the group lives.
     TreeHandle firstTree;
     TreeHandle noTree;
     std::vector<std::unique_ptr<TreeHandle>> furtherTrees;
-    Member* lastMember = nullptr;   // the members, latest attached first, through their next
+    Member* lastMember = nullptr;   // the members, latest made first, through their next
+    juce::UndoManager* sharedUndoManager = nullptr;           // the one most members write through
     const TreeHandle* ownerHandle = nullptr;                  // the handle that forwards changes
     juce::ValueTree::Listener* ownerListener = nullptr;       // and the listener it forwards them to
 
@@ -207,8 +283,8 @@ inline juce::ValueTree& CachedPropertyGroup::Member::targetTree() noexcept
     if (handle != nullptr)
         return handle->tree;
 
-    if (own != nullptr)
-        return own->tree;
+    if (auto* copies = ownCopies())
+        return copies->tree;
 
     // Not pointed at a tree yet, or at none when its group went: an invalid tree, which
     // reads as empty and ignores writes.
@@ -219,11 +295,6 @@ inline juce::ValueTree& CachedPropertyGroup::Member::targetTree() noexcept
 inline void CachedPropertyGroup::link (Member& m) noexcept
 {
     m.next = lastMember;
-    m.previous = nullptr;
-
-    if (lastMember != nullptr)
-        lastMember->previous = &m;
-
     lastMember = &m;
 }
 
@@ -231,19 +302,26 @@ inline void CachedPropertyGroup::detach (Member& m) noexcept
 {
     jassert (m.handle != nullptr);
 
-    // Each member knows its neighbours: leaving costs the same in any order, so that an
-    // object whose properties were pointed at their trees in another order than they
-    // are declared in is closed without a search of the list for each.
-    if (m.previous != nullptr)
-        m.previous->next = m.next;
-    else
+    // An object's members go in the reverse order of their making, so that the one
+    // leaving is first in the list; any other (a member made apart from its owner's
+    // others) is found along it.
+    if (lastMember == &m)
+    {
         lastMember = m.next;
-
-    if (m.next != nullptr)
-        m.next->previous = m.previous;
+    }
+    else
+    {
+        for (auto* before = lastMember; before != nullptr; before = before->next)
+        {
+            if (before->next == &m)
+            {
+                before->next = m.next;
+                break;
+            }
+        }
+    }
 
     m.next = nullptr;
-    m.previous = nullptr;
     m.handle = nullptr;
 }
 
@@ -274,7 +352,7 @@ public:
     bool operator!= (const OtherType& other) const  { return cachedValue != other; }
 
     /** The property as a juce::Value (writes go through the undo manager). */
-    juce::Value getPropertyAsValue()                { return targetTree().getPropertyAsValue (targetProperty(), undoManager); }
+    juce::Value getPropertyAsValue()                { return targetTree().getPropertyAsValue (targetProperty(), undoManager()); }
 
     /** True while the tree does not hold the property. */
     bool isUsingDefault() const                     { return ! targetTree().hasProperty (targetProperty()); }
@@ -285,7 +363,7 @@ public:
     /** Writes the tree through the undo manager given to referTo(). */
     CachedProperty& operator= (const Type& newValue)
     {
-        setValue (newValue, undoManager);
+        setValue (newValue, undoManager());
         return *this;
     }
 
@@ -300,7 +378,7 @@ public:
     }
 
     /** Removes the property from the tree, so that the default applies. */
-    void resetToDefault()                           { resetToDefault (undoManager); }
+    void resetToDefault()                           { resetToDefault (undoManager()); }
 
     void resetToDefault (juce::UndoManager* undoManagerToUse)
     {
@@ -316,9 +394,9 @@ public:
     /** Points the copy at a tree's property, with the value to use while it is absent. */
     void referTo (const juce::ValueTree& tree, const juce::Identifier& property, juce::UndoManager* um, const Type& defaultToUse)
     {
-        undoManager = um;
         defaultValue = defaultToUse;
         retarget (tree, property);
+        setUndoManager (um);
         forceUpdateOfCachedValue();
     }
 
@@ -341,10 +419,9 @@ public:
 
     juce::ValueTree getValueTree() const                    { return targetTree(); }
     const juce::Identifier& getPropertyID() const noexcept  { return targetProperty(); }
-    juce::UndoManager* getUndoManager() noexcept            { return undoManager; }
+    juce::UndoManager* getUndoManager() noexcept            { return undoManager(); }
 
 private:
-    juce::UndoManager* undoManager = nullptr;
     Type defaultValue {};
     Type cachedValue {};
 

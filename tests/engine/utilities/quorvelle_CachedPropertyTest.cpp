@@ -408,3 +408,82 @@ TEST (CachedPropertyTest, AnOwnerKeepsHearingItsTreeWhenEveryPropertyMovesToAnot
     EXPECT_EQ (owner.heard.joinIntoString ("; "), "property CLIP.name 3");
     EXPECT_EQ (owner.properties.getNumListenedTrees(), 2);
 }
+
+TEST (CachedPropertyTest, EachPropertyWritesThroughItsOwnUndoManagerWhileAndAfterItsGroupLives)
+{
+    // An object's properties mostly share one undo manager, but some write through none
+    // and some through another, and a property pointed at a new tree may change its
+    // own: each write must land in the history it was given, and stay there once the
+    // group has gone.
+    juce::UndoManager shared, other;
+    juce::ValueTree tree ("CLIP"), second ("CLIP");
+    auto group = std::make_unique<CachedPropertyGroup>();
+    const juce::Identifier madeAtRunTime ("made" + juce::String (1));
+
+    struct Case { const char* what; const juce::Identifier& name; juce::UndoManager* um; };
+    const Case cases[] = { { "the first, shared",        ModelIds::gain,   &shared },
+                           { "none",                     ModelIds::pan,    nullptr },
+                           { "another",                  ModelIds::mute,   &other },
+                           { "shared again",             ModelIds::start,  &shared },
+                           { "another, run-time name",   madeAtRunTime,    &other },
+                           { "none, run-time name",      otherId,          nullptr } };
+
+    std::vector<std::unique_ptr<CachedProperty<int>>> values;
+
+    for (auto& c : cases)
+    {
+        values.push_back (std::make_unique<CachedProperty<int>> (*group));
+        values.back()->referTo (tree, c.name, c.um, -1);
+    }
+
+    // A property pointed again changes its undo manager with its tree.
+    CachedProperty<int> moved (*group);
+    moved.referTo (tree, ModelIds::length, &other);
+    moved.referTo (second, ModelIds::length, &shared);
+
+    const auto writeEachAndCheck = [&] (int base, bool groupLives)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            SCOPED_TRACE (cases[i].what);
+            EXPECT_EQ (values[i]->getUndoManager(), cases[i].um);
+
+            shared.clearUndoHistory();
+            other.clearUndoHistory();
+
+            *values[i] = base + (int) i;
+            EXPECT_EQ ((int) tree.getProperty (cases[i].name), base + (int) i);
+            EXPECT_EQ (shared.canUndo(), cases[i].um == &shared);
+            EXPECT_EQ (other.canUndo(), cases[i].um == &other);
+
+            if (cases[i].um != nullptr)
+            {
+                cases[i].um->undo();
+                EXPECT_FALSE (tree.hasProperty (cases[i].name));
+
+                if (groupLives)
+                    EXPECT_EQ (values[i]->get(), -1);   // the copy heard of the undo
+            }
+        }
+
+        EXPECT_EQ (moved.getUndoManager(), &shared);
+        shared.clearUndoHistory();
+        moved = base;
+        EXPECT_EQ ((int) second.getProperty (ModelIds::length), base);
+        EXPECT_FALSE (tree.hasProperty (ModelIds::length));
+        EXPECT_TRUE (shared.canUndo());
+    };
+
+    {
+        SCOPED_TRACE ("with the group");
+        writeEachAndCheck (10, true);
+    }
+
+    second.removeAllProperties (nullptr);
+    group.reset();
+
+    {
+        SCOPED_TRACE ("once the group has gone");
+        writeEachAndCheck (20, false);
+    }
+}
