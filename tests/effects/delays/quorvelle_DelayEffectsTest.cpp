@@ -1738,6 +1738,68 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
     }
 }
 
+TEST_F (DelayEffectsTest, HeldCutsComeToRestAfterTheEchoesStopAndSoundAgainFromRestWhenTheyReturn)
+{
+    using namespace stereo_delay_reference;
+
+    // Half a second of echoes, then silence, through held cuts at the defaults in blocks of
+    // a device's lengths: the echoes' tails die away without ever passing through the
+    // denormal range (slow on most processors) and come to rest below 1e-9 (the sections'
+    // alternating offset of 1e-10 keeps them off exact zeros), where they stay; echoes
+    // that come back are heard as from rest.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        DelayCutFilters cuts[2];
+
+        for (auto& c : cuts)
+            c.set (rate, 20.0, 20000.0);
+
+        const int n = (int) (4.0 * rate), echoesEnd = (int) (0.5 * rate), backAt = (int) (3.5 * rate);
+        auto a = noiseAndSine (n, 5);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = echoesEnd; i < backAt; ++i)
+                a.setSample (ch, i, 0.0f);
+
+        const auto input = a;
+        Cuts fromRest[2];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            fromRest[side].low = cutSection (true, rate, 20000.0);
+            fromRest[side].high = cutSection (false, rate, 20.0);
+        }
+
+        for (int start = 0, block = 0; start < n; ++block)
+        {
+            const int length = juce::jmin (blockLengths[block % std::size (blockLengths)], n - start);
+            DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), length);
+            start += length;
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            int lastSound = -1;
+
+            for (int i = 0; i < backAt; ++i)
+            {
+                const float y = std::abs (a.getSample (side, i));
+                ASSERT_TRUE (y == 0.0f || y >= std::numeric_limits<float>::min()) << "rate " << rate << ", side " << side << ", sample " << i;
+
+                if (y > 1.0e-9f)
+                    lastSound = i;
+            }
+
+            EXPECT_GT (lastSound, echoesEnd) << "rate " << rate << ", side " << side << ": the tail rings on";
+            EXPECT_LT (lastSound, backAt - (int) (0.5 * rate)) << "rate " << rate << ", side " << side << ": the tail comes to rest";
+
+            for (int i = backAt; i < n; ++i)
+                ASSERT_NEAR (a.getSample (side, i), fromRest[side].process (input.getSample (side, i)), 1.0e-6)
+                    << "rate " << rate << ", side " << side << ", sample " << i;
+        }
+    }
+}
+
 TEST_F (DelayEffectsTest, GlidingTimesAndCutsMoveTheEchoesWithoutASingleStepLargerThanTheSignalsOwn)
 {
     // A sine through the left line alone, the echo only. Its largest step from one sample
