@@ -336,17 +336,20 @@ struct DelayCutFilters
     */
     static void processSideBySide (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
 
-    /** The same as left.process (leftSamples) and right.process (rightSamples) within the
-        floats' rounding: where the processor has the wide kernels and no cut glides, the
-        four sections go side by side in float as FloatSections, the high-pass two samples
-        behind the low-pass that feeds it, and hand their memory back as the sections'.
+    /** The same as left.process (leftSamples) and right.process (rightSamples) within 1e-6
+        of full scale: where the processor has the wide kernels, no cut glides and the
+        corners do not lie so low against the rate that float's rounding would pass that,
+        the four sections go side by side in float as FloatSections, the high-passes two
+        samples behind the low-passes that feed them, and hand their memory back as the
+        sections'.
     */
     static void process (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
 
     /** process (left, leftSamples, right, rightSamples, n), then mixDryAndWet (dryLeft,
         dryRight, leftSamples, rightSamples, n, dry, wet), to the last bit; where the dry signal
         is not known to be finite, a sample of it that is not counts as 0 (flushNonFinite's).
-        Where the levels hold, the echoes are mixed a piece at a time as the cuts make them.
+        Where the levels hold and the cuts run in float, the echoes are mixed as soon as the
+        cuts have made them, while they are still in the first cache.
     */
     static void processThenMix (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples,
                                 int n, float* dryLeft, float* dryRight, LinearRampedValue& dry, LinearRampedValue& wet,
