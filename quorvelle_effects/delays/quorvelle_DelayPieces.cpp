@@ -572,12 +572,37 @@ namespace
         products with a gain of 0 and 1 are left out: they add a zero and take an echo as it
         is, so the sums are the same but for the sign of a zero (and but for an echo beyond
         the float range, which the cross-feed of 0 would have made not a number).
+
+        Where testing, nothing is cleaned: the samples written are tested instead (a feed
+        that is not finite makes its line's sample so), and the result's bit 30 tells of
+        one that may not be finite, where the run must be made again with cleaning. The
+        samples read then must lie before those written (m at most the taps' lengths).
     */
-    template <bool cleanFeeds, bool straight>
+    template <bool cleanFeeds, bool straight, bool testing>
     __attribute__ ((target ("avx2")))
     int runEight (const float* readL, const float* readR, float* writeL, float* writeR, const float* feedL,
                   const float* feedR, float* wetL, float* wetR, int m, const HeldLevels& h) noexcept
     {
+        __m256 written = _mm256_setzero_ps();
+
+        // A sample for a line: cleaned, or as it is with its test kept for the run's end.
+        auto kept = [&] (__m256 x) noexcept __attribute__ ((target ("avx2")))
+        {
+            if constexpr (testing)
+                return x;
+            else
+                return finiteLanes (x);
+        };
+
+        auto tested = [&] (__m256 toL, __m256 toR) noexcept __attribute__ ((target ("avx2")))
+        {
+            if constexpr (testing)
+            {
+                const __m256 both = _mm256_add_ps (toL, toR);
+                written = _mm256_or_ps (written, _mm256_sub_ps (both, both));
+            }
+        };
+
         const auto& g = h.gains;
         const __m256 fbLeft = _mm256_set1_ps (g.fbL), xfLeft = _mm256_set1_ps (g.xfL), fbRight = _mm256_set1_ps (g.fbR),
                      xfRight = _mm256_set1_ps (g.xfR), ll = _mm256_set1_ps (g.ll), lr = _mm256_set1_ps (g.lr),
@@ -594,14 +619,17 @@ namespace
 
             if constexpr (cleanFeeds)
             {
-                inL = finiteLanes (inL);
-                inR = finiteLanes (inR);
+                inL = kept (inL);
+                inR = kept (inR);
             }
 
             if constexpr (straight)
             {
-                _mm256_storeu_ps (writeL + j, finiteLanes (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), inL)));
-                _mm256_storeu_ps (writeR + j, finiteLanes (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), inR)));
+                const __m256 toL = _mm256_add_ps (_mm256_mul_ps (fbLeft, dL), inL);
+                const __m256 toR = _mm256_add_ps (_mm256_mul_ps (fbRight, dR), inR);
+                tested (toL, toR);
+                _mm256_storeu_ps (writeL + j, kept (toL));
+                _mm256_storeu_ps (writeR + j, kept (toR));
                 _mm256_storeu_ps (wetL + j, dL);
                 _mm256_storeu_ps (wetR + j, dR);
             }
@@ -609,13 +637,17 @@ namespace
             {
                 const __m256 toL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbLeft, dL), inL), _mm256_mul_ps (xfLeft, dR));
                 const __m256 toR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (fbRight, dR), _mm256_mul_ps (xfRight, dL)), inR);
-
-                _mm256_storeu_ps (writeL + j, finiteLanes (toL));
-                _mm256_storeu_ps (writeR + j, finiteLanes (toR));
+                tested (toL, toR);
+                _mm256_storeu_ps (writeL + j, kept (toL));
+                _mm256_storeu_ps (writeR + j, kept (toR));
                 _mm256_storeu_ps (wetL + j, _mm256_add_ps (_mm256_mul_ps (ll, dL), _mm256_mul_ps (lr, dR)));
                 _mm256_storeu_ps (wetR + j, _mm256_add_ps (_mm256_mul_ps (rl, dL), _mm256_mul_ps (rr, dR)));
             }
         }
+
+        if constexpr (testing)
+            if (_mm256_movemask_ps (_mm256_cmp_ps (written, written, _CMP_UNORD_Q)) != 0)
+                return j | (1 << 30);
 
         return j;
     }
@@ -651,9 +683,33 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
                   && useWideKernels())
             {
                 const bool straight = h.xfL == 0.0f && h.xfR == 0.0f && h.ll == 1.0f && h.lr == 0.0f && h.rl == 0.0f && h.rr == 1.0f;
-                const auto eight = cleanFeeds ? (straight ? runEight<true, true> : runEight<true, false>)
-                                              : (straight ? runEight<false, true> : runEight<false, false>);
-                j = eight (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run, { h, tapL.f, tapR.f });
+                const auto test = cleanFeeds ? (straight ? runEight<true, true, true> : runEight<true, false, true>)
+                                             : (straight ? runEight<false, true, true> : runEight<false, false, true>);
+                const auto clean = cleanFeeds ? (straight ? runEight<true, true, false> : runEight<true, false, false>)
+                                              : (straight ? runEight<false, true, false> : runEight<false, false, false>);
+                const HeldLevels levels { h, tapL.f, tapR.f };
+
+                // Pieces no longer than the taps, so that a piece whose samples for the
+                // lines are not all finite reads nothing it wrote and can be made again,
+                // cleaning them; echoes written over their own feeds are cleaned as they go.
+                const bool feedsKept = feedL != wetL && feedL != wetR && feedR != wetL && feedR != wetR;
+                const int longest = juce::jmin (tapL.k, tapR.k) & ~7;
+
+                if (! feedsKept)
+                    j = clean (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run, levels);
+
+                while (j + 8 <= run)
+                {
+                    const int m = juce::jmin (run - j, longest) & ~7;
+                    const int done = test (readL + j, readR + j, writeL + j, writeR + j, feedL + i + j, feedR + i + j,
+                                           wetL + i + j, wetR + i + j, m, levels);
+
+                    if ((done & (1 << 30)) != 0)
+                        clean (readL + j, readR + j, writeL + j, writeR + j, feedL + i + j, feedR + i + j,
+                               wetL + i + j, wetR + i + j, m, levels);
+
+                    j += m;
+                }
             }
            #endif
 
