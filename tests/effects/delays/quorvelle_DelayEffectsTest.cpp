@@ -1507,7 +1507,7 @@ TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsOverLongBlo
     // Long blocks (the render's 16384 samples among them) of echoes that lean on the low
     // cut's memory: a slow sine and a constant part under the noise, up to a level far
     // above 1. Both sides together keep to the two cuts' difference equations in double,
-    // block after block, within the floats' rounding (relative to the level);
+    // block after block, within the float cuts' rounding (relative to the echoes' peak);
     // once a corner moves, they go on as each side's sections on their own do. The sides'
     // corners are the same in some cases and differ in others; both corners lie low on one
     // side, where any recursion of the two cuts as one is at its most sensitive.
@@ -1552,9 +1552,12 @@ TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsOverLongBlo
             for (int i = 0; i < movedAt; ++i)
                 expected[side].push_back (reference[side].process (a.getSample (side, i)));
 
-        // The equations in double leave the floats' own rounding; the sections on their
-        // own also round between the two cuts.
-        const float toEquations = 3.0e-7f * juce::jmax (1.0f, k.level), toSections = 1.0e-5f * juce::jmax (1.0f, k.level);
+        // Held cuts run in float, whose rounding keeps below 1e-6 of the echoes' peak
+        // (-120 dB, where their states remember longest: 20 Hz at 192 kHz; see the float
+        // sections' own test), where the equations in double leave only the output's
+        // rounding. The sections on their own also round between the two cuts.
+        const float peak = k.level * (0.55f + std::abs (k.constant));
+        const float toEquations = 1.0e-6f * juce::jmax (1.0f, peak), toSections = 1.0e-5f * juce::jmax (1.0f, k.level);
         float largest = 0.0f;
 
         for (int start = 0, block = 0; start < n; ++block)
@@ -1596,10 +1599,10 @@ TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsWhereAnEcho
 {
     using namespace stereo_delay_reference;
 
-    // Held cuts take a block's echoes 128 samples a piece, each piece's sums reaching four
-    // samples back into the piece before. An echo that is not finite on one side, at either
-    // side of a seam between pieces, four samples before one, in a block's last, shorter
-    // piece or in a block of one piece, silences its side from that sample to the block's
+    // Held cuts take a block's echoes four samples a step, the high-passes two samples
+    // behind the low-passes, and formerly went 128 samples a piece. An echo that is not
+    // finite on one side, at either side of such a seam, four samples before one, near a
+    // block's end or in a short block, silences its side from that sample to the block's
     // end; before it, and on the other side throughout, both sides keep to the two cuts'
     // difference equations in double within the floats' rounding, and after the silence
     // the side starts again from rest (its equations restarted). The equations in double
@@ -1654,6 +1657,146 @@ TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsWhereAnEcho
                 ASSERT_NEAR (a.getSample (side, i), expected, silenced ? 0.0f : 3.0e-7f)
                     << "case " << c << ", side " << side << ", sample " << i;
             }
+    }
+}
+
+TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOfTheSectionsInDoubleAtEveryCornerAndRate)
+{
+    using namespace stereo_delay_reference;
+
+    // Held cuts run in float where their rounding allows it, and in double where corners
+    // lie too low against the rate. Against the two sections' difference equations in
+    // long double, over full-scale echoes that lean on every part of the cuts' memory
+    // (noise, a sine just above the low cut, a step that holds for a third of a second
+    // and one that drops back), block after block of the lengths a render and a device
+    // give, the difference stays below 1e-6 of full scale (-120 dB), the least step of a
+    // 20-bit output and far below anything heard through an echo. The float sections'
+    // rounding grows as their states remember longer (the corner lower against the rate):
+    // taken in float, both corners at 20 Hz at 192 kHz would pass that (1.5e-6).
+    struct Case { double rate; float lowCut[2], highCut[2]; };
+    const Case cases[] =
+    {
+        { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },       // the defaults
+        { 44100.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },
+        { 48000.0, { 20.0f, 20.0f }, { 1000.0f, 1100.0f } },         // the lowest corners the float cuts take
+        { 192000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },      // the lowest corner against the rate
+        { 48000.0, { 20000.0f, 20.0f }, { 20.0f, 20.0f } },          // both cuts at their far limits, both low
+        { 192000.0, { 20000.0f, 20.0f }, { 20000.0f, 20.0f } },      // both high; a low-pass at 20 Hz
+        { 8000.0, { 20.0f, 3000.0f }, { 20000.0f, 3900.0f } },       // corners past the Nyquist frequency, kept below it
+        { 96000.0, { 20.0f, 440.0f }, { 20.5f, 450.0f } },           // a narrow band
+        { 96000.0, { 20.0f, 20.0f }, { 20.0f, 19000.0f } },          // both corners low at a high rate
+    };
+    constexpr int lengths[] = { 16384, 512, 4, 1, 509, 128, 7, 4099 };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& k = cases[c];
+        DelayCutFilters cuts[2];
+        Cuts reference[2];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            cuts[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+            const double highest = 0.49 * k.rate;
+            reference[side].low = cutSection (true, k.rate, juce::jmin ((double) k.highCut[side], highest));
+            reference[side].high = cutSection (false, k.rate, juce::jmin ((double) k.lowCut[side], highest));
+        }
+
+        const int n = (int) (1.5 * k.rate);
+        juce::AudioBuffer<float> a (2, n);
+        juce::Random random ((int) c + 41);
+
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = i / k.rate;
+                const float step = t < 0.2 ? 0.0f : (t < 0.533 ? 0.5f : -0.2f);
+                a.setSample (side, i, step + 0.25f * (random.nextFloat() - 0.5f)
+                                        + 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * (23.0 + 7.0 * side) * t));
+            }
+
+        const auto input = a;
+        double worst = 0.0, largest = 0.0;
+
+        for (int start = 0, block = 0; start < n; ++block)
+        {
+            const int length = juce::jmin (lengths[block % std::size (lengths)], n - start);
+            DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), length);
+            start += length;
+        }
+
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i)
+            {
+                const double expected = reference[side].process (input.getSample (side, i));
+                worst = std::max (worst, std::abs (a.getSample (side, i) - expected));
+                largest = std::max (largest, std::abs (expected));
+            }
+
+        EXPECT_LT (worst, 1.0e-6) << "case " << c;
+        EXPECT_GT (largest, 1.0e-3) << "case " << c << ": something passes the cuts";
+    }
+}
+
+TEST_F (DelayEffectsTest, HeldCutsComeToRestAfterTheEchoesStopAndSoundAgainFromRestWhenTheyReturn)
+{
+    using namespace stereo_delay_reference;
+
+    // Half a second of echoes, then silence, through held cuts at the defaults in blocks of
+    // a device's lengths: the echoes' tails die away without ever passing through the
+    // denormal range (slow on most processors) and come to rest below 1e-9 (the sections'
+    // alternating offset of 1e-10 keeps them off exact zeros), where they stay; echoes
+    // that come back are heard as from rest.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        DelayCutFilters cuts[2];
+
+        for (auto& c : cuts)
+            c.set (rate, 20.0, 20000.0);
+
+        const int n = (int) (4.0 * rate), echoesEnd = (int) (0.5 * rate), backAt = (int) (3.5 * rate);
+        auto a = noiseAndSine (n, 5);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = echoesEnd; i < backAt; ++i)
+                a.setSample (ch, i, 0.0f);
+
+        const auto input = a;
+        Cuts fromRest[2];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            fromRest[side].low = cutSection (true, rate, 20000.0);
+            fromRest[side].high = cutSection (false, rate, 20.0);
+        }
+
+        for (int start = 0, block = 0; start < n; ++block)
+        {
+            const int length = juce::jmin (blockLengths[block % std::size (blockLengths)], n - start);
+            DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), length);
+            start += length;
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            int lastSound = -1;
+
+            for (int i = 0; i < backAt; ++i)
+            {
+                const float y = std::abs (a.getSample (side, i));
+                ASSERT_TRUE (y == 0.0f || y >= std::numeric_limits<float>::min()) << "rate " << rate << ", side " << side << ", sample " << i;
+
+                if (y > 1.0e-9f)
+                    lastSound = i;
+            }
+
+            EXPECT_GT (lastSound, echoesEnd) << "rate " << rate << ", side " << side << ": the tail rings on";
+            EXPECT_LT (lastSound, backAt - (int) (0.5 * rate)) << "rate " << rate << ", side " << side << ": the tail comes to rest";
+
+            for (int i = backAt; i < n; ++i)
+                ASSERT_NEAR (a.getSample (side, i), fromRest[side].process (input.getSample (side, i)), 1.0e-6)
+                    << "rate " << rate << ", side " << side << ", sample " << i;
+        }
     }
 }
 
