@@ -29,10 +29,11 @@ struct GrooveShape;
     The element must be changed from one thread at a time. The sorted views are rebuilt
     lazily under a lock; a returned array stays valid until the next rebuild.
 
-    The list is the element's one listener on its own behalf (or, for a clip's take,
-    none: the clip passes the changes on): it keeps its channel and comp flag itself and
-    hands each change to its event lists, which do not listen themselves. An event list is made with the first event of its kind, so that the
-    empty sequences of a crowded edit's MIDI clips cost one listener and no lists.
+    The list is the element's one listener on its own behalf (a clip's take has none:
+    the clip passes the changes on): it keeps its channel and comp flag itself and hands
+    each change to its event lists, which do not listen themselves. An event list is
+    made with the first event of its kind, so that the empty sequences of a crowded
+    edit's MIDI clips cost no listener and no lists.
 */
 class MidiList  : private juce::ValueTree::Listener
 {

@@ -40,12 +40,13 @@ public:
     ~QuantisationType() override;
 
     /** Binds type and amount to `state` with the undo manager (or none), listens to the
-        tree (unless its owner hands it the changes) and derives the type. Owners that keep the setting in their own tree point
-        `state` at their QUANTISATION child first.
+        tree (unless its owner hands it the changes) and derives the type. Owners that
+        keep the setting in their own tree point `state` at their QUANTISATION child
+        first.
 
-        The setting is the tree's only listener on its behalf: it keeps its own copies of
-        the two properties instead of a juce::CachedValue each, which would add two more
-        listeners (and two more handles of the tree) for every MIDI clip.
+        The setting is the tree's only listener on its behalf (or none): it keeps its own
+        copies of the two properties instead of a juce::CachedValue each, which would add
+        two more listeners (and two more handles of the tree) for every MIDI clip.
     */
     void initialise (juce::UndoManager*);
 

@@ -60,7 +60,7 @@ MidiClip::~MidiClip()
     stopListeningToState();
     loopedSequence.reset();
 
-    // Last take first, as one by one, without shrinking the array after each.
+    // The last take goes first, as before, but without shrinking the array after each.
     takes.clear();
 }
 
