@@ -207,8 +207,8 @@ MidiList::MidiList()
     initialise();
 }
 
-MidiList::MidiList (const juce::ValueTree& element, juce::UndoManager* um)
-    : state (element), undoManager (um)
+MidiList::MidiList (const juce::ValueTree& element, juce::UndoManager* um, Listening listening)
+    : state (element), undoManager (um), listensToState (listening == Listening::itself)
 {
     jassert (state.hasType (ModelIds::MIDISEQUENCE));
 
@@ -220,7 +220,9 @@ MidiList::MidiList (const juce::ValueTree& element, juce::UndoManager* um)
 
 MidiList::~MidiList()
 {
-    state.removeListener (this);
+    if (listensToState)
+        state.removeListener (this);
+
     sysexList.reset();
     controllerList.reset();
     noteList.reset();
@@ -259,7 +261,8 @@ void MidiList::initialise()
     if (hasControllers)  controllerList = std::make_unique<EventList<MidiControllerEvent>> (state);
     if (hasSysex)        sysexList = std::make_unique<EventList<MidiSysexEvent>> (state);
 
-    state.addListener (this);
+    if (listensToState)
+        state.addListener (this);
 }
 
 void MidiList::readMidiChannel()

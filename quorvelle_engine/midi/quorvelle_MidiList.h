@@ -29,10 +29,11 @@ struct GrooveShape;
     The element must be changed from one thread at a time. The sorted views are rebuilt
     lazily under a lock; a returned array stays valid until the next rebuild.
 
-    The list is the element's one listener on its own behalf: it keeps its channel and
-    comp flag itself and hands each change to its event lists, which do not listen
-    themselves. An event list is made with the first event of its kind, so that the
-    empty sequences of a crowded edit's MIDI clips cost one listener and no lists.
+    The list is the element's one listener on its own behalf (a clip's take has none:
+    the clip passes the changes on): it keeps its channel and comp flag itself and hands
+    each change to its event lists, which do not listen themselves. An event list is
+    made with the first event of its kind, so that the empty sequences of a crowded
+    edit's MIDI clips cost no listener and no lists.
 */
 class MidiList  : private juce::ValueTree::Listener
 {
@@ -40,10 +41,18 @@ public:
     /** Makes a new MIDISEQUENCE element (ver 1, channel 1), without undo. */
     MidiList();
 
+    /** How the list hears of changes of its element and the trees below it: through a
+        listener of its own, or from an owner that listens to a tree above the element
+        anyway and passes each change it hears there on to changeReceiver(). A MIDI clip
+        does so for its takes, sparing each take's element a listener (two allocations
+        and their release for each clip of an edit).
+    */
+    enum class Listening { itself, throughItsOwner };
+
     /** Binds an existing MIDISEQUENCE element, stamping ver = 1 and correcting the
         channel number through the undo manager.
     */
-    MidiList (const juce::ValueTree& element, juce::UndoManager*);
+    MidiList (const juce::ValueTree& element, juce::UndoManager*, Listening = Listening::itself);
 
     ~MidiList() override;
 
@@ -65,6 +74,12 @@ public:
         sysex positions.
     */
     double getLastBeatNumber() const;
+
+    /** Where an owner that made the list with Listening::throughItsOwner passes on every
+        change of the list's element and of the trees below it, before it acts on the
+        change itself.
+    */
+    juce::ValueTree::Listener& changeReceiver() noexcept    { return *this; }
 
     int getMidiChannel() const noexcept     { return midiChannel; }
     bool isCompList() const noexcept        { return isComp; }
@@ -191,6 +206,7 @@ private:
     juce::UndoManager* undoManager = nullptr;   // for writes of the channel
     int midiChannel = 0;                        // the element's channelNumber (0 while absent)
     bool isComp = false;                        // the element's isComp (false while absent)
+    bool listensToState = true;                 // false while the owner passes the changes on
 
     // Null until the element has an event of the kind.
     std::unique_ptr<EventList<MidiNote>> noteList;

@@ -63,8 +63,8 @@ QuantisationType::QuantisationType()
     initialise (nullptr);
 }
 
-QuantisationType::QuantisationType (const juce::ValueTree& ownersState, juce::UndoManager* um)
-    : state (ownersState)
+QuantisationType::QuantisationType (const juce::ValueTree& ownersState, juce::UndoManager* um, Listening listening)
+    : state (ownersState), listensToState (listening == Listening::itself)
 {
     initialise (um);
 }
@@ -79,16 +79,22 @@ QuantisationType::QuantisationType (const QuantisationType& other)
 
 QuantisationType::~QuantisationType()
 {
-    state.removeListener (this);
+    if (listensToState)
+        state.removeListener (this);
 }
 
 void QuantisationType::initialise (juce::UndoManager* um)
 {
-    state.removeListener (this);
+    if (listensToState)
+        state.removeListener (this);
+
     undoManager = um;
     readType();
     readAmount();
-    state.addListener (this);
+
+    if (listensToState)
+        state.addListener (this);
+
     updateType();
 }
 

@@ -20,10 +20,19 @@ public:
     /** A free-standing setting over its own new, empty tree, without undo. */
     QuantisationType();
 
+    /** How the setting hears of changes written to its tree by others (undo, a copy of
+        the owner's state): through a listener of its own, or from an owner whose own
+        listener of a tree above hears them anyway and hands each one to
+        valueTreePropertyChanged, sparing the tree a listener (two allocations and their
+        release for each MIDI clip of an edit).
+    */
+    enum class Listening { itself, throughItsOwner };
+
     /** A setting kept in the given QUANTISATION tree of its owner, bound with the undo
         manager (or none).
     */
-    QuantisationType (const juce::ValueTree& ownersState, juce::UndoManager*);
+    QuantisationType (const juce::ValueTree& ownersState, juce::UndoManager*,
+                      Listening = Listening::itself);
 
     /** A setting over a deep copy of the other's tree, without undo. */
     QuantisationType (const QuantisationType&);
@@ -31,12 +40,13 @@ public:
     ~QuantisationType() override;
 
     /** Binds type and amount to `state` with the undo manager (or none), listens to the
-        tree and derives the type. Owners that keep the setting in their own tree point
-        `state` at their QUANTISATION child first.
+        tree (unless its owner hands it the changes) and derives the type. Owners that
+        keep the setting in their own tree point `state` at their QUANTISATION child
+        first.
 
-        The setting is the tree's only listener on its behalf: it keeps its own copies of
-        the two properties instead of a juce::CachedValue each, which would add two more
-        listeners (and two more handles of the tree) for every MIDI clip.
+        The setting is the tree's only listener on its behalf (or none): it keeps its own
+        copies of the two properties instead of a juce::CachedValue each, which would add
+        two more listeners (and two more handles of the tree) for every MIDI clip.
     */
     void initialise (juce::UndoManager*);
 
@@ -84,6 +94,7 @@ public:
 
 private:
     juce::UndoManager* undoManager = nullptr;
+    bool listensToState = true;     // false while the owner hands the tree's changes over
     juce::String typeName;          // the tree's "type"; empty while it has none
     float amountValue = 1.0f;       // the tree's "amount"; 1 while it has none
 

@@ -20,7 +20,7 @@ namespace quorvelle_engine
 MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     : Clip (v, t, id, Type::midi),
       quantisation (state.getOrCreateChildWithName (ModelIds::QUANTISATION, edit.getUndoManagerForDefaults()),
-                    &edit.getUndoManager())
+                    &edit.getUndoManager(), QuantisationType::Listening::throughItsOwner)
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
@@ -60,8 +60,8 @@ MidiClip::~MidiClip()
     stopListeningToState();
     loopedSequence.reset();
 
-    while (! takes.isEmpty())
-        takes.removeLast();
+    // The last take goes first, as before, but without shrinking the array after each.
+    takes.clear();
 }
 
 //==============================================================================
@@ -92,14 +92,14 @@ void MidiClip::initialise()
         takes.clear();
 
         for (const auto& child : takesTree)
-            takes.add (new MidiList (child, um));
+            takes.add (new MidiList (child, um, MidiList::Listening::throughItsOwner));
     }
     else
     {
         takes.clear();
 
         if (auto seq = state.getChildWithName (ModelIds::MIDISEQUENCE); seq.isValid())
-            takes.add (new MidiList (seq, um));
+            takes.add (new MidiList (seq, um, MidiList::Listening::throughItsOwner));
         else
             state.appendChild (MidiList::createDefaultState(), edit.getUndoManagerForDefaults());   // the child-added reaction adds its list
 
@@ -733,6 +733,19 @@ bool MidiClip::isTakeParent (const juce::ValueTree& parent) const
     return parent == state || parent.getParent() == state;
 }
 
+MidiList* MidiClip::findTakeHolding (const juce::ValueTree& tree) const
+{
+    // The take is the nearest MIDISEQUENCE above (or at) the tree that is one of the
+    // takes' elements; a note's automation sequence on the way belongs to its take.
+    for (auto t = tree; t.isValid() && t != state; t = t.getParent())
+        if (t.hasType (ModelIds::MIDISEQUENCE))
+            for (auto* take : takes)
+                if (take->state == t)
+                    return take;
+
+    return nullptr;
+}
+
 SelectedMidiEvents* MidiClip::getRenderSelection() const noexcept
 {
     // The selection object may have gone without telling the clip.
@@ -741,6 +754,16 @@ SelectedMidiEvents* MidiClip::getRenderSelection() const noexcept
 
 void MidiClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
 {
+    // The takes and the quantisation hear of their trees' changes only from here; they
+    // are brought up to date before the clip acts on the change.
+    if (tree != state)
+    {
+        if (tree == quantisation.state)
+            quantisation.valueTreePropertyChanged (tree, id);
+        else if (auto* take = findTakeHolding (tree))
+            take->changeReceiver().valueTreePropertyChanged (tree, id);
+    }
+
     if (tree == state)
     {
         if (id == ModelIds::mute)
@@ -808,6 +831,9 @@ void MidiClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
 
 void MidiClip::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    if (auto* take = findTakeHolding (parent))
+        take->changeReceiver().valueTreeChildAdded (parent, child);
+
     if (parent.hasType (ModelIds::MIDISEQUENCE))
     {
         dropLoopedCopy();
@@ -831,12 +857,15 @@ void MidiClip::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& ch
                     ++index;
         }
 
-        takes.insert (index, new MidiList (child, &edit.getUndoManager()));
+        takes.insert (index, new MidiList (child, &edit.getUndoManager(), MidiList::Listening::throughItsOwner));
     }
 }
 
-void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
 {
+    if (auto* take = findTakeHolding (parent))
+        take->changeReceiver().valueTreeChildRemoved (parent, child, index);
+
     if (parent.hasType (ModelIds::MIDISEQUENCE))
     {
         dropLoopedCopy();
@@ -859,6 +888,12 @@ void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
         dropLoopedCopy();
         changed();
     }
+}
+
+void MidiClip::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
+{
+    if (auto* take = findTakeHolding (parent))
+        take->changeReceiver().valueTreeChildOrderChanged (parent, oldIndex, newIndex);
 }
 
 } // namespace quorvelle_engine

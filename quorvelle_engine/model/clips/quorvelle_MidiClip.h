@@ -22,6 +22,10 @@ class SelectedMidiEvents;
     Playback never reads the clip's lists: createAudioNode hands the node a snapshot of
     the generated message sequence; only the cached level and mute are read live.
     Message thread only.
+
+    The clip's one listener of its state hears the changes of every tree below it: the
+    takes and the quantisation listen to nothing themselves but are handed the changes
+    of their trees by the clip, so that a clip adds no listener of its own to an edit.
 */
 class MidiClip  : public Clip
 {
@@ -200,6 +204,7 @@ public:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
 
     //==============================================================================
     juce::OwnedArray<MidiList> takes;
@@ -228,6 +233,9 @@ private:
     void dropLoopedCopy();
     void readGrooveTemplateCopy();
     bool isTakeParent (const juce::ValueTree&) const;
+
+    /** The take whose element is the tree or holds it; null for any other tree. */
+    MidiList* findTakeHolding (const juce::ValueTree&) const;
 
     JUCE_DECLARE_NON_COPYABLE (MidiClip)
 };

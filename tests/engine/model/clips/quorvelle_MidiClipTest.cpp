@@ -538,3 +538,84 @@ TEST_F (MidiClipTest, TheGrooveTemplateIsWrittenThroughUndoAndFollowsItsElement)
     clip->setGrooveTemplate ({});
     EXPECT_TRUE (groove.hasProperty (ModelIds::current));
 }
+
+TEST_F (MidiClipTest, ChangesWrittenToTheTreesOfItsTakesAndQuantisationReachItsObjectsAndUndo)
+{
+    // Written straight to the trees, as undo, a pasted state or another editor does:
+    // the clip's takes and quantisation must read each change and its undoing.
+    auto v = clipWithTakes ({ 60, 62 }, 0, false);
+    auto* clip = addClip (v);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_EQ (clip->takes.size(), 2);
+
+    auto* um = &edit->getUndoManager();
+    auto takesTree = v.getChildWithName (ModelIds::TAKES);
+    auto seq = takesTree.getChild (0);
+    auto secondSeq = takesTree.getChild (1);
+    auto noteTree = seq.getChild (0);
+    auto quantisationTree = v.getChildWithName (ModelIds::QUANTISATION);
+    auto& take = *clip->takes[0];
+    auto& secondTake = *clip->takes[1];
+
+    auto automationOf = [] (const MidiList& list)
+    {
+        auto* n = list.getNotes().getFirst();
+        auto* automation = n != nullptr ? n->getNoteAutomationIfPresent() : nullptr;
+        return automation != nullptr ? automation->getNumControllerEvents() : -1;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> write;
+        std::function<double()> read;
+        double before, after;
+    };
+
+    const Case cases[] = {
+        { "note velocity", [&] { noteTree.setProperty (ModelIds::v, 33, um); },
+          [&] { return (double) take.getNotes().getFirst()->getVelocity(); }, 90.0, 33.0 },
+        { "note start", [&] { noteTree.setProperty (ModelIds::b, 3.5, um); },
+          [&] { return take.getNotes().getFirst()->getStartBeat(); }, 1.0, 3.5 },
+        { "note added", [&] { seq.appendChild (juce::ValueTree (ModelIds::NOTE, { { ModelIds::p, 40 }, { ModelIds::b, 0.0 },
+                                                                                  { ModelIds::l, 1.0 }, { ModelIds::v, 80 } }), um); },
+          [&] { return (double) firstPitch (take); }, 60.0, 40.0 },
+        { "note removed", [&] { seq.removeChild (noteTree, um); },
+          [&] { return (double) take.getNumNotes(); }, 1.0, 0.0 },
+        { "controller added", [&] { seq.appendChild (MidiControllerEvent::createTree (7, 100, 0.5), um); },
+          [&] { return (double) take.getNumControllerEvents(); }, 0.0, 1.0 },
+        { "channel", [&] { seq.setProperty (ModelIds::channelNumber, 5, um); },
+          [&] { return (double) take.getMidiChannel(); }, 1.0, 5.0 },
+        { "comp flag", [&] { seq.setProperty (ModelIds::isComp, true, um); },
+          [&] { return take.isCompList() ? 1.0 : 0.0; }, 0.0, 1.0 },
+        { "note automation added", [&]
+          {
+              juce::ValueTree na (ModelIds::NA);
+              auto automation = MidiList::createDefaultState();
+              automation.appendChild (MidiControllerEvent::createTree (1, 64, 0.25), nullptr);
+              na.appendChild (automation, nullptr);
+              noteTree.appendChild (na, um);
+          },
+          [&] { return (double) automationOf (take); }, -1.0, 1.0 },
+        { "note of the other take", [&] { secondSeq.getChild (0).setProperty (ModelIds::p, 70, um); },
+          [&] { return (double) firstPitch (secondTake); }, 62.0, 70.0 },
+        { "quantisation type", [&] { quantisationTree.setProperty (ModelIds::type, "1/4 beat", um); },
+          [&] { return (double) clip->getQuantisation().typeIndex; },
+          0.0, (double) QuantisationType::getTypeNames (false).indexOf ("1/4 beat") },
+        { "quantisation amount", [&] { quantisationTree.setProperty (ModelIds::amount, 0.5f, um); },
+          [&] { return (double) clip->getQuantisation().getAmount(); }, 1.0, 0.5 },
+    };
+
+    for (auto& c : cases)
+    {
+        ASSERT_EQ (c.read(), c.before) << c.what;
+        um->beginNewTransaction();
+        c.write();
+        EXPECT_EQ (c.read(), c.after) << c.what;
+        ASSERT_TRUE (um->undo()) << c.what;
+        EXPECT_EQ (c.read(), c.before) << c.what << " undone";
+        ASSERT_TRUE (um->redo()) << c.what;
+        EXPECT_EQ (c.read(), c.after) << c.what << " redone";
+        ASSERT_TRUE (um->undo()) << c.what;
+    }
+}
