@@ -373,8 +373,12 @@ private:
 
                 MultiCPU::pause();
 
-                if ((++n & 63) == 0)
-                    std::this_thread::yield();   // lets a thread that shares this processor go on
+                // Lets a thread that shares this processor go on; in a long block's chunks
+                // only every thousand pauses (about 30 microseconds), since on a busy host
+                // each yield may hand the processor to another program for a whole time
+                // slice while every thread after this one waits for its turns behind it.
+                if ((++n & (chunks.numChunks > 0 ? 1023 : 63)) == 0)
+                    std::this_thread::yield();
             }
         }
     }
