@@ -373,8 +373,12 @@ private:
 
                 MultiCPU::pause();
 
-                if ((++n & 63) == 0)
-                    std::this_thread::yield();   // lets a thread that shares this processor go on
+                // Lets a thread that shares this processor go on; in a long block's chunks
+                // only every thousand pauses (about 30 microseconds), since on a busy host
+                // each yield may hand the processor to another program for a whole time
+                // slice while every thread after this one waits for its turns behind it.
+                if ((++n & (chunks.numChunks > 0 ? 1023 : 63)) == 0)
+                    std::this_thread::yield();
             }
         }
     }
@@ -884,6 +888,11 @@ int MixerAudioNode::SharingChooser::getNumHelpersForNextBlock (int numTasks, int
         if (quickestStep >= 0)   // the first choice keeps the first, shorter interval
             blocksBetweenThisCheck = blocksBetweenChecks;
 
+        // The first choice, and one after rendering alone, follows blocks alone that
+        // measured the work.
+        if (quickestStep <= 0)
+            quickestAverageWhenAloneMeasured = times[quickest].getAverage();
+
         quickestStep = quickest;
         blocksSinceCheck = 0;
         checkBlocksLeft = 0;
@@ -899,12 +908,22 @@ int MixerAudioNode::SharingChooser::getNumHelpersForNextBlock (int numTasks, int
         return helpersOfStep[quickest];
 
     // In turn the step below, the step above and alone, each where there is one. Alone
-    // is checked too since its median is the size of the work.
-    const int candidates[] = { quickest - 1, quickest < top ? quickest + 1 : -1, quickest > 1 ? 0 : -1 };
-    checkedStep = -1;
+    // is checked too since its median is the size of the work: at once when the work
+    // has changed, otherwise where that costs little against the blocks since the last
+    // check.
+    const auto quickestAverage = times[quickest].getAverage();
+    const bool workHasChanged = quickestAverage > 2.0 * quickestAverageWhenAloneMeasured
+                                 || 2.0 * quickestAverage < quickestAverageWhenAloneMeasured;
+    const bool aloneIsCheap = (double) blocksPerCheck * (times[0].getAverage() - quickestAverage)
+                                <= mostOfTheIntervalForCheckingAlone * (double) blocksBetweenThisCheck * quickestAverage;
+    const int candidates[] = { quickest - 1, quickest < top ? quickest + 1 : -1, quickest > 1 && aloneIsCheap ? 0 : -1 };
+    checkedStep = quickest > 1 && workHasChanged ? 0 : -1;
 
     for (int i = 0; i < 3 && checkedStep < 0; ++i, nextCheck = (nextCheck + 1) % 3)
         checkedStep = candidates[nextCheck];
+
+    if (checkedStep == 0)
+        quickestAverageWhenAloneMeasured = quickestAverage;
 
     blocksSinceCheck = 0;
     checkBlocksLeft = blocksPerCheck - 1;

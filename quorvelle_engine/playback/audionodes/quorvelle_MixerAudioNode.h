@@ -128,6 +128,15 @@ public:
         */
         static constexpr juce::uint32 blocksPerCheck = 3;
 
+        /** Rendering alone is checked only where the check's cost, the time its blocks
+            take beyond the quickest way's by the averages, is at most this share of the
+            blocks since the last check (a long shared block checked alone early in a
+            render costs several times its own length, and the shared blocks show it
+            themselves when sharing gets slower), or first of all once the quickest way's
+            average has halved or doubled since alone was measured: the work has changed.
+        */
+        static constexpr double mostOfTheIntervalForCheckingAlone = 1.0 / 32.0;
+
     private:
         /** How long the recent blocks of one kind took. */
         struct RecentTimes
@@ -160,6 +169,7 @@ public:
 
         RecentTimes times[numSteps];     // [0]: the blocks rendered alone
         int quickestStep = -1, checkedStep = 0, nextCheck = 0;   // -1: none chosen yet
+        double quickestAverageWhenAloneMeasured = 0.0;
         juce::uint32 blocksBetweenThisCheck = blocksBeforeFirstCheck, blocksSinceCheck = 0, checkBlocksLeft = 0;
 
         /** The highest step the work is worth (0: it is too small to share). */

@@ -1219,6 +1219,33 @@ TEST (MixerSharingChooserTest, WorkTooSmallToShareRendersAloneAndAResetMeasuresA
     EXPECT_EQ (chooseForBlocks (chooser, 15, 0, 4, larger), (std::vector<int> { 0, 0, 0, 15 }));
 }
 
+TEST (MixerSharingChooserTest, LongSharedBlocksAreNotCheckedAloneWhereThatCostsMuchButAChangedWorkIs)
+{
+    // An offline render of long blocks on eight processors: 12 ms of work alone, shared
+    // with 100 microseconds a helper. After the first three blocks, which measure the
+    // work, each block checked alone would cost about five shared blocks' time.
+    MixerAudioNode::SharingChooser chooser;
+    const auto render = chooseForBlocks (chooser, 7, 0, 530, [] (int, int n)
+    {
+        return n == 0 ? 12000.0 : sharedBlockTime (12000.0, 100.0, n);
+    });
+
+    EXPECT_EQ (countShared (render), 527);
+    EXPECT_EQ (countShared (render, 3), 527);
+
+    // Then the work shrinks to 20 microseconds, where each helper costs more than it
+    // saves: rendering alone, the quickest way now, is found by the next check.
+    const auto small = chooseForBlocks (chooser, 7, 530, 3000, [] (int, int n)
+    {
+        return n == 0 ? 20.0 : sharedBlockTime (20.0, 25.0, n);
+    });
+
+    const auto firstAlone = std::find (small.begin(), small.end(), 0);
+    ASSERT_NE (firstAlone, small.end());
+    EXPECT_LE (firstAlone - small.begin(), (std::ptrdiff_t) MixerAudioNode::SharingChooser::mostBlocksBetweenChecks);
+    EXPECT_LE (countShared (small, small.size() - 2000), 60);
+}
+
 TEST_F (MixerAudioNodeTest, ThreadCountChangesWhileAMixerRenders)
 {
     setThreads (3);
