@@ -28,26 +28,15 @@ namespace
         int i = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
-        // Four at a time: NaN lanes are masked to 0 first, then everything is limited.
-        const __m128 high = _mm_set1_ps (maxInputMagnitude), low = _mm_set1_ps (-maxInputMagnitude);
-
         for (; i + 4 <= numSamples; i += 4)
         {
-            const __m128 v = _mm_loadu_ps (d + i);
-            const __m128 numbers = _mm_and_ps (_mm_cmpord_ps (v, v), v);
-            const __m128 clean = _mm_max_ps (_mm_min_ps (numbers, high), low);
+            const __m128 clean = sanitised (_mm_loadu_ps (d + i));
             _mm_storeu_ps (d + i, withOffset ? _mm_add_ps (clean, _mm_set1_ps (offset)) : clean);
         }
        #endif
 
         for (; i < numSamples; ++i)
-        {
-            const float v = d[i];
-            // A NaN fails both comparisons and so becomes 0.
-            const float clean = v >= -maxInputMagnitude ? (v <= maxInputMagnitude ? v : maxInputMagnitude)
-                                                        : (v < -maxInputMagnitude ? -maxInputMagnitude : 0.0f);
-            d[i] = withOffset ? clean + offset : clean;
-        }
+            d[i] = withOffset ? sanitised (d[i]) + offset : sanitised (d[i]);
     }
 }
 
