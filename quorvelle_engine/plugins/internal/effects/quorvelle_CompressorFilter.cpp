@@ -126,20 +126,28 @@ namespace
         a float; the recursion then waits on one step for four samples instead of four.
         The channels it hears are left sanitised (detectorSanitises), so that the gains are
         applied without sanitising them again.
+
+        With trusting, the samples are taken as they are and only checked: false when one
+        of them needs sanitising (a NaN, an infinity, one beyond maxInputMagnitude; or two
+        whose magnitudes sum beyond it), and the run must then be heard again without
+        trusting from the level before it. A real signal never needs it, so that the
+        clean-up's work and its writes are saved.
     */
-    template <Detector detector>
-    forcedinline void detectRun (float* left, float* right, const float* side, int n, float scGain,
+    template <Detector detector, bool trusting>
+    forcedinline bool detectRun (float* left, float* right, const float* side, int n, float scGain,
                                  float& level, float* levels) noexcept
     {
         float lvl = level;
         int i = 0;
+        bool clean = true;
 
        #if JUCE_USE_SSE_INTRINSICS
         const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         const __m128 keep1 = _mm_set1_ps (keep), keep2 = _mm_set1_ps (keep * keep);
         const __m128 keepPowers = _mm_setr_ps (keep, keep * keep, keep * keep * keep, keep * keep * keep * keep);
         const __m128 weight = _mm_set1_ps (detector == Detector::stereoSum ? halfWeight : fullWeight);
-        __m128 previous = _mm_set1_ps (lvl);
+        const __m128 most = _mm_set1_ps (EffectHelpers::maxInputMagnitude);
+        __m128 previous = _mm_set1_ps (lvl), unclean = _mm_setzero_ps();
 
         for (; i + 4 <= n; i += 4)
         {
@@ -147,8 +155,17 @@ namespace
 
             if constexpr (detector == Detector::mono)
             {
-                heard = sanitised (_mm_loadu_ps (left + i));
-                _mm_storeu_ps (left + i, heard);
+                if constexpr (trusting)
+                {
+                    heard = _mm_loadu_ps (left + i);
+                    // Not less than or equal: a NaN too.
+                    unclean = _mm_or_ps (unclean, _mm_cmpnle_ps (_mm_and_ps (heard, absMask), most));
+                }
+                else
+                {
+                    heard = sanitised (_mm_loadu_ps (left + i));
+                    _mm_storeu_ps (left + i, heard);
+                }
             }
             else if constexpr (detector == Detector::sidechain)
             {
@@ -156,10 +173,20 @@ namespace
             }
             else
             {
-                const __m128 l = sanitised (_mm_loadu_ps (left + i)), r = sanitised (_mm_loadu_ps (right + i));
-                _mm_storeu_ps (left + i, l);
-                _mm_storeu_ps (right + i, r);
-                heard = _mm_add_ps (l, r);
+                if constexpr (trusting)
+                {
+                    const __m128 l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+                    const __m128 magnitudes = _mm_add_ps (_mm_and_ps (l, absMask), _mm_and_ps (r, absMask));
+                    unclean = _mm_or_ps (unclean, _mm_cmpnle_ps (magnitudes, most));
+                    heard = _mm_add_ps (l, r);
+                }
+                else
+                {
+                    const __m128 l = sanitised (_mm_loadu_ps (left + i)), r = sanitised (_mm_loadu_ps (right + i));
+                    _mm_storeu_ps (left + i, l);
+                    _mm_storeu_ps (right + i, r);
+                    heard = _mm_add_ps (l, r);
+                }
             }
 
             // (a, b, c, d) → (a, b + a k, c + b k, d + c k) → ... + (0, 0, a, b + a k) k².
@@ -172,8 +199,10 @@ namespace
         }
 
         lvl = _mm_cvtss_f32 (previous);
+        clean = _mm_movemask_ps (unclean) == 0;
        #endif
 
+        // The last few samples are sanitised in place whether trusted or not.
         for (; i < n; ++i)
         {
             lvl = detectorInput<detector> (left, right, side, i, scGain) + lvl * keep;
@@ -188,7 +217,10 @@ namespace
             }
         }
 
-        level = lvl;
+        if (clean)
+            level = lvl;
+
+        return clean;
     }
 
     /** The envelope over a run's levels: env = env × coef + level × (1 - coef), the coef
@@ -358,8 +390,14 @@ namespace
         for (int start = 0; start < n; start += runLength)
         {
             const int num = std::min (runLength, n - start);
-            detectRun<detector> (left + start, right != nullptr ? right + start : nullptr,
-                                 side != nullptr ? side + start : nullptr, num, s.scGain, level, levels);
+            float* const l = left + start;
+            float* const r = right != nullptr ? right + start : nullptr;
+            const float* const sc = side != nullptr ? side + start : nullptr;
+
+            // The run is heard trusting its samples, and heard again sanitising them only
+            // where one needs it.
+            if (! detectRun<detector, detectorSanitises<detector>> (l, r, sc, num, s.scGain, level, levels))
+                detectRun<detector, false> (l, r, sc, num, s.scGain, level, levels);
             followRun (levels, num, s, envelope, envelopes);
             applyGains<detector != Detector::mono, ! detectorSanitises<detector>> (left + start, right != nullptr ? right + start : nullptr, envelopes, num, s);
         }

@@ -126,19 +126,32 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
         default:  processSections<4, clean> (left, right, numSamples, offset); break;
     }
 
-    for (int l = 0; l < numLanes; ++l)
+    // As filter tails die away their state is set to exactly zero.
+    for (auto* state : { x1, x2, y1, y2 })
     {
-        if (anyKept && keep[l])
-        {
-            x1[l] = kept[0][l]; x2[l] = kept[1][l]; y1[l] = kept[2][l]; y2[l] = kept[3][l];
-            continue;
-        }
+        int l = 0;
 
-        // As filter tails die away their state is set to exactly zero.
-        for (auto* v : { x1 + l, x2 + l, y1 + l, y2 + l })
-            if (std::abs (*v) < 1.0e-8f)
-                *v = 0.0f;
+       #if JUCE_USE_SSE_INTRINSICS
+        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), tiny = _mm_set1_ps (1.0e-8f);
+
+        for (; l < numLanes; l += 4)
+        {
+            const __m128 v = _mm_load_ps (state + l);
+            _mm_store_ps (state + l, _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (v, absMask), tiny), v));
+        }
+       #endif
+
+        for (; l < numLanes; ++l)
+            if (std::abs (state[l]) < 1.0e-8f)
+                state[l] = 0.0f;
     }
+
+    if (anyKept)
+        for (int l = 0; l < numLanes; ++l)
+            if (keep[l])
+            {
+                x1[l] = kept[0][l]; x2[l] = kept[1][l]; y1[l] = kept[2][l]; y2[l] = kept[3][l];
+            }
 }
 
 #if JUCE_USE_SSE_INTRINSICS

@@ -269,7 +269,7 @@ TEST_F (CompressorFilterTest, LongBlocksOfARenderFollowTheDetectorWithinRounding
     // relative to the sample: 2e-6 of the sample (plus 1e-9 of full scale for the samples
     // near 0) holds that with room, and is far below the 3e-5 of a 16-bit step. Stereo
     // blocks and mono ones in turn; a NaN is taken as 0 and an infinity as the largest
-    // input, 1e5, by the detector and the gain alike.
+    // input, 1e5, by the detector and the gain alike, in a stereo block and a mono one.
     constexpr double rate = 48000.0;
     struct Case { float thrDb, slope, attackMs, releaseMs, outDb; };
     const Case cases[] =
@@ -309,6 +309,9 @@ TEST_F (CompressorFilterTest, LongBlocksOfARenderFollowTheDetectorWithinRounding
                     const double phase = juce::MathConstants<double>::twoPi * (110.0 + 50.0 * ch) * i / rate;
                     b.setSample (ch, i, amplitude * (float) std::sin (phase) + 0.05f * amplitude * (random.nextFloat() * 2.0f - 1.0f));
                 }
+
+            if (k == 2)
+                b.setSample (0, 5000, -std::numeric_limits<float>::infinity());
 
             if (k == 3)
             {
