@@ -92,7 +92,7 @@ namespace
     /** Samples are compressed in runs of this many: first the detector's levels of the
         run, then its envelopes, then its gains, each pass several samples at a time.
     */
-    constexpr int runLength = 64;
+    constexpr int runLength = 256;
 
     /** The detector's recursion: level = input × (1 - keep) + level × keep. */
     constexpr float keep = 0.9f;
