@@ -225,6 +225,10 @@ void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
 
     auto& buffer = *rc.audioBuffer;
     EffectHelpers::limitChannels (buffer, 2);
+    EffectHelpers::sanitiseInputAndAddDenormalGuard (buffer, rc.startSample, rc.numSamples);
+
+    if (rc.numSamples <= 0 || buffer.getNumChannels() == 0)
+        return;
 
     bool anyBand = false;
 
@@ -235,26 +239,10 @@ void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
         anyBand = anyBand || ! flat;
     }
 
-    // The cascade cleans the input and adds the denormal guard as it reads it; a cleared
-    // buffer is filled with the guard and filtered as it is.
-    if (anyBand && rc.numSamples > 0 && buffer.getNumChannels() > 0 && ! buffer.hasBeenCleared())
-    {
-        cascade.processCleaningInput (buffer.getWritePointer (0, rc.startSample),
-                                      buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, rc.startSample) : nullptr,
-                                      rc.numSamples, denormalGuardValue);
-    }
-    else
-    {
-        EffectHelpers::sanitiseInputAndAddDenormalGuard (buffer, rc.startSample, rc.numSamples);
-
-        if (rc.numSamples <= 0 || buffer.getNumChannels() == 0)
-            return;
-
-        if (anyBand)
-            cascade.process (buffer.getWritePointer (0, rc.startSample),
-                             buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, rc.startSample) : nullptr,
-                             rc.numSamples);
-    }
+    if (anyBand)
+        cascade.process (buffer.getWritePointer (0, rc.startSample),
+                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, rc.startSample) : nullptr,
+                         rc.numSamples);
 
     if (phaseInvert.get())
         for (int c = 0; c < buffer.getNumChannels(); ++c)

@@ -1,7 +1,6 @@
 // Up to four second-order filter sections in series on one or two channels, run on every
 // section and both channels at once.
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_StereoBiquadCascade.h>
-#include <quorvelle_engine/plugins/internal/effects/quorvelle_EffectHelpers.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -81,17 +80,6 @@ std::array<float, 4> StereoBiquadCascade::getState (int section, int channel) co
 
 void StereoBiquadCascade::process (float* left, float* right, int numSamples) noexcept
 {
-    processBlock<false> (left, right, numSamples, 0.0f);
-}
-
-void StereoBiquadCascade::processCleaningInput (float* left, float* right, int numSamples, float offset) noexcept
-{
-    processBlock<true> (left, right, numSamples, offset);
-}
-
-template <bool clean>
-void StereoBiquadCascade::processBlock (float* left, float* right, int numSamples, float offset) noexcept
-{
     if (numSamples <= 0 || left == nullptr)
         return;
 
@@ -120,10 +108,10 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
 
     switch (numSections)
     {
-        case 1:   processSections<1, clean> (left, right, numSamples, offset); break;
-        case 2:   processSections<2, clean> (left, right, numSamples, offset); break;
-        case 3:   processSections<3, clean> (left, right, numSamples, offset); break;
-        default:  processSections<4, clean> (left, right, numSamples, offset); break;
+        case 1:   processSections<1> (left, right, numSamples); break;
+        case 2:   processSections<2> (left, right, numSamples); break;
+        case 3:   processSections<3> (left, right, numSamples); break;
+        default:  processSections<4> (left, right, numSamples); break;
     }
 
     // As filter tails die away their state is set to exactly zero.
@@ -227,8 +215,8 @@ namespace
     forcedinline __m128 laterInput (__m128 before, __m128 own) noexcept      { return _mm_shuffle_ps (before, own, _MM_SHUFFLE (1, 0, 3, 2)); }
 }
 
-template <int sections, bool clean>
-forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, int n, float offset) noexcept
+template <int sections>
+forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexcept
 {
     // Registers hold sections in pairs: lanes (section 2r left, right, section 2r + 1
     // left, right). Section s works on sample t - 2s at step t, so the last one writes the
@@ -253,17 +241,9 @@ forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, 
 
     Lanes r0 = load (0), r1 = twoRegisters ? load (1) : r0;
 
-    // Samples as they are taken in: as they are, or cleaned.
-    const __m128 offsets = _mm_set1_ps (offset);
-
-    const auto taken = [offsets] (__m128 v) noexcept
+    const auto readInput = [left, rightIn] (int t) noexcept
     {
-        return clean ? _mm_add_ps (EffectHelpers::sanitised (v), offsets) : v;
-    };
-
-    const auto readInput = [left, rightIn, taken] (int t) noexcept
-    {
-        return taken (_mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (rightIn + t)));
+        return _mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (rightIn + t));
     };
 
     const auto writeOutput = [left, rightIn] (int i, __m128 y) noexcept
@@ -275,10 +255,10 @@ forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, 
 
     // Two steps' samples at once: (left t, right t, left t + 1, right t + 1), from one
     // load of each channel's two.
-    const auto readInputPair = [left, rightIn, taken] (int t) noexcept
+    const auto readInputPair = [left, rightIn] (int t) noexcept
     {
         const auto two = [t] (const float* d) { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (d + t))); };
-        return taken (_mm_unpacklo_ps (two (left), two (rightIn)));
+        return _mm_unpacklo_ps (two (left), two (rightIn));
     };
 
     // Two steps' outputs at once: each channel's two with one store, the left ones after
@@ -397,18 +377,18 @@ forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, 
 
 // The same steps, inlined into a function compiled for AVX: the compiler gives them the
 // three-operand forms, which need no copy of a register before each multiply.
-template <int sections, bool clean>
+template <int sections>
 __attribute__ ((target ("avx")))
-void StereoBiquadCascade::processLanesWithAvx (float* left, float* right, int n, float offset) noexcept
+void StereoBiquadCascade::processLanesWithAvx (float* left, float* right, int n) noexcept
 {
-    processLanes<sections, clean> (left, right, n, offset);
+    processLanes<sections> (left, right, n);
 }
 #endif
 
 #else
 
-template <int sections, bool clean>
-void StereoBiquadCascade::processLanes (float* left, float* right, int n, float offset) noexcept
+template <int sections>
+void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexcept
 {
     for (int s = 0; s < sections; ++s)
     {
@@ -424,7 +404,7 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n, float 
 
             for (int i = 0; i < n; ++i)
             {
-                const float in = clean && s == 0 ? EffectHelpers::sanitised (d[i]) + offset : d[i];
+                const float in = d[i];
                 const float past = (coefficient (b1, l) * px1 + coefficient (b2, l) * px2) - coefficient (a2, l) * py2;
                 const float out = (past + coefficient (b0, l) * in) - coefficient (a1, l) * py1;
                 px2 = px1; px1 = in; py2 = py1; py1 = out;
@@ -438,18 +418,18 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n, float 
 
 #endif
 
-template <int sections, bool clean>
-void StereoBiquadCascade::processSections (float* left, float* right, int n, float offset) noexcept
+template <int sections>
+void StereoBiquadCascade::processSections (float* left, float* right, int n) noexcept
 {
    #if QUORVELLE_CASCADE_WITH_AVX
     if (withAvx)
     {
-        processLanesWithAvx<sections, clean> (left, right, n, offset);
+        processLanesWithAvx<sections> (left, right, n);
         return;
     }
    #endif
 
-    processLanes<sections, clean> (left, right, n, offset);
+    processLanes<sections> (left, right, n);
 }
 
 } // namespace quorvelle_engine

@@ -55,12 +55,6 @@ public:
     /** Filters a block in place: left always, right when not null. */
     void process (float* left, float* right, int numSamples) noexcept;
 
-    /** Like process, taking each sample as EffectHelpers::sanitised makes it plus the
-        offset (say the denormal guard) as it reads it: the output of process over
-        samples cleaned that way beforehand, without a pass of its own.
-    */
-    void processCleaningInput (float* left, float* right, int numSamples, float offset) noexcept;
-
     /** A filter's state (x[n-1], x[n-2], y[n-1], y[n-2]), for tests. */
     std::array<float, 4> getState (int section, int channel) const noexcept;
 
@@ -81,17 +75,14 @@ private:
 
     void updateLaneCoefficients (int section) noexcept;
 
-    template <bool clean>
-    void processBlock (float* left, float* right, int numSamples, float offset) noexcept;
+    template <int sections>
+    void processLanes (float* left, float* right, int numSamples) noexcept;
 
-    template <int sections, bool clean>
-    void processLanes (float* left, float* right, int numSamples, float offset) noexcept;
+    template <int sections>
+    void processLanesWithAvx (float* left, float* right, int numSamples) noexcept;
 
-    template <int sections, bool clean>
-    void processLanesWithAvx (float* left, float* right, int numSamples, float offset) noexcept;
-
-    template <int sections, bool clean>
-    void processSections (float* left, float* right, int numSamples, float offset) noexcept;
+    template <int sections>
+    void processSections (float* left, float* right, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoBiquadCascade)
 };
