@@ -62,33 +62,44 @@ namespace
     {
         double attackCoef, releaseCoef, thr, slope;
         float outGain, scGain;
+
+        /** The gain above the threshold, ((env - thr) × slope + thr) / env × the output
+            gain, written as slopeGain + bendGain / env: slope × the output gain plus
+            thr × (1 - slope) × the output gain over the envelope.
+        */
+        float slopeGain, bendGain;
+
+        /** Works out slopeGain and bendGain from thr, slope and outGain. bendGain is taken
+            up by the few steps of its last bit that make the gain at the threshold itself
+            come out at no less than the output gain: the gain, the least of the two, is
+            then exactly the output gain at and below the threshold (where the envelope may
+            be 0, making bendGain / env infinite), and above it the curve within a few
+            roundings of a float.
+        */
+        void setGainComputer() noexcept
+        {
+            const float t = (float) thr;
+            slopeGain = (float) (slope * outGain);
+            bendGain = (float) (thr * (1.0 - slope) * outGain);
+
+            for (int step = 0; step < 64 && slopeGain + bendGain / t < outGain; ++step)
+                bendGain = std::nextafter (bendGain, std::numeric_limits<float>::max());
+        }
+
+        float gainFor (float env) const noexcept     { return std::min (outGain, slopeGain + bendGain / env); }
     };
 
     /** Samples are compressed in runs of this many: first the detector's levels of the
         run, then its envelopes, then its gains, each pass several samples at a time.
     */
-    constexpr int runLength = 64;
+    constexpr int runLength = 256;
 
     /** The detector's recursion: level = input × (1 - keep) + level × keep. */
     constexpr float keep = 0.9f;
     constexpr float fullWeight = 1.0f - keep;          // 0.100000024 in single precision
     constexpr float halfWeight = fullWeight * 0.5f;
 
-    /** A sample as the compressor takes it: a NaN as 0, and within ±maxInputMagnitude. */
-    inline float sanitised (float v) noexcept
-    {
-        constexpr float most = EffectHelpers::maxInputMagnitude;
-        return v >= -most ? (v <= most ? v : most) : (v < -most ? -most : 0.0f);
-    }
-
-   #if JUCE_USE_SSE_INTRINSICS
-    inline __m128 sanitised (__m128 v) noexcept
-    {
-        const __m128 most = _mm_set1_ps (EffectHelpers::maxInputMagnitude);
-        const __m128 numbers = _mm_and_ps (_mm_cmpord_ps (v, v), v);
-        return _mm_max_ps (_mm_min_ps (numbers, most), _mm_sub_ps (_mm_setzero_ps(), most));
-    }
-   #endif
+    using EffectHelpers::sanitised;
 
     /** What the detector hears of sample i (the input sanitised), weighted. */
     template <Detector detector>
@@ -115,20 +126,28 @@ namespace
         a float; the recursion then waits on one step for four samples instead of four.
         The channels it hears are left sanitised (detectorSanitises), so that the gains are
         applied without sanitising them again.
+
+        With trusting, the samples are taken as they are and only checked: false when one
+        of them needs sanitising (a NaN, an infinity, one beyond maxInputMagnitude; or two
+        whose magnitudes sum beyond it), and the run must then be heard again without
+        trusting from the level before it. A real signal never needs it, so that the
+        clean-up's work and its writes are saved.
     */
-    template <Detector detector>
-    forcedinline void detectRun (float* left, float* right, const float* side, int n, float scGain,
+    template <Detector detector, bool trusting>
+    forcedinline bool detectRun (float* left, float* right, const float* side, int n, float scGain,
                                  float& level, float* levels) noexcept
     {
         float lvl = level;
         int i = 0;
+        bool clean = true;
 
        #if JUCE_USE_SSE_INTRINSICS
         const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         const __m128 keep1 = _mm_set1_ps (keep), keep2 = _mm_set1_ps (keep * keep);
         const __m128 keepPowers = _mm_setr_ps (keep, keep * keep, keep * keep * keep, keep * keep * keep * keep);
         const __m128 weight = _mm_set1_ps (detector == Detector::stereoSum ? halfWeight : fullWeight);
-        __m128 previous = _mm_set1_ps (lvl);
+        const __m128 most = _mm_set1_ps (EffectHelpers::maxInputMagnitude);
+        __m128 previous = _mm_set1_ps (lvl), unclean = _mm_setzero_ps();
 
         for (; i + 4 <= n; i += 4)
         {
@@ -136,8 +155,17 @@ namespace
 
             if constexpr (detector == Detector::mono)
             {
-                heard = sanitised (_mm_loadu_ps (left + i));
-                _mm_storeu_ps (left + i, heard);
+                if constexpr (trusting)
+                {
+                    heard = _mm_loadu_ps (left + i);
+                    // Not less than or equal: a NaN too.
+                    unclean = _mm_or_ps (unclean, _mm_cmpnle_ps (_mm_and_ps (heard, absMask), most));
+                }
+                else
+                {
+                    heard = sanitised (_mm_loadu_ps (left + i));
+                    _mm_storeu_ps (left + i, heard);
+                }
             }
             else if constexpr (detector == Detector::sidechain)
             {
@@ -145,10 +173,20 @@ namespace
             }
             else
             {
-                const __m128 l = sanitised (_mm_loadu_ps (left + i)), r = sanitised (_mm_loadu_ps (right + i));
-                _mm_storeu_ps (left + i, l);
-                _mm_storeu_ps (right + i, r);
-                heard = _mm_add_ps (l, r);
+                if constexpr (trusting)
+                {
+                    const __m128 l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+                    const __m128 magnitudes = _mm_add_ps (_mm_and_ps (l, absMask), _mm_and_ps (r, absMask));
+                    unclean = _mm_or_ps (unclean, _mm_cmpnle_ps (magnitudes, most));
+                    heard = _mm_add_ps (l, r);
+                }
+                else
+                {
+                    const __m128 l = sanitised (_mm_loadu_ps (left + i)), r = sanitised (_mm_loadu_ps (right + i));
+                    _mm_storeu_ps (left + i, l);
+                    _mm_storeu_ps (right + i, r);
+                    heard = _mm_add_ps (l, r);
+                }
             }
 
             // (a, b, c, d) → (a, b + a k, c + b k, d + c k) → ... + (0, 0, a, b + a k) k².
@@ -161,8 +199,10 @@ namespace
         }
 
         lvl = _mm_cvtss_f32 (previous);
+        clean = _mm_movemask_ps (unclean) == 0;
        #endif
 
+        // The last few samples are sanitised in place whether trusted or not.
         for (; i < n; ++i)
         {
             lvl = detectorInput<detector> (left, right, side, i, scGain) + lvl * keep;
@@ -177,16 +217,26 @@ namespace
             }
         }
 
-        level = lvl;
+        if (clean)
+            level = lvl;
+
+        return clean;
     }
 
     /** The envelope over a run's levels: env = env × coef + level × (1 - coef), the coef
-        of attack where the level is above the threshold, else of release. Two samples a
-        step, the second from the envelope before the first (env × c1 c2 + (l1 r1 c2 +
-        l2 r2)), so that the envelope waits on one multiply and one add for two samples;
-        in double precision that rounding is far below the single precision of the gains.
-        The two samples of a step are the two lanes of one register, each worked out with
-        the same operations as one at a time.
+        of attack where the level is above the threshold, else of release.
+
+        Four samples whose levels all take the same coef c are one step: their inputs
+        level × (1 - c) summed over the four as the detector sums its levels (in single
+        precision: each rounds once, at 6e-8 of it, and is never carried on), then the
+        envelope before them times c, c², c³, c⁴ added, the envelope that goes on to the
+        next step in double precision. Only the carried envelope rounds again at every
+        step, and in double precision its rounding stays far below the single precision
+        of the gains, even over the 200 ms and 300 ms recursions of the longest times.
+
+        Where the four take both coefs, two steps of two samples each, the second sample
+        from the envelope before the first (env × c1 c2 + (l1 r1 c2 + l2 r2)), in double
+        precision.
     */
     forcedinline void followRun (const float* levels, int n, const BlockSettings& s, double& envelope, float* envelopes) noexcept
     {
@@ -197,6 +247,7 @@ namespace
 
        #if JUCE_USE_SSE_INTRINSICS
         const __m128d thr = _mm_set1_pd (s.thr), one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
+        const __m128 thr4 = _mm_set1_ps ((float) s.thr);
         // The release coef, with the bits in which the attack coef differs flipped where
         // the level is above the threshold.
         const __m128d releaseCoef = _mm_set1_pd (coefs[0]), attackFlips = _mm_xor_pd (_mm_set1_pd (coefs[1]), releaseCoef);
@@ -216,10 +267,48 @@ namespace
             return _mm_cvtpd_ps (out);
         };
 
-        // Two pairs at a time: their levels read and their envelopes written at once.
+        /** One coef's constants for four samples of it. */
+        struct Uniform
+        {
+            __m128 rest, c, c2, powers;     // 1 - c, c, c², (c, c², c³, c⁴)
+            __m128d c4;
+        };
+
+        const auto uniform = [] (double c)
+        {
+            const double c2 = c * c, c4 = c2 * c2;
+            return Uniform { _mm_set1_ps ((float) (1.0 - c)), _mm_set1_ps ((float) c), _mm_set1_ps ((float) c2),
+                             _mm_setr_ps ((float) c, (float) c2, (float) (c2 * c), (float) c4), _mm_set_sd (c4) };
+        };
+
+        const Uniform forCoef[2] = { uniform (coefs[0]), uniform (coefs[1]) };
+
+        const auto followFour = [&previous, zero] (__m128 lv, const Uniform& u) noexcept
+        {
+            // (a, b, c, d) → (a, b + a k, c + b k, d + c k) → ... + (0, 0, a, b + a k) k².
+            const __m128 in = _mm_mul_ps (lv, u.rest);
+            const __m128 once = _mm_add_ps (in, _mm_mul_ps (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (in), 4)), u.c));
+            const __m128 sums = _mm_add_ps (once, _mm_mul_ps (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (once), 8)), u.c2));
+            const __m128 before = _mm_cvtpd_ps (previous);
+            const __m128 out = _mm_add_ps (sums, _mm_mul_ps (_mm_shuffle_ps (before, before, _MM_SHUFFLE (0, 0, 0, 0)), u.powers));
+            const __m128d last = _mm_cvtss_sd (previous, _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (3, 3, 3, 3)));
+            const __m128d carried = _mm_add_sd (_mm_mul_sd (previous, u.c4), last);
+            previous = _mm_unpacklo_pd (carried, carried);
+            return out;
+        };
+
+        // Four at a time: their levels read and their envelopes written at once.
         for (; i + 4 <= n; i += 4)
         {
             const __m128 lv = _mm_loadu_ps (levels + i);
+            const int attacking = _mm_movemask_ps (_mm_cmpgt_ps (lv, thr4));
+
+            if (attacking == 0 || attacking == 15)
+            {
+                _mm_storeu_ps (envelopes + i, followFour (lv, forCoef[attacking & 1]));
+                continue;
+            }
+
             const __m128 first = followPair (_mm_cvtps_pd (lv));
             _mm_storeu_ps (envelopes + i, _mm_movelh_ps (first, followPair (_mm_cvtps_pd (_mm_movehl_ps (lv, lv)))));
         }
@@ -253,34 +342,22 @@ namespace
         envelope = env;
     }
 
-    /** The gain for an envelope: the output gain at or below the threshold, above it the
-        gain computer's, times the output gain.
-    */
-    inline float gainFor (float env, float thr, float slope, float outGain) noexcept
-    {
-        return (env > thr ? ((env - thr) * slope + thr) / env : 1.0f) * outGain;
-    }
-
     /** Applies the gains of a run's envelopes to one or two channels, sanitising them
         first unless they are sanitised already.
     */
     template <bool stereo, bool sanitise>
     forcedinline void applyGains (float* left, float* right, const float* envelopes, int n, const BlockSettings& s) noexcept
     {
-        const float thr = (float) s.thr, slope = (float) s.slope;
         int i = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
-        const __m128 thr4 = _mm_set1_ps (thr), slope4 = _mm_set1_ps (slope);
+        const __m128 slopeGain = _mm_set1_ps (s.slopeGain), bendGain = _mm_set1_ps (s.bendGain);
         const __m128 outGain = _mm_set1_ps (s.outGain);
 
         for (; i + 4 <= n; i += 4)
         {
-            // An envelope at or below the threshold (perhaps 0) is taken as the threshold,
-            // whose gain, (0 × slope + thr) / thr, is exactly 1, the gain below it.
-            const __m128 env = _mm_max_ps (_mm_loadu_ps (envelopes + i), thr4);
-            const __m128 g = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (env, thr4), slope4), thr4), env);
-            const __m128 gains = _mm_mul_ps (g, outGain);
+            // The same operations as gainFor, in the same order.
+            const __m128 gains = _mm_min_ps (outGain, _mm_add_ps (slopeGain, _mm_div_ps (bendGain, _mm_loadu_ps (envelopes + i))));
             const auto input = [] (const float* d) noexcept
             {
                 const __m128 v = _mm_loadu_ps (d);
@@ -296,7 +373,7 @@ namespace
 
         for (; i < n; ++i)
         {
-            const float gain = gainFor (envelopes[i], thr, slope, s.outGain);
+            const float gain = s.gainFor (envelopes[i]);
             left[i] = (sanitise ? sanitised (left[i]) : left[i]) * gain;
 
             if constexpr (stereo)
@@ -313,8 +390,14 @@ namespace
         for (int start = 0; start < n; start += runLength)
         {
             const int num = std::min (runLength, n - start);
-            detectRun<detector> (left + start, right != nullptr ? right + start : nullptr,
-                                 side != nullptr ? side + start : nullptr, num, s.scGain, level, levels);
+            float* const l = left + start;
+            float* const r = right != nullptr ? right + start : nullptr;
+            const float* const sc = side != nullptr ? side + start : nullptr;
+
+            // The run is heard trusting its samples, and heard again sanitising them only
+            // where one needs it.
+            if (! detectRun<detector, detectorSanitises<detector>> (l, r, sc, num, s.scGain, level, levels))
+                detectRun<detector, false> (l, r, sc, num, s.scGain, level, levels);
             followRun (levels, num, s, envelope, envelopes);
             applyGains<detector != Detector::mono, ! detectorSanitises<detector>> (left + start, right != nullptr ? right + start : nullptr, envelopes, num, s);
         }
@@ -451,6 +534,7 @@ void CompressorFilter::applyToBuffer (const AudioRenderContext& rc)
     s.scGain = std::pow (10.0f, 0.05f * readParameter (*sidechainGainParameter, 0.0f));
     s.thr = readParameter (*thresholdParameter, 0.5011872f);
     s.slope = readParameter (*ratioParameter, 0.5f);
+    s.setGainComputer();
 
     float* left = buffer.getWritePointer (0, rc.startSample);
 

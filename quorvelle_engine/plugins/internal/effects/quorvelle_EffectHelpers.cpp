@@ -28,26 +28,15 @@ namespace
         int i = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
-        // Four at a time: NaN lanes are masked to 0 first, then everything is limited.
-        const __m128 high = _mm_set1_ps (maxInputMagnitude), low = _mm_set1_ps (-maxInputMagnitude);
-
         for (; i + 4 <= numSamples; i += 4)
         {
-            const __m128 v = _mm_loadu_ps (d + i);
-            const __m128 numbers = _mm_and_ps (_mm_cmpord_ps (v, v), v);
-            const __m128 clean = _mm_max_ps (_mm_min_ps (numbers, high), low);
+            const __m128 clean = sanitised (_mm_loadu_ps (d + i));
             _mm_storeu_ps (d + i, withOffset ? _mm_add_ps (clean, _mm_set1_ps (offset)) : clean);
         }
        #endif
 
         for (; i < numSamples; ++i)
-        {
-            const float v = d[i];
-            // A NaN fails both comparisons and so becomes 0.
-            const float clean = v >= -maxInputMagnitude ? (v <= maxInputMagnitude ? v : maxInputMagnitude)
-                                                        : (v < -maxInputMagnitude ? -maxInputMagnitude : 0.0f);
-            d[i] = withOffset ? clean + offset : clean;
-        }
+            d[i] = withOffset ? sanitised (d[i]) + offset : sanitised (d[i]);
     }
 }
 
@@ -78,6 +67,38 @@ void sanitiseInput (juce::AudioBuffer<float>& buffer, int startSample, int numSa
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         sanitiseSamples (buffer.getWritePointer (c, startSample), numSamples);
+}
+
+bool needsSanitising (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (numSamples <= 0 || buffer.hasBeenCleared())
+        return false;
+
+    jassert (startSample >= 0 && startSample + numSamples <= buffer.getNumSamples());
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* d = buffer.getReadPointer (c, startSample);
+        int i = 0;
+
+       #if JUCE_USE_SSE_INTRINSICS
+        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), most = _mm_set1_ps (maxInputMagnitude);
+        __m128 outside = _mm_setzero_ps();
+
+        // Not less than or equal to the most: a NaN too.
+        for (; i + 4 <= numSamples; i += 4)
+            outside = _mm_or_ps (outside, _mm_cmpnle_ps (_mm_and_ps (_mm_loadu_ps (d + i), absMask), most));
+
+        if (_mm_movemask_ps (outside) != 0)
+            return true;
+       #endif
+
+        for (; i < numSamples; ++i)
+            if (! (std::abs (d[i]) <= maxInputMagnitude))
+                return true;
+    }
+
+    return false;
 }
 
 bool isSilent (const juce::AudioBuffer<float>& buffer, int numChannelsToTest, int startSample, int numSamples,

@@ -4,6 +4,10 @@
 
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle_engine
 {
 namespace EffectHelpers
@@ -13,6 +17,25 @@ namespace EffectHelpers
         keeps broken input from overflowing filter states.
     */
     constexpr float maxInputMagnitude = 1.0e5f;
+
+    /** A sample as the effects take it: a NaN as 0, and within ±maxInputMagnitude. */
+    inline float sanitised (float v) noexcept
+    {
+        // A NaN fails both comparisons and so becomes 0.
+        return v >= -maxInputMagnitude ? (v <= maxInputMagnitude ? v : maxInputMagnitude)
+                                       : (v < -maxInputMagnitude ? -maxInputMagnitude : 0.0f);
+    }
+
+   #if JUCE_USE_SSE_INTRINSICS
+    /** Four samples sanitised as sanitised (float) does: NaN lanes are masked to 0 first,
+        then everything is limited.
+    */
+    inline __m128 sanitised (__m128 v) noexcept
+    {
+        const __m128 numbers = _mm_and_ps (_mm_cmpord_ps (v, v), v);
+        return _mm_max_ps (_mm_min_ps (numbers, _mm_set1_ps (maxInputMagnitude)), _mm_set1_ps (-maxInputMagnitude));
+    }
+   #endif
 
     /** Makes the buffer hold at most maxChannels channels, keeping its length and its
         content; never grows it. Shrinking reuses the buffer's memory.
@@ -31,6 +54,11 @@ namespace EffectHelpers
         values). Real-time safe.
     */
     void sanitiseInputAndAddDenormalGuard (juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
+
+    /** True when a sample of the range, on any channel, needs sanitising: a NaN, an
+        infinity or a magnitude beyond maxInputMagnitude. Only reads. Real-time safe.
+    */
+    bool needsSanitising (const juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
 
     /** True when every sample of every channel given in the range lies within ±limit. */
     bool isSilent (const juce::AudioBuffer<float>&, int numChannelsToTest, int startSample, int numSamples,

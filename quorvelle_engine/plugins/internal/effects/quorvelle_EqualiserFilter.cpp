@@ -225,10 +225,6 @@ void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
 
     auto& buffer = *rc.audioBuffer;
     EffectHelpers::limitChannels (buffer, 2);
-    EffectHelpers::sanitiseInputAndAddDenormalGuard (buffer, rc.startSample, rc.numSamples);
-
-    if (rc.numSamples <= 0 || buffer.getNumChannels() == 0)
-        return;
 
     bool anyBand = false;
 
@@ -239,10 +235,25 @@ void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
         anyBand = anyBand || ! flat;
     }
 
-    if (anyBand)
-        cascade.process (buffer.getWritePointer (0, rc.startSample),
-                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, rc.startSample) : nullptr,
-                         rc.numSamples);
+    const bool hasSamples = rc.numSamples > 0 && buffer.getNumChannels() > 0;
+    const auto channel = [&buffer, &rc] (int c) { return c < buffer.getNumChannels() ? buffer.getWritePointer (c, rc.startSample) : nullptr; };
+
+    // Input that needs no clean-up (a real signal's) takes the denormal guard as the
+    // cascade reads it: the same sums as the clean-up pass, without the pass's writes.
+    if (anyBand && hasSamples && ! buffer.hasBeenCleared() && ! EffectHelpers::needsSanitising (buffer, rc.startSample, rc.numSamples))
+    {
+        cascade.processAddingOffset (channel (0), channel (1), rc.numSamples, denormalGuardValue);
+    }
+    else
+    {
+        EffectHelpers::sanitiseInputAndAddDenormalGuard (buffer, rc.startSample, rc.numSamples);
+
+        if (! hasSamples)
+            return;
+
+        if (anyBand)
+            cascade.process (channel (0), channel (1), rc.numSamples);
+    }
 
     if (phaseInvert.get())
         for (int c = 0; c < buffer.getNumChannels(); ++c)

@@ -80,6 +80,17 @@ std::array<float, 4> StereoBiquadCascade::getState (int section, int channel) co
 
 void StereoBiquadCascade::process (float* left, float* right, int numSamples) noexcept
 {
+    processBlock<false> (left, right, numSamples, 0.0f);
+}
+
+void StereoBiquadCascade::processAddingOffset (float* left, float* right, int numSamples, float offset) noexcept
+{
+    processBlock<true> (left, right, numSamples, offset);
+}
+
+template <bool withOffset>
+void StereoBiquadCascade::processBlock (float* left, float* right, int numSamples, float offset) noexcept
+{
     if (numSamples <= 0 || left == nullptr)
         return;
 
@@ -108,25 +119,38 @@ void StereoBiquadCascade::process (float* left, float* right, int numSamples) no
 
     switch (numSections)
     {
-        case 1:   processSections<1> (left, right, numSamples); break;
-        case 2:   processSections<2> (left, right, numSamples); break;
-        case 3:   processSections<3> (left, right, numSamples); break;
-        default:  processSections<4> (left, right, numSamples); break;
+        case 1:   processSections<1, withOffset> (left, right, numSamples, offset); break;
+        case 2:   processSections<2, withOffset> (left, right, numSamples, offset); break;
+        case 3:   processSections<3, withOffset> (left, right, numSamples, offset); break;
+        default:  processSections<4, withOffset> (left, right, numSamples, offset); break;
     }
 
-    for (int l = 0; l < numLanes; ++l)
+    // As filter tails die away their state is set to exactly zero.
+    for (auto* state : { x1, x2, y1, y2 })
     {
-        if (anyKept && keep[l])
-        {
-            x1[l] = kept[0][l]; x2[l] = kept[1][l]; y1[l] = kept[2][l]; y2[l] = kept[3][l];
-            continue;
-        }
+        int l = 0;
 
-        // As filter tails die away their state is set to exactly zero.
-        for (auto* v : { x1 + l, x2 + l, y1 + l, y2 + l })
-            if (std::abs (*v) < 1.0e-8f)
-                *v = 0.0f;
+       #if JUCE_USE_SSE_INTRINSICS
+        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), tiny = _mm_set1_ps (1.0e-8f);
+
+        for (; l < numLanes; l += 4)
+        {
+            const __m128 v = _mm_load_ps (state + l);
+            _mm_store_ps (state + l, _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (v, absMask), tiny), v));
+        }
+       #endif
+
+        for (; l < numLanes; ++l)
+            if (std::abs (state[l]) < 1.0e-8f)
+                state[l] = 0.0f;
     }
+
+    if (anyKept)
+        for (int l = 0; l < numLanes; ++l)
+            if (keep[l])
+            {
+                x1[l] = kept[0][l]; x2[l] = kept[1][l]; y1[l] = kept[2][l]; y2[l] = kept[3][l];
+            }
 }
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -202,8 +226,8 @@ namespace
     forcedinline __m128 laterInput (__m128 before, __m128 own) noexcept      { return _mm_shuffle_ps (before, own, _MM_SHUFFLE (1, 0, 3, 2)); }
 }
 
-template <int sections>
-forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexcept
+template <int sections, bool withOffset>
+forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, int n, float offset) noexcept
 {
     // Registers hold sections in pairs: lanes (section 2r left, right, section 2r + 1
     // left, right). Section s works on sample t - 2s at step t, so the last one writes the
@@ -228,9 +252,17 @@ forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, 
 
     Lanes r0 = load (0), r1 = twoRegisters ? load (1) : r0;
 
-    const auto readInput = [left, rightIn] (int t) noexcept
+    // Samples as they are taken in: as they are, or plus the offset.
+    const __m128 offsets = _mm_set1_ps (offset);
+
+    const auto taken = [offsets] (__m128 v) noexcept
     {
-        return _mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (rightIn + t));
+        return withOffset ? _mm_add_ps (v, offsets) : v;
+    };
+
+    const auto readInput = [left, rightIn, taken] (int t) noexcept
+    {
+        return taken (_mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (rightIn + t)));
     };
 
     const auto writeOutput = [left, rightIn] (int i, __m128 y) noexcept
@@ -242,10 +274,10 @@ forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, 
 
     // Two steps' samples at once: (left t, right t, left t + 1, right t + 1), from one
     // load of each channel's two.
-    const auto readInputPair = [left, rightIn] (int t) noexcept
+    const auto readInputPair = [left, rightIn, taken] (int t) noexcept
     {
         const auto two = [t] (const float* d) { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (d + t))); };
-        return _mm_unpacklo_ps (two (left), two (rightIn));
+        return taken (_mm_unpacklo_ps (two (left), two (rightIn)));
     };
 
     // Two steps' outputs at once: each channel's two with one store, the left ones after
@@ -364,18 +396,18 @@ forcedinline void StereoBiquadCascade::processLanes (float* left, float* right, 
 
 // The same steps, inlined into a function compiled for AVX: the compiler gives them the
 // three-operand forms, which need no copy of a register before each multiply.
-template <int sections>
+template <int sections, bool withOffset>
 __attribute__ ((target ("avx")))
-void StereoBiquadCascade::processLanesWithAvx (float* left, float* right, int n) noexcept
+void StereoBiquadCascade::processLanesWithAvx (float* left, float* right, int n, float offset) noexcept
 {
-    processLanes<sections> (left, right, n);
+    processLanes<sections, withOffset> (left, right, n, offset);
 }
 #endif
 
 #else
 
-template <int sections>
-void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexcept
+template <int sections, bool withOffset>
+void StereoBiquadCascade::processLanes (float* left, float* right, int n, float offset) noexcept
 {
     for (int s = 0; s < sections; ++s)
     {
@@ -391,7 +423,7 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexce
 
             for (int i = 0; i < n; ++i)
             {
-                const float in = d[i];
+                const float in = withOffset && s == 0 ? d[i] + offset : d[i];
                 const float past = (coefficient (b1, l) * px1 + coefficient (b2, l) * px2) - coefficient (a2, l) * py2;
                 const float out = (past + coefficient (b0, l) * in) - coefficient (a1, l) * py1;
                 px2 = px1; px1 = in; py2 = py1; py1 = out;
@@ -405,18 +437,18 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n) noexce
 
 #endif
 
-template <int sections>
-void StereoBiquadCascade::processSections (float* left, float* right, int n) noexcept
+template <int sections, bool withOffset>
+void StereoBiquadCascade::processSections (float* left, float* right, int n, float offset) noexcept
 {
    #if QUORVELLE_CASCADE_WITH_AVX
     if (withAvx)
     {
-        processLanesWithAvx<sections> (left, right, n);
+        processLanesWithAvx<sections, withOffset> (left, right, n, offset);
         return;
     }
    #endif
 
-    processLanes<sections> (left, right, n);
+    processLanes<sections, withOffset> (left, right, n, offset);
 }
 
 } // namespace quorvelle_engine

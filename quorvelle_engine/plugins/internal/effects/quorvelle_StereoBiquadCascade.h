@@ -55,6 +55,11 @@ public:
     /** Filters a block in place: left always, right when not null. */
     void process (float* left, float* right, int numSamples) noexcept;
 
+    /** Like process over the samples plus the offset (say the denormal guard), added as
+        they are read: the same output as adding it to them beforehand.
+    */
+    void processAddingOffset (float* left, float* right, int numSamples, float offset) noexcept;
+
     /** A filter's state (x[n-1], x[n-2], y[n-1], y[n-2]), for tests. */
     std::array<float, 4> getState (int section, int channel) const noexcept;
 
@@ -75,14 +80,17 @@ private:
 
     void updateLaneCoefficients (int section) noexcept;
 
-    template <int sections>
-    void processLanes (float* left, float* right, int numSamples) noexcept;
+    template <bool withOffset>
+    void processBlock (float* left, float* right, int numSamples, float offset) noexcept;
 
-    template <int sections>
-    void processLanesWithAvx (float* left, float* right, int numSamples) noexcept;
+    template <int sections, bool withOffset>
+    void processLanes (float* left, float* right, int numSamples, float offset) noexcept;
 
-    template <int sections>
-    void processSections (float* left, float* right, int numSamples) noexcept;
+    template <int sections, bool withOffset>
+    void processLanesWithAvx (float* left, float* right, int numSamples, float offset) noexcept;
+
+    template <int sections, bool withOffset>
+    void processSections (float* left, float* right, int numSamples, float offset) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoBiquadCascade)
 };

@@ -256,68 +256,93 @@ TEST_F (CompressorFilterTest, OutputFollowsTheDetectorEnvelopeAndGainComputerSam
 
 TEST_F (CompressorFilterTest, LongBlocksOfARenderFollowTheDetectorWithinRounding)
 {
-    // A render's blocks (16384 samples and odd lengths about it) at 48 kHz at the render
-    // settings (-30 dB, 4:1), the signal crossing the threshold every few dozen samples,
-    // against the detector, envelope and gain computer in double precision. The detector's
-    // level is a float whose every step rounds at 6e-8 of it, carried on for about ten
-    // samples by its 0.9 recursion; the gain follows the envelope, below 1, so the output
-    // lies within a few 1e-7 of the double-precision one, relative to the sample: 2e-6 of
-    // the sample (plus 1e-9 of full scale for the samples near 0) holds that with room,
-    // and is far below the 3e-5 of a 16-bit step. Stereo blocks and mono ones in turn; a
-    // NaN is taken as 0 and an infinity as the largest input, 1e5, by the detector and the
-    // gain alike.
+    // A render's blocks (16384 samples and odd lengths about it) at 48 kHz, the signal
+    // crossing the threshold every few dozen samples, against the detector, envelope and
+    // gain computer in double precision: at the render settings (-30 dB, 4:1) and at the
+    // ends of every range (the shortest attack and release, the longest ones, a limiter at
+    // the lowest threshold with the most output gain, the gentlest slope at the highest
+    // threshold with the least). The detector's level is a float whose every step rounds
+    // at 6e-8 of it, carried on for about ten samples by its 0.9 recursion; the envelope
+    // carries its sum on in double precision, its four-sample pieces rounding once each
+    // in single precision; the gain follows the envelope, below 1, within a few roundings
+    // of a float. So the output lies within a few 1e-7 of the double-precision one,
+    // relative to the sample: 2e-6 of the sample (plus 1e-9 of full scale for the samples
+    // near 0) holds that with room, and is far below the 3e-5 of a 16-bit step. Stereo
+    // blocks and mono ones in turn; a NaN is taken as 0 and an infinity as the largest
+    // input, 1e5, by the detector and the gain alike, in a stereo block and a mono one.
     constexpr double rate = 48000.0;
-    make<CompressorFilter> ("compressor");
-    const float thr = std::pow (10.0f, -30.0f / 20.0f), slope = 0.25f;
-    set (thr, slope, 2.0f, 60.0f, 2.0f);
-    prepare (rate, 16384);
-
-    const double attackCoef = std::pow (10.0, -2000.0 / (2.0 * rate)), releaseCoef = std::pow (10.0, -2000.0 / (60.0 * rate));
-    const double outGain = std::pow (10.0, 2.0 / 20.0);
-    double level = 0.0, envelope = 0.0;
-
-    const int lengths[] = { 16384, 16383, 16385, 4096, 16384, 1023 };
-    const int channelsOf[] = { 2, 2, 1, 2, 2, 2 };
-    juce::Random random (3);
-
-    for (size_t k = 0; k < std::size (lengths); ++k)
+    struct Case { float thrDb, slope, attackMs, releaseMs, outDb; };
+    const Case cases[] =
     {
-        const int n = lengths[k], numChannels = channelsOf[k];
-        juce::AudioBuffer<float> b (numChannels, n);
+        { -30.0f, 0.25f, 2.0f,   60.0f,  2.0f },
+        { -30.0f, 0.25f, 0.3f,   10.0f,  0.0f },
+        { -30.0f, 0.25f, 200.0f, 300.0f, 0.0f },
+        { -40.0f, 0.0f,  5.0f,   100.0f, 24.0f },
+        { 0.0f,   0.95f, 50.0f,  300.0f, -10.0f },
+    };
 
-        for (int c = 0; c < numChannels; ++c)
+    for (const auto& c : cases)
+    {
+        make<CompressorFilter> ("compressor");
+        const float thr = std::pow (10.0f, c.thrDb / 20.0f);
+        set (thr, c.slope, c.attackMs, c.releaseMs, c.outDb);
+        prepare (rate, 16384);
+
+        const double attackCoef = std::pow (10.0, -2000.0 / (c.attackMs * rate)), releaseCoef = std::pow (10.0, -2000.0 / (c.releaseMs * rate));
+        const double outGain = std::pow (10.0, c.outDb / 20.0);
+        double level = 0.0, envelope = 0.0;
+
+        // A tone whose detector level goes about the threshold, with noise.
+        const float amplitude = 6.3f * thr;
+        const int lengths[] = { 16384, 16383, 16385, 4096, 16384, 1023 };
+        const int channelsOf[] = { 2, 2, 1, 2, 2, 2 };
+        juce::Random random (3);
+
+        for (size_t k = 0; k < std::size (lengths); ++k)
+        {
+            const int n = lengths[k], numChannels = channelsOf[k];
+            juce::AudioBuffer<float> b (numChannels, n);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const double phase = juce::MathConstants<double>::twoPi * (110.0 + 50.0 * ch) * i / rate;
+                    b.setSample (ch, i, amplitude * (float) std::sin (phase) + 0.05f * amplitude * (random.nextFloat() * 2.0f - 1.0f));
+                }
+
+            if (k == 2)
+                b.setSample (0, 5000, -std::numeric_limits<float>::infinity());
+
+            if (k == 3)
+            {
+                b.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
+                b.setSample (1, 2000, std::numeric_limits<float>::infinity());
+            }
+
+            const auto input = b;
+            processBlock (b, 0, n);
+
             for (int i = 0; i < n; ++i)
             {
-                const double phase = juce::MathConstants<double>::twoPi * (110.0 + 50.0 * c) * i / rate;
-                b.setSample (c, i, 0.2f * (float) std::sin (phase) + 0.01f * (random.nextFloat() * 2.0f - 1.0f));
-            }
+                auto finite = [] (float x) { return std::isnan (x) ? 0.0 : std::clamp ((double) x, -1.0e5, 1.0e5); };
+                const double l = finite (input.getSample (0, i)), r = numChannels > 1 ? finite (input.getSample (1, i)) : 0.0;
 
-        if (k == 3)
-        {
-            b.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
-            b.setSample (1, 2000, std::numeric_limits<float>::infinity());
-        }
+                // The detector's weights as the floats it holds.
+                const double weight = 1.0f - 0.9f, keep = 0.9f;
+                level = numChannels == 1 ? std::abs (l) * weight + level * keep : std::abs (l + r) * (weight * 0.5) + level * keep;
+                envelope = level + (envelope - level) * (level > thr ? attackCoef : releaseCoef);
+                const double gain = envelope > thr ? ((envelope - thr) * c.slope + thr) / envelope * outGain : outGain;
 
-        const auto input = b;
-        processBlock (b, 0, n);
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto finite = [] (float x) { return std::isnan (x) ? 0.0 : std::clamp ((double) x, -1.0e5, 1.0e5); };
-            const double l = finite (input.getSample (0, i)), r = numChannels > 1 ? finite (input.getSample (1, i)) : 0.0;
-
-            // The detector's weights as the floats it holds.
-            const double weight = 1.0f - 0.9f, keep = 0.9f;
-            level = numChannels == 1 ? std::abs (l) * weight + level * keep : std::abs (l + r) * (weight * 0.5) + level * keep;
-            envelope = level + (envelope - level) * (level > thr ? attackCoef : releaseCoef);
-            const double gain = envelope > thr ? ((envelope - thr) * slope + thr) / envelope * outGain : outGain;
-
-            for (int c = 0; c < numChannels; ++c)
-            {
-                const double x = c == 0 ? l : r;
-                ASSERT_NEAR (b.getSample (c, i), x * gain, 2.0e-6 * std::abs (x * gain) + 1.0e-9)
-                    << "channel " << c << ", sample " << i << ", block " << k;
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    const double x = ch == 0 ? l : r;
+                    ASSERT_NEAR (b.getSample (ch, i), x * gain, 2.0e-6 * std::abs (x * gain) + 1.0e-9)
+                        << "channel " << ch << ", sample " << i << ", block " << k << ", attack " << c.attackMs
+                        << ", release " << c.releaseMs << ", threshold " << c.thrDb;
+                }
             }
         }
+
+        filter->baseClassDeinitialise();
     }
 }

@@ -90,3 +90,46 @@ TEST (EffectHelpers, OnePassCleanUpWithTheGuardGivesTheValuesOfTheTwoPasses)
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ (cleared.getSample (c, i), i >= 4 && i < 12 ? denormalGuardValue : 0.0f) << c << " " << i;
 }
+
+TEST (EffectHelpers, NeedsSanitisingFindsEverySampleTheCleanUpWouldChange)
+{
+    // One sample that is not a number, infinite or past the limit, on either channel, in
+    // a vector group or in the tail: found; the limit itself, zeros and denormals are
+    // left as they are by the clean-up, and not found (a denormal may come out of it as
+    // 0 where the processor takes denormals as zero, the same sample to every filter, so
+    // only its finding is checked).
+    struct Case { float value; bool needs, denormal = false; };
+    const Case cases[] = { { std::numeric_limits<float>::quiet_NaN(), true }, { std::numeric_limits<float>::infinity(), true },
+                           { -std::numeric_limits<float>::infinity(), true }, { 1.00001e5f, true }, { -3.0e5f, true },
+                           { 1.0e5f, false }, { -1.0e5f, false }, { -0.0f, false }, { 1.0e-40f, false, true }, { 0.5f, false } };
+
+    for (const auto& c : cases)
+        for (int channel = 0; channel < 2; ++channel)
+            for (int at : { 0, 5, 19, 20, 22 })
+            {
+                juce::AudioBuffer<float> b (2, 23);
+                juce::Random random (at);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < b.getNumSamples(); ++i)
+                        b.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+                b.setSample (channel, at, c.value);
+
+                auto cleaned = b;
+                EffectHelpers::sanitiseInput (cleaned, 0, 23);
+                const bool changed = std::memcmp (cleaned.getReadPointer (channel), b.getReadPointer (channel), 23 * sizeof (float)) != 0;
+
+                EXPECT_EQ (EffectHelpers::needsSanitising (b, 0, 23), c.needs) << c.value << " at " << at << " on channel " << channel;
+                if (! c.denormal)
+                    EXPECT_EQ (changed, c.needs) << c.value << " at " << at << " on channel " << channel;
+
+                // Outside the range asked about, the sample is not looked at.
+                if (at >= 4)
+                    EXPECT_FALSE (EffectHelpers::needsSanitising (b, 0, at)) << c.value << " at " << at;
+            }
+
+    juce::AudioBuffer<float> cleared (2, 16);
+    cleared.clear();
+    EXPECT_FALSE (EffectHelpers::needsSanitising (cleared, 0, 16));
+}

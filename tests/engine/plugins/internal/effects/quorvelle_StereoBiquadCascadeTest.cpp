@@ -124,3 +124,72 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
         }
     }
 }
+
+TEST (StereoBiquadCascade, AddingAnOffsetAsItReadsGivesTheOutputOfTheOffsetInput)
+{
+    // The offset (the equaliser's denormal guard) added as the samples are read, against
+    // the same cascade over samples that had it added beforehand, to the bit: every
+    // section count and both forms of the steps, blocks shorter and longer than the
+    // stagger, mono blocks, a bypassed section.
+    const double rate = 48000.0;
+    const juce::IIRCoefficients designs[] = { juce::IIRCoefficients::makeLowShelf (rate, 120.0, 0.7, 1.58),
+                                              juce::IIRCoefficients::makePeakFilter (rate, 900.0, 2.0, 0.4),
+                                              juce::IIRCoefficients::makePeakFilter (rate, 3000.0, 1.0, 1.58),
+                                              juce::IIRCoefficients::makeHighShelf (rate, 9000.0, 0.5, 1.58) };
+    struct Block { int length; bool stereo; int bypassedSection; };
+    const Block blocks[] = { { 1, true, -1 }, { 3, true, -1 }, { 7, false, -1 }, { 513, true, 1 }, { 4099, true, -1 }, { 6, false, 2 } };
+    constexpr float offset = 4.5e-8f;
+
+    for (auto kernels : { StereoBiquadCascade::Kernels::best, StereoBiquadCascade::Kernels::baseline })
+    for (int numSections = 1; numSections <= StereoBiquadCascade::maxSections; ++numSections)
+    {
+        StereoBiquadCascade adding (numSections, kernels), plain (numSections, kernels);
+
+        for (int s = 0; s < numSections; ++s)
+        {
+            adding.setCoefficients (s, designs[s]);
+            plain.setCoefficients (s, designs[s]);
+        }
+
+        juce::Random random (numSections);
+        int blockIndex = 0;
+
+        for (const auto& block : blocks)
+        {
+            const bool bypass = block.bypassedSection >= 0 && block.bypassedSection < numSections;
+
+            if (bypass)
+            {
+                adding.setBypassed (block.bypassedSection, true);
+                plain.setBypassed (block.bypassedSection, true);
+            }
+
+            std::array<std::vector<float>, 2> read, offsetBefore;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block.length; ++i)
+                {
+                    read[c].push_back (0.3f * (random.nextFloat() - 0.5f));
+                    offsetBefore[c].push_back (c == 0 || block.stereo ? read[c].back() + offset : read[c].back());
+                }
+
+            adding.processAddingOffset (read[0].data(), block.stereo ? read[1].data() : nullptr, block.length, offset);
+            plain.process (offsetBefore[0].data(), block.stereo ? offsetBefore[1].data() : nullptr, block.length);
+
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (read[c], offsetBefore[c]) << numSections << " sections, block " << blockIndex << ", channel " << c;
+
+            for (int s = 0; s < numSections; ++s)
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (adding.getState (s, c), plain.getState (s, c)) << numSections << " sections, block " << blockIndex;
+
+            if (bypass)
+            {
+                adding.setBypassed (block.bypassedSection, false);
+                plain.setBypassed (block.bypassedSection, false);
+            }
+
+            ++blockIndex;
+        }
+    }
+}
