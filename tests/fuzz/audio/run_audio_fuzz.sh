@@ -26,7 +26,8 @@ fuzz_prepare "$OUT"
 JUCE_FORMATS=/usr/share/juce/modules/juce_audio_formats/juce_audio_formats.cpp
 [ -f "$JUCE_FORMATS" ] || fail "JUCE's audio format module source $JUCE_FORMATS was not found"
 
-fuzz_build "$OUT/audio_file_fuzzer" "$HERE/quorvelle_AudioFileFuzz.cpp" "$ROOT"/quorvelle_engine/audio_files/*.cpp "$JUCE_FORMATS" \
+fuzz_build "$OUT/audio_file_fuzzer" "$HERE/quorvelle_AudioFileFuzz.cpp" "$ROOT"/quorvelle_engine/audio_files/*.cpp \
+           "$ROOT"/quorvelle_engine/audio_files/formats/*.cpp "$JUCE_FORMATS" \
     || fail "building the audio file fuzzer failed"
 [ "$BUILD_ONLY" -eq 0 ] || exit 0
 

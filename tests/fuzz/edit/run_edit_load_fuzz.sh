@@ -2,9 +2,9 @@
 # Builds the edit loading fuzz target with clang's libFuzzer from the parts of a build
 # folder, then runs it for a bounded time over seeds that the engine writes itself.
 #   run_edit_load_fuzz.sh <build folder> <seconds> | --build   (--build: only build the fuzzer)
-# What loading an edit reaches of the edit model, its tracks, clips and plug-in lists and
-# the safe XML reading is compiled again with AddressSanitizer and coverage; the rest
-# comes from the build.
+# What loading an edit reaches of the edit model, its tracks, clips and plug-in lists, the
+# safe XML reading and the few helpers below is compiled again with AddressSanitizer and
+# coverage; the rest comes from the build.
 # Exits 77 (skipped) when clang or its fuzzer runtime is missing, 1 when the fuzzer cannot
 # be built or finds a fault.
 
@@ -32,7 +32,14 @@ NOT_REACHED=(model/edit/quorvelle_EditPaste.cpp model/edit/quorvelle_EditRegionC
     model/tracks/quorvelle_ClipInsertion.cpp model/tracks/quorvelle_TrackNodeBuilding.cpp
     model/tracks/quorvelle_TrackOperations.cpp plugins/quorvelle_FilterAudioNode.cpp
     plugins/quorvelle_AudioFilterComponent.cpp plugins/quorvelle_PluginWindowState.cpp)
-SOURCES="$HERE/quorvelle_EditLoadFuzz.cpp $ROOT/quorvelle_engine/utilities/quorvelle_SafeXmlParser.cpp"
+# Beside those folders: the safe XML reading, the edit's tempo sections, the model's names,
+# the temporary folders and the safe replacing of a file that writing an edit goes through.
+SOURCES="$HERE/quorvelle_EditLoadFuzz.cpp"
+for source in utilities/quorvelle_SafeXmlParser.cpp model/automation/quorvelle_TempoSections.cpp \
+              utilities/quorvelle_ModelIds.cpp utilities/quorvelle_TempDirectoryManager.cpp \
+              utilities/quorvelle_FileReplacement.cpp; do
+    SOURCES="$SOURCES $ROOT/quorvelle_engine/$source"
+done
 for dir in model/edit model/tracks model/clips plugins; do
     for source in "$ROOT/quorvelle_engine/$dir"/*.cpp; do
         reached=1
