@@ -163,10 +163,10 @@ fuzz_shared() {
 }
 
 # fuzz_build <fuzzer> <source>...
-# Compiles the sources, the other members of the batches that hold any of them and any
-# source of the build's that no object holds, and links them with the rest of the
+# Compiles the sources (each alone where no batch of the build holds it) and the other
+# members of the batches that hold any of them, and links them with the rest of the
 # build's objects, the stand-in call-outs and the build's libraries into the fuzzer, in
-# OUT. Fails when any step fails.
+# OUT, unless the fuzzer there is up to date. Fails when any step fails.
 fuzz_build() {
     local fuzzer="$1"
     shift
@@ -227,8 +227,9 @@ fuzz_build() {
         esac
     done
 
-    # The objects linked as they are, and the scripts, are inputs as well.
-    { printf '%s:' "$fuzzer"; printf ' %s' "${kept[@]}" "${builtIn[@]}" "$SHARED/stand-ins.o" \
+    # The objects linked as they are, the precompiled headers and the scripts are inputs
+    # as well.
+    { printf '%s:' "$fuzzer"; printf ' %s' "${kept[@]}" "${builtIn[@]}" "$SHARED"/*.pch "$SHARED/stand-ins.o" \
           "$INFO/compile.rsp" "$INFO/libraries.txt" "$ROOT/tests/fuzz/fuzz_common.sh" "$HERE/$(basename "$0")"; echo; } > "$plan/inputs.d"
 
     local flags="$INSTRUMENTED_FLAGS -fsanitize=$SANITIZERS"
