@@ -732,8 +732,9 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
     {
         if (! holdsSize())
         {
+            // Asked again after a second at the latest, or checked at once when it holds.
             x.moveAndResize (window, wanted);
-            juce::Thread::sleep (1000);
+            waitFor (holdsSize, 1000);
             return false;
         }
 

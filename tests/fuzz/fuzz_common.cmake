@@ -39,12 +39,42 @@ function (qv_fuzz_write_unit unit)
     file (CONFIGURE OUTPUT "${unit}" CONTENT "${lines}" @ONLY)
 endfunction()
 
+# Whether ${output} exists, was made by the command text ${stamp} (kept beside it in
+# ${output}.stamp) and is newer than every file that the make rule in ${depfile} names.
+function (qv_fuzz_up_to_date result output stamp depfile)
+    set (${result} FALSE PARENT_SCOPE)
+
+    if (NOT EXISTS "${output}" OR NOT EXISTS "${output}.stamp" OR NOT EXISTS "${depfile}")
+        return()
+    endif()
+
+    file (READ "${output}.stamp" made_by)
+
+    if (NOT made_by STREQUAL stamp)
+        return()
+    endif()
+
+    file (READ "${depfile}" rule)
+    string (REPLACE "\\\n" " " rule "${rule}")
+    string (REGEX REPLACE "^[^:]*:" "" rule "${rule}")
+    separate_arguments (inputs UNIX_COMMAND "${rule}")
+
+    foreach (input IN LISTS inputs)
+        if (NOT EXISTS "${input}" OR "${input}" IS_NEWER_THAN "${output}")
+            return()
+        endif()
+    endforeach()
+
+    set (${result} TRUE PARENT_SCOPE)
+endfunction()
+
 # Compiles the sources after ${output} (paths below SOURCE_DIR) with clang ${cxx} and the
 # fuzzer and address sanitiser, and links them with JUCE_LIB and LIBS into
-# WORK/${output}. The sources are compiled as one unit (a file in WORK that includes them
-# all), which reads JUCE's headers once instead of once a source: most of a compile's time.
-# INCLUDES, DEFINES and LIBS are "|"-separated lists, as the tests pass them. Stops the
-# script with an error naming ${what} when a step fails.
+# WORK/${output}, unless the fuzzer there is up to date (made by the same commands, newer
+# than the files its unit read and the JUCE library). The sources are compiled as one unit
+# (a file in WORK that includes them all), which reads JUCE's headers once instead of once
+# a source: most of a compile's time. INCLUDES, DEFINES and LIBS are "|"-separated lists,
+# as the tests pass them. Stops the script with an error naming ${what} when a step fails.
 function (qv_fuzz_build_target cxx output what)
     string (REPLACE "|" ";" includes "${INCLUDES}")
     string (REPLACE "|" ";" defines "${DEFINES}")
@@ -58,19 +88,30 @@ function (qv_fuzz_build_target cxx output what)
     qv_fuzz_write_unit ("${unit}" ${sources})
 
     set (obj "${WORK}/${output}_sources.o")
-    execute_process (COMMAND "${cxx}" -std=c++20 -O1 -g -DNDEBUG -w -fsanitize=fuzzer-no-link,address
-                             "-I${SOURCE_DIR}" ${includes} ${defines} -c "${unit}" -o "${obj}"
-                     RESULT_VARIABLE result)
+    set (fuzzer "${WORK}/${output}")
+    set (compile "${cxx}" -std=c++20 -O1 -g -DNDEBUG -w -fsanitize=fuzzer-no-link,address
+                 "-I${SOURCE_DIR}" ${includes} ${defines} -MD -MF "${obj}.d" -MT "${obj}" -c "${unit}" -o "${obj}")
+    set (link "${cxx}" -fsanitize=fuzzer,address "${obj}" "${JUCE_LIB}" ${libs} -lpthread -ldl -lrt -o "${fuzzer}")
+    string (JOIN "\n" stamp ${compile} ${link} "${JUCE_LIB}")
+    qv_fuzz_up_to_date (made "${fuzzer}" "${stamp}" "${obj}.d")
+
+    if (made AND NOT "${JUCE_LIB}" IS_NEWER_THAN "${fuzzer}")
+        message (STATUS "${fuzzer} is up to date")
+        return()
+    endif()
+
+    file (REMOVE "${fuzzer}.stamp")
+    execute_process (COMMAND ${compile} RESULT_VARIABLE result)
     if (NOT result EQUAL 0)
         message (FATAL_ERROR "compiling the ${what} fuzzer's sources (${ARGN}) failed")
     endif()
 
-    execute_process (COMMAND "${cxx}" -fsanitize=fuzzer,address "${obj}" "${JUCE_LIB}" ${libs} -lpthread -ldl -lrt
-                             -o "${WORK}/${output}"
-                     RESULT_VARIABLE result)
+    execute_process (COMMAND ${link} RESULT_VARIABLE result)
     if (NOT result EQUAL 0)
         message (FATAL_ERROR "linking the ${what} fuzzer failed")
     endif()
+
+    file (WRITE "${fuzzer}.stamp" "${stamp}")
 endfunction()
 
 # Writes the bytes spelled by the hex string (two digits a byte) to path.

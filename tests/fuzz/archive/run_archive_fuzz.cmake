@@ -3,6 +3,8 @@
 # writes itself (archives of the current format) into an empty corpus folder, and over the
 # archives of the archive tests' data folder.
 # Prints "SKIPPED:" (the test's skip pattern) when clang or its fuzzer runtime is missing.
+# With -DBUILD_ONLY=ON (as the build runs it) it only builds the fuzzer, when it is not up
+# to date.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/../fuzz_common.cmake")
 
@@ -26,6 +28,11 @@ qv_fuzz_build_target ("${CXX}" archive_file_fuzzer archive
                       quorvelle_engine/utilities/quorvelle_FileReplacement.cpp
                       quorvelle_engine/utilities/quorvelle_CrashTracer.cpp
                       quorvelle_engine/utilities/quorvelle_GlobalFunctions.cpp)
+
+# In the build (BUILD_ONLY), only the fuzzer is made.
+if (BUILD_ONLY)
+    return()
+endif()
 
 set (corpus "${WORK}/corpus")
 file (REMOVE_RECURSE "${corpus}")

@@ -3,7 +3,7 @@
 # (the audio file code, JUCE's audio formats and the target compiled with sanitizers and
 # coverage), has it write its seed corpus (short files of every format, written by the
 # engine), then fuzzes for a bounded time.
-#   run_audio_fuzz.sh <build folder> <seconds>
+#   run_audio_fuzz.sh <build folder> <seconds> | --build   (--build: only build the fuzzer)
 # Exits 77 (skipped) when clang or its fuzzer runtime is missing, 1 when the fuzzer cannot
 # be built or finds a fault.
 
@@ -26,8 +26,10 @@ fuzz_prepare "$OUT"
 JUCE_FORMATS=/usr/share/juce/modules/juce_audio_formats/juce_audio_formats.cpp
 [ -f "$JUCE_FORMATS" ] || fail "JUCE's audio format module source $JUCE_FORMATS was not found"
 
-fuzz_build "$OUT/audio_file_fuzzer" "$HERE/quorvelle_AudioFileFuzz.cpp" "$ROOT"/quorvelle_engine/audio_files/*.cpp "$JUCE_FORMATS" \
+fuzz_build "$OUT/audio_file_fuzzer" "$HERE/quorvelle_AudioFileFuzz.cpp" "$ROOT"/quorvelle_engine/audio_files/*.cpp \
+           "$ROOT"/quorvelle_engine/audio_files/formats/*.cpp "$JUCE_FORMATS" \
     || fail "building the audio file fuzzer failed"
+[ "$BUILD_ONLY" -eq 0 ] || exit 0
 
 # Seeds: what the engine itself writes, made afresh for every run.
 rm -rf "$OUT/corpus"

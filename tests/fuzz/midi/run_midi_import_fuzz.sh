@@ -2,7 +2,7 @@
 # Builds the MIDI file import fuzz target with clang's libFuzzer from the parts of a build
 # folder (the MIDI code and the target compiled with sanitizers and coverage), then runs
 # it for a bounded time.
-#   run_midi_import_fuzz.sh <build folder> <seconds>
+#   run_midi_import_fuzz.sh <build folder> <seconds> | --build   (--build: only build the fuzzer)
 # Exits 77 (skipped) when clang or its fuzzer runtime is missing, 1 when the fuzzer cannot
 # be built or finds a fault.
 
@@ -18,6 +18,7 @@ fuzz_prepare "$OUT/corpus"
 
 fuzz_build "$OUT/midi_import_fuzzer" "$HERE/quorvelle_MidiFileImportFuzz.cpp" "$ROOT"/quorvelle_engine/midi/*.cpp \
     || fail "building the MIDI file import fuzzer failed"
+[ "$BUILD_ONLY" -eq 0 ] || exit 0
 
 # Seeds: a small well-formed file with running status, and a header-only file.
 printf 'MThd\000\000\000\006\000\000\000\001\000\140MTrk\000\000\000\016\000\220\074\144\140\074\000\000\076\120\000\377\057\000' > "$OUT/corpus/seed_running_status.mid"

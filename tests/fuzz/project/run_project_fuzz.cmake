@@ -2,6 +2,8 @@
 # the build folder, then runs it for a bounded time over a small seed corpus. Only the
 # file format and the fuzz target are compiled, so the test costs little to build.
 # Prints "SKIPPED:" (the test's skip pattern) when clang or its fuzzer runtime is missing.
+# With -DBUILD_ONLY=ON (as the build runs it) it only builds the fuzzer, when it is not up
+# to date.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/../fuzz_common.cmake")
 
@@ -19,6 +21,11 @@ endif()
 qv_fuzz_build_target ("${CXX}" project_file_fuzzer "project file"
                       tests/fuzz/project/quorvelle_ProjectFileFuzz.cpp
                       quorvelle_engine/project/quorvelle_ProjectFileFormat.cpp)
+
+# In the build (BUILD_ONLY), only the fuzzer is made.
+if (BUILD_ONLY)
+    return()
+endif()
 
 # Seeds: an empty project, a project with one item, and the same cut short.
 set (corpus "${WORK}/corpus")
