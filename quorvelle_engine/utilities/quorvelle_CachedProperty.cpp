@@ -174,17 +174,11 @@ void CachedPropertyGroup::Member::retargetAnyOther (const juce::ValueTree& tree,
 {
     // Copying a name takes and gives back a reference to its text each time: the
     // model's constants, which nearly every property uses, are referred to instead.
+    // (The undo manager's marks go with the old name: referTo gives it again at once.)
     if (livesForTheProgram (newProperty))
     {
-        if (auto* copies = ownCopies())
-        {
-            name = reinterpret_cast<std::uintptr_t> (&newProperty);
-            delete copies;
-        }
-        else
-        {
-            name = reinterpret_cast<std::uintptr_t> (&newProperty);
-        }
+        delete ownCopies();
+        name = reinterpret_cast<std::uintptr_t> (&newProperty);
     }
     else
     {

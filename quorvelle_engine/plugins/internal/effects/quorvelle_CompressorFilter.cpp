@@ -356,8 +356,10 @@ namespace
 
         for (; i + 4 <= n; i += 4)
         {
-            // The same operations as gainFor, in the same order.
-            const __m128 gains = _mm_min_ps (outGain, _mm_add_ps (slopeGain, _mm_div_ps (bendGain, _mm_loadu_ps (envelopes + i))));
+            // The same operations as gainFor, in the same order; the curve's gain is the
+            // first operand, so that where it is not a number the output gain is taken, as
+            // std::min takes it.
+            const __m128 gains = _mm_min_ps (_mm_add_ps (slopeGain, _mm_div_ps (bendGain, _mm_loadu_ps (envelopes + i))), outGain);
             const auto input = [] (const float* d) noexcept
             {
                 const __m128 v = _mm_loadu_ps (d);

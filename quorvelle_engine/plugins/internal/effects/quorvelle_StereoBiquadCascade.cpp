@@ -133,7 +133,7 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
        #if JUCE_USE_SSE_INTRINSICS
         const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), tiny = _mm_set1_ps (1.0e-8f);
 
-        for (; l < numLanes; l += 4)
+        for (; l + 4 <= numLanes; l += 4)
         {
             const __m128 v = _mm_load_ps (state + l);
             _mm_store_ps (state + l, _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (v, absMask), tiny), v));
