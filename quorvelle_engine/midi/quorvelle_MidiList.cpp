@@ -227,7 +227,10 @@ MidiList::~MidiList()
 
 juce::ValueTree MidiList::createDefaultState()
 {
-    return juce::ValueTree (ModelIds::MIDISEQUENCE, { { ModelIds::ver, 1 }, { ModelIds::channelNumber, 1 } });
+    // A copy of one element made once: copying its two properties costs less than
+    // building them, and every MIDI clip of a loading edit that has no sequence gets one.
+    static const juce::ValueTree defaultState (ModelIds::MIDISEQUENCE, { { ModelIds::ver, 1 }, { ModelIds::channelNumber, 1 } });
+    return defaultState.createCopy();
 }
 
 void MidiList::stampElement (juce::ValueTree& element, juce::UndoManager* um)
