@@ -752,6 +752,7 @@ TEST_F (MidiClipTest, TakesFirstAskedForFromSeveralThreadsAreMadeOnce)
         std::array<const juce::OwnedArray<MidiList>*, numThreads + 1> seen {};
         std::array<MidiList*, numThreads + 1> current {};
         std::array<int, numThreads + 1> sizes {}, pitches {};
+        std::atomic<bool> nodeMade { false };
 
         auto read = [&] (int i)
         {
@@ -759,6 +760,10 @@ TEST_F (MidiClipTest, TakesFirstAskedForFromSeveralThreadsAreMadeOnce)
 
             while (waiting.load() > 0)
                 std::this_thread::yield();
+
+            // One reader builds the clip's playback node, as a render does.
+            if (i == 1)
+                nodeMade = clip->createAudioNode() != nullptr;
 
             auto& takes = clip->getTakes();
             seen[(size_t) i] = &takes;
@@ -776,6 +781,8 @@ TEST_F (MidiClipTest, TakesFirstAskedForFromSeveralThreadsAreMadeOnce)
 
         for (auto& t : threads)
             t.join();
+
+        EXPECT_TRUE (nodeMade.load()) << round;
 
         for (int i = 0; i <= numThreads; ++i)
         {
