@@ -134,6 +134,12 @@ TEST_F (PopupHelpScreenTest, TheBubbleShowsWhenThePointerMovesOntoAControlAndNev
         // Closed under the resting pointer: no bubble comes back until the pointer moves.
         ASSERT_TRUE (run.xdo ({ "key", "Escape" }));
         ASSERT_TRUE (waitForWindowGone (run.x(), menu, 5000));
+
+        // The place the menu covered shows the window again once the application has drawn
+        // it (on a busy machine that is later than the menu's going); only then does a
+        // change there stand for a bubble.
+        EXPECT_TRUE (waitFor ([&] { int count = 0; findChangedArea (before, run.grab(), arrangement.getIntersection (menuArea), row, count); return count == 0; }, 5000))
+            << "the place of the menu was not drawn again, or a bubble came back at once";
         EXPECT_FALSE (waitFor ([&] { int count = 0; findChangedArea (before, run.grab(), arrangement, row, count); return count > bubbleInk; }, 2000))
             << "a bubble came back after the menu closed";
         saveScreenshot (run.grab(), run.name + " after the menu");
