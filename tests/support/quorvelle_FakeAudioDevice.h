@@ -37,6 +37,9 @@ struct FakeAudioDeviceSetup
         as a server too busy to answer a scan's client for a moment would.
     */
     double devicesListedFromMs = 0.0;
+
+    /** How many times a type of these devices has been asked to scan for them. */
+    int scans = 0;
 };
 
 /** An audio device type of fake devices ("Fake"), to be added to a
@@ -52,6 +55,7 @@ public:
 
     void scanForDevices() override
     {
+        ++setup->scans;
         listed = juce::Time::getMillisecondCounterHiRes() >= setup->devicesListedFromMs;
     }
 

@@ -333,7 +333,7 @@ TEST_F (DeviceManagerTest, AtStartASavedKindThatListedNoDeviceIsScannedAgainAndI
         { "listed, but fails to open",        0.0,   true,  false, 0 },
     };
 
-    double neverListedMs = 0.0;
+    int neverListedScans = 0;
 
     for (const auto& c : cases)
     {
@@ -344,7 +344,9 @@ TEST_F (DeviceManagerTest, AtStartASavedKindThatListedNoDeviceIsScannedAgainAndI
         CapturingLogger log;
         const auto startMs = juce::Time::getMillisecondCounterHiRes();
         fake->devicesListedFromMs = startMs + c.listedAfterMs;
+        const int scansBefore = fake->scans;
         auto& dm = start();
+        const int scans = fake->scans - scansBefore;
         const double tookMs = juce::Time::getMillisecondCounterHiRes() - startMs;
         auto* device = dm.deviceManager.getCurrentAudioDevice();
         EXPECT_EQ (device != nullptr, c.opens);
@@ -361,16 +363,18 @@ TEST_F (DeviceManagerTest, AtStartASavedKindThatListedNoDeviceIsScannedAgainAndI
             EXPECT_FALSE (log.contains ("found on scan"));
         }
 
-        // Three pauses of 300 ms where nothing is listed; none where a device failed.
+        // Three more scans, 300 ms apart, where nothing is listed; none where a device
+        // was listed but failed (counted, not timed: a busy machine's start alone can
+        // take longer than the pauses).
         if (c.listedAfterMs > 1.0e6)
         {
-            neverListedMs = tookMs;
+            neverListedScans = scans;
             EXPECT_GE (tookMs, 900.0);
         }
 
         if (c.failsToOpen)
         {
-            EXPECT_LT (tookMs, neverListedMs - 600.0);
+            EXPECT_LE (scans, neverListedScans - 3) << scans << " scans against " << neverListedScans << " where nothing was listed";
         }
 
         manager.reset();
