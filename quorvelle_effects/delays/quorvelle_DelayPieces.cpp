@@ -227,10 +227,13 @@ namespace
 
     /** The four sections over n samples of both sides in place (n a multiple of four, at
         least four), from the states p0 and p1 (lanes as in FourSections), which they
-        carry on. Each step takes two samples of the low-passes and the two before them of
-        the high-passes, whose inputs are the low-passes' outputs of the step before: the
-        first step leaves the high-passes as they are, and a last one the low-passes. Bit
-        0 (left) and bit 1 (right) of the result tell of an output that may not be finite.
+        carry on. Each step takes two samples of the low-passes and of the high-passes the
+        two samples four before them, whose inputs are the low-passes' outputs of the step
+        before last: the outputs of a step's low-passes are then not waited for until the
+        step after next, so that the recursion of one step (the low-passes' outputs into
+        the high-passes' states) overlaps the next one's. The first two steps leave the
+        high-passes as they are, and two last ones the low-passes. Bit 0 (left) and bit 1
+        (right) of the result tell of an output that may not be finite.
     */
     __attribute__ ((target ("avx2,fma")))
     unsigned runFourSections (const FourSections& k, float (&p0)[4], float (&p1)[4], float* l, float* r, int n) noexcept
@@ -240,14 +243,19 @@ namespace
                      g0 = _mm_load_ps (k.g0), g1 = _mm_load_ps (k.g1), h0 = _mm_load_ps (k.h0), h1 = _mm_load_ps (k.h1),
                      d = _mm_load_ps (k.d), cb = _mm_load_ps (k.cb);
         __m128 s0 = _mm_load_ps (p0), s1 = _mm_load_ps (p1);
-        __m128 y0 = _mm_setzero_ps(), y1 = _mm_setzero_ps(), bad = _mm_setzero_ps();
+
+        // The outputs of the step before (y) and of the one before that (z).
+        __m128 y0 = _mm_setzero_ps(), y1 = _mm_setzero_ps(), z0 = _mm_setzero_ps(), z1 = _mm_setzero_ps();
+        __m128 bad = _mm_setzero_ps();
 
         // Two samples x (left and right of the first, then of the second) of the
-        // low-passes; the high-passes take the low-passes' last two outputs. Gives the
-        // high-passes' two outputs, interleaved.
+        // low-passes; the high-passes take the low-passes' outputs of the step before last.
+        // Gives the high-passes' two outputs, interleaved.
         auto twoSamples = [&] (__m128 x) noexcept __attribute__ ((target ("avx2,fma")))
         {
-            const __m128 v0 = _mm_movelh_ps (x, y0), v1 = _mm_shuffle_ps (x, y1, _MM_SHUFFLE (1, 0, 3, 2));
+            const __m128 v0 = _mm_movelh_ps (x, z0), v1 = _mm_shuffle_ps (x, z1, _MM_SHUFFLE (1, 0, 3, 2));
+            z0 = y0;
+            z1 = y1;
             y0 = _mm_fmadd_ps (c0, s0, _mm_fmadd_ps (c1, s1, _mm_mul_ps (d, v0)));
             y1 = _mm_fmadd_ps (ca0, s0, _mm_fmadd_ps (ca1, s1, _mm_fmadd_ps (cb, v0, _mm_mul_ps (d, v1))));
             const __m128 e0 = _mm_fmadd_ps (m00, s0, _mm_fmadd_ps (m01, s1, _mm_fmadd_ps (g0, v0, _mm_mul_ps (h0, v1))));
@@ -257,17 +265,29 @@ namespace
             return _mm_movehl_ps (y1, y0);
         };
 
-        // The first four samples: the first step's high-pass lanes keep their states.
+        // A step whose lanes in kept (0xc the high-passes, 0x3 the low-passes) keep their states.
+        auto keeping = [&] (__m128 x, int kept) noexcept __attribute__ ((target ("avx2,fma")))
+        {
+            const __m128 before0 = s0, before1 = s1;
+            const __m128 out = twoSamples (x);
+            s0 = _mm_blend_ps (s0, before0, kept);
+            s1 = _mm_blend_ps (s1, before1, kept);
+            return out;
+        };
+
+        // Four outputs of each side, from the high-passes' outputs of two steps.
+        auto store = [&] (float* toL, float* toR, __m128 first, __m128 second) noexcept __attribute__ ((target ("avx2,fma")))
+        {
+            bad = _mm_or_ps (bad, _mm_sub_ps (_mm_add_ps (first, second), _mm_add_ps (first, second)));
+            _mm_storeu_ps (toL, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (toR, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        };
+
+        // The first four samples of the low-passes, the high-passes keeping their states.
         {
             const __m128 left = _mm_loadu_ps (l), right = _mm_loadu_ps (r);
-            const __m128 before0 = s0, before1 = s1;
-            twoSamples (_mm_unpacklo_ps (left, right));
-            s0 = _mm_blend_ps (s0, before0, 0xc);
-            s1 = _mm_blend_ps (s1, before1, 0xc);
-            const __m128 out = twoSamples (_mm_unpackhi_ps (left, right));
-            bad = _mm_or_ps (bad, _mm_sub_ps (out, out));
-            _mm_storel_pi (reinterpret_cast<__m64*> (l), _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 1, 2, 0)));
-            _mm_storel_pi (reinterpret_cast<__m64*> (r), _mm_shuffle_ps (out, out, _MM_SHUFFLE (2, 0, 3, 1)));
+            keeping (_mm_unpacklo_ps (left, right), 0xc);
+            keeping (_mm_unpackhi_ps (left, right), 0xc);
         }
 
         for (int i = 4; i < n; i += 4)
@@ -275,20 +295,14 @@ namespace
             const __m128 left = _mm_loadu_ps (l + i), right = _mm_loadu_ps (r + i);
             const __m128 first = twoSamples (_mm_unpacklo_ps (left, right));
             const __m128 second = twoSamples (_mm_unpackhi_ps (left, right));
-            bad = _mm_or_ps (bad, _mm_sub_ps (_mm_add_ps (first, second), _mm_add_ps (first, second)));
-            _mm_storeu_ps (l + i - 2, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (r + i - 2, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+            store (l + i - 4, r + i - 4, first, second);
         }
 
-        // The last two samples of the high-passes: the low-passes keep their states.
+        // The last four samples of the high-passes, the low-passes keeping their states.
         {
-            const __m128 before0 = s0, before1 = s1;
-            const __m128 out = twoSamples (_mm_setzero_ps());
-            s0 = _mm_blend_ps (s0, before0, 0x3);
-            s1 = _mm_blend_ps (s1, before1, 0x3);
-            bad = _mm_or_ps (bad, _mm_sub_ps (out, out));
-            _mm_storel_pi (reinterpret_cast<__m64*> (l + n - 2), _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 1, 2, 0)));
-            _mm_storel_pi (reinterpret_cast<__m64*> (r + n - 2), _mm_shuffle_ps (out, out, _MM_SHUFFLE (2, 0, 3, 1)));
+            const __m128 first = keeping (_mm_setzero_ps(), 0x3);
+            const __m128 second = keeping (_mm_setzero_ps(), 0x3);
+            store (l + n - 4, r + n - 4, first, second);
         }
 
         _mm_store_ps (p0, s0);

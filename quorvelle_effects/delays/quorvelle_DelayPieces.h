@@ -339,7 +339,7 @@ struct DelayCutFilters
     /** The same as left.process (leftSamples) and right.process (rightSamples) within 1e-6
         of full scale: where the processor has the wide kernels, no cut glides and the
         corners do not lie so low against the rate that float's rounding would pass that,
-        the four sections go side by side in float as FloatSections, the high-passes two
+        the four sections go side by side in float as FloatSections, the high-passes four
         samples behind the low-passes that feed them, and hand their memory back as the
         sections'.
     */

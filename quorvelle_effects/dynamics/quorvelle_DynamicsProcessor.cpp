@@ -971,15 +971,19 @@ void DynamicsProcessor::gainsOfCurves (const float* envelopes, const CurvePiece&
 
 namespace
 {
-    /** How far, relative to the largest, a group's envelopes may lie from the straight line
-        between the envelope before the group and its last, for its gains to lie on theirs.
+    /** How far, relative to the larger of its ends (the envelope before the group and its
+        last), a group's envelopes may lie from the straight line between those ends, for its
+        gains to lie on theirs. Envelopes that keep so near the line lie between the ends
+        widened by that much, which then bound the group for onAStraightPart: the ends
+        alone tell whether the group is steady, without its smallest and largest envelope.
     */
     constexpr float straightness = 1.0e-4f;
 
     /** Whether a group whose envelopes (with the one before) lie from lo to hi, and near
         their straight line, may take its gains from the straight line: all silent, or
         within the steady ratio of each other and with neither end of the knee between
-        them, where the curve bends.
+        them, where the curve bends. lo and hi are the group's ends widened by their
+        straightness (a silent group's are 0).
     */
     inline bool onAStraightPart (float lo, float hi, float steadyRatio, const DynamicsProcessor::Curve& c) noexcept
     {
@@ -996,13 +1000,6 @@ namespace
 {
     // These take no fused multiply-adds (the target leaves them out): the straight lines of
     // the gains round their products and sums apart, as the baseline kernels do.
-
-    __attribute__ ((target ("avx2"))) inline float lowestLane (__m256 v) noexcept
-    {
-        __m128 m = _mm_min_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
-        m = _mm_min_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
-        return _mm_cvtss_f32 (_mm_min_ss (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1))));
-    }
 
     __attribute__ ((target ("avx2"))) inline float highestLane (__m256 v) noexcept
     {
@@ -1033,20 +1030,24 @@ namespace
     /** steadyGains eight at a time: the same groups, the same tests and lines. A group's
         line starts from the envelope and the gain at the end of the group before, and
         that gain is the curve's own there whichever way the group before went, so the
-        groups do not wait on each other: eight groups at once, one group a lane (the
-        samples turned into columns), then each group that may not take the line worked
-        out in full.
+        groups do not wait on each other: the tests of their ends go eight groups at once,
+        one group a lane, and each group's envelopes are held against its line as they lie
+        in memory, a group a register, with no turning into columns and no smallest and
+        largest to find. Then each group that may not take the line is worked out in full.
     */
     __attribute__ ((target ("avx2")))
     void steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
                            float steadyRatio, float& controlEnvelope, float& controlGain) noexcept
     {
         constexpr int L = 8, most = DynamicsProcessor::steadyPieceLength / L;
+        static_assert (most <= 64, "one bit a group");
         const int groups = juce::jmin (most, n / L);
+        const int padded = (groups + 7) & ~7;
 
         // The envelope and gain before each group: the control values, then each group's
-        // last (only those of the groups are read).
+        // last; the lanes past the groups repeat the last, which nothing reads.
         alignas (32) float before[most + 1], gainsBefore[most + 1];
+        alignas (32) float envelopeSteps[most], allowed[most], gainSteps[most];
         before[0] = controlEnvelope;
 
         for (int g = 0; g < groups; ++g)
@@ -1054,96 +1055,59 @@ namespace
 
         wideCurveGains (before + 1, gainsBefore + 1, groups, curve, mode);
         gainsBefore[0] = controlGain;
+        std::fill (before + groups + 1, before + padded + 1, before[groups]);
+        std::fill (gainsBefore + groups + 1, gainsBefore + padded + 1, gainsBefore[groups]);
 
         const __m256 ratio = _mm256_set1_ps (steadyRatio), zero = _mm256_setzero_ps(), eighth = _mm256_set1_ps (1.0f / (float) L);
         const __m256 bottom = _mm256_set1_ps (curve.kneeBottom), top = _mm256_set1_ps (curve.kneeTop);
+        const __m256 slack = _mm256_set1_ps (straightness);
         const __m256 signless = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-        int g = 0;
 
-        for (; g + 8 <= groups; g += 8)
+        // Bit g: group g is worked out in full.
+        unsigned long long inFull = 0;
+
+        for (int g = 0; g < padded; g += 8)
         {
-            __m256 rows[8];
+            const __m256 from = _mm256_loadu_ps (before + g), to = _mm256_loadu_ps (before + g + 1);
+            const __m256 within = _mm256_mul_ps (slack, _mm256_max_ps (from, to));
+            _mm256_store_ps (envelopeSteps + g, _mm256_mul_ps (_mm256_sub_ps (to, from), eighth));
+            _mm256_store_ps (allowed + g, within);
+            _mm256_store_ps (gainSteps + g, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (gainsBefore + g + 1),
+                                                                          _mm256_loadu_ps (gainsBefore + g)), eighth));
 
-           #pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k)
-                rows[k] = _mm256_loadu_ps (e + (g + k) * L);
-
-            transposeEight (rows);
-
-            const __m256 control = _mm256_loadu_ps (before + g), last = _mm256_loadu_ps (before + g + 1);
-            __m256 lo = control, hi = control;
-
-           #pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k)
-            {
-                lo = _mm256_min_ps (lo, rows[k]);
-                hi = _mm256_max_ps (hi, rows[k]);
-            }
-
-            const __m256 step = _mm256_mul_ps (_mm256_sub_ps (last, control), eighth);
-            const __m256 allowed = _mm256_mul_ps (_mm256_set1_ps (straightness), hi);
-            __m256 crooked = zero;
-
-           #pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k)
-            {
-                const __m256 line = _mm256_add_ps (control, _mm256_mul_ps (step, _mm256_set1_ps ((float) (k + 1))));
-                crooked = _mm256_or_ps (crooked, _mm256_cmp_ps (_mm256_and_ps (_mm256_sub_ps (rows[k], line), signless), allowed, _CMP_GT_OQ));
-            }
-
-            // onAStraightPart, a group a lane.
+            // onAStraightPart of the group's bounds, a group a lane.
+            const __m256 lo = _mm256_sub_ps (_mm256_min_ps (from, to), within), hi = _mm256_add_ps (_mm256_max_ps (from, to), within);
             const __m256 bottomBetween = _mm256_and_ps (_mm256_cmp_ps (lo, bottom, _CMP_LT_OQ), _mm256_cmp_ps (bottom, hi, _CMP_LE_OQ));
             const __m256 topBetween = _mm256_and_ps (_mm256_cmp_ps (lo, top, _CMP_LT_OQ), _mm256_cmp_ps (top, hi, _CMP_LE_OQ));
             const __m256 steady = _mm256_andnot_ps (_mm256_or_ps (bottomBetween, topBetween),
                                                     _mm256_and_ps (_mm256_cmp_ps (lo, zero, _CMP_GT_OQ),
                                                                    _mm256_cmp_ps (hi, _mm256_mul_ps (lo, ratio), _CMP_LE_OQ)));
-            const __m256 onTheLine = _mm256_andnot_ps (crooked, _mm256_or_ps (_mm256_cmp_ps (hi, zero, _CMP_EQ_OQ), steady));
-
-            const __m256 gainBefore = _mm256_loadu_ps (gainsBefore + g), lastGain = _mm256_loadu_ps (gainsBefore + g + 1);
-            const __m256 gainStep = _mm256_mul_ps (_mm256_sub_ps (lastGain, gainBefore), eighth);
-
-           #pragma GCC unroll 8
-            for (int k = 0; k < 7; ++k)
-                rows[k] = _mm256_add_ps (gainBefore, _mm256_mul_ps (gainStep, _mm256_set1_ps ((float) (k + 1))));
-
-            rows[7] = lastGain;
-            transposeEight (rows);
-
-           #pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k)
-                _mm256_storeu_ps (gains + (g + k) * L, rows[k]);
-
-            for (int off = _mm256_movemask_ps (onTheLine) ^ 0xff; off != 0; off &= off - 1)
-            {
-                const int k = g + __builtin_ctz ((unsigned) off);
-                wideCurveGains (e + k * L, gains + k * L, L, curve, mode);
-            }
+            const __m256 onAPart = _mm256_or_ps (_mm256_cmp_ps (hi, zero, _CMP_EQ_OQ), steady);
+            inFull |= (unsigned long long) (unsigned) (_mm256_movemask_ps (onAPart) ^ 0xff) << g;
         }
 
-        // The groups left over, one at a time.
         const __m256 counts = _mm256_setr_ps (1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
 
-        for (; g < groups; ++g)
+        for (int g = 0; g < groups; ++g)
         {
-            const float* eg = e + g * L;
-            float* gg = gains + g * L;
-            const float controlE = before[g], controlG = gainsBefore[g];
-            const __m256 v = _mm256_loadu_ps (eg), control = _mm256_set1_ps (controlE);
-            const float lo = lowestLane (_mm256_min_ps (v, control)), hi = highestLane (_mm256_max_ps (v, control));
-            const __m256 line = _mm256_add_ps (control, _mm256_mul_ps (_mm256_set1_ps ((eg[L - 1] - controlE) * (1.0f / (float) L)), counts));
-            const __m256 apart = _mm256_and_ps (_mm256_sub_ps (v, line), signless);
-            const bool straight = _mm256_movemask_ps (_mm256_cmp_ps (apart, _mm256_set1_ps (straightness * hi), _CMP_GT_OQ)) == 0;
+            const __m256 line = _mm256_add_ps (_mm256_broadcast_ss (before + g), _mm256_mul_ps (_mm256_broadcast_ss (envelopeSteps + g), counts));
+            const __m256 apart = _mm256_and_ps (_mm256_sub_ps (_mm256_loadu_ps (e + g * L), line), signless);
+            const int crooked = _mm256_movemask_ps (_mm256_cmp_ps (apart, _mm256_broadcast_ss (allowed + g), _CMP_GT_OQ));
+            if (crooked != 0)
+                inFull |= 1ull << g;
 
-            if (straight && onAStraightPart (lo, hi, steadyRatio, curve))
-            {
-                const float step = (gainsBefore[g + 1] - controlG) * (1.0f / (float) L);
-                _mm256_storeu_ps (gg, _mm256_add_ps (_mm256_set1_ps (controlG), _mm256_mul_ps (_mm256_set1_ps (step), counts)));
-                gg[L - 1] = gainsBefore[g + 1];
-            }
-            else
-            {
-                wideCurveGains (eg, gg, L, curve, mode);
-            }
+            // The last gain is the group's own, not the line's sum.
+            const __m256 gainLine = _mm256_add_ps (_mm256_broadcast_ss (gainsBefore + g), _mm256_mul_ps (_mm256_broadcast_ss (gainSteps + g), counts));
+            _mm256_storeu_ps (gains + g * L, _mm256_blend_ps (gainLine, _mm256_broadcast_ss (gainsBefore + g + 1), 0x80));
+        }
+
+        if (groups < 64)
+            inFull &= (1ull << groups) - 1;
+
+        for (; inFull != 0; inFull &= inFull - 1)
+        {
+            const int k = __builtin_ctzll (inFull);
+            wideCurveGains (e + k * L, gains + k * L, L, curve, mode);
         }
 
         controlGain = gainsBefore[groups];
@@ -1310,36 +1274,17 @@ void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexce
     {
         const float* eg = e + g * L;
         float* gg = gains + g * L;
-        float lo = controlEnvelope, hi = controlEnvelope;
-
-       #if defined (__SSE2__)
-        // The envelopes are finite and not below 0, where the lanes' minimum and maximum
-        // are the ones sample by sample.
-        {
-            const __m128 a = _mm_loadu_ps (eg), b = _mm_loadu_ps (eg + 4);
-            __m128 least = _mm_min_ps (_mm_min_ps (a, b), _mm_set1_ps (controlEnvelope));
-            __m128 most = _mm_max_ps (_mm_max_ps (a, b), _mm_set1_ps (controlEnvelope));
-            least = _mm_min_ps (least, _mm_shuffle_ps (least, least, _MM_SHUFFLE (1, 0, 3, 2)));
-            most = _mm_max_ps (most, _mm_shuffle_ps (most, most, _MM_SHUFFLE (1, 0, 3, 2)));
-            lo = _mm_cvtss_f32 (_mm_min_ss (least, _mm_shuffle_ps (least, least, _MM_SHUFFLE (2, 3, 0, 1))));
-            hi = _mm_cvtss_f32 (_mm_max_ss (most, _mm_shuffle_ps (most, most, _MM_SHUFFLE (2, 3, 0, 1))));
-        }
-       #else
-        for (int i = 0; i < L; ++i)
-        {
-            lo = juce::jmin (lo, eg[i]);
-            hi = juce::jmax (hi, eg[i]);
-        }
-       #endif
-
+        const float last = eg[L - 1];
+        const float within = straightness * juce::jmax (controlEnvelope, last);
+        const float envelopeStep = (last - controlEnvelope) * (1.0f / (float) L);
         bool straight = true;
-        const float envelopeStep = (eg[L - 1] - controlEnvelope) * (1.0f / (float) L);
 
         for (int i = 0; i < L; ++i)
-            straight = straight && std::abs (eg[i] - (controlEnvelope + envelopeStep * (float) (i + 1))) <= straightness * hi;
+            straight = straight && std::abs (eg[i] - (controlEnvelope + envelopeStep * (float) (i + 1))) <= within;
 
         // All silent gives one gain all along; a level of 0 among others has no ratio.
-        if (straight && onAStraightPart (lo, hi, steadyRatio, audioCurve))
+        if (straight && onAStraightPart (juce::jmin (controlEnvelope, last) - within, juce::jmax (controlEnvelope, last) + within,
+                                         steadyRatio, audioCurve))
         {
             const float step = (endGains[g] - controlGain) * (1.0f / (float) L);
 
@@ -1635,17 +1580,14 @@ namespace
         return _mm_cvtss_f32 (topFromStart (share, topLanes (kept), _mm_set_ss (start)));
     }
 
-    /** The square roots of eight mean squares, not below 0: the reciprocal root's estimate
-        and one Newton step, within 2e-7 of the root (a division's root costs several times
-        as long), 0 for a mean square below the smallest normal number.
+    /** The square roots of eight mean squares, not below 0, 0 for a mean square below the
+        smallest normal number. The processor's own root, correctly rounded: it is one
+        operation where the reciprocal root's estimate and a Newton step take five, and its
+        unit works beside the multiplications and additions.
     */
     __attribute__ ((target ("avx2,fma"))) inline __m256 rootsOf (__m256 squares) noexcept
     {
-        const __m256 r = _mm256_rsqrt_ps (squares);
-        const __m256 y = _mm256_mul_ps (squares, r);
-        const __m256 shortfall = _mm256_fnmadd_ps (y, r, _mm256_set1_ps (1.0f));   // 1 - x r^2
-        const __m256 root = _mm256_fmadd_ps (_mm256_mul_ps (y, _mm256_set1_ps (0.5f)), shortfall, y);
-        return _mm256_and_ps (root, _mm256_cmp_ps (squares, _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_GE_OQ));
+        return _mm256_and_ps (_mm256_sqrt_ps (squares), _mm256_cmp_ps (squares, _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_GE_OQ));
     }
 
     /** The two running sums of the envelope's recurrence over eight samples. */

@@ -229,9 +229,10 @@ private:
     int controlMode = -1;
 
     /** The gains of a steady piece of envelope values. In each group of eight whose
-        envelopes (with the one before the group) stay within a ratio of 1.0057 of each
-        other, lie within 1e-4 of the largest from their own straight line and have neither
-        end of the knee between them, only the group's last gain is worked out and the
+        envelopes lie within 1e-4 of the larger of its ends (the envelope before the group
+        and its last) from the straight line between them, and whose ends, widened by as
+        much, stay within a ratio of 1.0057 of each other and have neither end of the knee
+        between them (so that all its envelopes do), only the group's last gain is worked out and the
         others lie on the straight line to it from the gain before: the curve's slope is at
         most 1 in decibels per decibel and it bends only a little over such a group, so
         every gain is within about 1e-4 of its own (and never 0.05 dB from it). Other groups

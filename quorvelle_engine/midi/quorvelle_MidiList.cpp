@@ -203,7 +203,7 @@ template class MidiList::EventList<MidiSysexEvent>;
 MidiList::MidiList()
     : state (ModelIds::MIDISEQUENCE)
 {
-    state.setProperty (ModelIds::ver, 1, nullptr);
+    stampElement (state, nullptr);
     initialise();
 }
 
@@ -211,10 +211,7 @@ MidiList::MidiList (const juce::ValueTree& element, juce::UndoManager* um, Liste
     : state (element), undoManager (um), listensToState (listening == Listening::itself)
 {
     jassert (state.hasType (ModelIds::MIDISEQUENCE));
-
-    if (state.isValid())
-        state.setProperty (ModelIds::ver, 1, um);
-
+    stampElement (state, um);
     initialise();
 }
 
@@ -230,7 +227,24 @@ MidiList::~MidiList()
 
 juce::ValueTree MidiList::createDefaultState()
 {
-    return juce::ValueTree (ModelIds::MIDISEQUENCE, { { ModelIds::ver, 1 }, { ModelIds::channelNumber, 1 } });
+    // A copy of one element made once: copying its two properties costs less than
+    // building them, and every MIDI clip of a loading edit that has no sequence gets one.
+    static const juce::ValueTree defaultState (ModelIds::MIDISEQUENCE, { { ModelIds::ver, 1 }, { ModelIds::channelNumber, 1 } });
+    return defaultState.createCopy();
+}
+
+void MidiList::stampElement (juce::ValueTree& element, juce::UndoManager* um)
+{
+    if (! element.isValid())
+        return;
+
+    element.setProperty (ModelIds::ver, 1, um);
+
+    auto* v = element.getPropertyPointer (ModelIds::channelNumber);
+    const int channel = v != nullptr ? (int) *v : 0;
+
+    if (const int corrected = juce::jlimit (1, 16, channel); corrected != channel)
+        element.setProperty (ModelIds::channelNumber, corrected, um);
 }
 
 void MidiList::initialise()
@@ -239,14 +253,6 @@ void MidiList::initialise()
 
     readMidiChannel();
     readCompFlag();
-
-    const int corrected = juce::jlimit (1, 16, midiChannel);
-
-    if (state.isValid() && corrected != midiChannel)
-    {
-        midiChannel = corrected;
-        state.setProperty (ModelIds::channelNumber, corrected, undoManager);
-    }
 
     bool hasNotes = false, hasControllers = false, hasSysex = false;
 

@@ -59,6 +59,13 @@ public:
     /** A MIDISEQUENCE with ver = 1 and channelNumber = 1. */
     static juce::ValueTree createDefaultState();
 
+    /** Writes into a MIDISEQUENCE element, through the undo manager, what binding a list
+        to it writes: ver = 1 and a channel number within 1-16. An owner that binds its
+        lists later than it reads the element calls it when it reads the element, so
+        that the late binding writes nothing.
+    */
+    static void stampElement (juce::ValueTree& element, juce::UndoManager*);
+
     //==============================================================================
     const juce::Array<MidiNote*>& getNotes() const;
     const juce::Array<MidiControllerEvent*>& getControllerEvents() const;
@@ -213,9 +220,7 @@ private:
     std::unique_ptr<EventList<MidiControllerEvent>> controllerList;
     std::unique_ptr<EventList<MidiSysexEvent>> sysexList;
 
-    /** Reads the cached values (writing the channel into 1-16 through the undo manager)
-        and makes the lists of the kinds the element holds.
-    */
+    /** Reads the cached values and makes the lists of the kinds the element holds. */
     void initialise();
     void readMidiChannel();
     void readCompFlag();

@@ -395,7 +395,7 @@ void MidiStrip::paintTakeBands (juce::Graphics& g)
 
         for (int k = 1; k <= n; ++k)
         {
-            const MidiList* list = clip.isLooping() ? cm->getLoopedTakeCopy (k - 1) : clip.takes[k - 1];
+            const MidiList* list = clip.isLooping() ? cm->getLoopedTakeCopy (k - 1) : clip.getTakes()[k - 1];
             const float yk = (float) (int) ((float) k * L) + top;
 
             if (list != nullptr)

@@ -61,7 +61,7 @@ MidiClip::~MidiClip()
     loopedSequence.reset();
 
     // The last take goes first, as before, but without shrinking the array after each.
-    takes.clear();
+    takeLists.clear();
 }
 
 //==============================================================================
@@ -87,21 +87,27 @@ void MidiClip::initialise()
 
     auto takesTree = state.getChildWithName (ModelIds::TAKES);
 
+    // A clip given its tree again makes its take lists afresh.
+    if (takesMade.load (std::memory_order_acquire))
+    {
+        const juce::SpinLock::ScopedLockType sl (takesLock);
+        takeLists.clear();
+        takesMade.store (false, std::memory_order_release);
+    }
+
+    // The take lists are made on first need; what making them would write into their
+    // elements is written now, while the edit loads.
     if (takesTree.getNumChildren() > 0)
     {
-        takes.clear();
-
-        for (const auto& child : takesTree)
-            takes.add (new MidiList (child, um, MidiList::Listening::throughItsOwner));
+        for (auto child : takesTree)
+            MidiList::stampElement (child, um);
     }
     else
     {
-        takes.clear();
-
         if (auto seq = state.getChildWithName (ModelIds::MIDISEQUENCE); seq.isValid())
-            takes.add (new MidiList (seq, um, MidiList::Listening::throughItsOwner));
+            MidiList::stampElement (seq, um);
         else
-            state.appendChild (MidiList::createDefaultState(), edit.getUndoManagerForDefaults());   // the child-added reaction adds its list
+            state.appendChild (MidiList::createDefaultState(), edit.getUndoManagerForDefaults());
 
         if (currentTake.get() != 0)
             currentTake = 0;
@@ -200,18 +206,21 @@ void MidiClip::copySettingsFrom (const Clip& c)
     quantisation.setType (QuantisationType::getTypeName (other->quantisation.typeIndex));
     quantisation.setAmount (juce::jlimit (0.0f, 1.0f, other->quantisation.getAmount()));
 
-    for (int i = 0; i < other->takes.size(); ++i)
+    auto& lists = madeTakes();
+    const auto& otherLists = other->getTakes();
+
+    for (int i = 0; i < otherLists.size(); ++i)
     {
-        auto* target = takes[i];
+        auto* target = lists[i];
 
         if (target == nullptr)
-            target = takes.add (new MidiList());
+            target = lists.add (new MidiList());
 
-        target->copyFrom (*other->takes.getUnchecked (i), nullptr);
+        target->copyFrom (*otherLists.getUnchecked (i), nullptr);
     }
 
-    while (takes.size() > other->takes.size())
-        takes.removeLast();
+    while (lists.size() > otherLists.size())
+        lists.removeLast();
 }
 
 void MidiClip::setQuantisation (const QuantisationType& newType)
@@ -344,21 +353,57 @@ void MidiClip::scaleAround (double time, double factor)
 }
 
 //==============================================================================
+const juce::OwnedArray<MidiList>& MidiClip::getTakes() const
+{
+    return madeTakes();
+}
+
+juce::OwnedArray<MidiList>& MidiClip::madeTakes() const
+{
+    if (takesMade.load (std::memory_order_acquire))
+        return takeLists;
+
+    const juce::SpinLock::ScopedLockType sl (takesLock);
+
+    if (! takesMade.load (std::memory_order_relaxed))
+    {
+        auto* um = &edit.getUndoManager();
+        auto add = [&] (const juce::ValueTree& element)
+        {
+            if (element.isValid())
+                takeLists.add (new MidiList (element, um, MidiList::Listening::throughItsOwner));
+        };
+
+        if (auto takesTree = state.getChildWithName (ModelIds::TAKES); takesTree.getNumChildren() > 0)
+            for (const auto& child : takesTree)
+                add (child);
+        else
+            add (state.getChildWithName (ModelIds::MIDISEQUENCE));
+
+        takesMade.store (true, std::memory_order_release);
+    }
+
+    return takeLists;
+}
+
 MidiList& MidiClip::getSequence() const
 {
-    if (takes.isEmpty())
+    const auto& lists = madeTakes();
+
+    if (lists.isEmpty())
     {
         // Shared by every clip without takes; nothing ever writes to it.
         static MidiList emptyList;
         return emptyList;
     }
 
-    return *takes.getUnchecked (juce::jlimit (0, takes.size() - 1, currentTake.get()));
+    return *lists.getUnchecked (juce::jlimit (0, lists.size() - 1, currentTake.get()));
 }
 
 juce::StringArray MidiClip::getTakeDescriptions() const
 {
     juce::StringArray descriptions;
+    const auto& takes = madeTakes();
 
     if (compManager == nullptr)
     {
@@ -430,6 +475,7 @@ void MidiClip::addTake (juce::MidiMessageSequence& sequence, bool isMPE)
 
     auto newTake = MidiList::createDefaultState();
     takesTree.appendChild (newTake, um);
+    const auto& takes = madeTakes();
 
     for (int i = takes.size(); --i >= 0;)
     {
@@ -456,7 +502,7 @@ void MidiClip::addTake (juce::MidiMessageSequence& sequence, bool isMPE)
 
 void MidiClip::setCurrentTake (int index)
 {
-    if (index == currentTake.get() || ! juce::isPositiveAndBelow (index, takes.size()))
+    if (index == currentTake.get() || ! juce::isPositiveAndBelow (index, getTakes().size()))
         return;
 
     currentTake = index;
@@ -465,6 +511,8 @@ void MidiClip::setCurrentTake (int index)
 
 int MidiClip::getNumTakes (bool includeComps) const
 {
+    const auto& takes = madeTakes();
+
     if (includeComps)
         return takes.size();
 
@@ -497,6 +545,7 @@ void MidiClip::clearTakes()
 {
     CRASH_TRACER;
     edit.restartUndoTransactionTimer();
+    auto& takes = madeTakes();
 
     if (takes.isEmpty())
         return;
@@ -569,6 +618,7 @@ juce::ReferenceCountedArray<Clip> MidiClip::unpackTakes (bool toNewTracks)
     int trackIndex = track->getIndexInEditTrackList();
     Track* lastTrack = track;
     auto* um = &edit.getUndoManager();
+    const auto& takes = madeTakes();
 
     for (int i = 0; i < takes.size(); ++i)
     {
@@ -710,7 +760,7 @@ std::unique_ptr<AudioNode> MidiClip::createAudioNode()
     getSequenceLooped().createPlaybackSequence (sequence, *this, maxNumChannels.get());
     sequence.updateMatchedPairs();
 
-    const int channel = takes.isEmpty() ? 1 : getSequence().getMidiChannel();
+    const int channel = getTakes().isEmpty() ? 1 : getSequence().getMidiChannel();
     const double clipStart = getStartTime();
 
     return std::make_unique<MidiAudioNode> (sequence,
@@ -737,9 +787,12 @@ MidiList* MidiClip::findTakeHolding (const juce::ValueTree& tree) const
 {
     // The take is the nearest MIDISEQUENCE above (or at) the tree that is one of the
     // takes' elements; a note's automation sequence on the way belongs to its take.
+    if (! takesMade.load (std::memory_order_acquire))
+        return nullptr;
+
     for (auto t = tree; t.isValid() && t != state; t = t.getParent())
         if (t.hasType (ModelIds::MIDISEQUENCE))
-            for (auto* take : takes)
+            for (auto* take : takeLists)
                 if (take->state == t)
                     return take;
 
@@ -841,23 +894,24 @@ void MidiClip::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& ch
         return;
     }
 
-    if (child.hasType (ModelIds::MIDISEQUENCE) && isTakeParent (parent))
+    // Take lists not yet made read the tree whole when they are.
+    if (child.hasType (ModelIds::MIDISEQUENCE) && isTakeParent (parent) && takesMade.load (std::memory_order_acquire))
     {
         // A take put back into TAKES (by undo, say) goes where its element stands, so
         // that take indices keep naming the same elements as the tree's order.
-        int index = takes.size();
+        int index = takeLists.size();
 
         if (parent != state)
         {
             const int childIndex = parent.indexOf (child);
             index = 0;
 
-            for (auto* t : takes)
+            for (auto* t : takeLists)
                 if (t->state.getParent() != parent || parent.indexOf (t->state) < childIndex)
                     ++index;
         }
 
-        takes.insert (index, new MidiList (child, &edit.getUndoManager(), MidiList::Listening::throughItsOwner));
+        takeLists.insert (index, new MidiList (child, &edit.getUndoManager(), MidiList::Listening::throughItsOwner));
     }
 }
 
@@ -875,11 +929,11 @@ void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
 
     if (child.hasType (ModelIds::MIDISEQUENCE) && isTakeParent (parent))
     {
-        for (int i = takes.size(); --i >= 0;)
-            if (takes.getUnchecked (i)->state == child)
-                takes.remove (i);
+        for (int i = takeLists.size(); --i >= 0;)
+            if (takeLists.getUnchecked (i)->state == child)
+                takeLists.remove (i);
 
-        takes.minimiseStorageOverheads();
+        takeLists.minimiseStorageOverheads();
     }
     else if (parent == state && child.hasType (ModelIds::COMPS))
     {
@@ -893,7 +947,27 @@ void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
 void MidiClip::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
 {
     if (auto* take = findTakeHolding (parent))
+    {
         take->changeReceiver().valueTreeChildOrderChanged (parent, oldIndex, newIndex);
+    }
+    else if (parent.hasType (ModelIds::TAKES) && parent.getParent() == state
+              && takesMade.load (std::memory_order_acquire))
+    {
+        // The takes follow their elements' new order, as lists made now would; a take
+        // whose element is elsewhere stays ahead of them, where an added one goes.
+        struct ByElementIndex
+        {
+            const juce::ValueTree& parent;
+
+            int indexOf (const MidiList* t) const   { return t->state.getParent() == parent ? parent.indexOf (t->state) : -1; }
+            int compareElements (const MidiList* a, const MidiList* b) const   { return indexOf (a) - indexOf (b); }
+        };
+
+        ByElementIndex order { parent };
+        takeLists.sort (order, true);
+        dropLoopedCopy();
+        changed();
+    }
 }
 
 } // namespace quorvelle_engine

@@ -4,6 +4,8 @@
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
 
+#include <atomic>
+
 namespace quorvelle_engine
 {
 
@@ -90,7 +92,15 @@ public:
     */
     MidiList& getSequence() const;
 
-    bool hasAnyTakes() const override                   { return takes.size() > 1; }
+    /** The takes in their tree's order: the children of TAKES, or the clip's single
+        MIDISEQUENCE when TAKES has none. Their lists are made from the tree when first
+        asked for, from any thread (the first call publishes them whole; an edit's many
+        clips that nothing reads or plays never make them); after that they follow the
+        tree's changes on the message thread.
+    */
+    const juce::OwnedArray<MidiList>& getTakes() const;
+
+    bool hasAnyTakes() const override                   { return getTakes().size() > 1; }
     int getCurrentTake() const override                 { return currentTake.get(); }
     juce::StringArray getTakeDescriptions() const override;
     void setCurrentTake (int) override;
@@ -207,7 +217,6 @@ public:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
 
     //==============================================================================
-    juce::OwnedArray<MidiList> takes;
     CachedProperty<int> currentTake { cachedProperties }, maxNumChannels { cachedProperties };
     CachedProperty<float> volDb { cachedProperties };
     CachedProperty<double> loopStartBeats { cachedProperties },
@@ -225,16 +234,26 @@ private:
     juce::ValueTree grooveState;
     juce::String grooveTemplateName;
 
+    // Empty until takesMade is set, and then kept in step with the tree.
+    mutable juce::OwnedArray<MidiList> takeLists;
+    mutable std::atomic<bool> takesMade { false };
+    mutable juce::SpinLock takesLock;
+
     juce::ReferenceCountedObjectPtr<MidiCompManager> compManager;
     bool channelOverflow = false;
     SelectedMidiEvents* renderSelection = nullptr;
     std::unique_ptr<MidiList> loopedSequence;
 
+    /** The take lists, made from the tree on first need. */
+    juce::OwnedArray<MidiList>& madeTakes() const;
+
     void dropLoopedCopy();
     void readGrooveTemplateCopy();
     bool isTakeParent (const juce::ValueTree&) const;
 
-    /** The take whose element is the tree or holds it; null for any other tree. */
+    /** The take whose element is the tree or holds it; null for any other tree, and
+        while the take lists are not made (they read the tree whole when they are).
+    */
     MidiList* findTakeHolding (const juce::ValueTree&) const;
 
     JUCE_DECLARE_NON_COPYABLE (MidiClip)

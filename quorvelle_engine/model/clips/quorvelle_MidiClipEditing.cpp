@@ -43,7 +43,7 @@ void MidiClip::mergeMidiClips (const juce::Array<MidiClip*>& clipsToMerge)
     if (newClip->getGrooveTemplate() != first->getGrooveTemplate())
         newClip->setGrooveTemplate (first->getGrooveTemplate());
 
-    newClip->getSequence().setMidiChannel (first->takes.isEmpty() ? 1 : first->getSequence().getMidiChannel());
+    newClip->getSequence().setMidiChannel (first->getTakes().isEmpty() ? 1 : first->getSequence().getMidiChannel());
 
     double minBeat = std::numeric_limits<double>::max();
     double minTime = std::numeric_limits<double>::max();
@@ -57,7 +57,7 @@ void MidiClip::mergeMidiClips (const juce::Array<MidiClip*>& clipsToMerge)
     }
 
     MidiList merged (MidiList::createDefaultState(), nullptr);
-    merged.setMidiChannel (newClip->takes.isEmpty() ? 1 : newClip->getSequence().getMidiChannel());
+    merged.setMidiChannel (newClip->getTakes().isEmpty() ? 1 : newClip->getSequence().getMidiChannel());
 
     for (auto* c : clips)
     {

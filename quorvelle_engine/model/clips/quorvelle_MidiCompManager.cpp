@@ -30,7 +30,7 @@ void MidiCompManager::initialise()
     {
         if (! takesTree.getChild (j).isValid())
         {
-            if (auto* list = midiClip.takes[j])
+            if (auto* list = midiClip.getTakes()[j])
             {
                 juce::ValueTree take (ModelIds::TAKE);
                 take.setProperty (ModelIds::isComp, list->isCompList(), nullptr);
@@ -59,7 +59,7 @@ double MidiCompManager::getTakeLength (int takeIndex) const
     if (midiClip.isLooping())
         return midiClip.getLoopLengthBeats();
 
-    if (auto* list = midiClip.takes[takeIndex])
+    if (auto* list = midiClip.getTakes()[takeIndex])
         return list->getLastBeatNumber();
 
     return 0.0;
@@ -77,7 +77,7 @@ void MidiCompManager::discardCachedData()
 
 const MidiList* MidiCompManager::getLoopedTakeCopy (int takeIndex)
 {
-    auto* take = midiClip.takes[takeIndex];
+    auto* take = midiClip.getTakes()[takeIndex];
 
     if (take == nullptr)
         return nullptr;
@@ -150,7 +150,7 @@ void MidiCompManager::createComp (int compIndex)
         return;
     }
 
-    auto* target = midiClip.takes[compIndex];
+    auto* target = midiClip.getTakes()[compIndex];
 
     if (target == nullptr)
         return;
@@ -175,7 +175,7 @@ void MidiCompManager::createComp (int compIndex)
 
         if (juce::isPositiveAndBelow (ti, numRecorded))
         {
-            source = midiClip.isLooping() ? getLoopedTakeCopy (ti) : midiClip.takes[ti];
+            source = midiClip.isLooping() ? getLoopedTakeCopy (ti) : midiClip.getTakes()[ti];
         }
 
         if (source != nullptr)
@@ -239,7 +239,7 @@ juce::ValueTree MidiCompManager::addNewComp()
     juce::MidiMessageSequence empty;
     midiClip.addTake (empty, false);
 
-    if (auto* list = midiClip.takes.getLast(); list != nullptr && ! list->isCompList())
+    if (auto* list = midiClip.getTakes().getLast(); list != nullptr && ! list->isCompList())
         list->setCompList (true);
 
     // The comp's entry must stand at its take's index: takes added since the last
@@ -250,7 +250,7 @@ juce::ValueTree MidiCompManager::addNewComp()
     for (int j = takesTree.getNumChildren(); j < index; ++j)
     {
         juce::ValueTree take (ModelIds::TAKE);
-        take.setProperty (ModelIds::isComp, midiClip.takes[j] != nullptr && midiClip.takes[j]->isCompList(), nullptr);
+        take.setProperty (ModelIds::isComp, midiClip.getTakes()[j] != nullptr && midiClip.getTakes()[j]->isCompList(), nullptr);
         takesTree.appendChild (take, um);
     }
 

@@ -554,8 +554,10 @@ TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinA
     // compressor worked out here in double precision from its formulas: the detector (the
     // louder channel or the mean of both), the mean square of RMS detection as a one-pole
     // filter at 100 Hz, the envelope's one-pole attack and release of exp (-2 / samples),
-    // the soft-knee curve in decibels, the gains and the soft clip, all 10 ms late. The
-    // glides from the settings before the first block have ended after 441 samples.
+    // the soft-knee curve in decibels, the gains and the soft clip, all 10 ms late, the
+    // audio taking the gain of the detector's sample its lookahead after it. The glides
+    // from the settings before the first block have ended after 441 samples. The settings
+    // run to the ends of their ranges.
     struct Case
     {
         int mode;
@@ -564,6 +566,7 @@ TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinA
         float inputGain, makeUp;
         bool softClip;
         float clipThreshold;
+        float lookahead = 0.0f;   // ms
     };
 
     const Case cases[] = {
@@ -573,6 +576,14 @@ TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinA
         { 1, -20.0f, 3.0f, 5.0f, 100.0f, 10.0f, false, false, false, 0.0f, 0.0f, false, 0.0f },
         { 0, -24.0f, 8.0f, 10.0f, 200.0f, 12.0f, false, true, false, 6.0f, -3.0f, false, 0.0f },
         { 0, -18.0f, 3.0f, 20.0f, 300.0f, 0.0f, true, false, false, 6.0f, 9.0f, true, -6.0f },
+        // The settings at the ends of their ranges: the shortest attack and release, the
+        // longest, the ratio of 100 and of 1, the widest knee, and a lookahead.
+        { 0, -40.0f, 100.0f, 0.1f, 1.0f, 0.0f, false, false, false, 0.0f, 0.0f, false, 0.0f },
+        { 0, -30.0f, 2.0f, 100.0f, 1000.0f, 0.0f, false, false, false, 0.0f, 0.0f, false, 0.0f },
+        { 0, -60.0f, 1.0f, 50.0f, 500.0f, 60.0f, false, false, false, 0.0f, 4.0f, false, 0.0f },
+        { 0, -30.0f, 100.0f, 10.0f, 100.0f, 60.0f, false, true, false, 0.0f, 0.0f, false, 0.0f },
+        { 0, -30.0f, 2.0f, 50.0f, 500.0f, 0.0f, false, false, false, 0.0f, 0.0f, false, 0.0f, 5.0f },
+        { 0, -24.0f, 4.0f, 0.1f, 50.0f, 0.0f, true, false, false, 0.0f, 0.0f, false, 0.0f, 10.0f },
     };
 
     constexpr int length = 88200, latency = 441, settled = 1024;
@@ -612,6 +623,7 @@ TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinA
         set (fx, "makeUpGain", c.makeUp);
         set (fx, "softClip", c.softClip ? 1.0f : 0.0f);
         set (fx, "softClipThreshold", c.clipThreshold);
+        set (fx, "lookahead", c.lookahead);
         fx.prepareToPlay (rate, 512);
         ASSERT_EQ (fx.getLatencySamples(), latency);
 
@@ -639,7 +651,11 @@ TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinA
         const double clip = std::pow (10.0, c.clipThreshold / 20.0);
         double meanSquare = 0.0, envelope = 0.0, largestGainDb = 0.0;
 
-        for (int i = 0; i + latency < length; ++i)
+        // The gain from the detector's sample i; the audio takes it the lookahead later.
+        const int ahead = (int) (float) ((double) c.lookahead * 0.001 * rate);
+        std::vector<double> gains ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
         {
             const double a = std::abs ((double) left[(size_t) i]), b2 = std::abs ((double) right[(size_t) i]);
             const double level = c.sum ? (a + b2) * 0.5 : std::max (a, b2);
@@ -655,28 +671,30 @@ TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinA
             envelope = juce::jlimit (0.0, 1.0, std::abs (envelope) < 1.0e-8 ? 0.0 : envelope);
 
             const double gainDb = curveGainDb (c.mode, 20.0 * std::log10 (envelope), c.threshold, c.ratio, c.knee, c.limit);
-            const double gain = std::pow (10.0, gainDb / 20.0) * makeUp;
+            gains[(size_t) i] = std::pow (10.0, gainDb / 20.0) * makeUp;
 
             if (i >= settled)
                 largestGainDb = std::max (largestGainDb, std::abs (gainDb));
+        }
 
+        for (int i = settled; i + latency < length && i + ahead < length; ++i)
             for (int ch = 0; ch < 2; ++ch)
             {
-                double y = (ch == 0 ? left : right)[(size_t) i] * inGain * gain;
+                double y = (ch == 0 ? left : right)[(size_t) i] * inGain * gains[(size_t) (i + ahead)];
 
                 if (c.softClip)
                     y = juce::jlimit (-1.0, 1.0, y) * clip + std::tanh (y) * (1.0 - clip);
 
-                if (i >= settled)
-                {
-                    const double out = (ch == 0 ? outLeft : outRight)[(size_t) (i + latency)];
-                    ASSERT_NEAR (out, y, 1.0e-4) << "case " << (&c - cases) << ", baseline " << baseline << ", channel " << ch
-                                                 << ", sample " << i;
-                }
+                const double out = (ch == 0 ? outLeft : outRight)[(size_t) (i + latency)];
+                ASSERT_NEAR (out, y, 1.0e-4) << "case " << (&c - cases) << ", baseline " << baseline << ", channel " << ch
+                                             << ", sample " << i;
             }
-        }
 
-        // Every setting works on the signal: the curve takes decibels off it somewhere.
-        EXPECT_GT (largestGainDb, 3.0) << "case " << (&c - cases);
+        // Every setting works on the signal: the curve takes decibels off it somewhere, but
+        // for a ratio of 1, which leaves every level as it is.
+        if (c.ratio > 1.0f)
+        {
+            EXPECT_GT (largestGainDb, 3.0) << "case " << (&c - cases);
+        }
     }
 }

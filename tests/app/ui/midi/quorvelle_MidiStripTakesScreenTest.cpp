@@ -55,7 +55,7 @@ namespace
                 clip->getSequence().addNote (pitch0, 2.0, 6.0, 100, 0, nullptr);
                 juce::MidiMessageSequence empty;
                 clip->addTake (empty, false);
-                clip->takes[1]->addNote (pitch1, 20.0, 6.0, 100, 0, nullptr);
+                clip->getTakes()[1]->addNote (pitch1, 20.0, 6.0, 100, 0, nullptr);
                 clip->setShowingTakes (true);
                 track.height = (double) trackHeight;
 

@@ -38,7 +38,7 @@ protected:
         juce::MidiMessageSequence empty;
         clip->addTake (empty, false);
         ASSERT_EQ (clip->getNumTakes (true), 2);
-        clip->takes[1]->addNote (pitch1, 6.0, 2.0, 100, 0, nullptr);
+        clip->getTakes()[1]->addNote (pitch1, 6.0, 2.0, 100, 0, nullptr);
         ASSERT_EQ (clip->getCurrentTake(), 1);
 
         clip->setShowingTakes (true);
@@ -219,7 +219,7 @@ TEST_F (MidiStripTakesTest, AClickOnATakesRowPlaysThatTakeAsOneUndoStep)
     clickOn (*editor, { (float) xOfBeat (3.0), yOfRow (*editor, 0) });
 
     EXPECT_EQ (clip->getCurrentTake(), 0);
-    EXPECT_EQ (&clip->getSequence(), clip->takes[0]);
+    EXPECT_EQ (&clip->getSequence(), clip->getTakes()[0]);
     EXPECT_TRUE (edit->isRestartPending()) << "playback is rebuilt for the chosen take";
     EXPECT_FALSE (clip->getCompManager()->isTakeComp (clip->getCurrentTake())) << "a click on a take makes no comp";
 

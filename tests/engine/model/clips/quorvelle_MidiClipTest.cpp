@@ -8,6 +8,11 @@
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
+#include <array>
+#include <atomic>
+#include <functional>
+#include <thread>
+
 using namespace quorvelle_engine;
 using quorvelle_test::MidiClipTest;
 using quorvelle_test::TestCallouts;
@@ -63,8 +68,8 @@ TEST_F (MidiClipTest, FactoryBuildsMidiClipsAndInitialisationRepairsTheirState)
         ASSERT_TRUE (seq.isValid());
         EXPECT_EQ ((int) seq[ModelIds::ver], 1);
         EXPECT_EQ ((int) seq[ModelIds::channelNumber], 1);
-        EXPECT_EQ (clip->takes.size(), 1);
-        EXPECT_EQ (&clip->getSequence(), clip->takes.getFirst());
+        EXPECT_EQ (clip->getTakes().size(), 1);
+        EXPECT_EQ (&clip->getSequence(), clip->getTakes().getFirst());
         EXPECT_EQ (clip->getSpeedRatio(), 1.0);
         EXPECT_TRUE (v.getChildWithName (ModelIds::QUANTISATION).isValid());
         EXPECT_TRUE (v.getChildWithName (ModelIds::GROOVE).isValid());
@@ -86,7 +91,7 @@ TEST_F (MidiClipTest, FactoryBuildsMidiClipsAndInitialisationRepairsTheirState)
     {
         auto* clip = addClip (clipWithTakes ({ 60, 62, 64 }, 2, false));
         ASSERT_NE (clip, nullptr);
-        EXPECT_EQ (clip->takes.size(), 3);
+        EXPECT_EQ (clip->getTakes().size(), 3);
         EXPECT_EQ (firstPitch (clip->getSequence()), 64);
     }
 }
@@ -148,7 +153,7 @@ TEST_F (MidiClipTest, SavedMidiClipsReloadWithTheirContentAndSettings)
     ASSERT_NE (clip, nullptr);
 
     EXPECT_EQ (clip->itemID, clipID);
-    EXPECT_EQ (clip->takes.size(), 2);
+    EXPECT_EQ (clip->getTakes().size(), 2);
     EXPECT_EQ (clip->getCurrentTake(), 1);
     EXPECT_EQ (firstPitch (clip->getSequence()), 67);
     ASSERT_EQ (clip->getSequence().getNumControllerEvents(), 1);
@@ -213,12 +218,12 @@ TEST_F (MidiClipTest, ClearingTakesKeepsOnlyTheCurrentOneAndUndoes)
     EXPECT_EQ (sequences, 1);
     auto seq = v.getChildWithName (ModelIds::MIDISEQUENCE);
     EXPECT_FALSE ((bool) seq[ModelIds::isComp]);
-    ASSERT_EQ (clip->takes.size(), 1);
+    ASSERT_EQ (clip->getTakes().size(), 1);
     EXPECT_EQ (clip->getCurrentTake(), 0);
     EXPECT_EQ (firstPitch (clip->getSequence()), 62);
 
     edit->getUndoManager().undo();
-    EXPECT_EQ (clip->takes.size(), 3);
+    EXPECT_EQ (clip->getTakes().size(), 3);
     EXPECT_EQ (clip->getCurrentTake(), 1);
     EXPECT_EQ (firstPitch (clip->getSequence()), 62);
     EXPECT_TRUE (v.getChildWithName (ModelIds::COMPS).isValid());
@@ -233,21 +238,21 @@ TEST_F (MidiClipTest, TakesFollowTheOrderOfTheirElementsThroughUndo)
     edit->getUndoManager().beginNewTransaction();
 
     takesTree.removeChild (1, &edit->getUndoManager());
-    ASSERT_EQ (clip->takes.size(), 2);
-    EXPECT_EQ (firstPitch (*clip->takes[1]), 64);
+    ASSERT_EQ (clip->getTakes().size(), 2);
+    EXPECT_EQ (firstPitch (*clip->getTakes()[1]), 64);
 
     edit->getUndoManager().undo();
-    ASSERT_EQ (clip->takes.size(), 3);
+    ASSERT_EQ (clip->getTakes().size(), 3);
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (firstPitch (*clip->takes[i]), 60 + 2 * i) << i;
+        EXPECT_EQ (firstPitch (*clip->getTakes()[i]), 60 + 2 * i) << i;
 
     EXPECT_EQ (firstPitch (clip->getSequence()), 64);
 
     // A new take added at the end of TAKES becomes the last take.
     takesTree.appendChild (sequenceWithNote (70), nullptr);
-    ASSERT_EQ (clip->takes.size(), 4);
-    EXPECT_EQ (firstPitch (*clip->takes[3]), 70);
+    ASSERT_EQ (clip->getTakes().size(), 4);
+    EXPECT_EQ (firstPitch (*clip->getTakes()[3]), 70);
 }
 
 TEST_F (MidiClipTest, DeletingUnusedTakesAsksFirst)
@@ -259,11 +264,11 @@ TEST_F (MidiClipTest, DeletingUnusedTakesAsksFirst)
     ASSERT_EQ (TestCallouts::get().questionsAsked.size(), 1);
     EXPECT_EQ (TestCallouts::get().questionsAsked[0].title, "Delete Unused Takes");
     EXPECT_TRUE (TestCallouts::get().questionsAsked[0].message.startsWith ("This will permanently delete all unused MIDI takes in this clip.\n\n"));
-    EXPECT_EQ (clip->takes.size(), 2);
+    EXPECT_EQ (clip->getTakes().size(), 2);
 
     TestCallouts::get().yesNoCancelAnswers.push_back (1);
     clip->deleteAllUnusedTakes();
-    EXPECT_EQ (clip->takes.size(), 1);
+    EXPECT_EQ (clip->getTakes().size(), 1);
     EXPECT_EQ (firstPitch (clip->getSequence()), 62);
 }
 
@@ -288,7 +293,7 @@ TEST_F (MidiClipTest, UnpackingTakesMakesOneClipPerRecordedTake)
             auto* m = dynamic_cast<MidiClip*> (result[i].get());
             ASSERT_NE (m, nullptr);
             EXPECT_EQ (m->getName(), "Take #" + juce::String (i + 1));
-            EXPECT_EQ (m->takes.size(), 1);
+            EXPECT_EQ (m->getTakes().size(), 1);
             EXPECT_EQ (firstPitch (m->getSequence()), i == 0 ? 60 : 62);
             EXPECT_DOUBLE_EQ (m->getStartTime(), clip->getStartTime());
             EXPECT_DOUBLE_EQ (m->getLength(), clip->getLength());
@@ -305,7 +310,7 @@ TEST_F (MidiClipTest, UnpackingTakesMakesOneClipPerRecordedTake)
             EXPECT_EQ (all[index + 2], result[1]->getTrack());
         }
 
-        EXPECT_EQ (clip->takes.size(), 3);
+        EXPECT_EQ (clip->getTakes().size(), 3);
     }
 }
 
@@ -321,12 +326,12 @@ TEST_F (MidiClipTest, CopyingSettingsMatchesTheOtherClipsTakes)
     three->getQuantisation().setAmount (0.5f);
 
     one->copySettingsFrom (*three);
-    ASSERT_EQ (one->takes.size(), 3);
+    ASSERT_EQ (one->getTakes().size(), 3);
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (firstPitch (*one->takes[i]), 60 + 2 * i);
+        EXPECT_EQ (firstPitch (*one->getTakes()[i]), 60 + 2 * i);
 
-    EXPECT_FALSE (one->takes[1]->state.getParent().isValid());
+    EXPECT_FALSE (one->getTakes()[1]->state.getParent().isValid());
     EXPECT_EQ (one->getCurrentTake(), 2);
     EXPECT_FLOAT_EQ (one->getVolumeDb(), 4.0f);
     EXPECT_FALSE (one->isLooping());
@@ -335,8 +340,8 @@ TEST_F (MidiClipTest, CopyingSettingsMatchesTheOtherClipsTakes)
 
     auto* single = addClip (16, 4);
     three->copySettingsFrom (*single);
-    EXPECT_EQ (three->takes.size(), 1);
-    EXPECT_EQ (firstPitch (*three->takes[0]), -1);
+    EXPECT_EQ (three->getTakes().size(), 1);
+    EXPECT_EQ (firstPitch (*three->getTakes()[0]), -1);
 
     // Other kinds of clip are ignored.
     auto before = one->state.createCopy();
@@ -546,7 +551,7 @@ TEST_F (MidiClipTest, ChangesWrittenToTheTreesOfItsTakesAndQuantisationReachItsO
     auto v = clipWithTakes ({ 60, 62 }, 0, false);
     auto* clip = addClip (v);
     ASSERT_NE (clip, nullptr);
-    ASSERT_EQ (clip->takes.size(), 2);
+    ASSERT_EQ (clip->getTakes().size(), 2);
 
     auto* um = &edit->getUndoManager();
     auto takesTree = v.getChildWithName (ModelIds::TAKES);
@@ -554,8 +559,8 @@ TEST_F (MidiClipTest, ChangesWrittenToTheTreesOfItsTakesAndQuantisationReachItsO
     auto secondSeq = takesTree.getChild (1);
     auto noteTree = seq.getChild (0);
     auto quantisationTree = v.getChildWithName (ModelIds::QUANTISATION);
-    auto& take = *clip->takes[0];
-    auto& secondTake = *clip->takes[1];
+    auto& take = *clip->getTakes()[0];
+    auto& secondTake = *clip->getTakes()[1];
 
     auto automationOf = [] (const MidiList& list)
     {
@@ -617,5 +622,174 @@ TEST_F (MidiClipTest, ChangesWrittenToTheTreesOfItsTakesAndQuantisationReachItsO
         ASSERT_TRUE (um->redo()) << c.what;
         EXPECT_EQ (c.read(), c.after) << c.what << " redone";
         ASSERT_TRUE (um->undo()) << c.what;
+    }
+}
+
+namespace
+{
+    /** Each take's notes (pitch@start), channel and comp flag, the current take last. */
+    juce::String describeTakes (const MidiClip& clip)
+    {
+        juce::StringArray lines;
+
+        for (auto* take : clip.getTakes())
+        {
+            juce::String line;
+            line << "ch" << take->getMidiChannel() << (take->isCompList() ? " comp" : "") << ":";
+
+            for (auto* n : take->getNotes())
+                line << " " << n->getNoteNumber() << "@" << n->getStartBeat();
+
+            lines.add (line);
+        }
+
+        lines.add ("current " + juce::String (clip.getTakes().indexOf (&clip.getSequence())));
+        return lines.joinIntoString (" | ");
+    }
+}
+
+TEST_F (MidiClipTest, TakesMadeAfterTheirTreesChangeMatchTakesMadeBefore)
+{
+    // The take lists are made on first need: a clip whose lists are made before the
+    // writes and one whose lists are made only after them must read the same takes.
+    auto* um = &edit->getUndoManager();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (MidiClip&)> write;
+        bool changesTakes = true;
+    };
+
+    auto takesOf = [] (MidiClip& c) { return c.state.getChildWithName (ModelIds::TAKES); };
+    auto note = [] (int pitch, double beat)
+    {
+        return juce::ValueTree (ModelIds::NOTE, { { ModelIds::p, pitch }, { ModelIds::b, beat },
+                                                  { ModelIds::l, 1.0 }, { ModelIds::v, 80 } });
+    };
+
+    const Case cases[] = {
+        { "note added to a take", [&] (MidiClip& c) { takesOf (c).getChild (1).appendChild (note (40, 0.5), um); } },
+        { "note moved", [&] (MidiClip& c) { takesOf (c).getChild (0).getChild (0).setProperty (ModelIds::b, 2.5, um); } },
+        { "note removed", [&] (MidiClip& c) { takesOf (c).getChild (2).removeChild (0, um); } },
+        { "channel", [&] (MidiClip& c) { takesOf (c).getChild (1).setProperty (ModelIds::channelNumber, 9, um); } },
+        { "comp flag", [&] (MidiClip& c) { takesOf (c).getChild (2).setProperty (ModelIds::isComp, true, um); } },
+        { "take removed", [&] (MidiClip& c) { takesOf (c).removeChild (0, um); } },
+        { "take inserted", [&] (MidiClip& c) { takesOf (c).addChild (sequenceWithNote (50), 1, um); } },
+        { "takes reordered", [&] (MidiClip& c) { takesOf (c).moveChild (2, 0, um); } },
+        { "take removed and undone", [&] (MidiClip& c) { takesOf (c).removeChild (1, um); um->undo(); }, false },
+        { "current take", [&] (MidiClip& c) { c.state.setProperty (ModelIds::currentTake, 0, um); } },
+        { "takes cleared", [&] (MidiClip& c) { c.clearTakes(); } },
+        { "takes cleared and undone", [&] (MidiClip& c) { c.clearTakes(); um->undo(); }, false },
+    };
+
+    for (auto& c : cases)
+    {
+        auto* early = addClip (clipWithTakes ({ 60, 62, 64 }, 1, false));
+        auto* late = addClip (clipWithTakes ({ 60, 62, 64 }, 1, false));
+        ASSERT_NE (early, nullptr);
+        ASSERT_NE (late, nullptr);
+
+        const auto atStart = describeTakes (*early);
+        um->beginNewTransaction();
+        c.write (*early);
+        um->beginNewTransaction();
+        c.write (*late);
+
+        const auto expected = describeTakes (*early);
+        EXPECT_EQ (describeTakes (*late), expected) << c.what;
+        EXPECT_EQ (expected != atStart, c.changesTakes) << c.what;
+
+        // Both go on following their trees alike.
+        for (auto* clip : { early, late })
+            takesOf (*clip).getChild (0).appendChild (note (30, 3.0), um);
+
+        EXPECT_EQ (describeTakes (*late), describeTakes (*early)) << c.what << ", then a note added";
+    }
+}
+
+TEST_F (MidiClipTest, MakingTheTakeListsLateWritesNothing)
+{
+    // What binding a list writes (the version, a channel within 1-16) is written when
+    // the clip is made, so that reading the takes later adds nothing to the undo history.
+    auto v = MidiClipTest::midiClipTree (0.0, 4.0);
+    juce::ValueTree takesTree (ModelIds::TAKES);
+    auto first = sequenceWithNote (60, 20);
+    auto second = sequenceWithNote (62, 0);
+    second.removeProperty (ModelIds::ver, nullptr);
+    takesTree.appendChild (first, nullptr);
+    takesTree.appendChild (second, nullptr);
+    v.appendChild (takesTree, nullptr);
+
+    auto* um = &edit->getUndoManager();
+    auto* clip = addClip (v);
+    ASSERT_NE (clip, nullptr);
+
+    EXPECT_EQ ((int) first[ModelIds::channelNumber], 16);
+    EXPECT_EQ ((int) second[ModelIds::channelNumber], 1);
+    EXPECT_EQ ((int) second[ModelIds::ver], 1);
+
+    um->beginNewTransaction();
+    const auto changedBefore = edit->hasChangedSinceSaved();
+    ASSERT_EQ (clip->getTakes().size(), 2);
+    EXPECT_EQ (clip->getTakes()[0]->getMidiChannel(), 16);
+    EXPECT_EQ (clip->getTakes()[1]->getMidiChannel(), 1);
+    EXPECT_EQ (um->getNumActionsInCurrentTransaction(), 0);
+    EXPECT_EQ (edit->hasChangedSinceSaved(), changedBefore);
+}
+
+TEST_F (MidiClipTest, TakesFirstAskedForFromSeveralThreadsAreMadeOnce)
+{
+    // A render may be the first to read a clip's takes while the message thread reads
+    // them too: every reader must get the one set of lists, made once.
+    for (int round = 0; round < 20; ++round)
+    {
+        auto* clip = addClip (clipWithTakes ({ 60, 62, 64 }, 2, false));
+        ASSERT_NE (clip, nullptr);
+
+        constexpr int numThreads = 4;
+        std::atomic<int> waiting { numThreads + 1 };
+        std::array<const juce::OwnedArray<MidiList>*, numThreads + 1> seen {};
+        std::array<MidiList*, numThreads + 1> current {};
+        std::array<int, numThreads + 1> sizes {}, pitches {};
+        std::atomic<bool> nodeMade { false };
+
+        auto read = [&] (int i)
+        {
+            --waiting;
+
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+
+            // One reader builds the clip's playback node, as a render does.
+            if (i == 1)
+                nodeMade = clip->createAudioNode() != nullptr;
+
+            auto& takes = clip->getTakes();
+            seen[(size_t) i] = &takes;
+            sizes[(size_t) i] = takes.size();
+            current[(size_t) i] = &clip->getSequence();
+            pitches[(size_t) i] = firstPitch (clip->getSequence());
+        };
+
+        std::vector<std::thread> threads;
+
+        for (int i = 0; i < numThreads; ++i)
+            threads.emplace_back (read, i + 1);
+
+        read (0);
+
+        for (auto& t : threads)
+            t.join();
+
+        EXPECT_TRUE (nodeMade.load()) << round;
+
+        for (int i = 0; i <= numThreads; ++i)
+        {
+            EXPECT_EQ (seen[(size_t) i], seen[0]) << round << " " << i;
+            EXPECT_EQ (sizes[(size_t) i], 3) << round << " " << i;
+            EXPECT_EQ (current[(size_t) i], clip->getTakes()[2]) << round << " " << i;
+            EXPECT_EQ (pitches[(size_t) i], 64) << round << " " << i;
+        }
     }
 }

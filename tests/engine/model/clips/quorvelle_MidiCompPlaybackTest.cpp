@@ -45,7 +45,7 @@ namespace
             if (clip != nullptr)
                 for (int t = 0; t < 3; ++t)
                     for (int beat = 0; beat < 8; ++beat)
-                        clip->takes[t]->addNote (60 + t, beat, 0.5, 100, 0, nullptr);
+                        clip->getTakes()[t]->addNote (60 + t, beat, 0.5, 100, 0, nullptr);
 
             return clip;
         }
@@ -209,7 +209,7 @@ TEST_F (MidiCompPlaybackTest, ALoopedCompIsRebuiltFromTheTakesAsTheyAreNow)
 
     // A note added to take 2 after the comp was made, then a section edge moved: the
     // comp is built again and has the new note.
-    clip->takes[2]->addNote (90, 1.5, 0.25, 100, 0, &edit->getUndoManager());
+    clip->getTakes()[2]->addNote (90, 1.5, 0.25, 100, 0, &edit->getUndoManager());
     auto comp = clip->state.getChildWithName (ModelIds::COMPS).getChild (clip->getCurrentTake());
     comp.getChild (0).setProperty (ModelIds::endTime, 0.75, nullptr);
 

@@ -32,7 +32,7 @@ namespace
 
             for (size_t i = 0; i < takes.size(); ++i)
                 for (auto& n : takes[i])
-                    clip->takes[(int) i]->addNote (n.pitch, n.start, n.length, 100, 0, nullptr);
+                    clip->getTakes()[(int) i]->addNote (n.pitch, n.start, n.length, 100, 0, nullptr);
 
             return clip;
         }
@@ -89,7 +89,7 @@ TEST_F (MidiCompTest, EventsOnABoundaryBelongToTheSectionThatEndsThere)
 
     for (int take = 0; take < 3; ++take)
         for (double beat : { 0.0, 2.0, 3.0, 4.0, 6.0 })
-            clip->takes[take]->addControllerEvent (7, 10 * take + (int) beat, beat, um);
+            clip->getTakes()[take]->addControllerEvent (7, 10 * take + (int) beat, beat, um);
 
     auto& comp = buildComp (*clip, { { 0, 2.0 }, { -1, 3.0 }, { 2, 4.0 }, { 1, 8.0 } });
 
@@ -168,7 +168,7 @@ TEST_F (MidiCompTest, ANewCompOnAClipWithoutTakesMakesItsSequenceTheFirstTake)
     EXPECT_FALSE (clip->state.getChildWithName (ModelIds::MIDISEQUENCE).isValid());
     EXPECT_EQ (clip->getCurrentTake(), 1);
     EXPECT_TRUE (clip->getSequence().isCompList());
-    EXPECT_EQ (clip->takes[0]->getNumNotes(), 1);
+    EXPECT_EQ (clip->getTakes()[0]->getNumNotes(), 1);
     EXPECT_EQ (clip->getTakeDescriptions(), (juce::StringArray { "1. Take #1", "2. Comp #1" }));
     EXPECT_EQ (clip->getNumTakes (false), 1);
 }
