@@ -4,7 +4,7 @@
 #include "quorvelle_MidiClip.h"
 #include "quorvelle_StepClip.h"
 #include "quorvelle_EditClip.h"
-#include <unordered_set>
+#include <vector>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -69,6 +69,54 @@ ProjectItemID readOrCreateItemID (Edit& edit, juce::ValueTree& v, const juce::Id
 
 namespace
 {
+    /** The raw ids taken while a loading edit gives its clips ids: one flat array of
+        them, found by open addressing, sized once for every id it will hold (a node set
+        made an allocation of each id, and a crowded file's clips stored without ids are
+        many). Id 0 (the invalid id) marks an empty slot and is never held.
+    */
+    class TakenIDs
+    {
+    public:
+        explicit TakenIDs (size_t maximumCount)
+        {
+            size_t size = 16;
+
+            while (size < maximumCount * 2)
+                size *= 2;
+
+            slots.assign (size, 0);
+            mask = size - 1;
+        }
+
+        /** Adds the id; false when it was held already. */
+        bool insert (juce::int64 raw) noexcept
+        {
+            jassert (raw != 0);
+
+            for (auto i = slotFor (raw);; i = (i + 1) & mask)
+            {
+                if (slots[i] == raw)
+                    return false;
+
+                if (slots[i] == 0)
+                {
+                    slots[i] = raw;
+                    return true;
+                }
+            }
+        }
+
+    private:
+        size_t slotFor (juce::int64 raw) const noexcept
+        {
+            const auto h = (juce::uint64) raw * 0x9e3779b97f4a7c15ull;
+            return (size_t) (h ^ (h >> 29)) & mask;
+        }
+
+        std::vector<juce::int64> slots;
+        size_t mask = 0;
+    };
+
     bool holdsClips (const juce::ValueTree& t)
     {
         return t.hasType (ModelIds::TRACK) || t.hasType (ModelIds::MARKERTRACK);
@@ -121,22 +169,25 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
     {
         // Room for every id at once: a file of many clips without ids would otherwise
         // grow the set again and again.
-        std::unordered_set<juce::int64> taken;
-        taken.reserve (idsInUse.size() + (size_t) clipsWithoutID.size());
-        taken.insert (idsInUse.begin(), idsInUse.end());
+        TakenIDs taken (idsInUse.size() + (size_t) clipsWithoutID.size());
+
+        for (auto raw : idsInUse)
+            taken.insert (raw);
 
         for (auto& v : clipsWithoutID)
         {
             ProjectItemID id;
 
+            // An id is drawn again when it is invalid, held by another clip of the file
+            // or one given in this pass, or by an element that exists already; taking it
+            // is what makes it held.
             do
             {
                 id = ProjectItemID::createNewID (projectID);
             }
-            while (id.isInvalid() || taken.count (id.getRawID()) > 0 || edit.findEditElementForID (id) != nullptr);
+            while (id.isInvalid() || edit.findEditElementForID (id) != nullptr || ! taken.insert (id.getRawID()));
 
             v.setProperty (ModelIds::mediaId, id.toString(), nullptr);
-            taken.insert (id.getRawID());
         }
     }
 

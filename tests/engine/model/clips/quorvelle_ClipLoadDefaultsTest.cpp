@@ -186,6 +186,56 @@ TEST_F (ClipLoadDefaultsTest, ClipsWithoutIdsGetIdsNoOtherElementHoldsAndAreFoun
     EXPECT_EQ ((int) ids.size(), tracks + clips);
 }
 
+TEST_F (ClipLoadDefaultsTest, ManyClipsWithoutIdsGetIdsThatDifferFromEachOtherAndFromThoseStored)
+{
+    // Ids are drawn at random from some 67 million: among 20,000 clips without ids, beside
+    // 20,000 stored with ids, several draws meet an id stored or drawn before (some nine
+    // on average; all different only about once in ten thousand loads), and must be drawn
+    // again.
+    juce::XmlElement root ("EDIT");
+    root.setAttribute ("appVersion", "Quorvelle test");
+    constexpr int numTracks = 40, clipsPerTrack = 1000;
+    int nextStoredID = 1000;
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        auto* track = root.createNewChildElement ("TRACK");
+        track->setAttribute ("mediaId", ProjectItemID (10, 100 + t).toString());
+
+        for (int i = 0; i < clipsPerTrack; ++i)
+        {
+            auto* clip = track->createNewChildElement ("CLIP");
+            clip->setAttribute ("type", "wave");
+            clip->setAttribute ("start", (double) i);
+            clip->setAttribute ("length", 0.5);
+
+            if (i % 2 == 1)
+                clip->setAttribute ("mediaId", ProjectItemID (10, nextStoredID++).toString());
+        }
+    }
+
+    auto edit = load (root, "many-ids");
+    std::set<juce::int64> ids;
+    int clips = 0, stored = 0;
+
+    for (auto* t : edit->getTracksOfType<ClipTrack>())
+    {
+        for (auto* c : t->getClips())
+        {
+            ++clips;
+            const auto id = ProjectItemID::fromProperty (c->state, ModelIds::mediaId);
+            ASSERT_TRUE (id.isValid());
+            ASSERT_EQ (edit->findEditElementForID (id), c);
+            ids.insert (id.getRawID());
+            stored += (id.getProjectID() == 10 && id.getItemID() >= 1000 && id.getItemID() < nextStoredID) ? 1 : 0;
+        }
+    }
+
+    EXPECT_EQ (clips, numTracks * clipsPerTrack);
+    EXPECT_EQ ((int) ids.size(), clips) << "clips sharing an id";
+    EXPECT_GE (stored, numTracks * clipsPerTrack / 2) << "the stored ids are kept";
+}
+
 TEST_F (ClipLoadDefaultsTest, ChangesToTheChildTreesOfLoadedClipsReachTheClips)
 {
     auto root = makeEditRoot();
