@@ -11,29 +11,51 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** One direct-form-I biquad in floats, each step's sums in the cascade's order:
-        y = ((b1 x1 + b2 x2) - a2 y2 + b0 x) - a1 y1; a state below 1e-8 after a block is 0.
+    using Cascade = StereoBiquadCascade;
+
+    /** One state-variable section in floats, each step's operations in the cascade's
+        order, fused (one rounding for a multiply and add) where the cascade's steps fuse;
+        a state below 1e-8 after a block is 0.
     */
-    struct PlainBiquad
+    struct PlainSection
     {
-        float c[5] {};
-        float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        std::array<float, Cascade::numCoefficients> c {};
+        bool fused = false;
+        float s1 = 0, s2 = 0;
 
         float process (float x)
         {
-            const float past = (c[1] * x1 + c[2] * x2) - c[4] * y2;
-            const float y = (past + c[0] * x) - c[3] * y1;
-            x2 = x1; x1 = x; y2 = y1; y1 = y;
-            return y;
+            const float damped = fused ? std::fma (-c[Cascade::damping], s1, x) : x - c[Cascade::damping] * s1;
+            const float v1 = c[Cascade::inputGain] * (damped - s2);
+            const float bandPass = v1 + s1;
+            s1 = bandPass + v1;
+            float lowPass;
+
+            if (fused)
+            {
+                lowPass = std::fma (c[Cascade::cutOff], bandPass, s2);
+                s2 = std::fma (c[Cascade::cutOff], bandPass, lowPass);
+                return std::fma (c[Cascade::lowPassMix], lowPass, std::fma (c[Cascade::bandPassMix], bandPass, c[Cascade::inputMix] * x));
+            }
+
+            const float v2 = c[Cascade::cutOff] * bandPass;
+            lowPass = v2 + s2;
+            s2 = lowPass + v2;
+            return (c[Cascade::inputMix] * x + c[Cascade::bandPassMix] * bandPass) + c[Cascade::lowPassMix] * lowPass;
         }
 
         void endBlock()
         {
-            for (auto* v : { &x1, &x2, &y1, &y2 })
+            for (auto* v : { &s1, &s2 })
                 if (std::abs (*v) < 1.0e-8f)
                     *v = 0.0f;
         }
     };
+
+    const std::vector<Cascade::Design> testDesigns { Cascade::Design::lowShelf (48000.0, 120.0, 0.7, 1.58),
+                                                     Cascade::Design::peak (48000.0, 900.0, 2.0, 0.4),
+                                                     Cascade::Design::peak (48000.0, 3000.0, 1.0, 1.58),
+                                                     Cascade::Design::highShelf (48000.0, 9000.0, 0.5, 1.58) };
 }
 
 TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
@@ -42,33 +64,30 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
     // samples a section), mono blocks (whose right filters must stay as they were), and a
     // section bypassed for some blocks (passing its input and keeping its state). A slip
     // of a lane, a stagger step or a ramp at the block's ends changes the bits.
-    const double rate = 48000.0;
-    const auto designs = std::vector<juce::IIRCoefficients> {
-        juce::IIRCoefficients::makeLowShelf (rate, 120.0, 0.7, 1.58),
-        juce::IIRCoefficients::makePeakFilter (rate, 900.0, 2.0, 0.4),
-        juce::IIRCoefficients::makePeakFilter (rate, 3000.0, 1.0, 1.58),
-        juce::IIRCoefficients::makeHighShelf (rate, 9000.0, 0.5, 1.58)
-    };
+    const auto& designs = testDesigns;
 
     struct Block { int length; bool stereo; int bypassedSection; };
     const Block blocks[] = { { 16384, true, -1 }, { 1, true, -1 }, { 3, true, -1 }, { 7, false, -1 }, { 513, true, -1 },
                              { 2, true, 1 }, { 900, true, 1 }, { 1000, false, 2 }, { 6, true, -1 }, { 4099, true, -1 } };
 
-    // Both forms of the steps: the processor's best (with AVX here) and the baseline one.
+    // Both forms of the steps: the processor's best (with AVX and FMA here) and the
+    // baseline one.
     for (auto kernels : { StereoBiquadCascade::Kernels::best, StereoBiquadCascade::Kernels::baseline })
     for (int numSections = 1; numSections <= StereoBiquadCascade::maxSections; ++numSections)
     {
         const char* form = kernels == StereoBiquadCascade::Kernels::best ? "best kernels, " : "baseline kernels, ";
         StereoBiquadCascade cascade (numSections, kernels);
-        PlainBiquad plain[StereoBiquadCascade::maxSections][2];
+        PlainSection plain[StereoBiquadCascade::maxSections][2];
 
         for (int s = 0; s < numSections; ++s)
         {
-            cascade.setCoefficients (s, designs[(size_t) s]);
+            cascade.setDesign (s, designs[(size_t) s]);
 
             for (auto& p : plain[s])
-                for (int k = 0; k < 5; ++k)
-                    p.c[k] = designs[(size_t) s].coefficients[k];
+            {
+                p.c = cascade.getCoefficients (s);
+                p.fused = cascade.usesFusedSteps();
+            }
         }
 
         juce::Random random (numSections);
@@ -113,7 +132,7 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
                 {
                     const auto state = cascade.getState (s, c);
                     const auto& p = plain[s][c];
-                    ASSERT_EQ (state, (std::array<float, 4> { p.x1, p.x2, p.y1, p.y2 }))
+                    ASSERT_EQ (state, (std::array<float, 2> { p.s1, p.s2 }))
                         << form << numSections << " sections, block " << blockIndex << ", section " << s << ", channel " << c;
                 }
 
@@ -131,11 +150,7 @@ TEST (StereoBiquadCascade, AddingAnOffsetAsItReadsGivesTheOutputOfTheOffsetInput
     // the same cascade over samples that had it added beforehand, to the bit: every
     // section count and both forms of the steps, blocks shorter and longer than the
     // stagger, mono blocks, a bypassed section.
-    const double rate = 48000.0;
-    const juce::IIRCoefficients designs[] = { juce::IIRCoefficients::makeLowShelf (rate, 120.0, 0.7, 1.58),
-                                              juce::IIRCoefficients::makePeakFilter (rate, 900.0, 2.0, 0.4),
-                                              juce::IIRCoefficients::makePeakFilter (rate, 3000.0, 1.0, 1.58),
-                                              juce::IIRCoefficients::makeHighShelf (rate, 9000.0, 0.5, 1.58) };
+    const auto& designs = testDesigns;
     struct Block { int length; bool stereo; int bypassedSection; };
     const Block blocks[] = { { 1, true, -1 }, { 3, true, -1 }, { 7, false, -1 }, { 513, true, 1 }, { 4099, true, -1 }, { 6, false, 2 } };
     constexpr float offset = 4.5e-8f;
@@ -147,8 +162,8 @@ TEST (StereoBiquadCascade, AddingAnOffsetAsItReadsGivesTheOutputOfTheOffsetInput
 
         for (int s = 0; s < numSections; ++s)
         {
-            adding.setCoefficients (s, designs[s]);
-            plain.setCoefficients (s, designs[s]);
+            adding.setDesign (s, designs[(size_t) s]);
+            plain.setDesign (s, designs[(size_t) s]);
         }
 
         juce::Random random (numSections);

@@ -1,0 +1,251 @@
+// The steps of the biquad cascade over its SSE registers of lanes. Included by the
+// cascade's source once for each form of the steps: QUORVELLE_CASCADE_FUSED says whether
+// the multiplies and adds fuse (compiled for AVX and FMA) or not (the x86-64 baseline).
+// Deliberately without an include guard.
+
+/** One register of lanes: the state of two sections on two channels, and where their
+    coefficients are (read from memory at each step: the state and output registers of two
+    such sets and the step's temporaries fill the sixteen SSE registers).
+*/
+struct Lanes
+{
+    const float* c;     // the coefficients of the four lanes, one coefficient after the other
+    __m128 s1, s2;      // the integrators' states
+
+    forcedinline __m128 coefficient (int k) const noexcept     { return _mm_load_ps (c + 4 * k); }
+
+    /** One step of the four filters: their outputs; the new state in n1, n2. */
+    forcedinline __m128 filter (__m128 in, __m128& n1, __m128& n2) const noexcept
+    {
+        using C = StereoBiquadCascade;
+
+       #if QUORVELLE_CASCADE_FUSED
+        const __m128 u = _mm_sub_ps (_mm_fnmadd_ps (coefficient (C::damping), s1, in), s2);
+       #else
+        const __m128 u = _mm_sub_ps (_mm_sub_ps (in, _mm_mul_ps (coefficient (C::damping), s1)), s2);
+       #endif
+
+        const __m128 v1 = _mm_mul_ps (coefficient (C::inputGain), u);
+        const __m128 bandPass = _mm_add_ps (v1, s1);
+        n1 = _mm_add_ps (bandPass, v1);
+
+       #if QUORVELLE_CASCADE_FUSED
+        const __m128 lowPass = _mm_fmadd_ps (coefficient (C::cutOff), bandPass, s2);
+        n2 = _mm_fmadd_ps (coefficient (C::cutOff), bandPass, lowPass);
+        return _mm_fmadd_ps (coefficient (C::lowPassMix), lowPass,
+                             _mm_fmadd_ps (coefficient (C::bandPassMix), bandPass, _mm_mul_ps (coefficient (C::inputMix), in)));
+       #else
+        const __m128 v2 = _mm_mul_ps (coefficient (C::cutOff), bandPass);
+        const __m128 lowPass = _mm_add_ps (v2, s2);
+        n2 = _mm_add_ps (lowPass, v2);
+        return _mm_add_ps (_mm_add_ps (_mm_mul_ps (coefficient (C::inputMix), in), _mm_mul_ps (coefficient (C::bandPassMix), bandPass)),
+                           _mm_mul_ps (coefficient (C::lowPassMix), lowPass));
+       #endif
+    }
+
+    forcedinline __m128 step (__m128 in) noexcept
+    {
+        __m128 n1, n2;
+        const __m128 y = filter (in, n1, n2);
+        s1 = n1; s2 = n2;
+        return y;
+    }
+
+    /** A step in which only the lanes of the mask take the sample. */
+    forcedinline __m128 stepMasked (__m128 in, __m128 mask) noexcept
+    {
+        __m128 n1, n2;
+        const __m128 y = filter (in, n1, n2);
+        auto select = [mask] (__m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+        s1 = select (n1, s1); s2 = select (n2, s2);
+        return y;
+    }
+};
+
+/** Register 0's input: the fresh left and right sample below section 0's output two
+    steps ago.
+*/
+forcedinline __m128 firstInput (__m128 sample, __m128 fed) noexcept      { return _mm_movelh_ps (sample, fed); }
+
+/** Register 0's input from the upper half of a pair of steps' samples (left and right of
+    the second step), below section 0's output two steps ago.
+*/
+forcedinline __m128 secondInput (__m128 pairs, __m128 fed) noexcept      { return _mm_shuffle_ps (pairs, fed, _MM_SHUFFLE (1, 0, 3, 2)); }
+
+/** A later register's input: the upper section of the register before, then its own
+    lower section, as they came out two steps ago.
+*/
+forcedinline __m128 laterInput (__m128 before, __m128 own) noexcept      { return _mm_shuffle_ps (before, own, _MM_SHUFFLE (1, 0, 3, 2)); }
+
+/** Filters a block through the lanes of `sections` sections: coefficients holds the
+    registers' coefficients one register after the other, s1 and s2 the lanes' states.
+*/
+template <int sections, bool withOffset>
+forcedinline void runLanes (const float* coefficients, float* s1, float* s2,
+                            float* left, float* right, int n, float offset) noexcept
+{
+    // Registers hold sections in pairs: lanes (section 2r left, right, section 2r + 1
+    // left, right). Section s works on sample t - 2s at step t, so the last one writes the
+    // output `delay` steps after the input was read.
+    static_assert (sections >= 1 && sections <= 4);
+    constexpr bool twoRegisters = sections > 2;
+    constexpr int last = sections - 1;
+    constexpr bool outputInUpperHalf = (last & 1) != 0;
+    constexpr int delay = 2 * last;
+    const int numSteps = n + delay;
+
+    // A mono block runs its right lanes over the left input; their results are dropped
+    // (the left output is written after the right one) and their state put back.
+    float* const rightIn = right != nullptr ? right : left;
+
+    auto load = [coefficients, s1, s2] (int r)
+    {
+        return Lanes { coefficients + r * 4 * StereoBiquadCascade::numCoefficients,
+                       _mm_load_ps (s1 + 4 * r), _mm_load_ps (s2 + 4 * r) };
+    };
+
+    Lanes r0 = load (0), r1 = twoRegisters ? load (1) : r0;
+
+    // Samples as they are taken in: as they are, or plus the offset.
+    const __m128 offsets = _mm_set1_ps (offset);
+
+    const auto taken = [offsets] (__m128 v) noexcept
+    {
+        return withOffset ? _mm_add_ps (v, offsets) : v;
+    };
+
+    const auto readInput = [left, rightIn, taken] (int t) noexcept
+    {
+        return taken (_mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (rightIn + t)));
+    };
+
+    const auto writeOutput = [left, rightIn] (int i, __m128 y) noexcept
+    {
+        const __m128 pair = outputInUpperHalf ? _mm_movehl_ps (y, y) : y;
+        _mm_store_ss (rightIn + i, _mm_shuffle_ps (pair, pair, _MM_SHUFFLE (1, 1, 1, 1)));
+        _mm_store_ss (left + i, pair);
+    };
+
+    // Two steps' samples at once: (left t, right t, left t + 1, right t + 1), from one
+    // load of each channel's two.
+    const auto readInputPair = [left, rightIn, taken] (int t) noexcept
+    {
+        const auto two = [t] (const float* d) { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (d + t))); };
+        return taken (_mm_unpacklo_ps (two (left), two (rightIn)));
+    };
+
+    // Two steps' outputs at once: each channel's two with one store, the left ones after
+    // the right ones as writeOutput writes them.
+    const auto writeOutputPair = [left, rightIn] (int i, __m128 first, __m128 second) noexcept
+    {
+        const __m128 byChannel = outputInUpperHalf ? _mm_unpackhi_ps (first, second) : _mm_unpacklo_ps (first, second);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (rightIn + i), byChannel);
+        _mm_storel_pi (reinterpret_cast<__m64*> (left + i), byChannel);
+    };
+
+    // Each register's outputs of the last step and of the one before: they feed the next
+    // sections. At the ends of the block some sections have no sample to work on: their
+    // state stays, and their raw outputs go on to sections that have none either.
+    __m128 out0 = _mm_setzero_ps(), out1 = out0, before0 = out0, before1 = out0;
+
+    const auto rampStep = [&] (int t) noexcept
+    {
+        const auto mask = [t, n] (int sectionA, int sectionB)
+        {
+            const int onA = (t >= 2 * sectionA && t < n + 2 * sectionA) ? -1 : 0;
+            const int onB = (t >= 2 * sectionB && t < n + 2 * sectionB) ? -1 : 0;
+            return _mm_castsi128_ps (_mm_set_epi32 (onB, onB, onA, onA));
+        };
+
+        const __m128 sample = t < n ? readInput (t) : _mm_setzero_ps();
+        const __m128 in0 = firstInput (sample, before0);
+        const __m128 in1 = laterInput (before0, before1);
+        const __m128 y0 = r0.stepMasked (in0, mask (0, 1));
+        const __m128 y1 = twoRegisters ? r1.stepMasked (in1, mask (2, 3)) : y0;
+        before0 = out0; out0 = y0;
+        before1 = out1; out1 = y1;
+
+        if (t - delay >= 0 && t - delay < n)
+            writeOutput (t - delay, twoRegisters ? y1 : y0);
+    };
+
+    int t = 0;
+
+    for (; t < std::min (delay, numSteps); ++t)
+        rampStep (t);
+
+    if (t < n)
+    {
+        // Every section has a sample. The loop runs on copies whose address is never
+        // taken, so that they stay in registers; o2 holds a register's output two steps
+        // back, o1 its output one step back.
+        Lanes l0 = r0, l1 = r1;
+        __m128 o1a = out0, o2a = before0, o1b = out1, o2b = before1;
+
+        // Two steps at a time, the second with the outputs' roles swapped: the output two
+        // steps back is o2 for the first step, which then writes over it, and o1 (which
+        // the first did not touch) for the second. Their samples are read before their
+        // outputs, which lie `delay` samples behind them, are written.
+        for (; t + 2 <= n; t += 2)
+        {
+            const __m128 samples = readInputPair (t);
+
+            if constexpr (twoRegisters)
+            {
+                const __m128 in1 = laterInput (o2a, o2b);
+                o2a = l0.step (firstInput (samples, o2a));
+                o2b = l1.step (in1);
+
+                const __m128 in1Second = laterInput (o1a, o1b);
+                o1a = l0.step (secondInput (samples, o1a));
+                o1b = l1.step (in1Second);
+
+                writeOutputPair (t - delay, o2b, o1b);
+            }
+            else
+            {
+                o2a = l0.step (firstInput (samples, o2a));
+                o1a = l0.step (secondInput (samples, o1a));
+                writeOutputPair (t - delay, o2a, o1a);
+            }
+        }
+
+        for (; t < n; ++t)
+        {
+            const __m128 sample = readInput (t);
+
+            if constexpr (twoRegisters)
+            {
+                const __m128 in1 = laterInput (o2a, o2b);
+                const __m128 y0 = l0.step (firstInput (sample, o2a));
+                const __m128 y1 = l1.step (in1);
+                o2a = o1a; o1a = y0;
+                o2b = o1b; o1b = y1;
+                writeOutput (t - delay, y1);
+            }
+            else
+            {
+                const __m128 y0 = l0.step (firstInput (sample, o2a));
+                o2a = o1a; o1a = y0;
+                writeOutput (t - delay, y0);
+            }
+        }
+
+        r0 = l0;
+        r1 = l1;
+        out0 = o1a; before0 = o2a;
+        out1 = o1b; before1 = o2b;
+    }
+
+    for (; t < numSteps; ++t)
+        rampStep (t);
+
+    _mm_store_ps (s1, r0.s1);
+    _mm_store_ps (s2, r0.s2);
+
+    if (twoRegisters)
+    {
+        _mm_store_ps (s1 + 4, r1.s1);
+        _mm_store_ps (s2 + 4, r1.s2);
+    }
+}
