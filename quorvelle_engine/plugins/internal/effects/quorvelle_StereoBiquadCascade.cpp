@@ -90,7 +90,7 @@ StereoBiquadCascade::StereoBiquadCascade (int sections, Kernels kernels)
         for (auto& c : designed[s])
             c = 0.0f;
 
-        designed[s][inputMix] = 1.0f;
+        designed[s][direct] = 1.0f;
         bypassed[s] = true;
         updateLaneCoefficients (s);
     }
@@ -100,27 +100,44 @@ StereoBiquadCascade::StereoBiquadCascade (int sections, Kernels kernels)
 
 void StereoBiquadCascade::updateLaneCoefficients (int section) noexcept
 {
-    // A bypassed section runs as y = x with its integrators standing still (cut-off 0)
-    // over its state (process puts the state back all the same).
+    // A bypassed section runs as y = x, its states taking no change (process puts them
+    // back all the same).
     const bool through = bypassed[section];
 
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < numCoefficients; ++k)
-            coefficient (k, 2 * section + c) = through ? (k == inputMix ? 1.0f : 0.0f) : designed[section][k];
+            coefficient (k, 2 * section + c) = through ? (k == direct ? 1.0f : 0.0f) : designed[section][k];
 }
 
 void StereoBiquadCascade::setDesign (int section, const Design& d) noexcept
 {
     jassert (section >= 0 && section < numSections);
 
-    // In double precision: the damping term g + k, and the input's gain to the first
-    // integrator, g / (1 + g (g + k)), each kept whole in its float.
-    designed[section][damping] = (float) (d.g + d.k);
-    designed[section][inputGain] = (float) (d.g / (1.0 + d.g * (d.g + d.k)));
-    designed[section][cutOff] = (float) d.g;
-    designed[section][inputMix] = (float) d.m0;
-    designed[section][bandPassMix] = (float) d.m1;
-    designed[section][lowPassMix] = (float) d.m2;
+    // In double precision. The trapezoidal steps of the prototype: with
+    // v = G (x - (g + k) s1 - s2), G = g / (1 + g (g + k)), the band-pass is s1 + v, the
+    // low-pass s2 + g band-pass, and the states become s1 + 2 v and s2 + 2 g band-pass.
+    const double g = d.g, damped = g + d.k, G = g / (1.0 + g * damped), kept = 1.0 - G * damped;
+    const double mix = d.m1 + g * d.m2;   // the band-pass's weight with the low-pass's share of it
+
+    // One step: y = D x + E s, s += C s + B x.
+    const double D = d.m0 + G * mix, E1 = kept * mix, E2 = d.m2 - G * mix;
+    const double C11 = -2.0 * G * damped, C12 = -2.0 * G, C21 = 2.0 * g * kept, C22 = -2.0 * g * G;
+    const double B1 = 2.0 * G, B2 = 2.0 * g * G;
+
+    // Two: the second output E (I + C) s + E B x + D x', the state's change
+    // (2 C + C²) s + (I + C) B x + B x'.
+    const double values[numCoefficients] =
+    {
+        D, E1, E2, C11, C12, C21, C22, B1, B2,
+        E1 * B1 + E2 * B2,
+        E1 + E1 * C11 + E2 * C21, E2 + E1 * C12 + E2 * C22,
+        2.0 * C11 + C11 * C11 + C12 * C21, 2.0 * C12 + C11 * C12 + C12 * C22,
+        2.0 * C21 + C21 * C11 + C22 * C21, 2.0 * C22 + C21 * C12 + C22 * C22,
+        B1 + C11 * B1 + C12 * B2, B2 + C21 * B1 + C22 * B2
+    };
+
+    for (int k = 0; k < numCoefficients; ++k)
+        designed[section][k] = (float) values[k];
 
     bypassed[section] = false;
     updateLaneCoefficients (section);
@@ -289,17 +306,16 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n, float 
 
             const int l = 2 * s + c;
             float z1 = s1[l], z2 = s2[l];
+            const auto k = [this, l] (int index) { return coefficient (index, l); };
 
             for (int i = 0; i < n; ++i)
             {
                 const float in = withOffset && s == 0 ? d[i] + offset : d[i];
-                const float v1 = coefficient (inputGain, l) * ((in - coefficient (damping, l) * z1) - z2);
-                const float bandPass = v1 + z1;
-                z1 = bandPass + v1;
-                const float v2 = coefficient (cutOff, l) * bandPass;
-                const float lowPass = v2 + z2;
-                z2 = lowPass + v2;
-                d[i] = (coefficient (inputMix, l) * in + coefficient (bandPassMix, l) * bandPass) + coefficient (lowPassMix, l) * lowPass;
+                const float d1 = k (feedback11) * z1 + (k (feedback12) * z2 + k (input1) * in);
+                const float d2 = k (feedback22) * z2 + (k (feedback21) * z1 + k (input2) * in);
+                d[i] = k (stateMix2) * z2 + (k (stateMix1) * z1 + k (direct) * in);
+                z1 += d1;
+                z2 += d2;
             }
 
             s1[l] = z1; s2[l] = z2;

@@ -13,27 +13,29 @@ namespace quorvelle_engine
 /** A chain of second-order sections on the left and right channel of a block, in single
     precision, each a state-variable filter integrated by the trapezoidal rule.
 
-    A section keeps two integrator states; from them and its input it makes a band-pass
-    and a low-pass output, and gives out m0 x + m1 band-pass + m2 low-pass. Its design
-    (prewarped cut-off g = tan (pi f / rate), damping k, the three mix gains) is made in
-    double precision and held as g, g + k, the input's gain g / (1 + g (g + k)) and the
-    mix gains: quantities that keep their relative precision in a float at any corner,
-    where a direct form's coefficients crowd against 2 and 1 at low corners and its
-    rounding lands on the response (by decibels at 20 Hz of 96 kHz). Every cookbook shelf
-    and peak and the Butterworth low- and high-pass have exactly this form.
+    A section keeps two integrator states (on the signal's scale); its output is
+    m0 x + m1 band-pass + m2 low-pass. Its design (prewarped cut-off g = tan (pi f / rate),
+    damping k, the three mix gains) is worked out in double precision into a step in which
+    each state takes a change summed from small terms: a state's own feedback enters as a
+    small coefficient (about g k) rather than as one lying within a few float steps of 2 or
+    1, as a direct form's does at low corners, where its rounding lands on the response
+    (by decibels at 20 Hz of 96 kHz). Every cookbook shelf and peak and the Butterworth
+    low- and high-pass have exactly this form.
 
-    One filter step is a handful of vector operations: the eight filters (four sections,
-    two channels) are lanes of two SSE registers. Each section works two samples behind
-    the one before it, so that no section waits for the output of the section before it
-    in the same step.
+    The eight filters (four sections, two channels) are lanes of two SSE registers. Each
+    section works two samples behind the one before it, so that no section waits for the
+    output of the section before it. Where every section has samples, the steps go two
+    samples at a time, from the state before both (a form of its own with its own
+    roundings): from a block's step 2 × (sections - 1) to the last whole pair; single
+    steps run before and after them.
 
     A bypassed section passes its input through unchanged and keeps its state, so that it
     goes on from there when it is taken into use again. A block with one channel leaves
     the state of the right-channel filters as it was.
 
     Where the processor has AVX and FMA the steps run in their three-operand forms with
-    fused multiply-adds (fewer operations, and other roundings: usesFusedSteps says which
-    form runs); the x86-64 baseline form runs everywhere else.
+    fused multiply-adds (other roundings: usesFusedSteps says which form runs); the x86-64
+    baseline form runs everywhere else.
 
     Real-time safe; not thread safe: the owner keeps design and processing apart.
 */
@@ -91,8 +93,17 @@ public:
     /** True when the steps run with fused multiply-adds. */
     bool usesFusedSteps() const noexcept                    { return withFma; }
 
-    /** A section's coefficients as the steps use them, in this order. */
-    enum Coefficient { damping, inputGain, cutOff, inputMix, bandPassMix, lowPassMix, numCoefficients };
+    /** A section's coefficients as the steps use them. One step over the state (s1, s2)
+        and the input x: y = direct x + stateMix1 s1 + stateMix2 s2, then each state i
+        takes feedbacki1 s1 + feedbacki2 s2 + inputi x. A pair of steps over x then x'
+        from the same state: the first output as a single step's, the second
+        direct x' + pairFirstMix x + pairStateMix1 s1 + pairStateMix2 s2, and each state i
+        takes pairFeedbacki1 s1 + pairFeedbacki2 s2 + pairInputi x + inputi x'.
+    */
+    enum Coefficient { direct, stateMix1, stateMix2, feedback11, feedback12, feedback21, feedback22, input1, input2,
+                       pairFirstMix, pairStateMix1, pairStateMix2, pairFeedback11, pairFeedback12, pairFeedback21,
+                       pairFeedback22, pairInput1, pairInput2, numCoefficients };
+
     std::array<float, numCoefficients> getCoefficients (int section) const noexcept;
 
     /** A filter's state (the two integrators'), for tests. */

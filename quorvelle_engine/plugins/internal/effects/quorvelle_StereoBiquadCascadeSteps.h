@@ -3,6 +3,16 @@
 // the multiplies and adds fuse (compiled for AVX and FMA) or not (the x86-64 baseline).
 // Deliberately without an include guard.
 
+/** a b + c: fused (one rounding) or not, as the form says. */
+forcedinline __m128 mulAdd (__m128 a, __m128 b, __m128 c) noexcept
+{
+   #if QUORVELLE_CASCADE_FUSED
+    return _mm_fmadd_ps (a, b, c);
+   #else
+    return _mm_add_ps (_mm_mul_ps (a, b), c);
+   #endif
+}
+
 /** One register of lanes: the state of two sections on two channels, and where their
     coefficients are (read from memory at each step: the state and output registers of two
     such sets and the step's temporaries fill the sixteen SSE registers).
@@ -14,33 +24,18 @@ struct Lanes
 
     forcedinline __m128 coefficient (int k) const noexcept     { return _mm_load_ps (c + 4 * k); }
 
-    /** One step of the four filters: their outputs; the new state in n1, n2. */
+    /** One step of the four filters: their outputs; the new state in n1, n2. Each state
+        takes its change, summed from the small terms, in one addition.
+    */
     forcedinline __m128 filter (__m128 in, __m128& n1, __m128& n2) const noexcept
     {
         using C = StereoBiquadCascade;
-
-       #if QUORVELLE_CASCADE_FUSED
-        const __m128 u = _mm_sub_ps (_mm_fnmadd_ps (coefficient (C::damping), s1, in), s2);
-       #else
-        const __m128 u = _mm_sub_ps (_mm_sub_ps (in, _mm_mul_ps (coefficient (C::damping), s1)), s2);
-       #endif
-
-        const __m128 v1 = _mm_mul_ps (coefficient (C::inputGain), u);
-        const __m128 bandPass = _mm_add_ps (v1, s1);
-        n1 = _mm_add_ps (bandPass, v1);
-
-       #if QUORVELLE_CASCADE_FUSED
-        const __m128 lowPass = _mm_fmadd_ps (coefficient (C::cutOff), bandPass, s2);
-        n2 = _mm_fmadd_ps (coefficient (C::cutOff), bandPass, lowPass);
-        return _mm_fmadd_ps (coefficient (C::lowPassMix), lowPass,
-                             _mm_fmadd_ps (coefficient (C::bandPassMix), bandPass, _mm_mul_ps (coefficient (C::inputMix), in)));
-       #else
-        const __m128 v2 = _mm_mul_ps (coefficient (C::cutOff), bandPass);
-        const __m128 lowPass = _mm_add_ps (v2, s2);
-        n2 = _mm_add_ps (lowPass, v2);
-        return _mm_add_ps (_mm_add_ps (_mm_mul_ps (coefficient (C::inputMix), in), _mm_mul_ps (coefficient (C::bandPassMix), bandPass)),
-                           _mm_mul_ps (coefficient (C::lowPassMix), lowPass));
-       #endif
+        const __m128 y = mulAdd (coefficient (C::stateMix2), s2, mulAdd (coefficient (C::stateMix1), s1, _mm_mul_ps (coefficient (C::direct), in)));
+        const __m128 d1 = mulAdd (coefficient (C::feedback11), s1, mulAdd (coefficient (C::feedback12), s2, _mm_mul_ps (coefficient (C::input1), in)));
+        const __m128 d2 = mulAdd (coefficient (C::feedback22), s2, mulAdd (coefficient (C::feedback21), s1, _mm_mul_ps (coefficient (C::input2), in)));
+        n1 = _mm_add_ps (s1, d1);
+        n2 = _mm_add_ps (s2, d2);
+        return y;
     }
 
     forcedinline __m128 step (__m128 in) noexcept
@@ -59,6 +54,27 @@ struct Lanes
         auto select = [mask] (__m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
         s1 = select (n1, s1); s2 = select (n2, s2);
         return y;
+    }
+
+    /** Two steps at once from the state before them: both outputs and the state after
+        the second. Neither output waits for the other, and the state's chain of
+        operations is as long for two samples as for one.
+    */
+    forcedinline void stepPair (__m128 first, __m128 second, __m128& yFirst, __m128& ySecond) noexcept
+    {
+        using C = StereoBiquadCascade;
+        yFirst = mulAdd (coefficient (C::stateMix2), s2, mulAdd (coefficient (C::stateMix1), s1, _mm_mul_ps (coefficient (C::direct), first)));
+        ySecond = mulAdd (coefficient (C::pairStateMix2), s2,
+                          mulAdd (coefficient (C::pairStateMix1), s1,
+                                  mulAdd (coefficient (C::pairFirstMix), first, _mm_mul_ps (coefficient (C::direct), second))));
+        const __m128 d1 = mulAdd (coefficient (C::pairFeedback11), s1,
+                                  mulAdd (coefficient (C::pairFeedback12), s2,
+                                          mulAdd (coefficient (C::pairInput1), first, _mm_mul_ps (coefficient (C::input1), second))));
+        const __m128 d2 = mulAdd (coefficient (C::pairFeedback22), s2,
+                                  mulAdd (coefficient (C::pairFeedback21), s1,
+                                          mulAdd (coefficient (C::pairInput2), first, _mm_mul_ps (coefficient (C::input2), second))));
+        s1 = _mm_add_ps (s1, d1);
+        s2 = _mm_add_ps (s2, d2);
     }
 };
 
@@ -182,30 +198,24 @@ forcedinline void runLanes (const float* coefficients, float* s1, float* s2,
         Lanes l0 = r0, l1 = r1;
         __m128 o1a = out0, o2a = before0, o1b = out1, o2b = before1;
 
-        // Two steps at a time, the second with the outputs' roles swapped: the output two
-        // steps back is o2 for the first step, which then writes over it, and o1 (which
-        // the first did not touch) for the second. Their samples are read before their
-        // outputs, which lie `delay` samples behind them, are written.
+        // Two steps at a time, the pair form: the first step's output two steps back is
+        // o2, the second's o1, and the pair writes its outputs over them. Their samples
+        // are read before their outputs, which lie `delay` samples behind them, are
+        // written.
         for (; t + 2 <= n; t += 2)
         {
             const __m128 samples = readInputPair (t);
 
             if constexpr (twoRegisters)
             {
-                const __m128 in1 = laterInput (o2a, o2b);
-                o2a = l0.step (firstInput (samples, o2a));
-                o2b = l1.step (in1);
-
-                const __m128 in1Second = laterInput (o1a, o1b);
-                o1a = l0.step (secondInput (samples, o1a));
-                o1b = l1.step (in1Second);
-
+                const __m128 in1First = laterInput (o2a, o2b), in1Second = laterInput (o1a, o1b);
+                l0.stepPair (firstInput (samples, o2a), secondInput (samples, o1a), o2a, o1a);
+                l1.stepPair (in1First, in1Second, o2b, o1b);
                 writeOutputPair (t - delay, o2b, o1b);
             }
             else
             {
-                o2a = l0.step (firstInput (samples, o2a));
-                o1a = l0.step (secondInput (samples, o1a));
+                l0.stepPair (firstInput (samples, o2a), secondInput (samples, o1a), o2a, o1a);
                 writeOutputPair (t - delay, o2a, o1a);
             }
         }

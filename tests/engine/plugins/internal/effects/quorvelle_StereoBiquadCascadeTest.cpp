@@ -1,5 +1,6 @@
 // The biquad cascade against one filter after the other, sample by sample, in single
 // precision: its staggered sections give the output of the plain filters to the bit.
+// (Its response against the designs is measured through the equaliser and the low/high-pass.)
 #include <gtest/gtest.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_StereoBiquadCascade.h>
 
@@ -13,9 +14,9 @@ namespace
 {
     using Cascade = StereoBiquadCascade;
 
-    /** One state-variable section in floats, each step's operations in the cascade's
-        order, fused (one rounding for a multiply and add) where the cascade's steps fuse;
-        a state below 1e-8 after a block is 0.
+    /** One section in floats from the cascade's coefficients, each step's operations in
+        the cascade's order, fused (one rounding for a multiply and add) where the
+        cascade's steps fuse; a state below 1e-8 after a block is 0.
     */
     struct PlainSection
     {
@@ -23,29 +24,61 @@ namespace
         bool fused = false;
         float s1 = 0, s2 = 0;
 
+        float mulAdd (float a, float b, float sum) const     { return fused ? std::fma (a, b, sum) : a * b + sum; }
+        float k (int index) const                             { return c[(size_t) index]; }
+
         float process (float x)
         {
-            const float damped = fused ? std::fma (-c[Cascade::damping], s1, x) : x - c[Cascade::damping] * s1;
-            const float v1 = c[Cascade::inputGain] * (damped - s2);
-            const float bandPass = v1 + s1;
-            s1 = bandPass + v1;
-            float lowPass;
-
-            if (fused)
-            {
-                lowPass = std::fma (c[Cascade::cutOff], bandPass, s2);
-                s2 = std::fma (c[Cascade::cutOff], bandPass, lowPass);
-                return std::fma (c[Cascade::lowPassMix], lowPass, std::fma (c[Cascade::bandPassMix], bandPass, c[Cascade::inputMix] * x));
-            }
-
-            const float v2 = c[Cascade::cutOff] * bandPass;
-            lowPass = v2 + s2;
-            s2 = lowPass + v2;
-            return (c[Cascade::inputMix] * x + c[Cascade::bandPassMix] * bandPass) + c[Cascade::lowPassMix] * lowPass;
+            const float y = mulAdd (k (Cascade::stateMix2), s2, mulAdd (k (Cascade::stateMix1), s1, k (Cascade::direct) * x));
+            const float d1 = mulAdd (k (Cascade::feedback11), s1, mulAdd (k (Cascade::feedback12), s2, k (Cascade::input1) * x));
+            const float d2 = mulAdd (k (Cascade::feedback22), s2, mulAdd (k (Cascade::feedback21), s1, k (Cascade::input2) * x));
+            s1 += d1;
+            s2 += d2;
+            return y;
         }
 
-        void endBlock()
+        /** Two samples from the state before both. */
+        void processPair (float& x, float& next)
         {
+            const float first = mulAdd (k (Cascade::stateMix2), s2, mulAdd (k (Cascade::stateMix1), s1, k (Cascade::direct) * x));
+            const float second = mulAdd (k (Cascade::pairStateMix2), s2, mulAdd (k (Cascade::pairStateMix1), s1,
+                                                                                   mulAdd (k (Cascade::pairFirstMix), x, k (Cascade::direct) * next)));
+            const float d1 = mulAdd (k (Cascade::pairFeedback11), s1, mulAdd (k (Cascade::pairFeedback12), s2,
+                                                                                mulAdd (k (Cascade::pairInput1), x, k (Cascade::input1) * next)));
+            const float d2 = mulAdd (k (Cascade::pairFeedback22), s2, mulAdd (k (Cascade::pairFeedback21), s1,
+                                                                                mulAdd (k (Cascade::pairInput2), x, k (Cascade::input2) * next)));
+            s1 += d1;
+            s2 += d2;
+            x = first;
+            next = second;
+        }
+
+        /** A block through the section as the cascade steps it: section `section` of
+            `sections` works on sample j at step j + 2 section; the steps from
+            2 (sections - 1) go in pairs up to the last whole pair of the block's steps,
+            single steps before and after them.
+        */
+        void processBlock (std::vector<float>& d, int section, int sections)
+        {
+            const int n = (int) d.size(), delay = 2 * (sections - 1);
+            const int pairsEnd = n > delay ? delay + 2 * ((n - delay) / 2) : delay;
+
+            for (int j = 0; j < n;)
+            {
+                const int t = j + 2 * section;
+
+                if (t >= delay && t + 2 <= pairsEnd)
+                {
+                    processPair (d[(size_t) j], d[(size_t) j + 1]);
+                    j += 2;
+                }
+                else
+                {
+                    d[(size_t) j] = process (d[(size_t) j]);
+                    ++j;
+                }
+            }
+
             for (auto* v : { &s1, &s2 })
                 if (std::abs (*v) < 1.0e-8f)
                     *v = 0.0f;
@@ -109,16 +142,9 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
             auto expected = channels;
 
             for (int c = 0; c < (block.stereo ? 2 : 1); ++c)
-            {
-                for (auto& x : expected[c])
-                    for (int s = 0; s < numSections; ++s)
-                        if (! (bypass && s == block.bypassedSection))
-                            x = plain[s][c].process (x);
-
                 for (int s = 0; s < numSections; ++s)
                     if (! (bypass && s == block.bypassedSection))
-                        plain[s][c].endBlock();
-            }
+                        plain[s][c].processBlock (expected[c], s, numSections);
 
             cascade.process (channels[0].data(), block.stereo ? channels[1].data() : nullptr, block.length);
 
