@@ -313,7 +313,7 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n, float 
                 const float in = withOffset && s == 0 ? d[i] + offset : d[i];
                 const float d1 = k (feedback11) * z1 + (k (feedback12) * z2 + k (input1) * in);
                 const float d2 = k (feedback22) * z2 + (k (feedback21) * z1 + k (input2) * in);
-                d[i] = k (stateMix2) * z2 + (k (stateMix1) * z1 + k (direct) * in);
+                d[i] = k (direct) * in + (k (stateMix2) * z2 + k (stateMix1) * z1);
                 z1 += d1;
                 z2 += d2;
             }

@@ -30,7 +30,7 @@ struct Lanes
     forcedinline __m128 filter (__m128 in, __m128& n1, __m128& n2) const noexcept
     {
         using C = StereoBiquadCascade;
-        const __m128 y = mulAdd (coefficient (C::stateMix2), s2, mulAdd (coefficient (C::stateMix1), s1, _mm_mul_ps (coefficient (C::direct), in)));
+        const __m128 y = mulAdd (coefficient (C::direct), in, mulAdd (coefficient (C::stateMix2), s2, _mm_mul_ps (coefficient (C::stateMix1), s1)));
         const __m128 d1 = mulAdd (coefficient (C::feedback11), s1, mulAdd (coefficient (C::feedback12), s2, _mm_mul_ps (coefficient (C::input1), in)));
         const __m128 d2 = mulAdd (coefficient (C::feedback22), s2, mulAdd (coefficient (C::feedback21), s1, _mm_mul_ps (coefficient (C::input2), in)));
         n1 = _mm_add_ps (s1, d1);
@@ -57,16 +57,17 @@ struct Lanes
     }
 
     /** Two steps at once from the state before them: both outputs and the state after
-        the second. Neither output waits for the other, and the state's chain of
-        operations is as long for two samples as for one.
+        the second. Neither output waits for the other, the state's chain of operations
+        is as long for two samples as for one, and the inputs (the outputs of the
+        sections before, in the same registers) come into the outputs last.
     */
     forcedinline void stepPair (__m128 first, __m128 second, __m128& yFirst, __m128& ySecond) noexcept
     {
         using C = StereoBiquadCascade;
-        yFirst = mulAdd (coefficient (C::stateMix2), s2, mulAdd (coefficient (C::stateMix1), s1, _mm_mul_ps (coefficient (C::direct), first)));
-        ySecond = mulAdd (coefficient (C::pairStateMix2), s2,
-                          mulAdd (coefficient (C::pairStateMix1), s1,
-                                  mulAdd (coefficient (C::pairFirstMix), first, _mm_mul_ps (coefficient (C::direct), second))));
+        yFirst = mulAdd (coefficient (C::direct), first, mulAdd (coefficient (C::stateMix2), s2, _mm_mul_ps (coefficient (C::stateMix1), s1)));
+        ySecond = mulAdd (coefficient (C::direct), second,
+                          mulAdd (coefficient (C::pairFirstMix), first,
+                                  mulAdd (coefficient (C::pairStateMix2), s2, _mm_mul_ps (coefficient (C::pairStateMix1), s1))));
         const __m128 d1 = mulAdd (coefficient (C::pairFeedback11), s1,
                                   mulAdd (coefficient (C::pairFeedback12), s2,
                                           mulAdd (coefficient (C::pairInput1), first, _mm_mul_ps (coefficient (C::input1), second))));

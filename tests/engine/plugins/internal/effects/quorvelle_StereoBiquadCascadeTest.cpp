@@ -29,7 +29,7 @@ namespace
 
         float process (float x)
         {
-            const float y = mulAdd (k (Cascade::stateMix2), s2, mulAdd (k (Cascade::stateMix1), s1, k (Cascade::direct) * x));
+            const float y = mulAdd (k (Cascade::direct), x, mulAdd (k (Cascade::stateMix2), s2, k (Cascade::stateMix1) * s1));
             const float d1 = mulAdd (k (Cascade::feedback11), s1, mulAdd (k (Cascade::feedback12), s2, k (Cascade::input1) * x));
             const float d2 = mulAdd (k (Cascade::feedback22), s2, mulAdd (k (Cascade::feedback21), s1, k (Cascade::input2) * x));
             s1 += d1;
@@ -40,9 +40,9 @@ namespace
         /** Two samples from the state before both. */
         void processPair (float& x, float& next)
         {
-            const float first = mulAdd (k (Cascade::stateMix2), s2, mulAdd (k (Cascade::stateMix1), s1, k (Cascade::direct) * x));
-            const float second = mulAdd (k (Cascade::pairStateMix2), s2, mulAdd (k (Cascade::pairStateMix1), s1,
-                                                                                   mulAdd (k (Cascade::pairFirstMix), x, k (Cascade::direct) * next)));
+            const float first = mulAdd (k (Cascade::direct), x, mulAdd (k (Cascade::stateMix2), s2, k (Cascade::stateMix1) * s1));
+            const float second = mulAdd (k (Cascade::direct), next, mulAdd (k (Cascade::pairFirstMix), x,
+                                                                             mulAdd (k (Cascade::pairStateMix2), s2, k (Cascade::pairStateMix1) * s1)));
             const float d1 = mulAdd (k (Cascade::pairFeedback11), s1, mulAdd (k (Cascade::pairFeedback12), s2,
                                                                                 mulAdd (k (Cascade::pairInput1), x, k (Cascade::input1) * next)));
             const float d2 = mulAdd (k (Cascade::pairFeedback22), s2, mulAdd (k (Cascade::pairFeedback21), s1,
