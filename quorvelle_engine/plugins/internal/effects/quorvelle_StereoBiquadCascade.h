@@ -23,11 +23,11 @@ namespace quorvelle_engine
     low- and high-pass have exactly this form.
 
     The eight filters (four sections, two channels) are lanes of two SSE registers. Each
-    section works two samples behind the one before it, so that no section waits for the
-    output of the section before it. Where every section has samples, the steps go two
+    section works `stagger` samples behind the one before it, so that no section waits for
+    the output of the section before it. Where every section has samples, the steps go two
     samples at a time, from the state before both (a form of its own with its own
-    roundings): from a block's step 2 × (sections - 1) to the last whole pair; single
-    steps run before and after them.
+    roundings): from a block's step stagger × (sections - 1) for as many whole groups of
+    four steps as the block has there; single steps run before and after them.
 
     A bypassed section passes its input through unchanged and keeps its state, so that it
     goes on from there when it is taken into use again. A block with one channel leaves
@@ -43,6 +43,9 @@ class StereoBiquadCascade
 {
 public:
     static constexpr int maxSections = 4;
+
+    /** How many samples each section works behind the one before it. */
+    static constexpr int stagger = 4;
 
     /** Which form of the steps runs: the processor's best, or the baseline one. */
     enum class Kernels { best, baseline };

@@ -102,13 +102,14 @@ forcedinline void runLanes (const float* coefficients, float* s1, float* s2,
                             float* left, float* right, int n, float offset) noexcept
 {
     // Registers hold sections in pairs: lanes (section 2r left, right, section 2r + 1
-    // left, right). Section s works on sample t - 2s at step t, so the last one writes the
-    // output `delay` steps after the input was read.
+    // left, right). Section s works on sample t - 4s at step t (the outputs a section
+    // takes in were made two pairs of steps before), so the last one writes the output
+    // `delay` steps after the input was read.
     static_assert (sections >= 1 && sections <= 4);
     constexpr bool twoRegisters = sections > 2;
     constexpr int last = sections - 1;
     constexpr bool outputInUpperHalf = (last & 1) != 0;
-    constexpr int delay = 2 * last;
+    constexpr int delay = StereoBiquadCascade::stagger * last;
     const int numSteps = n + delay;
 
     // A mono block runs its right lanes over the left input; their results are dropped
@@ -160,27 +161,28 @@ forcedinline void runLanes (const float* coefficients, float* s1, float* s2,
         _mm_storel_pi (reinterpret_cast<__m64*> (left + i), byChannel);
     };
 
-    // Each register's outputs of the last step and of the one before: they feed the next
-    // sections. At the ends of the block some sections have no sample to work on: their
-    // state stays, and their raw outputs go on to sections that have none either.
-    __m128 out0 = _mm_setzero_ps(), out1 = out0, before0 = out0, before1 = out0;
+    // Each register's outputs of the last four steps, the newest first: they feed the
+    // next sections. At the ends of the block some sections have no sample to work on:
+    // their state stays, and their raw outputs go on to sections that have none either.
+    __m128 a1 = _mm_setzero_ps(), a2 = a1, a3 = a1, a4 = a1, b1 = a1, b2 = a1, b3 = a1, b4 = a1;
 
     const auto rampStep = [&] (int t) noexcept
     {
         const auto mask = [t, n] (int sectionA, int sectionB)
         {
-            const int onA = (t >= 2 * sectionA && t < n + 2 * sectionA) ? -1 : 0;
-            const int onB = (t >= 2 * sectionB && t < n + 2 * sectionB) ? -1 : 0;
+            constexpr int stagger = StereoBiquadCascade::stagger;
+            const int onA = (t >= stagger * sectionA && t < n + stagger * sectionA) ? -1 : 0;
+            const int onB = (t >= stagger * sectionB && t < n + stagger * sectionB) ? -1 : 0;
             return _mm_castsi128_ps (_mm_set_epi32 (onB, onB, onA, onA));
         };
 
         const __m128 sample = t < n ? readInput (t) : _mm_setzero_ps();
-        const __m128 in0 = firstInput (sample, before0);
-        const __m128 in1 = laterInput (before0, before1);
+        const __m128 in0 = firstInput (sample, a4);
+        const __m128 in1 = laterInput (a4, b4);
         const __m128 y0 = r0.stepMasked (in0, mask (0, 1));
         const __m128 y1 = twoRegisters ? r1.stepMasked (in1, mask (2, 3)) : y0;
-        before0 = out0; out0 = y0;
-        before1 = out1; out1 = y1;
+        a4 = a3; a3 = a2; a2 = a1; a1 = y0;
+        b4 = b3; b3 = b2; b2 = b1; b1 = y1;
 
         if (t - delay >= 0 && t - delay < n)
             writeOutput (t - delay, twoRegisters ? y1 : y0);
@@ -191,61 +193,54 @@ forcedinline void runLanes (const float* coefficients, float* s1, float* s2,
     for (; t < std::min (delay, numSteps); ++t)
         rampStep (t);
 
-    if (t < n)
+    if (t + 4 <= n)
     {
-        // Every section has a sample. The loop runs on copies whose address is never
-        // taken, so that they stay in registers; o2 holds a register's output two steps
-        // back, o1 its output one step back.
+        // Every section has samples: four steps at a time, in two pairs. The loop runs on
+        // copies whose address is never taken, so that they stay in registers. The first
+        // pair takes the outputs four and three steps back and writes its own over them,
+        // the second those two and one step back: after both every output is where the
+        // next four steps look for it. Samples are read before their outputs, which lie
+        // `delay` samples behind them, are written.
         Lanes l0 = r0, l1 = r1;
-        __m128 o1a = out0, o2a = before0, o1b = out1, o2b = before1;
+        __m128 pa = a4, qa = a3, ra = a2, sa = a1, pb = b4, qb = b3, rb = b2, sb = b1;
 
-        // Two steps at a time, the pair form: the first step's output two steps back is
-        // o2, the second's o1, and the pair writes its outputs over them. Their samples
-        // are read before their outputs, which lie `delay` samples behind them, are
-        // written.
-        for (; t + 2 <= n; t += 2)
+        for (; t + 4 <= n; t += 4)
         {
             const __m128 samples = readInputPair (t);
 
             if constexpr (twoRegisters)
             {
-                const __m128 in1First = laterInput (o2a, o2b), in1Second = laterInput (o1a, o1b);
-                l0.stepPair (firstInput (samples, o2a), secondInput (samples, o1a), o2a, o1a);
-                l1.stepPair (in1First, in1Second, o2b, o1b);
-                writeOutputPair (t - delay, o2b, o1b);
+                const __m128 first1 = laterInput (pa, pb), second1 = laterInput (qa, qb);
+                l0.stepPair (firstInput (samples, pa), secondInput (samples, qa), pa, qa);
+                l1.stepPair (first1, second1, pb, qb);
+                writeOutputPair (t - delay, pb, qb);
             }
             else
             {
-                l0.stepPair (firstInput (samples, o2a), secondInput (samples, o1a), o2a, o1a);
-                writeOutputPair (t - delay, o2a, o1a);
+                l0.stepPair (firstInput (samples, pa), secondInput (samples, qa), pa, qa);
+                writeOutputPair (t - delay, pa, qa);
             }
-        }
 
-        for (; t < n; ++t)
-        {
-            const __m128 sample = readInput (t);
+            const __m128 later = readInputPair (t + 2);
 
             if constexpr (twoRegisters)
             {
-                const __m128 in1 = laterInput (o2a, o2b);
-                const __m128 y0 = l0.step (firstInput (sample, o2a));
-                const __m128 y1 = l1.step (in1);
-                o2a = o1a; o1a = y0;
-                o2b = o1b; o1b = y1;
-                writeOutput (t - delay, y1);
+                const __m128 first1 = laterInput (ra, rb), second1 = laterInput (sa, sb);
+                l0.stepPair (firstInput (later, ra), secondInput (later, sa), ra, sa);
+                l1.stepPair (first1, second1, rb, sb);
+                writeOutputPair (t + 2 - delay, rb, sb);
             }
             else
             {
-                const __m128 y0 = l0.step (firstInput (sample, o2a));
-                o2a = o1a; o1a = y0;
-                writeOutput (t - delay, y0);
+                l0.stepPair (firstInput (later, ra), secondInput (later, sa), ra, sa);
+                writeOutputPair (t + 2 - delay, ra, sa);
             }
         }
 
         r0 = l0;
         r1 = l1;
-        out0 = o1a; before0 = o2a;
-        out1 = o1b; before1 = o2b;
+        a4 = pa; a3 = qa; a2 = ra; a1 = sa;
+        b4 = pb; b3 = qb; b2 = rb; b1 = sb;
     }
 
     for (; t < numSteps; ++t)

@@ -54,18 +54,18 @@ namespace
         }
 
         /** A block through the section as the cascade steps it: section `section` of
-            `sections` works on sample j at step j + 2 section; the steps from
-            2 (sections - 1) go in pairs up to the last whole pair of the block's steps,
-            single steps before and after them.
+            `sections` works on sample j at step j + stagger × section; from step
+            stagger × (sections - 1) the steps go in pairs for as many whole groups of four
+            steps as the block has there, single steps before and after them.
         */
         void processBlock (std::vector<float>& d, int section, int sections)
         {
-            const int n = (int) d.size(), delay = 2 * (sections - 1);
-            const int pairsEnd = n > delay ? delay + 2 * ((n - delay) / 2) : delay;
+            const int n = (int) d.size(), delay = Cascade::stagger * (sections - 1);
+            const int pairsEnd = n > delay ? delay + 4 * ((n - delay) / 4) : delay;
 
             for (int j = 0; j < n;)
             {
-                const int t = j + 2 * section;
+                const int t = j + Cascade::stagger * section;
 
                 if (t >= delay && t + 2 <= pairsEnd)
                 {
@@ -93,7 +93,7 @@ namespace
 
 TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
 {
-    // For one to four sections: blocks longer and shorter than the sections' stagger (two
+    // For one to four sections: blocks longer and shorter than the sections' stagger (four
     // samples a section), mono blocks (whose right filters must stay as they were), and a
     // section bypassed for some blocks (passing its input and keeping its state). A slip
     // of a lane, a stagger step or a ramp at the block's ends changes the bits.
@@ -101,7 +101,8 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
 
     struct Block { int length; bool stereo; int bypassedSection; };
     const Block blocks[] = { { 16384, true, -1 }, { 1, true, -1 }, { 3, true, -1 }, { 7, false, -1 }, { 513, true, -1 },
-                             { 2, true, 1 }, { 900, true, 1 }, { 1000, false, 2 }, { 6, true, -1 }, { 4099, true, -1 } };
+                             { 2, true, 1 }, { 900, true, 1 }, { 1000, false, 2 }, { 6, true, -1 }, { 4099, true, -1 },
+                             { 14, true, -1 }, { 19, true, 3 }, { 17, false, -1 } };
 
     // Both forms of the steps: the processor's best (with AVX and FMA here) and the
     // baseline one.
