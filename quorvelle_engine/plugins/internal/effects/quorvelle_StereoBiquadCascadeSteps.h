@@ -57,23 +57,24 @@ struct Lanes
     }
 
     /** Two steps at once from the state before them: both outputs and the state after
-        the second. Neither output waits for the other, the state's chain of operations
-        is as long for two samples as for one, and the inputs (the outputs of the
-        sections before, in the same registers) come into the outputs last.
+        the second. Neither output waits for the other, and the state's chain of
+        operations is as long for two samples as for one. Each output and each state's
+        change is the sum of its states' part and its inputs' part, worked out side by
+        side: the inputs (the outputs of the sections before, in the same registers) and
+        the states reach them in two operations and an addition.
     */
     forcedinline void stepPair (__m128 first, __m128 second, __m128& yFirst, __m128& ySecond) noexcept
     {
         using C = StereoBiquadCascade;
-        yFirst = mulAdd (coefficient (C::direct), first, mulAdd (coefficient (C::stateMix2), s2, _mm_mul_ps (coefficient (C::stateMix1), s1)));
-        ySecond = mulAdd (coefficient (C::direct), second,
-                          mulAdd (coefficient (C::pairFirstMix), first,
-                                  mulAdd (coefficient (C::pairStateMix2), s2, _mm_mul_ps (coefficient (C::pairStateMix1), s1))));
-        const __m128 d1 = mulAdd (coefficient (C::pairFeedback11), s1,
-                                  mulAdd (coefficient (C::pairFeedback12), s2,
-                                          mulAdd (coefficient (C::pairInput1), first, _mm_mul_ps (coefficient (C::input1), second))));
-        const __m128 d2 = mulAdd (coefficient (C::pairFeedback22), s2,
-                                  mulAdd (coefficient (C::pairFeedback21), s1,
-                                          mulAdd (coefficient (C::pairInput2), first, _mm_mul_ps (coefficient (C::input2), second))));
+        const auto part = [this] (int a, __m128 va, int b, __m128 vb)
+        {
+            return mulAdd (coefficient (b), vb, _mm_mul_ps (coefficient (a), va));
+        };
+
+        yFirst = _mm_add_ps (part (C::stateMix1, s1, C::stateMix2, s2), _mm_mul_ps (coefficient (C::direct), first));
+        ySecond = _mm_add_ps (part (C::pairStateMix1, s1, C::pairStateMix2, s2), part (C::direct, second, C::pairFirstMix, first));
+        const __m128 d1 = _mm_add_ps (part (C::pairFeedback11, s1, C::pairFeedback12, s2), part (C::input1, second, C::pairInput1, first));
+        const __m128 d2 = _mm_add_ps (part (C::pairFeedback22, s2, C::pairFeedback21, s1), part (C::input2, second, C::pairInput2, first));
         s1 = _mm_add_ps (s1, d1);
         s2 = _mm_add_ps (s2, d2);
     }

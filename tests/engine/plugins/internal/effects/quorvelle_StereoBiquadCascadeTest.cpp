@@ -37,16 +37,16 @@ namespace
             return y;
         }
 
-        /** Two samples from the state before both. */
+        /** Two samples from the state before both; each output and state change the sum
+            of its states' part and its inputs' part.
+        */
         void processPair (float& x, float& next)
         {
-            const float first = mulAdd (k (Cascade::direct), x, mulAdd (k (Cascade::stateMix2), s2, k (Cascade::stateMix1) * s1));
-            const float second = mulAdd (k (Cascade::direct), next, mulAdd (k (Cascade::pairFirstMix), x,
-                                                                             mulAdd (k (Cascade::pairStateMix2), s2, k (Cascade::pairStateMix1) * s1)));
-            const float d1 = mulAdd (k (Cascade::pairFeedback11), s1, mulAdd (k (Cascade::pairFeedback12), s2,
-                                                                                mulAdd (k (Cascade::pairInput1), x, k (Cascade::input1) * next)));
-            const float d2 = mulAdd (k (Cascade::pairFeedback22), s2, mulAdd (k (Cascade::pairFeedback21), s1,
-                                                                                mulAdd (k (Cascade::pairInput2), x, k (Cascade::input2) * next)));
+            const auto part = [this] (int a, float va, int b, float vb) { return mulAdd (k (b), vb, k (a) * va); };
+            const float first = part (Cascade::stateMix1, s1, Cascade::stateMix2, s2) + k (Cascade::direct) * x;
+            const float second = part (Cascade::pairStateMix1, s1, Cascade::pairStateMix2, s2) + part (Cascade::direct, next, Cascade::pairFirstMix, x);
+            const float d1 = part (Cascade::pairFeedback11, s1, Cascade::pairFeedback12, s2) + part (Cascade::input1, next, Cascade::pairInput1, x);
+            const float d2 = part (Cascade::pairFeedback22, s2, Cascade::pairFeedback21, s1) + part (Cascade::input2, next, Cascade::pairInput2, x);
             s1 += d1;
             s2 += d2;
             x = first;
