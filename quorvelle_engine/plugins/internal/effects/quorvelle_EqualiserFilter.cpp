@@ -153,22 +153,23 @@ float EqualiserFilter::bandGain (int band) const noexcept
     return EffectHelpers::readParameter (*bandParameters[band][gainIndex], 0.0f);
 }
 
-juce::IIRCoefficients EqualiserFilter::designBand (int band) const
+StereoBiquadCascade::Design EqualiserFilter::designBand (int band) const
 {
     const auto& b = bandInfos[band];
     const double rate = designRate.load();
-    const double frequency = juce::jmin ((double) EffectHelpers::readParameter (*bandParameters[band][freqIndex], b.defaultFrequency),
-                                         rate * maxFrequencyRatio);
+    const double frequency = std::max (minDesignFrequency,
+                                       std::min ((double) EffectHelpers::readParameter (*bandParameters[band][freqIndex], b.defaultFrequency),
+                                                 rate * maxFrequencyRatio));
     const double q = EffectHelpers::readParameter (*bandParameters[band][qIndex], 0.5f);
     const double gainFactor = std::pow (10.0, bandGain (band) * 0.05);
 
     if (band == 0)
-        return juce::IIRCoefficients::makeLowShelf (rate, frequency, q, (float) gainFactor);
+        return StereoBiquadCascade::Design::lowShelf (rate, frequency, q, gainFactor);
 
     if (band == 3)
-        return juce::IIRCoefficients::makeHighShelf (rate, frequency, q, (float) gainFactor);
+        return StereoBiquadCascade::Design::highShelf (rate, frequency, q, gainFactor);
 
-    return juce::IIRCoefficients::makePeakFilter (rate, frequency, q, (float) gainFactor);
+    return StereoBiquadCascade::Design::peak (rate, frequency, q, gainFactor);
 }
 
 void EqualiserFilter::initialiseFilter (const AudioNodePrepareInfo& info)
@@ -219,7 +220,7 @@ void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
             for (int kind = 0; kind < 3; ++kind)
                 lastDesigned[band][kind] = bandParameters[band][kind]->getCurrentValue();
 
-            cascade.setCoefficients (band, designBand (band));
+            cascade.setDesign (band, designBand (band));
         }
     }
 
@@ -293,17 +294,15 @@ float EqualiserFilter::getDBGainAtFrequency (float frequencyHz)
         std::vector<float> data (2048, 0.0f);
         data[0] = 1.0f;
 
-        for (int band = 0; band < 4; ++band)
-        {
-            if (bandGain (band) == 0.0f)
-                continue;
+        // The bands as the audio thread designs and runs them from the same settings, in
+        // a cascade of their own.
+        StereoBiquadCascade filters (4);
 
-            // The band as the audio thread designs it from the same settings, in another
-            // form of the biquad: the response is the same.
-            juce::IIRFilter filter;
-            filter.setCoefficients (designBand (band));
-            filter.processSamples (data.data(), 1024);
-        }
+        for (int band = 0; band < 4; ++band)
+            if (bandGain (band) != 0.0f)
+                filters.setDesign (band, designBand (band));
+
+        filters.process (data.data(), nullptr, 1024);
 
         fft.performRealOnlyForwardTransform (data.data());
 

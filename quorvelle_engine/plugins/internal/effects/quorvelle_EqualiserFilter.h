@@ -41,7 +41,8 @@ public:
 /** A low shelf, two peaking bands and a high shelf in series on up to two channels, with
     an optional polarity inversion, as the plug-in type "4bandEq".
 
-    Each band is a biquad of the Audio EQ Cookbook made by juce::IIRCoefficients, redesigned
+    Each band is a biquad of the Audio EQ Cookbook (designed in double precision and run as
+    a state-variable section, which holds its response at any corner), redesigned
     by the audio thread at the start of the block after one of its settings changed; the
     four bands of both channels run together in one StereoBiquadCascade. The audio thread
     takes no lock: the other threads only raise flags (a setting changed, the rate changed
@@ -97,12 +98,17 @@ public:
     */
     static constexpr double maxFrequencyRatio = 0.49;
 
+    /** Lowest design frequency: a setting below it (there is none in the parameters'
+        range) is designed at it.
+    */
+    static constexpr double minDesignFrequency = 2.0;
+
 protected:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
 private:
     /** A band's coefficients for its current settings (any thread). */
-    juce::IIRCoefficients designBand (int band) const;
+    StereoBiquadCascade::Design designBand (int band) const;
     float bandGain (int band) const noexcept;
 
     // The filters and the settings they were designed from belong to the audio thread.

@@ -68,22 +68,6 @@ LowPassFilter::~LowPassFilter()
     notifyListenersOfDeletion();
 }
 
-juce::IIRCoefficients LowPassFilter::makeCoefficients (bool highPass, double f, double sr)
-{
-    constexpr double root2 = 1.4142135623730951;
-
-    if (highPass)
-    {
-        const double n = std::tan (juce::MathConstants<double>::pi * f / sr);
-        const double c = 1.0 / (1.0 + n * n + root2 * n);
-        return juce::IIRCoefficients (c, -2.0 * c, c, 1.0, 2.0 * c * (n * n - 1.0), c * (1.0 - root2 * n + n * n));
-    }
-
-    const double n = 1.0 / std::tan (juce::MathConstants<double>::pi * f / sr);
-    const double c = 1.0 / (1.0 + root2 * n + n * n);
-    return juce::IIRCoefficients (c, 2.0 * c, c, 1.0, 2.0 * c * (1.0 - n * n), c * (1.0 - root2 * n + n * n));
-}
-
 void LowPassFilter::updateFilters()
 {
     const float f = EffectHelpers::readParameter (*frequencyParameter, 4000.0f);
@@ -96,8 +80,9 @@ void LowPassFilter::updateFilters()
     lastHighPass = highPass;
 
     const double sr = sampleRate > 0.0 ? sampleRate : 44100.0;
-    const auto c = makeCoefficients (highPass, juce::jmin ((double) f, sr * maxFrequencyRatio), sr);
-    filters.setCoefficients (0, c);
+    const double designed = juce::jmin ((double) f, sr * maxFrequencyRatio);
+    filters.setDesign (0, highPass ? StereoBiquadCascade::Design::highPass (sr, designed)
+                                   : StereoBiquadCascade::Design::lowPass (sr, designed));
 }
 
 void LowPassFilter::initialiseFilter (const AudioNodePrepareInfo& info)

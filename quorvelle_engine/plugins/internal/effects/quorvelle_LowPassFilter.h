@@ -34,9 +34,6 @@ public:
     void deinitialiseFilter() override {}
     void applyToBuffer (const AudioRenderContext&) override;
 
-    /** The normalised biquad of a kind at a cut-off and sample rate, as designed. */
-    static juce::IIRCoefficients makeCoefficients (bool highPass, double frequency, double sampleRate);
-
     /** Highest design frequency as a fraction of the sample rate (see EqualiserFilter). */
     static constexpr double maxFrequencyRatio = 0.49;
 

@@ -4,25 +4,38 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
+#include <array>
+
 namespace quorvelle_engine
 {
 
 //==============================================================================
-/** A chain of biquads (normalised, a0 = 1) in direct form I on the left and right channel
-    of a block, in single precision.
+/** A chain of second-order sections on the left and right channel of a block, in single
+    precision, each a state-variable filter integrated by the trapezoidal rule.
 
-    One filter step is a handful of vector operations: the eight filters (four sections,
-    two channels) are lanes of two SSE registers. Each section works two samples behind
-    the one before it, so that no section waits for the output of the section before it
-    in the same step, and a step costs the latency of one multiply and one subtract.
+    A section keeps two integrator states (on the signal's scale); its output is
+    m0 x + m1 band-pass + m2 low-pass. Its design (prewarped cut-off g = tan (pi f / rate),
+    damping k, the three mix gains) is worked out in double precision into a step in which
+    each state takes a change summed from small terms: a state's own feedback enters as a
+    small coefficient (about g k) rather than as one lying within a few float steps of 2 or
+    1, as a direct form's does at low corners, where its rounding lands on the response
+    (by decibels at 20 Hz of 96 kHz). Every cookbook shelf and peak and the Butterworth
+    low- and high-pass have exactly this form.
+
+    The eight filters (four sections, two channels) are lanes of two SSE registers. Each
+    section works `stagger` samples behind the one before it, so that no section waits for
+    the output of the section before it. Where every section has samples, the steps go two
+    samples at a time, from the state before both (a form of its own with its own
+    roundings): from a block's step stagger × (sections - 1) for as many whole groups of
+    four steps as the block has there; single steps run before and after them.
 
     A bypassed section passes its input through unchanged and keeps its state, so that it
     goes on from there when it is taken into use again. A block with one channel leaves
     the state of the right-channel filters as it was.
 
-    Where the processor has AVX the steps run in its three-operand form of the same SSE
-    operations (far fewer register copies, the same bits); the x86-64 baseline form runs
-    everywhere else.
+    Where the processor has AVX and FMA the steps run in their three-operand forms with
+    fused multiply-adds (other roundings: usesFusedSteps says which form runs); the x86-64
+    baseline form runs everywhere else.
 
     Real-time safe; not thread safe: the owner keeps design and processing apart.
 */
@@ -31,16 +44,36 @@ class StereoBiquadCascade
 public:
     static constexpr int maxSections = 4;
 
+    /** How many samples each section works behind the one before it. */
+    static constexpr int stagger = 4;
+
     /** Which form of the steps runs: the processor's best, or the baseline one. */
     enum class Kernels { best, baseline };
+
+    /** A section's design: cut-off g (tan (pi f / rate)), damping k (1 / Q), and the
+        gains of the input, the band-pass and the low-pass in the output.
+    */
+    struct Design
+    {
+        double g = 0.0, k = 2.0, m0 = 1.0, m1 = 0.0, m2 = 0.0;
+
+        /** The Audio EQ Cookbook's shelves and peak: gainFactor is the linear gain of the
+            shelf or at the peak's centre, q its Q.
+        */
+        static Design lowShelf (double rate, double frequency, double q, double gainFactor) noexcept;
+        static Design highShelf (double rate, double frequency, double q, double gainFactor) noexcept;
+        static Design peak (double rate, double frequency, double q, double gainFactor) noexcept;
+
+        /** Second-order Butterworth low- and high-pass. */
+        static Design lowPass (double rate, double frequency) noexcept;
+        static Design highPass (double rate, double frequency) noexcept;
+    };
 
     /** numSections: 1 to 4; every section starts as a bypassed pass-through, zero state. */
     explicit StereoBiquadCascade (int numSections, Kernels = Kernels::best);
 
-    /** Sets a section's coefficients (b0, b1, b2, a1, a2 of the juce coefficient set) and
-        takes it out of bypass.
-    */
-    void setCoefficients (int section, const juce::IIRCoefficients&) noexcept;
+    /** Sets a section's design and takes it out of bypass; its state stays. */
+    void setDesign (int section, const Design&) noexcept;
 
     /** Bypasses a section (or takes it back): it passes its input through and its state
         stays as it is.
@@ -49,7 +82,7 @@ public:
 
     bool isBypassed (int section) const noexcept            { return bypassed[section]; }
 
-    /** Clears every filter's state; the coefficients stay. */
+    /** Clears every filter's state; the designs stay. */
     void reset() noexcept;
 
     /** Filters a block in place: left always, right when not null. */
@@ -60,23 +93,38 @@ public:
     */
     void processAddingOffset (float* left, float* right, int numSamples, float offset) noexcept;
 
-    /** A filter's state (x[n-1], x[n-2], y[n-1], y[n-2]), for tests. */
-    std::array<float, 4> getState (int section, int channel) const noexcept;
+    /** True when the steps run with fused multiply-adds. */
+    bool usesFusedSteps() const noexcept                    { return withFma; }
+
+    /** A section's coefficients as the steps use them. One step over the state (s1, s2)
+        and the input x: y = direct x + stateMix1 s1 + stateMix2 s2, then each state i
+        takes feedbacki1 s1 + feedbacki2 s2 + inputi x. A pair of steps over x then x'
+        from the same state: the first output as a single step's, the second
+        direct x' + pairFirstMix x + pairStateMix1 s1 + pairStateMix2 s2, and each state i
+        takes pairFeedbacki1 s1 + pairFeedbacki2 s2 + pairInputi x + inputi x'.
+    */
+    enum Coefficient { direct, stateMix1, stateMix2, feedback11, feedback12, feedback21, feedback22, input1, input2,
+                       pairFirstMix, pairStateMix1, pairStateMix2, pairFeedback11, pairFeedback12, pairFeedback21,
+                       pairFeedback22, pairInput1, pairInput2, numCoefficients };
+
+    std::array<float, numCoefficients> getCoefficients (int section) const noexcept;
+
+    /** A filter's state (the two integrators'), for tests. */
+    std::array<float, 2> getState (int section, int channel) const noexcept;
 
 private:
     // Lane l = 2 × section + channel; lanes of a section past numSections are pass-throughs.
     static constexpr int numLanes = 2 * maxSections;
 
-    // Per register of four lanes, b0, b1, b2, a1, a2 of each lane: one base address.
-    enum { b0, b1, b2, a1, a2 };
-    alignas (16) float coefficients[numLanes / 4][5][4];
+    // Per register of four lanes, each coefficient of each lane: one base address.
+    alignas (16) float coefficients[numLanes / 4][numCoefficients][4];
 
     float& coefficient (int k, int lane) noexcept          { return coefficients[lane / 4][k][lane % 4]; }
-    alignas (16) float x1[numLanes], x2[numLanes], y1[numLanes], y2[numLanes];
-    alignas (16) float designed[maxSections][5];
+    alignas (16) float s1[numLanes], s2[numLanes];
+    float designed[maxSections][numCoefficients];
     bool bypassed[maxSections];
     const int numSections;
-    const bool withAvx;
+    const bool withFma;
 
     void updateLaneCoefficients (int section) noexcept;
 
@@ -87,7 +135,7 @@ private:
     void processLanes (float* left, float* right, int numSamples, float offset) noexcept;
 
     template <int sections, bool withOffset>
-    void processLanesWithAvx (float* left, float* right, int numSamples, float offset) noexcept;
+    void processLanesWithFma (float* left, float* right, int numSamples, float offset) noexcept;
 
     template <int sections, bool withOffset>
     void processSections (float* left, float* right, int numSamples, float offset) noexcept;

@@ -58,6 +58,71 @@ namespace
             processInBlocks (b);
             return 20.0 * std::log10 (rms (b, 1, n - n / 4, n / 4) / in);
         }
+
+        /** The gain a sine of the frequency gets after `settle` samples, in blocks of the
+            prepared size: a least-squares fit of a sine, a cosine and a constant (the
+            guard) to the left output over at least four periods, exact for a steady
+            sine whatever the window's length.
+        */
+        double settledGain (double frequency, double rate, int settle)
+        {
+            constexpr double amplitude = 0.25;
+            const int window = std::max (4 * (int) std::ceil (rate / frequency), 16384);
+            double normal[3][4] {};
+            juce::AudioBuffer<float> block (2, preparedBlockSize);
+
+            for (int start = 0; start < settle + window; start += preparedBlockSize)
+            {
+                const int num = std::min (preparedBlockSize, settle + window - start);
+                double basis[3][4096];
+
+                for (int i = 0; i < num; ++i)
+                {
+                    const double phase = 2.0 * pi * frequency * (double) (start + i) / rate;
+                    basis[0][i] = std::sin (phase);
+                    basis[1][i] = std::cos (phase);
+                    basis[2][i] = 1.0;
+                    block.setSample (0, i, (float) (amplitude * basis[0][i]));
+                    block.setSample (1, i, (float) (amplitude * basis[0][i]));
+                }
+
+                processBlock (block, 0, num);
+
+                for (int i = std::max (0, settle - start); i < num; ++i)
+                    for (int r = 0; r < 3; ++r)
+                    {
+                        for (int k = 0; k < 3; ++k)
+                            normal[r][k] += basis[r][i] * basis[k][i];
+
+                        normal[r][3] += basis[r][i] * block.getSample (0, i);
+                    }
+            }
+
+            // Gaussian elimination of the 3 × 3 normal equations (well conditioned: the
+            // basis is nearly orthogonal over whole periods).
+            for (int r = 0; r < 3; ++r)
+                for (int below = r + 1; below < 3; ++below)
+                {
+                    const double m = normal[below][r] / normal[r][r];
+
+                    for (int k = r; k < 4; ++k)
+                        normal[below][k] -= m * normal[r][k];
+                }
+
+            double fit[3];
+
+            for (int r = 2; r >= 0; --r)
+            {
+                double v = normal[r][3];
+
+                for (int k = r + 1; k < 3; ++k)
+                    v -= normal[r][k] * fit[k];
+
+                fit[r] = v / normal[r][r];
+            }
+
+            return std::hypot (fit[0], fit[1]) / amplitude;
+        }
     };
 }
 
@@ -86,6 +151,48 @@ TEST_F (EqualiserFilterTest, EachBandMatchesTheCookbookResponse)
         cookbook (c.band, std::min ((double) c.f, 0.49 * c.rate), c.gain, c.q, c.rate, coeffs);
         EXPECT_NEAR (measureDb (c.probe, c.rate), biquadGainDb (coeffs, c.probe, c.rate), 0.05)
             << "band " << c.band << " at " << c.probe << " Hz, " << c.rate << " Hz";
+
+        filter->baseClassDeinitialise();
+    }
+}
+
+TEST_F (EqualiserFilterTest, EveryBandFollowsItsDesignAtTheLimitsOfItsSettings)
+{
+    // Each kind of band at the lowest and highest corner, the largest cut and boost and
+    // the lowest and highest Q, at the usual rates: the gain a settled sine gets against
+    // the cookbook response worked out here in double precision, within 0.01 dB (0.12 %
+    // of the amplitude, a tenth of the smallest step an ear tells apart). A float filter
+    // that holds its response at these corners rounds it by about 0.0002 dB; a direct
+    // form in floats misses by decibels at the 20 Hz corners (at 96 and 192 kHz above
+    // all), where its feedback coefficients lie within a few float steps of 2 and 1.
+    constexpr double tolerance = 0.01;
+    const int bands[] = { 0, 1, 3 };   // the second peak is the first one's kind
+
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (int band : bands)
+    for (float corner : { 20.0f, 20000.0f })
+    for (float gain : { -20.0f, 20.0f })
+    for (float q : { 0.1f, 4.0f })
+    {
+        make<EqualiserFilter> ("4bandEq");
+        setBand (band, corner, gain, q);
+        prepare (rate, 4096);
+
+        double c[5];
+        cookbook (band, std::min ((double) corner, 0.49 * rate), gain, q, rate, c);
+
+        // Long enough for the slowest pole's transient to fall by e^-16.
+        const auto root = std::sqrt (std::complex<double> (c[3] * c[3] - 4.0 * c[4]));
+        const double radius = std::max (std::abs ((-c[3] + root) / 2.0), std::abs ((-c[3] - root) / 2.0));
+        const int settle = (int) std::ceil (-16.0 / std::log (radius)) + 4096;
+
+        for (double probe : { 20.0, corner < 1000.0f ? 1.25 * corner : 0.8 * corner, 1000.0, 20000.0 })
+        {
+            const double measured = 20.0 * std::log10 (settledGain (probe, rate, settle));
+            EXPECT_NEAR (measured, biquadGainDb (c, probe, rate), tolerance)
+                << "band " << band << " at " << corner << " Hz, " << gain << " dB, Q " << q
+                << ", " << rate << " Hz: probe " << probe << " Hz";
+        }
 
         filter->baseClassDeinitialise();
     }
@@ -289,20 +396,13 @@ TEST_F (EqualiserFilterTest, OutputIsTheCookbookCascadeSampleBySample)
 
     auto design = [&]
     {
-        // A single-precision filter holds its coefficients as floats; at low frequencies
-        // that rounding alone moves the gain by more than 1e-4, so the reference runs on
-        // the same rounded coefficients (in double precision).
         for (int band = 0; band < 4; ++band)
             for (auto& r : reference[band])
-            {
                 cookbook (band, settings[band][0], settings[band][1], settings[band][2], rate, r.c);
-
-                for (auto& coefficient : r.c)
-                    coefficient = (float) coefficient;
-            }
     };
 
     design();
+    int changeStart = -1;
 
     playUnevenBlocks ([this] (juce::AudioBuffer<float>& b, int n) { processBlock (b, 0, n); }, 2, rate,
                       [] (size_t k) { return k == 7 ? 1 : 2; },
@@ -310,6 +410,7 @@ TEST_F (EqualiserFilterTest, OutputIsTheCookbookCascadeSampleBySample)
                       {
                           if (b.index == 9)
                           {
+                              changeStart = b.start;
                               settings[2][1] = 5.0f;
                               settings[1][0] = 1500.0f;
                               eq().bandParameters[2][1]->setParameter (settings[2][1], true);
@@ -335,7 +436,15 @@ TEST_F (EqualiserFilterTest, OutputIsTheCookbookCascadeSampleBySample)
                                           x = reference[band][c].process (x);
 
                                   // 1e-4 of full scale; relative above it (the burst's peaks reach 7).
-                                  ASSERT_NEAR (played.getSample (c, i), x, 1.0e-4 * std::max (1.0, std::abs (x)))
+                                  // At the change of design the two forms of the same filters go on
+                                  // from different states (the direct form from its past inputs and
+                                  // outputs, these from their integrators): in the change's
+                                  // transient the outputs part by up to 0.02 here, and they agree
+                                  // again once it has died away (below 1e-4 after 64 samples: the
+                                  // moved band's time constant is 11 samples; 128 are allowed).
+                                  const int sinceChange = i - changeStart;
+                                  const bool inTransient = changeStart >= 0 && sinceChange < 128;
+                                  ASSERT_NEAR (played.getSample (c, i), x, (inTransient ? 0.05 : 1.0e-4) * std::max (1.0, std::abs (x)))
                                       << "channel " << c << ", sample " << i << ", block " << b.index;
                               }
                       });

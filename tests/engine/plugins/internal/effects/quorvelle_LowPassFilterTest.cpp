@@ -44,6 +44,9 @@ TEST_F (LowPassFilterTest, MeasuredResponseIsTheButterworthOne)
         { "highpass", true,  200.0f,  44100.0, 200.0 },
         { "highpass", true,  200.0f,  44100.0, 100.0 },
         { "highpass", true,  5000.0f, 192000.0, 20000.0 },
+        { "highpass", true,  10.0f,   192000.0, 20.0 },     // the lowest corners, at high rates
+        { "lowpass",  false, 10.0f,   192000.0, 20.0 },
+        { "lowpass",  false, 20.0f,   96000.0,  20.0 },
         { "HighPass", false, 500.0f,  44100.0, 1000.0 },   // any other text is the low-pass
         { "high-pass", false, 500.0f, 44100.0, 1000.0 },
         { "",         false, 500.0f,  44100.0, 1000.0 },
@@ -157,10 +160,6 @@ TEST_F (LowPassFilterTest, OutputIsTheButterworthSectionSampleBySample)
             r.c[2] = b0;
             r.c[3] = 2.0 * (k * k - 1.0) * norm;
             r.c[4] = (1.0 - root2 * k + k * k) * norm;
-
-            // Held as floats, as a single-precision filter holds them.
-            for (auto& coefficient : r.c)
-                coefficient = (float) coefficient;
         }
     };
 

@@ -1,5 +1,6 @@
 // The biquad cascade against one filter after the other, sample by sample, in single
 // precision: its staggered sections give the output of the plain filters to the bit.
+// (Its response against the designs is measured through the equaliser and the low/high-pass.)
 #include <gtest/gtest.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_StereoBiquadCascade.h>
 
@@ -11,64 +12,116 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** One direct-form-I biquad in floats, each step's sums in the cascade's order:
-        y = ((b1 x1 + b2 x2) - a2 y2 + b0 x) - a1 y1; a state below 1e-8 after a block is 0.
+    using Cascade = StereoBiquadCascade;
+
+    /** One section in floats from the cascade's coefficients, each step's operations in
+        the cascade's order, fused (one rounding for a multiply and add) where the
+        cascade's steps fuse; a state below 1e-8 after a block is 0.
     */
-    struct PlainBiquad
+    struct PlainSection
     {
-        float c[5] {};
-        float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        std::array<float, Cascade::numCoefficients> c {};
+        bool fused = false;
+        float s1 = 0, s2 = 0;
+
+        float mulAdd (float a, float b, float sum) const     { return fused ? std::fma (a, b, sum) : a * b + sum; }
+        float k (int index) const                             { return c[(size_t) index]; }
 
         float process (float x)
         {
-            const float past = (c[1] * x1 + c[2] * x2) - c[4] * y2;
-            const float y = (past + c[0] * x) - c[3] * y1;
-            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            const float y = mulAdd (k (Cascade::direct), x, mulAdd (k (Cascade::stateMix2), s2, k (Cascade::stateMix1) * s1));
+            const float d1 = mulAdd (k (Cascade::feedback11), s1, mulAdd (k (Cascade::feedback12), s2, k (Cascade::input1) * x));
+            const float d2 = mulAdd (k (Cascade::feedback22), s2, mulAdd (k (Cascade::feedback21), s1, k (Cascade::input2) * x));
+            s1 += d1;
+            s2 += d2;
             return y;
         }
 
-        void endBlock()
+        /** Two samples from the state before both; each output and state change the sum
+            of its states' part and its inputs' part.
+        */
+        void processPair (float& x, float& next)
         {
-            for (auto* v : { &x1, &x2, &y1, &y2 })
+            const auto part = [this] (int a, float va, int b, float vb) { return mulAdd (k (b), vb, k (a) * va); };
+            const float first = part (Cascade::stateMix1, s1, Cascade::stateMix2, s2) + k (Cascade::direct) * x;
+            const float second = part (Cascade::pairStateMix1, s1, Cascade::pairStateMix2, s2) + part (Cascade::direct, next, Cascade::pairFirstMix, x);
+            const float d1 = part (Cascade::pairFeedback11, s1, Cascade::pairFeedback12, s2) + part (Cascade::input1, next, Cascade::pairInput1, x);
+            const float d2 = part (Cascade::pairFeedback22, s2, Cascade::pairFeedback21, s1) + part (Cascade::input2, next, Cascade::pairInput2, x);
+            s1 += d1;
+            s2 += d2;
+            x = first;
+            next = second;
+        }
+
+        /** A block through the section as the cascade steps it: section `section` of
+            `sections` works on sample j at step j + stagger × section; from step
+            stagger × (sections - 1) the steps go in pairs for as many whole groups of four
+            steps as the block has there, single steps before and after them.
+        */
+        void processBlock (std::vector<float>& d, int section, int sections)
+        {
+            const int n = (int) d.size(), delay = Cascade::stagger * (sections - 1);
+            const int pairsEnd = n > delay ? delay + 4 * ((n - delay) / 4) : delay;
+
+            for (int j = 0; j < n;)
+            {
+                const int t = j + Cascade::stagger * section;
+
+                if (t >= delay && t + 2 <= pairsEnd)
+                {
+                    processPair (d[(size_t) j], d[(size_t) j + 1]);
+                    j += 2;
+                }
+                else
+                {
+                    d[(size_t) j] = process (d[(size_t) j]);
+                    ++j;
+                }
+            }
+
+            for (auto* v : { &s1, &s2 })
                 if (std::abs (*v) < 1.0e-8f)
                     *v = 0.0f;
         }
     };
+
+    const std::vector<Cascade::Design> testDesigns { Cascade::Design::lowShelf (48000.0, 120.0, 0.7, 1.58),
+                                                     Cascade::Design::peak (48000.0, 900.0, 2.0, 0.4),
+                                                     Cascade::Design::peak (48000.0, 3000.0, 1.0, 1.58),
+                                                     Cascade::Design::highShelf (48000.0, 9000.0, 0.5, 1.58) };
 }
 
 TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
 {
-    // For one to four sections: blocks longer and shorter than the sections' stagger (two
+    // For one to four sections: blocks longer and shorter than the sections' stagger (four
     // samples a section), mono blocks (whose right filters must stay as they were), and a
     // section bypassed for some blocks (passing its input and keeping its state). A slip
     // of a lane, a stagger step or a ramp at the block's ends changes the bits.
-    const double rate = 48000.0;
-    const auto designs = std::vector<juce::IIRCoefficients> {
-        juce::IIRCoefficients::makeLowShelf (rate, 120.0, 0.7, 1.58),
-        juce::IIRCoefficients::makePeakFilter (rate, 900.0, 2.0, 0.4),
-        juce::IIRCoefficients::makePeakFilter (rate, 3000.0, 1.0, 1.58),
-        juce::IIRCoefficients::makeHighShelf (rate, 9000.0, 0.5, 1.58)
-    };
+    const auto& designs = testDesigns;
 
     struct Block { int length; bool stereo; int bypassedSection; };
     const Block blocks[] = { { 16384, true, -1 }, { 1, true, -1 }, { 3, true, -1 }, { 7, false, -1 }, { 513, true, -1 },
-                             { 2, true, 1 }, { 900, true, 1 }, { 1000, false, 2 }, { 6, true, -1 }, { 4099, true, -1 } };
+                             { 2, true, 1 }, { 900, true, 1 }, { 1000, false, 2 }, { 6, true, -1 }, { 4099, true, -1 },
+                             { 14, true, -1 }, { 19, true, 3 }, { 17, false, -1 } };
 
-    // Both forms of the steps: the processor's best (with AVX here) and the baseline one.
+    // Both forms of the steps: the processor's best (with AVX and FMA here) and the
+    // baseline one.
     for (auto kernels : { StereoBiquadCascade::Kernels::best, StereoBiquadCascade::Kernels::baseline })
     for (int numSections = 1; numSections <= StereoBiquadCascade::maxSections; ++numSections)
     {
         const char* form = kernels == StereoBiquadCascade::Kernels::best ? "best kernels, " : "baseline kernels, ";
         StereoBiquadCascade cascade (numSections, kernels);
-        PlainBiquad plain[StereoBiquadCascade::maxSections][2];
+        PlainSection plain[StereoBiquadCascade::maxSections][2];
 
         for (int s = 0; s < numSections; ++s)
         {
-            cascade.setCoefficients (s, designs[(size_t) s]);
+            cascade.setDesign (s, designs[(size_t) s]);
 
             for (auto& p : plain[s])
-                for (int k = 0; k < 5; ++k)
-                    p.c[k] = designs[(size_t) s].coefficients[k];
+            {
+                p.c = cascade.getCoefficients (s);
+                p.fused = cascade.usesFusedSteps();
+            }
         }
 
         juce::Random random (numSections);
@@ -90,16 +143,9 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
             auto expected = channels;
 
             for (int c = 0; c < (block.stereo ? 2 : 1); ++c)
-            {
-                for (auto& x : expected[c])
-                    for (int s = 0; s < numSections; ++s)
-                        if (! (bypass && s == block.bypassedSection))
-                            x = plain[s][c].process (x);
-
                 for (int s = 0; s < numSections; ++s)
                     if (! (bypass && s == block.bypassedSection))
-                        plain[s][c].endBlock();
-            }
+                        plain[s][c].processBlock (expected[c], s, numSections);
 
             cascade.process (channels[0].data(), block.stereo ? channels[1].data() : nullptr, block.length);
 
@@ -113,7 +159,7 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
                 {
                     const auto state = cascade.getState (s, c);
                     const auto& p = plain[s][c];
-                    ASSERT_EQ (state, (std::array<float, 4> { p.x1, p.x2, p.y1, p.y2 }))
+                    ASSERT_EQ (state, (std::array<float, 2> { p.s1, p.s2 }))
                         << form << numSections << " sections, block " << blockIndex << ", section " << s << ", channel " << c;
                 }
 
@@ -131,11 +177,7 @@ TEST (StereoBiquadCascade, AddingAnOffsetAsItReadsGivesTheOutputOfTheOffsetInput
     // the same cascade over samples that had it added beforehand, to the bit: every
     // section count and both forms of the steps, blocks shorter and longer than the
     // stagger, mono blocks, a bypassed section.
-    const double rate = 48000.0;
-    const juce::IIRCoefficients designs[] = { juce::IIRCoefficients::makeLowShelf (rate, 120.0, 0.7, 1.58),
-                                              juce::IIRCoefficients::makePeakFilter (rate, 900.0, 2.0, 0.4),
-                                              juce::IIRCoefficients::makePeakFilter (rate, 3000.0, 1.0, 1.58),
-                                              juce::IIRCoefficients::makeHighShelf (rate, 9000.0, 0.5, 1.58) };
+    const auto& designs = testDesigns;
     struct Block { int length; bool stereo; int bypassedSection; };
     const Block blocks[] = { { 1, true, -1 }, { 3, true, -1 }, { 7, false, -1 }, { 513, true, 1 }, { 4099, true, -1 }, { 6, false, 2 } };
     constexpr float offset = 4.5e-8f;
@@ -147,8 +189,8 @@ TEST (StereoBiquadCascade, AddingAnOffsetAsItReadsGivesTheOutputOfTheOffsetInput
 
         for (int s = 0; s < numSections; ++s)
         {
-            adding.setCoefficients (s, designs[s]);
-            plain.setCoefficients (s, designs[s]);
+            adding.setDesign (s, designs[(size_t) s]);
+            plain.setDesign (s, designs[(size_t) s]);
         }
 
         juce::Random random (numSections);
