@@ -71,7 +71,7 @@ TEST (Mp3Reading, AFileThatLameWritesIsDecodedToTheEncodedSignal)
     juce::AudioBuffer<float> decoded (1, (int) reader->lengthInSamples);
     ASSERT_TRUE (reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, false));
 
-    // Away from both ends: the sine's mp3Level (RMS mp3Level / sqrt 2) and its frequency (one
+    // Away from both ends: the sine's level (RMS level / sqrt 2) and its frequency (one
     // upward zero crossing per 100 samples).
     const int start = 8192, end = numFrames - 8192;
     const float rms = decoded.getRMSLevel (0, start, end - start);

@@ -1,5 +1,5 @@
 // The AlphaTrack driver against a simulated device: start-up, the identity reply, the motor
-// fader, track names, the mode pages on the alphaDisplay, encoders, the touch strip, function
+// fader, track names, the mode pages on the display, encoders, the touch strip, function
 // keys and bad SysEx.
 
 #include "quorvelle_SurfaceSimulator.h"
@@ -60,14 +60,14 @@ namespace
             sim->clear();
         }
 
-        /** The alphaDisplay image after a redraw. */
+        /** The display image after a redraw. */
         juce::String image()
         {
             driver->handleAsyncUpdate();
             return juce::String (driver->displayCache, 32);
         }
 
-        /** Two alphaDisplay lines as the image holds them. */
+        /** Two display lines as the image holds them. */
         static juce::String lines (const juce::String& first, const juce::String& second)
         {
             return first.paddedRight (' ', 16) + second.paddedRight (' ', 16);

@@ -1,5 +1,5 @@
 // The Tranzport driver against a simulated device: start-up, what waits for the identity
-// reply, both tranzportDisplay lines, the time tranzportDisplay, the jog wheel, the keys and bad SysEx.
+// reply, both display lines, the time display, the jog wheel, the keys and bad SysEx.
 
 #include "quorvelle_SurfaceSimulator.h"
 

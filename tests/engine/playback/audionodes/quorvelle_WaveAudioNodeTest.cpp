@@ -327,7 +327,7 @@ TEST_F (WaveAudioNodeTest, ReadsWaitOnlyBrieflyForAFileTheCacheHasNotMapped)
 
     auto node = makeNode (file, { 0.0, 100.0 });
     prepare (*node, 512);
-    EXPECT_TRUE (node->isReadyToRender());   // the waveRate is known before the file is mapped
+    EXPECT_TRUE (node->isReadyToRender());   // the rate is known before the file is mapped
     ASSERT_FALSE (cache.isFileMapped (AudioFile (file)));
     playFrom (0.0);
 

@@ -1,5 +1,5 @@
 // The ReWire plug-in and its device: opening and choosing channels, the audio, MIDI and
-// transport of each rewireBlock, the device's requests to the edit, and edits from elsewhere
+// transport of each block, the device's requests to the edit, and edits from elsewhere
 // that hold ReWire plug-ins where ReWire is off.
 #include "../../rewire/quorvelle_FakeReWireLibrary.h"
 #include <quorvelle_engine/plugins/internal/rewire/quorvelle_ReWireFilter.h>
@@ -70,7 +70,7 @@ namespace
             prepared.add (&f);
         }
 
-        /** One rewireBlock of the given plug-ins, in order, with the MIDI given to each; returns
+        /** One block of the given plug-ins, in order, with the MIDI given to each; returns
             their audio.
         */
         std::vector<juce::AudioBuffer<float>> runBlock (std::vector<ReWireFilter*> fs, std::vector<MidiMessageArray*> midi = {})
@@ -166,7 +166,7 @@ TEST_F (ReWireFilterTest, PlaysTheChosenChannelsOfTheDevice)
     EXPECT_FLOAT_EQ (out[0].getSample (0, rewireBlock - 1), 0.04f);
     EXPECT_FLOAT_EQ (out[0].getSample (1, 17), 0.03f);
 
-    // A channel the device does not serve leaves the rewireBlock as it was.
+    // A channel the device does not serve leaves the block as it was.
     library->devices[0].servedChannels.clear();
     juce::AudioBuffer<float> through (2, rewireBlock);
     through.clear();

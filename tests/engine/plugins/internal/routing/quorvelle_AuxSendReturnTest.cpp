@@ -53,8 +53,8 @@ namespace
             return p;
         }
 
-        /** One auxBlock of the pair: the return's exchange, the send over the source, the
-            return over a silent auxBlock of the channels given. Returns what the return
+        /** One block of the pair: the return's exchange, the send over the source, the
+            return over a silent block of the channels given. Returns what the return
             played; the source leaves as the send passed it on.
         */
         juce::AudioBuffer<float> runBlock (Pair& p, juce::AudioBuffer<float>& source, int returnChannels = 2)
@@ -174,10 +174,10 @@ TEST_F (AuxSendReturnTest, ReturnsPlayTheirBusInTimeWithTheSendingTracks)
             expected.addFrom (ch, 0, refB, ch, 0, refB.getNumSamples(), c.expectedB);
         }
 
-        // Renders use blocks of 4096 samples. A send's track renders one auxBlock ahead and
-        // holds it back, so its first auxBlock is silent and its second is the track's
+        // Renders use blocks of 4096 samples. A send's track renders one block ahead and
+        // holds it back, so its first block is silent and its second is the track's
         // start in the middle of the clip (which a plain render does not have): the mix
-        // is exact from the third auxBlock on.
+        // is exact from the third block on.
         const int from = 2 * 4096;
         EXPECT_GT (refA.getMagnitude (0, from, refA.getNumSamples() - from), 0.05f);
         EXPECT_EQ (out.getMagnitude (0, 4096), 0.0f);
@@ -193,16 +193,16 @@ TEST_F (AuxSendReturnTest, TheBusCarriesTheSendLevelWithARampWhenItMoves)
     auto source = constant (2, 1.0f);
     auto first = runBlock (*p, source);
     EXPECT_EQ (first.getMagnitude (0, auxBlock), 0.0f);       // nothing was written before
-    EXPECT_EQ (source.getMagnitude (0, auxBlock), 0.0f);      // and the send holds its auxBlock back
+    EXPECT_EQ (source.getMagnitude (0, auxBlock), 0.0f);      // and the send holds its block back
 
-    // 0 dB → -6 dB: the auxBlock after the move carries a ramp, the one after that the new level.
+    // 0 dB → -6 dB: the block after the move carries a ramp, the one after that the new level.
     const float lowGain = VolumeFader::positionToGain (VolumeFader::dbToPosition (-6.0f));
     p->getSend().sendLevel->setParameter (VolumeFader::dbToPosition (-6.0f), false);
     source = constant (2, 1.0f);
     auto unity = runBlock (*p, source);
     EXPECT_NEAR (unity.getSample (0, 0), 1.0f, 1.0e-6f);
     EXPECT_NEAR (unity.getSample (1, auxBlock - 1), 1.0f, 1.0e-6f);
-    EXPECT_EQ (source.getSample (0, 10), 1.0f);            // the auxBlock held back before
+    EXPECT_EQ (source.getSample (0, 10), 1.0f);            // the block held back before
 
     source = constant (2, 1.0f);
     auto ramp = runBlock (*p, source);
@@ -243,7 +243,7 @@ TEST_F (AuxSendReturnTest, ABlockAskedForTwiceIsExchangedOnce)
     auto source = constant (2, 0.5f);
     runBlock (*p, source);
 
-    // The graph is asked to prepare the same auxBlock again (a node was not ready): what
+    // The graph is asked to prepare the same block again (a node was not ready): what
     // the send wrote must still be played.
     AudioRenderContext rc { playHead, { streamTime, streamTime + auxBlock / auxRate }, nullptr, 0, auxBlock, nullptr };
     p->ret->prepareForNextBlock (rc);

@@ -39,7 +39,7 @@ namespace
             return dynamic_cast<InsertFilter&> (*f);
         }
 
-        /** One insertBlock of the chain through the insert: a ramp on two channels and a few
+        /** One block of the chain through the insert: a ramp on two channels and a few
             MIDI messages go in; what the chain holds afterwards comes back.
         */
         void runChain (InsertFilter& f, juce::AudioBuffer<float>& audio, MidiMessageArray& midi)
@@ -58,7 +58,7 @@ namespace
             f.applyToBuffer (rc);
         }
 
-        /** What the insert's node for a device plays in one insertBlock. */
+        /** What the insert's node for a device plays in one block. */
         void playSendNode (AudioNode& node, juce::AudioBuffer<float>& audio, MidiMessageArray& midi)
         {
             audio.setSize (2, insertBlock);
@@ -199,7 +199,7 @@ TEST_F (InsertFilterTest, TheSendNodePlaysTheChainsBlockIntoItsDevice)
     auto& dm = startDevices (false);
     dm.midiOutputs[0]->setEnabled (true);
 
-    // One insertBlock of the chain through an insert sending to a device, and what the
+    // One block of the chain through an insert sending to a device, and what the
     // device's node then plays; the chain itself is left silent either way.
     auto sendThrough = [&] (OutputDevice& device, bool chainTwice, juce::AudioBuffer<float>& played, MidiMessageArray& playedMidi)
     {
@@ -213,14 +213,14 @@ TEST_F (InsertFilterTest, TheSendNodePlaysTheChainsBlockIntoItsDevice)
         EXPECT_EQ (chain.getMagnitude (0, insertBlock), 0.0f);
         EXPECT_TRUE (chainMidi.isEmpty());
 
-        // The chain reaching the insert again in the same insertBlock sends nothing more.
+        // The chain reaching the insert again in the same block sends nothing more.
         if (chainTwice)
             f.applyToBuffer ({ playHead, { streamTime, streamTime + insertBlock / 44100.0 }, &chain, 0, insertBlock, &chainMidi });
 
         playSendNode (*node, played, playedMidi);
     };
 
-    // Audio: the chain's insertBlock reaches the device.
+    // Audio: the chain's block reaches the device.
     juce::AudioBuffer<float> played;
     MidiMessageArray playedMidi;
     sendThrough (*dm.waveOutputs[0], true, played, playedMidi);
