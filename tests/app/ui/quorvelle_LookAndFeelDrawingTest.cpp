@@ -6,9 +6,9 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    const juce::Colour canvas (0xff404040);
+    const juce::Colour drawingCanvas (0xff404040);
 
-    juce::Colour over (juce::Colour base, juce::Colour top)   { return base.overlaidWith (top); }
+    juce::Colour drawnOver (juce::Colour base, juce::Colour top)   { return base.overlaidWith (top); }
 }
 
 class LookAndFeelDrawingTest : public LookAndFeelTest {};
@@ -37,16 +37,16 @@ TEST_F (LookAndFeelDrawingTest, ATextButtonFaceIsLightOverTheBackgroundAndLitWhe
     b.setLookAndFeel (&dark());
 
     const auto& c = schemeColours;
-    auto face = paintComponent (b, canvas).getPixelAt (30, 3);
-    EXPECT_COLOUR_NEAR (face, over (canvas, withAlphaByte (c.light, 0x14)));
+    auto face = paintComponent (b, drawingCanvas).getPixelAt (30, 3);
+    EXPECT_COLOUR_NEAR (face, drawnOver (drawingCanvas, withAlphaByte (c.light, 0x14)));
 
     b.setToggleState (true, juce::dontSendNotification);
-    face = paintComponent (b, canvas).getPixelAt (30, 3);
-    EXPECT_COLOUR_NEAR (face, over (canvas, withAlphaByte (c.light, 0xb3)));
+    face = paintComponent (b, drawingCanvas).getPixelAt (30, 3);
+    EXPECT_COLOUR_NEAR (face, drawnOver (drawingCanvas, withAlphaByte (c.light, 0xb3)));
 
     // The outer line: dark at 0x51, half a pixel in, so mostly in the first pixel row.
-    const auto edge = paintComponent (b, canvas).getPixelAt (30, 0);
-    EXPECT_LT (edge.getBrightness(), canvas.getBrightness());
+    const auto edge = paintComponent (b, drawingCanvas).getPixelAt (30, 0);
+    EXPECT_LT (edge.getBrightness(), drawingCanvas.getBrightness());
 
     b.setLookAndFeel (nullptr);
 }
@@ -54,26 +54,26 @@ TEST_F (LookAndFeelDrawingTest, ATextButtonFaceIsLightOverTheBackgroundAndLitWhe
 TEST_F (LookAndFeelDrawingTest, TheScrollBarShowsOnlyItsRoundedThumb)
 {
     // A vertical bar 10 wide: the thumb is inset by 3 on every side of its range.
-    const auto image = paintImage (10, 100, canvas, [&] (juce::Graphics& g)
+    const auto image = paintImage (10, 100, drawingCanvas, [&] (juce::Graphics& g)
     {
         juce::ScrollBar bar (true);
         dark().drawScrollbar (g, bar, 0, 0, 10, 100, true, 20, 40, false, false);
     });
 
-    const auto thumb = over (canvas, withAlphaByte (schemeColours.light, 0x28));
+    const auto thumb = drawnOver (drawingCanvas, withAlphaByte (schemeColours.light, 0x28));
     EXPECT_COLOUR_NEAR (image.getPixelAt (5, 40), thumb);
-    EXPECT_COLOUR_NEAR (image.getPixelAt (5, 10), canvas);   // no track
-    EXPECT_COLOUR_NEAR (image.getPixelAt (0, 40), canvas);
-    EXPECT_COLOUR_NEAR (image.getPixelAt (5, 90), canvas);
+    EXPECT_COLOUR_NEAR (image.getPixelAt (5, 10), drawingCanvas);   // no track
+    EXPECT_COLOUR_NEAR (image.getPixelAt (0, 40), drawingCanvas);
+    EXPECT_COLOUR_NEAR (image.getPixelAt (5, 90), drawingCanvas);
 
-    const auto none = paintImage (10, 100, canvas, [&] (juce::Graphics& g)
+    const auto none = paintImage (10, 100, drawingCanvas, [&] (juce::Graphics& g)
     {
         juce::ScrollBar bar (true);
         dark().drawScrollbar (g, bar, 0, 0, 10, 100, true, 20, 0, false, false);
     });
 
     for (int y = 0; y < 100; y += 5)
-        EXPECT_COLOUR_NEAR (none.getPixelAt (5, y), canvas);
+        EXPECT_COLOUR_NEAR (none.getPixelAt (5, y), drawingCanvas);
 }
 
 TEST_F (LookAndFeelDrawingTest, TheLevelMeterLightsSevenBlocksTheLastOneRed)
@@ -90,13 +90,13 @@ TEST_F (LookAndFeelDrawingTest, TheLevelMeterLightsSevenBlocksTheLastOneRed)
 
     for (auto [level, lit] : { Case { 1.0f, 7 }, Case { 0.5f, 4 }, Case { 0.07f, 0 } })
     {
-        const auto image = paintImage (146, 20, canvas, [&] (juce::Graphics& g) { dark().drawLevelMeter (g, 146, 20, level); });
-        const auto box = over (canvas, withAlphaByte (c.dark, 0x7a));
+        const auto image = paintImage (146, 20, drawingCanvas, [&] (juce::Graphics& g) { dark().drawLevelMeter (g, 146, 20, level); });
+        const auto box = drawnOver (drawingCanvas, withAlphaByte (c.dark, 0x7a));
 
         for (int i = 0; i < 7; ++i)
         {
-            const auto expected = i < lit ? (i == 6 ? c.red : over (box, withAlphaByte (c.green, 0xcc)))
-                                          : over (box, withAlphaByte (c.light, 0x51));
+            const auto expected = i < lit ? (i == 6 ? c.red : drawnOver (box, withAlphaByte (c.green, 0xcc)))
+                                          : drawnOver (box, withAlphaByte (c.light, 0x51));
             EXPECT_COLOUR_NEAR (image.getPixelAt (blockCentre (i, 146), 10), expected) << "level " << level << " block " << i;
         }
     }
@@ -109,18 +109,18 @@ TEST_F (LookAndFeelDrawingTest, ABarSliderFillsItsValueWithAGlowGradientAndANarr
     s.setValue (0.5);
     s.setLookAndFeel (&dark());
 
-    const auto box = over (canvas, withAlphaByte (schemeColours.dark, 0x7a));
+    const auto box = drawnOver (drawingCanvas, withAlphaByte (schemeColours.dark, 0x7a));
 
     s.setSize (206, 30);
-    auto image = paintComponent (s, canvas);
+    auto image = paintComponent (s, drawingCanvas);
     // Inner width 200 from x = 3; the value line covers x = 4 + 100 − 2 = 102 and 103,
     // the gradient fill runs to x = 103.
-    EXPECT_COLOUR_NEAR (image.getPixelAt (103, 15), over (box, withAlphaByte (schemeColours.glow, 0xcc)));
+    EXPECT_COLOUR_NEAR (image.getPixelAt (103, 15), drawnOver (box, withAlphaByte (schemeColours.glow, 0xcc)));
     EXPECT_COLOUR_NEAR (image.getPixelAt (150, 15), box);
     EXPECT_GT (image.getPixelAt (90, 15).getGreen(), image.getPixelAt (10, 15).getGreen());   // the gradient rises
 
     s.setSize (10, 30);
-    image = paintComponent (s, canvas);
+    image = paintComponent (s, drawingCanvas);
     EXPECT_COLOUR_NEAR (image.getPixelAt (5, 15), box);
 
     s.setLookAndFeel (nullptr);
@@ -159,13 +159,13 @@ TEST_F (LookAndFeelDrawingTest, TheFrontTabIsItsOwnColourAndBackTabsAreDarkened)
     bar.setSize (400, 30);
     bar.setCurrentTabIndex (0);
 
-    const auto image = paintComponent (bar, canvas);
+    const auto image = paintComponent (bar, drawingCanvas);
     const auto front = bar.getTabButton (0)->getBounds();
     const auto back = bar.getTabButton (1)->getBounds();
 
     // Probe beside the text, in the lower part of each tab.
     EXPECT_COLOUR_NEAR (image.getPixelAt (front.getX() + 10, 24), tabColour);
-    EXPECT_COLOUR_NEAR (image.getPixelAt (back.getX() + 12, 24), over (tabColour, withAlphaByte (schemeColours.dark, 0x7f)));
+    EXPECT_COLOUR_NEAR (image.getPixelAt (back.getX() + 12, 24), drawnOver (tabColour, withAlphaByte (schemeColours.dark, 0x7f)));
     // The bar behind the tabs.
     EXPECT_COLOUR_NEAR (image.getPixelAt (395, 15), schemeColours.tabBarBackground);
     bar.setLookAndFeel (nullptr);
@@ -204,7 +204,7 @@ TEST_F (LookAndFeelDrawingTest, TheLightFramedBoxDrawsNothingOnTwoPixelsAndABody
 {
     for (auto [w, h, drawn] : { std::tuple { 2, 10, false }, std::tuple { 10, 2, false }, std::tuple { 3, 3, true } })
     {
-        const auto image = paintImage (12, 12, canvas, [&] (juce::Graphics& g)
+        const auto image = paintImage (12, 12, drawingCanvas, [&] (juce::Graphics& g)
         {
             juce::Rectangle<int> r (1, 1, w, h);
             light().drawFramedBox (g, r, true, true);
@@ -214,16 +214,16 @@ TEST_F (LookAndFeelDrawingTest, TheLightFramedBoxDrawsNothingOnTwoPixelsAndABody
 
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 12; ++x)
-                changed = changed || ! coloursMatch (image.getPixelAt (x, y), canvas, 0);
+                changed = changed || ! coloursMatch (image.getPixelAt (x, y), drawingCanvas, 0);
 
         EXPECT_EQ (changed, drawn) << w << " x " << h;
 
         if (drawn)
         {
             // Only the one-pixel body inside the box's edge.
-            EXPECT_FALSE (coloursMatch (image.getPixelAt (2, 2), canvas, 8));
-            EXPECT_COLOUR_NEAR (image.getPixelAt (1, 1), canvas);
-            EXPECT_COLOUR_NEAR (image.getPixelAt (3, 3), canvas);
+            EXPECT_FALSE (coloursMatch (image.getPixelAt (2, 2), drawingCanvas, 8));
+            EXPECT_COLOUR_NEAR (image.getPixelAt (1, 1), drawingCanvas);
+            EXPECT_COLOUR_NEAR (image.getPixelAt (3, 3), drawingCanvas);
         }
     }
 }
@@ -233,35 +233,35 @@ TEST_F (LookAndFeelDrawingTest, StandardButtonFacesFollowTheirStyle)
     const auto& c = schemeColours;
     auto centreOf = [&] (QuorvelleLookAndFeel& lf, auto draw)
     {
-        return paintImage (40, 20, canvas, [&] (juce::Graphics& g) { draw (lf, g); }).getPixelAt (20, 10);
+        return paintImage (40, 20, drawingCanvas, [&] (juce::Graphics& g) { draw (lf, g); }).getPixelAt (20, 10);
     };
 
     using LF = QuorvelleLookAndFeel;
     const juce::Rectangle<int> r (0, 0, 40, 20);
 
     EXPECT_COLOUR_NEAR (centreOf (dark(), [&] (LF& lf, juce::Graphics& g) { lf.drawAccentStandardButtonBackground (g, r, false, false); }),
-                        over (canvas, withAlphaByte (c.glow, 0x66)));
+                        drawnOver (drawingCanvas, withAlphaByte (c.glow, 0x66)));
     EXPECT_COLOUR_NEAR (centreOf (dark(), [&] (LF& lf, juce::Graphics& g) { lf.drawCautionStandardButtonBackground (g, r, false, true); }),
-                        over (canvas, over (withAlphaByte (c.red, 0x66), withAlphaByte (c.light, 0x1e))));
+                        drawnOver (drawingCanvas, drawnOver (withAlphaByte (c.red, 0x66), withAlphaByte (c.light, 0x1e))));
     // A flat face shows only the hover overlay.
     EXPECT_COLOUR_NEAR (centreOf (dark(), [&] (LF& lf, juce::Graphics& g) { lf.drawFlatStandardButtonBackground (g, r, false, false); }),
-                        canvas);
+                        drawingCanvas);
     EXPECT_COLOUR_NEAR (centreOf (dark(), [&] (LF& lf, juce::Graphics& g) { lf.drawFlatStandardButtonBackground (g, r, true, false); }),
-                        over (canvas, withAlphaByte (c.light, 0x14)));
+                        drawnOver (drawingCanvas, withAlphaByte (c.light, 0x14)));
 
     // The light form: a flat face draws nothing at all when idle.
-    const auto idle = paintImage (40, 20, canvas, [&] (juce::Graphics& g) { light().drawFlatStandardButtonBackground (g, r, false, false); });
+    const auto idle = paintImage (40, 20, drawingCanvas, [&] (juce::Graphics& g) { light().drawFlatStandardButtonBackground (g, r, false, false); });
     for (int y = 0; y < 20; y += 3)
         for (int x = 0; x < 40; x += 3)
-            EXPECT_COLOUR_NEAR (idle.getPixelAt (x, y), canvas);
+            EXPECT_COLOUR_NEAR (idle.getPixelAt (x, y), drawingCanvas);
 
     // A coloured face whose fill is almost transparent becomes the standard light face.
     EXPECT_COLOUR_NEAR (centreOf (light(), [&] (LF& lf, juce::Graphics& g)
                                   { lf.drawColouredStandardButtonBackground (g, r, juce::Colour (0x19ff0000), false, false); }),
-                        over (canvas, withAlphaByte (c.light, 0xcc)));
+                        drawnOver (drawingCanvas, withAlphaByte (c.light, 0xcc)));
     EXPECT_COLOUR_NEAR (centreOf (light(), [&] (LF& lf, juce::Graphics& g)
                                   { lf.drawColouredStandardButtonBackground (g, r, juce::Colour (0x1aff0000), false, false); }),
-                        over (canvas, juce::Colour (0x1aff0000)));
+                        drawnOver (drawingCanvas, juce::Colour (0x1aff0000)));
 
     EXPECT_EQ (light().getStandardButtonTextColour (0, false), juce::Colours::white);
     EXPECT_EQ (light().getStandardButtonTextColour (2, false), juce::Colours::white);
@@ -301,15 +301,15 @@ TEST_F (LookAndFeelDrawingTest, TheNewTabButtonIsFilledByItsStateOverItsBackgrou
 
     struct Case { bool over, down; juce::Colour fill; };
 
-    for (auto& k : { Case { false, true,  over (background, withAlphaByte (c.light, 0x28)) },
-                     Case { true,  false, over (background, withAlphaByte (c.light, 0x14)) },
+    for (auto& k : { Case { false, true,  drawnOver (background, withAlphaByte (c.light, 0x28)) },
+                     Case { true,  false, drawnOver (background, withAlphaByte (c.light, 0x14)) },
                      Case { false, false, background } })
     {
-        const auto image = paintImage (60, 24, canvas, [&] (juce::Graphics& g) { lf.drawButtonBackground (g, b, background, k.over, k.down); });
+        const auto image = paintImage (60, 24, drawingCanvas, [&] (juce::Graphics& g) { lf.drawButtonBackground (g, b, background, k.over, k.down); });
         EXPECT_COLOUR_NEAR (image.getPixelAt (30, 12), k.fill);
         // Leaning right: the top-left corner is inside the shape, the bottom-left outside.
-        EXPECT_COLOUR_NEAR (image.getPixelAt (1, 22), canvas);
-        EXPECT_COLOUR_NEAR (image.getPixelAt (58, 2), canvas);
+        EXPECT_COLOUR_NEAR (image.getPixelAt (1, 22), drawingCanvas);
+        EXPECT_COLOUR_NEAR (image.getPixelAt (58, 2), drawingCanvas);
     }
 }
 
@@ -330,21 +330,21 @@ TEST_F (LookAndFeelDrawingTest, TreeTrianglesContrastWithTheTreeBackground)
     for (auto& c : cases)
     {
         // Closed: a right-pointing triangle fitted into (2, 10, 26, 10), i.e. x 10..20.
-        const auto image = paintImage (30, 30, canvas, [&] (juce::Graphics& g)
+        const auto image = paintImage (30, 30, drawingCanvas, [&] (juce::Graphics& g)
         {
             tree.drawTreeviewPlusMinusBox (g, { 0.0f, 0.0f, 30.0f, 30.0f }, c.background, false, false);
         });
 
-        EXPECT_COLOUR_NEAR (image.getPixelAt (12, 15), over (canvas, c.expected)) << describe (c.background);
-        EXPECT_COLOUR_NEAR (image.getPixelAt (12, 5), canvas);
+        EXPECT_COLOUR_NEAR (image.getPixelAt (12, 15), drawnOver (drawingCanvas, c.expected)) << describe (c.background);
+        EXPECT_COLOUR_NEAR (image.getPixelAt (12, 5), drawingCanvas);
     }
 
-    const auto none = paintImage (30, 30, canvas, [&] (juce::Graphics& g)
+    const auto none = paintImage (30, 30, drawingCanvas, [&] (juce::Graphics& g)
     {
         instances().noPlusMinusLookAndFeel->drawTreeviewPlusMinusBox (g, { 0.0f, 0.0f, 30.0f, 30.0f }, {}, true, true);
     });
 
-    EXPECT_COLOUR_NEAR (none.getPixelAt (12, 12), canvas);
+    EXPECT_COLOUR_NEAR (none.getPixelAt (12, 12), drawingCanvas);
 }
 
 TEST_F (LookAndFeelDrawingTest, NumericSlidersUseMonospacedLabelsAndShowTheirValueInGlow)
@@ -411,7 +411,7 @@ TEST_F (LookAndFeelDrawingTest, ATickedMenuItemDrawsItsTickInTheColumnLeftOfTheT
 
     auto paintItem = [&] (bool ticked, bool separator)
     {
-        return paintImage (200, 18, canvas, [&] (juce::Graphics& g)
+        return paintImage (200, 18, drawingCanvas, [&] (juce::Graphics& g)
         {
             const juce::Colour white (juce::Colours::white);
             tick.drawPopupMenuItem (g, { 0, 0, 200, 18 }, separator, true, false, ticked, false, "Item", {}, nullptr, &white);
@@ -422,7 +422,7 @@ TEST_F (LookAndFeelDrawingTest, ATickedMenuItemDrawsItsTickInTheColumnLeftOfTheT
     {
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = x0; x < x1; ++x)
-                if (! coloursMatch (image.getPixelAt (x, y), canvas, 8))
+                if (! coloursMatch (image.getPixelAt (x, y), drawingCanvas, 8))
                     return true;
         return false;
     };
@@ -441,20 +441,20 @@ TEST_F (LookAndFeelDrawingTest, TableHeaderVariantLeavesTheBottomEightPixelsEmpt
     header.addColumn ("B", 2, 60);
     header.setSize (200, 24);
 
-    auto lineColour = over (canvas, withAlphaTimes (schemeColours.schemeTextColour, 0.125f));
+    auto lineColour = drawnOver (drawingCanvas, withAlphaTimes (schemeColours.schemeTextColour, 0.125f));
 
-    const auto base = paintImage (200, 24, canvas, [&] (juce::Graphics& g) { dark().drawTableHeaderBackground (g, header); });
+    const auto base = paintImage (200, 24, drawingCanvas, [&] (juce::Graphics& g) { dark().drawTableHeaderBackground (g, header); });
     EXPECT_COLOUR_NEAR (base.getPixelAt (49, 5), lineColour);
     EXPECT_COLOUR_NEAR (base.getPixelAt (49, 20), lineColour);
     EXPECT_COLOUR_NEAR (base.getPixelAt (109, 20), lineColour);
 
     auto& variant = *instances().tableHeaderLookAndFeel;
-    const auto image = paintImage (200, 24, canvas, [&] (juce::Graphics& g) { variant.drawTableHeaderBackground (g, header); });
+    const auto image = paintImage (200, 24, drawingCanvas, [&] (juce::Graphics& g) { variant.drawTableHeaderBackground (g, header); });
     EXPECT_COLOUR_NEAR (image.getPixelAt (49, 5), lineColour);
     EXPECT_COLOUR_NEAR (image.getPixelAt (49, 15), lineColour);
-    EXPECT_COLOUR_NEAR (image.getPixelAt (49, 17), canvas);
-    EXPECT_COLOUR_NEAR (image.getPixelAt (109, 20), canvas);
-    EXPECT_COLOUR_NEAR (image.getPixelAt (20, 5), canvas);
+    EXPECT_COLOUR_NEAR (image.getPixelAt (49, 17), drawingCanvas);
+    EXPECT_COLOUR_NEAR (image.getPixelAt (109, 20), drawingCanvas);
+    EXPECT_COLOUR_NEAR (image.getPixelAt (20, 5), drawingCanvas);
 }
 
 TEST_F (LookAndFeelDrawingTest, APluginWindowDrawsItsTitleBesideItsTitleBarButtonsWhateverItsResizer)
@@ -464,7 +464,7 @@ TEST_F (LookAndFeelDrawingTest, APluginWindowDrawsItsTitleBesideItsTitleBarButto
     for (const bool border : { false, true })
     {
         SCOPED_TRACE (border ? "border" : "corner");
-        juce::DocumentWindow window ("Plugin Rack: Strings", canvas, juce::DocumentWindow::closeButton, false);
+        juce::DocumentWindow window ("Plugin Rack: Strings", drawingCanvas, juce::DocumentWindow::closeButton, false);
         window.setLookAndFeel (instances().pluginWindowLookAndFeel);
         window.setUsingNativeTitleBar (false);
         window.setResizable (true, ! border);
@@ -475,7 +475,7 @@ TEST_F (LookAndFeelDrawingTest, APluginWindowDrawsItsTitleBesideItsTitleBarButto
         const auto bar = window.getTitleBarArea();
         button.setBounds (bar.getRight() - 36, bar.getY(), 36, bar.getHeight());
 
-        const auto image = paintImage (bar.getWidth(), bar.getHeight(), canvas, [&] (juce::Graphics& g)
+        const auto image = paintImage (bar.getWidth(), bar.getHeight(), drawingCanvas, [&] (juce::Graphics& g)
         {
             window.getLookAndFeel().drawDocumentWindowTitleBar (window, g, bar.getWidth(), bar.getHeight(),
                                                                 0, bar.getWidth(), nullptr, false);
@@ -485,7 +485,7 @@ TEST_F (LookAndFeelDrawingTest, APluginWindowDrawsItsTitleBesideItsTitleBarButto
 
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (colourDistance (image.getPixelAt (x, y), canvas) > 60)
+                if (colourDistance (image.getPixelAt (x, y), drawingCanvas) > 60)
                     ++(x + bar.getX() >= button.getX() - 5 ? inkUnderButton : inkBesideButton);
 
         EXPECT_GT (inkBesideButton, 60);

@@ -14,48 +14,48 @@ using namespace quorvelle_engine;
 namespace
 {
     /** Bytes of a file, written one field at a time. */
-    struct Bytes
+    struct FileBytes
     {
         juce::MemoryBlock data;
 
-        Bytes& text (const char* s)                     { data.append (s, std::strlen (s)); return *this; }
-        Bytes& u8 (int v)                               { const auto b = (juce::uint8) v; data.append (&b, 1); return *this; }
-        Bytes& be16 (int v)                             { return u8 (v >> 8).u8 (v); }
-        Bytes& be32 (juce::uint32 v)                    { return be16 ((int) (v >> 16)).be16 ((int) (v & 0xffff)); }
-        Bytes& le16 (int v)                             { return u8 (v).u8 (v >> 8); }
-        Bytes& le32 (juce::uint32 v)                    { return le16 ((int) (v & 0xffff)).le16 ((int) (v >> 16)); }
-        Bytes& zeros (int n)                            { for (int i = 0; i < n; ++i) u8 (0); return *this; }
-        Bytes& append (const juce::MemoryBlock& m)      { data.append (m.getData(), m.getSize()); return *this; }
+        FileBytes& text (const char* s)                     { data.append (s, std::strlen (s)); return *this; }
+        FileBytes& u8 (int v)                               { const auto b = (juce::uint8) v; data.append (&b, 1); return *this; }
+        FileBytes& be16 (int v)                             { return u8 (v >> 8).u8 (v); }
+        FileBytes& be32 (juce::uint32 v)                    { return be16 ((int) (v >> 16)).be16 ((int) (v & 0xffff)); }
+        FileBytes& le16 (int v)                             { return u8 (v).u8 (v >> 8); }
+        FileBytes& le32 (juce::uint32 v)                    { return le16 ((int) (v & 0xffff)).le16 ((int) (v >> 16)); }
+        FileBytes& zeros (int n)                            { for (int i = 0; i < n; ++i) u8 (0); return *this; }
+        FileBytes& append (const juce::MemoryBlock& m)      { data.append (m.getData(), m.getSize()); return *this; }
         int size() const                                { return (int) data.getSize(); }
     };
 
     // 44100 as an 80-bit extended float, as AIFF stores its rate.
-    Bytes& rate44100 (Bytes& b)      { return b.be16 (0x400e).be16 (0xac44).zeros (6); }
+    FileBytes& rate44100 (FileBytes& b)      { return b.be16 (0x400e).be16 (0xac44).zeros (6); }
 
     /** An AIFF file of the given chunks (each given whole, with its header). */
     juce::MemoryBlock aiff (std::initializer_list<juce::MemoryBlock> chunks)
     {
-        Bytes body;
+        FileBytes body;
         body.text ("AIFF");
 
         for (auto& c : chunks)
             body.append (c);
 
-        Bytes f;
+        FileBytes f;
         f.text ("FORM").be32 ((juce::uint32) body.size()).append (body.data);
         return f.data;
     }
 
     juce::MemoryBlock aiffComm (int channels, juce::uint32 frames, int bits)
     {
-        Bytes c;
+        FileBytes c;
         c.text ("COMM").be32 (18).be16 (channels).be32 (frames).be16 (bits);
         return rate44100 (c).data;
     }
 
     juce::MemoryBlock aiffSound (int numBytes)
     {
-        Bytes c;
+        FileBytes c;
         c.text ("SSND").be32 ((juce::uint32) (8 + numBytes)).be32 (0).be32 (0);
 
         for (int i = 0; i < numBytes; ++i)
@@ -67,7 +67,7 @@ namespace
     /** A RIFF WAV file: a PCM format chunk, a data chunk, then any further chunks. */
     juce::MemoryBlock wav (int channels, int bits, int dataBytes, const juce::MemoryBlock& after = {})
     {
-        Bytes body;
+        FileBytes body;
         const int frame = (channels * bits / 8) & 0xffff;
         body.text ("WAVE").text ("fmt ").le32 (16).le16 (1).le16 (channels).le32 (44100)
             .le32 (44100u * (juce::uint32) frame).le16 (frame).le16 (bits);
@@ -77,7 +77,7 @@ namespace
             body.u8 (i * 29);
 
         body.append (after);
-        Bytes f;
+        FileBytes f;
         f.text ("RIFF").le32 ((juce::uint32) body.size()).append (body.data);
         return f.data;
     }
@@ -124,7 +124,7 @@ namespace
     */
     juce::MemoryBlock flac (int headerChannels, juce::uint64 totalSamples, std::initializer_list<int> frameChannels)
     {
-        Bytes f;
+        FileBytes f;
         f.text ("fLaC").u8 (0x80).u8 (0).be16 (34)                    // last block, STREAMINFO, 34 bytes
          .be16 (flacBlock).be16 (flacBlock).zeros (6);                // block sizes, unknown frame sizes
 
@@ -140,7 +140,7 @@ namespace
 
         for (int channels : frameChannels)
         {
-            Bytes fr;
+            FileBytes fr;
             // Sync, fixed blocks; 4096 samples at 44.1 kHz; mono or left/right, 16 bits; frame number.
             fr.u8 (0xff).u8 (0xf8).u8 (0xc9).u8 (((channels - 1) << 4) | (4 << 1)).u8 (index);
             fr.u8 (crc8 (static_cast<const juce::uint8*> (fr.data.getData()), fr.data.getSize()));
@@ -242,13 +242,13 @@ TEST_F (DamagedAudioFileTest, HeadersWithUnusableChannelsOrBitsAreRefused)
 {
     // The COMM chunk of this 60-byte file is cut short after its bit depth (0): the rate
     // would be read from the next chunk. Mapped as it stands, its frame size is 0.
-    Bytes cutComm;
+    FileBytes cutComm;
     cutComm.text ("COMM").be32 (8).be16 (1).be32 (100).be16 (0);
     const auto truncatedAiff = aiff ({ cutComm.data, aiffSound (16) });
     ASSERT_EQ (truncatedAiff.getSize(), 60u);
 
     // A cue chunk that claims nearly 4 GB in a file of a hundred bytes.
-    Bytes hugeCue;
+    FileBytes hugeCue;
     hugeCue.text ("cue ").le32 (0xfffffff0u).le32 (1);
 
     struct Case { const char* name; juce::MemoryBlock bytes; };
@@ -289,12 +289,12 @@ TEST_F (DamagedAudioFileTest, HeadersWithUnusableChannelsOrBitsAreRefused)
 TEST_F (DamagedAudioFileTest, MarkerAndCommentTablesNeverHang)
 {
     // Tables that claim 0xFFFF entries in a chunk of a few bytes: damaged, refused at once.
-    Bytes markers, comments;
+    FileBytes markers, comments;
     markers.text ("MARK").be32 (4).be16 (0xffff).be16 (1);
     comments.text ("COMT").be32 (4).be16 (0xffff).be16 (1);
 
     // A real table of 0xFFFF markers, each with an empty name: large, but not damaged.
-    Bytes fullTable;
+    FileBytes fullTable;
     fullTable.text ("MARK").be32 (2 + 0xffff * 8).be16 (0xffff);
 
     for (int i = 0; i < 0xffff; ++i)
@@ -441,7 +441,7 @@ TEST_F (DamagedAudioFileTest, AiffDescriptionsThatTheFrameworkWouldMisreadAreRef
     // A COMM chunk as an AIFC file has it: its rate's first two bytes, then a compression.
     auto comm = [] (int rateExponent, const char* compression)
     {
-        Bytes c;
+        FileBytes c;
         c.text ("COMM").be32 (compression != nullptr ? 24 : 18).be16 (2).be32 (4).be16 (16)
          .be16 (rateExponent).be16 (0xac44).zeros (6);
 
@@ -451,7 +451,7 @@ TEST_F (DamagedAudioFileTest, AiffDescriptionsThatTheFrameworkWouldMisreadAreRef
         return c.data;
     };
 
-    Bytes nameOnly;
+    FileBytes nameOnly;
     nameOnly.text ("COMM");
 
     struct Case { const char* name; juce::MemoryBlock bytes; };
@@ -503,7 +503,7 @@ TEST_F (DamagedAudioFileTest, MappedSamplesAtAnyByteOffsetReadAsTheyWereWritten)
 
     auto sampleBytes = [&] (const Encoding& e)
     {
-        Bytes b;
+        FileBytes b;
 
         for (int i = 0; i < frames; ++i)
             for (int c = 0; c < 2; ++c)
@@ -554,7 +554,7 @@ TEST_F (DamagedAudioFileTest, MappedSamplesAtAnyByteOffsetReadAsTheyWereWritten)
             SCOPED_TRACE (name);
             const auto samples = sampleBytes (e);
 
-            Bytes comm, sound;
+            FileBytes comm, sound;
             comm.text ("COMM").be32 (24).be16 (2).be32 (frames).be16 (e.bits);
             rate44100 (comm).text (e.isFloat ? "fl32" : (e.littleEndian ? "sowt" : "NONE")).u8 (0).u8 (0);
             sound.text ("SSND").be32 ((juce::uint32) (8 + offset + (int) samples.getSize())).be32 ((juce::uint32) offset).be32 (0)
@@ -566,7 +566,7 @@ TEST_F (DamagedAudioFileTest, MappedSamplesAtAnyByteOffsetReadAsTheyWereWritten)
             {
                 const auto le = sampleBytes ({ e.name, e.bits, e.isFloat, true });
                 const int frameSize = 2 * e.bits / 8;
-                Bytes body;
+                FileBytes body;
                 body.text ("WAVE").text ("fmt ").le32 (16).le16 (e.isFloat ? 3 : 1).le16 (2).le32 (44100)
                     .le32 ((juce::uint32) (44100 * frameSize)).le16 (frameSize).le16 (e.bits);
 
@@ -574,7 +574,7 @@ TEST_F (DamagedAudioFileTest, MappedSamplesAtAnyByteOffsetReadAsTheyWereWritten)
                     body.text ("pad ").le32 ((juce::uint32) offset).zeros (offset);
 
                 body.text ("data").le32 ((juce::uint32) le.getSize()).append (le);
-                Bytes riff;
+                FileBytes riff;
                 riff.text ("RIFF").le32 ((juce::uint32) body.size()).append (body.data);
                 expectReadsBack (write (name + ".wav", riff.data));
             }
@@ -636,7 +636,7 @@ TEST_F (DamagedAudioFileTest, HeadersClaimingMoreFramesThanTheFileHoldsReadOnlyW
     // A sound chunk that claims claimedBytes of samples after its offset field's extra bytes.
     auto aiffClaiming = [] (juce::uint32 describedFrames, juce::uint32 claimedBytes, int offset, int heldBytes)
     {
-        Bytes sound;
+        FileBytes sound;
         sound.text ("SSND").be32 (8 + claimedBytes).be32 ((juce::uint32) offset).be32 (0).zeros (offset);
 
         for (int i = 0; i < heldBytes; ++i)
@@ -645,7 +645,7 @@ TEST_F (DamagedAudioFileTest, HeadersClaimingMoreFramesThanTheFileHoldsReadOnlyW
         return aiff ({ aiffComm (2, describedFrames, 16), sound.data });
     };
 
-    Bytes trailingList;
+    FileBytes trailingList;
     trailingList.text ("LIST").le32 (12).text ("INFO").text ("ISFT").le32 (0);
 
     struct Case { const char* name; juce::MemoryBlock bytes; juce::int64 framesHeld; };

@@ -9,7 +9,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    struct CapturingLogger  : public juce::Logger
+    struct ImportLogger  : public juce::Logger
     {
         void logMessage (const juce::String& m) override    { lines.add (m); }
         juce::StringArray lines;
@@ -72,7 +72,7 @@ namespace
         }
 
         quorvelle_test::ScopedTempFolder temp;
-        CapturingLogger logger;
+        ImportLogger logger;
         juce::Logger* previousLogger = nullptr;
     };
 

@@ -19,7 +19,7 @@ namespace
         return juce::ValueTree (ModelIds::SYSEX, { { ModelIds::time, time }, { ModelIds::data, data } });
     }
 
-    std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
+    std::vector<juce::uint8> messageBytesOf (const juce::MidiMessage& m)
     {
         return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
     }
@@ -91,7 +91,7 @@ TEST_F (MidiListTest, SysexDataIsReadAndWrittenAsLowerCaseHex)
     for (const auto& c : cases)
     {
         MidiSysexEvent e (sysexTree (c.data));
-        EXPECT_EQ (bytesOf (e.getMessage()), c.expected) << c.data;
+        EXPECT_EQ (messageBytesOf (e.getMessage()), c.expected) << c.data;
         EXPECT_EQ (e.getBeatPosition(), 1.5) << c.data;
     }
 
@@ -201,7 +201,7 @@ TEST_F (MidiListTest, ChildrenBecomeObjectsByTypeAndFollowTheTree)
     auto* s = list.addSysExEvent (juce::MidiMessage::createSysExMessage ("\x01\x02", 2), 4.0, nullptr);
     ASSERT_NE (s, nullptr);
     s->state.setProperty (ModelIds::data, "f00203f7", nullptr);
-    EXPECT_EQ (bytesOf (s->getMessage()), (std::vector<juce::uint8> { 0xf0, 0x02, 0x03, 0xf7 }));
+    EXPECT_EQ (messageBytesOf (s->getMessage()), (std::vector<juce::uint8> { 0xf0, 0x02, 0x03, 0xf7 }));
 }
 
 TEST_F (MidiListTest, AListOverAnEmptySequenceTakesEachKindOfEventAsItArrivesAndFollowsUndo)
@@ -347,7 +347,7 @@ TEST_F (MidiListTest, StateRoundTripsThroughXml)
     EXPECT_EQ (restored.getControllerEvents()[0]->getMetadata(), 64);
 
     ASSERT_EQ (restored.getNumSysexEvents(), 1);
-    EXPECT_EQ (bytesOf (restored.getSysexEvents()[0]->getMessage()), (std::vector<juce::uint8> { 0xf0, 0x7e, 0x7f, 0xf7 }));
+    EXPECT_EQ (messageBytesOf (restored.getSysexEvents()[0]->getMessage()), (std::vector<juce::uint8> { 0xf0, 0x7e, 0x7f, 0xf7 }));
     EXPECT_EQ (restored.getSysexEvents()[0]->getBeatPosition(), 0.25);
 }
 

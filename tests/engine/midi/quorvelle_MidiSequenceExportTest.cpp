@@ -29,7 +29,7 @@ namespace
         }
     };
 
-    constexpr double tolerance = 1.0e-9;
+    constexpr double exportTolerance = 1.0e-9;
 }
 
 TEST_F (MidiSequenceExportTest, SilentNotesSendNothing)
@@ -64,14 +64,14 @@ TEST_F (MidiSequenceExportTest, NotesAroundTheClipEdgesAreCutToTheClip)
 
     EXPECT_TRUE (ms[0].isNoteOn());
     EXPECT_EQ (ms[0].getNoteNumber(), 60);
-    EXPECT_NEAR (ms[0].getTimeStamp(), 0.0, tolerance);
+    EXPECT_NEAR (ms[0].getTimeStamp(), 0.0, exportTolerance);
     EXPECT_TRUE (ms[1].isNoteOff());
-    EXPECT_NEAR (ms[1].getTimeStamp(), 0.4 - 0.0001, tolerance);
+    EXPECT_NEAR (ms[1].getTimeStamp(), 0.4 - 0.0001, exportTolerance);
 
     EXPECT_EQ (ms[2].getNoteNumber(), 62);
-    EXPECT_NEAR (ms[2].getTimeStamp(), 3.5, tolerance);
+    EXPECT_NEAR (ms[2].getTimeStamp(), 3.5, exportTolerance);
     EXPECT_TRUE (ms[3].isNoteOff());
-    EXPECT_NEAR (ms[3].getTimeStamp(), 4.0 - 0.0001, tolerance);
+    EXPECT_NEAR (ms[3].getTimeStamp(), 4.0 - 0.0001, exportTolerance);
 }
 
 TEST_F (MidiSequenceExportTest, AKeyRestruckBeforeItEndsSendsOneNoteOff)
@@ -84,12 +84,12 @@ TEST_F (MidiSequenceExportTest, AKeyRestruckBeforeItEndsSendsOneNoteOff)
     const auto ms = exportClip (*clip);
     ASSERT_EQ (ms.size(), 3);
     EXPECT_TRUE (ms[0].isNoteOn());
-    EXPECT_NEAR (ms[0].getTimeStamp(), 0.0, tolerance);
+    EXPECT_NEAR (ms[0].getTimeStamp(), 0.0, exportTolerance);
     EXPECT_TRUE (ms[1].isNoteOn());
     EXPECT_EQ (ms[1].getVelocity(), 90);
-    EXPECT_NEAR (ms[1].getTimeStamp(), 0.5, tolerance);
+    EXPECT_NEAR (ms[1].getTimeStamp(), 0.5, exportTolerance);
     EXPECT_TRUE (ms[2].isNoteOff());
-    EXPECT_NEAR (ms[2].getTimeStamp(), 1.5 - 0.0001, tolerance);
+    EXPECT_NEAR (ms[2].getTimeStamp(), 1.5 - 0.0001, exportTolerance);
 }
 
 TEST_F (MidiSequenceExportTest, ControllerTypesBecomeTheirMessages)
@@ -116,7 +116,7 @@ TEST_F (MidiSequenceExportTest, ControllerTypesBecomeTheirMessages)
     EXPECT_EQ (ms[2].getProgramChangeNumber(), 5);
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR (ms[i].getTimeStamp(), 0.5, tolerance);
+        EXPECT_NEAR (ms[i].getTimeStamp(), 0.5, exportTolerance);
 
     ASSERT_EQ (ms[3].getRawDataSize(), 3);
     EXPECT_EQ (ms[3].getRawData()[0], 0xe2);
@@ -157,10 +157,10 @@ TEST_F (MidiSequenceExportTest, ControllersBeforeTheClipSendOnlyTheirLatestValue
     EXPECT_TRUE (ms[0].isControllerOfType (10));
     EXPECT_TRUE (ms[1].isControllerOfType (7));
     EXPECT_EQ (ms[1].getControllerValue(), 90);
-    EXPECT_NEAR (ms[0].getTimeStamp(), 0.0, tolerance);
-    EXPECT_NEAR (ms[1].getTimeStamp(), 0.0, tolerance);
+    EXPECT_NEAR (ms[0].getTimeStamp(), 0.0, exportTolerance);
+    EXPECT_NEAR (ms[1].getTimeStamp(), 0.0, exportTolerance);
     EXPECT_EQ (ms[2].getControllerValue(), 40);
-    EXPECT_NEAR (ms[2].getTimeStamp(), 0.5, tolerance);
+    EXPECT_NEAR (ms[2].getTimeStamp(), 0.5, exportTolerance);
 }
 
 TEST_F (MidiSequenceExportTest, NoteAutomationPlaysFromTheNotesStart)
@@ -183,16 +183,16 @@ TEST_F (MidiSequenceExportTest, NoteAutomationPlaysFromTheNotesStart)
         if (m.isController())
         {
             EXPECT_EQ (m.getControllerValue(), 33);
-            EXPECT_NEAR (m.getTimeStamp(), 2.5, tolerance);
+            EXPECT_NEAR (m.getTimeStamp(), 2.5, exportTolerance);
         }
         else if (m.isAftertouch())
         {
             EXPECT_EQ (m.getNoteNumber(), 67);
-            EXPECT_NEAR (m.getTimeStamp(), 2.25, tolerance);
+            EXPECT_NEAR (m.getTimeStamp(), 2.25, exportTolerance);
         }
         else if (m.isSysEx())
         {
-            EXPECT_NEAR (m.getTimeStamp(), 2.75, tolerance);
+            EXPECT_NEAR (m.getTimeStamp(), 2.75, exportTolerance);
         }
     }
 
@@ -215,7 +215,7 @@ TEST_F (MidiSequenceExportTest, SysexEventsAreCopiedAtTheirTimes)
     EXPECT_TRUE (ms[0].isSysEx());
     EXPECT_EQ (ms[0].getSysExDataSize(), 4);
     EXPECT_EQ (std::memcmp (ms[0].getSysExData(), bytes, 4), 0);
-    EXPECT_NEAR (ms[0].getTimeStamp(), 1.5, tolerance);
+    EXPECT_NEAR (ms[0].getTimeStamp(), 1.5, exportTolerance);
 }
 
 TEST_F (MidiSequenceExportTest, QuantisationSnapsToTheEditsBeatGrid)
@@ -229,14 +229,14 @@ TEST_F (MidiSequenceExportTest, QuantisationSnapsToTheEditsBeatGrid)
 
     auto ms = exportClip (*clip);
     ASSERT_EQ (ms.size(), 3);
-    EXPECT_NEAR (ms[0].getTimeStamp(), 2.5 - 2.1, tolerance);
-    EXPECT_NEAR (ms[1].getTimeStamp(), 3.0 - 0.0001 - 2.1, tolerance);   // quantised start plus length
+    EXPECT_NEAR (ms[0].getTimeStamp(), 2.5 - 2.1, exportTolerance);
+    EXPECT_NEAR (ms[1].getTimeStamp(), 3.0 - 0.0001 - 2.1, exportTolerance);   // quantised start plus length
     EXPECT_TRUE (ms[2].isController());
-    EXPECT_NEAR (ms[2].getTimeStamp(), 3.125 - 2.1, tolerance);
+    EXPECT_NEAR (ms[2].getTimeStamp(), 3.125 - 2.1, exportTolerance);
 
     clip->getQuantisation().setAmount (0.5f);
     ms = exportClip (*clip);
-    EXPECT_NEAR (ms[0].getTimeStamp(), 2.525 - 2.1, tolerance);
+    EXPECT_NEAR (ms[0].getTimeStamp(), 2.525 - 2.1, exportTolerance);
 }
 
 TEST_F (MidiSequenceExportTest, TheClipsGrooveMovesNotesButNotControllers)
@@ -260,10 +260,10 @@ TEST_F (MidiSequenceExportTest, TheClipsGrooveMovesNotesButNotControllers)
     auto& ts = tempo();
     ASSERT_EQ (ms.size(), 3);
     EXPECT_TRUE (ms[0].isController());
-    EXPECT_NEAR (ms[0].getTimeStamp(), 0.25, tolerance);
+    EXPECT_NEAR (ms[0].getTimeStamp(), 0.25, exportTolerance);
     EXPECT_TRUE (ms[1].isNoteOn());
-    EXPECT_NEAR (ms[1].getTimeStamp(), 0.375, tolerance);   // the off-beat moves half a step
-    EXPECT_NEAR (ms[2].getTimeStamp(), applyGrooveInTime (swing, ts, 0.375 - 0.0001), tolerance);
+    EXPECT_NEAR (ms[1].getTimeStamp(), 0.375, exportTolerance);   // the off-beat moves half a step
+    EXPECT_NEAR (ms[2].getTimeStamp(), applyGrooveInTime (swing, ts, 0.375 - 0.0001), exportTolerance);
 
     manager->reloadTemplates (nullptr);
 }
@@ -284,7 +284,7 @@ TEST_F (MidiSequenceExportTest, EventTimesFollowTheTempoMap)
 
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_NEAR (ms[2 * i].getTimeStamp(), tempo().beatsToTime (contentStart + beats[i]) - 1.0, tolerance) << beats[i];
-        EXPECT_NEAR (ms[2 * i + 1].getTimeStamp(), tempo().beatsToTime (contentStart + beats[i] + 0.5) - 1.0001, tolerance) << beats[i];
+        EXPECT_NEAR (ms[2 * i].getTimeStamp(), tempo().beatsToTime (contentStart + beats[i]) - 1.0, exportTolerance) << beats[i];
+        EXPECT_NEAR (ms[2 * i + 1].getTimeStamp(), tempo().beatsToTime (contentStart + beats[i] + 0.5) - 1.0001, exportTolerance) << beats[i];
     }
 }

@@ -11,8 +11,8 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr int blockSize = 256;
+    constexpr double midiRate = 44100.0;
+    constexpr int midiBlockSize = 256;
     constexpr const char* passThroughURI = "http://gareus.org/oss/lv2/midifilter#passthru";
 
     class ExternalPluginMidiTest  : public EditTest
@@ -32,8 +32,8 @@ namespace
             ASSERT_TRUE (plugin->takesMidiInput());
 
             AudioNodePrepareInfo info;
-            info.sampleRate = rate;
-            info.blockSizeSamples = blockSize;
+            info.sampleRate = midiRate;
+            info.blockSizeSamples = midiBlockSize;
             info.playHead = &playHead;
             filter->baseClassInitialise (info);
         }
@@ -51,11 +51,11 @@ namespace
         MidiMessageArray runBlock (const MidiMessageArray& in, double midiTimeOffset = 0.0)
         {
             MidiMessageArray midi (in);
-            juce::AudioBuffer<float> audio (2, blockSize);
+            juce::AudioBuffer<float> audio (2, midiBlockSize);
             audio.clear();
-            AudioRenderContext rc { playHead, { streamTime, streamTime + blockSize / rate }, &audio, 0, blockSize, &midi, midiTimeOffset };
+            AudioRenderContext rc { playHead, { streamTime, streamTime + midiBlockSize / midiRate }, &audio, 0, midiBlockSize, &midi, midiTimeOffset };
             filter->applyToBuffer (rc);
-            streamTime += blockSize / rate;
+            streamTime += midiBlockSize / midiRate;
             return midi;
         }
 
@@ -118,13 +118,13 @@ TEST_F (ExternalPluginMidiTest, MessagesOutsideTheBlockArePlacedAtItsEdges)
 {
     MidiMessageArray in;
     in.add (juce::MidiMessage (0x90, 64, 90, -0.5));                       // before the block
-    in.add (juce::MidiMessage (0x90, 65, 90, 100.0 / rate));                // at sample 100
+    in.add (juce::MidiMessage (0x90, 65, 90, 100.0 / midiRate));                // at sample 100
     in.add (juce::MidiMessage (0x90, 66, 90, 10.0));                        // long after it
 
     auto out = runBlock (in, 2.0);
     ASSERT_EQ (out.size(), 3) << describe (out);
 
-    const double expected[] = { 0.0, 100.0 / rate, (blockSize - 1) / rate };
+    const double expected[] = { 0.0, 100.0 / midiRate, (midiBlockSize - 1) / midiRate };
 
     for (int i = 0; i < 3; ++i)
     {

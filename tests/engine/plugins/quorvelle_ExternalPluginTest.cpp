@@ -12,9 +12,9 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr double seconds = 1.0;
-    constexpr int numFrames = (int) (rate * seconds);
+    constexpr double externalRate = 44100.0;
+    constexpr double externalSeconds = 1.0;
+    constexpr int externalNumFrames = (int) (externalRate * externalSeconds);
 
     class ExternalPluginTest  : public EditTest
     {
@@ -23,7 +23,7 @@ namespace
         {
             EditTest::SetUp();
             description = scanIntoKnownList ("VST3", testGainBundle().getFullPathName());
-            sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds);
+            sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), externalSeconds);
             sineSamples = readWholeFile (sine);
         }
 
@@ -63,7 +63,7 @@ namespace
 
         juce::AudioBuffer<float> render (Edit& e, const juce::String& name)
         {
-            return renderEdit (e, temp.folder.getChildFile (name), seconds, rate);
+            return renderEdit (e, temp.folder.getChildFile (name), externalSeconds, externalRate);
         }
 
         /** The largest difference between the render and the input times a gain over a
@@ -122,12 +122,12 @@ TEST_F (ExternalPluginTest, PlaysAtItsGainAlignedDespiteItsLatencyAndComesBackTh
     gain->setParameter (0.5f, false);
 
     auto first = render (e, "first.wav");
-    ASSERT_EQ (first.getNumSamples(), numFrames);
+    ASSERT_EQ (first.getNumSamples(), externalNumFrames);
     EXPECT_EQ (plugin->getLatencySamples(), 100);
 
     // The plug-in delays by 100 samples and says so: compensated, its output lines up
     // with the input sample for sample.
-    EXPECT_LT (worstError (first, 0.5f, 1024, numFrames - 1024), 1.0e-6f);
+    EXPECT_LT (worstError (first, 0.5f, 1024, externalNumFrames - 1024), 1.0e-6f);
 
     auto file = temp.folder.getChildFile ("gain.quorvelleedit");
     ASSERT_TRUE (e.writeToFile (file));
@@ -141,11 +141,11 @@ TEST_F (ExternalPluginTest, PlaysAtItsGainAlignedDespiteItsLatencyAndComesBackTh
     EXPECT_FLOAT_EQ (findParameter (*again, "Gain")->getCurrentValue(), 0.5f);
 
     auto second = render (reloaded, "second.wav");
-    ASSERT_EQ (second.getNumSamples(), numFrames);
+    ASSERT_EQ (second.getNumSamples(), externalNumFrames);
 
     // The clip's edges aside, sample for sample the same.
     for (int c = 0; c < 2; ++c)
-        for (int i = 1024; i < numFrames - 1024; ++i)
+        for (int i = 1024; i < externalNumFrames - 1024; ++i)
             ASSERT_EQ (second.getSample (c, i), first.getSample (c, i)) << c << ", " << i;
 
     again->flushPluginStateToValueTree();
@@ -167,9 +167,9 @@ TEST_F (ExternalPluginTest, AnAutomatedParameterFollowsItsCurveAndTheCurveIsSave
     plugin->updateInterpolatedPoints();
 
     auto out = render (e, "automated.wav");
-    ASSERT_EQ (out.getNumSamples(), numFrames);
-    EXPECT_LT (worstError (out, 1.0f, 2048, numFrames / 2 - 2048), 1.0e-6f);
-    EXPECT_LT (worstError (out, 0.25f, numFrames / 2 + 2048, numFrames - 2048), 1.0e-6f);
+    ASSERT_EQ (out.getNumSamples(), externalNumFrames);
+    EXPECT_LT (worstError (out, 1.0f, 2048, externalNumFrames / 2 - 2048), 1.0e-6f);
+    EXPECT_LT (worstError (out, 0.25f, externalNumFrames / 2 + 2048, externalNumFrames - 2048), 1.0e-6f);
 
     auto file = temp.folder.getChildFile ("automated.quorvelleedit");
     ASSERT_TRUE (e.writeToFile (file));
@@ -178,8 +178,8 @@ TEST_F (ExternalPluginTest, AnAutomatedParameterFollowsItsCurveAndTheCurveIsSave
     ASSERT_NE (again, nullptr);
     again->updateInterpolatedPoints();
     auto second = render (reloaded, "automated2.wav");
-    ASSERT_EQ (second.getNumSamples(), numFrames);
-    EXPECT_LT (worstError (second, 0.25f, numFrames / 2 + 2048, numFrames - 2048), 1.0e-6f);
+    ASSERT_EQ (second.getNumSamples(), externalNumFrames);
+    EXPECT_LT (worstError (second, 0.25f, externalNumFrames / 2 + 2048, externalNumFrames - 2048), 1.0e-6f);
 }
 
 TEST_F (ExternalPluginTest, ProgramsAreClampedNumberedAndBringTheParametersAlong)
@@ -281,8 +281,8 @@ TEST_F (ExternalPluginTest, DryAndWetLevelsMixTheInputBackIn)
         v.setProperty (ModelIds::wet, c.wet, nullptr);
         auto& e = makeEdit (v);
         auto out = render (e, "mix.wav");
-        ASSERT_EQ (out.getNumSamples(), numFrames);
-        EXPECT_LT (worstError (out, c.expectedGain, 1024, numFrames - 1024), 1.0e-5f) << c.dry << " " << c.wet;
+        ASSERT_EQ (out.getNumSamples(), externalNumFrames);
+        EXPECT_LT (worstError (out, c.expectedGain, 1024, externalNumFrames - 1024), 1.0e-5f) << c.dry << " " << c.wet;
     }
 
     VSTWetDryAutomatableParam level ("wet level", "Wet Level", *findExternalPlugin (*edits.getLast()), 0.0f, 1.0f);
@@ -307,11 +307,11 @@ TEST_F (ExternalPluginTest, ABlockThatFailsIsPassedOnUnprocessedAndReportedOnce)
         fault->setParameter (faultValue, false);
 
         auto out = render (e, "fault.wav");
-        ASSERT_EQ (out.getNumSamples(), numFrames);
+        ASSERT_EQ (out.getNumSamples(), externalNumFrames);
 
         // Every block failed, so every block is the input the plug-in was given, which
         // is played ahead by the 100 samples of latency it reports; playback went on.
-        EXPECT_EQ (worstError (out, 1.0f, 1024, numFrames - 1024, 100), 0.0f) << faultValue;
+        EXPECT_EQ (worstError (out, 1.0f, 1024, externalNumFrames - 1024, 100), 0.0f) << faultValue;
         EXPECT_FALSE (plugin->hasFailedWhileProcessing());
 
         pumpMessageLoop (50);
@@ -398,8 +398,8 @@ TEST_F (ExternalPluginTest, PluginsThatCannotBeLoadedKeepTheirStateByteForByte)
 
         // It passes its input on, and saving writes its tree back as it was read.
         auto out = render (e, "unavailable.wav");
-        ASSERT_EQ (out.getNumSamples(), numFrames);
-        EXPECT_EQ (worstError (out, 1.0f, 1024, numFrames - 1024), 0.0f);
+        ASSERT_EQ (out.getNumSamples(), externalNumFrames);
+        EXPECT_EQ (worstError (out, 1.0f, 1024, externalNumFrames - 1024), 0.0f);
 
         auto file = temp.folder.getChildFile ("unavailable.quorvelleedit");
         ASSERT_TRUE (e.writeToFile (file));

@@ -10,10 +10,10 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr double seconds = 1.0;
-    constexpr int numFrames = (int) (rate * seconds);
-    constexpr float level = 0.02f;   // far below any compressor's threshold
+    constexpr double lv2Rate = 44100.0;
+    constexpr double lv2Seconds = 1.0;
+    constexpr int lv2NumFrames = (int) (lv2Rate * lv2Seconds);
+    constexpr float lv2Level = 0.02f;   // far below any compressor's threshold
 
     struct Lv2Case
     {
@@ -57,7 +57,7 @@ namespace
 
 TEST_F (Lv2PluginTest, ParametersSetAndAutomatedChangeTheOutputAndSurviveSaving)
 {
-    auto sine = writeSineFile (temp.folder.getChildFile ("quiet sine.wav"), seconds, rate, level);
+    auto sine = writeSineFile (temp.folder.getChildFile ("quiet sine.wav"), lv2Seconds, lv2Rate, lv2Level);
     auto input = readWholeFile (sine);
 
     for (auto& c : lv2Cases)
@@ -80,9 +80,9 @@ TEST_F (Lv2PluginTest, ParametersSetAndAutomatedChangeTheOutputAndSurviveSaving)
         // Set for the whole render, then automated back to the plug-in's default for the
         // second half.
         param->setParameter (setValue, false);
-        auto set = renderEdit (e, temp.folder.getChildFile ("set.wav"), seconds, rate);
-        ASSERT_EQ (set.getNumSamples(), numFrames);
-        EXPECT_NEAR (gainOver (set, input, numFrames / 4, numFrames - 4096), c.expectedGain, 0.01f);
+        auto set = renderEdit (e, temp.folder.getChildFile ("set.wav"), lv2Seconds, lv2Rate);
+        ASSERT_EQ (set.getNumSamples(), lv2NumFrames);
+        EXPECT_NEAR (gainOver (set, input, lv2NumFrames / 4, lv2NumFrames - 4096), c.expectedGain, 0.01f);
 
         param->getCurve().addPoint (0.0, setValue, 0.0f);
         param->getCurve().addPoint (0.5, setValue, 0.0f);
@@ -90,12 +90,12 @@ TEST_F (Lv2PluginTest, ParametersSetAndAutomatedChangeTheOutputAndSurviveSaving)
         param->getCurve().addPoint (1.0, unityValue, 0.0f);
         plugin->updateInterpolatedPoints();
 
-        auto automated = renderEdit (e, temp.folder.getChildFile ("automated.wav"), seconds, rate);
-        ASSERT_EQ (automated.getNumSamples(), numFrames);
-        EXPECT_NEAR (gainOver (automated, input, numFrames / 4, numFrames / 2 - 2048), c.expectedGain, 0.01f);
+        auto automated = renderEdit (e, temp.folder.getChildFile ("automated.wav"), lv2Seconds, lv2Rate);
+        ASSERT_EQ (automated.getNumSamples(), lv2NumFrames);
+        EXPECT_NEAR (gainOver (automated, input, lv2NumFrames / 4, lv2NumFrames / 2 - 2048), c.expectedGain, 0.01f);
         if (c.followsCurveBackToDefault)
         {
-            EXPECT_NEAR (gainOver (automated, input, numFrames * 3 / 4, numFrames - 4096), 1.0f, 0.01f);
+            EXPECT_NEAR (gainOver (automated, input, lv2NumFrames * 3 / 4, lv2NumFrames - 4096), 1.0f, 0.01f);
         }
 
         auto file = temp.folder.getChildFile ("lv2.quorvelleedit");
@@ -111,12 +111,12 @@ TEST_F (Lv2PluginTest, ParametersSetAndAutomatedChangeTheOutputAndSurviveSaving)
         ASSERT_NE (again->getAudioPluginInstance(), nullptr) << again->getLoadError();
         again->updateInterpolatedPoints();
 
-        auto reloaded = renderEdit (*edits.getLast(), temp.folder.getChildFile ("reloaded.wav"), seconds, rate);
-        ASSERT_EQ (reloaded.getNumSamples(), numFrames);
+        auto reloaded = renderEdit (*edits.getLast(), temp.folder.getChildFile ("reloaded.wav"), lv2Seconds, lv2Rate);
+        ASSERT_EQ (reloaded.getNumSamples(), lv2NumFrames);
         float worst = 0.0f;
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 1024; i < numFrames - 1024; ++i)
+            for (int i = 1024; i < lv2NumFrames - 1024; ++i)
                 worst = std::max (worst, std::abs (reloaded.getSample (ch, i) - automated.getSample (ch, i)));
 
         EXPECT_LT (worst, 1.0e-6f);
@@ -132,7 +132,7 @@ TEST_F (Lv2PluginTest, AnInstrumentIsASynthThatTakesAudioOnlyThroughItsDryLevel)
     if (! juce::File ("/usr/lib/lv2/core.lv2").isDirectory())
         GTEST_SKIP() << "lv2-dev is not installed (scripts/setup.sh)";
 
-    auto sine = writeSineFile (temp.folder.getChildFile ("quiet sine.wav"), seconds, rate, level);
+    auto sine = writeSineFile (temp.folder.getChildFile ("quiet sine.wav"), lv2Seconds, lv2Rate, lv2Level);
 
     struct Case { const char* what; const char* uri; float dry; bool synth, takesAudio; };
     const Case cases[] = {

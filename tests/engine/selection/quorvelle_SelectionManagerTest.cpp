@@ -16,12 +16,12 @@ namespace
 {
 
 /** A selectable that logs its selection notices as "<name>+" and "<name>-". */
-struct Item  : public Selectable
+struct ManagedItem  : public Selectable
 {
-    Item (juce::String n, juce::StringArray* l = nullptr, int g = 0)
+    ManagedItem (juce::String n, juce::StringArray* l = nullptr, int g = 0)
         : name (std::move (n)), log (l), group (g) {}
 
-    ~Item() override { notifyListenersOfDeletion(); }
+    ~ManagedItem() override { notifyListenersOfDeletion(); }
 
     juce::String getSelectableDescription() override   { return name; }
 
@@ -39,10 +39,10 @@ struct Item  : public Selectable
     bool isSelectedNow = false;
 };
 
-struct TrackItem  : public Item { using Item::Item; };
-struct ClipItem   : public Item { using Item::Item; };
-struct GroupItem  : public Item { using Item::Item; };
-struct Unclassed  : public Item { using Item::Item; };
+struct ManagedTrackItem  : public ManagedItem { using ManagedItem::ManagedItem; };
+struct ManagedClipItem  : public ManagedItem { using ManagedItem::ManagedItem; };
+struct ManagedGroupItem  : public ManagedItem { using ManagedItem::ManagedItem; };
+struct UnclassedItem  : public ManagedItem { using ManagedItem::ManagedItem; };
 
 /** Records the class operations the managers hand over. */
 struct RecordingClass  : public SelectableClass
@@ -101,7 +101,7 @@ struct GroupClass  : public RecordingClass
 {
     bool canObjectsBeSelectedTogether (Selectable* selected, Selectable* joining) override
     {
-        return static_cast<Item*> (selected)->group == static_cast<Item*> (joining)->group;
+        return static_cast<ManagedItem*> (selected)->group == static_cast<ManagedItem*> (joining)->group;
     }
 };
 
@@ -124,9 +124,9 @@ protected:
     RecordingClass& trackClass()   { return trackRegistration.classObject; }
     RecordingClass& clipClass()    { return clipRegistration.classObject; }
 
-    SelectableClass::ClassInstance<RecordingClass, TrackItem> trackRegistration;
-    SelectableClass::ClassInstance<RecordingClass, ClipItem> clipRegistration;
-    SelectableClass::ClassInstance<GroupClass, GroupItem> groupRegistration;
+    SelectableClass::ClassInstance<RecordingClass, ManagedTrackItem> trackRegistration;
+    SelectableClass::ClassInstance<RecordingClass, ManagedClipItem> clipRegistration;
+    SelectableClass::ClassInstance<GroupClass, ManagedGroupItem> groupRegistration;
 
     juce::StringArray log;
 };
@@ -138,7 +138,7 @@ TEST_F (SelectionManagers, SelectReplacesOrAddsAndTellsTheObjects)
 {
     SelectionManager manager;
     ChangeCounter changes (manager);
-    TrackItem a ("a", &log), b ("b", &log), c ("c", &log);
+    ManagedTrackItem a ("a", &log), b ("b", &log), c ("c", &log);
 
     manager.select (&a, false);
     manager.select (&b, true);
@@ -157,7 +157,7 @@ TEST_F (SelectionManagers, SelectReplacesOrAddsAndTellsTheObjects)
 TEST_F (SelectionManagers, SelectingASelectedObjectAgain)
 {
     SelectionManager manager;
-    TrackItem a ("a", &log), b ("b", &log), c ("c", &log);
+    ManagedTrackItem a ("a", &log), b ("b", &log), c ("c", &log);
 
     for (auto* s : { &a, &b, &c })
         manager.select (s, true);
@@ -178,10 +178,10 @@ TEST_F (SelectionManagers, AddingAnObjectTheSelectionsClassRefusesReplacesTheSel
 {
     struct Case { const char* what; std::function<void (SelectionManager&)> run; juce::StringArray expected; };
 
-    TrackItem track1 ("track1"), track2 ("track2");
-    ClipItem clip ("clip");
-    GroupItem g1 ("g1", nullptr, 1), g1b ("g1b", nullptr, 1), g2 ("g2", nullptr, 2);
-    Unclassed loose ("loose");
+    ManagedTrackItem track1 ("track1"), track2 ("track2");
+    ManagedClipItem clip ("clip");
+    ManagedGroupItem g1 ("g1", nullptr, 1), g1b ("g1b", nullptr, 1), g2 ("g2", nullptr, 2);
+    UnclassedItem loose ("loose");
 
     const Case cases[] =
     {
@@ -222,13 +222,13 @@ TEST_F (SelectionManagers, AddingAnObjectTheSelectionsClassRefusesReplacesTheSel
 TEST_F (SelectionManagers, NullAndDeadObjectsChangeNothingVisible)
 {
     SelectionManager manager;
-    TrackItem a ("a", &log);
+    ManagedTrackItem a ("a", &log);
     manager.select (&a, false);
     const auto before = manager.getChangeCount();
 
     manager.select (nullptr, false);
 
-    auto* dead = new TrackItem ("dead", &log);
+    auto* dead = new ManagedTrackItem ("dead", &log);
     delete dead;
 
     // Selecting a dangling pointer is what this checks: select compares its address only.
@@ -245,7 +245,7 @@ TEST_F (SelectionManagers, NullAndDeadObjectsChangeNothingVisible)
 TEST_F (SelectionManagers, DeselectAndDeselectAll)
 {
     SelectionManager manager;
-    TrackItem a ("a", &log), b ("b", &log), c ("c", &log), other ("other", &log);
+    ManagedTrackItem a ("a", &log), b ("b", &log), c ("c", &log), other ("other", &log);
 
     manager.deselectAll();
     manager.deselect (&other);
@@ -269,8 +269,8 @@ TEST_F (SelectionManagers, DeletedObjectLeavesEveryManager)
 {
     SelectionManager first, second;
     ChangeCounter firstChanges (first), secondChanges (second);
-    TrackItem kept ("kept");
-    auto* doomed = new TrackItem ("doomed");
+    ManagedTrackItem kept ("kept");
+    auto* doomed = new ManagedTrackItem ("doomed");
 
     first.select (&kept, true);
     first.select (doomed, true);
@@ -299,9 +299,9 @@ TEST_F (SelectionManagers, WhetherAnyObjectIsSelectedFollowsEveryChangeOfEverySe
 
     SelectionManager first;
     auto second = std::make_unique<SelectionManager>();
-    TrackItem a ("a"), b ("b");
-    auto doomed = std::make_unique<TrackItem> ("doomed");
-    auto doomedToo = std::make_unique<TrackItem> ("doomedToo");
+    ManagedTrackItem a ("a"), b ("b");
+    auto doomed = std::make_unique<ManagedTrackItem> ("doomed");
+    auto doomedToo = std::make_unique<ManagedTrackItem> ("doomedToo");
 
     struct Step { const char* what; std::function<void()> run; bool anySelected; };
 
@@ -316,7 +316,7 @@ TEST_F (SelectionManagers, WhetherAnyObjectIsSelectedFollowsEveryChangeOfEverySe
         { "deselect all in one",        [&] { first.deselectAll(); },                                    true },
         { "deselect all in the other",  [&] { second->deselectAll(); },                                  false },
         { "the only selected one dies", [&] { first.select (doomed.get(), false); doomed.reset(); },     false },
-        { "a dead one is refused",      [&] { auto gone = std::make_unique<TrackItem> ("gone");
+        { "a dead one is refused",      [&] { auto gone = std::make_unique<ManagedTrackItem> ("gone");
                                               auto* dangling = gone.get();
                                               gone.reset();
                                               first.select (dangling, false); },                         false },
@@ -338,7 +338,7 @@ TEST_F (SelectionManagers, DeletionOnAnotherThreadLeavesEveryManagerAndListeners
 {
     SelectionManager first, second;
     ChangeCounter firstChanges (first), secondChanges (second);
-    auto* doomed = new TrackItem ("doomed");
+    auto* doomed = new ManagedTrackItem ("doomed");
 
     first.select (doomed, false);
     second.select (doomed, false);
@@ -363,9 +363,9 @@ TEST_F (SelectionManagers, DeletionsOnTwoThreadsWhileOneHoldsAManagerLockDoNotDe
     // manager A's lock, while another thread deletes an object and, walking the list of
     // managers, waits for A's lock.
     SelectionManager managerA, managerB;
-    TrackItem inA ("inA");
-    auto* heldByB = new TrackItem ("heldByB");
-    auto* loner = new TrackItem ("loner");
+    ManagedTrackItem inA ("inA");
+    auto* heldByB = new ManagedTrackItem ("heldByB");
+    auto* loner = new ManagedTrackItem ("loner");
 
     managerA.select (&inA, false);
     managerB.select (heldByB, false);
@@ -403,7 +403,7 @@ TEST_F (SelectionManagers, DeletionsOnTwoThreadsWhileOneHoldsAManagerLockDoNotDe
 
 TEST_F (SelectionManagers, DestroyedManagerStopsListeningAndLeavesTheList)
 {
-    TrackItem a ("a", &log);
+    ManagedTrackItem a ("a", &log);
     auto* manager = new SelectionManager();
     manager->select (&a, false);
     EXPECT_TRUE (SelectionManager::getAllSelectionManagers().contains (manager));
@@ -424,7 +424,7 @@ TEST_F (SelectionManagers, CopySelectedFillsTheClipboardThroughTheClass)
     SelectionManager manager;
     manager.editViewState = fakeViewState();
     manager.edit = fakeEdit();
-    TrackItem a ("a"), b ("b");
+    ManagedTrackItem a ("a"), b ("b");
     manager.select (&a, true);
     manager.select (&b, true);
 
@@ -445,8 +445,8 @@ TEST_F (SelectionManagers, CopySelectedFillsTheClipboardThroughTheClass)
 TEST_F (SelectionManagers, CopySelectedAnswersFalseWhenNothingWasCopied)
 {
     auto* clipboard = Clipboard::getInstance();
-    TrackItem track ("track");
-    Unclassed loose ("loose");
+    ManagedTrackItem track ("track");
+    UnclassedItem loose ("loose");
 
     {
         // The class adds nothing: false, and the clipboard is still cleared.
@@ -477,7 +477,7 @@ TEST_F (SelectionManagers, SelectionCommandsGoToTheClassOfTheFirstObject)
 {
     SelectionManager manager;
     manager.editViewState = fakeViewState();
-    TrackItem a ("a"), b ("b");
+    ManagedTrackItem a ("a"), b ("b");
     manager.select (&a, true);
     manager.select (&b, true);
 
@@ -496,8 +496,8 @@ TEST_F (SelectionManagers, SelectionCommandsGoToTheClassOfTheFirstObject)
 
 TEST_F (SelectionManagers, SelectionCommandsDoNothingWithoutAClass)
 {
-    Unclassed loose ("loose");
-    TrackItem track ("track");
+    UnclassedItem loose ("loose");
+    ManagedTrackItem track ("track");
 
     for (bool withUnclassedFirst : { false, true })
     {
@@ -520,7 +520,7 @@ TEST_F (SelectionManagers, SelectionCommandsDoNothingWithoutAClass)
 TEST_F (SelectionManagers, RefreshSelectionsContainingReselectsOnlyTheManagersThatHoldTheObject)
 {
     SelectionManager holdsTwo, holdsOther, holdsOne;
-    TrackItem a ("a", &log), b ("b", &log), c ("c", &log);
+    ManagedTrackItem a ("a", &log), b ("b", &log), c ("c", &log);
 
     holdsTwo.select (&a, true);
     holdsTwo.select (&b, true);
@@ -545,7 +545,7 @@ TEST_F (SelectionManagers, RefreshAllPropertyPanelsTellsEveryManager)
 {
     SelectionManager first, second;
     ChangeCounter firstChanges (first), secondChanges (second);
-    TrackItem a ("a");
+    ManagedTrackItem a ("a");
     first.select (&a, false);
     quorvelle_test::pumpMessageLoop (30);
     firstChanges.count = secondChanges.count = 0;
@@ -564,7 +564,7 @@ TEST_F (SelectionManagers, RefreshAllPropertyPanelsTellsEveryManager)
 TEST_F (SelectionManagers, SnapshotRestoresAChangedSelectionInItsOldOrder)
 {
     SelectionManager manager;
-    TrackItem a ("a"), b ("b"), c ("c");
+    ManagedTrackItem a ("a"), b ("b"), c ("c");
     manager.select (&b, true);
     manager.select (&a, true);
 
@@ -592,8 +592,8 @@ TEST_F (SelectionManagers, SnapshotRestoresAChangedSelectionInItsOldOrder)
 TEST_F (SelectionManagers, SnapshotDropsObjectsThatDiedMeanwhile)
 {
     SelectionManager manager;
-    TrackItem a ("a");
-    auto* doomed = new TrackItem ("doomed");
+    ManagedTrackItem a ("a");
+    auto* doomed = new ManagedTrackItem ("doomed");
     manager.select (&a, true);
     manager.select (doomed, true);
 
@@ -633,10 +633,10 @@ TEST_F (SelectionManagers, FindSelectionManagerLooksAtAncestorsOnly)
 TEST_F (SelectionManagers, ClipsFromSelectionKeepSelectionOrder)
 {
     SelectionManager manager;
-    ClipItem c1 ("c1"), c2 ("c2");
+    ManagedClipItem c1 ("c1"), c2 ("c2");
     manager.select (&c2, true);
     manager.select (&c1, true);
 
-    EXPECT_EQ (getClipsFromSelection<ClipItem> (manager), (juce::Array<ClipItem*> { &c2, &c1 }));
-    EXPECT_TRUE (getClipsFromSelection<TrackItem> (manager).isEmpty());
+    EXPECT_EQ (getClipsFromSelection<ManagedClipItem> (manager), (juce::Array<ManagedClipItem*> { &c2, &c1 }));
+    EXPECT_TRUE (getClipsFromSelection<ManagedTrackItem> (manager).isEmpty());
 }

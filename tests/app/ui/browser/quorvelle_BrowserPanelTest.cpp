@@ -21,7 +21,7 @@ using quorvelle_test::pumpUntil;
 
 namespace
 {
-    juce::StringArray namesOf (const juce::Array<juce::File>& files)
+    juce::StringArray fileNamesOf (const juce::Array<juce::File>& files)
     {
         juce::StringArray names;
 
@@ -78,7 +78,7 @@ TEST_F (BrowserPanelTest, AFolderListsItsFoldersThenItsMediaFilesByNameWithoutHi
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (namesOf (BrowserPanel::listFolder (folder, BrowserPanel::maxEntries, {})), c.expected);
+        EXPECT_EQ (fileNamesOf (BrowserPanel::listFolder (folder, BrowserPanel::maxEntries, {})), c.expected);
     }
 
     // An empty folder gives no rows; a limit stops the reading early.
@@ -140,7 +140,7 @@ TEST_F (BrowserPanelTest, AHugeFolderListsInTheBackgroundAndALinkLoopDoesNotHang
 
     panel.changeFolder (loop.getFullPathName());
     ASSERT_TRUE (listed (panel));
-    EXPECT_EQ (namesOf (panel.fileList.getFiles()), juce::StringArray ({ "again", "beat.wav" }));
+    EXPECT_EQ (fileNamesOf (panel.fileList.getFiles()), juce::StringArray ({ "again", "beat.wav" }));
 
     // Opening the folder row three times follows the link three levels down, each a
     // plain listing.
@@ -152,7 +152,7 @@ TEST_F (BrowserPanelTest, AHugeFolderListsInTheBackgroundAndALinkLoopDoesNotHang
         panel.fileList.returnKeyPressed (0);   // the folder's path goes out as an action message
         ASSERT_TRUE (pumpUntil ([&] { return panel.getCurrentFolder() == expected.getFullPathName(); }, 2000)) << level;
         ASSERT_TRUE (listed (panel));
-        EXPECT_EQ (namesOf (panel.fileList.getFiles()), juce::StringArray ({ "again", "beat.wav" })) << level;
+        EXPECT_EQ (fileNamesOf (panel.fileList.getFiles()), juce::StringArray ({ "again", "beat.wav" })) << level;
     }
 
     // The up button goes back one level.
@@ -196,7 +196,7 @@ TEST_F (BrowserPanelTest, ADraggedRowMakesTheClipOnTheTrackAndUndoRemovesIt)
     panel.setBounds (0, 0, 300, 400);
     panel.changeFolder (folder.getFullPathName());
     ASSERT_TRUE (listed (panel));
-    ASSERT_EQ (namesOf (panel.fileList.getFiles()), juce::StringArray ({ "Sub", "broken.wav", "Loop.wav" }));
+    ASSERT_EQ (fileNamesOf (panel.fileList.getFiles()), juce::StringArray ({ "Sub", "broken.wav", "Loop.wav" }));
 
     // Only playable rows travel: the folder and the broken file are left out.
     juce::SparseSet<int> rows;
@@ -442,7 +442,7 @@ TEST_F (FolderMenuTest, TheProjectViewListsTheProjectsMediaInItsOrderAndFollowsI
 
     // In the project's order; the text file, the missing file and this edit's own (empty)
     // file are left out, the other edit is listed.
-    EXPECT_EQ (namesOf (panel.fileList.getFiles()), juce::StringArray ({ "tune.mid", "take.wav", "Other.quorvelleedit" }));
+    EXPECT_EQ (fileNamesOf (panel.fileList.getFiles()), juce::StringArray ({ "tune.mid", "take.wav", "Other.quorvelleedit" }));
     const auto texts = menuTexts (panel.createFolderMenu());
     EXPECT_FALSE (texts.contains ("Bookmark current folder"));
     EXPECT_FALSE (texts.contains ("Delete bookmark for current folder"));
@@ -452,7 +452,7 @@ TEST_F (FolderMenuTest, TheProjectViewListsTheProjectsMediaInItsOrderAndFollowsI
     ASSERT_TRUE (late.replaceWithText ("x"));
     ASSERT_NE (project->createNewItem (late, "wave", "late", {}, 5, false), nullptr);
     EXPECT_TRUE (pumpUntil ([&] { return panel.fileList.getFiles().contains (late); }, 3000))
-        << namesOf (panel.fileList.getFiles()).joinIntoString ("|");
+        << fileNamesOf (panel.fileList.getFiles()).joinIntoString ("|");
 
     // "Project folder" shows the folder of the project's file.
     panel.handleFolderMenuResult (BrowserPanel::projectFolderItem);

@@ -72,7 +72,7 @@ namespace
         return texts;
     }
 
-    juce::MouseEvent eventOn (juce::Component& c, juce::Point<float> p)
+    juce::MouseEvent learnEventOn (juce::Component& c, juce::Point<float> p)
     {
         return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                  &c, &c, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false };
@@ -254,13 +254,13 @@ TEST_F (MidiLearnOverlayTest, AClickOnTheFrameStartsAnAssignment)
     control.addAssignment ("Pan", 1700);
     auto& target = frame (control).getTargetComp();
 
-    target.mouseDown (eventOn (target, { 3, 3 }));
+    target.mouseDown (learnEventOn (target, { 3, 3 }));
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Volume", "Pan" }));
 
     // Once learning is off the control is no longer learnable: nothing starts.
     MidiLearn::setActive (false);
-    target.mouseDown (eventOn (target, { 3, 3 }));
+    target.mouseDown (learnEventOn (target, { 3, 3 }));
     EXPECT_EQ (responder.menusShown.size(), 1u);
 }
 
@@ -290,7 +290,7 @@ TEST_F (MidiLearnOverlayTest, BadgesAreHitAndAClickOnOneRemovesItsBinding)
     // Without shift, a click on the left badge (the first row, 2/7) takes it out and
     // the rows are made again.
     auto* panRow = rows.controls[1];
-    panRow->mouseDown (eventOn (*panRow, { 25, 5 }));
+    panRow->mouseDown (learnEventOn (*panRow, { 25, 5 }));
 
     ASSERT_EQ (surface.mappings.size(), 1);
     EXPECT_EQ (surface.mappings[0]->id, 0x10008);

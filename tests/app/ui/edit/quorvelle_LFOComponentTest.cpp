@@ -24,10 +24,10 @@ using namespace quorvelle_engine;
 namespace
 {
     /** The parent that gives the rows a selection manager, as an edit tab does. */
-    struct SelectionHolder  : public juce::Component,
+    struct LFOSelectionHolder  : public juce::Component,
                               public SelectionManager::ComponentWithSelectionManager
     {
-        explicit SelectionHolder (SelectionManager& m) : manager (m)   {}
+        explicit LFOSelectionHolder (SelectionManager& m) : manager (m)   {}
         SelectionManager* getSelectionManager() override                { return &manager; }
         SelectionManager& manager;
     };
@@ -55,7 +55,7 @@ namespace
         return { juce::var (new NewLFODrag()), nullptr, { 2, 2 } };
     }
 
-    void dropOn (juce::DragAndDropTarget& target, const juce::DragAndDropTarget::SourceDetails& d)
+    void dropOnLFO (juce::DragAndDropTarget& target, const juce::DragAndDropTarget::SourceDetails& d)
     {
         if (target.isInterestedInDragSource (d))
         {
@@ -64,7 +64,7 @@ namespace
         }
     }
 
-    juce::ValueTree filterState (const juce::String& type)
+    juce::ValueTree lfoFilterState (const juce::String& type)
     {
         juce::ValueTree v (ModelIds::FILTER);
         v.setProperty (ModelIds::type, type, nullptr);
@@ -125,7 +125,7 @@ protected:
     {
         TrackListTest::SetUp();
         makeEdit (2);
-        holder = std::make_unique<SelectionHolder> (*selection);
+        holder = std::make_unique<LFOSelectionHolder> (*selection);
         holder->setBounds (list->getBounds());
         holder->addAndMakeVisible (*list);
     }
@@ -163,7 +163,7 @@ protected:
 
     AudioFilter& insertFilter (Track& t, const juce::String& type)
     {
-        auto f = t.getFilterList()->insertFilter (filterState (type), -1);
+        auto f = t.getFilterList()->insertFilter (lfoFilterState (type), -1);
         EXPECT_NE (f, nullptr) << type;
         return *f;
     }
@@ -196,7 +196,7 @@ protected:
         return ids;
     }
 
-    std::unique_ptr<SelectionHolder> holder;
+    std::unique_ptr<LFOSelectionHolder> holder;
     juce::OwnedArray<LFOComponent> tiles;
     juce::OwnedArray<FilterComponent> filterTiles;
 };
@@ -403,7 +403,7 @@ TEST_F (LFOComponentTest, DroppedOnAPluginTileTheLFOModulatesTheChosenParameterW
     // The plug-in tile offers its parameters; the third is picked.
     responder.menuAnswers.push_back (FilterComponent::quickControlBase + 2);
     newTransaction();
-    dropOn (reverbTile, parameterDragFrom (&lfoTile));
+    dropOnLFO (reverbTile, parameterDragFrom (&lfoTile));
     ASSERT_EQ (responder.menusShown.size(), (size_t) 1);
     EXPECT_TRUE (responder.menusShown[0].contains (chosen->getParameterName()));
     EXPECT_EQ (chosen->getAutomationSource(), &lfo);
@@ -437,7 +437,7 @@ TEST_F (LFOComponentTest, DroppedOnAPluginTileTheLFOModulatesTheChosenParameterW
 
     // A dismissed menu assigns nothing.
     responder.menuAnswers.push_back (0);
-    dropOn (reverbTile, parameterDragFrom (&lfoTile));
+    dropOnLFO (reverbTile, parameterDragFrom (&lfoTile));
     EXPECT_EQ (chosen->getAutomationSource(), nullptr);
     EXPECT_TRUE (responder.boxes.empty());
 }
@@ -460,10 +460,10 @@ TEST_F (LFOComponentTest, AParameterWithACurveOrOfTheLFOItselfIsRefusedWithAMess
     const Case cases[] =
     {
         { "onto a parameter with one automation point",
-          [&] { responder.menuAnswers.push_back (FilterComponent::quickControlBase + 1); dropOn (reverbTile, parameterDragFrom (&lfoTile)); },
+          [&] { responder.menuAnswers.push_back (FilterComponent::quickControlBase + 1); dropOnLFO (reverbTile, parameterDragFrom (&lfoTile)); },
           TRANS("This parameter can not be controlled by a LFO, it is already being controlled by an automation curve") },
         { "onto its own tile, choosing its own parameter",
-          [&] { responder.menuAnswers.push_back (2); dropOn (lfoTile, parameterDragFrom (&lfoTile)); },
+          [&] { responder.menuAnswers.push_back (2); dropOnLFO (lfoTile, parameterDragFrom (&lfoTile)); },
           TRANS("You can't assign LFOs to themselves") },
     };
 
@@ -510,7 +510,7 @@ TEST_F (LFOComponentTest, AParameterDragDroppedOnTheTileOffersTheLFOsOwnParamete
     {
         SCOPED_TRACE (e);
         responder.menuAnswers.push_back (e);
-        dropOn (tile, parameterDragFrom (&source));
+        dropOnLFO (tile, parameterDragFrom (&source));
         EXPECT_EQ (source.assigned.get(), params[e - 1].get());
     }
 
@@ -524,7 +524,7 @@ TEST_F (LFOComponentTest, AParameterDragDroppedOnTheTileOffersTheLFOsOwnParamete
 
     source.assigned = nullptr;
     responder.menuAnswers.push_back (0);
-    dropOn (tile, parameterDragFrom (&source));
+    dropOnLFO (tile, parameterDragFrom (&source));
     EXPECT_TRUE (source.assigned == nullptr);
     EXPECT_EQ (tile.getTooltip(), TRANS("Drag this onto a plugin to control it's parameters with an LFO"));
 }
@@ -678,7 +678,7 @@ TEST_F (LFOComponentTest, DroppingAnLFOTileOnASlotMovesTheLFOThereWithUndo)
         auto* tile = row.getLFOComponent (k.lfo);
         auto* moved = tile->getLFO();
         newTransaction();
-        dropOn (*row.getLFOConnector (k.slot), parameterDragFrom (tile));
+        dropOnLFO (*row.getLFOConnector (k.slot), parameterDragFrom (tile));
 
         juce::StringArray expected;
 
@@ -716,7 +716,7 @@ TEST_F (LFOComponentTest, AnLFOFromAnotherTrackMovesKeepingWhatItDrives)
     auto& fromRow = refreshedRow (from);
     auto& toRow = refreshedRow (to);
     newTransaction();
-    dropOn (*toRow.getLFOConnector (0), parameterDragFrom (fromRow.getLFOComponent (0)));
+    dropOnLFO (*toRow.getLFOConnector (0), parameterDragFrom (fromRow.getLFOComponent (0)));
 
     EXPECT_TRUE (lfosOf (from).isEmpty());
     ASSERT_EQ (lfosOf (to).size(), 2);
@@ -745,7 +745,7 @@ TEST_F (LFOComponentTest, ANewLFODragCreatesAnLFOAtTheSlotAndSelectsIt)
     auto& row = refreshedRow (track);
     auto& first = *row.getLFOConnector (0);
     newTransaction();
-    dropOn (first, newLFODrag());
+    dropOnLFO (first, newLFODrag());
 
     const auto lfos = lfosOf (track);
     ASSERT_EQ (lfos.size(), 2);
@@ -758,7 +758,7 @@ TEST_F (LFOComponentTest, ANewLFODragCreatesAnLFOAtTheSlotAndSelectsIt)
 
     // On a track without LFOs the one slot adds the first.
     auto& emptyRow = refreshedRow (*audioTracks()[1]);
-    dropOn (*emptyRow.getLFOConnector (0), newLFODrag());
+    dropOnLFO (*emptyRow.getLFOConnector (0), newLFODrag());
     EXPECT_EQ (lfosOf (*audioTracks()[1]).size(), 1);
 }
 

@@ -24,12 +24,12 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    void pumpMessages (int ms = 60)
+    void pumpMenuMessages (int ms = 60)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
-    const juce::Identifier probeProperty ("menuTestProbe");
+    const juce::Identifier menuProbeProperty ("menuTestProbe");
 
     /** Each button's name, column and row, in the order the list holds them. */
     struct Place { juce::String name; int column, row; };
@@ -100,8 +100,8 @@ protected:
     {
         auto* edit = tab->getEdit();
         edit->getUndoManager().beginNewTransaction();
-        edit->state.setProperty (probeProperty, 7, &edit->getUndoManager());
-        pumpMessages();
+        edit->state.setProperty (menuProbeProperty, 7, &edit->getUndoManager());
+        pumpMenuMessages();
     }
 
     juce::Button* button (const juce::String& name) const
@@ -275,8 +275,8 @@ TEST_F (EditTabMenuTest, TheButtonsAreMadeEachTimeTheTabIsShownAndGoWhenItIsHidd
 
     // A click on the new list reaches the tab.
     button ("Undo")->triggerClick();
-    pumpMessages();
-    EXPECT_FALSE (tab->getEdit()->state.hasProperty (probeProperty));
+    pumpMenuMessages();
+    EXPECT_FALSE (tab->getEdit()->state.hasProperty (menuProbeProperty));
 }
 
 TEST_F (EditTabMenuTest, TheExportButtonsHelpSaysWhatItsMenuDoes)
@@ -306,15 +306,15 @@ TEST_F (EditTabMenuTest, UndoAndRedoAreEnabledByTheEditsHistoryAndClickingThemUn
 
     // The click's name arrives later, on the message thread.
     button ("Undo")->triggerClick();
-    EXPECT_TRUE (tab->getEdit()->state.hasProperty (probeProperty));
-    pumpMessages();
-    EXPECT_FALSE (tab->getEdit()->state.hasProperty (probeProperty));
+    EXPECT_TRUE (tab->getEdit()->state.hasProperty (menuProbeProperty));
+    pumpMenuMessages();
+    EXPECT_FALSE (tab->getEdit()->state.hasProperty (menuProbeProperty));
     EXPECT_FALSE (button ("Undo")->isEnabled());
     EXPECT_TRUE (button ("Redo")->isEnabled());
 
     button ("Redo")->triggerClick();
-    pumpMessages();
-    EXPECT_EQ ((int) tab->getEdit()->state[probeProperty], 7);
+    pumpMenuMessages();
+    EXPECT_EQ ((int) tab->getEdit()->state[menuProbeProperty], 7);
     EXPECT_TRUE (button ("Undo")->isEnabled());
     EXPECT_FALSE (button ("Redo")->isEnabled());
 }
@@ -335,14 +335,14 @@ TEST_F (EditTabMenuTest, TheTabsOwnCommandsComeFirstAndTheRestGoToTheTabBase)
     ASSERT_NE (track, nullptr);
 
     button ("Clipboard<p>")->triggerClick();
-    pumpMessages();
+    pumpMenuMessages();
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Cut", "Copy", "Paste", "Delete", "", "Deselect all" }));
 
     tab->getSelectionManager()->select (track, false);
     responder.menuAnswers.push_back (TabWithMenu::deselectAllItem);
     button ("Clipboard<p>")->triggerClick();
-    pumpMessages();
+    pumpMenuMessages();
     EXPECT_EQ (responder.menusShown.size(), 2u);
     EXPECT_EQ (tab->getSelectionManager()->getNumObjectsSelected(), 0);
 
@@ -362,7 +362,7 @@ TEST_F (EditTabMenuTest, TheHelpMenuChecksForUpdatesWhenAsked)
     const auto end = juce::Time::getMillisecondCounter() + 10000;
 
     while (responder.boxes.empty() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (20);
+        pumpMenuMessages (20);
 
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Show the quick start guide", "Check for updates", "Get Demo Songs" }));
@@ -371,7 +371,7 @@ TEST_F (EditTabMenuTest, TheHelpMenuChecksForUpdatesWhenAsked)
 
     // Dismissed, the menu starts nothing.
     button ("Help<p>")->triggerClick();
-    pumpMessages (200);
+    pumpMenuMessages (200);
     EXPECT_EQ (responder.menusShown.size(), 2u);
     EXPECT_EQ (responder.boxes.size(), 1u);
 }
@@ -407,19 +407,19 @@ TEST_F (EditTabMenuTest, ThePopupMainMenuForwardsItsCommandsToTheTabWhileTheTabL
 
     makeUndoableChange();
     menu->findButton ("Undo")->triggerClick();
-    pumpMessages();
-    EXPECT_FALSE (tab->getEdit()->state.hasProperty (probeProperty));
+    pumpMenuMessages();
+    EXPECT_FALSE (tab->getEdit()->state.hasProperty (menuProbeProperty));
 
     menu->findButton ("Clipboard<p>")->triggerClick();
-    pumpMessages();
+    pumpMenuMessages();
     EXPECT_EQ (responder.menusShown.size(), 1u);
 
     // Once the tab has gone, clicks are dropped.
     ASSERT_TRUE (content->closeEditTabsForProjectItem (item->getID()));
-    pumpMessages();
+    pumpMenuMessages();
     EXPECT_EQ (menu->getEditTab(), nullptr);
     menu->findButton ("Clipboard<p>")->triggerClick();
-    pumpMessages();
+    pumpMenuMessages();
     EXPECT_EQ (responder.menusShown.size(), 1u);
 
     // Without a tab only the tab base's buttons are there.

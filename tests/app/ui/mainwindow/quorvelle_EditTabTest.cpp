@@ -35,7 +35,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    void pumpMessages (int ms)
+    void pumpEditTabMessages (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
@@ -170,7 +170,7 @@ TEST_F (EditTabTest, AnItemWhoseFileIsMissingIsReportedAndOpensNoTab)
     EXPECT_EQ (content.openEditForProjectItem (item), nullptr);
     EXPECT_EQ (content.openEditForProjectItem (nullptr), nullptr);
     EXPECT_EQ (content.getTabs().size(), 2);
-    pumpMessages (50);   // the bubble is shown from the message loop
+    pumpEditTabMessages (50);   // the bubble is shown from the message loop
     ASSERT_EQ (responder.bubbles.size(), 2u);
     EXPECT_EQ (responder.bubbles[0].text, "Can't find the source file for this edit");
 }
@@ -373,7 +373,7 @@ TEST_F (EditTabTest, ClosingATabWhileItsEditLoadsStopsTheJobAndBuildsNothing)
     EXPECT_TRUE (responder.boxes.empty());
 
     // A half-built edit, if the job had begun, goes to the deferred deleter.
-    pumpMessages (50);
+    pumpEditTabMessages (50);
     if (auto* deleter = Edit::EditDeleter::getInstance())
     {
         EXPECT_EQ (deleter->getNumPending(), 0);
@@ -577,7 +577,7 @@ TEST_F (EditTabTest, ADeletedSelectedClipLeavesTheSelectionOnTheNextLoopTurn)
     edit->getUndoManager().beginNewTransaction();
 
     ASSERT_TRUE (edit->getUndoManager().undo());
-    pumpMessages (50);
+    pumpEditTabMessages (50);
     EXPECT_EQ (getClipsFromSelection (selection).size(), 1);
     EXPECT_TRUE (selection.isSelected (kept));
 }
@@ -840,7 +840,7 @@ TEST_F (EditTabTest, TheEditsUndoStateReachesTheControlSurfacesOnlyWhileTheyFoll
     ASSERT_TRUE (waitUntilLoaded (tab));
     auto* edit = tab->getEdit();
     auto& undo = edit->getUndoManager();
-    pumpMessages (50);
+    pumpEditTabMessages (50);
 
     surfaces.setCurrentEdit (tab->getViewState(), tab->getSelectionManager());
     surface.notices.clear();
@@ -857,7 +857,7 @@ TEST_F (EditTabTest, TheEditsUndoStateReachesTheControlSurfacesOnlyWhileTheyFoll
     surfaces.setCurrentEdit (nullptr, nullptr);
     surface.notices.clear();
     edit->undoOrRedo (false);
-    pumpMessages (100);
+    pumpEditTabMessages (100);
     EXPECT_TRUE (surface.notices.isEmpty()) << surface.notices.joinIntoString (", ");
 
     content.reset();
@@ -929,7 +929,7 @@ TEST_F (EditTabTest, OnlyATabMadeWhileNoUnheardNoteCallbackIsSetInstallsOne)
     // The installed callback only posts; with no application to ask, the posted call
     // finds no front window and does nothing.
     devices->unheardNoteCallback (nullptr);
-    pumpMessages (20);
+    pumpEditTabMessages (20);
 
     int calls = 0;
     devices->unheardNoteCallback = [&calls] (InputDevice*) { ++calls; };
@@ -948,7 +948,7 @@ TEST_F (EditTabTest, EachShowingOfAnEditWithAPluginThatIsNotInstalledSaysSo)
 
     auto countWarnings = [&]
     {
-        pumpMessages (50);
+        pumpEditTabMessages (50);
         int n = 0;
 
         for (auto& b : responder.bubbles)
@@ -1049,7 +1049,7 @@ TEST_F (EditTabTest, NumberedActionsPasteAndClearTheClipboardOnlyOnceTheEditIsTh
     {
         SCOPED_TRACE (c.what);
         tab->performTabAction (c.action);
-        pumpMessages (20);
+        pumpEditTabMessages (20);
         EXPECT_EQ (countClips(), c.clipsAfter);
         EXPECT_EQ (clipboard.getItems().size(), c.clipboardItemsAfter);
     }
@@ -1107,7 +1107,7 @@ TEST_F (EditTabTest, NumberedActionsPickTheMidiToolAndShowTheClipboardPane)
     view.sidePanelsShown = false;
     view.currentSidePanel = "Files";
     tab->performTabAction (16);
-    pumpMessages (20);
+    pumpEditTabMessages (20);
     EXPECT_TRUE (view.sidePanelsShown.get());
     EXPECT_EQ (EditSidePanel::readPaneList (view.currentSidePanel.get())[0], juce::String ("Clipboard"));
     ASSERT_GT (tab->getStripWindow()->getNumSidePanels(), 0);

@@ -22,7 +22,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    void pumpMessages (int ms = 60)
+    void pumpVideoMessages (int ms = 60)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
@@ -88,8 +88,8 @@ protected:
         auto* button = tab->getCommandList()->findButton (translateLabel ("Movies<p>"));
         ASSERT_NE (button, nullptr);
         button->triggerClick();
-        ASSERT_TRUE (waitFor ([&] { pumpMessages (10); return recorder.menuAnswers.empty(); }, 5000));
-        pumpMessages();
+        ASSERT_TRUE (waitFor ([&] { pumpVideoMessages (10); return recorder.menuAnswers.empty(); }, 5000));
+        pumpVideoMessages();
     }
 
     /** Makes the file the edit's movie and switches the video on, as the menu does. */
@@ -97,7 +97,7 @@ protected:
     {
         setEditVideoFile (*tab->getEdit(), f, {});
         view().videoActive = true;
-        pumpMessages();
+        pumpVideoMessages();
     }
 
     int shownFrame()
@@ -178,7 +178,7 @@ TEST_F (EditTabVideoTest, AMovieInsideTheProjectIsUsedWhereItIsAndACancelledChoo
 
     // Switched off, then the chooser cancelled: the edit's video comes back.
     view().videoActive = false;
-    pumpMessages();
+    pumpVideoMessages();
     EXPECT_EQ (tab->getVideoWindow(), nullptr);
 
     chooseFromMoviesMenu (setFileItem);
@@ -198,24 +198,24 @@ TEST_F (EditTabVideoTest, TheWindowFollowsTheVideoSettingsAndComesBackWhereItWas
     // Muting reloads nothing (the movie stays where it was put) but sets the volume.
     w->setPosition (true, 3.0);
     VideoSettings::setMuted (view(), true);
-    pumpMessages();
+    pumpVideoMessages();
     EXPECT_EQ (tab->getVideoWindow(), w);
     EXPECT_DOUBLE_EQ (w->getMovieComponent().getPlayer().getTime(), 3.0);
     EXPECT_EQ (w->getMovieComponent().getPlayer().getVolume(), 0.0f);
 
     // Off deletes the window; on again makes a new one at the stored place.
     view().videoActive = false;
-    pumpMessages();
+    pumpVideoMessages();
     EXPECT_EQ (tab->getVideoWindow(), nullptr);
 
     view().videoActive = true;
-    pumpMessages();
+    pumpVideoMessages();
     ASSERT_NE (tab->getVideoWindow(), nullptr);
     EXPECT_EQ (tab->getVideoWindow()->getPosition(), juce::Point<int> (300, 220));
 
     // A movie file that has gone deletes the window.
     setEditVideoFile (*tab->getEdit(), temp.folder.getChildFile ("gone.mp4"), {});
-    pumpMessages();
+    pumpVideoMessages();
     EXPECT_EQ (tab->getVideoWindow(), nullptr);
 }
 
@@ -319,7 +319,7 @@ TEST_F (EditTabVideoTest, TheOffsetDialogStoresATypedOffsetWithUndoAndTheMovieFo
     // Undo restores the offset and the movie's place.
     ASSERT_TRUE (edit.getUndoManager().canUndo());
     edit.getUndoManager().undo();
-    pumpMessages();
+    pumpVideoMessages();
     EXPECT_DOUBLE_EQ (VideoSettings::getOffset (view()), 10.0);
     EXPECT_DOUBLE_EQ (player.getTime(), 3.0);
     EXPECT_EQ (shownFrame(), 75);
@@ -343,7 +343,7 @@ TEST_F (EditTabVideoTest, HidingTheTabHidesTheWindowAndShowingItLoadsTheMovieAga
     EXPECT_FALSE (w->isVisible());
 
     tab->setVisible (true);
-    pumpMessages();
+    pumpVideoMessages();
     EXPECT_EQ (tab->getVideoWindow(), w);
     EXPECT_TRUE (w->isVisible());
     EXPECT_TRUE (w->isMovieLoaded());
@@ -352,7 +352,7 @@ TEST_F (EditTabVideoTest, HidingTheTabHidesTheWindowAndShowingItLoadsTheMovieAga
     recorder.menuAnswers.push_back (VideoWindow::hideItem);
     w->showWindowMenu();
     EXPECT_FALSE (view().videoActive.get());
-    pumpMessages();
+    pumpVideoMessages();
     EXPECT_EQ (tab->getVideoWindow(), nullptr);
 }
 
@@ -381,7 +381,7 @@ TEST_F (EditTabVideoTest, AMovieThatCannotBePlayedGivesABubbleAndTheEditGoesOn)
         // A bubble names the file and says why; the window is the black "No movie open" one.
         EXPECT_TRUE (waitFor ([&]
         {
-            pumpMessages (10);
+            pumpVideoMessages (10);
 
             for (auto& b : recorder.bubbles)
                 if (b.text.contains (c.name) && b.text.contains ("can't be played"))
@@ -392,7 +392,7 @@ TEST_F (EditTabVideoTest, AMovieThatCannotBePlayedGivesABubbleAndTheEditGoesOn)
 
         auto* w = tab->getVideoWindow();
         ASSERT_NE (w, nullptr);
-        EXPECT_TRUE (waitFor ([&] { pumpMessages (10); return ! w->isMovieLoaded(); }, 10000));
+        EXPECT_TRUE (waitFor ([&] { pumpVideoMessages (10); return ! w->isMovieLoaded(); }, 10000));
         EXPECT_EQ (juce::Point<int> (w->getWidth(), w->getHeight()), juce::Point<int> (400, 300));
 
         // The edit's transport goes on moving and telling the window.
@@ -403,7 +403,7 @@ TEST_F (EditTabVideoTest, AMovieThatCannotBePlayedGivesABubbleAndTheEditGoesOn)
         tab->getTransport()->listener->playbackStopped();
 
         view().videoActive = false;
-        pumpMessages();
+        pumpVideoMessages();
     }
 
     // A good movie after them plays.

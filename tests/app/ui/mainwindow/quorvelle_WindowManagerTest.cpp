@@ -44,7 +44,7 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    void pumpMessages (int ms)
+    void pumpWindowMessages (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
@@ -89,7 +89,7 @@ TEST_F (WindowManagerTest, TheSavedLayoutBringsBackEveryWindowWithItsPlaceSizeAn
         first->setBounds (firstArea);
         second->setBounds (secondArea);
         second->getContent().showSettingsPage();
-        pumpMessages (300);
+        pumpWindowMessages (300);
 
         int quitCalls = 0;
         windows.onLastWindowClosed = [&] { ++quitCalls; };
@@ -105,7 +105,7 @@ TEST_F (WindowManagerTest, TheSavedLayoutBringsBackEveryWindowWithItsPlaceSizeAn
 
     WindowManager restored;
     restored.restoreWindowLayout();
-    pumpMessages (300);
+    pumpWindowMessages (300);
 
     ASSERT_EQ (restored.getMainWindows().size(), 2);
     EXPECT_EQ (restored.getMainWindows()[0]->getBounds(), firstArea);
@@ -125,7 +125,7 @@ TEST_F (WindowManagerTest, ClosingTheLastWindowSavesTheLayoutThatTheNextStartOpe
         auto* w = windows.createNewWindow();
         w->setBounds (area);
         w->getContent().showSettingsPage();
-        pumpMessages (200);
+        pumpWindowMessages (200);
         windows.closeWindow (w);
     }
 
@@ -207,7 +207,7 @@ TEST_F (WindowManagerTest, SwitchingTheSchemeRedrawsEveryOpenWindowOnTheScreen)
     auto* second = windows.createNewWindow();
     first->setBounds (20, 20, 600, 400);
     second->setBounds (660, 500, 580, 420);
-    pumpMessages (500);
+    pumpWindowMessages (500);
 
     struct Probe { int x, y; const char* entryName; const char* what; };
 
@@ -215,7 +215,7 @@ TEST_F (WindowManagerTest, SwitchingTheSchemeRedrawsEveryOpenWindowOnTheScreen)
     {
         SCOPED_TRACE (schemeName);
         LookAndFeelInstances::getInstance()->setLightColourScheme (juce::String (schemeName) == "Light Scheme");
-        pumpMessages (500);
+        pumpWindowMessages (500);
 
         const auto scheme = getColourSchemeNamed (schemeName);
 
@@ -335,7 +335,7 @@ TEST_F (WindowManagerTest, F11InAWindowTogglesPopupHelpThroughTheCommand)
     auto* second = windows.createNewWindow();
     auto& help = PopupHelp::getInstance();
     help.setPopupHelpEnabled (true);
-    pumpMessages (200);
+    pumpWindowMessages (200);
 
     auto* info = commands.getCommandForID (MainWindow::togglePopupHelpCommand);
     ASSERT_NE (info, nullptr);
@@ -350,10 +350,10 @@ TEST_F (WindowManagerTest, F11InAWindowTogglesPopupHelpThroughTheCommand)
         auto& tab = *w->getContent().getCurrentTab();
         w->toFront (true);
         tab.grabKeyboardFocus();
-        pumpMessages (200);
+        pumpWindowMessages (200);
         const bool before = help.isPopupHelpEnabled();
         EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::F11Key), &tab));
-        pumpMessages (100);
+        pumpWindowMessages (100);
         EXPECT_NE (help.isPopupHelpEnabled(), before);
     }
 
@@ -372,7 +372,7 @@ TEST_F (WindowManagerTest, AKeyPressInAWindowRunsTheScriptOfTheMacroMappedToIt)
     WindowManager windows;
     windows.setCommandManager (&commands);
     auto* w = windows.createNewWindow();
-    pumpMessages (200);
+    pumpWindowMessages (200);
 
     juce::Array<juce::CommandID> listed;
     w->getAllCommands (listed);
@@ -382,9 +382,9 @@ TEST_F (WindowManagerTest, AKeyPressInAWindowRunsTheScriptOfTheMacroMappedToIt)
     auto& tab = *w->getContent().getCurrentTab();
     w->toFront (true);
     tab.grabKeyboardFocus();
-    pumpMessages (200);
+    pumpWindowMessages (200);
     EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::F13Key), &tab));
-    pumpMessages (100);
+    pumpWindowMessages (100);
 
     // The press ran the script once: a check that calls a missing function when not.
     EXPECT_EQ (macros.runScript ("if (presses != 1) notPressedOnce();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
@@ -491,7 +491,7 @@ TEST_F (WindowManagerTest, MacroFilesDroppedOnAWindowGoIntoTheMacroLibrary)
     EXPECT_TRUE (w->isInterestedInFileDrag ({ script.getFullPathName() }));
     responder.okCancelAnswers.push_back (true);   // the script is shown before it comes in
     w->filesDropped (dropped, 10, 10);
-    pumpMessages (50);
+    pumpWindowMessages (50);
 
     auto& macros = commands.getMacrosManager();
     const auto id = macros.getAllCommands (false).getLast();
@@ -505,7 +505,7 @@ TEST_F (WindowManagerTest, TheOpenGLEngineIsAnAttachedContextAndOtherIndexesChan
 {
     WindowManager windows;
     auto* w = windows.createNewWindow();
-    pumpMessages (100);
+    pumpWindowMessages (100);
     ASSERT_NE (w->getPeer(), nullptr);
     EXPECT_EQ (MainWindow::getRenderingEngines().size(), 2);
 
@@ -530,7 +530,7 @@ TEST_F (WindowManagerTest, TheOpenGLEngineIsAnAttachedContextAndOtherIndexesChan
 
     EXPECT_EQ (getCurrentRenderingEngineIndex (*w), 1);
     EXPECT_NE (juce::OpenGLContext::getContextAttachedTo (*w), nullptr);
-    pumpMessages (100);
+    pumpWindowMessages (100);
 
     // A released guard holds nothing and switches nothing.
     RenderingEngineRestoreGuard guard (*w);
@@ -672,7 +672,7 @@ TEST_F (WindowManagerEditTabTest, TheWindowShowsTheEditTabInTheBarAndItsSpinnerW
 
     auto grab = [&] (const char* name)
     {
-        pumpMessages (400);
+        pumpWindowMessages (400);
         auto shot = x.grabScreen (w->getScreenBounds());
         saveScreenshot (shot, juce::String ("edit tab ") + name);
         return shot;
@@ -847,7 +847,7 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
     ASSERT_NE (holder, nullptr);
 
     // Nothing is selected, so the properties panel shows its empty face.
-    pumpMessages (400);
+    pumpWindowMessages (400);
     auto shot = x.grabScreen (w->getScreenBounds());
     saveScreenshot (shot, "edit tab menu and properties panels");
 
@@ -899,7 +899,7 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
     help.setPopupHelpEnabled (true);
     responder.menuAnswers.push_back (MainWindow::popupHelpItem);
     list->findButton ("Help<p>")->triggerClick();
-    pumpMessages (100);
+    pumpWindowMessages (100);
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Turn off pop-up help", "Use longer delay before popup help appears", "",
                                                            "Show the quick start guide", "Check for updates", "Get Demo Songs" }));
@@ -910,7 +910,7 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
     MacrosManager::MenuItems macroItems;
     commands.getMacrosManager().addMacrosToMenu (macros, macroItems);
     list->findButton ("Run Script<p>")->triggerClick();
-    pumpMessages (100);
+    pumpWindowMessages (100);
     ASSERT_EQ (responder.menusShown.size(), 2u);
     juce::StringArray macroTexts;
 
@@ -931,7 +931,7 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
     // Command keys work while the menu has the focus; other keys are left alone.
     const bool before = help.isPopupHelpEnabled();
     EXPECT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
-    pumpMessages (100);
+    pumpWindowMessages (100);
     EXPECT_NE (help.isPopupHelpEnabled(), before);
     EXPECT_FALSE (menu->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (PopupMainMenu (tab.getComponent(), nullptr).keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
@@ -985,7 +985,7 @@ protected:
         tab = window->getContent().showEdit (item);
         ASSERT_TRUE (waitUntilLoaded (tab));
         ASSERT_NE (tab->getEdit(), nullptr);
-        pumpMessages (100);
+        pumpWindowMessages (100);
         ASSERT_EQ ((*app)->currentEdit, tab->getEdit());
         quorvelle_engine::Clipboard::getInstance()->clear();
     }
@@ -995,7 +995,7 @@ protected:
         if (app != nullptr)
             (*app)->getWindowManager().closeAllWindows (false);
 
-        pumpMessages (50);
+        pumpWindowMessages (50);
         app.reset();
         devices.reset();
         WindowManagerEditTabTest::TearDown();
@@ -1033,18 +1033,18 @@ TEST_F (WindowManagerScriptTest, SpaceInTheWindowRunsItsBuiltInScriptAndTheTrans
 
     window->toFront (true);
     tab->grabKeyboardFocus();
-    pumpMessages (200);
+    pumpWindowMessages (200);
     auto* transport = edit().getTransport();
     ASSERT_NE (transport, nullptr);
     ASSERT_FALSE (transport->playing);
 
     EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), tab.getComponent()));
-    pumpMessages (100);
+    pumpWindowMessages (100);
     EXPECT_TRUE (transport->playing);
     EXPECT_TRUE (responder.bubbles.empty()) << responder.bubbles.front().text;
 
     EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), tab.getComponent()));
-    pumpMessages (100);
+    pumpWindowMessages (100);
     EXPECT_FALSE (transport->playing);
 }
 
@@ -1092,7 +1092,7 @@ TEST_F (WindowManagerScriptTest, CopyCutPasteAndDeleteWorkOnTheTabsSelection)
     ASSERT_TRUE (selection().isSelected (clip));
     EXPECT_EQ (run ("Quorvelle.copy();"), "");
     EXPECT_EQ (clipboard->getItems().size(), 1);
-    pumpMessages (50);
+    pumpWindowMessages (50);
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_EQ (responder.bubbles.back().text, "Copied to clipboard");
 
@@ -1188,14 +1188,14 @@ TEST_F (WindowManagerScriptTest, TheMacrosMenuOpensAfterTheScriptAndRunsOnlyWhat
     // Dismissed: nothing runs.
     EXPECT_EQ (run ("Quorvelle.showScriptMenu();"), "");
     EXPECT_TRUE (responder.menusShown.empty());
-    pumpMessages (100);
+    pumpWindowMessages (100);
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_TRUE (responder.menusShown.back().contains ("User Macros"));
     EXPECT_EQ (run ("if (typeof menuRuns != 'undefined') ranWhenDismissed();"), "");
 
     responder.menuTextAnswers.push_back ("Mark the run");
     EXPECT_EQ (run ("Quorvelle.showScriptMenu();"), "");
-    pumpMessages (100);
+    pumpWindowMessages (100);
     EXPECT_EQ (run ("if (menuRuns != 1) notRunOnce();"), "");
 }
 
@@ -1205,7 +1205,7 @@ TEST_F (WindowManagerScriptTest, QuitClosesEveryWindow)
     ASSERT_EQ ((*app)->getWindowManager().getMainWindows().size(), 2);
 
     EXPECT_EQ (run ("Quorvelle.quit();"), "");
-    pumpMessages (100);
+    pumpWindowMessages (100);
     EXPECT_EQ ((*app)->getWindowManager().getMainWindows().size(), 0);
 }
 
@@ -1244,7 +1244,7 @@ TEST_F (WindowManagerScriptTest, RetrospectiveRecordWithoutBufferedInputSaysWhy)
 {
     const int clipsBefore = numClips();
     EXPECT_EQ (run ("Quorvelle.applyRetrospectiveRecord();"), "");
-    pumpMessages (50);
+    pumpWindowMessages (50);
 
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_TRUE (responder.bubbles.back().text.startsWith ("Retrospective record is currently disabled")
@@ -1265,13 +1265,13 @@ TEST_F (WindowManagerScriptTest, DuplicateAndPasteLinkedAddCopiesOfTheSelectedCl
     // Nothing selected: the copy fails and nothing is duplicated or said.
     selection().deselectAll();
     EXPECT_EQ (run ("Quorvelle.duplicate();"), "");
-    pumpMessages (50);
+    pumpWindowMessages (50);
     EXPECT_EQ (numClips(), 1);
     EXPECT_TRUE (responder.bubbles.empty());
 
     selection().select (clip, false);
     EXPECT_EQ (run ("Quorvelle.duplicate();"), "");
-    pumpMessages (50);
+    pumpWindowMessages (50);
     EXPECT_EQ (numClips(), 2);
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_EQ (responder.bubbles.back().text, "Duplicated");
@@ -1337,7 +1337,7 @@ TEST_F (WindowManagerScriptTest, TheMidiClipPanelsEditorButtonOpensAndClosesTheE
     auto& track = *tracks.getLast();
     auto* clip = quorvelle_engine::insertNewClip (track, { 1.0, 3.0 }, quorvelle_engine::TrackItem::Type::midi, nullptr);
     ASSERT_NE (clip, nullptr);
-    pumpMessages (100);
+    pumpWindowMessages (100);
 
     auto* strips = tab->getStripWindow();
     ASSERT_NE (strips, nullptr);
@@ -1356,7 +1356,7 @@ TEST_F (WindowManagerScriptTest, TheMidiClipPanelsEditorButtonOpensAndClosesTheE
     ASSERT_NE (row, set.rows.end());
     EXPECT_TRUE ((*row)->isEnabled());
 
-    const auto press = [&] { panel->setProperty (writeRequest (selected, "Show/Hide MIDI Editor", true, &edit())); pumpMessages (50); };
+    const auto press = [&] { panel->setProperty (writeRequest (selected, "Show/Hide MIDI Editor", true, &edit())); pumpWindowMessages (50); };
 
     // Pressed: the track opens to its tall height and comes fully into view.
     press();

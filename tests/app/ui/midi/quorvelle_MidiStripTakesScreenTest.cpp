@@ -22,8 +22,8 @@ namespace
     // The clip runs from 10 s to 30 s (40 beats at 120 bpm); the view shows 0 to 40 s.
     // Take 0 has a note of pitch 40 at beats 2-8, take 1 (playing at the start) one of
     // pitch 100 at beats 20-26.
-    constexpr double clipStart = 10.0, clipEnd = 30.0, viewEnd = 40.0;
-    constexpr int trackHeight = 150, pitch0 = 40, pitch1 = 100;
+    constexpr double takesClipStart = 10.0, takesClipEnd = 30.0, takesViewEnd = 40.0;
+    constexpr int takesTrackHeight = 150, pitch0 = 40, pitch1 = 100;
 
     /** A bar drawn in the column between the two rows: a row unlike the rows three above
         and four below it.
@@ -49,7 +49,7 @@ namespace
             return writeProjectEdit (temp.folder, setup, [this] (Edit& edit)
             {
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { clipStart, clipEnd }, TrackItem::Type::midi, nullptr));
+                auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { takesClipStart, takesClipEnd }, TrackItem::Type::midi, nullptr));
                 ASSERT_NE (clip, nullptr);
 
                 clip->getSequence().addNote (pitch0, 2.0, 6.0, 100, 0, nullptr);
@@ -57,11 +57,11 @@ namespace
                 clip->addTake (empty, false);
                 clip->getTakes()[1]->addNote (pitch1, 20.0, 6.0, 100, 0, nullptr);
                 clip->setShowingTakes (true);
-                track.height = (double) trackHeight;
+                track.height = (double) takesTrackHeight;
 
                 auto& view = edit.getViewState();
                 view.viewLeft = 0.0;
-                view.viewRight = viewEnd;
+                view.viewRight = takesViewEnd;
                 rowTop = (int) view.getTrackYs()[edit.getAllTracks (true).indexOf (&track)];
             });
         }
@@ -96,7 +96,7 @@ TEST_F (MidiStripTakesScreenTest, AClickOnATakesRowMakesItPlayAndTheSavedEditKee
 
         // Three rows of about 50 pixels: the comp (with the band of the clip as it plays),
         // take 0, take 1. Take 1 plays: the top band has its note and not take 0's.
-        const int rowHeight = trackHeight / 3;
+        const int rowHeight = takesTrackHeight / 3;
         const int takeNoteX = xOfBeat (5.0), otherNoteX = xOfBeat (23.0);
         EXPECT_TRUE (hasBarBetween (shot, otherNoteX, rowY + 4, rowY + 20));
         EXPECT_FALSE (hasBarBetween (shot, takeNoteX, rowY + 20, rowY + rowHeight - 4));

@@ -35,9 +35,9 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int cc7 = 0x10000 + 7;
+    constexpr int learnedCc7 = 0x10000 + 7;
 
-    std::string str (int v)     { return std::to_string (v); }
+    std::string learnStr (int v)     { return std::to_string (v); }
 
     class ParameterLearnScreenTest  : public LookAndFeelTest
     {
@@ -74,9 +74,9 @@ namespace
                 auto& mappings = getParameterControlMappings (edit);
                 mappings.setParametersFromRow (0, { learnt });
                 mappings.setLearningRow (0);
-                mappings.sendChange (cc7, 1, 0.0f);
+                mappings.sendChange (learnedCc7, 1, 0.0f);
                 mappings.setLearntParam (false);
-                ASSERT_EQ (mappings.getMapping (0).controllerID, cc7);
+                ASSERT_EQ (mappings.getMapping (0).controllerID, learnedCc7);
                 auto stored = edit.state.getOrCreateChildWithName (ModelIds::CONTROLLERMAPPINGS, nullptr);
                 mappings.saveTo (stored);
                 ASSERT_EQ (edit.state.getChildWithName (ModelIds::CONTROLLERMAPPINGS).getNumChildren(), 1);
@@ -186,12 +186,12 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         {
             ASSERT_TRUE (clickAt (server.displayName, { 600, emptyY }));
             juce::Thread::sleep (500);
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (from.x), str (from.y), "mousedown", "1" }));
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", learnStr (from.x), learnStr (from.y), "mousedown", "1" }));
 
             for (int step = 1; step <= 10; ++step)
             {
                 const auto p = from + (to - from) * step / 10;
-                ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (p.x), str (p.y) }));
+                ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", learnStr (p.x), learnStr (p.y) }));
                 juce::Thread::sleep (50);
 
                 if (step == 8 && attempt == 0)

@@ -99,11 +99,11 @@ namespace
         return found;
     }
 
-    std::string str (int v)     { return std::to_string (v); }
+    std::string selectorStr (int v)     { return std::to_string (v); }
 
     bool moveMouse (const ColourSchemeRun& run, juce::Point<int> p)
     {
-        return run.xdo ({ "mousemove", str (p.x), str (p.y) });
+        return run.xdo ({ "mousemove", selectorStr (p.x), selectorStr (p.y) });
     }
 
     bool isSelectorShown (const juce::Image& image, const SelectorGeometry& geometry, juce::Colour dark)

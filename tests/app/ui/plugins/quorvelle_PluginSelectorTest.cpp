@@ -30,9 +30,9 @@ using namespace quorvelle_engine;
 namespace
 {
     using Row = PluginSelector::PluginListModel::RowComponent;
-    using Tile = PluginSelector::PluginListModel::Thumbnail;
+    using SelectorTile = PluginSelector::PluginListModel::Thumbnail;
 
-    constexpr const char* lspEqualiserURI = "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo";
+    constexpr const char* selectorLspEqualiserURI = "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo";
 
     /** A folder of types named "Type 0", "Type 1", … (built-in kind, type "volume"). */
     std::unique_ptr<FilterSubset> makeFolder (int numTypes)
@@ -277,7 +277,7 @@ TEST_F (PluginSelectorTest, TilesShowIconsForRacksAndBuiltInsAndAQuestionMarkFor
         d.pluginFormatName = c.format;
         auto* type = types.add (new FilterType (d, c.typeName, c.external));
 
-        Tile tile;
+        SelectorTile tile;
         tile.setType (type);
         tile.setSize (120, 100);
         EXPECT_EQ (tile.getPlaceholderIcon() != nullptr, c.icon) << c.typeName << " " << c.format;
@@ -331,7 +331,7 @@ TEST_F (PluginSelectorTest, AnExternalPluginsTileShowsItsStoredPictureInsteadOfT
     ASSERT_TRUE (PluginThumbnailImages::savePluginImage (*library, d, picture).isNotEmpty());
 
     FilterType type (d, "vst", true);
-    Tile tile;
+    SelectorTile tile;
     tile.setSize (120, 100);
     tile.setType (&type);
     const auto& view = tile.getThumbComponent();
@@ -393,7 +393,7 @@ TEST_F (PluginSelectorTest, TileFontsAndBordersFollowTheTileHeight)
 
     for (auto c : { Case { 100, 10.0f, 5 }, Case { 200, 14.0f, 10 }, Case { 40, 10.0f, 2 }, Case { 120, 12.0f, 6 } })
     {
-        Tile tile;
+        SelectorTile tile;
         tile.setSize (150, c.height);
         EXPECT_FLOAT_EQ (tile.getFont().getHeight(), c.font * scale) << c.height;
         EXPECT_EQ (tile.getBorder(), juce::BorderSize<int> (c.border)) << c.height;
@@ -590,7 +590,7 @@ TEST_F (PluginSelectorTest, ATileStartsNoDragBelowFivePixelsOrOutsideAnEditWindo
 {
     auto root = makeFolder (1);
     auto types = PluginSelector::flattenTree (*root);
-    Tile tile;
+    SelectorTile tile;
     tile.setType (types[0]);
     tile.setSize (100, 100);
 
@@ -657,7 +657,7 @@ namespace
 
 TEST_F (PluginDropTest, ATileOfTheLspEqualiserDroppedOnATrackAddsItWithUndo)
 {
-    const auto eq = quorvelle_test::scanIntoKnownList ("LV2", lspEqualiserURI);
+    const auto eq = quorvelle_test::scanIntoKnownList ("LV2", selectorLspEqualiserURI);
 
     if (eq.name.isEmpty())
         GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
@@ -728,7 +728,7 @@ TEST_F (PluginDropTest, ATileDroppedOnTheMasterChainLandsInTheMasterList)
 
 TEST_F (PluginDropTest, ANewPluginDragMakesTheKindItNames)
 {
-    const auto eq = quorvelle_test::scanIntoKnownList ("LV2", lspEqualiserURI);
+    const auto eq = quorvelle_test::scanIntoKnownList ("LV2", selectorLspEqualiserURI);
 
     struct Case { juce::String id; int mode; bool create; const char* madeType; };
 

@@ -11,9 +11,9 @@ using namespace quorvelle_app_test;
 namespace
 {
     /** An object whose panel class keeps the values written to it by caption text. */
-    struct Thing  : public quorvelle_engine::Selectable
+    struct RowsThing  : public quorvelle_engine::Selectable
     {
-        ~Thing() override       { notifyListenersOfDeletion(); }
+        ~RowsThing() override       { notifyListenersOfDeletion(); }
         juce::String getSelectableDescription() override    { return "Thing"; }
 
         std::map<juce::int64, juce::var> values;
@@ -27,7 +27,7 @@ namespace
         void setProperty (const SetPropertyParams& p) override
         {
             for (auto* s : p.selection)
-                if (auto* t = dynamic_cast<Thing*> (s))
+                if (auto* t = dynamic_cast<RowsThing*> (s))
                 {
                     t->values[p.propertyID.hash] = p.value;
                     t->writes.push_back (p);
@@ -36,16 +36,16 @@ namespace
 
         juce::var getProperty (const GetPropertyParams& p) override
         {
-            if (auto* t = dynamic_cast<Thing*> (p.selection.getFirst()))
+            if (auto* t = dynamic_cast<RowsThing*> (p.selection.getFirst()))
                 return t->values[p.propertyID.hash];
 
             return {};
         }
     };
 
-    const quorvelle_engine::SelectableClass::ClassInstance<ThingPanelClass, Thing> thingRegistration;
+    const quorvelle_engine::SelectableClass::ClassInstance<ThingPanelClass, RowsThing> thingRegistration;
 
-    quorvelle_engine::SelectableList listOf (quorvelle_engine::Selectable* s)
+    quorvelle_engine::SelectableList rowsListOf (quorvelle_engine::Selectable* s)
     {
         quorvelle_engine::SelectableList list;
         list.add (s);
@@ -58,7 +58,7 @@ namespace
         juce::String getSelectableDescription() override    { return "Stranger"; }
     };
 
-    struct CountingRow  : public PropertyComp
+    struct CountingPropertyRow  : public PropertyComp
     {
         using PropertyComp::PropertyComp;
         void refresh() override     { ++refreshes; }
@@ -99,12 +99,12 @@ TEST_F (PropertyRowsTest, IdsAreTheirTextsHashWithThePopUpMarkerCounted)
 
 TEST_F (PropertyRowsTest, ARowWritesAndReadsThroughThePanelClassOfItsFirstObject)
 {
-    Thing first, second;
+    RowsThing first, second;
     quorvelle_engine::SelectableList both;
     both.add (&first);
     both.add (&second);
 
-    CountingRow row (PropertyID ("Gain"), "The gain$gainhelp", both);
+    CountingPropertyRow row (PropertyID ("Gain"), "The gain$gainhelp", both);
     EXPECT_EQ (row.getName(), "Gain");
     EXPECT_EQ (row.getTooltip(), "The gain$gainhelp");
     EXPECT_TRUE (row.isVisible());
@@ -126,16 +126,16 @@ TEST_F (PropertyRowsTest, ARowWritesAndReadsThroughThePanelClassOfItsFirstObject
 TEST_F (PropertyRowsTest, WithoutAPanelClassOrAnyObjectLeftARowDoesNothing)
 {
     Stranger stranger;
-    CountingRow strangerRow (PropertyID ("Gain"), {}, listOf (&stranger));
+    CountingPropertyRow strangerRow (PropertyID ("Gain"), {}, rowsListOf (&stranger));
     strangerRow.setValue (1);
     EXPECT_TRUE (strangerRow.getValue().isVoid());
 
-    auto thing = std::make_unique<Thing>();
+    auto thing = std::make_unique<RowsThing>();
     thing->values[PropertyID ("Gain").hash] = 2;
     quorvelle_engine::SelectableList twice;
     twice.add (thing.get());
     twice.add (thing.get());
-    CountingRow row (PropertyID ("Gain"), {}, twice);
+    CountingPropertyRow row (PropertyID ("Gain"), {}, twice);
     EXPECT_EQ ((int) row.getValue(), 2);
 
     // Both entries go with the object; the row stays and answers nothing.
@@ -159,11 +159,11 @@ TEST_F (PropertyRowsTest, TheGridInsetsEachRowByUpToTwoPixelsAtEachSide)
         { 0, 0, 1, 1, 1, 1, 0, 1, 24, { 1, 0, 0, 24 } },
     };
 
-    Thing thing;
+    RowsThing thing;
 
     for (const auto& c : cases)
     {
-        CountingRow row (PropertyID ("x"), {}, listOf (&thing));
+        CountingPropertyRow row (PropertyID ("x"), {}, rowsListOf (&thing));
         row.gridX = c.gridX; row.gridY = c.gridY; row.gridWidth = c.gridWidth; row.gridHeight = c.gridHeight;
         EXPECT_EQ (UIPropertyPanel::getRowBounds (row, c.width, c.height, c.columns, c.rows, c.offset), c.expected)
             << c.gridX << " " << c.gridY;
@@ -172,13 +172,13 @@ TEST_F (PropertyRowsTest, TheGridInsetsEachRowByUpToTwoPixelsAtEachSide)
 
 TEST_F (PropertyRowsTest, APanelShowsTheRowsOfThePageOnShowAndRefreshesThemOnce)
 {
-    Thing thing;
-    UIPropertySet set (listOf (&thing));
-    auto* first = new CountingRow (PropertyID ("First"), {}, set.selection);
+    RowsThing thing;
+    UIPropertySet set (rowsListOf (&thing));
+    auto* first = new CountingPropertyRow (PropertyID ("First"), {}, set.selection);
     set.addProperty (first, 0, 0, 4);
     set.pageNames.add ("More");
     set.currentPage = 1;
-    auto* second = new CountingRow (PropertyID ("Second"), {}, set.selection);
+    auto* second = new CountingPropertyRow (PropertyID ("Second"), {}, set.selection);
     set.addProperty (second, 4, 1, 4, 2);
 
     EXPECT_EQ (set.findProperty ("Second"), second);
@@ -205,9 +205,9 @@ TEST_F (PropertyRowsTest, APanelShowsTheRowsOfThePageOnShowAndRefreshesThemOnce)
 
 TEST_F (PropertyRowsTest, ALabelledRowKeepsItsLabelAreaFreeAndPutsOneColonAfterTheName)
 {
-    Thing thing;
+    RowsThing thing;
     thing.values[PropertyID ("Notes").hash] = "Some notes";
-    TextPropertyComp row (PropertyID ("Notes"), {}, listOf (&thing), 4.0f,
+    TextPropertyComp row (PropertyID ("Notes"), {}, rowsListOf (&thing), 4.0f,
                           juce::Colours::black, juce::Colours::white);
     row.setSize (400, 24);
 
@@ -220,7 +220,7 @@ TEST_F (PropertyRowsTest, ALabelledRowKeepsItsLabelAreaFreeAndPutsOneColonAfterT
     EXPECT_EQ (editor->getText(), "Some notes");
 
     // Inside a panel the label width is a share of the panel's columns.
-    UIPropertySet set (listOf (&thing));
+    UIPropertySet set (rowsListOf (&thing));
     set.addTextProperty (PropertyID ("Time:"), {}, 0, 0, 16, 2.0f, 1, juce::Colours::black, juce::Colours::white);
     UIPropertyPanel panel (set, 16, 1);
     panel.setSize (800, 24);
@@ -242,12 +242,12 @@ TEST_F (PropertyRowsTest, TheTextRowsFontFollowsTheHeightOfOneGridRowAndWrapsWhe
     const Case cases[] = { { 20, 1, 15.6f, false }, { 30, 1, 17.94f, false }, { 35, 1, 17.94f, false },
                            { 36, 1, 17.94f, true }, { 60, 3, 15.6f, true }, { 4, 1, 15.6f, false } };
 
-    Thing thing;
+    RowsThing thing;
     thing.values[PropertyID ("Help").hash] = "one two three four five six seven eight nine ten eleven twelve";
 
     for (const auto& c : cases)
     {
-        TextPropertyComp row (PropertyID ("Help"), {}, listOf (&thing), 0.0f,
+        TextPropertyComp row (PropertyID ("Help"), {}, rowsListOf (&thing), 0.0f,
                               juce::Colours::black, juce::Colours::white);
         row.gridHeight = c.gridHeight;
         row.setSize (120, c.height);

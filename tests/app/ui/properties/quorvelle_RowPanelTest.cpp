@@ -52,7 +52,7 @@ namespace
         return { count, count > 0 ? brightness / (float) count : 0.0f };
     }
 
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
+    bool waitForRowPanel (const std::function<bool()>& condition, int timeoutMs = 5000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -145,7 +145,7 @@ protected:
     bool waitForTransactionEnd()
     {
         auto& undo = edit->getUndoManager();
-        return waitFor ([&] { return ! undo.canUndo() || edit->getUndoTransactionTimer() == nullptr
+        return waitForRowPanel ([&] { return ! undo.canUndo() || edit->getUndoTransactionTimer() == nullptr
                                         || ! edit->getUndoTransactionTimer()->isTimerRunning(); });
     }
 
@@ -213,7 +213,7 @@ TEST_F (RowUndoTest, EachGestureOnARowIsOneUndoStepOfTheEdit)
 namespace
 {
     /** A control a parameter can be dropped from (as an LFO tile is). */
-    struct ParameterSource  : public juce::Component,
+    struct PanelParameterSource  : public juce::Component,
                               public quorvelle_engine::ParameterisableDragDropSource
     {
         void droppedOntoParameterTarget() override                          { ++drops; }
@@ -257,7 +257,7 @@ TEST_F (RowUndoTest, AParameterDraggedOverARowWithAParameterFramesItInRedAndADro
             auto* target = dynamic_cast<AutomationParameterDropTargerComp*> (row.get());
             ASSERT_NE (target, nullptr);
             row->setSize (120, 22);
-            ParameterSource source;
+            PanelParameterSource source;
             const juce::DragAndDropTarget::SourceDetails details (quorvelle_engine::AutomationDragDropTarget::dragDescription, &source, {});
 
             EXPECT_TRUE (target->isInterestedInDragSource (details));

@@ -28,7 +28,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    void pumpMessages (int ms = 20)
+    void pumpExporterMessages (int ms = 20)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
@@ -39,7 +39,7 @@ namespace
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
         while (! condition() && juce::Time::getMillisecondCounter() < end)
-            pumpMessages();
+            pumpExporterMessages();
 
         return condition();
     }
@@ -432,7 +432,7 @@ TEST_F (GeneralExporterTest, TheOptionRowsOfAWholeEditRenderFollowTheFormat)
     // FLAC: "Quality" takes row 2 on the right and the level switches move down a row;
     // the rows are built again from the message loop.
     set (dialog, "Format", "FLAC file");
-    pumpMessages (50);
+    pumpExporterMessages (50);
     auto flac = placesOf();
     expectPlace (flac, "Quality", { 12, 2, 12 });
     expectPlace (flac, "Normalise", { 12, 3, 12 });
@@ -440,10 +440,10 @@ TEST_F (GeneralExporterTest, TheOptionRowsOfAWholeEditRenderFollowTheFormat)
 
     // Normalise shows "Peak Level"; adjusting by RMS shows "RMS Level" instead.
     set (dialog, "Normalise", true);
-    pumpMessages (50);
+    pumpExporterMessages (50);
     expectPlace (placesOf(), "Peak Level", { 12, 5, 12 });
     set (dialog, "Adjust Level Based on RMS", true);
-    pumpMessages (50);
+    pumpExporterMessages (50);
     EXPECT_EQ (placesOf().count ("Peak Level"), 0u);
     expectPlace (placesOf(), "RMS Level", { 12, 5, 12 });
 
@@ -451,7 +451,7 @@ TEST_F (GeneralExporterTest, TheOptionRowsOfAWholeEditRenderFollowTheFormat)
     tab->getViewState()->markIn = 0.0;
     tab->getViewState()->markOut = 0.06;
     set (dialog, "Format", "WAV file");
-    pumpMessages (50);
+    pumpExporterMessages (50);
     expectPlace (placesOf(), "Only Render Marked Region", { 0, 4, 12 });
     expectPlace (placesOf(), "Render Each Track to a Separate File", { 0, 5, 12 });
 }
@@ -482,7 +482,7 @@ TEST_F (GeneralExporterTest, AClickOnAToggleRowChangesTheOptionsAndTheRowsPaintI
 
     ASSERT_NE (button, nullptr);
     button->triggerClick();
-    pumpMessages (50);
+    pumpExporterMessages (50);
     EXPECT_TRUE (dialog.getRequest().options->dither.get());
     EXPECT_TRUE (dialog.isPreparing());   // a change that alters the file renders again
 
@@ -548,7 +548,7 @@ TEST_F (GeneralExporterTest, OpeningAndClosingTheDialogLeavesTheEditUnchanged)
     ASSERT_TRUE (waitUntilIdle (dialog));
     dialog.closeButtonPressed();
     ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
-    pumpMessages (300);
+    pumpExporterMessages (300);
     tab->getEdit()->state.removeListener (&watcher);
 
     EXPECT_FALSE (tab->getEdit()->hasChangedSinceSaved()) << watcher.changes.joinIntoString (", ");
@@ -561,7 +561,7 @@ TEST_F (GeneralExporterTest, TheTagDialogsValuesReachTheOggFileAndCancelKeepsThe
     auto& dialog = open();
     set (dialog, "Format", "Ogg-Vorbis file");
     set (dialog, "Add ID3/Vorbis Info", true);
-    pumpMessages (50);
+    pumpExporterMessages (50);
 
     // The "Edit" button's dialog: its rows are answered, then "OK".
     juce::StringArray shownBefore;

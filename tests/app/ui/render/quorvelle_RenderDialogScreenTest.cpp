@@ -23,7 +23,7 @@ using namespace quorvelle_app_test;
 namespace
 {
     constexpr int numTracks = 16;
-    constexpr double toneSeconds = 12.0;
+    constexpr double renderToneSeconds = 12.0;
     constexpr float tonePeak = 0.05f;
 
     class RenderDialogScreenTest  : public AppTest
@@ -42,7 +42,7 @@ namespace
             for (int i = 0; i < numTracks; ++i)
             {
                 const auto f = writeSine (project->getProjectFolder().getChildFile ("tone" + juce::String (i) + ".wav"),
-                                          { tonePeak }, toneSeconds);
+                                          { tonePeak }, renderToneSeconds);
                 tones.push_back (project->createNewItem (f, "wave", "tone" + juce::String (i), {}, 0, false));
                 EXPECT_NE (tones.back(), nullptr);
             }
@@ -125,13 +125,13 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         const auto probe = probeStream (flac);
         EXPECT_TRUE (probe.contains ("codec_name=flac")) << probe;
         EXPECT_TRUE (probe.contains ("channels=2")) << probe;
-        EXPECT_NEAR (probe.fromFirstOccurrenceOf ("duration=", false, false).getDoubleValue(), toneSeconds, 0.05) << probe;
+        EXPECT_NEAR (probe.fromFirstOccurrenceOf ("duration=", false, false).getDoubleValue(), renderToneSeconds, 0.05) << probe;
 
         // Sixteen tones of 0.05 through centred pans (-3 dB), on both channels.
         const auto rendered = readRenderedAudio (flac);
         const float expected = tonePeak * numTracks * juce::Decibels::decibelsToGain (-3.0f);
         EXPECT_EQ (rendered.channels, 2);
-        EXPECT_NEAR (rendered.seconds, toneSeconds, 0.05);
+        EXPECT_NEAR (rendered.seconds, renderToneSeconds, 0.05);
         EXPECT_NEAR (rendered.peaks[0], expected, 0.03f);
         EXPECT_NEAR (rendered.peaks[1], expected, 0.03f);
 

@@ -7,19 +7,19 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr double rate = 44100.0;
+    constexpr double mp3Rate = 44100.0;
     constexpr double frequency = 441.0;   // 100 samples a cycle
-    constexpr float level = 0.5f;
+    constexpr float mp3Level = 0.5f;
 
     juce::File writeSineWav (const juce::File& file, int numFrames)
     {
         juce::AudioBuffer<float> b (1, numFrames);
 
         for (int i = 0; i < numFrames; ++i)
-            b.setSample (0, i, level * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+            b.setSample (0, i, mp3Level * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / mp3Rate));
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), mp3Rate, 1, 16, {}, 0));
         EXPECT_NE (w, nullptr);
 
         if (w != nullptr)
@@ -46,7 +46,7 @@ namespace
 TEST (Mp3Reading, AFileThatLameWritesIsDecodedToTheEncodedSignal)
 {
     quorvelle_test::ScopedTempFolder temp;
-    const int numFrames = (int) rate * 2;
+    const int numFrames = (int) mp3Rate * 2;
     auto wav = writeSineWav (temp.folder.getChildFile ("sine.wav"), numFrames);
     auto mp3 = temp.folder.getChildFile ("sine.mp3");
     ASSERT_TRUE (encodeWithLame (wav, mp3)) << "the lame encoder is part of the build's packages";
@@ -60,7 +60,7 @@ TEST (Mp3Reading, AFileThatLameWritesIsDecodedToTheEncodedSignal)
     ASSERT_NE (reader, nullptr);
     ASSERT_NE (used, nullptr);
     EXPECT_EQ (used->getFormatName(), "MP3 file");
-    EXPECT_EQ (reader->sampleRate, rate);
+    EXPECT_EQ (reader->sampleRate, mp3Rate);
     EXPECT_EQ (reader->numChannels, 1u);
 
     // The decoder adds the encoder's padding: at least the whole signal, and less than a
@@ -75,7 +75,7 @@ TEST (Mp3Reading, AFileThatLameWritesIsDecodedToTheEncodedSignal)
     // upward zero crossing per 100 samples).
     const int start = 8192, end = numFrames - 8192;
     const float rms = decoded.getRMSLevel (0, start, end - start);
-    EXPECT_NEAR (rms, level / std::sqrt (2.0f), 0.02f);
+    EXPECT_NEAR (rms, mp3Level / std::sqrt (2.0f), 0.02f);
 
     int crossings = 0;
 

@@ -21,9 +21,9 @@ using namespace quorvelle_test;
 
 namespace
 {
-    const Bytes identityReply { 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x01, 0x40, 0x20, 0x00, 0x01, 0x00, 1, 2, 3, 4, 0xf7 };
+    const Bytes alphaIdentityReply { 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x01, 0x40, 0x20, 0x00, 0x01, 0x00, 1, 2, 3, 4, 0xf7 };
 
-    Bytes display (int position, const juce::String& text)
+    Bytes alphaDisplay (int position, const juce::String& text)
     {
         Bytes b { 0xf0, 0x00, 0x01, 0x40, 0x20, 0x00, position };
 
@@ -51,7 +51,7 @@ namespace
         void connect (Track* track)
         {
             followEditAndSelection();
-            sim->play (identityReply);
+            sim->play (alphaIdentityReply);
 
             if (track != nullptr)
                 sim->controller->changeFaderBank (surfaceManager().mapTrackNumToChannelNum (track->getIndexInEditTrackList()), false);
@@ -84,8 +84,8 @@ TEST_F (AlphaTrackTest, StartUpClearsTheDisplayAndTheIdentityReplySelectsPanMode
 
     std::vector<Bytes> expected { { 0xf0, 0x00, 0x01, 0x40, 0x20, 0x01, 0x00, 0xf7 },
                                   { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 },
-                                  display (0, juce::String::repeatedString (" ", 16)),
-                                  display (16, juce::String::repeatedString (" ", 16)) };
+                                  alphaDisplay (0, juce::String::repeatedString (" ", 16)),
+                                  alphaDisplay (16, juce::String::repeatedString (" ", 16)) };
 
     for (int note : { 0x5f, 0x46, 0x57, 0x58, 0x56, 0x32, 0x10, 0x36, 0x37, 0x38, 0x39,
                       0x08, 0x2a, 0x29, 0x2c, 0x2b, 0x4a, 0x4e, 0x4b, 0x00, 0x73 })
@@ -94,14 +94,14 @@ TEST_F (AlphaTrackTest, StartUpClearsTheDisplayAndTheIdentityReplySelectsPanMode
     EXPECT_EQ (sim->take(), expected);
 
     driver->mode = AlphaTrackControlSurface::sendMode;
-    sim->play (identityReply);
+    sim->play (alphaIdentityReply);
     EXPECT_EQ (driver->mode, AlphaTrackControlSurface::panMode);
     const auto sent = sim->take();
     EXPECT_NE (std::find (sent.begin(), sent.end(), Bytes { 0x90, 0x2a, 0x7f }), sent.end()) << describe (sent);
 
     // Later replies change nothing.
     driver->mode = AlphaTrackControlSurface::eqMode;
-    sim->play (identityReply);
+    sim->play (alphaIdentityReply);
     EXPECT_EQ (driver->mode, AlphaTrackControlSurface::eqMode);
 }
 
@@ -313,9 +313,9 @@ TEST_F (AlphaTrackTest, AnImageEqualToTheLastSentIsNotSentAgain)
 TEST_F (AlphaTrackTest, SysExOtherThanTheIdentityReplyIsLoggedAndIgnored)
 {
     CapturingLogger log;
-    auto tranzport = identityReply;
+    auto tranzport = alphaIdentityReply;
     tranzport[8] = 0x00;
-    auto truncated = identityReply;
+    auto truncated = alphaIdentityReply;
     truncated.erase (truncated.end() - 2);
 
     for (auto& message : { tranzport, truncated })

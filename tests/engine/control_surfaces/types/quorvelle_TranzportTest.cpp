@@ -16,9 +16,9 @@ using namespace quorvelle_test;
 
 namespace
 {
-    const Bytes identityReply { 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x01, 0x40, 0x00, 0x00, 0x01, 0x00, 9, 9, 9, 9, 0xf7 };
+    const Bytes tranzportIdentityReply { 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x01, 0x40, 0x00, 0x00, 0x01, 0x00, 9, 9, 9, 9, 0xf7 };
 
-    Bytes display (int position, const juce::String& text)
+    Bytes tranzportDisplay (int position, const juce::String& text)
     {
         Bytes b { 0xf0, 0x00, 0x01, 0x40, 0x10, 0x00, position };
 
@@ -35,7 +35,7 @@ namespace
         {
             surfaceManager().setCurrentEdit (&edit->getViewState(), nullptr);
             TestCallouts::get().currentEdit = edit.get();
-            sim->play (identityReply);
+            sim->play (tranzportIdentityReply);
             sim->controller->updateDeviceState();
             sim->clear();
         }
@@ -51,7 +51,7 @@ TEST_F (TranzportTest, StartUpAsksForTheIdentityAndLightsWaitForTheReply)
 
     std::vector<Bytes> expected { { 0xf0, 0x00, 0x01, 0x40, 0x10, 0x01, 0x00, 0xf7 },
                                   { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 },
-                                  display (0, juce::String::repeatedString (" ", 40)) };
+                                  tranzportDisplay (0, juce::String::repeatedString (" ", 40)) };
 
     for (int note : { 0x5f, 0x00, 0x10, 0x08, 0x73, 0x78, 0x56 })
         expected.push_back ({ 0x90, note, 0x00 });
@@ -67,7 +67,7 @@ TEST_F (TranzportTest, StartUpAsksForTheIdentityAndLightsWaitForTheReply)
     driver->moveFader (0, 1.0f);
     EXPECT_EQ (sim->take().size(), 2u);
 
-    sim->play (identityReply);
+    sim->play (tranzportIdentityReply);
     EXPECT_TRUE (driver->identityReceived);
     driver->recordStateChanged (true);
     EXPECT_EQ (sim->take(), (std::vector<Bytes> { { 0x90, 0x5f, 0x7f } }));
@@ -75,7 +75,7 @@ TEST_F (TranzportTest, StartUpAsksForTheIdentityAndLightsWaitForTheReply)
 
 TEST_F (TranzportTest, FirstLineShowsNameLevelAndPan)
 {
-    sim->play (identityReply);
+    sim->play (tranzportIdentityReply);
 
     const float minus12 = std::exp ((-12.0f - 6.0f) / 20.0f);
 
@@ -126,7 +126,7 @@ TEST_F (TranzportTest, SecondLineShowsTheTrackNumberCutToSixCharacters)
 
 TEST_F (TranzportTest, TimeIsRightAlignedAtTheEndOfTheSecondLine)
 {
-    sim->play (identityReply);
+    sim->play (tranzportIdentityReply);
     sim->clear();
 
     struct Case { int a, b, c, d; bool bars, frames; const char* text; };
@@ -141,13 +141,13 @@ TEST_F (TranzportTest, TimeIsRightAlignedAtTheEndOfTheSecondLine)
     for (auto& c : cases)
     {
         driver->timecodeChanged (c.a, c.b, c.c, c.d, c.bars, c.frames);
-        EXPECT_EQ (sim->take(), (std::vector<Bytes> { display (26, c.text) })) << c.text;
+        EXPECT_EQ (sim->take(), (std::vector<Bytes> { tranzportDisplay (26, c.text) })) << c.text;
     }
 }
 
 TEST_F (TranzportTest, ANewNameForTheSameChannelIsNotShown)
 {
-    sim->play (identityReply);
+    sim->play (tranzportIdentityReply);
     driver->faderBankChanged (2, { "3" });
     EXPECT_EQ (driver->trackName, "Track 3");
     driver->faderBankChanged (2, { "Renamed" });
@@ -251,11 +251,11 @@ TEST_F (TranzportTest, KeysDriveTheTransportMarksAndUndo)
 TEST_F (TranzportTest, SysExOtherThanTheIdentityReplyIsLoggedAndIgnored)
 {
     CapturingLogger log;
-    auto truncated = identityReply;
+    auto truncated = tranzportIdentityReply;
     truncated.erase (truncated.end() - 3);
-    auto alphaTrack = identityReply;
+    auto alphaTrack = tranzportIdentityReply;
     alphaTrack[8] = 0x20;                   // the AlphaTrack's reply
-    auto tooLong = identityReply;
+    auto tooLong = tranzportIdentityReply;
     tooLong.insert (tooLong.end() - 1, 0x00);
 
     for (auto& message : { truncated, alphaTrack, tooLong })

@@ -12,9 +12,9 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    struct PlainElement  : public AutomatableEditElement
+    struct RegionPlainElement  : public AutomatableEditElement
     {
-        PlainElement (Edit& e, juce::ValueTree v) : AutomatableEditElement (e, v), state (v) {}
+        RegionPlainElement (Edit& e, juce::ValueTree v) : AutomatableEditElement (e, v), state (v) {}
         juce::ValueTree state;
     };
 
@@ -27,7 +27,7 @@ namespace
         {
             juce::ValueTree v (ModelIds::FILTER);
             edit->state.appendChild (v, nullptr);
-            elements.push_back (std::make_unique<PlainElement> (*edit, v));
+            elements.push_back (std::make_unique<RegionPlainElement> (*edit, v));
             params.add (new AutomatableParameter ("p" + juce::String (params.size()), "P", *elements.back(), lo, hi));
             elements.back()->addAutomatableParameter (params.getLast().get());
             return *params.getLast();
@@ -68,7 +68,7 @@ namespace
             EditTest::TearDown();
         }
 
-        std::vector<std::unique_ptr<PlainElement>> elements;
+        std::vector<std::unique_ptr<RegionPlainElement>> elements;
         juce::ReferenceCountedArray<AutomatableParameter> params;
     };
 }

@@ -14,13 +14,13 @@ using namespace quorvelle_engine;
 namespace
 {
     /** The smallest automatable element: one state tree and the parameters added to it. */
-    struct PlainElement  : public AutomatableEditElement
+    struct CurvePlainElement  : public AutomatableEditElement
     {
-        PlainElement (Edit& e, juce::ValueTree v) : AutomatableEditElement (e, v), state (v) {}
+        CurvePlainElement (Edit& e, juce::ValueTree v) : AutomatableEditElement (e, v), state (v) {}
         juce::ValueTree state;
     };
 
-    struct CountingListener  : public AutomatableParameter::Listener
+    struct CurveParameterListener  : public AutomatableParameter::Listener
     {
         void curveHasChanged() override   { ++count; }
         int count = 0;
@@ -34,7 +34,7 @@ namespace
             EditTest::SetUp();
             filterState = juce::ValueTree (ModelIds::FILTER);
             edit->state.appendChild (filterState, nullptr);
-            element = std::make_unique<PlainElement> (*edit, filterState);
+            element = std::make_unique<CurvePlainElement> (*edit, filterState);
             param = new AutomatableParameter ("gain", "Gain", *element, 0.0f, 1.0f);
             element->addAutomatableParameter (param.get());
         }
@@ -49,7 +49,7 @@ namespace
         AutomationCurve& curve()    { return param->getCurve(); }
 
         juce::ValueTree filterState;
-        std::unique_ptr<PlainElement> element;
+        std::unique_ptr<CurvePlainElement> element;
         AutomatableParameter::Ptr param;
     };
 }
@@ -87,7 +87,7 @@ TEST (AutomationCurveShape, SegmentsFollowTheirShape)
 
 TEST_F (AutomationTest, FirstPointAttachesTheCurveAndTheLastDetachesIt)
 {
-    CountingListener listener;
+    CurveParameterListener listener;
     param->addListener (&listener);
 
     EXPECT_FALSE (curve().state.getParent().isValid());
@@ -186,7 +186,7 @@ TEST_F (AutomationTest, ParameterValueLimitsListenersAndAttachedProperty)
     param->attachToCurrentValue (stored);
     EXPECT_FLOAT_EQ (param->getCurrentValue(), 0.25f);
 
-    CountingListener listener;
+    CurveParameterListener listener;
     param->addListener (&listener);
 
     param->setParameter (3.0f, false);

@@ -12,7 +12,7 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr int cc7 = 0x10000 + 7, cc10 = 0x10000 + 10;
+    constexpr int mappedCc7 = 0x10000 + 7, mappedCc10 = 0x10000 + 10;
 
     class MappingsTest  : public FirstTrackEditTest
     {
@@ -61,21 +61,21 @@ namespace
 //==============================================================================
 TEST_F (MappingsTest, AControllerMovesItsParametersOnItsChannelOnly)
 {
-    map (*a->gainParam, cc7, 1);
-    map (*b->gainParam, cc7, 1);
-    map (*b->gainParam, cc10, 2);
+    map (*a->gainParam, mappedCc7, 1);
+    map (*b->gainParam, mappedCc7, 1);
+    map (*b->gainParam, mappedCc10, 2);
     ASSERT_EQ (mappings().getNumMappings(), 3);
-    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, mappedCc7);
     EXPECT_EQ (mappings().getMapping (2).channel, 2);
 
     struct Case { int controller, channel; float value; float expectedA, expectedB; };
     const Case cases[] =
     {
-        { cc7, 1, 0.0f, 0.0f, 0.0f },     // both rows of the controller, the minimum
-        { cc7, 1, 1.0f, 4.0f, 4.0f },     // the maximum
-        { cc7, 1, 0.25f, 1.0f, 1.0f },
-        { cc7, 2, 0.75f, 1.0f, 1.0f },    // another channel: nothing
-        { cc10, 2, 0.5f, 1.0f, 2.0f },
+        { mappedCc7, 1, 0.0f, 0.0f, 0.0f },     // both rows of the controller, the minimum
+        { mappedCc7, 1, 1.0f, 4.0f, 4.0f },     // the maximum
+        { mappedCc7, 1, 0.25f, 1.0f, 1.0f },
+        { mappedCc7, 2, 0.75f, 1.0f, 1.0f },    // another channel: nothing
+        { mappedCc10, 2, 0.5f, 1.0f, 2.0f },
         { 0, 1, 1.0f, 1.0f, 2.0f },       // no controller never matches
     };
 
@@ -92,7 +92,7 @@ TEST_F (MappingsTest, AControllerMovesItsParametersOnItsChannelOnly)
 
 TEST_F (MappingsTest, ControllersParsedFromAPortMoveTheActiveEditsMappedParameters)
 {
-    map (*a->gainParam, cc7, 1);
+    map (*a->gainParam, mappedCc7, 1);
     map (*b->gainParam, 0x20000 + 1 * 128 + 2, 3);   // an NRPN on channel 3
     a->gainParam->setParameter (1.0f, false);
     b->gainParam->setParameter (1.0f, false);
@@ -128,40 +128,40 @@ TEST_F (MappingsTest, WhileMidiLearnIsOnAMovedParameterIsBoundToTheNextControlle
         int made = 0;
     } listener;
 
-    map (*a->gainParam, cc7, 1);
+    map (*a->gainParam, mappedCc7, 1);
     MidiLearn::setActive (true);
 
     // A mapped controller moves nothing now; only the last controller is remembered.
     a->gainParam->setParameter (2.0f, false);
     mappings().getChangeHandler().takePendingParameter();
-    mappings().sendChange (cc7, 1, 1.0f);
+    mappings().sendChange (mappedCc7, 1, 1.0f);
     EXPECT_FLOAT_EQ (a->gainParam->getCurrentValue(), 2.0f);
-    EXPECT_EQ (mappings().getLastControllerID(), cc7);
+    EXPECT_EQ (mappings().getLastControllerID(), mappedCc7);
     quorvelle_test::pumpMessageLoop (20);
 
     // Moving b, then controller 10 on channel 3: a new row.
     b->gainParam->setParameter (3.0f, false);
-    mappings().sendChange (cc10, 3, 0.5f);
+    mappings().sendChange (mappedCc10, 3, 0.5f);
     quorvelle_test::pumpMessageLoop (20);
 
     ASSERT_EQ (mappings().getNumMappings(), 2);
     EXPECT_EQ (mappings().getMapping (1).parameter.get(), b->gainParam);
-    EXPECT_EQ (mappings().getMapping (1).controllerID, cc10);
+    EXPECT_EQ (mappings().getMapping (1).controllerID, mappedCc10);
     EXPECT_EQ (mappings().getMapping (1).channel, 3);
     EXPECT_EQ (mappings().getLearningRow(), -1);
     EXPECT_EQ (listener.made, 1);
 
     // Moving a again, then controller 10 on channel 1: a's row is bound anew.
     a->gainParam->setParameter (1.0f, false);
-    mappings().sendChange (cc10, 1, 0.5f);
+    mappings().sendChange (mappedCc10, 1, 0.5f);
     quorvelle_test::pumpMessageLoop (20);
 
     ASSERT_EQ (mappings().getNumMappings(), 2);
-    EXPECT_EQ (mappings().getMapping (0).controllerID, cc10);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, mappedCc10);
     EXPECT_EQ (mappings().getMapping (0).channel, 1);
 
     MidiLearn::setActive (false);
-    mappings().sendChange (cc10, 1, 1.0f);
+    mappings().sendChange (mappedCc10, 1, 1.0f);
     EXPECT_FLOAT_EQ (a->gainParam->getCurrentValue(), 4.0f);
 }
 
@@ -215,7 +215,7 @@ TEST_F (MappingsTest, TheMappingsDialogRunsModallyAndEndsLearningWhenItCloses)
 
         // While it runs, the empty last row learns controller 7.
         mappings().setLearningRow (0);
-        mappings().sendChange (cc7, 2, 0.3f);
+        mappings().sendChange (mappedCc7, 2, 0.3f);
         return 0;
     });
 
@@ -223,13 +223,13 @@ TEST_F (MappingsTest, TheMappingsDialogRunsModallyAndEndsLearningWhenItCloses)
     EXPECT_EQ (shownContent, &content);
     EXPECT_EQ (mappings().getLearningRow(), -1);
     ASSERT_EQ (mappings().getNumMappings(), 1);
-    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, mappedCc7);
     EXPECT_EQ (mappings().getMapping (0).channel, 2);
 }
 
 TEST_F (MappingsTest, OpeningTheMappingsWindowEndsTheLearningLeftFromBefore)
 {
-    map (*a->gainParam, cc7, 1);
+    map (*a->gainParam, mappedCc7, 1);
     mappings().setLearningRow (1);     // the empty last row, left learning, nothing moved yet
 
     juce::Component content;
@@ -243,7 +243,7 @@ TEST_F (MappingsTest, OpeningTheMappingsWindowEndsTheLearningLeftFromBefore)
         learningWhileShown = mappings().getLearningRow();
 
         // A controller moved while the window is open binds to no row the user did not pick.
-        mappings().sendChange (cc10, 3, 0.5f);
+        mappings().sendChange (mappedCc10, 3, 0.5f);
         quorvelle_test::pumpMessageLoop (20);
         return 0;
     });
@@ -252,7 +252,7 @@ TEST_F (MappingsTest, OpeningTheMappingsWindowEndsTheLearningLeftFromBefore)
     EXPECT_EQ (learningWhileShown, -1);
     EXPECT_EQ (mappings().getLearningRow(), -1);
     ASSERT_EQ (mappings().getNumMappings(), 1);
-    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, mappedCc7);
     EXPECT_EQ (mappings().getMapping (0).channel, 1);
 }
 
@@ -261,12 +261,12 @@ TEST_F (MappingsTest, LearningTheEmptyLastRowAppendsARowOnTheFirstController)
     mappings().setLearningRow (0);
     EXPECT_EQ (mappings().getRowText (0).first, "(Move a MIDI controller)");
 
-    mappings().sendChange (cc7, 4, 0.5f);
+    mappings().sendChange (mappedCc7, 4, 0.5f);
     EXPECT_EQ (mappings().getRowText (0).first, "Controller #7 (Volume (coarse)) [4]: 50%");
     quorvelle_test::pumpMessageLoop (20);
 
     ASSERT_EQ (mappings().getNumMappings(), 1);
-    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, mappedCc7);
     EXPECT_EQ (mappings().getMapping (0).parameter, nullptr);
     EXPECT_EQ (mappings().getLearningRow(), 0);   // still learning: the row follows the controllers
 
@@ -312,7 +312,7 @@ TEST_F (MappingsTest, MappingsAreSavedWithTheEditAndSurviveReloading)
         auto& m = getParameterControlMappings (*saved);
         m.setParametersFromRow (0, { g->gainParam });
         m.setLearningRow (0);
-        m.sendChange (cc7, 2, 0.0f);
+        m.sendChange (mappedCc7, 2, 0.0f);
         m.setLearntParam (false);
         m.setParametersFromRow (1, { g->gainParam });   // a row without controller is not stored
 
@@ -320,7 +320,7 @@ TEST_F (MappingsTest, MappingsAreSavedWithTheEditAndSurviveReloading)
 
         auto stored = saved->state.getChildWithName (ModelIds::CONTROLLERMAPPINGS);
         ASSERT_EQ (stored.getNumChildren(), 1);
-        EXPECT_EQ ((int) stored.getChild (0).getProperty (ModelIds::id), cc7);
+        EXPECT_EQ ((int) stored.getChild (0).getProperty (ModelIds::id), mappedCc7);
         EXPECT_EQ (stored.getChild (0).getProperty (ModelIds::param).toString(), "Bass >> Test Gain >> Gain");
         EXPECT_EQ (stored.getChild (0).getProperty (ModelIds::filterid).toString(), g->itemID.toString());
     }
@@ -333,7 +333,7 @@ TEST_F (MappingsTest, MappingsAreSavedWithTheEditAndSurviveReloading)
     EXPECT_EQ (p->getFullName(), "Bass >> Test Gain >> Gain");
     EXPECT_EQ (m.getMapping (0).channel, 2);
 
-    m.sendChange (cc7, 2, 0.5f);
+    m.sendChange (mappedCc7, 2, 0.5f);
     EXPECT_FLOAT_EQ (p->getCurrentValue(), 2.0f);
 }
 
@@ -356,12 +356,12 @@ TEST_F (MappingsTest, LoadingDropsMappingsWhoseParameterIsGoneOrWhoseOwnerDiffer
         tree.appendChild (map, nullptr);
     };
 
-    addMap (cc7, {}, "Keys >> Test Gain >> Gain", a->itemID.toString());             // no channel: 1
-    addMap (cc10, 4, "Keys >> Test Gain >> Gain", b->itemID.toString());             // the wrong owner
-    addMap (cc10, 4, "Keys >> Vanished >> Gain", {});                                // no such parameter
+    addMap (mappedCc7, {}, "Keys >> Test Gain >> Gain", a->itemID.toString());             // no channel: 1
+    addMap (mappedCc10, 4, "Keys >> Test Gain >> Gain", b->itemID.toString());             // the wrong owner
+    addMap (mappedCc10, 4, "Keys >> Vanished >> Gain", {});                                // no such parameter
     addMap (0, 1, "Keys >> Other Gain >> Gain", {});                                 // no controller
-    addMap (cc10, 5, "Keys >> Other Gain >> Gain", {});
-    addMap (cc7, 6, "Keys >> Other Gain >> Gain", {}, "MAPPING");                  // another type: read alike
+    addMap (mappedCc10, 5, "Keys >> Other Gain >> Gain", {});
+    addMap (mappedCc7, 6, "Keys >> Other Gain >> Gain", {}, "MAPPING");                  // another type: read alike
 
     mappings().loadFrom (tree);
     ASSERT_EQ (mappings().getNumMappings(), 3);
@@ -385,9 +385,9 @@ TEST_F (MappingsTest, MappingsSavedWithAnEmptyNameForATrackWithoutOneStillFindTh
 
     juce::ValueTree tree (ModelIds::CONTROLLERMAPPINGS);
 
-    for (auto [id, name] : { std::pair<int, const char*> { cc7, " >> Test Gain >> Gain" },
-                             std::pair<int, const char*> { cc10, "Track 1 >> Other Gain >> Gain" },
-                             std::pair<int, const char*> { cc7 + 1, " >> Vanished >> Gain" } })
+    for (auto [id, name] : { std::pair<int, const char*> { mappedCc7, " >> Test Gain >> Gain" },
+                             std::pair<int, const char*> { mappedCc10, "Track 1 >> Other Gain >> Gain" },
+                             std::pair<int, const char*> { mappedCc7 + 1, " >> Vanished >> Gain" } })
     {
         juce::ValueTree map (ModelIds::MAP);
         map.setProperty (ModelIds::id, id, nullptr);
@@ -421,8 +421,8 @@ TEST_F (MappingsTest, ARowWhoseParameterLeftTheEditFindsAnotherByItsName)
         PlainElement element (*edit, state);
         AutomatableParameter::Ptr gone (new AutomatableParameter ("gain", "Keys >> Other Gain >> Gain", element, 0.0f, 1.0f));
         element.addAutomatableParameter (gone.get());
-        map (*gone, cc7, 1);
-        map (*a->gainParam, cc10, 1);
+        map (*gone, mappedCc7, 1);
+        map (*a->gainParam, mappedCc10, 1);
         ASSERT_EQ (mappings().getMapping (0).parameter, gone);
     }
 
@@ -431,7 +431,7 @@ TEST_F (MappingsTest, ARowWhoseParameterLeftTheEditFindsAnotherByItsName)
     EXPECT_EQ (mappings().getMapping (0).parameter.get(), b->gainParam);
     EXPECT_EQ (mappings().getMapping (1).parameter.get(), a->gainParam);
 
-    mappings().sendChange (cc7, 1, 1.0f);
+    mappings().sendChange (mappedCc7, 1, 1.0f);
     EXPECT_FLOAT_EQ (b->gainParam->getCurrentValue(), 4.0f);
 
     // A row whose name matches nothing is left without a parameter and says so.
@@ -444,8 +444,8 @@ TEST_F (MappingsTest, PresetsStoreTheRowsAndApplyThemToAPluginOfTheSameName)
     UserSettings::getInstance().setSettingElement ("FilterControlMappingPresets", juce::XmlElement ("FILTERMAPPINGPRESETS"));
     EXPECT_TRUE (ParameterControlMappings::getPresets().isEmpty());
 
-    map (*a->gainParam, cc7, 2);
-    map (*b->gainParam, cc10, 1);
+    map (*a->gainParam, mappedCc7, 2);
+    map (*b->gainParam, mappedCc10, 1);
 
     EXPECT_FALSE (mappings().savePreset ("  ", *a));
     EXPECT_TRUE (mappings().savePreset ("Faders", *a));
@@ -471,11 +471,11 @@ TEST_F (MappingsTest, PresetsStoreTheRowsAndApplyThemToAPluginOfTheSameName)
     m.applyPreset (0, *target);
     ASSERT_EQ (m.getNumMappings(), 2);
     EXPECT_EQ (m.getMapping (0).parameter.get(), target->gainParam);
-    EXPECT_EQ (m.getMapping (0).controllerID, cc7);
+    EXPECT_EQ (m.getMapping (0).controllerID, mappedCc7);
     EXPECT_EQ (m.getMapping (0).channel, 2);
-    EXPECT_EQ (m.getMapping (1).controllerID, cc10);
+    EXPECT_EQ (m.getMapping (1).controllerID, mappedCc10);
 
-    m.sendChange (cc7, 2, 0.75f);
+    m.sendChange (mappedCc7, 2, 0.75f);
     EXPECT_FLOAT_EQ (target->gainParam->getCurrentValue(), 3.0f);
 
     ParameterControlMappings::deletePreset (0);
@@ -490,7 +490,7 @@ TEST_F (MappingsTest, APresetRowWhoseParameterThePluginLacksAddsARowWithoutParam
     preset->setAttribute ("name", "Odd");
     preset->setAttribute ("filter", "Test Gain");
     auto* known = preset->createNewChildElement ("mapping");
-    known->setAttribute ("controller", cc7);
+    known->setAttribute ("controller", mappedCc7);
     known->setAttribute ("channel", 1);
     known->setAttribute ("parameter", "gain");
     auto* unknown = preset->createNewChildElement ("mapping");
@@ -509,5 +509,5 @@ TEST_F (MappingsTest, APresetRowWhoseParameterThePluginLacksAddsARowWithoutParam
     EXPECT_EQ (mappings().getMapping (0).parameter.get(), a->gainParam);
     EXPECT_EQ (mappings().getMapping (1).parameter.get(), b->gainParam);
     EXPECT_EQ (mappings().getMapping (2).parameter.get(), a->gainParam);
-    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, mappedCc7);
 }

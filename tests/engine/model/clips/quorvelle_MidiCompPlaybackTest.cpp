@@ -23,7 +23,7 @@ namespace
 
     std::ostream& operator<< (std::ostream& os, const Heard& h)   { return os << "{" << h.beat << ", " << h.pitch << "}"; }
 
-    constexpr double sampleRate = 44100.0;
+    constexpr double compSampleRate = 44100.0;
 
     class MidiCompPlaybackTest  : public quorvelle_test::MidiClipTest
     {
@@ -59,9 +59,9 @@ namespace
             if (node == nullptr)
                 return heard;
 
-            for (auto& s : quorvelle_test::renderMidiNode (*node, 4.5, 0.0, sampleRate))
+            for (auto& s : quorvelle_test::renderMidiNode (*node, 4.5, 0.0, compSampleRate))
                 if (s.message.isNoteOn())
-                    heard.push_back ({ tempo().timeToBeats (s.sample / sampleRate), s.message.getNoteNumber() });
+                    heard.push_back ({ tempo().timeToBeats (s.sample / compSampleRate), s.message.getNoteNumber() });
 
             node->releaseAudioNodeResources();
             return heard;

@@ -11,15 +11,15 @@ using namespace quorvelle_test;
 namespace
 {
     /** One generated note: start and end in edit beats (or seconds), note, velocities. */
-    struct Note
+    struct SequenceNote
     {
         double start, end;
         int channel, note, velocity, releaseVelocity;
     };
 
-    std::vector<Note> notesOf (const juce::MidiMessageSequence& s)
+    std::vector<SequenceNote> sequenceNotesOf (const juce::MidiMessageSequence& s)
     {
-        std::vector<Note> notes;
+        std::vector<SequenceNote> notes;
 
         for (auto* e : s)
         {
@@ -112,15 +112,15 @@ namespace
             return nullptr;
         }
 
-        std::vector<Note> generate (StepClip& clip, bool seconds = false)
+        std::vector<SequenceNote> generate (StepClip& clip, bool seconds = false)
         {
             juce::MidiMessageSequence s;
             clip.generateMidiSequence (s, seconds);
-            return notesOf (s);
+            return sequenceNotesOf (s);
         }
     };
 
-    void expectNotes (const std::vector<Note>& actual, const std::vector<Note>& expected, const juce::String& label)
+    void expectSequenceNotes (const std::vector<SequenceNote>& actual, const std::vector<SequenceNote>& expected, const juce::String& label)
     {
         ASSERT_EQ (actual.size(), expected.size()) << label;
 
@@ -148,7 +148,7 @@ TEST_F (StepClipSequenceTest, PatternsGenerateTheirNotes)
         const char* sequence;
         bool repeat;
         double speed;
-        std::vector<Note> expected;
+        std::vector<SequenceNote> expected;
     };
 
     const double end = 4.0 - 0.0001;
@@ -186,7 +186,7 @@ TEST_F (StepClipSequenceTest, PatternsGenerateTheirNotes)
     {
         auto* clip = makeClip (c.start, c.length, c.offset, c.patterns, c.sequence, c.repeat, c.speed);
         ASSERT_NE (clip, nullptr) << c.label;
-        expectNotes (generate (*clip), c.expected, c.label);
+        expectSequenceNotes (generate (*clip), c.expected, c.label);
         clip->removeFromParent();
     }
 }

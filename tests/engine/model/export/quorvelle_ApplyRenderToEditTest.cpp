@@ -15,7 +15,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr double renderSeconds = 3.5;   // the range is 3 s; the rest is a plug-in tail
+    constexpr double appliedRenderSeconds = 3.5;   // the range is 3 s; the rest is a plug-in tail
 
     class ApplyRenderToEditTest  : public quorvelle_test::ProjectTest
     {
@@ -29,7 +29,7 @@ namespace
             auto src = quorvelle_test::writeGeneratedFile (folder.getChildFile ("src.wav"), 2, (int) (6 * quorvelle_test::clipTestRate));
             source = project->createNewItem (src, "wave", "Source", {}, ProjectItem::recorded, true);
             auto out = quorvelle_test::writeGeneratedFile (folder.getChildFile ("render.wav"), 2,
-                                                           (int) (renderSeconds * quorvelle_test::clipTestRate));
+                                                           (int) (appliedRenderSeconds * quorvelle_test::clipTestRate));
             rendered = project->createNewItem (out, "wave", "render", {}, ProjectItem::rendered, true);
             ASSERT_NE (source, nullptr);
             ASSERT_NE (rendered, nullptr);
@@ -147,7 +147,7 @@ TEST_F (ApplyRenderToEditTest, EachModePlacesTheRenderAndOneUndoTakesItBack)
         auto* clip = options->applyRenderToEdit (*view, rendered, k.range);
         ASSERT_NE (clip, nullptr);
         EXPECT_NEAR (clip->getStartTime(), k.range.getStart(), 1e-9);
-        EXPECT_NEAR (clip->getLength(), renderSeconds, 1e-6) << "as long as the rendered file";
+        EXPECT_NEAR (clip->getLength(), appliedRenderSeconds, 1e-6) << "as long as the rendered file";
         EXPECT_EQ (clip->state[ModelIds::source].toString(), rendered->getID().toString());
         EXPECT_EQ (numAudioTracks(), tracksBefore + k.trackDelta);
 

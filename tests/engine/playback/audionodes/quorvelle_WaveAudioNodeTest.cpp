@@ -13,17 +13,17 @@ using namespace quorvelle_test;
 namespace
 {
     // A power of two, so that block boundaries and loop ends are exact in seconds.
-    constexpr double rate = 32768.0;
-    constexpr int fileFrames = 3 * 32768;
+    constexpr double waveRate = 32768.0;
+    constexpr int waveFileFrames = 3 * 32768;
 
     float fileValue (int channel, int frame)
     {
         return (float) (((juce::int64) frame * 7919 + channel * 104729) % 100003 - 50001) / 65536.0f;
     }
 
-    juce::File writeWav (const juce::File& file, int channels)
+    juce::File writeNodeWav (const juce::File& file, int channels)
     {
-        return writeTestWav (file, channels, fileFrames, rate, fileValue);
+        return writeTestWav (file, channels, waveFileFrames, waveRate, fileValue);
     }
 
     /** Frames of the file as the framework's own WAV reader sees them. */
@@ -69,8 +69,8 @@ protected:
     void SetUp() override
     {
         WaveFileNodeTest::SetUp();
-        stereoFile = writeWav (temp.folder.getChildFile ("stereo.wav"), 2);
-        monoFile = writeWav (temp.folder.getChildFile ("mono.wav"), 1);
+        stereoFile = writeNodeWav (temp.folder.getChildFile ("stereo.wav"), 2);
+        monoFile = writeNodeWav (temp.folder.getChildFile ("mono.wav"), 1);
         keepMapped ({ stereoFile, monoFile });
     }
 
@@ -119,10 +119,10 @@ TEST_F (WaveAudioNodeTest, PlaysTheFileSampleExactly)
         playFrom (tc.playFrom);
         const auto out = render (*node, numSamples, tc.blockSize);
 
-        const int first = (int) std::lround ((tc.playFrom - tc.rangeStart + tc.offset) * rate);
+        const int first = (int) std::lround ((tc.playFrom - tc.rangeStart + tc.offset) * waveRate);
         const bool looped = tc.loopEnd > tc.loopStart;
-        const int loopStart = (int) (tc.loopStart * rate), loopLength = (int) ((tc.loopEnd - tc.loopStart) * rate);
-        const auto whole = readDirectly (stereoFile, 0, fileFrames);
+        const int loopStart = (int) (tc.loopStart * waveRate), loopLength = (int) ((tc.loopEnd - tc.loopStart) * waveRate);
+        const auto whole = readDirectly (stereoFile, 0, waveFileFrames);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -173,7 +173,7 @@ TEST_F (WaveAudioNodeTest, JumpsAreRampedFromThePreviousBlocksLastSample)
         { "offline, loop restarted",     AudioRenderContext::firstBlockOfLoop, true,  true,  WaveAudioNode::jumpFadeLength },
     };
 
-    const auto file = readDirectly (stereoFile, 0, fileFrames);
+    const auto file = readDirectly (stereoFile, 0, waveFileFrames);
 
     for (const auto& tc : cases)
     {
@@ -189,7 +189,7 @@ TEST_F (WaveAudioNodeTest, JumpsAreRampedFromThePreviousBlocksLastSample)
         if (tc.moves)
         {
             playFrom (1.5);
-            next = (int) (1.5 * rate);
+            next = (int) (1.5 * waveRate);
         }
 
         const auto after = render (*node, 256, 256, tc.continuity, { .offline = tc.offline });
@@ -296,7 +296,7 @@ TEST_F (WaveAudioNodeTest, AMissingFilePlaysSilenceAndIsNeverReady)
         juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.3f, 128);
 
     playHead.setCurrentStreamTime (0.0);
-    AudioRenderContext rc { playHead, { 0.0, 128 / rate }, &block, 0, 128, nullptr };
+    AudioRenderContext rc { playHead, { 0.0, 128 / waveRate }, &block, 0, 128, nullptr };
     missing->prepareForNextBlock (rc);
     missing->renderAdding (rc);
     EXPECT_EQ (block.getSample (0, 0), 0.3f);   // adds nothing
@@ -322,7 +322,7 @@ TEST_F (WaveAudioNodeTest, ReadsWaitOnlyBrieflyForAFileTheCacheHasNotMapped)
 {
     auto& cache = AudioFileManager::getInstance()->cache;
     MapperPause pause (cache);
-    const auto file = writeWav (temp.folder.getChildFile ("unmapped.wav"), 2);
+    const auto file = writeNodeWav (temp.folder.getChildFile ("unmapped.wav"), 2);
     const auto direct = readDirectly (file, 0, 4096);
 
     auto node = makeNode (file, { 0.0, 100.0 });
@@ -386,16 +386,16 @@ TEST_F (WaveAudioNodeTest, RenderingOverAWholeBlockGivesWhatClearingItAndAddingG
     const auto integerFile = temp.folder.getChildFile ("int24.wav");
 
     {
-        juce::AudioBuffer<float> b (2, fileFrames);
+        juce::AudioBuffer<float> b (2, waveFileFrames);
 
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < fileFrames; ++i)
+            for (int i = 0; i < waveFileFrames; ++i)
                 b.setSample (c, i, fileValue (c, i));
 
-        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (integerFile), rate,
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (integerFile), waveRate,
                                                                          2, 24, {}, 0));
         ASSERT_NE (w, nullptr);
-        ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, fileFrames));
+        ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, waveFileFrames));
     }
 
     keepMapped ({ integerFile });
@@ -438,7 +438,7 @@ TEST_F (WaveAudioNodeTest, RenderingOverAWholeBlockGivesWhatClearingItAndAddingG
 
         for (int b = 0; b < numBlocks; ++b)
         {
-            const double t0 = (double) (b * blockSize) / rate, t1 = (double) ((b + 1) * blockSize) / rate;
+            const double t0 = (double) (b * blockSize) / waveRate, t1 = (double) ((b + 1) * blockSize) / waveRate;
             playHead.setCurrentStreamTime (t0);
             const int continuity = b == 0 ? tc.firstContinuity : (int) AudioRenderContext::contiguous;
 
@@ -476,7 +476,7 @@ TEST_F (WaveAudioNodeTest, AFileReadStraightIntoASilentBlockGivesTheSamplesAddin
     // Adding x to silence gives +0 where x is -0. A file of floating-point samples may
     // hold -0, and at unity gain its left side still becomes +0 there; every other value
     // is the file's own.
-    const auto file = writeTestWav (temp.folder.getChildFile ("zeros.wav"), 2, 4096, rate,
+    const auto file = writeTestWav (temp.folder.getChildFile ("zeros.wav"), 2, 4096, waveRate,
                                     [] (int, int i) { return i % 2 == 0 ? -0.0f : fileValue (0, i); });
     keepMapped ({ file });
 

@@ -13,16 +13,16 @@ using namespace quorvelle_test;
 
 namespace
 {
-    juce::String bytesOf (const juce::MidiMessage& m)
+    juce::String outputBytesOf (const juce::MidiMessage& m)
     {
         return juce::String::toHexString (m.getRawData(), m.getRawDataSize());
     }
 
-    juce::StringArray bytesOf (const std::vector<juce::MidiMessage>& list)
+    juce::StringArray outputBytesOf (const std::vector<juce::MidiMessage>& list)
     {
         juce::StringArray s;
         for (auto& m : list)
-            s.add (bytesOf (m));
+            s.add (outputBytesOf (m));
         return s;
     }
 
@@ -64,7 +64,7 @@ TEST_F (MidiOutputTest, JumpMarkerSilencesHeldNotesOnUsedChannels)
         ports.sent.clear();
 
         device->sendMessageNow (juce::MidiMessage (0xfd));   // never reaches the port itself
-        EXPECT_EQ (bytesOf (ports.sentTo (0)), c.expected);
+        EXPECT_EQ (outputBytesOf (ports.sentTo (0)), c.expected);
 
         // Silenced once: a second marker finds nothing to silence.
         ports.sent.clear();
@@ -84,7 +84,7 @@ TEST_F (MidiOutputTest, SustainPedalIsReleasedAndRestoredOnEveryUsedChannel)
     device->sendNoteOffs();
 
     // Highest channel first; every held note on every used channel.
-    EXPECT_EQ (bytesOf (ports.sentTo (0)),
+    EXPECT_EQ (outputBytesOf (ports.sentTo (0)),
                juce::StringArray ({ "82 3e 00", "82 3c 00", "b2 40 00", "b2 40 7f", "b2 7b 00",
                                     "80 3e 00", "80 3c 00", "b0 40 00", "b0 40 7f", "b0 7b 00" }));
 }
@@ -93,7 +93,7 @@ TEST_F (MidiOutputTest, MetaEventsAreDroppedAndOtherMessagesSentAsTheyAre)
 {
     device->sendMessageNow (juce::MidiMessage::tempoMetaEvent (500000));
     device->sendMessageNow (juce::MidiMessage::programChange (2, 5));
-    EXPECT_EQ (bytesOf (ports.sentTo (0)), juce::StringArray ({ "c1 05" }));
+    EXPECT_EQ (outputBytesOf (ports.sentTo (0)), juce::StringArray ({ "c1 05" }));
 }
 
 TEST_F (MidiOutputTest, SettingsAreStoredAndReadBack)

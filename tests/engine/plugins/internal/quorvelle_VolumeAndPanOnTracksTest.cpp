@@ -17,8 +17,8 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 64;
+    constexpr double tracksSampleRate = 44100.0;
+    constexpr int tracksBlockSize = 64;
 
     template <typename FilterType>
     FilterType* findFilter (Track& t)
@@ -46,8 +46,8 @@ namespace
         void initialise (AudioFilter& f)
         {
             AudioNodePrepareInfo info;
-            info.sampleRate = sampleRate;
-            info.blockSizeSamples = blockSize;
+            info.sampleRate = tracksSampleRate;
+            info.blockSizeSamples = tracksBlockSize;
             f.baseClassInitialise (info);
             initialised.add (&f);
         }
@@ -55,19 +55,19 @@ namespace
         /** The gain a unit signal comes out with, after one block to settle the ramp. */
         float renderedGain (AudioFilter& f)
         {
-            juce::AudioBuffer<float> b (2, blockSize);
+            juce::AudioBuffer<float> b (2, tracksBlockSize);
 
             for (int pass = 0; pass < 2; ++pass)
             {
                 for (int ch = 0; ch < 2; ++ch)
-                    juce::FloatVectorOperations::fill (b.getWritePointer (ch), 1.0f, blockSize);
+                    juce::FloatVectorOperations::fill (b.getWritePointer (ch), 1.0f, tracksBlockSize);
 
-                AudioRenderContext rc { playHead, { 0.0, blockSize / sampleRate }, &b, 0, blockSize, nullptr };
+                AudioRenderContext rc { playHead, { 0.0, tracksBlockSize / tracksSampleRate }, &b, 0, tracksBlockSize, nullptr };
                 f.applyToBuffer (rc);
             }
 
-            EXPECT_EQ (b.getSample (0, 0), b.getSample (1, blockSize - 1));
-            return b.getSample (0, blockSize - 1);
+            EXPECT_EQ (b.getSample (0, 0), b.getSample (1, tracksBlockSize - 1));
+            return b.getSample (0, tracksBlockSize - 1);
         }
 
         static float gainOf (float position)    { return position > 0.0f ? (float) std::pow (10.0, (20.0 * std::log (position) + 6.0) / 20.0) : 0.0f; }
@@ -193,15 +193,15 @@ TEST_F (PluginsOnTracksTest, FirstBlockAfterPreparingRampsToTheVcaLevel)
     volPan->panLaw = 0;
     initialise (*volPan);
 
-    juce::AudioBuffer<float> b (2, blockSize);
+    juce::AudioBuffer<float> b (2, tracksBlockSize);
     for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (b.getWritePointer (ch), 1.0f, blockSize);
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), 1.0f, tracksBlockSize);
 
-    AudioRenderContext rc { playHead, { 0.0, blockSize / sampleRate }, &b, 0, blockSize, nullptr };
+    AudioRenderContext rc { playHead, { 0.0, tracksBlockSize / tracksSampleRate }, &b, 0, tracksBlockSize, nullptr };
     volPan->applyToBuffer (rc);
 
-    for (int i = 0; i < blockSize; i += 9)
-        EXPECT_NEAR (b.getSample (0, i), 1.0f - (float) i / blockSize, 1.0e-6f) << i;
+    for (int i = 0; i < tracksBlockSize; i += 9)
+        EXPECT_NEAR (b.getSample (0, i), 1.0f - (float) i / tracksBlockSize, 1.0e-6f) << i;
 }
 
 //==============================================================================
@@ -230,10 +230,10 @@ TEST_F (PluginsOnTracksTest, VcaPluginRules)
     vca->setEnabled (false);
     EXPECT_FALSE (vca->isEnabled());
 
-    juce::AudioBuffer<float> b (2, blockSize);
+    juce::AudioBuffer<float> b (2, tracksBlockSize);
     b.clear();
     b.setSample (0, 3, 0.5f);
-    AudioRenderContext rc { playHead, { 0.0, 0.001 }, &b, 0, blockSize, nullptr };
+    AudioRenderContext rc { playHead, { 0.0, 0.001 }, &b, 0, tracksBlockSize, nullptr };
     vca->applyToBuffer (rc);
     EXPECT_EQ (b.getSample (0, 3), 0.5f);
 
@@ -288,11 +288,11 @@ TEST_F (PluginsOnTracksTest, LevelMeterMeasuresWithoutChangingTheAudio)
     LevelWatcher watcher;
     meter->measurer.addClient (watcher);
 
-    juce::AudioBuffer<float> b (2, blockSize);
+    juce::AudioBuffer<float> b (2, tracksBlockSize);
     b.clear();
     b.setSample (0, 10, 0.5f);
     b.setSample (1, 20, -0.25f);
-    AudioRenderContext rc { playHead, { 0.0, 0.001 }, &b, 0, blockSize, nullptr };
+    AudioRenderContext rc { playHead, { 0.0, 0.001 }, &b, 0, tracksBlockSize, nullptr };
     meter->applyToBuffer (rc);
 
     EXPECT_EQ (b.getSample (0, 10), 0.5f);
@@ -301,15 +301,15 @@ TEST_F (PluginsOnTracksTest, LevelMeterMeasuresWithoutChangingTheAudio)
     EXPECT_NEAR (watcher.levels[1].dB, 20.0 * std::log10 (0.25), 0.01);
 
     // Six channels are cut to two; a mono buffer stays mono.
-    juce::AudioBuffer<float> six (6, blockSize);
+    juce::AudioBuffer<float> six (6, tracksBlockSize);
     six.clear();
-    AudioRenderContext rc6 { playHead, { 0.0, 0.001 }, &six, 0, blockSize, nullptr };
+    AudioRenderContext rc6 { playHead, { 0.0, 0.001 }, &six, 0, tracksBlockSize, nullptr };
     meter->applyToBuffer (rc6);
     EXPECT_EQ (six.getNumChannels(), 2);
 
-    juce::AudioBuffer<float> mono (1, blockSize);
+    juce::AudioBuffer<float> mono (1, tracksBlockSize);
     mono.clear();
-    AudioRenderContext rc1 { playHead, { 0.0, 0.001 }, &mono, 0, blockSize, nullptr };
+    AudioRenderContext rc1 { playHead, { 0.0, 0.001 }, &mono, 0, tracksBlockSize, nullptr };
     meter->applyToBuffer (rc1);
     EXPECT_EQ (mono.getNumChannels(), 1);
 
@@ -326,11 +326,11 @@ TEST_F (PluginsOnTracksTest, LevelMeterMeasuresOnlyWhileAMeterIsShownOnIt)
     initialise (*meter);
     EXPECT_EQ (meter->measurer.getNumClients(), 0);
 
-    juce::AudioBuffer<float> loud (2, blockSize);
+    juce::AudioBuffer<float> loud (2, tracksBlockSize);
     for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (loud.getWritePointer (c), 0.5f, blockSize);
+        juce::FloatVectorOperations::fill (loud.getWritePointer (c), 0.5f, tracksBlockSize);
 
-    AudioRenderContext rc { playHead, { 0.0, 0.001 }, &loud, 0, blockSize, nullptr };
+    AudioRenderContext rc { playHead, { 0.0, 0.001 }, &loud, 0, tracksBlockSize, nullptr };
     meter->applyToBuffer (rc);
 
     // A meter shown afterwards starts from silence and sees the blocks from then on.
@@ -339,11 +339,11 @@ TEST_F (PluginsOnTracksTest, LevelMeterMeasuresOnlyWhileAMeterIsShownOnIt)
     EXPECT_EQ (meter->measurer.getNumClients(), 1);
     EXPECT_EQ (shown.levels[0].dB, -100.0f);
 
-    juce::AudioBuffer<float> quieter (2, blockSize);
+    juce::AudioBuffer<float> quieter (2, tracksBlockSize);
     for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (quieter.getWritePointer (c), 0.25f, blockSize);
+        juce::FloatVectorOperations::fill (quieter.getWritePointer (c), 0.25f, tracksBlockSize);
 
-    AudioRenderContext rc2 { playHead, { 0.0, 0.001 }, &quieter, 0, blockSize, nullptr };
+    AudioRenderContext rc2 { playHead, { 0.0, 0.001 }, &quieter, 0, tracksBlockSize, nullptr };
     meter->applyToBuffer (rc2);
     EXPECT_NEAR (shown.levels[0].dB, 20.0 * std::log10 (0.25), 0.01);
     EXPECT_NEAR (shown.levels[1].dB, 20.0 * std::log10 (0.25), 0.01);
@@ -369,7 +369,7 @@ TEST_F (PluginsOnTracksTest, LevelMeterMeasuresMidiOnlyWhenShown)
 
         MidiMessageArray midi;
         midi.add (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
-        AudioRenderContext rc { playHead, { 0.0, 0.001 }, nullptr, 0, blockSize, &midi };
+        AudioRenderContext rc { playHead, { 0.0, 0.001 }, nullptr, 0, tracksBlockSize, &midi };
         meter->applyToBuffer (rc);
 
         EXPECT_EQ (meter->measurer.isMidiEnabled(), show);
@@ -500,13 +500,13 @@ TEST_F (PluginsOnTracksTest, ATracksSteadyGainsAreAppliedAsAMixerSumsItsBlock)
     }
 
     playHead.play (0.0, 100.0, false);
-    quorvelle_test::BlockDriver driver (mixer, playHead, 2, blockSize);
+    quorvelle_test::BlockDriver driver (mixer, playHead, 2, tracksBlockSize);
     driver.prepare();
     std::vector<std::unique_ptr<quorvelle_test::BlockDriver>> referenceDrivers;
 
     for (auto& r : references)
     {
-        referenceDrivers.push_back (std::make_unique<quorvelle_test::BlockDriver> (*r, playHead, 2, blockSize));
+        referenceDrivers.push_back (std::make_unique<quorvelle_test::BlockDriver> (*r, playHead, 2, tracksBlockSize));
         referenceDrivers.back()->prepare();
     }
 
@@ -541,10 +541,10 @@ TEST_F (PluginsOnTracksTest, ATracksSteadyGainsAreAppliedAsAMixerSumsItsBlock)
         }
 
         driver.renderBlock (-1, false);
-        EXPECT_GT (driver.buffer.getMagnitude (0, 0, blockSize), 0.0f);
+        EXPECT_GT (driver.buffer.getMagnitude (0, 0, tracksBlockSize), 0.0f);
 
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < tracksBlockSize; ++i)
             {
                 double sum = 0.0;
 

@@ -58,7 +58,7 @@ namespace
 
 namespace
 {
-    juce::ValueTree filterState (const juce::String& type)
+    juce::ValueTree tileFilterState (const juce::String& type)
     {
         juce::ValueTree v (ModelIds::FILTER);
         v.setProperty (ModelIds::type, type, nullptr);
@@ -104,7 +104,7 @@ namespace
     juce::Colour pixel (const juce::Image& im, int x, int y)    { return im.getPixelAt (x, y); }
 
     /** A drag entering the place and dropped there, as a real drag reaches it. */
-    void dropOn (juce::DragAndDropTarget& target, const juce::DragAndDropTarget::SourceDetails& d)
+    void dropOnFilter (juce::DragAndDropTarget& target, const juce::DragAndDropTarget::SourceDetails& d)
     {
         target.itemDragEnter (d);
         target.itemDropped (d);
@@ -134,7 +134,7 @@ protected:
 
     AudioFilter* insert (int trackIndex, const juce::String& type, int index = -1)
     {
-        auto f = listOf (trackIndex).insertFilter (filterState (type), index);
+        auto f = listOf (trackIndex).insertFilter (tileFilterState (type), index);
         EXPECT_NE (f, nullptr) << type;
         return f.get();
     }
@@ -194,7 +194,7 @@ TEST_F (FilterComponentTest, EachPluginKindGetsItsTileClassColourEntryAndRepaint
     for (const auto& k : cases)
     {
         SCOPED_TRACE (k.type);
-        auto f = edit->getFilterCache()->getOrCreateFilterForState (filterState (k.type));
+        auto f = edit->getFilterCache()->getOrCreateFilterForState (tileFilterState (k.type));
         ASSERT_NE (f, nullptr);
         auto tile = createFilterComponent (*f, *selection);
         EXPECT_TRUE (k.isRightClass (*tile));
@@ -214,7 +214,7 @@ TEST_F (FilterComponentTest, EachPluginKindGetsItsTileClassColourEntryAndRepaint
 
     // The ReWire tile carries the ReWire icon, drawn under its name in a darker shade.
     {
-        auto rewire = edit->getFilterCache()->getOrCreateFilterForState (filterState ("ReWire"));
+        auto rewire = edit->getFilterCache()->getOrCreateFilterForState (tileFilterState ("ReWire"));
         ASSERT_NE (rewire, nullptr);
         auto tile = createFilterComponent (*rewire, *selection);
         auto* text = dynamic_cast<TextOnlyFilterComponent*> (tile.get());
@@ -534,7 +534,7 @@ TEST_F (FilterComponentTest, EveryTileOfTheShownPluginsRepaintsWhenASurfacesMark
     // plug-in), the delay in the master section's row, and the chorus that no surface
     // shows.
     auto* reverb = insert (0, "reverb");
-    auto* delay = edit->getMasterFilterList()->insertFilter (filterState ("delay"), -1).get();
+    auto* delay = edit->getMasterFilterList()->insertFilter (tileFilterState ("delay"), -1).get();
     auto* chorus = insert (1, "chorus");
     MasterFilterChainComponent masterRow (*edit, *selection);
     holder->addAndMakeVisible (masterRow);
@@ -747,12 +747,12 @@ TEST_F (FilterComponentTest, DraggedTilesMoveWithinAndBetweenTracksAndCopyWithAM
     // Onto the place just after itself: nothing moves.
     const auto orderBefore = listOf (0).getFilters();
     newTransaction();
-    dropOn (*row0.getFilterConnector (1), dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOnFilter (*row0.getFilterConnector (1), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     EXPECT_EQ (listOf (0).getFilters(), orderBefore);
 
     // After b, within the track.
     newTransaction();
-    dropOn (*row0.getFilterConnector (2), dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOnFilter (*row0.getFilterConnector (2), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     EXPECT_EQ (listOf (0).indexOf (a), 1);
     EXPECT_EQ (listOf (0).indexOf (b), 0);
     newTransaction();
@@ -764,7 +764,7 @@ TEST_F (FilterComponentTest, DraggedTilesMoveWithinAndBetweenTracksAndCopyWithAM
     row1.updateFilters();
     const int sizeBefore0 = listOf (0).size(), sizeBefore1 = listOf (1).size();
     newTransaction();
-    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOnFilter (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     EXPECT_EQ (listOf (1).indexOf (a), 0);
     EXPECT_FALSE (listOf (0).contains (a));
     EXPECT_EQ (listOf (0).size(), sizeBefore0 - 1);
@@ -778,7 +778,7 @@ TEST_F (FilterComponentTest, DraggedTilesMoveWithinAndBetweenTracksAndCopyWithAM
     row1.updateFilters();
     setModifiers (juce::ModifierKeys::shiftModifier);
     newTransaction();
-    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOnFilter (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     setModifiers ({});
     EXPECT_TRUE (listOf (0).contains (a));
     ASSERT_EQ (listOf (1).size(), sizeBefore1 + 1);
@@ -801,8 +801,8 @@ TEST_F (FilterComponentTest, TheMasterRowRebuildsOnlyForAChangedListAndItsConnec
     EXPECT_EQ (row.connectors.size(), 1);
 
     auto& master = *edit->getMasterFilterList();
-    auto* r = master.insertFilter (filterState ("reverb"), -1).get();
-    auto* d = master.insertFilter (filterState ("delay"), -1).get();
+    auto* r = master.insertFilter (tileFilterState ("reverb"), -1).get();
+    auto* d = master.insertFilter (tileFilterState ("delay"), -1).get();
     row.updateFilterComponents();
     ASSERT_EQ (row.tiles.size(), 2);
     auto* firstTile = row.tiles[0];
@@ -813,7 +813,7 @@ TEST_F (FilterComponentTest, TheMasterRowRebuildsOnlyForAChangedListAndItsConnec
 
     // Next to itself: unchanged, and the plug-in is selected.
     selection->deselectAll();
-    dropOn (*row.connectors[1], dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
+    dropOnFilter (*row.connectors[1], dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
     EXPECT_EQ (master.indexOf (r), 0);
     EXPECT_TRUE (selection->isSelected (r));
 
@@ -822,7 +822,7 @@ TEST_F (FilterComponentTest, TheMasterRowRebuildsOnlyForAChangedListAndItsConnec
     selection->select (d, false);
     newTransaction();
     juce::Component::SafePointer<juce::Component> target (row.connectors[2]);
-    dropOn (*row.connectors[2], dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
+    dropOnFilter (*row.connectors[2], dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
     EXPECT_EQ (master.indexOf (d), 0);
     EXPECT_EQ (master.indexOf (r), 1);
     EXPECT_GT (row.numRebuilds, rebuilds);
@@ -1190,7 +1190,7 @@ TEST_F (FilterComponentTest, TheTileOfEachSuiteEffectHasThePopupHelpOfItsOwnKind
 
 TEST_F (FilterComponentTest, APluginMissingWhenTheEditLoadsShowsAsUnavailableAndKeepsItsState)
 {
-    auto state = filterState (VSTPlugin::xmlTypeName);
+    auto state = tileFilterState (VSTPlugin::xmlTypeName);
     state.setProperty (ModelIds::name, "Gone Plugin", nullptr);
     state.setProperty (ModelIds::filename, "/nonexistent/gone-plugin.lv2", nullptr);
     state.setProperty (ModelIds::uid, "1a2b3c", nullptr);
@@ -1260,7 +1260,7 @@ TEST_F (FilterComponentTest, TrackConnectorsRefuseAFullListTheFrozenPartOfAChain
 
     // A full list refuses a plug-in from another track with a bubble; both stay as they were.
     responder.bubbles.clear();
-    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    dropOnFilter (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (tileA), &tileA));
     EXPECT_EQ (listOf (1).size(), AudioFilterList::maxNumTrackFilters);
     EXPECT_EQ (listOf (0).indexOf (a), 0);
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] {
@@ -1269,7 +1269,7 @@ TEST_F (FilterComponentTest, TrackConnectorsRefuseAFullListTheFrozenPartOfAChain
     // Nor does a move within the full list change it.
     auto* fifth = listOf (1).getFilters()[5];
     auto& fifthTile = tileFor (*fifth, audioTracks()[1]);
-    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (fifthTile), &fifthTile));
+    dropOnFilter (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (fifthTile), &fifthTile));
     EXPECT_EQ (listOf (1).indexOf (fifth), 5);
 
     // With room again the same move is made.
@@ -1277,7 +1277,7 @@ TEST_F (FilterComponentTest, TrackConnectorsRefuseAFullListTheFrozenPartOfAChain
     row1.updateFilters();
     fifth = listOf (1).getFilters()[5];
     auto& movedTile = tileFor (*fifth, audioTracks()[1]);
-    dropOn (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (movedTile), &movedTile));
+    dropOnFilter (*row1.getFilterConnector (0), dragOf (new FilterComponent::DragSource (movedTile), &movedTile));
     EXPECT_EQ (listOf (1).indexOf (fifth), 0);
 
     // The place before a frozen plug-in takes no drops; the one before an unfrozen one does.
@@ -1541,7 +1541,7 @@ TEST_F (FilterComponentTest, AConnectorTakesOnlyADropThatLitIt)
     EXPECT_EQ (listOf (0).indexOf (reverb), 0);
     EXPECT_EQ (listOf (1).size(), numOnSecond);
 
-    dropOn (*connector, drag);
+    dropOnFilter (*connector, drag);
     EXPECT_EQ (listOf (1).indexOf (reverb), 0);
     EXPECT_FALSE (connector->isDragOver());
 }
@@ -1622,7 +1622,7 @@ TEST_F (FilterComponentTest, ADroppedSynthesiserSaysWhenItMayNotBeHeard)
         auto& tile = tileFor (*vst, audioTracks()[1]);
         auto* connector = row.getFilterConnector (row.getNumFilterConnectors() - 1);
         responder.bubbles.clear();
-        dropOn (*connector, dragOf (new FilterComponent::DragSource (tile), &tile));
+        dropOnFilter (*connector, dragOf (new FilterComponent::DragSource (tile), &tile));
         ASSERT_EQ (listOf (0).getFilters().getLast(), vst);
         EXPECT_EQ (TrackFilterConnectorComponent::getSynthWarning (*target), c.expected);
 

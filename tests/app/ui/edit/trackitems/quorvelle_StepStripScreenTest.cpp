@@ -29,8 +29,8 @@ namespace
     const Cell draggedCells[] = { { 0, 0, 0 }, { 0, 0, 1 }, { 0, 0, 2 }, { 0, 0, 3 } };
     const Cell clickedCells[] = { { 2, 0, 8 }, { 1, 0, 12 } };
 
-    constexpr double clipStart = 2.0, clipEnd = 6.0, viewEnd = 8.0;
-    constexpr int trackHeight = 240, numChannels = 8;
+    constexpr double stepClipStart = 2.0, stepClipEnd = 6.0, stepViewEnd = 8.0;
+    constexpr int stepTrackHeight = 240, numChannels = 8;
 
     class StepStripScreenTest  : public AppTest
     {
@@ -44,7 +44,7 @@ namespace
             {
                 itemID = edit.getProjectItemID();
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
-                auto* clip = dynamic_cast<StepClip*> (insertNewClip (track, { clipStart, clipEnd }, TrackItem::Type::step, nullptr));
+                auto* clip = dynamic_cast<StepClip*> (insertNewClip (track, { stepClipStart, stepClipEnd }, TrackItem::Type::step, nullptr));
                 EXPECT_NE (clip, nullptr);
 
                 if (clip != nullptr)
@@ -56,8 +56,8 @@ namespace
                 }
 
                 edit.getViewState().viewLeft = 0.0;
-                edit.getViewState().viewRight = viewEnd;
-                rowTop = setAudioTrackRowHeights (edit, (double) trackHeight).getFirst();
+                edit.getViewState().viewRight = stepViewEnd;
+                rowTop = setAudioTrackRowHeights (edit, (double) stepTrackHeight).getFirst();
             });
         }
 
@@ -93,8 +93,8 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
 
         // Cells: 16 steps of an eighth of a second per 2-second section; eight rows
         // between the 18-pixel header and the 18-pixel footer.
-        const double pixelsPerSecond = (e1 + 1 - e0) / (clipEnd - clipStart);
-        const double rowHeight = (trackHeight - 36) / (double) numChannels;
+        const double pixelsPerSecond = (e1 + 1 - e0) / (stepClipEnd - stepClipStart);
+        const double rowHeight = (stepTrackHeight - 36) / (double) numChannels;
         const auto cellX = [&] (const Cell& c) { return e0 + juce::roundToInt ((c.section * 2.0 + (c.step + 0.5) * 0.125) * pixelsPerSecond); };
         const auto cellY = [&] (const Cell& c) { return rowY + 18 + juce::roundToInt ((c.channel + 0.5) * rowHeight); };
 
@@ -156,7 +156,7 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
         Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
         const auto midiFile = temp.folder.getChildFile (run.name.removeCharacters (" ") + ".mid");
         juce::Array<std::pair<int, double>> ons;
-        ASSERT_TRUE (renderNoteOns (saved, midiFile, viewEnd, ons));
+        ASSERT_TRUE (renderNoteOns (saved, midiFile, stepViewEnd, ons));
 
         // One note per drawn cell and section (the repeat plays the pattern again), on its
         // channel's note, at the section's start plus its step.
@@ -172,7 +172,7 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
 
         for (auto& c : drawn)
         {
-            const double t = clipStart + c.section * 2.0 + c.step * 0.125;
+            const double t = stepClipStart + c.section * 2.0 + c.step * 0.125;
             bool heard = false;
 
             for (auto& on : ons)

@@ -18,7 +18,7 @@ namespace
 {
     using Variation = StepStrip::VariationComponent;
 
-    float brightness (juce::Colour c)     { return c.getPerceivedBrightness(); }
+    float stepBrightness (juce::Colour c)     { return c.getPerceivedBrightness(); }
     using Editor = StepStrip::VariationComponent::VelocityGateEditor;
 
     /** A press, the drags through the points and the release, on one component. */
@@ -308,7 +308,7 @@ TEST_F (StepStripTest, TheGridDrawsTheCellsThatAreOnAndTheClipPlaysThem)
             // Drawn towards the contrast colour: lighter on a dark scheme.
             if (on)
             {
-                EXPECT_GT (brightness (pixel), brightness (off) + 0.1f) << pixel.toString() << " " << off.toString();
+                EXPECT_GT (stepBrightness (pixel), stepBrightness (off) + 0.1f) << pixel.toString() << " " << off.toString();
             }
         }
     }

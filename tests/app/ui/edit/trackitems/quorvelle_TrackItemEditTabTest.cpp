@@ -20,7 +20,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    void pump (int ms = 30)     { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    void pumpTrackItems (int ms = 30)     { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     /** The first track item component under the component that shows the item. */
     TrackItemComponent* findComponent (juce::Component& c, const TrackItem* item)
@@ -103,7 +103,7 @@ protected:
         if (! waitUntilLoaded (tab) || tab == nullptr || tab->getEdit() == nullptr)
             return nullptr;
 
-        pump (100);
+        pumpTrackItems (100);
         return tab.getComponent();
     }
 
@@ -138,7 +138,7 @@ TEST_F (TrackItemEditTabTest, AClipWhoseFileIsMissingHasAStripWithItsMenuAndIsDe
     const auto end = juce::Time::getMillisecondCounter() + 5000;
 
     while (responder.menusShown.empty() && juce::Time::getMillisecondCounter() < end)
-        pump();
+        pumpTrackItems();
 
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_TRUE (responder.menusShown[0].contains ("Delete"));
@@ -152,16 +152,16 @@ TEST_F (TrackItemEditTabTest, AClipWhoseFileIsMissingHasAStripWithItsMenuAndIsDe
     const auto deleteEnd = juce::Time::getMillisecondCounter() + 5000;
 
     while (! tracks[1]->getClips().isEmpty() && juce::Time::getMillisecondCounter() < deleteEnd)
-        pump();
+        pumpTrackItems();
 
     EXPECT_EQ (responder.menusShown.size(), 2u);
     EXPECT_TRUE (tracks[1]->getClips().isEmpty());
     EXPECT_EQ (tracks[0]->getClips().size(), 1);
-    pump (100);
+    pumpTrackItems (100);
     EXPECT_EQ (findComponent (*tab, clip), nullptr);
 
     edit.getUndoManager().undo();
-    pump (100);
+    pumpTrackItems (100);
     ASSERT_EQ (tracks[1]->getClips().size(), 1);
     clip = tracks[1]->getClips()[0];
     ASSERT_NE (findComponent (*tab, clip), nullptr);
@@ -169,13 +169,13 @@ TEST_F (TrackItemEditTabTest, AClipWhoseFileIsMissingHasAStripWithItsMenuAndIsDe
     // The clip's own removal takes it and its strip away; undo brings both back.
     edit.getUndoManager().beginNewTransaction();
     clip->removeFromParent();
-    pump (100);
+    pumpTrackItems (100);
     EXPECT_TRUE (tracks[1]->getClips().isEmpty());
     EXPECT_EQ (tracks[0]->getClips().size(), 1);
     EXPECT_EQ (findComponent (*tab, clip), nullptr);
 
     edit.getUndoManager().undo();
-    pump (100);
+    pumpTrackItems (100);
     ASSERT_EQ (tracks[1]->getClips().size(), 1);
     auto* restored = tracks[1]->getClips()[0];
     EXPECT_DOUBLE_EQ (restored->getStartTime(), 0.0);
@@ -201,7 +201,7 @@ TEST_F (TrackItemEditTabTest, TheMarkersToggleSwitchesItsSyncAndSelectsItAlone)
     tab->getSelectionManager()->select (edit.getTracksOfType<AudioTrack>()[0]->getClips()[0], false);
 
     strip->getToggleSyncButton().triggerClick();
-    pump();
+    pumpTrackItems();
     EXPECT_NE (marker->syncType.get(), before);
     EXPECT_TRUE (tab->getSelectionManager()->isSelected (marker));
     EXPECT_EQ (tab->getSelectionManager()->getNumObjectsSelected(), 1);
@@ -209,7 +209,7 @@ TEST_F (TrackItemEditTabTest, TheMarkersToggleSwitchesItsSyncAndSelectsItAlone)
     if (auto* again = dynamic_cast<MarkerStrip*> (findComponent (*tab, marker)))
     {
         again->getToggleSyncButton().triggerClick();
-        pump();
+        pumpTrackItems();
     }
     else
     {
@@ -284,7 +284,7 @@ TEST_F (TrackItemEditTabTest, ADoubleClickAuditionsTheStripsClipUntilAPressOnAno
     strip->mouseUp (mouseEventOn (*strip, p, left, 2));
     ASSERT_NE (previews->getStripPreview(), nullptr);
     clip->removeFromParent();
-    pump (200);
+    pumpTrackItems (200);
     EXPECT_EQ (findComponent (*tab, clip), nullptr);
 
     if (auto* m = TrackItemComponentManager::getInstanceWithoutCreating())

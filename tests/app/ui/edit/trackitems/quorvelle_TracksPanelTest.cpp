@@ -25,7 +25,7 @@ namespace
         bool mightContainSubItems() override    { return true; }
     };
 
-    void pump()     { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    void pumpTracksPanel()     { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
 }
 
 class TracksPanelTest  : public TrackItemTest
@@ -43,7 +43,7 @@ protected:
             root.addSubItem (new TracksPanel::TrackTreeViewItem (*edit, t->itemID));
 
         root.setOpen (true);
-        pump();
+        pumpTracksPanel();
     }
 
     void TearDown() override
@@ -70,7 +70,7 @@ protected:
     void click (juce::Button& b)
     {
         b.triggerClick();
-        pump();
+        pumpTracksPanel();
     }
 
     juce::TreeView tree;
@@ -174,18 +174,18 @@ TEST_F (TracksPanelTest, AWarningSignShowsItsMessageInABubbleOnlyWhenItHasOne)
 
     responder.bubbles.clear();
     silent.mouseEnter (mouseEventOn (silent, { 5.0f, 5.0f }));
-    pump();
+    pumpTracksPanel();
     EXPECT_TRUE (responder.bubbles.empty());
 
     sign.mouseEnter (mouseEventOn (sign, { 5.0f, 5.0f }));
-    pump();
+    pumpTracksPanel();
     ASSERT_EQ (responder.bubbles.size(), 1u);
     EXPECT_EQ (responder.bubbles[0].text, "The file is missing");
     EXPECT_EQ (responder.bubbles[0].target, &sign);
 
     const int hides = responder.numBubbleHides;
     sign.mouseExit (mouseEventOn (sign, { 50.0f, 5.0f }));
-    pump();
+    pumpTracksPanel();
     EXPECT_GT (responder.numBubbleHides, hides);
 
     // The sign fills its area.

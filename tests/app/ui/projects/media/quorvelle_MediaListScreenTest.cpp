@@ -34,7 +34,7 @@ namespace
         return w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
     }
 
-    bool writeWave (const juce::File& f, double seconds)
+    bool writeMediaWave (const juce::File& f, double seconds)
     {
         f.getParentDirectory().createDirectory();
         f.deleteFile();
@@ -67,9 +67,9 @@ namespace
             auto editFile = folder.getChildFile ("Song.quorvelleedit");
             editFile.replaceWithText ("<EDIT/>");
             auto edit = project->createNewItem (editFile, "edit", "Song", {}, 1, false);
-            writeWave (folder.getChildFile ("take.wav"), 2.0);
+            writeMediaWave (folder.getChildFile ("take.wav"), 2.0);
             project->createNewItem (folder.getChildFile ("take.wav"), "wave", "Vocal take", "First take", 2, false);
-            writeWave (folder.getChildFile ("mix.wav"), 3.0);
+            writeMediaWave (folder.getChildFile ("mix.wav"), 3.0);
             project->createNewItem (folder.getChildFile ("mix.wav"), "wave", "Final mix", {}, 3, false);
             EXPECT_TRUE (project->save());
             manager->saveList();

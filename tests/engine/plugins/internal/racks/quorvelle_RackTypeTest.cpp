@@ -9,7 +9,7 @@ using namespace quorvelle_test;
 
 namespace
 {
-    const ProjectItemID rackPins;
+    const ProjectItemID typeRackPins;
 
     juce::ValueTree pinTree (const juce::Identifier& type, const juce::String& name)
     {
@@ -142,8 +142,8 @@ TEST_F (RackTypeTest, AddingAndRemovingPinsKeepsEveryConnectionOnItsSignal)
     auto rack = newRack();
     auto g = makeGain (1.0f);
     rack->addFilter (g, {}, false);
-    rack->addConnection (rackPins, 1, g->itemID, 1);
-    rack->addConnection (rackPins, 2, g->itemID, 2);
+    rack->addConnection (typeRackPins, 1, g->itemID, 1);
+    rack->addConnection (typeRackPins, 2, g->itemID, 2);
 
     auto sourcePins = [&]
     {
@@ -202,10 +202,10 @@ TEST_F (RackTypeTest, IllegalWiresAreRefused)
         { "a plug-in's last output pin (2 channels)", a->itemID, 2, b->itemID, 2, true },
         { "one pin past a plug-in's outputs", a->itemID, 3, b->itemID, 1, false },
         { "one pin past a plug-in's inputs", a->itemID, 1, b->itemID, 3, false },
-        { "the rack's last input pin", rackPins, 2, a->itemID, 1, true },
-        { "a rack input pin it lacks", rackPins, 3, a->itemID, 1, false },
-        { "a rack output pin it lacks", a->itemID, 1, rackPins, 3, false },
-        { "rack input straight to rack output", rackPins, 2, rackPins, 1, true },
+        { "the rack's last input pin", typeRackPins, 2, a->itemID, 1, true },
+        { "a rack input pin it lacks", typeRackPins, 3, a->itemID, 1, false },
+        { "a rack output pin it lacks", a->itemID, 1, typeRackPins, 3, false },
+        { "rack input straight to rack output", typeRackPins, 2, typeRackPins, 1, true },
         { "a plug-in to itself", a->itemID, 1, a->itemID, 2, false },
         { "closing a loop B -> A", b->itemID, 1, a->itemID, 1, false },
         { "a plug-in not in the edit", ProjectItemID (0, 4242), 1, a->itemID, 1, false },
@@ -266,10 +266,10 @@ TEST_F (RackTypeTest, OnlyChangesThatMatterToTheGraphRebuildIt)
     auto g = makeGain (1.0f);
     rack->addFilter (l, { 0.2f, 0.2f }, false);
     rack->addFilter (g, { 0.4f, 0.4f }, false);
-    rack->addConnection (rackPins, 1, l->itemID, 1);
-    rack->addConnection (l->itemID, 1, rackPins, 1);
-    rack->addConnection (rackPins, 1, g->itemID, 1);
-    rack->addConnection (g->itemID, 1, rackPins, 1);
+    rack->addConnection (typeRackPins, 1, l->itemID, 1);
+    rack->addConnection (l->itemID, 1, typeRackPins, 1);
+    rack->addConnection (typeRackPins, 1, g->itemID, 1);
+    rack->addConnection (g->itemID, 1, typeRackPins, 1);
 
     auto& instance = makeInstance (*rack);
     prepare (instance, 64);

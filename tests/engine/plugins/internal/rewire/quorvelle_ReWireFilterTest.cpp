@@ -20,8 +20,8 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr int block = 256;
+    constexpr double rewireRate = 44100.0;
+    constexpr int rewireBlock = 256;
 
     class ReWireFilterTest  : public ReWireTest
     {
@@ -64,8 +64,8 @@ namespace
         void prepare (ReWireFilter& f)
         {
             AudioNodePrepareInfo info;
-            info.sampleRate = rate;
-            info.blockSizeSamples = block;
+            info.sampleRate = rewireRate;
+            info.blockSizeSamples = rewireBlock;
             f.baseClassInitialise (info);
             prepared.add (&f);
         }
@@ -79,21 +79,21 @@ namespace
 
             for (size_t i = 0; i < fs.size(); ++i)
             {
-                AudioRenderContext rc { playHead, { streamTime, streamTime + block / rate }, nullptr, 0, block,
+                AudioRenderContext rc { playHead, { streamTime, streamTime + rewireBlock / rewireRate }, nullptr, 0, rewireBlock,
                                         i < midi.size() ? midi[i] : nullptr };
                 fs[i]->prepareForNextBlock (rc);
             }
 
             for (size_t i = 0; i < fs.size(); ++i)
             {
-                out.emplace_back (2, block);
+                out.emplace_back (2, rewireBlock);
                 out.back().clear();
-                AudioRenderContext rc { playHead, { streamTime, streamTime + block / rate }, &out.back(), 0, block,
+                AudioRenderContext rc { playHead, { streamTime, streamTime + rewireBlock / rewireRate }, &out.back(), 0, rewireBlock,
                                         i < midi.size() ? midi[i] : nullptr };
                 fs[i]->applyToBuffer (rc);
             }
 
-            streamTime += block / rate;
+            streamTime += rewireBlock / rewireRate;
             return out;
         }
 
@@ -141,7 +141,7 @@ TEST_F (ReWireFilterTest, AnUnknownDeviceIsReportedAndPlaysNothing)
 
     prepare (f);
     auto out = runBlock ({ &f });
-    EXPECT_EQ (out[0].getMagnitude (0, block), 0.0f);
+    EXPECT_EQ (out[0].getMagnitude (0, rewireBlock), 0.0f);
     EXPECT_TRUE (library->drives.empty());
 
     // A plug-in naming no device opens nothing and says nothing.
@@ -155,23 +155,23 @@ TEST_F (ReWireFilterTest, PlaysTheChosenChannelsOfTheDevice)
     auto& f = makeFilter ("Drum Machine", "Snare", "Kick");
     prepare (f);
     EXPECT_EQ (library->lastAudioInfoRate, 44100);
-    EXPECT_EQ (library->lastAudioInfoMaxFrames, block + 512);
+    EXPECT_EQ (library->lastAudioInfoMaxFrames, rewireBlock + 512);
 
     auto out = runBlock ({ &f });
     ASSERT_EQ (library->drives.size(), 1u);
-    EXPECT_EQ (library->drives[0].frames, block);
+    EXPECT_EQ (library->drives[0].frames, rewireBlock);
 
     // The fake renders (channel + 1) / 100 on every channel it serves.
     EXPECT_FLOAT_EQ (out[0].getSample (0, 0), 0.04f);
-    EXPECT_FLOAT_EQ (out[0].getSample (0, block - 1), 0.04f);
+    EXPECT_FLOAT_EQ (out[0].getSample (0, rewireBlock - 1), 0.04f);
     EXPECT_FLOAT_EQ (out[0].getSample (1, 17), 0.03f);
 
     // A channel the device does not serve leaves the block as it was.
     library->devices[0].servedChannels.clear();
-    juce::AudioBuffer<float> through (2, block);
+    juce::AudioBuffer<float> through (2, rewireBlock);
     through.clear();
     through.setSample (0, 5, 0.5f);
-    AudioRenderContext rc { playHead, { streamTime, streamTime + block / rate }, &through, 0, block, nullptr };
+    AudioRenderContext rc { playHead, { streamTime, streamTime + rewireBlock / rewireRate }, &through, 0, rewireBlock, nullptr };
     f.prepareForNextBlock (rc);
     f.applyToBuffer (rc);
     EXPECT_FLOAT_EQ (through.getSample (0, 5), 0.5f);
@@ -208,7 +208,7 @@ TEST_F (ReWireFilterTest, SendsChannelMessagesOnItsBusAndChannelAndNoMoreThanTwo
 
     // Given in reverse time order: the device gets the earliest 200.
     for (int i = 249; i >= 0; --i)
-        midi.add (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 100).withTimeStamp (i * 0.5 / rate));
+        midi.add (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 100).withTimeStamp (i * 0.5 / rewireRate));
 
     midi.add (juce::MidiMessage (0xf8, 0.0));                                      // clock: never sent
     midi.add (juce::MidiMessage::noteOn (5, 60, (juce::uint8) 0).withTimeStamp (0.0));  // a note-off
@@ -246,8 +246,8 @@ TEST_F (ReWireFilterTest, TwoPluginsOnOneDeviceDriveItOnceAndTheirMidiArrivesABl
     prepare (b);
 
     MidiMessageArray ma, mb;
-    ma.add (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90).withTimeStamp (10 / rate));
-    mb.add (juce::MidiMessage::noteOn (1, 41, (juce::uint8) 90).withTimeStamp (20 / rate));
+    ma.add (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90).withTimeStamp (10 / rewireRate));
+    mb.add (juce::MidiMessage::noteOn (1, 41, (juce::uint8) 90).withTimeStamp (20 / rewireRate));
     auto out = runBlock ({ &a, &b }, { &ma, &mb });
 
     ASSERT_EQ (library->drives.size(), 1u);
@@ -272,8 +272,8 @@ TEST_F (ReWireFilterTest, AQueuedNoteOffSharingAFrameWithItsNoteOnGoesFirst)
     prepare (b);
 
     MidiMessageArray midi;
-    midi.add (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 77).withTimeStamp (8 / rate));
-    midi.add (juce::MidiMessage::noteOff (1, 50, (juce::uint8) 0).withTimeStamp (8 / rate));
+    midi.add (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 77).withTimeStamp (8 / rewireRate));
+    midi.add (juce::MidiMessage::noteOff (1, 50, (juce::uint8) 0).withTimeStamp (8 / rewireRate));
     runBlock ({ &a, &b }, { &midi });
     runBlock ({ &a, &b });
 
@@ -351,7 +351,7 @@ TEST_F (ReWireFilterTest, ARefusedSampleRateIsReportedAndTheDeviceStaysSilent)
     EXPECT_EQ (TestCallouts::get().bubbleErrors, juce::StringArray ("Couldn't start ReWire plugin: Audio info invalid"));
 
     auto out = runBlock ({ &f });
-    EXPECT_EQ (out[0].getMagnitude (0, block), 0.0f);
+    EXPECT_EQ (out[0].getMagnitude (0, rewireBlock), 0.0f);
 }
 
 TEST_F (ReWireFilterTest, ListsTheDevicesMidiBusesChannelsAndNoteNames)
@@ -552,14 +552,14 @@ TEST_F (ReWireElsewhereTest, AnEditWithReWirePluginsLoadsSilentlyAndSavesThemUnc
     EXPECT_EQ (ReWireSystem::getInstanceWithoutCreating(), nullptr);
 
     AudioNodePrepareInfo info;
-    info.sampleRate = rate;
-    info.blockSizeSamples = block;
+    info.sampleRate = rewireRate;
+    info.blockSizeSamples = rewireBlock;
     f->baseClassInitialise (info);
     PlayHead ph;
-    juce::AudioBuffer<float> buffer (2, block);
+    juce::AudioBuffer<float> buffer (2, rewireBlock);
     buffer.clear();
     buffer.setSample (1, 3, 0.25f);
-    AudioRenderContext rc { ph, { 0.0, block / rate }, &buffer, 0, block, nullptr };
+    AudioRenderContext rc { ph, { 0.0, rewireBlock / rewireRate }, &buffer, 0, rewireBlock, nullptr };
     f->prepareForNextBlock (rc);
     f->applyToBuffer (rc);
     EXPECT_FLOAT_EQ (buffer.getSample (1, 3), 0.25f);

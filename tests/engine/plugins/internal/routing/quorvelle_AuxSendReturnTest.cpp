@@ -13,8 +13,8 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr int block = 512;
+    constexpr double auxRate = 44100.0;
+    constexpr int auxBlock = 512;
 
     class AuxSendReturnTest  : public RackTest
     {
@@ -41,15 +41,15 @@ namespace
             p->roots.add (p->returnNode.get());
 
             AudioNodePrepareInfo info;
-            info.sampleRate = rate;
-            info.blockSizeSamples = block;
+            info.sampleRate = auxRate;
+            info.blockSizeSamples = auxBlock;
             info.rootNodes = &p->roots;
             p->ret->baseClassInitialise (info);
             p->send->baseClassInitialise (info);
             prepared.add (p->ret.get());
             prepared.add (p->send.get());
-            sampleRate = rate;
-            blockSize = block;
+            sampleRate = auxRate;
+            blockSize = auxBlock;
             return p;
         }
 
@@ -59,26 +59,26 @@ namespace
         */
         juce::AudioBuffer<float> runBlock (Pair& p, juce::AudioBuffer<float>& source, int returnChannels = 2)
         {
-            AudioRenderContext rc { playHead, { streamTime, streamTime + block / rate }, nullptr, 0, block, nullptr };
+            AudioRenderContext rc { playHead, { streamTime, streamTime + auxBlock / auxRate }, nullptr, 0, auxBlock, nullptr };
             p.ret->prepareForNextBlock (rc);
 
             rc.audioBuffer = &source;
             p.send->applyToBuffer (rc);
 
-            juce::AudioBuffer<float> out (returnChannels, block);
+            juce::AudioBuffer<float> out (returnChannels, auxBlock);
             out.clear();
             rc.audioBuffer = &out;
             p.ret->applyToBuffer (rc);
-            streamTime += block / rate;
+            streamTime += auxBlock / auxRate;
             return out;
         }
 
         static juce::AudioBuffer<float> constant (int channels, float value)
         {
-            juce::AudioBuffer<float> b (channels, block);
+            juce::AudioBuffer<float> b (channels, auxBlock);
 
             for (int c = 0; c < channels; ++c)
-                juce::FloatVectorOperations::fill (b.getWritePointer (c), value, block);
+                juce::FloatVectorOperations::fill (b.getWritePointer (c), value, auxBlock);
 
             return b;
         }
@@ -88,7 +88,7 @@ namespace
 
         juce::AudioBuffer<float> render (Edit& e, double seconds)
         {
-            return renderEdit (e, temp.folder.getChildFile ("render" + juce::String (++renders) + ".wav"), seconds, rate);
+            return renderEdit (e, temp.folder.getChildFile ("render" + juce::String (++renders) + ".wav"), seconds, auxRate);
         }
     };
 
@@ -107,7 +107,7 @@ namespace
 //==============================================================================
 TEST_F (AuxSendReturnTest, ReturnsPlayTheirBusInTimeWithTheSendingTracks)
 {
-    const WaveFileFormat format { rate, 24, 2.0 };
+    const WaveFileFormat format { auxRate, 24, 2.0 };
     const auto a = getGeneratedWaveFile (11, format), b = getGeneratedWaveFile (12, format);
 
     // Each track: its clip (or none) and its plug-ins.
@@ -188,12 +188,12 @@ TEST_F (AuxSendReturnTest, ReturnsPlayTheirBusInTimeWithTheSendingTracks)
 TEST_F (AuxSendReturnTest, TheBusCarriesTheSendLevelWithARampWhenItMoves)
 {
     auto p = makePair (0, 0);
-    EXPECT_EQ (p->getSend().getLatencySeconds(), block / rate);
+    EXPECT_EQ (p->getSend().getLatencySeconds(), auxBlock / auxRate);
 
     auto source = constant (2, 1.0f);
     auto first = runBlock (*p, source);
-    EXPECT_EQ (first.getMagnitude (0, block), 0.0f);       // nothing was written before
-    EXPECT_EQ (source.getMagnitude (0, block), 0.0f);      // and the send holds its block back
+    EXPECT_EQ (first.getMagnitude (0, auxBlock), 0.0f);       // nothing was written before
+    EXPECT_EQ (source.getMagnitude (0, auxBlock), 0.0f);      // and the send holds its block back
 
     // 0 dB → -6 dB: the block after the move carries a ramp, the one after that the new level.
     const float lowGain = VolumeFader::positionToGain (VolumeFader::dbToPosition (-6.0f));
@@ -201,19 +201,19 @@ TEST_F (AuxSendReturnTest, TheBusCarriesTheSendLevelWithARampWhenItMoves)
     source = constant (2, 1.0f);
     auto unity = runBlock (*p, source);
     EXPECT_NEAR (unity.getSample (0, 0), 1.0f, 1.0e-6f);
-    EXPECT_NEAR (unity.getSample (1, block - 1), 1.0f, 1.0e-6f);
+    EXPECT_NEAR (unity.getSample (1, auxBlock - 1), 1.0f, 1.0e-6f);
     EXPECT_EQ (source.getSample (0, 10), 1.0f);            // the block held back before
 
     source = constant (2, 1.0f);
     auto ramp = runBlock (*p, source);
     EXPECT_NEAR (ramp.getSample (0, 0), 1.0f, 1.0e-6f);
-    EXPECT_NEAR (ramp.getSample (0, block / 2), 0.5f * (1.0f + lowGain), 1.0e-3f);
-    EXPECT_NEAR (ramp.getSample (0, block - 1), lowGain, 2.0e-3f);
+    EXPECT_NEAR (ramp.getSample (0, auxBlock / 2), 0.5f * (1.0f + lowGain), 1.0e-3f);
+    EXPECT_NEAR (ramp.getSample (0, auxBlock - 1), lowGain, 2.0e-3f);
 
     source = constant (2, 1.0f);
     auto steady = runBlock (*p, source);
     EXPECT_NEAR (steady.getSample (0, 0), lowGain, 1.0e-6f);
-    EXPECT_NEAR (steady.getSample (1, block - 1), lowGain, 1.0e-6f);
+    EXPECT_NEAR (steady.getSample (1, auxBlock - 1), lowGain, 1.0e-6f);
 }
 
 TEST_F (AuxSendReturnTest, MonoAndStereoMeetOnTheBus)
@@ -228,9 +228,9 @@ TEST_F (AuxSendReturnTest, MonoAndStereoMeetOnTheBus)
     EXPECT_NEAR (stereoOut.getSample (1, 3), 0.5f, 1.0e-6f);
 
     // A stereo bus returning onto a mono track is summed into its one channel.
-    auto stereo = juce::AudioBuffer<float> (2, block);
-    juce::FloatVectorOperations::fill (stereo.getWritePointer (0), 0.25f, block);
-    juce::FloatVectorOperations::fill (stereo.getWritePointer (1), 0.125f, block);
+    auto stereo = juce::AudioBuffer<float> (2, auxBlock);
+    juce::FloatVectorOperations::fill (stereo.getWritePointer (0), 0.25f, auxBlock);
+    juce::FloatVectorOperations::fill (stereo.getWritePointer (1), 0.125f, auxBlock);
     runBlock (*p, stereo, 1);
     auto again = constant (2, 0.0f);
     auto monoOut = runBlock (*p, again, 1);
@@ -245,11 +245,11 @@ TEST_F (AuxSendReturnTest, ABlockAskedForTwiceIsExchangedOnce)
 
     // The graph is asked to prepare the same block again (a node was not ready): what
     // the send wrote must still be played.
-    AudioRenderContext rc { playHead, { streamTime, streamTime + block / rate }, nullptr, 0, block, nullptr };
+    AudioRenderContext rc { playHead, { streamTime, streamTime + auxBlock / auxRate }, nullptr, 0, auxBlock, nullptr };
     p->ret->prepareForNextBlock (rc);
     p->ret->prepareForNextBlock (rc);
 
-    juce::AudioBuffer<float> out (2, block);
+    juce::AudioBuffer<float> out (2, auxBlock);
     out.clear();
     rc.audioBuffer = &out;
     p->ret->applyToBuffer (rc);

@@ -11,7 +11,7 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr int block = 256;
+    constexpr int insertBlock = 256;
 
     class InsertFilterTest  : public PlaybackTest
     {
@@ -34,7 +34,7 @@ namespace
 
             AudioNodePrepareInfo info;
             info.sampleRate = 44100.0;
-            info.blockSizeSamples = block;
+            info.blockSizeSamples = insertBlock;
             f->baseClassInitialise (info);
             return dynamic_cast<InsertFilter&> (*f);
         }
@@ -44,27 +44,27 @@ namespace
         */
         void runChain (InsertFilter& f, juce::AudioBuffer<float>& audio, MidiMessageArray& midi)
         {
-            audio.setSize (2, block);
+            audio.setSize (2, insertBlock);
 
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
+                for (int i = 0; i < insertBlock; ++i)
                     audio.setSample (c, i, (c + 1) * 0.001f * (float) i);
 
             midi.clear();
             midi.add (juce::MidiMessage::noteOn (1, 60, 0.5f).withTimeStamp (3.0));
             midi.add (juce::MidiMessage::noteOff (1, 60).withTimeStamp (200.0));
 
-            AudioRenderContext rc { playHead, { streamTime, streamTime + block / 44100.0 }, &audio, 0, block, &midi };
+            AudioRenderContext rc { playHead, { streamTime, streamTime + insertBlock / 44100.0 }, &audio, 0, insertBlock, &midi };
             f.applyToBuffer (rc);
         }
 
         /** What the insert's node for a device plays in one block. */
         void playSendNode (AudioNode& node, juce::AudioBuffer<float>& audio, MidiMessageArray& midi)
         {
-            audio.setSize (2, block);
+            audio.setSize (2, insertBlock);
             audio.clear();
             midi.clear();
-            AudioRenderContext rc { playHead, { streamTime, streamTime + block / 44100.0 }, &audio, 0, block, &midi };
+            AudioRenderContext rc { playHead, { streamTime, streamTime + insertBlock / 44100.0 }, &audio, 0, insertBlock, &midi };
             node.renderOver (rc);
         }
 
@@ -87,7 +87,7 @@ TEST_F (InsertFilterTest, ANewInsertNamesNoDevicesAndSilencesItsChain)
     juce::AudioBuffer<float> audio;
     MidiMessageArray midi;
     runChain (f, audio, midi);
-    EXPECT_EQ (audio.getMagnitude (0, block), 0.0f);
+    EXPECT_EQ (audio.getMagnitude (0, insertBlock), 0.0f);
     EXPECT_TRUE (midi.isEmpty());
 }
 
@@ -176,7 +176,7 @@ TEST_F (InsertFilterTest, ASendDeviceThatIsNotThereIsReportedOncePerName)
 
     AudioNodePrepareInfo info;
     info.sampleRate = 44100.0;
-    info.blockSizeSamples = block;
+    info.blockSizeSamples = insertBlock;
     f.baseClassDeinitialise();
     f.baseClassInitialise (info);
     EXPECT_EQ (errors.size(), 1);
@@ -210,12 +210,12 @@ TEST_F (InsertFilterTest, TheSendNodePlaysTheChainsBlockIntoItsDevice)
         juce::AudioBuffer<float> chain;
         MidiMessageArray chainMidi;
         runChain (f, chain, chainMidi);
-        EXPECT_EQ (chain.getMagnitude (0, block), 0.0f);
+        EXPECT_EQ (chain.getMagnitude (0, insertBlock), 0.0f);
         EXPECT_TRUE (chainMidi.isEmpty());
 
         // The chain reaching the insert again in the same block sends nothing more.
         if (chainTwice)
-            f.applyToBuffer ({ playHead, { streamTime, streamTime + block / 44100.0 }, &chain, 0, block, &chainMidi });
+            f.applyToBuffer ({ playHead, { streamTime, streamTime + insertBlock / 44100.0 }, &chain, 0, insertBlock, &chainMidi });
 
         playSendNode (*node, played, playedMidi);
     };
@@ -235,5 +235,5 @@ TEST_F (InsertFilterTest, TheSendNodePlaysTheChainsBlockIntoItsDevice)
     EXPECT_EQ (playedMidi[0].getTimeStamp(), 3.0);
     EXPECT_TRUE (playedMidi[1].isNoteOff());
     EXPECT_EQ (playedMidi[1].getTimeStamp(), 200.0);
-    EXPECT_EQ (played.getMagnitude (0, block), 0.0f);
+    EXPECT_EQ (played.getMagnitude (0, insertBlock), 0.0f);
 }
