@@ -454,8 +454,10 @@ void OldEditConversion::convertDocument (juce::XmlElement& root)
 namespace
 {
     /** What the conversions look for in a tree's type, in any letter case as the element
-        tests do, found once for each name (an identifier's text is pooled, so its
-        address names it).
+        tests do, found once for each name. A tree's type is matched against the names
+        seen before in place (an identifier's text is pooled, so comparing two is comparing
+        their addresses), the name matched last first: the walks below ask for every
+        element of an edit, and most elements repeat the type of the one before.
     */
     enum TypeFlag
     {
@@ -469,13 +471,31 @@ namespace
     public:
         int of (const juce::ValueTree& v)
         {
-            const auto* key = v.getType().getCharPointer().getAddress();
+            if (! cache.empty())
+            {
+                if (v.hasType (cache[lastMatch].first))
+                    return cache[lastMatch].second;
 
-            for (auto& known : cache)
-                if (known.first == key)
-                    return known.second;
+                for (size_t i = 0; i < cache.size(); ++i)
+                {
+                    if (i != lastMatch && v.hasType (cache[i].first))
+                    {
+                        lastMatch = i;
+                        return cache[i].second;
+                    }
+                }
+            }
 
-            const auto name = v.getType().toString();
+            auto type = v.getType();
+            const int flags = flagsOf (type.toString());
+            lastMatch = cache.size();
+            cache.emplace_back (std::move (type), flags);
+            return flags;
+        }
+
+    private:
+        static int flagsOf (const juce::String& name)
+        {
             auto is = [&name] (const juce::Identifier& id)  { return name.equalsIgnoreCase (id.toString()); };
             int flags = 0;
 
@@ -496,12 +516,11 @@ namespace
                 if (name == tag->toString())
                     flags |= isTrackTag;
 
-            cache.emplace_back (key, flags);
             return flags;
         }
 
-    private:
-        std::vector<std::pair<const void*, int>> cache;
+        std::vector<std::pair<juce::Identifier, int>> cache;
+        size_t lastMatch = 0;
     };
 
     bool anyChild (const juce::ValueTree& v, TypeFlags& types, int flag)
