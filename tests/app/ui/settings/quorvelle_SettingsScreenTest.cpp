@@ -120,7 +120,8 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         const auto boxFill = [&] (juce::Rectangle<int> area) { return x.grabScreen ({ area.getRight() + 80, area.getCentreY(), 1, 1 }).getPixelAt (0, 0); };
         EXPECT_TRUE (waitFor ([&] { return countUnlike (x, typeText, boxFill (typeText)) > 25; }, 5000))
             << "the device type box is blank";
-        EXPECT_GT (countUnlike (x, outputEnd, boxFill (outputEnd)), 25) << "the output box does not say that no device was found";
+        EXPECT_TRUE (waitFor ([&] { return countUnlike (x, outputEnd, boxFill (outputEnd)) > 25; }, 5000))
+            << "the output box does not say that no device was found";
         saveScreenshot (x.grabScreen (windowArea), shotName ("audio devices without a device"));
 
         // Then the JACK device: the device type list and its second entry.
