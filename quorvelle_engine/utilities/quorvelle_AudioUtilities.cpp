@@ -120,6 +120,16 @@ bool processorHasAvx() noexcept
    #endif
 }
 
+bool processorHasAvxAndFma() noexcept
+{
+   #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
+    static const bool has = processorHasAvx() && __builtin_cpu_supports ("fma");
+    return has;
+   #else
+    return false;
+   #endif
+}
+
 bool allSamplesFinite (const juce::AudioBuffer<float>& b, int start, int num) noexcept
 {
     for (int c = 0; c < b.getNumChannels(); ++c)

@@ -27,6 +27,9 @@ void addFromWithGainRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffe
 */
 bool processorHasAvx() noexcept;
 
+/** True when the processor runs AVX and fused multiply-add instructions. */
+bool processorHasAvxAndFma() noexcept;
+
 /** False when a sample of the range of any channel is infinite or not a number.
     Real-time safe.
 */

@@ -6,6 +6,7 @@
 #include "quorvelle_EditClip.h"
 #include <vector>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditElementTable.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -107,11 +108,7 @@ namespace
         }
 
     private:
-        size_t slotFor (juce::int64 raw) const noexcept
-        {
-            const auto h = (juce::uint64) raw * 0x9e3779b97f4a7c15ull;
-            return (size_t) (h ^ (h >> 29)) & mask;
-        }
+        size_t slotFor (juce::int64 raw) const noexcept      { return EditElementTable::slotOf (raw, mask); }
 
         std::vector<juce::int64> slots;
         size_t mask = 0;

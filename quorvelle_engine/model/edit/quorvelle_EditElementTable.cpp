@@ -10,10 +10,7 @@ namespace
 
 size_t EditElementTable::slotFor (juce::int64 id) const noexcept
 {
-    // Ids made in one project differ in their low bits only, and ids read from files are
-    // often consecutive: the multiplication spreads both over the whole table.
-    const auto h = (juce::uint64) id * 0x9e3779b97f4a7c15ull;
-    return (size_t) (h ^ (h >> 29)) & mask;
+    return slotOf (id, mask);
 }
 
 EditElement* EditElementTable::find (ProjectItemID id) const noexcept

@@ -40,6 +40,16 @@ public:
     int size() const noexcept         { return numUsed; }
     bool isEmpty() const noexcept     { return numUsed == 0; }
 
+    /** The slot a raw id hashes to in a table of mask + 1 slots (a power of two). Ids
+        made in one project differ in their low bits only, and ids read from files are
+        often consecutive: the multiplication spreads both over the whole table.
+    */
+    static size_t slotOf (juce::int64 id, size_t mask) noexcept
+    {
+        const auto h = (juce::uint64) id * 0x9e3779b97f4a7c15ull;
+        return (size_t) (h ^ (h >> 29)) & mask;
+    }
+
 private:
     struct Slot
     {

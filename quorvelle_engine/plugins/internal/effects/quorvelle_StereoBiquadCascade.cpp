@@ -1,6 +1,7 @@
 // Up to four second-order filter sections in series on one or two channels, run on every
 // section and both channels at once.
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_StereoBiquadCascade.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 
 #include <cmath>
 
@@ -14,12 +15,10 @@ namespace quorvelle_engine
 //==============================================================================
 namespace
 {
-    constexpr double cascadePi = 3.14159265358979323846;
-
     /** The prewarped cut-off of a frequency: the bilinear transform maps it to itself. */
     double prewarped (double rate, double frequency) noexcept
     {
-        return std::tan (cascadePi * frequency / rate);
+        return std::tan (juce::MathConstants<double>::pi * frequency / rate);
     }
 
     /** The cookbook's A: the square root of the linear gain (kept above 0). */
@@ -68,19 +67,6 @@ StereoBiquadCascade::Design StereoBiquadCascade::Design::highPass (double rate, 
 }
 
 //==============================================================================
-namespace
-{
-    bool processorHasAvxAndFma() noexcept
-    {
-       #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
-        static const bool has = __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
-        return has;
-       #else
-        return false;
-       #endif
-    }
-}
-
 StereoBiquadCascade::StereoBiquadCascade (int sections, Kernels kernels)
     : numSections (juce::jlimit (1, maxSections, sections)),
       withFma (kernels == Kernels::best && processorHasAvxAndFma())
