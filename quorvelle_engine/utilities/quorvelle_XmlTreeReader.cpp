@@ -1,6 +1,7 @@
 // Building the state tree of a checked XML document straight from its text.
 
 #include "quorvelle_XmlTreeReader.h"
+#include "quorvelle_SafeXmlParser.h"
 
 #include <array>
 #include <cstring>
@@ -50,6 +51,7 @@ namespace
             uint32_t length, hash;
             uint32_t lastElement = 0;   // the element that last used it as an attribute name
             bool base64Prefix = false;
+            bool attributeName = false;   // counted among the document's attribute names
             bool hasIdentifier = false;
             juce::Identifier identifier;
         };
@@ -224,11 +226,8 @@ namespace
     class Reader
     {
     public:
-        Reader (const char* text, size_t doctypeStart, size_t doctypeEnd, XmlTreeReader::ElementFilter* f)
-            : p (text),
-              doctype (doctypeEnd > doctypeStart ? text + doctypeStart : nullptr),
-              afterDoctype (text + doctypeEnd),
-              filter (f)
+        Reader (const char* text, XmlTreeReader::ElementFilter* f, size_t maxNames)
+            : p (text), filter (f), maxAttributeNames (maxNames)
         {}
 
         XmlTreeReader::Result run()
@@ -243,7 +242,10 @@ namespace
             bool rootIsOpen = false;
 
             if (! readStartTag (root, rootIsOpen))
+            {
+                result.tooManyNames = tooManyNames;
                 return result;
+            }
 
             if (rootIsOpen)
                 open.push_back (root);
@@ -253,7 +255,10 @@ namespace
                 const auto step = skipToStartOrEndTag();
 
                 if (step == Step::fail)
+                {
+                    result.tooManyNames = tooManyNames;
                     return result;
+                }
 
                 if (step == Step::ended)
                 {
@@ -268,13 +273,20 @@ namespace
                 juce::ValueTree child;
                 bool childIsOpen = false;
 
-                if (! readStartTag (child, childIsOpen))
+                if (! readStartTag (child, childIsOpen)
+                     || (childIsOpen && open.size() >= (size_t) SafeXmlParser::maxNestingDepth))
+                {
+                    result.tooManyNames = tooManyNames;
                     return result;
+                }
 
                 if (filter != nullptr && ! filter->keepElement (child))
                 {
-                    if (childIsOpen && ! skipContent())
+                    if (childIsOpen && ! skipContent (open.size() + 1))
+                    {
+                        result.tooManyNames = tooManyNames;
                         return result;
+                    }
 
                     filter->skippedElementEnded();
                     continue;
@@ -301,9 +313,10 @@ namespace
         };
 
         const char* p;
-        const char* const doctype;
-        const char* const afterDoctype;
         XmlTreeReader::ElementFilter* const filter;
+        const size_t maxAttributeNames;
+        size_t numAttributeNames = 0;
+        bool tooManyNames = false, doctypeSkipped = false;
         NameTable names;
         ValueCache values;
         std::vector<Attribute> attributes;
@@ -325,7 +338,9 @@ namespace
         }
 
         /** As the scan reads the prolog: whitespace, comments, processing instructions
-            and the one document type declaration it found.
+            (the XML declaration is one) and one document type declaration, which is passed
+            over unread. The framework takes the declaration to end at the '>' that
+            balances its '<'s, quotes or not, and so does this.
         */
         bool skipProlog()
         {
@@ -344,9 +359,17 @@ namespace
                     if (! skipPast ("?>", 2))
                         return false;
                 }
-                else if (p == doctype)
+                else if (! doctypeSkipped && startsWith (p, "<!DOCTYPE"))
                 {
-                    p = afterDoctype;
+                    doctypeSkipped = true;
+                    p += 9;
+
+                    for (int open = 1; open > 0; ++p)
+                    {
+                        if (*p == 0)   return false;
+                        if (*p == '<') ++open;
+                        if (*p == '>') --open;
+                    }
                 }
                 else
                 {
@@ -518,6 +541,16 @@ namespace
                     if (! isSpace (*p))
                         holdsText = true;
 
+                    // A reference in text is checked as in a value; what it stands for
+                    // is not kept.
+                    if (*p == '&')
+                    {
+                        if (! readReference())
+                            return Step::fail;
+
+                        continue;
+                    }
+
                     ++p;
                 }
             }
@@ -566,13 +599,14 @@ namespace
             }
         }
 
-        /** Inside an element left out, p after its start tag: moves past its end as the
-            reading of its content would, telling the filter of the elements inside it,
-            and building nothing. False where reading would have given up.
+        /** Inside an element left out, p after its start tag, at the given depth
+            (counting the root as 1): moves past its end as the reading of its content
+            would, telling the filter of the elements inside it, and building nothing.
+            False where reading would have given up.
         */
-        bool skipContent()
+        bool skipContent (size_t depthOfElement)
         {
-            int depth = 1;
+            size_t depth = 1;
 
             while (depth > 0)
             {
@@ -595,9 +629,16 @@ namespace
                     return false;
 
                 if (isOpen)
+                {
+                    if (depthOfElement + depth > (size_t) SafeXmlParser::maxNestingDepth)
+                        return false;
+
                     ++depth;
+                }
                 else
+                {
                     filter->skippedElementEnded();
+                }
             }
 
             return true;
@@ -616,7 +657,7 @@ namespace
             auto* attributesStart = p;
 
             while (! atTagEnd (isOpen))
-                if (readName() < 0 || ! readEquals() || ! readValue (nullptr))
+                if (readAttributeName() < 0 || ! readEquals() || ! readValue (nullptr))
                     return false;
 
             const XmlTreeReader::SkippedTag tag { names.identifier (type), attributesStart, p };
@@ -647,6 +688,32 @@ namespace
                 ++p;
 
             return p == start ? -1 : names.find (start, (size_t) (p - start));
+        }
+
+        /** An attribute's name as readName reads it, counted among the document's
+            distinct attribute names: -1 also past the most the reader may take.
+        */
+        int readAttributeName()
+        {
+            const int name = readName();
+
+            if (name >= 0)
+            {
+                auto& entry = names[name];
+
+                if (! entry.attributeName)
+                {
+                    entry.attributeName = true;
+
+                    if (++numAttributeNames > maxAttributeNames)
+                    {
+                        tooManyNames = true;
+                        return -1;
+                    }
+                }
+            }
+
+            return name;
         }
 
         /** After an attribute's name: moves past "=" and the spaces around it, to the
@@ -711,7 +778,7 @@ namespace
                     break;
                 }
 
-                const int name = readName();
+                const int name = readAttributeName();
 
                 if (name < 0 || ! readEquals())
                     return false;
@@ -819,12 +886,12 @@ const char* XmlTreeReader::SkippedTag::findAttribute (const char* name, size_t& 
     return nullptr;
 }
 
-XmlTreeReader::Result XmlTreeReader::read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd, ElementFilter* filter)
+XmlTreeReader::Result XmlTreeReader::read (const char* utf8Text, ElementFilter* filter, size_t maxDistinctAttributeNames)
 {
     if (utf8Text == nullptr)
         return {};
 
-    Reader reader (utf8Text, doctypeStart, doctypeEnd, filter);
+    Reader reader (utf8Text, filter, maxDistinctAttributeNames);
     return reader.run();
 }
 
