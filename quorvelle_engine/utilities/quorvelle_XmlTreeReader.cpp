@@ -18,23 +18,39 @@ namespace
     // scan has refused names with any other character).
     bool isSpace (char c) noexcept        { return c == ' ' || (c >= 9 && c <= 13); }
 
-    bool isNameChar (char c) noexcept
+    constexpr std::array<bool, 256> makeNameCharTable()
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                || c == '_' || c == '-' || c == ':' || c == '.';
+        std::array<bool, 256> table {};
+
+        for (int c = 0; c < 256; ++c)
+            table[(size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                  || c == '_' || c == '-' || c == ':' || c == '.';
+
+        return table;
     }
+
+    constexpr auto nameCharTable = makeNameCharTable();
+
+    bool isNameChar (char c) noexcept     { return nameCharTable[static_cast<unsigned char> (c)]; }
 
     bool startsWith (const char* p, const char* prefix) noexcept
     {
         return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
     }
 
+    constexpr uint32_t hashStart = 2166136261u;
+
+    constexpr uint32_t hashStep (uint32_t h, char c) noexcept
+    {
+        return (h ^ (unsigned char) c) * 16777619u;
+    }
+
     uint32_t hashBytes (const char* p, size_t n) noexcept
     {
-        uint32_t h = 2166136261u;
+        auto h = hashStart;
 
         for (size_t i = 0; i < n; ++i)
-            h = (h ^ (unsigned char) p[i]) * 16777619u;
+            h = hashStep (h, p[i]);
 
         return h;
     }
@@ -58,9 +74,9 @@ namespace
 
         NameTable()  : slots (1024, -1) {}
 
-        int find (const char* text, size_t length)
+        /** The entry of the name, added if new; its hash is hashBytes (text, length). */
+        int find (const char* text, size_t length, uint32_t hash)
         {
-            const auto hash = hashBytes (text, length);
             auto mask = slots.size() - 1;
 
             for (auto i = hash & mask;; i = (i + 1) & mask)
@@ -72,7 +88,7 @@ namespace
                     if ((entries.size() + 1) * 2 > slots.size())
                     {
                         grow();
-                        return find (text, length);
+                        return find (text, length, hash);
                     }
 
                     Entry e { text, (uint32_t) length, hash };
@@ -684,10 +700,12 @@ namespace
         {
             auto* start = p;
 
-            while (isNameChar (*p))
-                ++p;
+            auto hash = hashStart;
 
-            return p == start ? -1 : names.find (start, (size_t) (p - start));
+            while (isNameChar (*p))
+                hash = hashStep (hash, *p++);
+
+            return p == start ? -1 : names.find (start, (size_t) (p - start), hash);
         }
 
         /** An attribute's name as readName reads it, counted among the document's
