@@ -360,6 +360,11 @@ namespace
         return error;
     }
 
+    /** Below this many distinct attribute names, entering them in the framework's
+        string pool as they come costs little.
+    */
+    constexpr size_t manyAttributeNames = 1000;
+
     /** The framework's parser keeps every attribute name in its string pool, a sorted
         array that each new name is inserted into, moving every name after it: a document
         with very many distinct names costs time that grows with the square of their
@@ -369,11 +374,9 @@ namespace
     */
     std::vector<juce::Identifier> enterNamesInSortedOrder (const std::unordered_set<std::string_view>& names)
     {
-        // Below this many, inserting them as they come costs little.
-        constexpr size_t fewNames = 1000;
         std::vector<juce::Identifier> pooled;
 
-        if (names.size() <= fewNames)
+        if (names.size() <= manyAttributeNames)
             return pooled;
 
         std::vector<std::string_view> sorted (names.begin(), names.end());
@@ -432,6 +435,86 @@ SafeXmlParser::Result SafeXmlParser::parseText (const juce::String& text)
 
 namespace
 {
+    /** Whether the bytes are the UTF-8 that juce::CharPointer_UTF8::isValidString accepts
+        (which ends at the first NUL, as the string made of them does). Runs of ASCII are
+        passed over eight bytes at a step; each other sequence is put to the framework's
+        own test, bounded by the length its first byte gives.
+    */
+    bool isValidUTF8 (const char* p, size_t size) noexcept
+    {
+        const auto* end = p + size;
+
+        while (p < end)
+        {
+            if (end - p >= 8)
+            {
+                uint64_t word;
+                std::memcpy (&word, p, sizeof (word));
+                const auto highBits = 0x8080808080808080ull, lowBits = 0x0101010101010101ull;
+
+                // No byte with its top bit set, and none that is zero.
+                if (((word | ((word - lowBits) & ~word)) & highBits) == 0)
+                {
+                    p += 8;
+                    continue;
+                }
+            }
+
+            const auto byte = static_cast<unsigned char> (*p);
+
+            if (byte == 0)
+                return true;
+
+            if (byte < 0x80)
+            {
+                ++p;
+                continue;
+            }
+
+            size_t length = 0;
+
+            for (auto b = byte; (b & 0x80) != 0; b = (unsigned char) (b << 1))
+                ++length;
+
+            length = std::min (length, (size_t) (end - p));
+
+            if (! juce::CharPointer_UTF8::isValidString (p, (int) length))
+                return false;
+
+            p += length;
+        }
+
+        return true;
+    }
+
+    /** The text of a file's bytes as juce::String::createStringFromData reads them: UTF-8
+        with or without its byte order mark, UTF-16 by its mark, and text that is not valid
+        UTF-8 as Windows-1252; the common case, UTF-8, checked by isValidUTF8 and copied
+        in one step.
+    */
+    juce::String textOfFileData (const char* bytes, size_t size)
+    {
+        if (size < 3 || juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+             || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes))
+            return juce::String::createStringFromData (bytes, (int) size);
+
+        auto* start = bytes;
+
+        if (juce::CharPointer_UTF8::isByteOrderMark (bytes))
+        {
+            start += 3;
+            size -= 3;
+        }
+
+        if (size == 0)
+            return {};
+
+        if (! isValidUTF8 (start, size))
+            return juce::String::createStringFromData (bytes, (int) (size + (size_t) (start - bytes)));
+
+        return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + size));
+    }
+
     /** A regular file of at most maxFileBytes as text, or the reason it can't be had. */
     bool readFileText (const juce::File& file, juce::String& text, juce::String& error)
     {
@@ -464,9 +547,26 @@ namespace
             return false;
         }
 
-        // Bounded again while reading, in case the file grows meanwhile.
-        juce::MemoryBlock data;
-        in.readIntoMemoryBlock (data, (ssize_t) SafeXmlParser::maxFileBytes + 1);
+        // Read at once into a block of the size the file had, and one byte more to see
+        // whether it has grown since; what it grew by is read as it comes, bounded again.
+        const auto expectedSize = (size_t) info.st_size;
+        juce::MemoryBlock data (expectedSize + 1);
+        size_t numRead = 0;
+
+        while (numRead < expectedSize + 1)
+        {
+            const auto n = in.read (static_cast<char*> (data.getData()) + numRead, (int) (expectedSize + 1 - numRead));
+
+            if (n <= 0)
+                break;
+
+            numRead += (size_t) n;
+        }
+
+        data.setSize (numRead);
+
+        if (numRead == expectedSize + 1)
+            in.readIntoMemoryBlock (data, (ssize_t) (SafeXmlParser::maxFileBytes + 1 - (juce::int64) numRead));
 
         if ((juce::int64) data.getSize() > SafeXmlParser::maxFileBytes)
         {
@@ -482,7 +582,7 @@ namespace
 
         // UTF-8 (a byte order mark is skipped), UTF-16 with its mark; text that is not valid
         // UTF-8 is read as Windows-1252. Either way the string holds valid UTF-8.
-        text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+        text = textOfFileData (static_cast<const char*> (data.getData()), data.getSize());
         return true;
     }
 }
@@ -505,38 +605,26 @@ SafeXmlParser::TreeResult SafeXmlParser::parseTextToTree (const juce::String& te
     TreeResult result;
     result.text = text;
     const char* utf8 = text.toRawUTF8();
-    size_t doctypeStart = 0, doctypeEnd = 0;
-    std::unordered_set<std::string_view> attributeNames;
-    result.error = scanText (utf8, &doctypeStart, &doctypeEnd, &attributeNames);
 
-    if (result.error.isNotEmpty())
-        return result;
-
-    result.mayHoldBase64Values = std::strstr (utf8, "base64:") != nullptr;
-
-    // A document of very many names is read by the framework: whoever needs its elements
+    // The reader checks the text as it reads it, refusing all that the scan refuses. A
+    // document of very many names is read by the framework: whoever needs its elements
     // as well (an edit's record of its file) need not have them parsed a second time.
-    constexpr size_t manyNames = 1000;
+    auto read = XmlTreeReader::read (utf8, filter, manyAttributeNames);
 
-    if (attributeNames.size() <= manyNames)
+    if (read.tree.isValid())
     {
-        // Kept until the tree holds the names, as for the framework's parser.
-        const auto pooledNames = enterNamesInSortedOrder (attributeNames);
-        auto read = XmlTreeReader::read (utf8, doctypeStart, doctypeEnd, filter);
-
-        if (read.tree.isValid())
-        {
-            result.tree = read.tree;
-            result.sameElementsFromTree = read.sameElementsFromTree;
-            result.filtered = filter != nullptr;
-            return result;
-        }
+        result.mayHoldBase64Values = std::strstr (utf8, "base64:") != nullptr;
+        result.tree = read.tree;
+        result.sameElementsFromTree = read.sameElementsFromTree;
+        result.filtered = filter != nullptr;
+        return result;
     }
 
-    // The framework's answer stands: for text the reader gave up on (which the scan
-    // should have refused), and for the documents of very many names.
+    // The scan says why the text is refused, and the framework's answer stands for text
+    // the scan accepts: a document of very many names, or one the reader gave up on.
     auto parsed = parseText (text);
     result.error = parsed.error;
+    result.mayHoldBase64Values = parsed.mayHoldBase64Values;
 
     if (parsed.xml != nullptr)
         result.tree = juce::ValueTree::fromXml (*parsed.xml);

@@ -91,8 +91,10 @@ struct SafeXmlParser
     };
 
     /** The tree that parseText and then juce::ValueTree::fromXml would make, with the same
-        refusals and error texts, made without the element tree (XmlTreeReader). Text the
-        reader is not sure of goes through parseText and fromXml instead, and so does a
+        refusals and error texts, made without the element tree by XmlTreeReader, which
+        checks the text in the pass that reads it: the scan runs only on text the reader
+        refuses, to say why. Text the reader is not sure of goes through parseText and
+        fromXml instead, and so does a
         document of more than a thousand distinct attribute names (none that this program
         writes): its element tree is kept in the result. A filter given to the reader
         leaves out what it refuses (see TreeResult::filtered).

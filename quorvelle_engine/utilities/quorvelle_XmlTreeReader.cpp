@@ -1,6 +1,7 @@
 // Building the state tree of a checked XML document straight from its text.
 
 #include "quorvelle_XmlTreeReader.h"
+#include "quorvelle_SafeXmlParser.h"
 
 #include <array>
 #include <cstring>
@@ -17,23 +18,39 @@ namespace
     // scan has refused names with any other character).
     bool isSpace (char c) noexcept        { return c == ' ' || (c >= 9 && c <= 13); }
 
-    bool isNameChar (char c) noexcept
+    constexpr std::array<bool, 256> makeNameCharTable()
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                || c == '_' || c == '-' || c == ':' || c == '.';
+        std::array<bool, 256> table {};
+
+        for (int c = 0; c < 256; ++c)
+            table[(size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                  || c == '_' || c == '-' || c == ':' || c == '.';
+
+        return table;
     }
+
+    constexpr auto nameCharTable = makeNameCharTable();
+
+    bool isNameChar (char c) noexcept     { return nameCharTable[static_cast<unsigned char> (c)]; }
 
     bool startsWith (const char* p, const char* prefix) noexcept
     {
         return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
     }
 
+    constexpr uint32_t hashStart = 2166136261u;
+
+    constexpr uint32_t hashStep (uint32_t h, char c) noexcept
+    {
+        return (h ^ (unsigned char) c) * 16777619u;
+    }
+
     uint32_t hashBytes (const char* p, size_t n) noexcept
     {
-        uint32_t h = 2166136261u;
+        auto h = hashStart;
 
         for (size_t i = 0; i < n; ++i)
-            h = (h ^ (unsigned char) p[i]) * 16777619u;
+            h = hashStep (h, p[i]);
 
         return h;
     }
@@ -50,15 +67,16 @@ namespace
             uint32_t length, hash;
             uint32_t lastElement = 0;   // the element that last used it as an attribute name
             bool base64Prefix = false;
+            bool attributeName = false;   // counted among the document's attribute names
             bool hasIdentifier = false;
             juce::Identifier identifier;
         };
 
         NameTable()  : slots (1024, -1) {}
 
-        int find (const char* text, size_t length)
+        /** The entry of the name, added if new; its hash is hashBytes (text, length). */
+        int find (const char* text, size_t length, uint32_t hash)
         {
-            const auto hash = hashBytes (text, length);
             auto mask = slots.size() - 1;
 
             for (auto i = hash & mask;; i = (i + 1) & mask)
@@ -70,7 +88,7 @@ namespace
                     if ((entries.size() + 1) * 2 > slots.size())
                     {
                         grow();
-                        return find (text, length);
+                        return find (text, length, hash);
                     }
 
                     Entry e { text, (uint32_t) length, hash };
@@ -224,11 +242,8 @@ namespace
     class Reader
     {
     public:
-        Reader (const char* text, size_t doctypeStart, size_t doctypeEnd, XmlTreeReader::ElementFilter* f)
-            : p (text),
-              doctype (doctypeEnd > doctypeStart ? text + doctypeStart : nullptr),
-              afterDoctype (text + doctypeEnd),
-              filter (f)
+        Reader (const char* text, XmlTreeReader::ElementFilter* f, size_t maxNames)
+            : p (text), filter (f), maxAttributeNames (maxNames)
         {}
 
         XmlTreeReader::Result run()
@@ -243,7 +258,10 @@ namespace
             bool rootIsOpen = false;
 
             if (! readStartTag (root, rootIsOpen))
+            {
+                result.tooManyNames = tooManyNames;
                 return result;
+            }
 
             if (rootIsOpen)
                 open.push_back (root);
@@ -253,7 +271,10 @@ namespace
                 const auto step = skipToStartOrEndTag();
 
                 if (step == Step::fail)
+                {
+                    result.tooManyNames = tooManyNames;
                     return result;
+                }
 
                 if (step == Step::ended)
                 {
@@ -268,13 +289,20 @@ namespace
                 juce::ValueTree child;
                 bool childIsOpen = false;
 
-                if (! readStartTag (child, childIsOpen))
+                if (! readStartTag (child, childIsOpen)
+                     || (childIsOpen && open.size() >= (size_t) SafeXmlParser::maxNestingDepth))
+                {
+                    result.tooManyNames = tooManyNames;
                     return result;
+                }
 
                 if (filter != nullptr && ! filter->keepElement (child))
                 {
-                    if (childIsOpen && ! skipContent())
+                    if (childIsOpen && ! skipContent (open.size() + 1))
+                    {
+                        result.tooManyNames = tooManyNames;
                         return result;
+                    }
 
                     filter->skippedElementEnded();
                     continue;
@@ -301,9 +329,10 @@ namespace
         };
 
         const char* p;
-        const char* const doctype;
-        const char* const afterDoctype;
         XmlTreeReader::ElementFilter* const filter;
+        const size_t maxAttributeNames;
+        size_t numAttributeNames = 0;
+        bool tooManyNames = false, doctypeSkipped = false;
         NameTable names;
         ValueCache values;
         std::vector<Attribute> attributes;
@@ -325,7 +354,9 @@ namespace
         }
 
         /** As the scan reads the prolog: whitespace, comments, processing instructions
-            and the one document type declaration it found.
+            (the XML declaration is one) and one document type declaration, which is passed
+            over unread. The framework takes the declaration to end at the '>' that
+            balances its '<'s, quotes or not, and so does this.
         */
         bool skipProlog()
         {
@@ -344,9 +375,17 @@ namespace
                     if (! skipPast ("?>", 2))
                         return false;
                 }
-                else if (p == doctype)
+                else if (! doctypeSkipped && startsWith (p, "<!DOCTYPE"))
                 {
-                    p = afterDoctype;
+                    doctypeSkipped = true;
+                    p += 9;
+
+                    for (int open = 1; open > 0; ++p)
+                    {
+                        if (*p == 0)   return false;
+                        if (*p == '<') ++open;
+                        if (*p == '>') --open;
+                    }
                 }
                 else
                 {
@@ -518,6 +557,16 @@ namespace
                     if (! isSpace (*p))
                         holdsText = true;
 
+                    // A reference in text is checked as in a value; what it stands for
+                    // is not kept.
+                    if (*p == '&')
+                    {
+                        if (! readReference())
+                            return Step::fail;
+
+                        continue;
+                    }
+
                     ++p;
                 }
             }
@@ -566,13 +615,14 @@ namespace
             }
         }
 
-        /** Inside an element left out, p after its start tag: moves past its end as the
-            reading of its content would, telling the filter of the elements inside it,
-            and building nothing. False where reading would have given up.
+        /** Inside an element left out, p after its start tag, at the given depth
+            (counting the root as 1): moves past its end as the reading of its content
+            would, telling the filter of the elements inside it, and building nothing.
+            False where reading would have given up.
         */
-        bool skipContent()
+        bool skipContent (size_t depthOfElement)
         {
-            int depth = 1;
+            size_t depth = 1;
 
             while (depth > 0)
             {
@@ -595,9 +645,16 @@ namespace
                     return false;
 
                 if (isOpen)
+                {
+                    if (depthOfElement + depth > (size_t) SafeXmlParser::maxNestingDepth)
+                        return false;
+
                     ++depth;
+                }
                 else
+                {
                     filter->skippedElementEnded();
+                }
             }
 
             return true;
@@ -616,7 +673,7 @@ namespace
             auto* attributesStart = p;
 
             while (! atTagEnd (isOpen))
-                if (readName() < 0 || ! readEquals() || ! readValue (nullptr))
+                if (readAttributeName() < 0 || ! readEquals() || ! readValue (nullptr))
                     return false;
 
             const XmlTreeReader::SkippedTag tag { names.identifier (type), attributesStart, p };
@@ -643,10 +700,38 @@ namespace
         {
             auto* start = p;
 
-            while (isNameChar (*p))
-                ++p;
+            auto hash = hashStart;
 
-            return p == start ? -1 : names.find (start, (size_t) (p - start));
+            while (isNameChar (*p))
+                hash = hashStep (hash, *p++);
+
+            return p == start ? -1 : names.find (start, (size_t) (p - start), hash);
+        }
+
+        /** An attribute's name as readName reads it, counted among the document's
+            distinct attribute names: -1 also past the most the reader may take.
+        */
+        int readAttributeName()
+        {
+            const int name = readName();
+
+            if (name >= 0)
+            {
+                auto& entry = names[name];
+
+                if (! entry.attributeName)
+                {
+                    entry.attributeName = true;
+
+                    if (++numAttributeNames > maxAttributeNames)
+                    {
+                        tooManyNames = true;
+                        return -1;
+                    }
+                }
+            }
+
+            return name;
         }
 
         /** After an attribute's name: moves past "=" and the spaces around it, to the
@@ -711,7 +796,7 @@ namespace
                     break;
                 }
 
-                const int name = readName();
+                const int name = readAttributeName();
 
                 if (name < 0 || ! readEquals())
                     return false;
@@ -819,12 +904,12 @@ const char* XmlTreeReader::SkippedTag::findAttribute (const char* name, size_t& 
     return nullptr;
 }
 
-XmlTreeReader::Result XmlTreeReader::read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd, ElementFilter* filter)
+XmlTreeReader::Result XmlTreeReader::read (const char* utf8Text, ElementFilter* filter, size_t maxDistinctAttributeNames)
 {
     if (utf8Text == nullptr)
         return {};
 
-    Reader reader (utf8Text, doctypeStart, doctypeEnd, filter);
+    Reader reader (utf8Text, filter, maxDistinctAttributeNames);
     return reader.run();
 }
 

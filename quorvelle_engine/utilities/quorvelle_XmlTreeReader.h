@@ -3,13 +3,25 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
+#include <limits>
+
 namespace quorvelle_engine
 {
 
-/** Reads text that SafeXmlParser's scan has accepted into the juce::ValueTree that the
-    framework's parser followed by juce::ValueTree::fromXml would make of it: the same
-    types, the same properties in the same order, the same values, child trees in the
-    same order; text, CDATA sections and comments leave nothing in the tree, as there.
+/** Reads XML text into the juce::ValueTree that the framework's parser followed by
+    juce::ValueTree::fromXml would make of it: the same types, the same properties in the
+    same order, the same values, child trees in the same order; text, CDATA sections and
+    comments leave nothing in the tree, as there.
+
+    It checks the text as it reads it, in the same pass: it gives up (returns an invalid
+    tree) on all that SafeXmlParser's scan refuses (nesting deeper than its limit, a
+    name that is not ASCII, an attribute without a quoted value, a reference the scan
+    does not accept, in a value or in text, a processing instruction or declaration
+    inside an element, text ending inside a tag, comment or section), and on anything
+    else it is not sure to read as the framework would; the caller then has the scan say
+    why, or the framework read the text, whose answer stands. It skips the first
+    document type declaration before the root as the scan does, so that nothing in it is
+    ever read.
 
     It makes no XmlElement tree on the way and looks each of the document's distinct
     names up in the framework's string pool only once, through a table of its own.
@@ -18,9 +30,6 @@ namespace quorvelle_engine
     setProperty (the same name twice, a "base64:" name, or so many attributes that the
     search for each name before it is written would cost time that grows with the
     square of their number) has its start tag read by the framework's parser itself.
-
-    The reader gives up (returns an invalid tree) on anything that the scan should have
-    refused; the caller then hands the text to the framework, whose answer stands.
 */
 struct XmlTreeReader
 {
@@ -35,6 +44,11 @@ struct XmlTreeReader
             name twice, no "base64:" name, not too many to write one by one).
         */
         bool sameElementsFromTree = false;
+
+        /** True when the reader stopped at an attribute name beyond the number of
+            distinct ones it was allowed (the tree is then invalid).
+        */
+        bool tooManyNames = false;
     };
 
     /** Elements with more attributes than this have their start tag read by the
@@ -81,11 +95,14 @@ struct XmlTreeReader
         virtual void skippedElementEnded() = 0;
     };
 
-    /** Reads the NUL-terminated UTF-8 text. The document type declaration, if the scan
-        found one, lies at [doctypeStart, doctypeEnd) and is skipped. With a filter, the
-        elements it refuses are left out as the text is read.
+    /** Reads and checks the NUL-terminated UTF-8 text. With a filter, the elements it
+        refuses are left out as the text is read; when the reader gives up, the filter
+        may have heard of some of the elements before the point where it did. The reader
+        stops at the first attribute name beyond maxDistinctAttributeNames distinct ones
+        (see Result::tooManyNames).
     */
-    static Result read (const char* utf8Text, size_t doctypeStart, size_t doctypeEnd, ElementFilter* filter = nullptr);
+    static Result read (const char* utf8Text, ElementFilter* filter = nullptr,
+                        size_t maxDistinctAttributeNames = std::numeric_limits<size_t>::max());
 };
 
 } // namespace quorvelle_engine

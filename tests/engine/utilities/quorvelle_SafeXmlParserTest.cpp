@@ -15,6 +15,13 @@ namespace
         return juce::String::repeatedString (text, times);
     }
 
+    /** The bytes of a literal, NULs inside it included, without its terminator. */
+    template <size_t n>
+    juce::MemoryBlock bytesOf (const char (&literal)[n])
+    {
+        return juce::MemoryBlock (literal, n - 1);
+    }
+
     int depthOf (const juce::XmlElement& e)
     {
         int depth = 1;
@@ -168,4 +175,81 @@ TEST (SafeXmlParserTest, FilesAreReadWithinBoundsAndOnlyWhenRegular)
     EXPECT_EQ (device.error, "not a regular file");
 
     EXPECT_EQ (SafeXmlParser::parseFile (temp.folder.getChildFile ("missing.xml")).xml, nullptr);
+}
+
+TEST (SafeXmlParserTest, FilesAreTakenAsTextAsTheFrameworkTakesTheirBytes)
+{
+    // Whatever a file's bytes, its text is the one juce::String::createStringFromData
+    // makes of them: valid UTF-8 as it is (after a byte order mark), UTF-16 by its mark,
+    // anything else as Windows-1252, and the text ends at a NUL. Each case sits after a
+    // long enough run of ASCII, and at the file's end, so that both the steps over ASCII
+    // and the byte-wise ones reach it.
+    const char* const values[] =
+    {
+        "plain",
+        "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",      // two, three and four bytes
+        "\x80",                                      // a continuation with no lead
+        "\xc3",                                      // a lead with no continuation
+        "\xe2\x82",                                  // one too few
+        "\xc3\x41",                                  // a lead before ASCII
+        "\xf4\x90\x80\x80",                          // beyond U+10FFFF
+        "\xf8\x88\x80\x80\x80",                      // five bytes
+        "\xfe", "\xff",
+        "abcdefg\xc3\xa9" "abcdefgh",                // a sequence across an eight-byte step
+    };
+
+    quorvelle_test::ScopedTempFolder temp;
+    auto file = temp.folder.getChildFile ("doc.xml");
+
+    const auto expectSameAsTheFramework = [&file] (const juce::MemoryBlock& bytes)
+    {
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto expected = SafeXmlParser::parseText (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+        const auto actual = SafeXmlParser::parseFile (file);
+        EXPECT_EQ (actual.error, expected.error);
+        ASSERT_EQ (actual.xml != nullptr, expected.xml != nullptr);
+
+        if (expected.xml != nullptr)
+        {
+            EXPECT_TRUE (actual.xml->isEquivalentTo (expected.xml.get(), false)) << actual.xml->toString();
+        }
+
+        const auto tree = SafeXmlParser::parseFileToTree (file);
+        EXPECT_EQ (tree.error, expected.error);
+        EXPECT_EQ (tree.text, juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    };
+
+    for (auto* value : values)
+    {
+        for (const bool withMark : { false, true })
+        {
+            for (const bool atTheEnd : { false, true })
+            {
+                SCOPED_TRACE (juce::String (value).quoted() + (withMark ? " after a mark" : "") + (atTheEnd ? " at the end" : ""));
+                juce::MemoryOutputStream out;
+
+                if (withMark)
+                    out.write ("\xef\xbb\xbf", 3);
+
+                out << "<R pad=\"0123456789abcdef\" v=\"";
+                out.write (value, std::strlen (value));
+                out << "\"/>";
+
+                if (atTheEnd)
+                    out.write (value, std::strlen (value));
+
+                expectSameAsTheFramework (out.getMemoryBlock());
+            }
+        }
+    }
+
+    // The text ends at a NUL, whatever follows it; a mark alone is an empty text.
+    const juce::MemoryBlock others[] = { bytesOf ("<R v=\"x\"/>\0<unclosed"), bytesOf ("<R v=\"abcdefghijkl\0mn\"/>"),
+                                         bytesOf ("\xef\xbb\xbf"), bytesOf ("<R/>\0\xff"), bytesOf ("<R v=\"abcdefghijklmnop\"/>\0") };
+
+    for (auto& bytes : others)
+    {
+        SCOPED_TRACE (bytes.toString());
+        expectSameAsTheFramework (bytes);
+    }
 }

@@ -129,10 +129,9 @@ namespace
     /** The reader's own tree (not the framework's, which it hands difficult text to). */
     XmlTreeReader::Result readDirectly (const juce::String& text)
     {
-        size_t start = 0, end = 0;
-        const auto error = SafeXmlParser::checkText (text.toRawUTF8(), &start, &end);
+        const auto error = SafeXmlParser::checkText (text.toRawUTF8());
         EXPECT_TRUE (error.isEmpty()) << error;
-        return XmlTreeReader::read (text.toRawUTF8(), start, end);
+        return XmlTreeReader::read (text.toRawUTF8());
     }
 
     juce::String manyAttributes (int n)
@@ -321,6 +320,11 @@ TEST (XmlTreeReaderTest, RefusedTextIsRefusedWithTheSameReason)
         "<A/ >", "text<A/>",
         juce::String::repeatedString ("<A>", SafeXmlParser::maxNestingDepth + 1)
           + juce::String::repeatedString ("</A>", SafeXmlParser::maxNestingDepth + 1),
+        // References in text, below the root and after a child, as in values.
+        "<A><B>x &#x110000; y</B></A>", "<A><B/>&#;</A>", "<A>&amp &lt;</A>", "<A>a&</A>",
+        // A document type that never ends, or holds a '<' it does not balance.
+        "<!DOCTYPE A [<!ENTITY e \"<\">]><A/>", "<!DOCTYPE A", "<!-- c --><!DOCTYPE A [ <A/>",
+        "<A><!DOCTYPE B></A>",
     };
 
     for (auto& text : cases)
@@ -330,6 +334,159 @@ TEST (XmlTreeReaderTest, RefusedTextIsRefusedWithTheSameReason)
         EXPECT_FALSE (fast.tree.isValid());
         EXPECT_TRUE (fast.error.isNotEmpty());
         expectSameReadingOfText (text);
+    }
+}
+
+TEST (XmlTreeReaderTest, TextRefusedInsideWhatAFilterLeavesOutIsRefusedWithTheSameReason)
+{
+    // The reader checks the text it skips as it checks the text it builds: what the
+    // scan refuses inside an element left out is refused alike, with the scan's reason.
+    const auto deepInside = [] (int levels)
+    {
+        return "<A><B/><DROP>" + juce::String::repeatedString ("<C>", levels)
+                 + juce::String::repeatedString ("</C>", levels) + "</DROP></A>";
+    };
+
+    struct Case { juce::String text; bool accepted; };
+    const Case cases[] =
+    {
+        { deepInside (SafeXmlParser::maxNestingDepth - 2), true },    // the root, DROP and these: the limit
+        { deepInside (SafeXmlParser::maxNestingDepth - 1), false },
+        { juce::String::repeatedString ("<A>", SafeXmlParser::maxNestingDepth - 1) + "<DROP><C/></DROP>"
+            + juce::String::repeatedString ("</A>", SafeXmlParser::maxNestingDepth - 1), true },
+        { juce::String::repeatedString ("<A>", SafeXmlParser::maxNestingDepth - 1) + "<DROP><C></C></DROP>"
+            + juce::String::repeatedString ("</A>", SafeXmlParser::maxNestingDepth - 1), false },
+        { "<A><DROP>text &bogus more</DROP></A>", false },
+        { "<A><DROP><B>&#xD800;</B></DROP></A>", false },
+        { "<A><DROP>&#65;&amp;<B v=\"&lt;\"/></DROP></A>", true },
+        { "<A><DROP><B><?pi?></B></DROP></A>", false },
+        { "<A><DROP><B><!ELEMENT x></B></DROP></A>", false },
+        { "<A><DROP><B x=\"1\" y></B></DROP></A>", false },
+        { juce::String (juce::CharPointer_UTF8 ("<A><DROP><B \xc3\xa9=\"1\"/></DROP></A>")), false },
+        { "<A><DROP><B></DROP>", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substring (0, 80));
+        const auto present = SafeXmlParser::parseText (c.text);
+        ASSERT_EQ (present.xml != nullptr, c.accepted) << present.error;
+
+        DroppingFilter filter;
+        const auto read = SafeXmlParser::parseTextToTree (c.text, &filter);
+        EXPECT_EQ (read.tree.isValid(), c.accepted);
+        EXPECT_EQ (read.error, present.error);
+
+        if (c.accepted)
+        {
+            auto expectedTree = juce::ValueTree::fromXml (*present.xml);
+            removeDropped (expectedTree);
+            EXPECT_TRUE (read.filtered);
+            EXPECT_TRUE (sameTreeAndStream (expectedTree, read.tree));
+        }
+    }
+}
+
+TEST (XmlTreeReaderTest, DamagedTextIsReadOrRefusedAsThroughTheElementTree)
+{
+    // Every kind of construct, then the same text damaged in many small ways: bytes
+    // removed, markup characters put in, pieces repeated. Each damaged text is read, or
+    // refused with the same reason, as through the scan and the element tree, with or
+    // without a filter leaving elements out.
+    const juce::String seed (juce::CharPointer_UTF8 (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE EDIT [<!ENTITY e \"x\">]>\n<!-- lead -->"
+        "<EDIT appVersion=\"Q 1\" v='&amp;&#65;&#x1F600;&e;'>\n  <TRACK name=\"T\" x=\"1\">"
+        "<CLIP type=\"wave\" start=\"0\" base64:blob=\"QQ==\"><LOOPINFO a=\"1\" a=\"2\"/></CLIP>"
+        "<DROP x=\"d\"><INNER y=\"&lt;\">text &amp; more<![CDATA[<raw/>]]></INNER><!-- c --></DROP>"
+        "</TRACK >\n  <MARKERTRACK>\xc3\xa9 t\xe2\x82\xac</MARKERTRACK><EMPTY/></EDIT>\n<!-- after -->"));
+
+    const char inserted[] = "<>&;\"'/!?-[]#x=\xc3 ";
+    juce::Random random (20261231);
+    int refused = 0, accepted = 0;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        auto text = seed;
+
+        for (int change = 1 + random.nextInt (3); --change >= 0;)
+        {
+            const int at = random.nextInt (text.length());
+
+            switch (random.nextInt (3))
+            {
+                case 0:  text = text.substring (0, at) + text.substring (at + 1 + random.nextInt (3)); break;
+                case 1:  text = text.substring (0, at) + juce::String::charToString ((juce::juce_wchar) (unsigned char) inserted[random.nextInt ((int) sizeof (inserted) - 1)])
+                                  + text.substring (at); break;
+                default: text = text.substring (0, at) + text.substring (at, at + 1 + random.nextInt (12)) + text.substring (at); break;
+            }
+        }
+
+        SCOPED_TRACE (text);
+        const auto present = SafeXmlParser::parseText (text);
+        expectSameReading (present, SafeXmlParser::parseTextToTree (text));
+
+        DroppingFilter filter;
+        const auto filtered = SafeXmlParser::parseTextToTree (text, &filter);
+        EXPECT_EQ (filtered.error, present.error);
+        ASSERT_EQ (filtered.tree.isValid(), present.xml != nullptr);
+
+        if (present.xml != nullptr)
+        {
+            auto expectedTree = juce::ValueTree::fromXml (*present.xml);
+
+            if (filtered.filtered)
+                removeDropped (expectedTree);
+
+            EXPECT_TRUE (sameTreeAndStream (expectedTree, filtered.tree));
+        }
+
+        ++(present.xml != nullptr ? accepted : refused);
+    }
+
+    // Both kinds, so that neither path went untried.
+    EXPECT_GT (accepted, 300);
+    EXPECT_GT (refused, 300);
+}
+
+TEST (XmlTreeReaderTest, DocumentsOfVeryManyAttributeNamesAreReadByTheFramework)
+{
+    // Up to a thousand distinct attribute names the reader builds the tree; past that the
+    // framework's parser reads the text (its elements come with the tree), counting the
+    // names of elements left out too.
+    const auto document = [] (int names, bool inDroppedElement)
+    {
+        juce::String attributes;
+
+        for (int i = 0; i < names; ++i)
+            attributes << " n" << i << "=\"" << i << "\"";
+
+        return inDroppedElement ? "<A><DROP><B" + attributes + "/></DROP><C/></A>"
+                                : "<A><B" + attributes + "/><C/></A>";
+    };
+
+    struct Case { int names; bool inDroppedElement; bool byTheFramework; };
+    const Case cases[] = { { 1000, false, false }, { 1001, false, true }, { 999, true, false }, { 1001, true, true } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.names) + (c.inDroppedElement ? " inside what is left out" : ""));
+        const auto text = document (c.names, c.inDroppedElement);
+        const auto present = SafeXmlParser::parseText (text);
+        ASSERT_NE (present.xml, nullptr);
+
+        DroppingFilter filter;
+        const auto read = SafeXmlParser::parseTextToTree (text, &filter);
+        ASSERT_TRUE (read.tree.isValid()) << read.error;
+        EXPECT_EQ (read.elements != nullptr, c.byTheFramework);
+        EXPECT_EQ (read.filtered, ! c.byTheFramework);
+
+        auto expectedTree = juce::ValueTree::fromXml (*present.xml);
+
+        if (read.filtered)
+            removeDropped (expectedTree);
+
+        EXPECT_TRUE (sameTreeAndStream (expectedTree, read.tree));
+        expectSameReading (present, SafeXmlParser::parseTextToTree (text));
     }
 }
 
