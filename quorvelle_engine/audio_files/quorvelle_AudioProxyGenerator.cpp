@@ -88,6 +88,12 @@ bool AudioProxyGenerator::isProxyBeingGenerated (const AudioFile& f) const
     return findJob (f) != nullptr;
 }
 
+bool AudioProxyGenerator::isGeneratingAnyProxy() const
+{
+    const juce::ScopedLock sl (jobListLock);
+    return ! activeJobs.isEmpty();
+}
+
 float AudioProxyGenerator::getProportionComplete (const AudioFile& f) const
 {
     const juce::ScopedLock sl (jobListLock);

@@ -60,6 +60,9 @@ public:
 
     bool isProxyBeingGenerated (const AudioFile&) const;
 
+    /** Whether any job is queued or running. */
+    bool isGeneratingAnyProxy() const;
+
     /** The running job's progress, or 1 when there is none. */
     float getProportionComplete (const AudioFile&) const;
 

@@ -1559,6 +1559,7 @@ bool AudioClipBase::setUpARA (Edit& e, bool quiet)
             writeLogLine ("Created ARA reader!");
 
         melodyneReader = new MelodyneFileReader (e, *this);
+        edit.noteMelodyneReaderMade();
 
         if (melodyneReader->isValid())
         {

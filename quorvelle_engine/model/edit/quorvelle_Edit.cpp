@@ -912,7 +912,9 @@ void Edit::cancelProxyRenders()
     CRASH_TRACER;
     auto* afm = AudioFileManager::getInstanceWithoutCreating();
 
-    if (afm == nullptr || trackList == nullptr)
+    // With no proxy being made there is nothing to stop, and the clips (each working out
+    // its proxy's file) are not walked.
+    if (afm == nullptr || trackList == nullptr || ! afm->proxyGenerator.isGeneratingAnyProxy())
         return;
 
     for (auto* track : getTracksOfType<ClipTrack>())
@@ -991,7 +993,7 @@ Edit::~Edit()
 
     // The clips' ARA objects go before the document that holds them.
 
-    if (trackList != nullptr)
+    if (trackList != nullptr && melodyneReaderMade.load())
         visitAllAudioClips (*this, [] (AudioClipBase& clip)
         {
             clip.releaseMelodyneReader();
@@ -1002,6 +1004,12 @@ Edit::~Edit()
 
     recordDestructionStep ("deleteTrackList");
     trackStatusUpdater->cancelPendingUpdate();
+
+    // Everything registered goes with the edit from here on: the table is given back at
+    // once instead of each element finding and removing its own entry (for a crowded
+    // track a cache miss a clip). Whatever looks an id up while the edit goes finds
+    // nothing, never an element already destroyed.
+    elementRegistry.clear();
 
     {
         auto old = std::move (trackList);

@@ -448,6 +448,12 @@ public:
 
     /** The holder of the edit's ARA document (made when the edit is initialised). */
     ARADocumentHolder* getARADocumentHolder() const noexcept    { return araDocument.get(); }
+
+    /** A clip of this edit made a Melodyne reader (from any thread): the readers are
+        released before the ARA document when the edit goes, and an edit whose clips never
+        made one is spared that walk over its clips.
+    */
+    void noteMelodyneReaderMade() noexcept                  { melodyneReaderMade = true; }
     void markAsChanged() noexcept                           { changed = true; }
     void resetChangedStatus() noexcept                      { changed = false; }
 
@@ -775,6 +781,7 @@ private:
     std::unique_ptr<TrackCompManager> trackCompManager;
     std::unique_ptr<ARADocumentHolder> araDocument;
     std::atomic<bool> araContentChanged { false };
+    std::atomic<bool> melodyneReaderMade { false };
 
     struct TrackStatusUpdater;
     std::unique_ptr<TrackStatusUpdater> trackStatusUpdater;

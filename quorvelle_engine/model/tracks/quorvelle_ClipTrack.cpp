@@ -948,9 +948,9 @@ ClipTrack::ClipList::~ClipList()
 {
     track.audioClipSpansChanged();
 
-    for (auto* c : objectArray)
-        c->setTrack (nullptr);
-
+    // Each clip stops pointing at the track as it is let go, in the one walk that lets
+    // them all go (a clip held elsewhere outlives the track).
+    releasingAll = true;
     releaseAllObjects();
     loadFinishedCallback.reset();
     cancelPendingUpdate();
@@ -993,6 +993,9 @@ void ClipTrack::ClipList::destroyObject (Clip* c)
 {
     if (c != nullptr)
     {
+        if (releasingAll)
+            c->setTrack (nullptr);
+
         track.trackItemsDirty = true;
         c->decReferenceCount();
     }

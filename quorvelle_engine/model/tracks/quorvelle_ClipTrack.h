@@ -74,6 +74,9 @@ public:
         // clips are in order again.
         bool crossfadesNeedUpdate = false;
 
+        // The list is going: each clip it lets go stops pointing at the track.
+        bool releasingAll = false;
+
         friend class ClipTrack;
         JUCE_DECLARE_NON_COPYABLE (ClipList)
     };

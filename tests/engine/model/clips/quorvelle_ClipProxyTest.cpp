@@ -136,6 +136,7 @@ TEST_F (ClipProxyTest, OneJobPerProxyAndProgressWhileItRuns)
     generator.beginJob (new CountingJob (proxy, renders, true, &gate));
     generator.beginJob (new CountingJob (proxy, renders, true, &gate));
     EXPECT_TRUE (generator.isProxyBeingGenerated (proxy));
+    EXPECT_TRUE (generator.isGeneratingAnyProxy());
     ASSERT_TRUE (pumpUntil ([&] { return generator.getProportionComplete (proxy) == 0.5f; }));
 
     // While it renders the proxy's name holds nothing.
@@ -144,6 +145,7 @@ TEST_F (ClipProxyTest, OneJobPerProxyAndProgressWhileItRuns)
     gate.signal();
     ASSERT_TRUE (pumpUntil ([&] { return ! generator.isProxyBeingGenerated (proxy) && allJobsDone(); }));
     EXPECT_EQ (renders.load(), 1);
+    EXPECT_FALSE (generator.isGeneratingAnyProxy());
     EXPECT_EQ (generator.getProportionComplete (proxy), 1.0f);
     EXPECT_TRUE (proxy.file.existsAsFile());
 }
@@ -161,8 +163,10 @@ TEST_F (ClipProxyTest, AFailedOrStoppedRenderLeavesNoFile)
     const auto stopped = fileIn ("stopped.wav");
     generator.beginJob (new CountingJob (stopped, renders, true, &never));
     ASSERT_TRUE (pumpUntil ([&] { return generator.getProportionComplete (stopped) == 0.5f; }));
+    ASSERT_TRUE (generator.isGeneratingAnyProxy());
     generator.deleteProxy (stopped);
     EXPECT_FALSE (generator.isProxyBeingGenerated (stopped));
+    EXPECT_FALSE (generator.isGeneratingAnyProxy());
     EXPECT_FALSE (stopped.file.exists());
     ASSERT_TRUE (pumpUntil (allJobsDone));
     EXPECT_FALSE (stopped.file.exists());

@@ -196,3 +196,154 @@ TEST_F (EditDestructionTest, ASubTrackThatOutlivesItsFolderNoLongerPointsAtIt)
     clip = nullptr;
     track = nullptr;
 }
+
+namespace
+{
+    /** A track (0/3) of five wave clips, 0/10 to 0/14, one second apart. */
+    std::unique_ptr<Edit> loadTrackOfFiveClips (const juce::File& folder)
+    {
+        juce::String text ("<EDIT><TRACK mediaId=\"0/3\">");
+
+        for (int i = 0; i < 5; ++i)
+            text << "<CLIP type=\"wave\" mediaId=\"0/" << (10 + i) << "\" start=\"" << i << "\" length=\"0.5\"/>";
+
+        text << "</TRACK></EDIT>";
+        auto file = folder.getChildFile ("FiveClips.quorvelleedit");
+        file.replaceWithText (text);
+        return std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+    }
+
+    const char* const fiveClipIDs[] = { "0/10", "0/11", "0/12", "0/13", "0/14" };
+
+    struct CountingTreeListener  : public juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override   { ++properties; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { ++added; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { ++removed; }
+        int properties = 0, added = 0, removed = 0;
+    };
+}
+
+TEST_F (EditDestructionTest, WhileAnEditGoesNoIdLeadsToAnElementThatHasToldOfItsGoing)
+{
+    auto edit = loadTrackOfFiveClips (temp.folder);
+    auto* closing = edit.get();
+
+    juce::StringArray ids (fiveClipIDs, 5);
+    ids.add ("0/3");
+
+    // Each element, as it tells of its going, looks every id up: none may lead to an
+    // element that told of its going before (a track tells before its clips go, and is
+    // half destroyed while they do), and a clip going points at no track.
+    std::vector<EditElement*> destroyed;
+    juce::StringArray faults;
+    std::vector<std::unique_ptr<DeletionWatcher>> watchers;
+
+    for (auto& id : ids)
+    {
+        auto* element = find<EditElement> (*edit, id.toRawUTF8());
+        ASSERT_NE (element, nullptr) << id;
+
+        auto& watcher = *watchers.emplace_back (std::make_unique<DeletionWatcher>());
+        watcher.onDeletion = [&, element, id]
+        {
+            if (auto* clip = dynamic_cast<Clip*> (element); clip != nullptr && clip->getTrack() != nullptr)
+                faults.add (id + " still on its track");
+
+            for (auto& other : ids)
+                if (auto* found = closing->findEditElementForID (ProjectItemID::fromString (other));
+                     found != nullptr && std::find (destroyed.begin(), destroyed.end(), found) != destroyed.end())
+                    faults.add (other + " found while " + id + " goes");
+
+            destroyed.push_back (element);
+        };
+
+        element->addSelectableListener (&watcher);
+    }
+
+    edit.reset();
+    EXPECT_EQ (destroyed.size(), ids.size());
+    EXPECT_EQ (faults.joinIntoString ("; "), "");
+}
+
+TEST_F (EditDestructionTest, AClipTakenOutOfAnOpenEditTellsItsListenersAndComesBackWithUndo)
+{
+    for (int index : { 0, 2, 4 })
+    {
+        SCOPED_TRACE (index);
+        auto edit = loadTrackOfFiveClips (temp.folder);
+        auto* track = find<AudioTrack> (*edit, "0/3");
+        auto* clip = find<Clip> (*edit, fiveClipIDs[index]);
+        ASSERT_TRUE (track != nullptr && clip != nullptr);
+
+        DeletionWatcher watcher, othersWatcher;
+        clip->addSelectableListener (&watcher);
+
+        for (auto* other : track->getClips())
+            if (other != clip)
+                other->addSelectableListener (&othersWatcher);
+
+        auto& undo = edit->getUndoManager();
+        undo.beginNewTransaction();
+        track->state.removeChild (clip->state, &undo);
+
+        EXPECT_EQ (watcher.deletions, 1);
+        EXPECT_EQ (othersWatcher.deletions, 0);
+        EXPECT_EQ (edit->findEditElementForID (ProjectItemID::fromString (fiveClipIDs[index])), nullptr);
+        ASSERT_EQ (track->getClips().size(), 4);
+
+        for (auto* other : track->getClips())
+            EXPECT_EQ (other->getTrack(), track);
+
+        ASSERT_TRUE (undo.undo());
+        auto* back = find<Clip> (*edit, fiveClipIDs[index]);
+        ASSERT_NE (back, nullptr);
+        EXPECT_EQ (back->getTrack(), track);
+        EXPECT_EQ (back->getStartTime(), (double) index);
+        EXPECT_EQ (track->getClips().size(), 5);
+        EXPECT_EQ (track->getClips()[index], back);
+
+        edit.reset();
+        EXPECT_EQ (othersWatcher.deletions, 4);
+    }
+}
+
+TEST_F (EditDestructionTest, ATreeHeldPastTheCloseReachesNoObjectOfTheClosedEdit)
+{
+    // Something outside the edit (a render's copy, a view) may still hold its tree when
+    // the edit goes: the edit's objects must all have stopped listening to it, so that
+    // changing the tree afterwards calls only the listeners that are still there.
+    auto edit = loadTrackOfFiveClips (temp.folder);
+    auto root = edit->state;
+    CountingTreeListener listener;
+    root.addListener (&listener);
+
+    edit.reset();
+    auto trackTree = root.getChildWithName (ModelIds::TRACK);
+    juce::Array<juce::ValueTree> clipTrees;
+
+    for (const auto& child : trackTree)
+        if (child.hasType (ModelIds::CLIP))
+            clipTrees.add (child);
+
+    ASSERT_EQ (clipTrees.size(), 5);
+
+    for (int i = 0; i < clipTrees.size(); ++i)
+    {
+        auto clipTree = clipTrees.getReference (i);
+        clipTree.setProperty (ModelIds::start, 10.0 + i, nullptr);
+
+        for (int j = clipTree.getNumChildren(); --j >= 0;)
+            clipTree.removeChild (j, nullptr);
+
+        clipTree.appendChild (juce::ValueTree (ModelIds::LOOPINFO), nullptr);
+    }
+
+    trackTree.removeChild (clipTrees.getFirst(), nullptr);
+    root.setProperty (ModelIds::name, "after", nullptr);
+
+    EXPECT_EQ (listener.properties, 6);
+    EXPECT_EQ (listener.added, 5);
+    EXPECT_GE (listener.removed, 1);
+    root.removeListener (&listener);
+}
