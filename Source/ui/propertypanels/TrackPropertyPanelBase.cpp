@@ -28,6 +28,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
@@ -441,7 +442,10 @@ void TrackSelectableClass::addClipboardEntriesFor (CopyParams& params)
 
         t->flushPluginStates();
 
-        if (auto xml = t->state.createXml())
+        auto copy = t->state.createCopy();
+        MidiClip::addUnmadeChildrenToCopy (t->edit, copy);
+
+        if (auto xml = copy.createXml())
             set->addChildElement (xml.release());
     }
 

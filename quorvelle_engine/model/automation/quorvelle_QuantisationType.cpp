@@ -70,7 +70,7 @@ QuantisationType::QuantisationType (const juce::ValueTree& ownersState, juce::Un
 }
 
 QuantisationType::QuantisationType (const QuantisationType& other)
-    : state (other.state.createCopy())
+    : state (other.state.isValid() ? other.state.createCopy() : juce::ValueTree (ModelIds::QUANTISATION))
 {
     initialise (nullptr);
     typeIndex = other.typeIndex;
@@ -133,6 +133,8 @@ void QuantisationType::setType (const juce::String& newType)
     if (newType == typeName)
         return;
 
+    makeStateIfNeeded();
+
     // Kept at once, as a cached value would: a tree not yet holding the setting (or one
     // that cannot hold it) still reads back what was set.
     typeName = newType;
@@ -145,8 +147,15 @@ void QuantisationType::setAmount (float newAmount)
     if (newAmount == amountValue)
         return;
 
+    makeStateIfNeeded();
     amountValue = newAmount;
     state.setProperty (ModelIds::amount, newAmount, undoManager);
+}
+
+void QuantisationType::makeStateIfNeeded()
+{
+    if (! state.isValid() && stateMaker != nullptr)
+        stateMaker->makeQuantisationState (*this);
 }
 
 void QuantisationType::updateType()

@@ -34,7 +34,9 @@ public:
     QuantisationType (const juce::ValueTree& ownersState, juce::UndoManager*,
                       Listening = Listening::itself);
 
-    /** A setting over a deep copy of the other's tree, without undo. */
+    /** A setting over a deep copy of the other's tree (a new, empty one when the other
+        has none yet), without undo.
+    */
     QuantisationType (const QuantisationType&);
 
     ~QuantisationType() override;
@@ -88,12 +90,27 @@ public:
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
+    /** An owner that makes the setting's tree only when the setting is first written:
+        until then `state` is invalid and the setting reads as none chosen, amount 1.
+    */
+    struct StateMaker
+    {
+        virtual ~StateMaker() = default;
+
+        /** Makes the tree and points the setting's `state` at it (through initialise). */
+        virtual void makeQuantisationState (QuantisationType&) = 0;
+    };
+
+    /** The owner asked before a write while `state` is invalid (or none). */
+    void setStateMaker (StateMaker* m) noexcept         { stateMaker = m; }
+
     juce::ValueTree state;
     int typeIndex = 0;
     double beatFraction = 0.0;
 
 private:
     juce::UndoManager* undoManager = nullptr;
+    StateMaker* stateMaker = nullptr;
     bool listensToState = true;     // false while the owner hands the tree's changes over
     juce::String typeName;          // the tree's "type"; empty while it has none
     float amountValue = 1.0f;       // the tree's "amount"; 1 while it has none
@@ -101,6 +118,7 @@ private:
     void readType();
     void readAmount();
     void updateType();
+    void makeStateIfNeeded();
 
     QuantisationType& operator= (const QuantisationType&) = delete;
 };

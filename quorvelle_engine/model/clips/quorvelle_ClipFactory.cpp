@@ -4,6 +4,7 @@
 #include "quorvelle_MidiClip.h"
 #include "quorvelle_StepClip.h"
 #include "quorvelle_EditClip.h"
+#include <algorithm>
 #include <vector>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditElementTable.h>
@@ -190,6 +191,7 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
 
     juce::ValueTree loopInfoDefaults;
     std::array<juce::var, 16> defaultColours;
+    std::vector<juce::int64> givenSequence;
 
     // The defaults with the time signature filled, for the last signature met: nearly
     // every clip of an edit starts where the same one is in force.
@@ -259,15 +261,30 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
         else if (type == TrackItem::Type::midi)
         {
             // In the order the clip adds them: its constructor the first two, its
-            // initialisation the sequence.
-            v.getOrCreateChildWithName (ModelIds::QUANTISATION, nullptr);
-            v.getOrCreateChildWithName (ModelIds::GROOVE, nullptr);
+            // initialisation the sequence. A clip with neither of the first two makes
+            // them when first needed, in front of a sequence added here.
+            const bool makesItsOwn = ! v.getChildWithName (ModelIds::QUANTISATION).isValid()
+                                      && ! v.getChildWithName (ModelIds::GROOVE).isValid();
+
+            if (! makesItsOwn)
+            {
+                v.getOrCreateChildWithName (ModelIds::QUANTISATION, nullptr);
+                v.getOrCreateChildWithName (ModelIds::GROOVE, nullptr);
+            }
 
             if (v.getChildWithName (ModelIds::TAKES).getNumChildren() == 0
                  && ! v.getChildWithName (ModelIds::MIDISEQUENCE).isValid())
+            {
                 v.appendChild (MidiList::createDefaultState(), nullptr);
+
+                if (makesItsOwn)
+                    givenSequence.push_back (ProjectItemID::fromProperty (v, ModelIds::mediaId).getRawID());
+            }
         }
     }
+
+    std::sort (givenSequence.begin(), givenSequence.end());
+    edit.setMidiClipsGivenSequenceOnLoad (std::move (givenSequence));
 }
 
 Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrack, int projectID)

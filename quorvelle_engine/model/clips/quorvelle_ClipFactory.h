@@ -26,6 +26,9 @@ Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrac
     no other clip or track of the tree, nor any element of the edit, holds), the default
     colour of its kind, and the child trees of its kind (a wave clip's "LOOPINFO"; a MIDI
     clip's "QUANTISATION", "GROOVE" and, without takes, "MIDISEQUENCE"), all without undo.
+    A MIDI clip holding neither "QUANTISATION" nor "GROOVE" is left without both: the
+    clip makes them when first needed (writers of its tree put them where they would
+    stand); the edit is told which of these clips got their "MIDISEQUENCE" here.
 
     A loading edit calls it before anything listens to its tree: the clips then find
     their trees complete, and none of the edit's, folders' or tracks' listeners hears of

@@ -19,11 +19,20 @@ namespace quorvelle_engine
 
 MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     : Clip (v, t, id, Type::midi),
-      quantisation (state.getOrCreateChildWithName (ModelIds::QUANTISATION, edit.getUndoManagerForDefaults()),
-                    &edit.getUndoManager(), QuantisationType::Listening::throughItsOwner)
+      quantisation (state.getChildWithName (ModelIds::QUANTISATION), &edit.getUndoManager(),
+                    QuantisationType::Listening::throughItsOwner)
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
+    quantisation.setStateMaker (this);
+    grooveState = state.getChildWithName (ModelIds::GROOVE);
+
+    // A loading clip with neither child makes both when first needed: in front of a
+    // sequence given to it before loading, else after the children it holds.
+    if (! quantisation.state.isValid() && ! grooveState.isValid() && edit.isLoadInProgress)
+        unmadeChildrenIndex = state.getNumChildren() - (edit.wasMidiClipGivenSequenceOnLoad (id) ? 1 : 0);
+    else if (! quantisation.state.isValid())
+        bindDefaultChild (state.getOrCreateChildWithName (ModelIds::QUANTISATION, edit.getUndoManagerForDefaults()));
 
     // Older files name the quantisation type in a property of the clip itself.
     if (state.hasProperty (ModelIds::quantisation))
@@ -49,7 +58,9 @@ MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     originalLength.referTo (state, ModelIds::originalLength, um, 0.0);
     currentTake.referTo (state, ModelIds::currentTake, um, 0);
 
-    grooveState = state.getOrCreateChildWithName (ModelIds::GROOVE, edit.getUndoManagerForDefaults());
+    if (! grooveState.isValid() && unmadeChildrenIndex < 0)
+        grooveState = state.getOrCreateChildWithName (ModelIds::GROOVE, edit.getUndoManagerForDefaults());
+
     grooveTemplateName = grooveState[ModelIds::current].toString();
 }
 
@@ -69,9 +80,105 @@ void MidiClip::setGrooveTemplate (const juce::String& name)
 {
     if (name != grooveTemplateName || ! grooveState.hasProperty (ModelIds::current))
     {
+        makeDefaultChildren();
         grooveTemplateName = name;
         grooveState.setProperty (ModelIds::current, name, &edit.getUndoManager());
     }
+}
+
+void MidiClip::makeQuantisationState (QuantisationType&)
+{
+    makeDefaultChildren();
+}
+
+void MidiClip::makeDefaultChildren()
+{
+    auto* um = edit.getUndoManagerForDefaults();
+
+    // An undo manager refuses new actions (and so the change) while it undoes or redoes.
+    if (um != nullptr && um->isPerformingUndoRedo())
+        um = nullptr;
+
+    if (unmadeChildrenIndex >= 0)
+    {
+        const int index = juce::jlimit (0, state.getNumChildren(), unmadeChildrenIndex);
+        unmadeChildrenIndex = -1;
+
+        // Made whole before they go in: the clip's listener binds each as it arrives.
+        juce::ValueTree q (ModelIds::QUANTISATION), g (ModelIds::GROOVE);
+        state.addChild (q, index, um);
+        state.addChild (g, index + 1, um);
+        bindDefaultChild (q);
+        bindDefaultChild (g);
+        return;
+    }
+
+    if (! quantisation.state.isValid())
+        bindDefaultChild (state.getOrCreateChildWithName (ModelIds::QUANTISATION, um));
+
+    if (! grooveState.isValid())
+        bindDefaultChild (state.getOrCreateChildWithName (ModelIds::GROOVE, um));
+}
+
+bool MidiClip::bindDefaultChild (const juce::ValueTree& child)
+{
+    if (child.hasType (ModelIds::QUANTISATION))
+    {
+        if (quantisation.state.isValid())
+            return false;
+
+        quantisation.state = child;
+        quantisation.initialise (&edit.getUndoManager());
+        return true;
+    }
+
+    if (child.hasType (ModelIds::GROOVE))
+    {
+        if (grooveState.isValid())
+            return false;
+
+        grooveState = child;
+        grooveTemplateName = grooveState[ModelIds::current].toString();
+        return true;
+    }
+
+    return false;
+}
+
+void MidiClip::addUnmadeChildrenTo (juce::ValueTree& copyOfState) const
+{
+    if (unmadeChildrenIndex < 0 || copyOfState.getChildWithName (ModelIds::QUANTISATION).isValid()
+         || copyOfState.getChildWithName (ModelIds::GROOVE).isValid())
+        return;
+
+    const int index = juce::jmin (unmadeChildrenIndex, copyOfState.getNumChildren());
+    copyOfState.addChild (juce::ValueTree (ModelIds::QUANTISATION), index, nullptr);
+    copyOfState.addChild (juce::ValueTree (ModelIds::GROOVE), index + 1, nullptr);
+}
+
+void MidiClip::addUnmadeChildrenTo (juce::XmlElement& elementOfState) const
+{
+    if (unmadeChildrenIndex < 0 || elementOfState.getChildByName (ModelIds::QUANTISATION) != nullptr
+         || elementOfState.getChildByName (ModelIds::GROOVE) != nullptr)
+        return;
+
+    const int index = juce::jmin (unmadeChildrenIndex, elementOfState.getNumChildElements());
+    elementOfState.insertChildElement (new juce::XmlElement (ModelIds::QUANTISATION), index);
+    elementOfState.insertChildElement (new juce::XmlElement (ModelIds::GROOVE), index + 1);
+}
+
+void MidiClip::addUnmadeChildrenToCopy (Edit& edit, juce::ValueTree& copy)
+{
+    if (copy.hasType (ModelIds::CLIP))
+    {
+        if (auto* clip = dynamic_cast<MidiClip*> (edit.findEditElementForID (ProjectItemID::fromProperty (copy, ModelIds::mediaId))))
+            clip->addUnmadeChildrenTo (copy);
+
+        return;
+    }
+
+    for (auto child : copy)
+        addUnmadeChildrenToCopy (edit, child);
 }
 
 juce::String MidiClip::getSelectableDescription()
@@ -201,7 +308,10 @@ void MidiClip::copySettingsFrom (const Clip& c)
         copyProperty (*id);
 
     if (other->getGrooveTemplate() != getGrooveTemplate())
-        state.getOrCreateChildWithName (ModelIds::GROOVE, nullptr).setProperty (ModelIds::current, other->getGrooveTemplate(), nullptr);
+    {
+        makeDefaultChildren();
+        grooveState.setProperty (ModelIds::current, other->getGrooveTemplate(), nullptr);
+    }
 
     quantisation.setType (QuantisationType::getTypeName (other->quantisation.typeIndex));
     quantisation.setAmount (juce::jlimit (0.0f, 1.0f, other->quantisation.getAmount()));
@@ -608,6 +718,7 @@ juce::ReferenceCountedArray<Clip> MidiClip::unpackTakes (bool toNewTracks)
         setShowingTakes (false);
 
     auto stripped = state.createCopy();
+    addUnmadeChildrenTo (stripped);
 
     for (auto id : { ModelIds::TAKES, ModelIds::COMPS })
         if (auto child = stripped.getChildWithName (id); child.isValid())
@@ -884,6 +995,29 @@ void MidiClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
 
 void MidiClip::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    if (parent == state)
+    {
+        // Made here or put back (by redo, say): what was unmade now stands in the tree.
+        if (bindDefaultChild (child))
+        {
+            unmadeChildrenIndex = -1;
+        }
+        else if (unmadeChildrenIndex >= 0)
+        {
+            // A child put back (by undo) where it was taken from keeps its side of the
+            // unmade ones; any other that lands on their place goes after them, as an
+            // appended child went after them when they were made.
+            const int index = state.indexOf (child);
+            const int removed = childrenTakenFromBeforeUnmade.indexOf (child);
+
+            if (removed >= 0)
+                childrenTakenFromBeforeUnmade.remove (removed);
+
+            if (index < unmadeChildrenIndex || (index == unmadeChildrenIndex && removed >= 0))
+                ++unmadeChildrenIndex;
+        }
+    }
+
     if (auto* take = findTakeHolding (parent))
         take->changeReceiver().valueTreeChildAdded (parent, child);
 
@@ -917,6 +1051,33 @@ void MidiClip::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& ch
 
 void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
 {
+    if (parent == state)
+    {
+        // Taken out (by undo of the write that made them, say): the clip reads as it did
+        // before they were made, and once both have gone makes them again where the
+        // last of them stood.
+        if (child == quantisation.state)
+        {
+            quantisation.state = {};
+            quantisation.initialise (&edit.getUndoManager());
+            dropLoopedCopy();
+        }
+        else if (child == grooveState)
+        {
+            grooveState = {};
+            grooveTemplateName = {};
+            dropLoopedCopy();
+        }
+        else if (unmadeChildrenIndex > index)
+        {
+            --unmadeChildrenIndex;
+            childrenTakenFromBeforeUnmade.addIfNotAlreadyThere (child);
+        }
+
+        if (! quantisation.state.isValid() && ! grooveState.isValid() && unmadeChildrenIndex < 0)
+            unmadeChildrenIndex = index;
+    }
+
     if (auto* take = findTakeHolding (parent))
         take->changeReceiver().valueTreeChildRemoved (parent, child, index);
 
@@ -946,6 +1107,17 @@ void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
 
 void MidiClip::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
 {
+    if (parent == state && unmadeChildrenIndex >= 0)
+    {
+        const bool wasBefore = oldIndex < unmadeChildrenIndex;
+
+        if (wasBefore)
+            --unmadeChildrenIndex;
+
+        if (newIndex < unmadeChildrenIndex || (newIndex == unmadeChildrenIndex && wasBefore))
+            ++unmadeChildrenIndex;
+    }
+
     if (auto* take = findTakeHolding (parent))
     {
         take->changeReceiver().valueTreeChildOrderChanged (parent, oldIndex, newIndex);

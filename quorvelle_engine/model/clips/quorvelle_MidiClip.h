@@ -21,6 +21,13 @@ class SelectedMidiEvents;
     spreading, bank changes), a quantisation and a groove template applied when the
     playback sequence is built, and an optional loop range measured in beats.
 
+    A clip loaded from a tree that holds neither its QUANTISATION nor its GROOVE makes the
+    two (empty) only when one of them is first written: until then it reads as no
+    quantisation, amount 1 and no groove, and the writers of its tree (the edit's file,
+    the clipboard, copies for new clips) put them in, where making them on load would
+    have put them (addUnmadeChildrenTo). Made later, they are made through the undo
+    manager for defaults, within the write that needs them.
+
     Playback never reads the clip's lists: createAudioNode hands the node a snapshot of
     the generated message sequence; only the cached level and mute are read live.
     Message thread only.
@@ -29,7 +36,8 @@ class SelectedMidiEvents;
     takes and the quantisation listen to nothing themselves but are handed the changes
     of their trees by the clip, so that a clip adds no listener of its own to an edit.
 */
-class MidiClip  : public Clip
+class MidiClip  : public Clip,
+                  private QuantisationType::StateMaker
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<MidiClip>;
@@ -197,6 +205,19 @@ public:
         undo manager.
     */
     void setGrooveTemplate (const juce::String&);
+
+    /** Puts into a copy of the clip's tree, taken as the tree stands now, the empty
+        QUANTISATION and GROOVE that the clip has not made yet, where making them would put
+        them; anything else is left alone. The same for the clip's element in a document.
+    */
+    void addUnmadeChildrenTo (juce::ValueTree& copyOfState) const;
+    void addUnmadeChildrenTo (juce::XmlElement& elementOfState) const;
+
+    /** addUnmadeChildrenTo for every MIDI clip of the edit whose tree is copied in `copy`
+        (a copy of a clip's, a track's or the edit's tree), found by its id.
+    */
+    static void addUnmadeChildrenToCopy (Edit&, juce::ValueTree& copy);
+
     int getMaxNumChannels() const                       { return maxNumChannels.get(); }
     float getVolumeDb() const                           { return volDb.get(); }
     bool getSendBankChange() const                      { return sendBankChange.get(); }
@@ -234,6 +255,14 @@ private:
     juce::ValueTree grooveState;
     juce::String grooveTemplateName;
 
+    // While the clip has made neither QUANTISATION nor GROOVE: the index among its tree's
+    // children at which the two would stand, kept as children come and go; -1 otherwise.
+    int unmadeChildrenIndex = -1;
+
+    // The children taken out from in front of the unmade ones while they were unmade: one
+    // put back at their place (by undo) goes in front of them again.
+    juce::Array<juce::ValueTree> childrenTakenFromBeforeUnmade;
+
     // Empty until takesMade is set, and then kept in step with the tree.
     mutable juce::OwnedArray<MidiList> takeLists;
     mutable std::atomic<bool> takesMade { false };
@@ -249,6 +278,17 @@ private:
 
     void dropLoopedCopy();
     void readGrooveTemplateCopy();
+
+    /** Makes QUANTISATION and GROOVE where they are missing: both where they would stand
+        when neither is made, otherwise the missing one at the end.
+    */
+    void makeDefaultChildren();
+    void makeQuantisationState (QuantisationType&) override;
+
+    /** Points the quantisation or the groove, while it has no tree, at a QUANTISATION or
+        GROOVE child; false for any other tree, or when that one has its tree already.
+    */
+    bool bindDefaultChild (const juce::ValueTree&);
     bool isTakeParent (const juce::ValueTree&) const;
 
     /** The take whose element is the tree or holds it; null for any other tree, and

@@ -36,6 +36,8 @@
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 
+#include <algorithm>
+
 namespace quorvelle_engine
 {
 
@@ -865,6 +867,7 @@ void Edit::initialise (const juce::XmlElement& root)
         purgeOrphanFreezeAndProxyFiles();
 
     isLoadInProgress = false;
+    midiClipsGivenSequenceOnLoad = {};
 
     updateAutomationCurvePoints();
     cancelPendingChangeNotice();
@@ -1028,6 +1031,18 @@ Edit::~Edit()
     tempoSequence.reset();
 
     trackStatusUpdater.reset();
+}
+
+void Edit::setMidiClipsGivenSequenceOnLoad (std::vector<juce::int64> sortedRawIDs)
+{
+    jassert (std::is_sorted (sortedRawIDs.begin(), sortedRawIDs.end()));
+    midiClipsGivenSequenceOnLoad = std::move (sortedRawIDs);
+}
+
+bool Edit::wasMidiClipGivenSequenceOnLoad (ProjectItemID id) const
+{
+    return isLoadInProgress
+            && std::binary_search (midiClipsGivenSequenceOnLoad.begin(), midiClipsGivenSequenceOnLoad.end(), id.getRawID());
 }
 
 juce::String Edit::getSelectableDescription()

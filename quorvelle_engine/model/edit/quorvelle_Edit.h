@@ -171,6 +171,15 @@ public:
     */
     juce::UndoManager* getUndoManagerForDefaults() noexcept    { return isLoadInProgress ? nullptr : &undoManager; }
 
+    /** While the edit loads: the ids of the MIDI clips that held neither quantisation nor
+        groove in the file and were given their sequence before loading
+        (addClipDefaultsBeforeLoading). Such a clip's quantisation and groove, made when
+        first needed, stand before that sequence, where making them on load put them.
+        Emptied when loading ends.
+    */
+    void setMidiClipsGivenSequenceOnLoad (std::vector<juce::int64> sortedRawIDs);
+    bool wasMidiClipGivenSequenceOnLoad (ProjectItemID) const;
+
     juce::String getSelectableDescription() override;
 
     //==============================================================================
@@ -716,6 +725,8 @@ private:
     double bufferDurationBeforeLowLatency = 0.0;
 
     //==============================================================================
+    std::vector<juce::int64> midiClipsGivenSequenceOnLoad;
+
     friend class EditElement;
     friend class TrackList;
     friend class EditPlaybackContext;

@@ -3,6 +3,8 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
+#include <functional>
+
 namespace quorvelle_engine
 {
 
@@ -10,7 +12,12 @@ namespace quorvelle_engine
     attributes are its properties in order, the children its children. A binary property
     is written as "base64:" followed by the block in standard Base64, under its own name;
     every other value as its text. Null for an invalid tree.
+
+    When given, completeClip is handed each CLIP tree with its finished element, to add
+    what the clip keeps out of its tree until needed (MidiClip::addUnmadeChildrenTo).
 */
-std::unique_ptr<juce::XmlElement> createEditXml (const juce::ValueTree&);
+using ClipElementCompleter = std::function<void (const juce::ValueTree& clipState, juce::XmlElement&)>;
+
+std::unique_ptr<juce::XmlElement> createEditXml (const juce::ValueTree&, const ClipElementCompleter& completeClip = {});
 
 } // namespace quorvelle_engine

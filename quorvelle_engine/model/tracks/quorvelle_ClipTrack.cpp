@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
@@ -381,6 +382,7 @@ Clip::Ptr ClipTrack::splitClip (Clip& clip, double time)
     edit.restartUndoTransactionTimer();
 
     auto copy = clip.state.createCopy();
+    MidiClip::addUnmadeChildrenToCopy (edit, copy);
     Clip::Ptr newClip (insertNewClip (*this, edit.createNewItemID(), clip.getName(), clip.type, clip.sourceId.get(),
                                       false, clip.getStartTime(), clip.getLength(), clip.getOffset(),
                                       false, copy));

@@ -35,8 +35,7 @@ namespace
         edit.restartUndoTransactionTimer();
 
         if (clip.getGrooveTemplate() != name)
-            clip.state.getOrCreateChildWithName (ModelIds::GROOVE, &edit.getUndoManager())
-                .setProperty (ModelIds::current, name, &edit.getUndoManager());
+            clip.setGrooveTemplate (name);
     }
 }
 

@@ -140,8 +140,13 @@ TEST_F (ClipLoadDefaultsTest, ALoadedClipsTreeIsTheTreeThatMakingTheClipInAnOpen
         ASSERT_TRUE (loadedTree.isValid());
         ASSERT_TRUE (madeTree.isValid());
 
-        EXPECT_TRUE (loadedTree.isEquivalentTo (madeTree))
-            << "loaded:\n" << loadedTree.toXmlString() << "made:\n" << madeTree.toXmlString();
+        // A loaded MIDI clip without its quantisation and groove makes them when first
+        // needed: its tree as the file and copies get it holds them where they would stand.
+        auto loadedAsWritten = loadedTree.createCopy();
+        MidiClip::addUnmadeChildrenToCopy (*loaded, loadedAsWritten);
+
+        EXPECT_TRUE (loadedAsWritten.isEquivalentTo (madeTree))
+            << "loaded:\n" << loadedAsWritten.toXmlString() << "made:\n" << madeTree.toXmlString();
         EXPECT_TRUE (loadedTree.hasProperty (ModelIds::colour));
     }
 }
@@ -265,12 +270,15 @@ TEST_F (ClipLoadDefaultsTest, ChangesToTheChildTreesOfLoadedClipsReachTheClips)
     EXPECT_EQ (sequence.getNumChildren(), 1);
     EXPECT_EQ (midi->getSequence().getNumNotes(), 1);
 
-    // Its quantisation is its QUANTISATION child.
-    auto quantisation = midi->state.getChildWithName (ModelIds::QUANTISATION);
-    ASSERT_TRUE (quantisation.isValid());
+    // Its quantisation is its QUANTISATION child, made by the first write, which then
+    // hears the tree's own changes.
     um.beginNewTransaction();
     midi->getQuantisation().setType (QuantisationType::getTypeName (3));
+    auto quantisation = midi->state.getChildWithName (ModelIds::QUANTISATION);
+    ASSERT_TRUE (quantisation.isValid());
     EXPECT_EQ (quantisation.getProperty (ModelIds::type).toString(), QuantisationType::getTypeName (3));
+    quantisation.setProperty (ModelIds::type, QuantisationType::getTypeName (5), &um);
+    EXPECT_EQ (midi->getQuantisation().typeIndex, 5);
 
     um.undo();
     um.undo();
