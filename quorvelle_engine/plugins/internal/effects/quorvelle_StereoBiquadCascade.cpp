@@ -77,6 +77,13 @@ StereoBiquadCascade::StereoBiquadCascade (int sections, Kernels kernels)
             c = 0.0f;
 
         designed[s][direct] = 1.0f;
+
+        for (auto& t : toSteps[s])
+            t = 0.0;
+
+        for (int c = 0; c < 2; ++c)
+            silent1[2 * s + c] = silent2[2 * s + c] = 0.0f;
+
         bypassed[s] = true;
         updateLaneCoefficients (s);
     }
@@ -86,8 +93,8 @@ StereoBiquadCascade::StereoBiquadCascade (int sections, Kernels kernels)
 
 void StereoBiquadCascade::updateLaneCoefficients (int section) noexcept
 {
-    // A bypassed section runs as y = x, its states taking no change (process puts them
-    // back all the same).
+    // A bypassed section runs as y = x from states of zero that take no change (process
+    // clears them for the block and puts them back after it).
     const bool through = bypassed[section];
 
     for (int c = 0; c < 2; ++c)
@@ -105,25 +112,100 @@ void StereoBiquadCascade::setDesign (int section, const Design& d) noexcept
     const double g = d.g, damped = g + d.k, G = g / (1.0 + g * damped), kept = 1.0 - G * damped;
     const double mix = d.m1 + g * d.m2;   // the band-pass's weight with the low-pass's share of it
 
-    // One step: y = D x + E s, s += C s + B x.
+    // One step over the integrators' states s: y = D x + E s, s += C s + B x.
     const double D = d.m0 + G * mix, E1 = kept * mix, E2 = d.m2 - G * mix;
-    const double C11 = -2.0 * G * damped, C12 = -2.0 * G, C21 = 2.0 * g * kept, C22 = -2.0 * g * G;
-    const double B1 = 2.0 * G, B2 = 2.0 * g * G;
+    const double C[2][2] = { { -2.0 * G * damped, -2.0 * G }, { 2.0 * g * kept, -2.0 * g * G } };
+    const double B[2] = { 2.0 * G, 2.0 * g * G };
 
-    // Two: the second output E (I + C) s + E B x + D x', the state's change
-    // (2 C + C²) s + (I + C) B x + B x'.
+    // The steps run on u = T s with E T⁻¹ = (1, 1), so that y = D x + u1 + u2: T scales
+    // each state by its weight in the output, or, where one state weighs nothing, gives
+    // the other's weight to both, half each to one and the other. Scaling keeps every
+    // coefficient's relative precision. Then u += (T C T⁻¹) u + (T B) x.
+    constexpr double none = 1.0e-24;
+    const bool first = std::abs (E1) > none, second = std::abs (E2) > none;
+    double T[4] = { 0.0, 0.0, 0.0, 0.0 }, inverse[4] = { 0.0, 0.0, 0.0, 0.0 };
+
+    if (first && second)
+    {
+        T[0] = E1; T[3] = E2;
+    }
+    else if (first)
+    {
+        T[0] = E1; T[1] = -E1; T[3] = E1;   // u1 = E1 (s1 - s2), u2 = E1 s2
+    }
+    else if (second)
+    {
+        T[0] = E2; T[2] = -E2; T[3] = E2;   // u1 = E2 s1, u2 = E2 (s2 - s1)
+    }
+
+    const double determinant = T[0] * T[3] - T[1] * T[2];
+
+    if (determinant != 0.0)
+    {
+        inverse[0] = T[3] / determinant;  inverse[1] = -T[1] / determinant;
+        inverse[2] = -T[2] / determinant; inverse[3] = T[0] / determinant;
+    }
+
+    // (Where neither state reaches the output, T and so the steps' C and B are zero: the
+    // output is D x, the states stay at zero.)
+    double TC[2][2], c[2][2], b[2];
+
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            TC[i][j] = T[2 * i] * C[0][j] + T[2 * i + 1] * C[1][j];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int j = 0; j < 2; ++j)
+            c[i][j] = TC[i][0] * inverse[j] + TC[i][1] * inverse[2 + j];
+
+        b[i] = T[2 * i] * B[0] + T[2 * i + 1] * B[1];
+    }
+
+    // Two: the second output (1, 1) (I + c) u + (1, 1) b x + D x', the state's change
+    // (2 c + c²) u + (I + c) b x + b x'.
     const double values[numCoefficients] =
     {
-        D, E1, E2, C11, C12, C21, C22, B1, B2,
-        E1 * B1 + E2 * B2,
-        E1 + E1 * C11 + E2 * C21, E2 + E1 * C12 + E2 * C22,
-        2.0 * C11 + C11 * C11 + C12 * C21, 2.0 * C12 + C11 * C12 + C12 * C22,
-        2.0 * C21 + C21 * C11 + C22 * C21, 2.0 * C22 + C21 * C12 + C22 * C22,
-        B1 + C11 * B1 + C12 * B2, B2 + C21 * B1 + C22 * B2
+        D, c[0][0], c[0][1], c[1][0], c[1][1], b[0], b[1],
+        b[0] + b[1],
+        1.0 + c[0][0] + c[1][0], 1.0 + c[0][1] + c[1][1],
+        2.0 * c[0][0] + c[0][0] * c[0][0] + c[0][1] * c[1][0], 2.0 * c[0][1] + c[0][0] * c[0][1] + c[0][1] * c[1][1],
+        2.0 * c[1][0] + c[1][0] * c[0][0] + c[1][1] * c[1][0], 2.0 * c[1][1] + c[1][0] * c[0][1] + c[1][1] * c[1][1],
+        b[0] + c[0][0] * b[0] + c[0][1] * b[1], b[1] + c[1][0] * b[0] + c[1][1] * b[1]
     };
 
     for (int k = 0; k < numCoefficients; ++k)
         designed[section][k] = (float) values[k];
+
+    // The integrators' states go on under the new design: u' = T' T⁻¹ u (from zero where
+    // the old design's states did not reach the output).
+    const double* const old = toSteps[section];
+    const double oldDeterminant = old[0] * old[3] - old[1] * old[2];
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const int l = 2 * section + channel;
+        double s[2] = { 0.0, 0.0 };
+
+        if (oldDeterminant != 0.0)
+        {
+            s[0] = (old[3] * s1[l] - old[1] * s2[l]) / oldDeterminant;
+            s[1] = (old[0] * s2[l] - old[2] * s1[l]) / oldDeterminant;
+        }
+
+        s1[l] = (float) (T[0] * s[0] + T[1] * s[1]);
+        s2[l] = (float) (T[2] * s[0] + T[3] * s[1]);
+    }
+
+    for (int k = 0; k < 4; ++k)
+        toSteps[section][k] = T[k];
+
+    // An integrator's state of 1e-8 in the steps' terms (each state's row of T).
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        silent1[2 * section + channel] = (float) (1.0e-8 * std::max (std::abs (T[0]), std::abs (T[1])));
+        silent2[2 * section + channel] = (float) (1.0e-8 * std::max (std::abs (T[2]), std::abs (T[3])));
+    }
 
     bypassed[section] = false;
     updateLaneCoefficients (section);
@@ -154,6 +236,11 @@ std::array<float, StereoBiquadCascade::numCoefficients> StereoBiquadCascade::get
         c[(size_t) k] = designed[section][k];
 
     return c;
+}
+
+std::array<float, 2> StereoBiquadCascade::getSilentStates (int section) const noexcept
+{
+    return { silent1[2 * section], silent2[2 * section] };
 }
 
 std::array<float, 2> StereoBiquadCascade::getState (int section, int channel) const noexcept
@@ -195,6 +282,11 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
         {
             kept[0][l] = s1[l];
             kept[1][l] = s2[l];
+
+            // A bypassed section's lanes pass their input through from zero states (their
+            // output being the input plus the states).
+            if (bypassed[l / 2])
+                s1[l] = s2[l] = 0.0f;
         }
 
     switch (numSections)
@@ -206,22 +298,24 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
     }
 
     // As filter tails die away their state is set to exactly zero.
-    for (auto* state : { s1, s2 })
+    for (int k = 0; k < 2; ++k)
     {
+        float* const state = k == 0 ? s1 : s2;
+        const float* const silent = k == 0 ? silent1 : silent2;
         int l = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
-        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), tiny = _mm_set1_ps (1.0e-8f);
+        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
 
         for (; l + 4 <= numLanes; l += 4)
         {
             const __m128 v = _mm_load_ps (state + l);
-            _mm_store_ps (state + l, _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (v, absMask), tiny), v));
+            _mm_store_ps (state + l, _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (v, absMask), _mm_load_ps (silent + l)), v));
         }
        #endif
 
         for (; l < numLanes; ++l)
-            if (std::abs (state[l]) < 1.0e-8f)
+            if (std::abs (state[l]) < silent[l])
                 state[l] = 0.0f;
     }
 
@@ -299,7 +393,7 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n, float 
                 const float in = withOffset && s == 0 ? d[i] + offset : d[i];
                 const float d1 = k (feedback11) * z1 + (k (feedback12) * z2 + k (input1) * in);
                 const float d2 = k (feedback22) * z2 + (k (feedback21) * z1 + k (input2) * in);
-                d[i] = k (direct) * in + (k (stateMix2) * z2 + k (stateMix1) * z1);
+                d[i] = k (direct) * in + (z1 + z2);
                 z1 += d1;
                 z2 += d2;
             }
