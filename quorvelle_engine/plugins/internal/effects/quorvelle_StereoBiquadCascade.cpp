@@ -265,43 +265,78 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
     if (numSamples <= 0 || left == nullptr)
         return;
 
-    // The lanes that must come out of the block as they went in: those of bypassed
-    // sections, and the right channel's of a mono block.
-    float kept[2][numLanes];
-    bool keep[numLanes];
-    bool anyKept = false;
+    // Only the sections in use run: where some are bypassed, the others' lanes are
+    // packed from lane 0 on into copies for the block (a bypassed section passes its input
+    // through and keeps its state, so that leaving it out is the same).
+    int active[maxSections];
+    int numActive = 0;
 
-    for (int l = 0; l < numLanes; ++l)
+    for (int s = 0; s < numSections; ++s)
+        if (! bypassed[s])
+            active[numActive++] = s;
+
+    if (numActive == 0)
     {
-        keep[l] = bypassed[l / 2] || (right == nullptr && (l & 1) != 0);
-        anyKept = anyKept || keep[l];
+        if (withOffset)
+            for (auto* d : { left, right })
+                if (d != nullptr)
+                    juce::FloatVectorOperations::add (d, offset, numSamples);
+
+        return;
     }
 
-    if (anyKept)
+    alignas (16) float packedCoefficients[numLanes / 4][numCoefficients][4];
+    alignas (16) float packed[4][numLanes];   // s1, s2, silent1, silent2
+    float* c = &coefficients[0][0][0];
+    float *z1 = s1, *z2 = s2;
+    const float *silentOf1 = silent1, *silentOf2 = silent2;
+
+    const bool packing = numActive < numSections;
+
+    if (packing)
+    {
         for (int l = 0; l < numLanes; ++l)
         {
-            kept[0][l] = s1[l];
-            kept[1][l] = s2[l];
+            const int j = l / 2;
+            const int from = j < numActive ? 2 * active[j] + (l & 1) : -1;
 
-            // A bypassed section's lanes pass their input through from zero states (their
-            // output being the input plus the states).
-            if (bypassed[l / 2])
-                s1[l] = s2[l] = 0.0f;
+            for (int k = 0; k < numCoefficients; ++k)
+                packedCoefficients[l / 4][k][l % 4] = from >= 0 ? coefficient (k, from) : (k == direct ? 1.0f : 0.0f);
+
+            packed[0][l] = from >= 0 ? s1[from] : 0.0f;
+            packed[1][l] = from >= 0 ? s2[from] : 0.0f;
+            packed[2][l] = from >= 0 ? silent1[from] : 0.0f;
+            packed[3][l] = from >= 0 ? silent2[from] : 0.0f;
         }
 
-    switch (numSections)
+        c = &packedCoefficients[0][0][0];
+        z1 = packed[0]; z2 = packed[1];
+        silentOf1 = packed[2]; silentOf2 = packed[3];
+    }
+
+    // A mono block's right-channel lanes come out of the block as they went in.
+    float keptRight[2][maxSections];
+
+    if (right == nullptr)
+        for (int j = 0; j < numActive; ++j)
+        {
+            keptRight[0][j] = z1[2 * j + 1];
+            keptRight[1][j] = z2[2 * j + 1];
+        }
+
+    switch (numActive)
     {
-        case 1:   processSections<1, withOffset> (left, right, numSamples, offset); break;
-        case 2:   processSections<2, withOffset> (left, right, numSamples, offset); break;
-        case 3:   processSections<3, withOffset> (left, right, numSamples, offset); break;
-        default:  processSections<4, withOffset> (left, right, numSamples, offset); break;
+        case 1:   processSections<1, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
+        case 2:   processSections<2, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
+        case 3:   processSections<3, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
+        default:  processSections<4, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
     }
 
     // As filter tails die away their state is set to exactly zero.
     for (int k = 0; k < 2; ++k)
     {
-        float* const state = k == 0 ? s1 : s2;
-        const float* const silent = k == 0 ? silent1 : silent2;
+        float* const state = k == 0 ? z1 : z2;
+        const float* const silent = k == 0 ? silentOf1 : silentOf2;
         int l = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
@@ -319,12 +354,20 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
                 state[l] = 0.0f;
     }
 
-    if (anyKept)
-        for (int l = 0; l < numLanes; ++l)
-            if (keep[l])
+    if (right == nullptr)
+        for (int j = 0; j < numActive; ++j)
+        {
+            z1[2 * j + 1] = keptRight[0][j];
+            z2[2 * j + 1] = keptRight[1][j];
+        }
+
+    if (packing)
+        for (int j = 0; j < numActive; ++j)
+            for (int channel = 0; channel < 2; ++channel)
             {
-                s1[l] = kept[0][l];
-                s2[l] = kept[1][l];
+                const int to = 2 * active[j] + channel;
+                s1[to] = z1[2 * j + channel];
+                s2[to] = z2[2 * j + channel];
             }
 }
 
@@ -356,24 +399,24 @@ namespace fusedSteps
 }
 
 template <int sections, bool withOffset>
-void StereoBiquadCascade::processLanesWithFma (float* left, float* right, int n, float offset) noexcept
+void StereoBiquadCascade::processLanesWithFma (const float* c, float* z1, float* z2, float* left, float* right, int n, float offset) noexcept
 {
-    fusedSteps::runLanes<sections, withOffset> (&coefficients[0][0][0], s1, s2, left, right, n, offset);
+    fusedSteps::runLanes<sections, withOffset> (c, z1, z2, left, right, n, offset);
 }
 
 #pragma GCC pop_options
 #endif
 
 template <int sections, bool withOffset>
-void StereoBiquadCascade::processLanes (float* left, float* right, int n, float offset) noexcept
+void StereoBiquadCascade::processLanes (const float* c, float* z1, float* z2, float* left, float* right, int n, float offset) noexcept
 {
-    baselineSteps::runLanes<sections, withOffset> (&coefficients[0][0][0], s1, s2, left, right, n, offset);
+    baselineSteps::runLanes<sections, withOffset> (c, z1, z2, left, right, n, offset);
 }
 
 #else
 
 template <int sections, bool withOffset>
-void StereoBiquadCascade::processLanes (float* left, float* right, int n, float offset) noexcept
+void StereoBiquadCascade::processLanes (const float* c, float* s1, float* s2, float* left, float* right, int n, float offset) noexcept
 {
     for (int s = 0; s < sections; ++s)
     {
@@ -386,7 +429,7 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n, float 
 
             const int l = 2 * s + c;
             float z1 = s1[l], z2 = s2[l];
-            const auto k = [this, l] (int index) { return coefficient (index, l); };
+            const auto k = [c, l] (int index) { return c[((l / 4) * numCoefficients + index) * 4 + l % 4]; };
 
             for (int i = 0; i < n; ++i)
             {
@@ -406,17 +449,17 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n, float 
 #endif
 
 template <int sections, bool withOffset>
-void StereoBiquadCascade::processSections (float* left, float* right, int n, float offset) noexcept
+void StereoBiquadCascade::processSections (const float* c, float* z1, float* z2, float* left, float* right, int n, float offset) noexcept
 {
    #if QUORVELLE_CASCADE_WITH_FMA
     if (withFma)
     {
-        processLanesWithFma<sections, withOffset> (left, right, n, offset);
+        processLanesWithFma<sections, withOffset> (c, z1, z2, left, right, n, offset);
         return;
     }
    #endif
 
-    processLanes<sections, withOffset> (left, right, n, offset);
+    processLanes<sections, withOffset> (c, z1, z2, left, right, n, offset);
 }
 
 } // namespace quorvelle_engine

@@ -32,8 +32,10 @@ namespace quorvelle_engine
     four steps as the block has there; single steps run before and after them.
 
     A bypassed section passes its input through unchanged and keeps its state, so that it
-    goes on from there when it is taken into use again. A block with one channel leaves
-    the state of the right-channel filters as it was.
+    goes on from there when it is taken into use again; it costs nothing, the sections in
+    use running as a cascade of their own (staggered among themselves, "sections" above
+    being their number). A block with one channel leaves the state of the right-channel
+    filters as it was.
 
     Where the processor has AVX and FMA the steps run in their three-operand forms with
     fused multiply-adds (other roundings: usesFusedSteps says which form runs); the x86-64
@@ -124,6 +126,8 @@ public:
 
 private:
     // Lane l = 2 × section + channel; lanes of a section past numSections are pass-throughs.
+    // The steps run on arrays of this layout: the members, or where sections are bypassed,
+    // copies holding the others' lanes from lane 0 on.
     static constexpr int numLanes = 2 * maxSections;
 
     // Per register of four lanes, each coefficient of each lane: one base address.
@@ -147,13 +151,16 @@ private:
     void processBlock (float* left, float* right, int numSamples, float offset) noexcept;
 
     template <int sections, bool withOffset>
-    void processLanes (float* left, float* right, int numSamples, float offset) noexcept;
+    void processLanes (const float* laneCoefficients, float* laneStates1, float* laneStates2,
+                          float* left, float* right, int numSamples, float offset) noexcept;
 
     template <int sections, bool withOffset>
-    void processLanesWithFma (float* left, float* right, int numSamples, float offset) noexcept;
+    void processLanesWithFma (const float* laneCoefficients, float* laneStates1, float* laneStates2,
+                                 float* left, float* right, int numSamples, float offset) noexcept;
 
     template <int sections, bool withOffset>
-    void processSections (float* left, float* right, int numSamples, float offset) noexcept;
+    void processSections (const float* laneCoefficients, float* laneStates1, float* laneStates2,
+                             float* left, float* right, int numSamples, float offset) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoBiquadCascade)
 };

@@ -96,7 +96,8 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
     // For one to four sections: blocks longer and shorter than the sections' stagger (four
     // samples a section), mono blocks (whose right filters must stay as they were), and a
     // section bypassed for some blocks (passing its input and keeping its state). A slip
-    // of a lane, a stagger step or a ramp at the block's ends changes the bits.
+    // of a lane, a stagger step or a ramp at the block's ends changes the bits. The
+    // sections in use run as a cascade of their own: a bypassed one costs nothing.
     const auto& designs = testDesigns;
 
     struct Block { int length; bool stereo; int bypassedSection; };
@@ -143,10 +144,13 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
 
             auto expected = channels;
 
+            // The sections in use run staggered among themselves, a bypassed one left out.
+            const int numRunning = bypass ? numSections - 1 : numSections;
+
             for (int c = 0; c < (block.stereo ? 2 : 1); ++c)
-                for (int s = 0; s < numSections; ++s)
+                for (int s = 0, position = 0; s < numSections; ++s)
                     if (! (bypass && s == block.bypassedSection))
-                        plain[s][c].processBlock (expected[c], s, numSections);
+                        plain[s][c].processBlock (expected[c], position++, numRunning);
 
             cascade.process (channels[0].data(), block.stereo ? channels[1].data() : nullptr, block.length);
 
