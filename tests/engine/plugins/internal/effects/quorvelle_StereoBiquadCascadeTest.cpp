@@ -85,6 +85,24 @@ namespace
         }
     };
 
+    /** The state-variable filter written out in double precision, its integrators' states
+        kept from design to design.
+    */
+    struct Reference
+    {
+        Cascade::Design d;
+        double s1 = 0.0, s2 = 0.0;
+
+        double process (double x)
+        {
+            const double G = d.g / (1.0 + d.g * (d.g + d.k));
+            const double v = G * (x - (d.g + d.k) * s1 - s2), band = s1 + v, low = s2 + d.g * band;
+            s1 += 2.0 * v;
+            s2 += 2.0 * d.g * band;
+            return d.m0 * x + d.m1 * band + d.m2 * low;
+        }
+    };
+
     const std::vector<Cascade::Design> testDesigns { Cascade::Design::lowShelf (48000.0, 120.0, 0.7, 1.58),
                                                      Cascade::Design::peak (48000.0, 900.0, 2.0, 0.4),
                                                      Cascade::Design::peak (48000.0, 3000.0, 1.0, 1.58),
@@ -243,29 +261,14 @@ TEST (StereoBiquadCascade, AddingAnOffsetAsItReadsGivesTheOutputOfTheOffsetInput
 
 TEST (StereoBiquadCascade, ANewDesignGoesOnFromTheIntegratorsStates)
 {
-    // The state-variable filter written out here in double precision (the integrators'
-    // states kept from design to design) against two sections whose designs change from
+    // The state-variable filter in double precision (the integrators' states kept from
+    // design to design) against two sections whose designs change from
     // block to block, the second one in bypass for a block: the output follows it within
     // 1e-5 through every change. Each design keeps its states in terms of its own output,
     // so that a change that took the kept numbers as they were would jump by the ratio of
     // the designs' weights (tens of times at a 30 Hz corner). The table holds each kind
     // of design, low and high corners, and one whose band-pass state weighs nothing in the
     // output (its states then mixed, not scaled).
-    struct Reference
-    {
-        Cascade::Design d;
-        double s1 = 0.0, s2 = 0.0;
-
-        double process (double x)
-        {
-            const double G = d.g / (1.0 + d.g * (d.g + d.k));
-            const double v = G * (x - (d.g + d.k) * s1 - s2), band = s1 + v, low = s2 + d.g * band;
-            s1 += 2.0 * v;
-            s2 += 2.0 * d.g * band;
-            return d.m0 * x + d.m1 * band + d.m2 * low;
-        }
-    };
-
     const double rate = 48000.0, lowCorner = std::tan (juce::MathConstants<double>::pi * 200.0 / rate);
     const std::vector<Cascade::Design> designs[2] =
     {
@@ -324,6 +327,48 @@ TEST (StereoBiquadCascade, ANewDesignGoesOnFromTheIntegratorsStates)
                 cascade.setBypassed (1, false);
 
             start += lengths[b];
+        }
+    }
+}
+
+TEST (StereoBiquadCascade, AQuietTailFollowsTheFilterUntilItsIntegratorsFallSilent)
+{
+    // A 20 Hz low-pass (whose band-pass state weighs about a thousandth in the output)
+    // rings out over silence in blocks of 64 samples, each ending with the tails' check:
+    // the output follows the filter in double precision within 2e-7 (a few steps of a
+    // float at the tone's 0.5) all the way down.
+    // A check that cleared the steps' states below 1e-8 as they are (not the integrators'
+    // 1e-8) would drop the band-pass state while it still held some 1e-5, which the
+    // low-pass state would have taken in over the next few hundred samples.
+    const double rate = 48000.0;
+    const auto design = Cascade::Design::lowPass (rate, 20.0);
+
+    for (auto kernels : { StereoBiquadCascade::Kernels::best, StereoBiquadCascade::Kernels::baseline })
+    {
+        StereoBiquadCascade cascade (1, kernels);
+        cascade.setDesign (0, design);
+        Reference reference[2];
+
+        for (auto& r : reference)
+            r.d = design;
+
+        for (int block = 0; block < 1200; ++block)
+        {
+            const int length = block == 0 ? 4096 : 64;
+            std::array<std::vector<float>, 2> channels;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    channels[c].push_back (block == 0 ? (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 30.0 * (c + 1) * i / rate)) : 0.0f);
+
+            auto input = channels;
+            cascade.process (channels[0].data(), channels[1].data(), length);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_NEAR (channels[c][(size_t) i], reference[c].process (input[c][(size_t) i]), 2.0e-7)
+                        << (kernels == StereoBiquadCascade::Kernels::best ? "best" : "baseline") << " kernels, block " << block
+                        << ", channel " << c << ", sample " << i;
         }
     }
 }
