@@ -118,9 +118,10 @@ void StereoBiquadCascade::setDesign (int section, const Design& d) noexcept
     const double B[2] = { 2.0 * G, 2.0 * g * G };
 
     // The steps run on u = T s with E T⁻¹ = (1, 1), so that y = D x + u1 + u2: T scales
-    // each state by its weight in the output, or, where one state weighs nothing, gives
-    // the other's weight to both, half each to one and the other. Scaling keeps every
-    // coefficient's relative precision. Then u += (T C T⁻¹) u + (T B) x.
+    // each state by its weight in the output, or, where one state weighs nothing, mixes
+    // it with the other (both then scaled by the other's weight) so that the two still
+    // sum to the output's part. Scaling keeps every coefficient's relative precision.
+    // Then u += (T C T⁻¹) u + (T B) x.
     constexpr double none = 1.0e-24;
     const bool first = std::abs (E1) > none, second = std::abs (E2) > none;
     double T[4] = { 0.0, 0.0, 0.0, 0.0 }, inverse[4] = { 0.0, 0.0, 0.0, 0.0 };
