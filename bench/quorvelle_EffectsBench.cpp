@@ -33,13 +33,20 @@ namespace
     }
 
     /** Settings that keep every band, stage or voice of an effect busy. */
-    void makeBusy (AudioFilter& f)
+    /** Sets the effect's parameters for work: the equaliser's first bands at +4 dB (the
+        rest flat, skipped), the compressor's threshold low.
+    */
+    void makeBusy (AudioFilter& f, int equaliserBands)
     {
         const auto type = f.getPluginType();
 
         if (type == "4bandEq")
-            for (auto* id : { "Low-pass gain", "Mid gain 1", "Mid gain 2", "High-pass gain" })
-                findParameter (f, id)->setParameter (4.0f, false);
+        {
+            const char* const gains[] = { "Low-pass gain", "Mid gain 1", "Mid gain 2", "High-pass gain" };
+
+            for (int band = 0; band < equaliserBands; ++band)
+                findParameter (f, gains[band])->setParameter (4.0f, false);
+        }
 
         if (type == "compressor")
             findParameter (f, "threshold")->setParameter (0.05f, false);
@@ -84,7 +91,7 @@ namespace
         ProjectItemID itemID;
     };
 
-    void runEffectBlock (benchmark::State& state, const char* type)
+    void runEffectBlock (benchmark::State& state, const char* type, int equaliserBands = 4)
     {
         const int blockSize = (int) state.range (0);
         auto edit = Edit::createNewEdit();
@@ -96,7 +103,7 @@ namespace
             return;
         }
 
-        makeBusy (*f);
+        makeBusy (*f, equaliserBands);
         auto* sampler = dynamic_cast<SamplerFilter*> (f.get());
 
         if (sampler != nullptr)
@@ -161,6 +168,8 @@ namespace
 
 // The equaliser and the compressor also at 16384 samples, an offline render's block.
 BENCHMARK_CAPTURE (runEffectBlock, Equaliser, "4bandEq")->Arg (128)->Arg (512)->Arg (16384);
+BENCHMARK_CAPTURE (runEffectBlock, EqualiserOneBand, "4bandEq", 1)->Arg (512)->Arg (16384);
+BENCHMARK_CAPTURE (runEffectBlock, EqualiserTwoBands, "4bandEq", 2)->Arg (512)->Arg (16384);
 BENCHMARK_CAPTURE (runEffectBlock, LowHighPass, "lowpass")->Arg (128)->Arg (512);
 BENCHMARK_CAPTURE (runEffectBlock, Compressor, "compressor")->Arg (128)->Arg (512)->Arg (16384);
 BENCHMARK_CAPTURE (runEffectBlock, Delay, "delay")->Arg (128)->Arg (512);

@@ -77,6 +77,13 @@ StereoBiquadCascade::StereoBiquadCascade (int sections, Kernels kernels)
             c = 0.0f;
 
         designed[s][direct] = 1.0f;
+
+        for (auto& t : toSteps[s])
+            t = 0.0;
+
+        for (int c = 0; c < 2; ++c)
+            silent1[2 * s + c] = silent2[2 * s + c] = 0.0f;
+
         bypassed[s] = true;
         updateLaneCoefficients (s);
     }
@@ -86,8 +93,8 @@ StereoBiquadCascade::StereoBiquadCascade (int sections, Kernels kernels)
 
 void StereoBiquadCascade::updateLaneCoefficients (int section) noexcept
 {
-    // A bypassed section runs as y = x, its states taking no change (process puts them
-    // back all the same).
+    // A bypassed section runs as y = x from states of zero that take no change (process
+    // clears them for the block and puts them back after it).
     const bool through = bypassed[section];
 
     for (int c = 0; c < 2; ++c)
@@ -105,25 +112,101 @@ void StereoBiquadCascade::setDesign (int section, const Design& d) noexcept
     const double g = d.g, damped = g + d.k, G = g / (1.0 + g * damped), kept = 1.0 - G * damped;
     const double mix = d.m1 + g * d.m2;   // the band-pass's weight with the low-pass's share of it
 
-    // One step: y = D x + E s, s += C s + B x.
+    // One step over the integrators' states s: y = D x + E s, s += C s + B x.
     const double D = d.m0 + G * mix, E1 = kept * mix, E2 = d.m2 - G * mix;
-    const double C11 = -2.0 * G * damped, C12 = -2.0 * G, C21 = 2.0 * g * kept, C22 = -2.0 * g * G;
-    const double B1 = 2.0 * G, B2 = 2.0 * g * G;
+    const double C[2][2] = { { -2.0 * G * damped, -2.0 * G }, { 2.0 * g * kept, -2.0 * g * G } };
+    const double B[2] = { 2.0 * G, 2.0 * g * G };
 
-    // Two: the second output E (I + C) s + E B x + D x', the state's change
-    // (2 C + C²) s + (I + C) B x + B x'.
+    // The steps run on u = T s with E T⁻¹ = (1, 1), so that y = D x + u1 + u2: T scales
+    // each state by its weight in the output, or, where one state weighs nothing, mixes
+    // it with the other (both then scaled by the other's weight) so that the two still
+    // sum to the output's part. Scaling keeps every coefficient's relative precision.
+    // Then u += (T C T⁻¹) u + (T B) x.
+    constexpr double none = 1.0e-24;
+    const bool first = std::abs (E1) > none, second = std::abs (E2) > none;
+    double T[4] = { 0.0, 0.0, 0.0, 0.0 }, inverse[4] = { 0.0, 0.0, 0.0, 0.0 };
+
+    if (first && second)
+    {
+        T[0] = E1; T[3] = E2;
+    }
+    else if (first)
+    {
+        T[0] = E1; T[1] = -E1; T[3] = E1;   // u1 = E1 (s1 - s2), u2 = E1 s2
+    }
+    else if (second)
+    {
+        T[0] = E2; T[2] = -E2; T[3] = E2;   // u1 = E2 s1, u2 = E2 (s2 - s1)
+    }
+
+    const double determinant = T[0] * T[3] - T[1] * T[2];
+
+    if (determinant != 0.0)
+    {
+        inverse[0] = T[3] / determinant;  inverse[1] = -T[1] / determinant;
+        inverse[2] = -T[2] / determinant; inverse[3] = T[0] / determinant;
+    }
+
+    // (Where neither state reaches the output, T and so the steps' C and B are zero: the
+    // output is D x, the states stay at zero.)
+    double TC[2][2], c[2][2], b[2];
+
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            TC[i][j] = T[2 * i] * C[0][j] + T[2 * i + 1] * C[1][j];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int j = 0; j < 2; ++j)
+            c[i][j] = TC[i][0] * inverse[j] + TC[i][1] * inverse[2 + j];
+
+        b[i] = T[2 * i] * B[0] + T[2 * i + 1] * B[1];
+    }
+
+    // Two: the second output (1, 1) (I + c) u + (1, 1) b x + D x', the state's change
+    // (2 c + c²) u + (I + c) b x + b x'.
     const double values[numCoefficients] =
     {
-        D, E1, E2, C11, C12, C21, C22, B1, B2,
-        E1 * B1 + E2 * B2,
-        E1 + E1 * C11 + E2 * C21, E2 + E1 * C12 + E2 * C22,
-        2.0 * C11 + C11 * C11 + C12 * C21, 2.0 * C12 + C11 * C12 + C12 * C22,
-        2.0 * C21 + C21 * C11 + C22 * C21, 2.0 * C22 + C21 * C12 + C22 * C22,
-        B1 + C11 * B1 + C12 * B2, B2 + C21 * B1 + C22 * B2
+        D, c[0][0], c[0][1], c[1][0], c[1][1], b[0], b[1],
+        b[0] + b[1],
+        1.0 + c[0][0] + c[1][0], 1.0 + c[0][1] + c[1][1],
+        2.0 * c[0][0] + c[0][0] * c[0][0] + c[0][1] * c[1][0], 2.0 * c[0][1] + c[0][0] * c[0][1] + c[0][1] * c[1][1],
+        2.0 * c[1][0] + c[1][0] * c[0][0] + c[1][1] * c[1][0], 2.0 * c[1][1] + c[1][0] * c[0][1] + c[1][1] * c[1][1],
+        b[0] + c[0][0] * b[0] + c[0][1] * b[1], b[1] + c[1][0] * b[0] + c[1][1] * b[1]
     };
 
     for (int k = 0; k < numCoefficients; ++k)
         designed[section][k] = (float) values[k];
+
+    // The integrators' states go on under the new design: u' = T' T⁻¹ u (from zero where
+    // the old design's states did not reach the output).
+    const double* const old = toSteps[section];
+    const double oldDeterminant = old[0] * old[3] - old[1] * old[2];
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const int l = 2 * section + channel;
+        double s[2] = { 0.0, 0.0 };
+
+        if (oldDeterminant != 0.0)
+        {
+            s[0] = (old[3] * s1[l] - old[1] * s2[l]) / oldDeterminant;
+            s[1] = (old[0] * s2[l] - old[2] * s1[l]) / oldDeterminant;
+        }
+
+        s1[l] = (float) (T[0] * s[0] + T[1] * s[1]);
+        s2[l] = (float) (T[2] * s[0] + T[3] * s[1]);
+    }
+
+    for (int k = 0; k < 4; ++k)
+        toSteps[section][k] = T[k];
+
+    // An integrator's state of 1e-8 in the steps' terms (each state's row of T).
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        silent1[2 * section + channel] = (float) (1.0e-8 * std::max (std::abs (T[0]), std::abs (T[1])));
+        silent2[2 * section + channel] = (float) (1.0e-8 * std::max (std::abs (T[2]), std::abs (T[3])));
+    }
 
     bypassed[section] = false;
     updateLaneCoefficients (section);
@@ -156,6 +239,11 @@ std::array<float, StereoBiquadCascade::numCoefficients> StereoBiquadCascade::get
     return c;
 }
 
+std::array<float, 2> StereoBiquadCascade::getSilentStates (int section) const noexcept
+{
+    return { silent1[2 * section], silent2[2 * section] };
+}
+
 std::array<float, 2> StereoBiquadCascade::getState (int section, int channel) const noexcept
 {
     const int lane = 2 * section + channel;
@@ -178,59 +266,109 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
     if (numSamples <= 0 || left == nullptr)
         return;
 
-    // The lanes that must come out of the block as they went in: those of bypassed
-    // sections, and the right channel's of a mono block.
-    float kept[2][numLanes];
-    bool keep[numLanes];
-    bool anyKept = false;
+    // Only the sections in use run: where some are bypassed, the others' lanes are
+    // packed from lane 0 on into copies for the block (a bypassed section passes its input
+    // through and keeps its state, so that leaving it out is the same).
+    int active[maxSections];
+    int numActive = 0;
 
-    for (int l = 0; l < numLanes; ++l)
+    for (int s = 0; s < numSections; ++s)
+        if (! bypassed[s])
+            active[numActive++] = s;
+
+    if (numActive == 0)
     {
-        keep[l] = bypassed[l / 2] || (right == nullptr && (l & 1) != 0);
-        anyKept = anyKept || keep[l];
+        if (withOffset)
+            for (auto* d : { left, right })
+                if (d != nullptr)
+                    juce::FloatVectorOperations::add (d, offset, numSamples);
+
+        return;
     }
 
-    if (anyKept)
+    alignas (16) float packedCoefficients[numLanes / 4][numCoefficients][4];
+    alignas (16) float packed[4][numLanes];   // s1, s2, silent1, silent2
+    float* c = &coefficients[0][0][0];
+    float *z1 = s1, *z2 = s2;
+    const float *silentOf1 = silent1, *silentOf2 = silent2;
+
+    const bool packing = numActive < numSections;
+
+    if (packing)
+    {
         for (int l = 0; l < numLanes; ++l)
         {
-            kept[0][l] = s1[l];
-            kept[1][l] = s2[l];
+            const int j = l / 2;
+            const int from = j < numActive ? 2 * active[j] + (l & 1) : -1;
+
+            for (int k = 0; k < numCoefficients; ++k)
+                packedCoefficients[l / 4][k][l % 4] = from >= 0 ? coefficient (k, from) : (k == direct ? 1.0f : 0.0f);
+
+            packed[0][l] = from >= 0 ? s1[from] : 0.0f;
+            packed[1][l] = from >= 0 ? s2[from] : 0.0f;
+            packed[2][l] = from >= 0 ? silent1[from] : 0.0f;
+            packed[3][l] = from >= 0 ? silent2[from] : 0.0f;
         }
 
-    switch (numSections)
+        c = &packedCoefficients[0][0][0];
+        z1 = packed[0]; z2 = packed[1];
+        silentOf1 = packed[2]; silentOf2 = packed[3];
+    }
+
+    // A mono block's right-channel lanes come out of the block as they went in.
+    float keptRight[2][maxSections];
+
+    if (right == nullptr)
+        for (int j = 0; j < numActive; ++j)
+        {
+            keptRight[0][j] = z1[2 * j + 1];
+            keptRight[1][j] = z2[2 * j + 1];
+        }
+
+    switch (numActive)
     {
-        case 1:   processSections<1, withOffset> (left, right, numSamples, offset); break;
-        case 2:   processSections<2, withOffset> (left, right, numSamples, offset); break;
-        case 3:   processSections<3, withOffset> (left, right, numSamples, offset); break;
-        default:  processSections<4, withOffset> (left, right, numSamples, offset); break;
+        case 1:   processSections<1, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
+        case 2:   processSections<2, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
+        case 3:   processSections<3, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
+        default:  processSections<4, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
     }
 
     // As filter tails die away their state is set to exactly zero.
-    for (auto* state : { s1, s2 })
+    for (int k = 0; k < 2; ++k)
     {
+        float* const state = k == 0 ? z1 : z2;
+        const float* const silent = k == 0 ? silentOf1 : silentOf2;
         int l = 0;
 
        #if JUCE_USE_SSE_INTRINSICS
-        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), tiny = _mm_set1_ps (1.0e-8f);
+        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
 
         for (; l + 4 <= numLanes; l += 4)
         {
             const __m128 v = _mm_load_ps (state + l);
-            _mm_store_ps (state + l, _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (v, absMask), tiny), v));
+            _mm_store_ps (state + l, _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (v, absMask), _mm_load_ps (silent + l)), v));
         }
        #endif
 
         for (; l < numLanes; ++l)
-            if (std::abs (state[l]) < 1.0e-8f)
+            if (std::abs (state[l]) < silent[l])
                 state[l] = 0.0f;
     }
 
-    if (anyKept)
-        for (int l = 0; l < numLanes; ++l)
-            if (keep[l])
+    if (right == nullptr)
+        for (int j = 0; j < numActive; ++j)
+        {
+            z1[2 * j + 1] = keptRight[0][j];
+            z2[2 * j + 1] = keptRight[1][j];
+        }
+
+    if (packing)
+        for (int j = 0; j < numActive; ++j)
+            for (int channel = 0; channel < 2; ++channel)
             {
-                s1[l] = kept[0][l];
-                s2[l] = kept[1][l];
+                const int to = 2 * active[j] + channel;
+                s1[to] = z1[2 * j + channel];
+                s2[to] = z2[2 * j + channel];
             }
 }
 
@@ -262,24 +400,24 @@ namespace fusedSteps
 }
 
 template <int sections, bool withOffset>
-void StereoBiquadCascade::processLanesWithFma (float* left, float* right, int n, float offset) noexcept
+void StereoBiquadCascade::processLanesWithFma (const float* c, float* z1, float* z2, float* left, float* right, int n, float offset) noexcept
 {
-    fusedSteps::runLanes<sections, withOffset> (&coefficients[0][0][0], s1, s2, left, right, n, offset);
+    fusedSteps::runLanes<sections, withOffset> (c, z1, z2, left, right, n, offset);
 }
 
 #pragma GCC pop_options
 #endif
 
 template <int sections, bool withOffset>
-void StereoBiquadCascade::processLanes (float* left, float* right, int n, float offset) noexcept
+void StereoBiquadCascade::processLanes (const float* c, float* z1, float* z2, float* left, float* right, int n, float offset) noexcept
 {
-    baselineSteps::runLanes<sections, withOffset> (&coefficients[0][0][0], s1, s2, left, right, n, offset);
+    baselineSteps::runLanes<sections, withOffset> (c, z1, z2, left, right, n, offset);
 }
 
 #else
 
 template <int sections, bool withOffset>
-void StereoBiquadCascade::processLanes (float* left, float* right, int n, float offset) noexcept
+void StereoBiquadCascade::processLanes (const float* c, float* s1, float* s2, float* left, float* right, int n, float offset) noexcept
 {
     for (int s = 0; s < sections; ++s)
     {
@@ -292,14 +430,14 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n, float 
 
             const int l = 2 * s + c;
             float z1 = s1[l], z2 = s2[l];
-            const auto k = [this, l] (int index) { return coefficient (index, l); };
+            const auto k = [c, l] (int index) { return c[((l / 4) * numCoefficients + index) * 4 + l % 4]; };
 
             for (int i = 0; i < n; ++i)
             {
                 const float in = withOffset && s == 0 ? d[i] + offset : d[i];
                 const float d1 = k (feedback11) * z1 + (k (feedback12) * z2 + k (input1) * in);
                 const float d2 = k (feedback22) * z2 + (k (feedback21) * z1 + k (input2) * in);
-                d[i] = k (direct) * in + (k (stateMix2) * z2 + k (stateMix1) * z1);
+                d[i] = k (direct) * in + (z1 + z2);
                 z1 += d1;
                 z2 += d2;
             }
@@ -312,17 +450,17 @@ void StereoBiquadCascade::processLanes (float* left, float* right, int n, float 
 #endif
 
 template <int sections, bool withOffset>
-void StereoBiquadCascade::processSections (float* left, float* right, int n, float offset) noexcept
+void StereoBiquadCascade::processSections (const float* c, float* z1, float* z2, float* left, float* right, int n, float offset) noexcept
 {
    #if QUORVELLE_CASCADE_WITH_FMA
     if (withFma)
     {
-        processLanesWithFma<sections, withOffset> (left, right, n, offset);
+        processLanesWithFma<sections, withOffset> (c, z1, z2, left, right, n, offset);
         return;
     }
    #endif
 
-    processLanes<sections, withOffset> (left, right, n, offset);
+    processLanes<sections, withOffset> (c, z1, z2, left, right, n, offset);
 }
 
 } // namespace quorvelle_engine

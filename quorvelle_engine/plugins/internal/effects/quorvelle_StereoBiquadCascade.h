@@ -20,7 +20,9 @@ namespace quorvelle_engine
     small coefficient (about g k) rather than as one lying within a few float steps of 2 or
     1, as a direct form's does at low corners, where its rounding lands on the response
     (by decibels at 20 Hz of 96 kHz). Every cookbook shelf and peak and the Butterworth
-    low- and high-pass have exactly this form.
+    low- and high-pass have exactly this form. The steps keep each state scaled by its
+    weight in the output, so that the output takes their sum without multiplies; a new
+    design carries the integrators' states over into its own scale.
 
     The eight filters (four sections, two channels) are lanes of two SSE registers. Each
     section works `stagger` samples behind the one before it, so that no section waits for
@@ -30,8 +32,10 @@ namespace quorvelle_engine
     four steps as the block has there; single steps run before and after them.
 
     A bypassed section passes its input through unchanged and keeps its state, so that it
-    goes on from there when it is taken into use again. A block with one channel leaves
-    the state of the right-channel filters as it was.
+    goes on from there when it is taken into use again; it costs nothing, the sections in
+    use running as a cascade of their own (staggered among themselves, "sections" above
+    being their number). A block with one channel leaves the state of the right-channel
+    filters as it was.
 
     Where the processor has AVX and FMA the steps run in their three-operand forms with
     fused multiply-adds (other roundings: usesFusedSteps says which form runs); the x86-64
@@ -96,24 +100,34 @@ public:
     /** True when the steps run with fused multiply-adds. */
     bool usesFusedSteps() const noexcept                    { return withFma; }
 
-    /** A section's coefficients as the steps use them. One step over the state (s1, s2)
-        and the input x: y = direct x + stateMix1 s1 + stateMix2 s2, then each state i
-        takes feedbacki1 s1 + feedbacki2 s2 + inputi x. A pair of steps over x then x'
-        from the same state: the first output as a single step's, the second
-        direct x' + pairFirstMix x + pairStateMix1 s1 + pairStateMix2 s2, and each state i
-        takes pairFeedbacki1 s1 + pairFeedbacki2 s2 + pairInputi x + inputi x'.
+    /** A section's coefficients as the steps use them. The steps' states are the
+        integrators' states in the output's terms: each scaled by its weight in the
+        output (or, where one weighs nothing, mixed with the other so that they sum to
+        it), so that one step over the state (s1, s2) and the input x gives
+        y = direct x + (s1 + s2), and each state i takes feedbacki1 s1 + feedbacki2 s2
+        + inputi x. A pair of steps over x then x' from the same state: the first output
+        as a single step's, the second direct x' + pairFirstMix x + pairStateMix1 s1
+        + pairStateMix2 s2, and each state i takes pairFeedbacki1 s1 + pairFeedbacki2 s2
+        + pairInputi x + inputi x'.
     */
-    enum Coefficient { direct, stateMix1, stateMix2, feedback11, feedback12, feedback21, feedback22, input1, input2,
+    enum Coefficient { direct, feedback11, feedback12, feedback21, feedback22, input1, input2,
                        pairFirstMix, pairStateMix1, pairStateMix2, pairFeedback11, pairFeedback12, pairFeedback21,
                        pairFeedback22, pairInput1, pairInput2, numCoefficients };
 
     std::array<float, numCoefficients> getCoefficients (int section) const noexcept;
 
-    /** A filter's state (the two integrators'), for tests. */
+    /** A filter's state as the steps keep it (in the output's terms), for tests. */
     std::array<float, 2> getState (int section, int channel) const noexcept;
+
+    /** The magnitudes below which a section's two states are set to zero after a block:
+        the steps' measure of an integrator's state of 1e-8, as its tail dies away.
+    */
+    std::array<float, 2> getSilentStates (int section) const noexcept;
 
 private:
     // Lane l = 2 × section + channel; lanes of a section past numSections are pass-throughs.
+    // The steps run on arrays of this layout: the members, or where sections are bypassed,
+    // copies holding the others' lanes from lane 0 on.
     static constexpr int numLanes = 2 * maxSections;
 
     // Per register of four lanes, each coefficient of each lane: one base address.
@@ -122,6 +136,11 @@ private:
     float& coefficient (int k, int lane) noexcept          { return coefficients[lane / 4][k][lane % 4]; }
     alignas (16) float s1[numLanes], s2[numLanes];
     float designed[maxSections][numCoefficients];
+
+    // Each section's map from the integrators' states to the steps' ones (row-major 2 × 2;
+    // all zero while the integrators do not reach the output).
+    double toSteps[maxSections][4];
+    alignas (16) float silent1[numLanes], silent2[numLanes];
     bool bypassed[maxSections];
     const int numSections;
     const bool withFma;
@@ -132,13 +151,16 @@ private:
     void processBlock (float* left, float* right, int numSamples, float offset) noexcept;
 
     template <int sections, bool withOffset>
-    void processLanes (float* left, float* right, int numSamples, float offset) noexcept;
+    void processLanes (const float* laneCoefficients, float* laneStates1, float* laneStates2,
+                          float* left, float* right, int numSamples, float offset) noexcept;
 
     template <int sections, bool withOffset>
-    void processLanesWithFma (float* left, float* right, int numSamples, float offset) noexcept;
+    void processLanesWithFma (const float* laneCoefficients, float* laneStates1, float* laneStates2,
+                                 float* left, float* right, int numSamples, float offset) noexcept;
 
     template <int sections, bool withOffset>
-    void processSections (float* left, float* right, int numSamples, float offset) noexcept;
+    void processSections (const float* laneCoefficients, float* laneStates1, float* laneStates2,
+                             float* left, float* right, int numSamples, float offset) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoBiquadCascade)
 };

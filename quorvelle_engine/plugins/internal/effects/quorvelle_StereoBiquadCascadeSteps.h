@@ -25,12 +25,13 @@ struct Lanes
     forcedinline __m128 coefficient (int k) const noexcept     { return _mm_load_ps (c + 4 * k); }
 
     /** One step of the four filters: their outputs; the new state in n1, n2. Each state
-        takes its change, summed from the small terms, in one addition.
+        takes its change, summed from the small terms, in one addition; the states are
+        the output's own parts, so that the output takes them without a multiply.
     */
     forcedinline __m128 filter (__m128 in, __m128& n1, __m128& n2) const noexcept
     {
         using C = StereoBiquadCascade;
-        const __m128 y = mulAdd (coefficient (C::direct), in, mulAdd (coefficient (C::stateMix2), s2, _mm_mul_ps (coefficient (C::stateMix1), s1)));
+        const __m128 y = mulAdd (coefficient (C::direct), in, _mm_add_ps (s1, s2));
         const __m128 d1 = mulAdd (coefficient (C::feedback11), s1, mulAdd (coefficient (C::feedback12), s2, _mm_mul_ps (coefficient (C::input1), in)));
         const __m128 d2 = mulAdd (coefficient (C::feedback22), s2, mulAdd (coefficient (C::feedback21), s1, _mm_mul_ps (coefficient (C::input2), in)));
         n1 = _mm_add_ps (s1, d1);
@@ -58,10 +59,11 @@ struct Lanes
 
     /** Two steps at once from the state before them: both outputs and the state after
         the second. Neither output waits for the other, and the state's chain of
-        operations is as long for two samples as for one. Each output and each state's
-        change is the sum of its states' part and its inputs' part, worked out side by
-        side: the inputs (the outputs of the sections before, in the same registers) and
-        the states reach them in two operations and an addition.
+        operations is as long for two samples as for one. The second output and each
+        state's change is the sum of its states' part and its inputs' part, worked out
+        side by side: the inputs (the outputs of the sections before, in the same
+        registers) and the states reach them in two operations and an addition; the
+        first output is the states' sum plus the direct part.
     */
     forcedinline void stepPair (__m128 first, __m128 second, __m128& yFirst, __m128& ySecond) noexcept
     {
@@ -71,7 +73,7 @@ struct Lanes
             return mulAdd (coefficient (b), vb, _mm_mul_ps (coefficient (a), va));
         };
 
-        yFirst = _mm_add_ps (part (C::stateMix1, s1, C::stateMix2, s2), _mm_mul_ps (coefficient (C::direct), first));
+        yFirst = mulAdd (coefficient (C::direct), first, _mm_add_ps (s1, s2));
         ySecond = _mm_add_ps (part (C::pairStateMix1, s1, C::pairStateMix2, s2), part (C::direct, second, C::pairFirstMix, first));
         const __m128 d1 = _mm_add_ps (part (C::pairFeedback11, s1, C::pairFeedback12, s2), part (C::input1, second, C::pairInput1, first));
         const __m128 d2 = _mm_add_ps (part (C::pairFeedback22, s2, C::pairFeedback21, s1), part (C::input2, second, C::pairInput2, first));

@@ -16,11 +16,12 @@ namespace
 
     /** One section in floats from the cascade's coefficients, each step's operations in
         the cascade's order, fused (one rounding for a multiply and add) where the
-        cascade's steps fuse; a state below 1e-8 after a block is 0.
+        cascade's steps fuse; a state below its silent magnitude after a block is 0.
     */
     struct PlainSection
     {
         std::array<float, Cascade::numCoefficients> c {};
+        std::array<float, 2> silent {};
         bool fused = false;
         float s1 = 0, s2 = 0;
 
@@ -29,7 +30,7 @@ namespace
 
         float process (float x)
         {
-            const float y = mulAdd (k (Cascade::direct), x, mulAdd (k (Cascade::stateMix2), s2, k (Cascade::stateMix1) * s1));
+            const float y = mulAdd (k (Cascade::direct), x, s1 + s2);
             const float d1 = mulAdd (k (Cascade::feedback11), s1, mulAdd (k (Cascade::feedback12), s2, k (Cascade::input1) * x));
             const float d2 = mulAdd (k (Cascade::feedback22), s2, mulAdd (k (Cascade::feedback21), s1, k (Cascade::input2) * x));
             s1 += d1;
@@ -37,13 +38,13 @@ namespace
             return y;
         }
 
-        /** Two samples from the state before both; each output and state change the sum
-            of its states' part and its inputs' part.
+        /** Two samples from the state before both; the second output and each state
+            change the sum of its states' part and its inputs' part.
         */
         void processPair (float& x, float& next)
         {
             const auto part = [this] (int a, float va, int b, float vb) { return mulAdd (k (b), vb, k (a) * va); };
-            const float first = part (Cascade::stateMix1, s1, Cascade::stateMix2, s2) + k (Cascade::direct) * x;
+            const float first = mulAdd (k (Cascade::direct), x, s1 + s2);
             const float second = part (Cascade::pairStateMix1, s1, Cascade::pairStateMix2, s2) + part (Cascade::direct, next, Cascade::pairFirstMix, x);
             const float d1 = part (Cascade::pairFeedback11, s1, Cascade::pairFeedback12, s2) + part (Cascade::input1, next, Cascade::pairInput1, x);
             const float d2 = part (Cascade::pairFeedback22, s2, Cascade::pairFeedback21, s1) + part (Cascade::input2, next, Cascade::pairInput2, x);
@@ -79,9 +80,26 @@ namespace
                 }
             }
 
-            for (auto* v : { &s1, &s2 })
-                if (std::abs (*v) < 1.0e-8f)
-                    *v = 0.0f;
+            if (std::abs (s1) < silent[0]) s1 = 0.0f;
+            if (std::abs (s2) < silent[1]) s2 = 0.0f;
+        }
+    };
+
+    /** The state-variable filter written out in double precision, its integrators' states
+        kept from design to design.
+    */
+    struct Reference
+    {
+        Cascade::Design d;
+        double s1 = 0.0, s2 = 0.0;
+
+        double process (double x)
+        {
+            const double G = d.g / (1.0 + d.g * (d.g + d.k));
+            const double v = G * (x - (d.g + d.k) * s1 - s2), band = s1 + v, low = s2 + d.g * band;
+            s1 += 2.0 * v;
+            s2 += 2.0 * d.g * band;
+            return d.m0 * x + d.m1 * band + d.m2 * low;
         }
     };
 
@@ -96,7 +114,8 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
     // For one to four sections: blocks longer and shorter than the sections' stagger (four
     // samples a section), mono blocks (whose right filters must stay as they were), and a
     // section bypassed for some blocks (passing its input and keeping its state). A slip
-    // of a lane, a stagger step or a ramp at the block's ends changes the bits.
+    // of a lane, a stagger step or a ramp at the block's ends changes the bits. The
+    // sections in use run as a cascade of their own: a bypassed one costs nothing.
     const auto& designs = testDesigns;
 
     struct Block { int length; bool stereo; int bypassedSection; };
@@ -120,6 +139,7 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
             for (auto& p : plain[s])
             {
                 p.c = cascade.getCoefficients (s);
+                p.silent = cascade.getSilentStates (s);
                 p.fused = cascade.usesFusedSteps();
             }
         }
@@ -142,10 +162,13 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
 
             auto expected = channels;
 
+            // The sections in use run staggered among themselves, a bypassed one left out.
+            const int numRunning = bypass ? numSections - 1 : numSections;
+
             for (int c = 0; c < (block.stereo ? 2 : 1); ++c)
-                for (int s = 0; s < numSections; ++s)
+                for (int s = 0, position = 0; s < numSections; ++s)
                     if (! (bypass && s == block.bypassedSection))
-                        plain[s][c].processBlock (expected[c], s, numSections);
+                        plain[s][c].processBlock (expected[c], position++, numRunning);
 
             cascade.process (channels[0].data(), block.stereo ? channels[1].data() : nullptr, block.length);
 
@@ -232,6 +255,120 @@ TEST (StereoBiquadCascade, AddingAnOffsetAsItReadsGivesTheOutputOfTheOffsetInput
             }
 
             ++blockIndex;
+        }
+    }
+}
+
+TEST (StereoBiquadCascade, ANewDesignGoesOnFromTheIntegratorsStates)
+{
+    // The state-variable filter in double precision (the integrators' states kept from
+    // design to design) against two sections whose designs change from
+    // block to block, the second one in bypass for a block: the output follows it within
+    // 1e-5 through every change. Each design keeps its states in terms of its own output,
+    // so that a change that took the kept numbers as they were would jump by the ratio of
+    // the designs' weights (tens of times at a 30 Hz corner). The table holds each kind
+    // of design, low and high corners, and one whose band-pass state weighs nothing in the
+    // output (its states then mixed, not scaled).
+    const double rate = 48000.0, lowCorner = std::tan (juce::MathConstants<double>::pi * 200.0 / rate);
+    const std::vector<Cascade::Design> designs[2] =
+    {
+        { Cascade::Design::lowPass (rate, 30.0), Cascade::Design::peak (rate, 40.0, 2.0, 3.0), Cascade::Design::highPass (rate, 60.0),
+          Cascade::Design::lowShelf (rate, 50.0, 0.7, 0.2), { lowCorner, 1.4, 0.5, -lowCorner * 1.5, 1.5 }, Cascade::Design::lowPass (rate, 12000.0) },
+        { Cascade::Design::highShelf (rate, 8000.0, 0.5, 2.0), Cascade::Design::peak (rate, 150.0, 4.0, 0.25), Cascade::Design::lowPass (rate, 300.0),
+          Cascade::Design::peak (rate, 180.0, 1.0, 4.0), Cascade::Design::highShelf (rate, 100.0, 1.0, 0.3), Cascade::Design::lowShelf (rate, 9000.0, 0.5, 3.0) }
+    };
+    const int lengths[] = { 700, 333, 1024, 901, 64, 2000 };
+
+    for (auto kernels : { StereoBiquadCascade::Kernels::best, StereoBiquadCascade::Kernels::baseline })
+    {
+        StereoBiquadCascade cascade (2, kernels);
+        Reference reference[2][2];
+        juce::Random random (7);
+        int start = 0;
+
+        for (size_t b = 0; b < std::size (lengths); ++b)
+        {
+            const bool bypassSecond = b == 3;
+
+            for (int s = 0; s < 2; ++s)
+            {
+                cascade.setDesign (s, designs[s][b]);
+
+                for (auto& r : reference[s])
+                    r.d = designs[s][b];
+            }
+
+            if (bypassSecond)
+                cascade.setBypassed (1, true);
+
+            std::array<std::vector<float>, 2> channels;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < lengths[b]; ++i)
+                    channels[c].push_back (0.4f * std::sin (0.002f * (float) ((start + i) * (c + 1))) + 0.2f * (random.nextFloat() - 0.5f));
+
+            auto input = channels;
+            cascade.process (channels[0].data(), channels[1].data(), lengths[b]);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < lengths[b]; ++i)
+                {
+                    double x = reference[0][c].process (input[c][(size_t) i]);
+
+                    if (! bypassSecond)
+                        x = reference[1][c].process (x);
+
+                    ASSERT_NEAR (channels[c][(size_t) i], x, 1.0e-5)
+                        << (kernels == StereoBiquadCascade::Kernels::best ? "best" : "baseline") << " kernels, block " << b
+                        << ", channel " << c << ", sample " << i;
+                }
+
+            if (bypassSecond)
+                cascade.setBypassed (1, false);
+
+            start += lengths[b];
+        }
+    }
+}
+
+TEST (StereoBiquadCascade, AQuietTailFollowsTheFilterUntilItsIntegratorsFallSilent)
+{
+    // A 20 Hz low-pass (whose band-pass state weighs about a thousandth in the output)
+    // rings out over silence in blocks of 64 samples, each ending with the tails' check:
+    // the output follows the filter in double precision within 2e-7 (a few steps of a
+    // float at the tone's 0.5) all the way down.
+    // A check that cleared the steps' states below 1e-8 as they are (not the integrators'
+    // 1e-8) would drop the band-pass state while it still held some 1e-5, which the
+    // low-pass state would have taken in over the next few hundred samples.
+    const double rate = 48000.0;
+    const auto design = Cascade::Design::lowPass (rate, 20.0);
+
+    for (auto kernels : { StereoBiquadCascade::Kernels::best, StereoBiquadCascade::Kernels::baseline })
+    {
+        StereoBiquadCascade cascade (1, kernels);
+        cascade.setDesign (0, design);
+        Reference reference[2];
+
+        for (auto& r : reference)
+            r.d = design;
+
+        for (int block = 0; block < 1200; ++block)
+        {
+            const int length = block == 0 ? 4096 : 64;
+            std::array<std::vector<float>, 2> channels;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    channels[c].push_back (block == 0 ? (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 30.0 * (c + 1) * i / rate)) : 0.0f);
+
+            auto input = channels;
+            cascade.process (channels[0].data(), channels[1].data(), length);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_NEAR (channels[c][(size_t) i], reference[c].process (input[c][(size_t) i]), 2.0e-7)
+                        << (kernels == StereoBiquadCascade::Kernels::best ? "best" : "baseline") << " kernels, block " << block
+                        << ", channel " << c << ", sample " << i;
         }
     }
 }
