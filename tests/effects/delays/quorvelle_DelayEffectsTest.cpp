@@ -1672,8 +1672,11 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
     // give, the difference stays below 1e-6 of full scale (-120 dB), the least step of a
     // 20-bit output and far below anything heard through an echo. The float sections'
     // rounding grows as their states remember longer (the corner lower against the rate):
-    // taken in float, both corners at 20 Hz at 192 kHz would pass that (1.5e-6).
-    struct Case { double rate; float lowCut[2], highCut[2]; };
+    // taken in float, both corners at 20 Hz at 192 kHz would pass that (1.5e-6). Echoes
+    // scaled near the top of the float range keep to the sections at their own scale, none
+    // of them taken for one that is not finite although a block's outputs sum past the
+    // range.
+    struct Case { double rate; float lowCut[2], highCut[2]; double scale = 1.0; };
     const Case cases[] =
     {
         { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },       // the defaults
@@ -1685,6 +1688,7 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
         { 8000.0, { 20.0f, 3000.0f }, { 20000.0f, 3900.0f } },       // corners past the Nyquist frequency, kept below it
         { 96000.0, { 20.0f, 440.0f }, { 20.5f, 450.0f } },           // a narrow band
         { 96000.0, { 20.0f, 20.0f }, { 20.0f, 19000.0f } },          // both corners low at a high rate
+        { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0e37 },   // the defaults, echoes of some 1e37
     };
     constexpr int lengths[] = { 16384, 512, 4, 1, 509, 128, 7, 4099 };
 
@@ -1711,8 +1715,8 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
             {
                 const double t = i / k.rate;
                 const float step = t < 0.2 ? 0.0f : (t < 0.533 ? 0.5f : -0.2f);
-                a.setSample (side, i, step + 0.25f * (random.nextFloat() - 0.5f)
-                                        + 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * (23.0 + 7.0 * side) * t));
+                a.setSample (side, i, (float) (k.scale * (step + 0.25f * (random.nextFloat() - 0.5f)
+                                                          + 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * (23.0 + 7.0 * side) * t))));
             }
 
         const auto input = a;
@@ -1733,8 +1737,8 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
                 largest = std::max (largest, std::abs (expected));
             }
 
-        EXPECT_LT (worst, 1.0e-6) << "case " << c;
-        EXPECT_GT (largest, 1.0e-3) << "case " << c << ": something passes the cuts";
+        EXPECT_LT (worst, 1.0e-6 * k.scale) << "case " << c;
+        EXPECT_GT (largest, 1.0e-3 * k.scale) << "case " << c << ": something passes the cuts";
     }
 }
 
