@@ -675,11 +675,20 @@ namespace
    #endif
 }
 
-void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
+bool runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
                    InterpolatingDelayLine::Tap tapR, const HeldLineLevels& h, const float* feedL, const float* feedR,
                    float* wetL, float* wetR, int n, bool cleanFeeds) noexcept
 {
-    auto feed = [cleanFeeds] (float x) { return cleanFeeds && ! std::isfinite (x) ? 0.0f : x; };
+    bool feedsFinite = true;
+
+    auto feed = [&] (float x)
+    {
+        if (std::isfinite (x))
+            return x;
+
+        feedsFinite = false;
+        return cleanFeeds ? 0.0f : x;
+    };
 
     for (int i = 0; i < n;)
     {
@@ -715,7 +724,10 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
                 const int longest = juce::jmin (tapL.k, tapR.k) & ~7;
 
                 if (! feedsKept)
+                {
                     j = clean (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run, levels);
+                    feedsFinite = false;
+                }
 
                 while (j + 8 <= run)
                 {
@@ -724,8 +736,11 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
                                            wetL + i + j, wetR + i + j, m, levels);
 
                     if ((done & (1 << 30)) != 0)
+                    {
                         clean (readL + j, readR + j, writeL + j, writeR + j, feedL + i + j, feedR + i + j,
                                wetL + i + j, wetR + i + j, m, levels);
+                        feedsFinite = false;
+                    }
 
                     j += m;
                 }
@@ -736,6 +751,10 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
             const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
             const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max()), passAll = _mm_castsi128_ps (_mm_set1_epi32 (cleanFeeds ? 0 : -1));
             auto kept = [&] (__m128 x) { return _mm_and_ps (x, _mm_or_ps (_mm_cmple_ps (_mm_and_ps (x, magnitudeBits), largest), passAll)); };
+
+            // Samples taken four at a time are not tested: their feeds may not have been finite.
+            if (j < run)
+                feedsFinite = false;
 
             for (; j < run; j += 4)
             {
@@ -765,6 +784,8 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
         wetR[i] = h.rl * dL + h.rr * dR;
         ++i;
     }
+
+    return feedsFinite;
 }
 
 void readTempo (juce::AudioPlayHead* head, int& numerator, double& bpm)

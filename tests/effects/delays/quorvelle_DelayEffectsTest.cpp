@@ -1306,10 +1306,13 @@ TEST_F (DelayEffectsTest, AnInputSampleThatIsNotFiniteIsHeardAsAZeroOnEveryPathO
     // Not-a-number and infinite input samples, alone and in runs, on both channels and at
     // the ends of blocks and of the steps of four and eight, against the same input with 0
     // in their place: the same output to the bit, whether the lines read the channels
-    // themselves and hold (the defaults), take a made source or an input gain, or glide.
-    struct Case { const char* name; float inputDecibels, leftSource; bool gliding; };
+    // themselves and hold (the defaults), take a made source or an input gain, or glide;
+    // and where both lines read the right channel, which holds only finite samples, while
+    // the left one's go to the output alone.
+    struct Case { const char* name; float inputDecibels, leftSource; bool gliding, leftOnly = false; };
     const Case cases[] = { { "defaults", 0.0f, 1.0f, false }, { "input gain", -6.0f, 1.0f, false },
-                           { "made source", 0.0f, 3.0f, false }, { "gliding", 0.0f, 1.0f, true } };
+                           { "made source", 0.0f, 3.0f, false }, { "gliding", 0.0f, 1.0f, true },
+                           { "both lines from the right", 0.0f, 2.0f, false, true } };
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity() };
 
@@ -1332,7 +1335,7 @@ TEST_F (DelayEffectsTest, AnInputSampleThatIsNotFiniteIsHeardAsAZeroOnEveryPathO
         int placed = 0;
 
         for (int at : { 0, 7, 8, 509, 510, 511, 600, 1020, 4100, 9000, 9001, 9002, 9003, 17001, 25555 })
-            for (int ch = 0; ch < 2; ++ch)
+            for (int ch = 0; ch < (k.leftOnly ? 1 : 2); ++ch)
             {
                 signal.setSample (ch, at + 3 * ch, bad[placed++ % std::size (bad)]);
                 cleaned.setSample (ch, at + 3 * ch, 0.0f);
