@@ -244,7 +244,8 @@ namespace
                      d = _mm_load_ps (k.d), cb = _mm_load_ps (k.cb);
         __m128 s0 = _mm_load_ps (p0), s1 = _mm_load_ps (p1);
 
-        // The outputs of the step before (y) and of the one before that (z).
+        // The outputs of the step before (y) and of the one before that (z), and the sum of
+        // the outputs stored.
         __m128 y0 = _mm_setzero_ps(), y1 = _mm_setzero_ps(), z0 = _mm_setzero_ps(), z1 = _mm_setzero_ps();
         __m128 bad = _mm_setzero_ps();
 
@@ -278,7 +279,7 @@ namespace
         // Four outputs of each side, from the high-passes' outputs of two steps.
         auto store = [&] (float* toL, float* toR, __m128 first, __m128 second) noexcept __attribute__ ((target ("avx2,fma")))
         {
-            bad = _mm_or_ps (bad, _mm_sub_ps (_mm_add_ps (first, second), _mm_add_ps (first, second)));
+            bad = _mm_add_ps (bad, _mm_add_ps (first, second));
             _mm_storeu_ps (toL, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
             _mm_storeu_ps (toR, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
         };
@@ -309,8 +310,11 @@ namespace
         _mm_store_ps (p1, s1);
 
         // A not-a-number in the states (from an input that was not finite) shows in the
-        // outputs after it; the lanes of the tests are left, right, left, right.
-        const int lanes = _mm_movemask_ps (_mm_cmpunord_ps (bad, bad));
+        // outputs after it. The outputs' sums, a side a lane (left, right, left, right),
+        // are not finite where an output was not (and, harmlessly, where finite outputs
+        // summed past the float range: the caller then finds none that is not finite).
+        const __m128 sums = _mm_sub_ps (bad, bad);
+        const int lanes = _mm_movemask_ps (_mm_cmpunord_ps (sums, sums));
         return ((lanes & 0x5) != 0 ? 1u : 0u) | ((lanes & 0xa) != 0 ? 2u : 0u);
     }
 
@@ -587,10 +591,12 @@ namespace
         is, so the sums are the same but for the sign of a zero (and but for an echo beyond
         the float range, which the cross-feed of 0 would have made not a number).
 
-        Where testing, nothing is cleaned: the samples written are tested instead (a feed
-        that is not finite makes its line's sample so), and the result's bit 30 tells of
-        one that may not be finite, where the run must be made again with cleaning. The
-        samples read then must lie before those written (m at most the taps' lengths).
+        Where testing, nothing is cleaned: the samples written are summed instead (a feed
+        that is not finite makes its line's sample so, and the sum too), and the result's
+        bit 30 tells of one that may not be finite, where the run must be made again with
+        cleaning (as it is, to the same samples, where finite samples summed past the
+        float range). The samples read then must lie before those written (m at most the
+        taps' lengths).
     */
     template <bool cleanFeeds, bool straight, bool testing>
     __attribute__ ((target ("avx2")))
@@ -612,8 +618,7 @@ namespace
         {
             if constexpr (testing)
             {
-                const __m256 both = _mm256_add_ps (toL, toR);
-                written = _mm256_or_ps (written, _mm256_sub_ps (both, both));
+                written = _mm256_add_ps (_mm256_add_ps (written, toL), toR);
             }
         };
 
@@ -660,7 +665,7 @@ namespace
         }
 
         if constexpr (testing)
-            if (_mm256_movemask_ps (_mm256_cmp_ps (written, written, _CMP_UNORD_Q)) != 0)
+            if (const __m256 t = _mm256_sub_ps (written, written); _mm256_movemask_ps (_mm256_cmp_ps (t, t, _CMP_UNORD_Q)) != 0)
                 return j | (1 << 30);
 
         return j;
@@ -670,11 +675,20 @@ namespace
    #endif
 }
 
-void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
+bool runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
                    InterpolatingDelayLine::Tap tapR, const HeldLineLevels& h, const float* feedL, const float* feedR,
                    float* wetL, float* wetR, int n, bool cleanFeeds) noexcept
 {
-    auto feed = [cleanFeeds] (float x) { return cleanFeeds && ! std::isfinite (x) ? 0.0f : x; };
+    bool feedsFinite = true;
+
+    auto feed = [&] (float x)
+    {
+        if (std::isfinite (x))
+            return x;
+
+        feedsFinite = false;
+        return cleanFeeds ? 0.0f : x;
+    };
 
     for (int i = 0; i < n;)
     {
@@ -710,7 +724,10 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
                 const int longest = juce::jmin (tapL.k, tapR.k) & ~7;
 
                 if (! feedsKept)
+                {
                     j = clean (readL, readR, writeL, writeR, feedL + i, feedR + i, wetL + i, wetR + i, run, levels);
+                    feedsFinite = false;
+                }
 
                 while (j + 8 <= run)
                 {
@@ -719,8 +736,11 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
                                            wetL + i + j, wetR + i + j, m, levels);
 
                     if ((done & (1 << 30)) != 0)
+                    {
                         clean (readL + j, readR + j, writeL + j, writeR + j, feedL + i + j, feedR + i + j,
                                wetL + i + j, wetR + i + j, m, levels);
+                        feedsFinite = false;
+                    }
 
                     j += m;
                 }
@@ -731,6 +751,10 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
             const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
             const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max()), passAll = _mm_castsi128_ps (_mm_set1_epi32 (cleanFeeds ? 0 : -1));
             auto kept = [&] (__m128 x) { return _mm_and_ps (x, _mm_or_ps (_mm_cmple_ps (_mm_and_ps (x, magnitudeBits), largest), passAll)); };
+
+            // Samples taken four at a time are not tested: their feeds may not have been finite.
+            if (j < run)
+                feedsFinite = false;
 
             for (; j < run; j += 4)
             {
@@ -760,6 +784,8 @@ void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, 
         wetR[i] = h.rl * dL + h.rr * dR;
         ++i;
     }
+
+    return feedsFinite;
 }
 
 void readTempo (juce::AudioPlayHead* head, int& numerator, double& bpm)

@@ -311,9 +311,11 @@ struct HeldLineLevels
     echoes go out through the pans' gains. The same operations in the same order whether
     the samples go one, four or eight at a time. A wet channel may be its own feed. Where
     cleanFeeds, a feed sample that is not finite goes in as 0, as if flushNonFinite had
-    cleaned the feeds first.
+    cleaned the feeds first. Gives true where every feed sample is known to have been
+    finite as it came in (the samples written, which a feed that is not finite makes not
+    finite, were all finite), false where one may not have been.
 */
-void runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
+bool runHeldLines (InterpolatingDelayLine& left, InterpolatingDelayLine& right, InterpolatingDelayLine::Tap tapL,
                    InterpolatingDelayLine::Tap tapR, const HeldLineLevels&, const float* feedL, const float* feedR,
                    float* wetL, float* wetR, int n, bool cleanFeeds = false) noexcept;
 

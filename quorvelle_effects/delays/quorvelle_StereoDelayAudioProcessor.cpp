@@ -218,6 +218,11 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (feedL == nullptr)  feedL = wetL;
     if (feedR == nullptr)  feedR = wetR;
 
+    // Whether the dry signal holds only finite samples: cleaned above, or, where the held
+    // lines take in both input channels as they are, as they find.
+    bool dryIsFinite = ! cleanAsRead;
+    const bool linesReadBothChannels = (feedL == inL && feedR == inR) || (feedL == inR && feedR == inL);
+
     if (steady)
     {
         // Nothing glides: the gains and the taps hold over the block.
@@ -228,8 +233,11 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
         const auto tapL = leftLine.tapFor (leftDelayTime.getTargetValue());
         const auto tapR = rightLine.tapFor (rightDelayTime.getTargetValue());
 
-        runHeldLines (leftLine, rightLine, tapL, tapR, { fbL, xfL, fbR, xfR, llGain, lrGain, rlGain, rrGain },
-                      feedL, feedR, wetL, wetR, n, cleanAsRead);
+        const bool feedsFinite = runHeldLines (leftLine, rightLine, tapL, tapR, { fbL, xfL, fbR, xfR, llGain, lrGain, rlGain, rrGain },
+                                               feedL, feedR, wetL, wetR, n, cleanAsRead);
+
+        if (feedsFinite && linesReadBothChannels)
+            dryIsFinite = true;
     }
     else
     {
@@ -282,7 +290,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     }
 
     // The cuts shape the echoes only, outside the feedback loops.
-    DelayCutFilters::processThenMix (leftCuts, wetL, rightCuts, wetR, n, inL, inR, dry, wet, ! cleanAsRead);
+    DelayCutFilters::processThenMix (leftCuts, wetL, rightCuts, wetR, n, inL, inR, dry, wet, dryIsFinite);
 
     endBlock (c, metering, levelMeasurers, position);
 }

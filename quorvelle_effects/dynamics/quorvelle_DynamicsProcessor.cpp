@@ -636,9 +636,14 @@ namespace
                 return one;
 
             const __m256 logE = fastLogEight (e);
+            const __m256 above = _mm256_mul_ps (_mm256_sub_ps (logE, c.logThreshold), c.slope);
+
+            // Every lane at or above the knee: the straight part's gains alone, the same bits.
+            if (_mm256_movemask_ps (atOrAboveTop) == 0xff)
+                return fastExpEight (above);
+
             const __m256 d = _mm256_sub_ps (logE, c.kneeCentre);
             const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
-            const __m256 above = _mm256_mul_ps (_mm256_sub_ps (logE, c.logThreshold), c.slope);
             const __m256 g = fastExpEight (_mm256_blendv_ps (kneeArgument, above, atOrAboveTop));
             return _mm256_blendv_ps (one, g, onTheCurve);
         }

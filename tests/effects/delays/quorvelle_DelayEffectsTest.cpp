@@ -1306,10 +1306,13 @@ TEST_F (DelayEffectsTest, AnInputSampleThatIsNotFiniteIsHeardAsAZeroOnEveryPathO
     // Not-a-number and infinite input samples, alone and in runs, on both channels and at
     // the ends of blocks and of the steps of four and eight, against the same input with 0
     // in their place: the same output to the bit, whether the lines read the channels
-    // themselves and hold (the defaults), take a made source or an input gain, or glide.
-    struct Case { const char* name; float inputDecibels, leftSource; bool gliding; };
+    // themselves and hold (the defaults), take a made source or an input gain, or glide;
+    // and where both lines read the right channel, which holds only finite samples, while
+    // the left one's go to the output alone.
+    struct Case { const char* name; float inputDecibels, leftSource; bool gliding, leftOnly = false; };
     const Case cases[] = { { "defaults", 0.0f, 1.0f, false }, { "input gain", -6.0f, 1.0f, false },
-                           { "made source", 0.0f, 3.0f, false }, { "gliding", 0.0f, 1.0f, true } };
+                           { "made source", 0.0f, 3.0f, false }, { "gliding", 0.0f, 1.0f, true },
+                           { "both lines from the right", 0.0f, 2.0f, false, true } };
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity() };
 
@@ -1332,7 +1335,7 @@ TEST_F (DelayEffectsTest, AnInputSampleThatIsNotFiniteIsHeardAsAZeroOnEveryPathO
         int placed = 0;
 
         for (int at : { 0, 7, 8, 509, 510, 511, 600, 1020, 4100, 9000, 9001, 9002, 9003, 17001, 25555 })
-            for (int ch = 0; ch < 2; ++ch)
+            for (int ch = 0; ch < (k.leftOnly ? 1 : 2); ++ch)
             {
                 signal.setSample (ch, at + 3 * ch, bad[placed++ % std::size (bad)]);
                 cleaned.setSample (ch, at + 3 * ch, 0.0f);
@@ -1672,8 +1675,11 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
     // give, the difference stays below 1e-6 of full scale (-120 dB), the least step of a
     // 20-bit output and far below anything heard through an echo. The float sections'
     // rounding grows as their states remember longer (the corner lower against the rate):
-    // taken in float, both corners at 20 Hz at 192 kHz would pass that (1.5e-6).
-    struct Case { double rate; float lowCut[2], highCut[2]; };
+    // taken in float, both corners at 20 Hz at 192 kHz would pass that (1.5e-6). Echoes
+    // scaled near the top of the float range keep to the sections at their own scale, none
+    // of them taken for one that is not finite although a block's outputs sum past the
+    // range.
+    struct Case { double rate; float lowCut[2], highCut[2]; double scale = 1.0; };
     const Case cases[] =
     {
         { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },       // the defaults
@@ -1685,6 +1691,7 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
         { 8000.0, { 20.0f, 3000.0f }, { 20000.0f, 3900.0f } },       // corners past the Nyquist frequency, kept below it
         { 96000.0, { 20.0f, 440.0f }, { 20.5f, 450.0f } },           // a narrow band
         { 96000.0, { 20.0f, 20.0f }, { 20.0f, 19000.0f } },          // both corners low at a high rate
+        { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0e37 },   // the defaults, echoes of some 1e37
     };
     constexpr int lengths[] = { 16384, 512, 4, 1, 509, 128, 7, 4099 };
 
@@ -1711,8 +1718,8 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
             {
                 const double t = i / k.rate;
                 const float step = t < 0.2 ? 0.0f : (t < 0.533 ? 0.5f : -0.2f);
-                a.setSample (side, i, step + 0.25f * (random.nextFloat() - 0.5f)
-                                        + 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * (23.0 + 7.0 * side) * t));
+                a.setSample (side, i, (float) (k.scale * (step + 0.25f * (random.nextFloat() - 0.5f)
+                                                          + 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * (23.0 + 7.0 * side) * t))));
             }
 
         const auto input = a;
@@ -1733,8 +1740,8 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
                 largest = std::max (largest, std::abs (expected));
             }
 
-        EXPECT_LT (worst, 1.0e-6) << "case " << c;
-        EXPECT_GT (largest, 1.0e-3) << "case " << c << ": something passes the cuts";
+        EXPECT_LT (worst, 1.0e-6 * k.scale) << "case " << c;
+        EXPECT_GT (largest, 1.0e-3 * k.scale) << "case " << c << ": something passes the cuts";
     }
 }
 
