@@ -1,12 +1,15 @@
 // Reading 64 files through the audio file cache in 512-frame blocks, as playback does,
 // against a memcpy of the same samples. Both report the time per block of one file; the
 // cache's extra cost is the de-interleaving copy out of the memory map, the channel
-// mapping and its try-lock.
+// mapping and its try-lock. The same reads of WAV files of 16- and 24-bit integers, mono
+// and stereo, time the decoding of their samples out of the map.
 
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include "quorvelle_BenchSetUps.h"
+#include <cmath>
+#include <map>
 
 using namespace quorvelle_engine;
 
@@ -81,6 +84,87 @@ namespace
         state.counters["failedReads"] = failures;
     }
 
+    /** 64 WAV files of integer samples at one bit depth and channel count, read on from
+        where the last block ended (a loop over the whole file), as a render at the files'
+        rate reads them.
+    */
+    struct WaveFiles
+    {
+        WaveFiles (int bits, int channels)
+        {
+            folder = juce::File::createTempFile ("qvl_wave_cache_bench");
+            folder.createDirectory();
+            constexpr int frames = 48000 * 2;
+            juce::AudioBuffer<float> block (channels, frames);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < frames; ++i)
+                    block.setSample (c, i, 0.4f * std::sin ((float) i * 0.01f * (float) (c + 1)));
+
+            for (int f = 0; f < numFiles; ++f)
+            {
+                AudioFile file (folder.getChildFile ("w" + juce::String (f) + ".wav"));
+                AudioFileWriter::Ptr w (new AudioFileWriter (file, AudioFileFormatManager::getInstance()->formatWav.get(),
+                                                             channels, 48000, bits, {}, 0));
+                w->appendBuffer (block, frames);
+                w = nullptr;
+
+                auto r = AudioFileManager::getInstance()->cache.createReader (file);
+                r->setLoopRange ({ 0, frames });
+                r->setReadingOffline (true);
+                readers.add (r);
+            }
+
+            juce::AudioBuffer<float> scratch (2, blockSize);
+
+            for (auto& r : readers)
+                r->readSamples (blockSize, scratch, 0, true, true, 5000);
+        }
+
+        ~WaveFiles()
+        {
+            readers.clear();
+            folder.deleteRecursively();
+        }
+
+        juce::File folder;
+        juce::Array<AudioFileCache::ReaderPtr> readers;
+    };
+
+    WaveFiles& getWaveFiles (int bits, int channels)
+    {
+        static std::map<std::pair<int, int>, WaveFiles*> made;
+        auto*& files = made[{ bits, channels }];
+
+        if (files == nullptr)
+            files = &quorvelle_bench::keepForRun<WaveFiles> (bits, channels);
+
+        return *files;
+    }
+
+    /** Reads a 512-frame block of each of 64 WAV files through the cache into a stereo
+        buffer; arguments: bits per sample, channels. Items are blocks of one file.
+    */
+    void BM_CacheRead64WaveFiles (benchmark::State& state)
+    {
+        const int bits = (int) state.range (0), channels = (int) state.range (1);
+        auto& files = getWaveFiles (bits, channels);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        int failures = 0;
+
+        for (auto _ : state)
+        {
+            for (auto& r : files.readers)
+                if (! r->readSamples (blockSize, buffer, 0, true, true, 5000))
+                    ++failures;
+
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        state.SetItemsProcessed (state.iterations() * numFiles);
+        state.counters["failedReads"] = failures;
+    }
+
     void BM_Memcpy64Blocks (benchmark::State& state)
     {
         // The same samples, already de-interleaved, copied with memcpy.
@@ -103,4 +187,5 @@ namespace
 }
 
 BENCHMARK (BM_CacheRead64Files)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_CacheRead64WaveFiles)->ArgsProduct ({ { 16, 24 }, { 1, 2 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Memcpy64Blocks)->Unit (benchmark::kMicrosecond);
