@@ -108,7 +108,18 @@ namespace
     inline void prefetch (const juce::uint8* start, size_t numBytes) noexcept
     {
        #if defined (__GNUC__) || defined (__clang__)
-        for (size_t i = 0; i < numBytes; i += 64)
+        // Four lines a step: counting them one by one costs more than asking for them.
+        size_t i = 0;
+
+        for (; i + 256 <= numBytes; i += 256)
+        {
+            __builtin_prefetch (start + i);
+            __builtin_prefetch (start + i + 64);
+            __builtin_prefetch (start + i + 128);
+            __builtin_prefetch (start + i + 192);
+        }
+
+        for (; i < numBytes; i += 64)
             __builtin_prefetch (start + i);
        #else
         juce::ignoreUnused (start, numBytes);
@@ -121,6 +132,12 @@ namespace
     bool processorHasSsse3() noexcept
     {
         static const bool has = __builtin_cpu_supports ("ssse3");
+        return has;
+    }
+
+    bool processorHasAvx2() noexcept
+    {
+        static const bool has = __builtin_cpu_supports ("avx2");
         return has;
     }
    #else
@@ -186,28 +203,37 @@ namespace
         storeIntegerSamples (d + 4, _mm_unpackhi_epi16 (zero, x));
     }
 
-    /** Decodes whole groups of four frames of a stereo 16-bit file; returns how many frames. */
+    /** Decodes groups of four frames of a stereo 16-bit file, the last of them ending with
+        the last frame where there are four frames or more; returns how many frames from the
+        first on it decoded (the last group may decode again frames decoded before).
+    */
     int decodeStereoInt16Groups (const juce::uint8* frames, float* left, float* right, int num) noexcept
     {
         int i = 0;
         const auto* f = frames;
 
-        for (; i + 16 <= num; i += 16, f += 64)
+        for (; i + 8 <= num; i += 8, f += 32)
         {
             prefetchForDecoding (f);
             decodeFourStereoInt16Frames (f, left + i, right + i);
             decodeFourStereoInt16Frames (f + 16, left + i + 4, right + i + 4);
-            decodeFourStereoInt16Frames (f + 32, left + i + 8, right + i + 8);
-            decodeFourStereoInt16Frames (f + 48, left + i + 12, right + i + 12);
         }
 
         for (; i + 4 <= num; i += 4, f += 16)
             decodeFourStereoInt16Frames (f, left + i, right + i);
 
+        if (i < num && num >= 4)
+        {
+            decodeFourStereoInt16Frames (frames + (size_t) (num - 4) * 4, left + num - 4, right + num - 4);
+            i = num;
+        }
+
         return i;
     }
 
-    /** Decodes whole groups of eight samples of a mono 16-bit file; returns how many. */
+    /** Decodes groups of eight samples of a mono 16-bit file, as decodeStereoInt16Groups
+        decodes frames.
+    */
     int decodeMonoInt16Groups (const juce::uint8* samples, float* d, int num) noexcept
     {
         int i = 0;
@@ -224,6 +250,12 @@ namespace
 
         for (; i + 8 <= num; i += 8, f += 16)
             decodeEightMonoInt16Samples (f, d + i);
+
+        if (i < num && num >= 8)
+        {
+            decodeEightMonoInt16Samples (samples + (size_t) (num - 8) * 2, d + num - 8);
+            i = num;
+        }
 
         return i;
     }
@@ -251,6 +283,20 @@ namespace
         storeIntegerSamples (right, _mm_unpackhi_epi64 (first, second));
     }
 
+    /** Four stereo frames of little-endian 24-bit samples, and the four bytes before them,
+        into left[0..3] and right[0..3], as decodeFourStereoInt24Frames decodes them: for the
+        last frames of a read, after which the map may end.
+    */
+    __attribute__ ((target ("ssse3")))
+    inline void decodeFourStereoInt24FramesLoadingBefore (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        const __m128i sidesApart = _mm_setr_epi8 (-1, 4, 5, 6, -1, 10, 11, 12, -1, 7, 8, 9, -1, 13, 14, 15);
+        const auto first = int24SamplesAtTops (f - 4, sidesApart);        // L0 L1 R0 R1
+        const auto second = int24SamplesAtTops (f + 8, sidesApart);       // L2 L3 R2 R3
+        storeIntegerSamples (left, _mm_unpacklo_epi64 (first, second));
+        storeIntegerSamples (right, _mm_unpackhi_epi64 (first, second));
+    }
+
     /** Four mono little-endian 24-bit samples, and the four bytes after them, into d[0..3]. */
     __attribute__ ((target ("ssse3")))
     inline void decodeFourMonoInt24Samples (const juce::uint8* f, float* d) noexcept
@@ -261,7 +307,9 @@ namespace
 
     /** Decodes groups of four frames of a stereo 24-bit file for as long as the next frame
         after the four lies among the num frames too (each group's second load reads into
-        it); returns how many frames.
+        it), then the last four frames, loading from the frame before them, where there are
+        five frames or more; returns how many frames from the first on it decoded (the last
+        group may decode again frames decoded before).
     */
     __attribute__ ((target ("ssse3")))
     int decodeStereoInt24Groups (const juce::uint8* frames, float* left, float* right, int num) noexcept
@@ -280,7 +328,97 @@ namespace
         for (; i + 4 < num; i += 4, f += 24)
             decodeFourStereoInt24Frames (f, left + i, right + i);
 
+        if (i < num && num >= 5)
+        {
+            decodeFourStereoInt24FramesLoadingBefore (frames + (size_t) (num - 4) * 6, left + num - 4, right + num - 4);
+            i = num;
+        }
+
         return i;
+    }
+
+    /** Eight 32-bit integers holding samples at their tops, as floats stored at d, as
+        storeIntegerSamples stores four.
+    */
+    __attribute__ ((target ("avx2")))
+    inline void storeEightIntegerSamples (float* d, __m256i samples) noexcept
+    {
+        const auto bits = _mm256_castps_si256 (_mm256_cvtepi32_ps (samples));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d), _mm256_subs_epu16 (bits, _mm256_set1_epi32 (31 << 23)));
+    }
+
+    /** Sixteen bytes from each of two places, as the lower and the upper half of a vector. */
+    __attribute__ ((target ("avx2")))
+    inline __m256i loadTwoHalves (const juce::uint8* lower, const juce::uint8* upper) noexcept
+    {
+        return _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower))),
+                                        _mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper)), 1);
+    }
+
+    /** Eight stereo frames of little-endian 16-bit samples (32 bytes) into left[0..7] and
+        right[0..7], as decodeFourStereoInt16Frames decodes four.
+    */
+    __attribute__ ((target ("avx2")))
+    inline void decodeEightStereoInt16Frames (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        const auto x = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (f));
+        storeEightIntegerSamples (left, _mm256_slli_epi32 (x, 16));
+        storeEightIntegerSamples (right, _mm256_and_si256 (x, _mm256_set1_epi32 ((int) 0xffff0000u)));
+    }
+
+    /** Eight stereo frames of little-endian 24-bit samples (48 bytes), and the four bytes
+        after them, into left[0..7] and right[0..7]: the halves of each vector take the
+        frames that decodeFourStereoInt24Frames takes from one load.
+    */
+    __attribute__ ((target ("avx2")))
+    inline void decodeEightStereoInt24Frames (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        const __m256i sidesApart = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11,
+                                                     -1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11);
+        const auto first = _mm256_shuffle_epi8 (loadTwoHalves (f, f + 24), sidesApart);         // L0 L1 R0 R1 | L4 L5 R4 R5
+        const auto second = _mm256_shuffle_epi8 (loadTwoHalves (f + 12, f + 36), sidesApart);   // L2 L3 R2 R3 | L6 L7 R6 R7
+        storeEightIntegerSamples (left, _mm256_unpacklo_epi64 (first, second));
+        storeEightIntegerSamples (right, _mm256_unpackhi_epi64 (first, second));
+    }
+
+    /** decodeStereoInt16Groups, sixteen frames at a time while it can, leaving the fewer
+        frames after them to it.
+    */
+    __attribute__ ((target ("avx2")))
+    int decodeStereoInt16GroupsWithAvx2 (const juce::uint8* frames, float* left, float* right, int num) noexcept
+    {
+        int i = 0;
+        const auto* f = frames;
+
+        for (; i + 16 <= num; i += 16, f += 64)
+        {
+            prefetchForDecoding (f);
+            decodeEightStereoInt16Frames (f, left + i, right + i);
+            decodeEightStereoInt16Frames (f + 32, left + i + 8, right + i + 8);
+        }
+
+        return i + decodeStereoInt16Groups (f, left + i, right + i, num - i);
+    }
+
+    /** decodeStereoInt24Groups, sixteen frames at a time while it can, leaving the fewer
+        frames after them to it.
+    */
+    __attribute__ ((target ("avx2")))
+    int decodeStereoInt24GroupsWithAvx2 (const juce::uint8* frames, float* left, float* right, int num) noexcept
+    {
+        int i = 0;
+        const auto* f = frames;
+
+        // Sixteen frames are 96 bytes: a request ahead for each 48.
+        for (; i + 16 < num; i += 16, f += 96)
+        {
+            prefetchForDecoding (f);
+            prefetchForDecoding (f + 48);
+            decodeEightStereoInt24Frames (f, left + i, right + i);
+            decodeEightStereoInt24Frames (f + 48, left + i + 8, right + i + 8);
+        }
+
+        return i + decodeStereoInt24Groups (f, left + i, right + i, num - i);
     }
 
     /** Decodes groups of four samples of a mono 24-bit file for as long as the 16 bytes each
@@ -317,8 +455,9 @@ namespace
             return (float) (juce::int32) (((juce::uint32) b[0] << 8) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 24));
     }
 
-    /** The whole groups that the vector decodings take of frames [0, num): how many frames
-        they decoded into left and right (either may be null when the file is mono).
+    /** Decodes what the vector decodings take of frames [0, num) into left and right (right
+        is null for a mono file): returns how many frames from the first on; the rest are
+        left to be decoded one by one.
     */
     int decodeGroups (SampleDecoding decoding, const juce::uint8* frames, int bytesPerFrame, int numFileChannels,
                       float* left, float* right, int num) noexcept
@@ -327,7 +466,8 @@ namespace
         if (decoding == SampleDecoding::int16)
         {
             if (numFileChannels == 2 && bytesPerFrame == 4 && left != nullptr && right != nullptr)
-                return decodeStereoInt16Groups (frames, left, right, num);
+                return processorHasAvx2() ? decodeStereoInt16GroupsWithAvx2 (frames, left, right, num)
+                                          : decodeStereoInt16Groups (frames, left, right, num);
 
             if (numFileChannels == 1 && bytesPerFrame == 2 && left != nullptr && right == nullptr)
                 return decodeMonoInt16Groups (frames, left, num);
@@ -335,7 +475,8 @@ namespace
         else if (decoding == SampleDecoding::int24 && processorHasSsse3())
         {
             if (numFileChannels == 2 && bytesPerFrame == 6 && left != nullptr && right != nullptr)
-                return decodeStereoInt24Groups (frames, left, right, num);
+                return processorHasAvx2() ? decodeStereoInt24GroupsWithAvx2 (frames, left, right, num)
+                                          : decodeStereoInt24Groups (frames, left, right, num);
 
             if (numFileChannels == 1 && bytesPerFrame == 3 && left != nullptr && right == nullptr)
                 return decodeMonoInt24Groups (frames, left, num);
