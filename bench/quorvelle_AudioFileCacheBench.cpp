@@ -17,28 +17,34 @@ namespace
 {
     constexpr int numFiles = 64, blockSize = 512, framesPerFile = 44100 * 2;
 
+    /** 64 files of framesPerFile frames, each with a reader looping over the whole file,
+        mapped before timing starts: stereo files of the float format, or WAV files of
+        integers of one bit depth and channel count, read as an offline render reads.
+    */
     struct CacheFiles
     {
-        CacheFiles()
+        CacheFiles (int wavBits = 0, int channels = 2)
         {
             folder = juce::File::createTempFile ("qvl_cache_bench");
             folder.createDirectory();
-            auto& format = *AudioFileFormatManager::getInstance()->formatFloat;
-            juce::AudioBuffer<float> block (2, framesPerFile);
+            auto* formats = AudioFileFormatManager::getInstance();
+            auto& format = wavBits > 0 ? *formats->formatWav : *formats->formatFloat;
+            juce::AudioBuffer<float> block (channels, framesPerFile);
 
-            for (int c = 0; c < 2; ++c)
+            for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < framesPerFile; ++i)
                     block.setSample (c, i, (float) ((i * 31 + c) % 2000) / 2000.0f - 0.5f);
 
             for (int f = 0; f < numFiles; ++f)
             {
-                AudioFile file (folder.getChildFile ("f" + juce::String (f) + ".qvlaudio"));
-                AudioFileWriter::Ptr w (new AudioFileWriter (file, &format, 2, 44100, 32, {}, 0));
+                AudioFile file (folder.getChildFile ("f" + juce::String (f) + (wavBits > 0 ? ".wav" : ".qvlaudio")));
+                AudioFileWriter::Ptr w (new AudioFileWriter (file, &format, channels, 44100, wavBits > 0 ? wavBits : 32, {}, 0));
                 w->appendBuffer (block, framesPerFile);
                 w = nullptr;
 
                 auto r = AudioFileManager::getInstance()->cache.createReader (file);
                 r->setLoopRange ({ 0, framesPerFile });
+                r->setReadingOffline (wavBits > 0);
                 readers.add (r);
             }
 
@@ -59,103 +65,30 @@ namespace
         juce::Array<AudioFileCache::ReaderPtr> readers;
     };
 
-    CacheFiles& getFiles()
+    /** The files of one kind, made on first use (wavBits 0: the float format's). */
+    CacheFiles& getFiles (int wavBits = 0, int channels = 2)
     {
-        static auto& files = quorvelle_bench::keepForRun<CacheFiles>();
-        return files;
-    }
-
-    void BM_CacheRead64Files (benchmark::State& state)
-    {
-        auto& files = getFiles();
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        int failures = 0;
-
-        for (auto _ : state)
-        {
-            for (auto& r : files.readers)
-                if (! r->readSamples (blockSize, buffer, 0, true, true, 3))
-                    ++failures;
-
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-
-        state.SetItemsProcessed (state.iterations() * numFiles);   // items = blocks of one file
-        state.counters["failedReads"] = failures;
-    }
-
-    /** 64 WAV files of integer samples at one bit depth and channel count, read on from
-        where the last block ended (a loop over the whole file), as a render at the files'
-        rate reads them.
-    */
-    struct WaveFiles
-    {
-        WaveFiles (int bits, int channels)
-        {
-            folder = juce::File::createTempFile ("qvl_wave_cache_bench");
-            folder.createDirectory();
-            constexpr int frames = 48000 * 2;
-            juce::AudioBuffer<float> block (channels, frames);
-
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < frames; ++i)
-                    block.setSample (c, i, 0.4f * std::sin ((float) i * 0.01f * (float) (c + 1)));
-
-            for (int f = 0; f < numFiles; ++f)
-            {
-                AudioFile file (folder.getChildFile ("w" + juce::String (f) + ".wav"));
-                AudioFileWriter::Ptr w (new AudioFileWriter (file, AudioFileFormatManager::getInstance()->formatWav.get(),
-                                                             channels, 48000, bits, {}, 0));
-                w->appendBuffer (block, frames);
-                w = nullptr;
-
-                auto r = AudioFileManager::getInstance()->cache.createReader (file);
-                r->setLoopRange ({ 0, frames });
-                r->setReadingOffline (true);
-                readers.add (r);
-            }
-
-            juce::AudioBuffer<float> scratch (2, blockSize);
-
-            for (auto& r : readers)
-                r->readSamples (blockSize, scratch, 0, true, true, 5000);
-        }
-
-        ~WaveFiles()
-        {
-            readers.clear();
-            folder.deleteRecursively();
-        }
-
-        juce::File folder;
-        juce::Array<AudioFileCache::ReaderPtr> readers;
-    };
-
-    WaveFiles& getWaveFiles (int bits, int channels)
-    {
-        static std::map<std::pair<int, int>, WaveFiles*> made;
-        auto*& files = made[{ bits, channels }];
+        static std::map<std::pair<int, int>, CacheFiles*> made;
+        auto*& files = made[{ wavBits, channels }];
 
         if (files == nullptr)
-            files = &quorvelle_bench::keepForRun<WaveFiles> (bits, channels);
+            files = &quorvelle_bench::keepForRun<CacheFiles> (wavBits, channels);
 
         return *files;
     }
 
-    /** Reads a 512-frame block of each of 64 WAV files through the cache into a stereo
-        buffer; arguments: bits per sample, channels. Items are blocks of one file.
+    /** Times reading a 512-frame block of each file into a stereo buffer; items are
+        blocks of one file.
     */
-    void BM_CacheRead64WaveFiles (benchmark::State& state)
+    void readABlockOfEveryFile (benchmark::State& state, CacheFiles& files, int timeoutMs)
     {
-        const int bits = (int) state.range (0), channels = (int) state.range (1);
-        auto& files = getWaveFiles (bits, channels);
         juce::AudioBuffer<float> buffer (2, blockSize);
         int failures = 0;
 
         for (auto _ : state)
         {
             for (auto& r : files.readers)
-                if (! r->readSamples (blockSize, buffer, 0, true, true, 5000))
+                if (! r->readSamples (blockSize, buffer, 0, true, true, timeoutMs))
                     ++failures;
 
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -163,6 +96,17 @@ namespace
 
         state.SetItemsProcessed (state.iterations() * numFiles);
         state.counters["failedReads"] = failures;
+    }
+
+    void BM_CacheRead64Files (benchmark::State& state)
+    {
+        readABlockOfEveryFile (state, getFiles(), 3);
+    }
+
+    /** WAV files of integers; arguments: bits per sample, channels. */
+    void BM_CacheRead64WaveFiles (benchmark::State& state)
+    {
+        readABlockOfEveryFile (state, getFiles ((int) state.range (0), (int) state.range (1)), 5000);
     }
 
     void BM_Memcpy64Blocks (benchmark::State& state)
