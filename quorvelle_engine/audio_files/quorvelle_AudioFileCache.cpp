@@ -108,7 +108,18 @@ namespace
     inline void prefetch (const juce::uint8* start, size_t numBytes) noexcept
     {
        #if defined (__GNUC__) || defined (__clang__)
-        for (size_t i = 0; i < numBytes; i += 64)
+        // Four lines a step: counting them one by one costs more than asking for them.
+        size_t i = 0;
+
+        for (; i + 256 <= numBytes; i += 256)
+        {
+            __builtin_prefetch (start + i);
+            __builtin_prefetch (start + i + 64);
+            __builtin_prefetch (start + i + 128);
+            __builtin_prefetch (start + i + 192);
+        }
+
+        for (; i < numBytes; i += 64)
             __builtin_prefetch (start + i);
        #else
         juce::ignoreUnused (start, numBytes);
@@ -116,7 +127,7 @@ namespace
     }
 
    #if JUCE_INTEL && (defined (__GNUC__) || defined (__clang__))
-    #define QUORVELLE_DECODES_INT24_WITH_SSSE3 1
+    #define QUORVELLE_DECODES_WITH_SSE 1
 
     bool processorHasSsse3() noexcept
     {
@@ -124,6 +135,28 @@ namespace
         return has;
     }
 
+    bool processorHasAvx2() noexcept
+    {
+        static const bool has = __builtin_cpu_supports ("avx2");
+        return has;
+    }
+   #else
+    #define QUORVELLE_DECODES_WITH_SSE 0
+   #endif
+
+    /** How the frames of a mapped file become floats: through the framework's reader (to
+        32-bit integers, then scaled), or straight from the bytes of little-endian 16- or
+        24-bit integer samples in one pass.
+    */
+    enum class SampleDecoding { framework, int16, int24 };
+
+    /** Integer samples are placed at the top of a 32-bit integer, converted exactly and
+        scaled by this power of two: the values the framework's decoding to 32-bit integers
+        followed by its scaling to floats gives.
+    */
+    constexpr float integerSampleScale = (float) (1.0 / 2147483648.0);
+
+   #if QUORVELLE_DECODES_WITH_SSE
     /** How far ahead of the frames being decoded the decoding asks for the file's bytes. The
         processor's own prefetching stops at the end of each 4 KB page, and the pages of a
         mapped file lie anywhere in memory: without being asked, the decoding of a long read
@@ -131,40 +164,163 @@ namespace
     */
     constexpr int decodePrefetchDistanceBytes = 2048;
 
-    /** Four stereo frames of little-endian 24-bit samples, and the four bytes after them,
-        decoded into left[0..3] and right[0..3].
-    */
-    __attribute__ ((target ("ssse3")))
-    inline void decodeFourStereoInt24Frames (const juce::uint8* f, float* left, float* right) noexcept
+    inline void prefetchForDecoding (const juce::uint8* decodingAt) noexcept
     {
-        // Two frames of 6 bytes into four integers: L0 R0 L1 R1, low byte zero.
-        const __m128i toIntegers = _mm_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-        const __m128 scale = _mm_set1_ps ((float) (1.0 / 2147483648.0));
-        const auto a = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f)), toIntegers);
-        const auto b = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f + 12)), toIntegers);
-        const auto first = _mm_mul_ps (_mm_cvtepi32_ps (a), scale);
-        const auto second = _mm_mul_ps (_mm_cvtepi32_ps (b), scale);
-        _mm_storeu_ps (left, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
-        _mm_storeu_ps (right, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        // Only a hint: a request past the end of the map never faults.
+        _mm_prefetch (reinterpret_cast<const char*> (decodingAt + decodePrefetchDistanceBytes), _MM_HINT_T0);
     }
 
-    /** Decodes the frames of a stereo file of little-endian 24-bit samples four at a time,
-        for as long as the next frame after the four lies among the num frames too (each
-        group's second load reads into it); returns the number of frames decoded. Every
-        sample is placed at the top of a 32-bit integer, converted exactly and scaled by a
-        power of two, so the values are those of the one-by-one decoding.
+    /** Four 32-bit integers holding samples at their tops, as floats stored at d. The
+        conversion is exact, so the scaling by 2^-31 only lowers the exponent by 31: done on
+        the bits by a subtraction from their upper halves that stops at 0, a zero stays +0,
+        and every other sample (2^8 or more in size) keeps a normal exponent. No
+        floating-point multiplication is needed, and the values are those of the product.
     */
-    __attribute__ ((target ("ssse3")))
-    int decodeStereoInt24FourFramesAtATime (const juce::uint8* frames, float* left, float* right, int num) noexcept
+    inline void storeIntegerSamples (float* d, __m128i samples) noexcept
+    {
+        const auto bits = _mm_castps_si128 (_mm_cvtepi32_ps (samples));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (d), _mm_subs_epu16 (bits, _mm_set1_epi32 (31 << 23)));
+    }
+
+    /** Four stereo frames of little-endian 16-bit samples (16 bytes) into left[0..3] and
+        right[0..3]: each 32-bit lane holds a frame, its left sample in the lower half.
+    */
+    inline void decodeFourStereoInt16Frames (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (f));
+        storeIntegerSamples (left, _mm_slli_epi32 (x, 16));
+        storeIntegerSamples (right, _mm_and_si128 (x, _mm_set1_epi32 ((int) 0xffff0000u)));
+    }
+
+    /** Eight mono little-endian 16-bit samples (16 bytes) into d[0..7], each moved to the
+        top of a 32-bit lane by interleaving it with zeros.
+    */
+    inline void decodeEightMonoInt16Samples (const juce::uint8* f, float* d) noexcept
+    {
+        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (f));
+        const auto zero = _mm_setzero_si128();
+        storeIntegerSamples (d, _mm_unpacklo_epi16 (zero, x));
+        storeIntegerSamples (d + 4, _mm_unpackhi_epi16 (zero, x));
+    }
+
+    /** Decodes groups of four frames of a stereo 16-bit file, the last of them ending with
+        the last frame where there are four frames or more; returns how many frames from the
+        first on it decoded (the last group may decode again frames decoded before).
+    */
+    int decodeStereoInt16Groups (const juce::uint8* frames, float* left, float* right, int num) noexcept
     {
         int i = 0;
         const auto* f = frames;
 
-        // Eight frames (48 bytes, under a cache line) for each request ahead; a request
-        // past the end of the map is only a hint, and never faults.
+        for (; i + 8 <= num; i += 8, f += 32)
+        {
+            prefetchForDecoding (f);
+            decodeFourStereoInt16Frames (f, left + i, right + i);
+            decodeFourStereoInt16Frames (f + 16, left + i + 4, right + i + 4);
+        }
+
+        for (; i + 4 <= num; i += 4, f += 16)
+            decodeFourStereoInt16Frames (f, left + i, right + i);
+
+        if (i < num && num >= 4)
+        {
+            decodeFourStereoInt16Frames (frames + (size_t) (num - 4) * 4, left + num - 4, right + num - 4);
+            i = num;
+        }
+
+        return i;
+    }
+
+    /** Decodes groups of eight samples of a mono 16-bit file, as decodeStereoInt16Groups
+        decodes frames.
+    */
+    int decodeMonoInt16Groups (const juce::uint8* samples, float* d, int num) noexcept
+    {
+        int i = 0;
+        const auto* f = samples;
+
+        for (; i + 32 <= num; i += 32, f += 64)
+        {
+            prefetchForDecoding (f);
+            decodeEightMonoInt16Samples (f, d + i);
+            decodeEightMonoInt16Samples (f + 16, d + i + 8);
+            decodeEightMonoInt16Samples (f + 32, d + i + 16);
+            decodeEightMonoInt16Samples (f + 48, d + i + 24);
+        }
+
+        for (; i + 8 <= num; i += 8, f += 16)
+            decodeEightMonoInt16Samples (f, d + i);
+
+        if (i < num && num >= 8)
+        {
+            decodeEightMonoInt16Samples (samples + (size_t) (num - 8) * 2, d + num - 8);
+            i = num;
+        }
+
+        return i;
+    }
+
+    /** Places four 3-byte samples, lying at the byte offsets of the mask, at the tops of
+        four 32-bit integers (the mask's zeroing entries fill the low bytes).
+    */
+    __attribute__ ((target ("ssse3")))
+    inline __m128i int24SamplesAtTops (const juce::uint8* f, __m128i mask) noexcept
+    {
+        return _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f)), mask);
+    }
+
+    /** Four stereo frames of little-endian 24-bit samples, and the four bytes after them,
+        into left[0..3] and right[0..3]. Each load's two frames are ordered left, left,
+        right, right as they are widened, so that the sides are parted by moving halves.
+    */
+    __attribute__ ((target ("ssse3")))
+    inline void decodeFourStereoInt24Frames (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        const __m128i sidesApart = _mm_setr_epi8 (-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11);
+        const auto first = int24SamplesAtTops (f, sidesApart);        // L0 L1 R0 R1
+        const auto second = int24SamplesAtTops (f + 12, sidesApart);  // L2 L3 R2 R3
+        storeIntegerSamples (left, _mm_unpacklo_epi64 (first, second));
+        storeIntegerSamples (right, _mm_unpackhi_epi64 (first, second));
+    }
+
+    /** Four stereo frames of little-endian 24-bit samples, and the four bytes before them,
+        into left[0..3] and right[0..3], as decodeFourStereoInt24Frames decodes them: for the
+        last frames of a read, after which the map may end.
+    */
+    __attribute__ ((target ("ssse3")))
+    inline void decodeFourStereoInt24FramesLoadingBefore (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        const __m128i sidesApart = _mm_setr_epi8 (-1, 4, 5, 6, -1, 10, 11, 12, -1, 7, 8, 9, -1, 13, 14, 15);
+        const auto first = int24SamplesAtTops (f - 4, sidesApart);        // L0 L1 R0 R1
+        const auto second = int24SamplesAtTops (f + 8, sidesApart);       // L2 L3 R2 R3
+        storeIntegerSamples (left, _mm_unpacklo_epi64 (first, second));
+        storeIntegerSamples (right, _mm_unpackhi_epi64 (first, second));
+    }
+
+    /** Four mono little-endian 24-bit samples, and the four bytes after them, into d[0..3]. */
+    __attribute__ ((target ("ssse3")))
+    inline void decodeFourMonoInt24Samples (const juce::uint8* f, float* d) noexcept
+    {
+        const __m128i inOrder = _mm_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        storeIntegerSamples (d, int24SamplesAtTops (f, inOrder));
+    }
+
+    /** Decodes groups of four frames of a stereo 24-bit file for as long as the next frame
+        after the four lies among the num frames too (each group's second load reads into
+        it), then the last four frames, loading from the frame before them, where there are
+        five frames or more; returns how many frames from the first on it decoded (the last
+        group may decode again frames decoded before).
+    */
+    __attribute__ ((target ("ssse3")))
+    int decodeStereoInt24Groups (const juce::uint8* frames, float* left, float* right, int num) noexcept
+    {
+        int i = 0;
+        const auto* f = frames;
+
+        // Eight frames (48 bytes, under a cache line) for each request ahead.
         for (; i + 8 < num; i += 8, f += 48)
         {
-            _mm_prefetch (reinterpret_cast<const char*> (f + decodePrefetchDistanceBytes), _MM_HINT_T0);
+            prefetchForDecoding (f);
             decodeFourStereoInt24Frames (f, left + i, right + i);
             decodeFourStereoInt24Frames (f + 24, left + i + 4, right + i + 4);
         }
@@ -172,69 +328,185 @@ namespace
         for (; i + 4 < num; i += 4, f += 24)
             decodeFourStereoInt24Frames (f, left + i, right + i);
 
+        if (i < num && num >= 5)
+        {
+            decodeFourStereoInt24FramesLoadingBefore (frames + (size_t) (num - 4) * 6, left + num - 4, right + num - 4);
+            i = num;
+        }
+
         return i;
     }
-   #else
-    #define QUORVELLE_DECODES_INT24_WITH_SSSE3 0
+
+    /** Eight 32-bit integers holding samples at their tops, as floats stored at d, as
+        storeIntegerSamples stores four.
+    */
+    __attribute__ ((target ("avx2")))
+    inline void storeEightIntegerSamples (float* d, __m256i samples) noexcept
+    {
+        const auto bits = _mm256_castps_si256 (_mm256_cvtepi32_ps (samples));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d), _mm256_subs_epu16 (bits, _mm256_set1_epi32 (31 << 23)));
+    }
+
+    /** Sixteen bytes from each of two places, as the lower and the upper half of a vector. */
+    __attribute__ ((target ("avx2")))
+    inline __m256i loadTwoHalves (const juce::uint8* lower, const juce::uint8* upper) noexcept
+    {
+        return _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower))),
+                                        _mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper)), 1);
+    }
+
+    /** Eight stereo frames of little-endian 16-bit samples (32 bytes) into left[0..7] and
+        right[0..7], as decodeFourStereoInt16Frames decodes four.
+    */
+    __attribute__ ((target ("avx2")))
+    inline void decodeEightStereoInt16Frames (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        const auto x = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (f));
+        storeEightIntegerSamples (left, _mm256_slli_epi32 (x, 16));
+        storeEightIntegerSamples (right, _mm256_and_si256 (x, _mm256_set1_epi32 ((int) 0xffff0000u)));
+    }
+
+    /** Eight stereo frames of little-endian 24-bit samples (48 bytes), and the four bytes
+        after them, into left[0..7] and right[0..7]: the halves of each vector take the
+        frames that decodeFourStereoInt24Frames takes from one load.
+    */
+    __attribute__ ((target ("avx2")))
+    inline void decodeEightStereoInt24Frames (const juce::uint8* f, float* left, float* right) noexcept
+    {
+        const __m256i sidesApart = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11,
+                                                     -1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11);
+        const auto first = _mm256_shuffle_epi8 (loadTwoHalves (f, f + 24), sidesApart);         // L0 L1 R0 R1 | L4 L5 R4 R5
+        const auto second = _mm256_shuffle_epi8 (loadTwoHalves (f + 12, f + 36), sidesApart);   // L2 L3 R2 R3 | L6 L7 R6 R7
+        storeEightIntegerSamples (left, _mm256_unpacklo_epi64 (first, second));
+        storeEightIntegerSamples (right, _mm256_unpackhi_epi64 (first, second));
+    }
+
+    /** decodeStereoInt16Groups, sixteen frames at a time while it can, leaving the fewer
+        frames after them to it.
+    */
+    __attribute__ ((target ("avx2")))
+    int decodeStereoInt16GroupsWithAvx2 (const juce::uint8* frames, float* left, float* right, int num) noexcept
+    {
+        int i = 0;
+        const auto* f = frames;
+
+        for (; i + 16 <= num; i += 16, f += 64)
+        {
+            prefetchForDecoding (f);
+            decodeEightStereoInt16Frames (f, left + i, right + i);
+            decodeEightStereoInt16Frames (f + 32, left + i + 8, right + i + 8);
+        }
+
+        return i + decodeStereoInt16Groups (f, left + i, right + i, num - i);
+    }
+
+    /** decodeStereoInt24Groups, sixteen frames at a time while it can, leaving the fewer
+        frames after them to it.
+    */
+    __attribute__ ((target ("avx2")))
+    int decodeStereoInt24GroupsWithAvx2 (const juce::uint8* frames, float* left, float* right, int num) noexcept
+    {
+        int i = 0;
+        const auto* f = frames;
+
+        // Sixteen frames are 96 bytes: a request ahead for each 48.
+        for (; i + 16 < num; i += 16, f += 96)
+        {
+            prefetchForDecoding (f);
+            prefetchForDecoding (f + 48);
+            decodeEightStereoInt24Frames (f, left + i, right + i);
+            decodeEightStereoInt24Frames (f + 48, left + i + 8, right + i + 8);
+        }
+
+        return i + decodeStereoInt24Groups (f, left + i, right + i, num - i);
+    }
+
+    /** Decodes groups of four samples of a mono 24-bit file for as long as the 16 bytes each
+        group loads lie among the num samples; returns how many samples.
+    */
+    __attribute__ ((target ("ssse3")))
+    int decodeMonoInt24Groups (const juce::uint8* samples, float* d, int num) noexcept
+    {
+        int i = 0;
+        const auto* f = samples;
+
+        for (; i + 26 <= num; i += 20, f += 60)
+        {
+            prefetchForDecoding (f);
+
+            for (int k = 0; k < 5; ++k)
+                decodeFourMonoInt24Samples (f + 12 * k, d + i + 4 * k);
+        }
+
+        for (; i + 6 <= num; i += 4, f += 12)
+            decodeFourMonoInt24Samples (f, d + i);
+
+        return i;
+    }
    #endif
 
-    /** Decodes frames of little-endian 24-bit integer samples straight to floats: channel c
-        of the file into dest[c] (c < 2), silence into a destination the file has no channel
-        for. Gives the very values the framework's decoding to 32-bit integers followed by
-        the scaling to floats gives, in one pass over the data.
-    */
-    void decodeInt24LittleEndian (const juce::uint8* frames, int bytesPerFrame, int numFileChannels,
-                                  float* const* dest, int offset, int num) noexcept
+    /** A little-endian integer sample of 2 or 3 bytes at the top of a 32-bit integer, as a float. */
+    template <int bytesPerSample>
+    inline float integerSampleAt (const juce::uint8* b) noexcept
     {
-        constexpr float scale = (float) (1.0 / 2147483648.0);
-
-        // The sample's three bytes as the top of a 32-bit integer.
-        auto sampleAt = [] (const juce::uint8* b) noexcept
-        {
+        if constexpr (bytesPerSample == 2)
+            return (float) (juce::int32) (((juce::uint32) b[0] << 16) | ((juce::uint32) b[1] << 24));
+        else
             return (float) (juce::int32) (((juce::uint32) b[0] << 8) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 24));
-        };
+    }
 
-        // Four bytes read at once, from the byte before the sample (it belongs to the
-        // frame or the frame before), with that byte masked off.
-        auto sampleFromWordAt = [] (const juce::uint8* b) noexcept
+    /** Decodes what the vector decodings take of frames [0, num) into left and right (right
+        is null for a mono file): returns how many frames from the first on; the rest are
+        left to be decoded one by one.
+    */
+    int decodeGroups (SampleDecoding decoding, const juce::uint8* frames, int bytesPerFrame, int numFileChannels,
+                      float* left, float* right, int num) noexcept
+    {
+       #if QUORVELLE_DECODES_WITH_SSE
+        if (decoding == SampleDecoding::int16)
         {
-            juce::uint32 w;
-            std::memcpy (&w, b - 1, sizeof (w));
-            return (float) (juce::int32) (juce::ByteOrder::swapIfBigEndian (w) & 0xffffff00u);
-        };
+            if (numFileChannels == 2 && bytesPerFrame == 4 && left != nullptr && right != nullptr)
+                return processorHasAvx2() ? decodeStereoInt16GroupsWithAvx2 (frames, left, right, num)
+                                          : decodeStereoInt16Groups (frames, left, right, num);
 
+            if (numFileChannels == 1 && bytesPerFrame == 2 && left != nullptr && right == nullptr)
+                return decodeMonoInt16Groups (frames, left, num);
+        }
+        else if (decoding == SampleDecoding::int24 && processorHasSsse3())
+        {
+            if (numFileChannels == 2 && bytesPerFrame == 6 && left != nullptr && right != nullptr)
+                return processorHasAvx2() ? decodeStereoInt24GroupsWithAvx2 (frames, left, right, num)
+                                          : decodeStereoInt24Groups (frames, left, right, num);
+
+            if (numFileChannels == 1 && bytesPerFrame == 3 && left != nullptr && right == nullptr)
+                return decodeMonoInt24Groups (frames, left, num);
+        }
+       #else
+        juce::ignoreUnused (decoding, frames, bytesPerFrame, numFileChannels, left, right, num);
+       #endif
+
+        return 0;
+    }
+
+    /** Decodes frames of little-endian 16- or 24-bit integer samples straight to floats:
+        channel c of the file into dest[c] (c < 2), silence into a destination the file has
+        no channel for. Gives the very values the framework's decoding to 32-bit integers
+        followed by the scaling to floats gives, in one pass over the data.
+    */
+    template <int bytesPerSample>
+    void decodeIntegerFrames (const juce::uint8* frames, int bytesPerFrame, int numFileChannels,
+                              float* const* dest, int offset, int num) noexcept
+    {
+        constexpr auto decoding = bytesPerSample == 2 ? SampleDecoding::int16 : SampleDecoding::int24;
         float* left = dest[0] != nullptr ? dest[0] + offset : nullptr;
         float* right = dest[1] != nullptr ? dest[1] + offset : nullptr;
 
-        if (left != nullptr && right != nullptr && numFileChannels >= 2 && num > 0)
-        {
-            // The common case, both sides of a stereo file: four frames at a time where the
-            // processor can, then one by one. A first frame is read byte by byte: the byte
-            // before it may lie outside the map.
-            int i = 0;
-
-           #if QUORVELLE_DECODES_INT24_WITH_SSSE3
-            if (bytesPerFrame == 6 && processorHasSsse3())
-                i = decodeStereoInt24FourFramesAtATime (frames, left, right, num);
-           #endif
-
-            if (i == 0)
-            {
-                left[0] = sampleAt (frames) * scale;
-                right[0] = sampleAt (frames + 3) * scale;
-                i = 1;
-            }
-
-            const auto* f = frames + (size_t) i * (size_t) bytesPerFrame;
-
-            for (; i < num; ++i, f += bytesPerFrame)
-            {
-                left[i] = sampleFromWordAt (f) * scale;
-                right[i] = sampleFromWordAt (f + 3) * scale;
-            }
-
+        if (num <= 0)
             return;
-        }
+
+        // Groups of frames the processor decodes together first, then the rest one by one.
+        const int grouped = decodeGroups (decoding, frames, bytesPerFrame, numFileChannels,
+                                          left, numFileChannels >= 2 ? right : nullptr, num);
 
         for (int c = 0; c < 2; ++c)
         {
@@ -249,10 +521,10 @@ namespace
                 continue;
             }
 
-            const auto* src = frames + 3 * c;
+            const auto* src = frames + (size_t) grouped * (size_t) bytesPerFrame + (size_t) (bytesPerSample * c);
 
-            for (int i = 0; i < num; ++i, src += bytesPerFrame)
-                d[i] = sampleAt (src) * scale;
+            for (int i = grouped; i < num; ++i, src += bytesPerFrame)
+                d[i] = integerSampleAt<bytesPerSample> (src) * integerSampleScale;
         }
     }
 
@@ -339,11 +611,16 @@ public:
             const int n = (int) juce::jmin ((juce::int64) count, sectionEnd - pos);
             bool readOk = true;
 
-            if (decodesInt24Directly)
+            if (decoding != SampleDecoding::framework)
             {
                 const auto* frames = static_cast<const juce::uint8*> (MappedReaderAccess::pointerToFrame (*mappedReader, pos));
                 const int bytesPerFrame = MappedReaderAccess::bytesPerFrameOf (*mappedReader);
-                decodeInt24LittleEndian (frames, bytesPerFrame, (int) mappedReader->numChannels, dest, offset, n);
+                const int fileChannels = (int) mappedReader->numChannels;
+
+                if (decoding == SampleDecoding::int16)
+                    decodeIntegerFrames<2> (frames, bytesPerFrame, fileChannels, dest, offset, n);
+                else
+                    decodeIntegerFrames<3> (frames, bytesPerFrame, fileChannels, dest, offset, n);
 
                 // Playback reads on from here: asks the processor for the frames of the next
                 // read now, so that it does not wait for memory then. Only for a short read:
@@ -471,11 +748,9 @@ public:
 
         if (auto r = createMappedReader())
         {
-            const bool int24 = dynamic_cast<juce::WavAudioFormat*> (mapFormat) != nullptr
-                                && r->bitsPerSample == 24 && ! r->usesFloatingPointData
-                                && MappedReaderAccess::bytesPerFrameOf (*r) >= 3 * (int) std::min (2u, r->numChannels);
+            const auto newDecoding = decodingFor (*r);
             mappedReadersLock.enterWrite();
-            decodesInt24Directly = int24;
+            decoding = newDecoding;
             mappedReader = std::move (r);
             ++mapNumber;
             isMapped = true;
@@ -496,6 +771,23 @@ public:
         }
 
         return false;
+    }
+
+    /** WAV files of 16- or 24-bit integers are decoded from their bytes; what their frames
+        hold beyond the first two channels' samples is never read.
+    */
+    SampleDecoding decodingFor (const juce::MemoryMappedAudioFormatReader& r) const
+    {
+        if (dynamic_cast<juce::WavAudioFormat*> (mapFormat) == nullptr || r.usesFloatingPointData
+             || (r.bitsPerSample != 16 && r.bitsPerSample != 24))
+            return SampleDecoding::framework;
+
+        const int bytesPerSample = (int) r.bitsPerSample / 8;
+
+        if (MappedReaderAccess::bytesPerFrameOf (r) < bytesPerSample * (int) std::min (2u, r.numChannels))
+            return SampleDecoding::framework;
+
+        return bytesPerSample == 2 ? SampleDecoding::int16 : SampleDecoding::int24;
     }
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> createMappedReader()
@@ -593,7 +885,7 @@ public:
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> mappedReader;
     juce::AudioFormat* mapFormat = nullptr;   // the format that made mappedReader
-    bool decodesInt24Directly = false;        // mappedReader holds little-endian 24-bit integers
+    SampleDecoding decoding = SampleDecoding::framework;   // how mappedReader's frames are decoded
     std::atomic<juce::uint32> mapNumber { 0 };  // counts the maps made, so that the refresher knows a new one
     std::atomic<bool> isMapped { false };
     bool wasMapped = false;   // the file has been mapped once (set and read under mappingLock)

@@ -1,12 +1,14 @@
 // The reader cache: sizes, shared entries, positioned, looped and channel-mapped reads,
-// broken files, files still to come, purging, waking the mapper, many readers of many
-// files on several threads at once, and the pages the refresher keeps resident.
+// the samples of WAV files of integers as their bytes give them, broken files, files still
+// to come, purging, waking the mapper, many readers of many files on several threads at
+// once, and the pages the refresher keeps resident.
 
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <algorithm>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <thread>
@@ -247,6 +249,145 @@ TEST_F (AudioFileCacheTest, TwentyFourBitFilesReadAsTheFrameworksReaderDecodesTh
 
             EXPECT_EQ (b.getMagnitude (side, frames, 100), 0.0f);
         }
+    }
+}
+
+namespace
+{
+    /** A sample of a WAV file of integers: the extremes, zero and -1 every few frames (at
+        other frames on each channel), values from a hash in between.
+    */
+    int integerSample (int bits, int channel, int frame)
+    {
+        const int half = 1 << (bits - 1);
+
+        switch ((frame + channel * 3) % 9)
+        {
+            case 0: return -half;
+            case 1: return half - 1;
+            case 2: return 0;
+            case 3: return -1;
+            case 4: return 1;
+            default: break;
+        }
+
+        const auto h = (juce::uint32) frame * 2654435761u + (juce::uint32) channel * 40503u + (juce::uint32) bits;
+        return (int) ((h >> 7) % (juce::uint32) (2 * half)) - half;
+    }
+
+    /** A canonical 44-byte header, then the frames of integerSample, little-endian. The
+        header may claim more frames than follow it.
+    */
+    void writeIntegerWave (const juce::File& f, int bits, int channels, int frames, int claimedFrames)
+    {
+        const int bytesPerSample = bits / 8, bytesPerFrame = bytesPerSample * channels;
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (36 + claimedFrames * bytesPerFrame);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt (48000);
+        out.writeInt (48000 * bytesPerFrame);
+        out.writeShort ((short) bytesPerFrame);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt (claimedFrames * bytesPerFrame);
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto v = (juce::uint32) integerSample (bits, c, i);
+
+                for (int b = 0; b < bytesPerSample; ++b)
+                    out.writeByte ((char) ((v >> (8 * b)) & 0xff));
+            }
+
+        ASSERT_TRUE (f.replaceWithData (out.getData(), out.getDataSize()));
+    }
+}
+
+TEST_F (AudioFileCacheTest, IntegerWaveFilesReadAsTheirBytesSay)
+{
+    // Frames whose data ends where the file's second page ends: a read that looked past the
+    // last frame may fault there.
+    auto toPageEnd = [] (int bits, int channels) { return (8192 - 44) / (bits / 8 * channels); };
+
+    struct Case { int bits, channels, frames, claimedFrames; const char* what; };
+    std::vector<Case> cases;
+
+    for (int bits : { 16, 24 })
+        for (int channels : { 1, 2 })
+        {
+            cases.push_back ({ bits, channels, 1001, 1001, "odd length" });
+            cases.push_back ({ bits, channels, toPageEnd (bits, channels), toPageEnd (bits, channels), "to a page's end" });
+            cases.push_back ({ bits, channels, toPageEnd (bits, channels), 3 * toPageEnd (bits, channels), "cut short" });
+            cases.push_back ({ bits, channels, 5, 5, "shorter than a group" });
+        }
+
+    // Which file channel each side of the buffer gets, for a buffer of 1 or 2 channels.
+    struct Sides { int bufferChannels; bool useLeft, useRight; };
+    const std::vector<Sides> sidesOfStereo { { 2, true, true }, { 2, true, false }, { 2, false, true }, { 1, false, true }, { 1, true, true } },
+                             sidesOfMono { { 2, true, true }, { 1, true, false } };
+
+    // Reads on past the end of the file (a clip longer than its file): all in one, and in
+    // reads of uneven lengths from first frames and buffer offsets off any block's boundary.
+    const int readLengths[] = { 512, 1, 7, 33, 300, 4, 3, 511, 9, 64 };
+    struct Start { int firstFrame, bufferOffset; bool inOneRead; };
+    const Start starts[] = { { 0, 0, true }, { 0, 0, false }, { 3, 5, false }, { 517, 1, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bits) + " bits, " + juce::String (c.channels) + " channels, " + c.what);
+        const auto f = temp.folder.getChildFile ("int" + juce::String (c.bits) + "_" + juce::String (c.channels) + "_"
+                                                 + juce::String (c.frames) + "_" + juce::String (c.claimedFrames) + ".wav");
+        writeIntegerWave (f, c.bits, c.channels, c.frames, c.claimedFrames);
+        const float fullScale = (float) (1 << (c.bits - 1));
+
+        auto r = cache.createReader (AudioFile (f));
+        ASSERT_NE (r, nullptr);
+
+        for (const auto& sides : c.channels == 2 ? sidesOfStereo : sidesOfMono)
+            for (auto [firstFrame, bufferOffset, inOneRead] : starts)
+            {
+                SCOPED_TRACE ("buffer of " + juce::String (sides.bufferChannels) + ", left " + juce::String ((int) sides.useLeft)
+                              + ", right " + juce::String ((int) sides.useRight) + ", from frame " + juce::String (firstFrame));
+                const int total = c.frames + 600 - std::min (firstFrame, c.frames);
+                juce::AudioBuffer<float> b (sides.bufferChannels, bufferOffset + total);
+
+                for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                    juce::FloatVectorOperations::fill (b.getWritePointer (ch), 9.0f, b.getNumSamples());
+
+                r->readPosition = firstFrame;
+
+                for (int done = 0, k = 0; done < total; ++k)
+                {
+                    const int n = inOneRead ? total : std::min (readLengths[k % std::size (readLengths)], total - done);
+                    ASSERT_TRUE (r->readSamples (n, b, bufferOffset + done, sides.useLeft, sides.useRight, 2000));
+                    done += n;
+                }
+
+                for (int side = 0; side < sides.bufferChannels; ++side)
+                {
+                    // A mono file, or a single side asked for, fills every side of the buffer.
+                    const int source = c.channels == 1 ? 0
+                                     : sides.bufferChannels == 1 ? (sides.useLeft ? 0 : 1)
+                                     : sides.useLeft == sides.useRight ? side : (sides.useLeft ? 0 : 1);
+
+                    for (int i = 0; i < bufferOffset; ++i)
+                        ASSERT_EQ (b.getSample (side, i), 9.0f) << "side " << side << ", before the offset, " << i;
+
+                    for (int i = 0; i < total; ++i)
+                    {
+                        const int frame = firstFrame + i;
+                        const float expected = frame < c.frames ? (float) integerSample (c.bits, source, frame) / fullScale : 0.0f;
+                        const float got = b.getSample (side, bufferOffset + i);
+                        ASSERT_EQ (got, expected) << "side " << side << ", frame " << frame;
+                        ASSERT_FALSE (std::signbit (got) && got == 0.0f) << "side " << side << ", frame " << frame;
+                    }
+                }
+            }
     }
 }
 
