@@ -767,6 +767,52 @@ juce::String describeWindows (XClient& x, unsigned long window)
     return text;
 }
 
+namespace
+{
+    bool isAmongViewableWindows (XClient& x, unsigned long window)
+    {
+        const auto windows = x.listViewableWindows();
+        return std::any_of (windows.begin(), windows.end(), [window] (auto& w) { return w.first == window; });
+    }
+
+    /** The stacks of every thread of a running process, as gdb prints them (attached for
+        the moment): where an application that would not end was waiting.
+    */
+    juce::String describeThreadStacks (pid_t pid)
+    {
+        const auto gdb = findProgram ("gdb");
+
+        if (! gdb.existsAsFile())
+            return "(gdb is not installed: no stacks)";
+
+        // Bounded: a debugger that cannot attach must not hold up the test.
+        juce::StringArray command;
+
+        if (const auto timeout = findProgram ("timeout"); timeout.existsAsFile())
+            command.addArray ({ timeout.getFullPathName(), "60" });
+
+        command.addArray ({ gdb.getFullPathName(), "-p", juce::String (pid), "-batch", "-nx",
+                            "-ex", "set pagination off", "-ex", "thread apply all bt 25" });
+
+        juce::ChildProcess debugger;
+
+        if (! debugger.start (command))
+            return "(gdb did not start)";
+
+        const auto text = debugger.readAllProcessOutput();
+        debugger.kill();
+
+        // Only the frames: gdb's messages about the libraries it read say nothing of the wait.
+        juce::StringArray kept;
+
+        for (auto& line : juce::StringArray::fromLines (text))
+            if (line.startsWith ("Thread ") || line.startsWithChar ('#'))
+                kept.add (line);
+
+        return kept.isEmpty() ? "(gdb found no stacks)\n" + text : kept.joinIntoString ("\n");
+    }
+}
+
 std::string findMissingScreenTestTools()
 {
     if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
@@ -863,6 +909,7 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     {
         // What held it up (a question, a dialog left open) is among the windows still showing.
         shownWhenKilled = describeWindows (*session.x, window);
+        shownWhenKilled << "\nthe application's threads when it was killed:\n" << describeThreadStacks (child.pid);
         kill (child.pid, SIGKILL);
     }
 
@@ -974,6 +1021,25 @@ bool pressCtrlSUntil (const std::string& displayName, const std::function<bool()
         }
 
         return holds();
+    }, timeoutMs);
+}
+
+bool sendKeyUntilWindowGone (XClient& x, unsigned long window, unsigned long keySymbol, int timeoutMs)
+{
+    auto lastPress = juce::Time::getMillisecondCounter() - 5000;
+
+    return waitFor ([&]
+    {
+        if (! isAmongViewableWindows (x, window))
+            return true;
+
+        if (juce::Time::getMillisecondCounter() - lastPress >= 5000)
+        {
+            lastPress = juce::Time::getMillisecondCounter();
+            x.sendKey (window, keySymbol);
+        }
+
+        return false;
     }, timeoutMs);
 }
 
@@ -1155,11 +1221,7 @@ bool waitForMoreWindows (XClient& x, size_t countBefore, int timeoutMs)
 
 bool waitForWindowGone (XClient& x, unsigned long window, int timeoutMs)
 {
-    return waitFor ([&]
-    {
-        const auto windows = x.listViewableWindows();
-        return std::none_of (windows.begin(), windows.end(), [window] (auto& w) { return w.first == window; });
-    }, timeoutMs);
+    return waitFor ([&] { return ! isAmongViewableWindows (x, window); }, timeoutMs);
 }
 
 unsigned long waitForMenuWindow (XClient& x, const std::vector<std::pair<unsigned long, juce::String>>& windowsBefore, int timeoutMs)
