@@ -166,23 +166,24 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             ADD_FAILURE() << "too slow (" << elapsed << " ms) to tell the warning going from its running out";
 
         ASSERT_TRUE (click (origin + settingsTabCentre));
-        juce::Thread::sleep (800);
-        const auto page = x.grabScreen (windowArea);
-        saveScreenshot (page, shotName ("audio devices"));
 
         // The channel list shows the JACK device's outputs and inputs: rows of ink.
         const juce::Rectangle<int> channelRows (666, 24 + 30 + 20 + 30, 440, 80);
-        EXPECT_GT (countPixelsUnlike (page, channelRows, page.getPixelAt (channelRows.getRight() - 2, channelRows.getBottom() + 40), 40), 300);
+        juce::Image page;
+        const auto channelInk = [&] { return countPixelsUnlike (page, channelRows, page.getPixelAt (channelRows.getRight() - 2, channelRows.getBottom() + 40), 40); };
+        waitFor ([&] { page = x.grabScreen (windowArea); return channelInk() > 300; }, 10000);
+        saveScreenshot (page, shotName ("audio devices"));
+        EXPECT_GT (channelInk(), 300);
 
         // A click on the first input shows its panel in the holder below.
         const juce::Rectangle<int> holderArea (210, windowArea.getHeight() - 180, 980, 170);
         const auto holderBefore = countPixelsUnlike (page, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40);
         ASSERT_TRUE (click (origin + firstInputRowCentre));
-        juce::Thread::sleep (800);
-        const auto withPanel = x.grabScreen (windowArea);
+        juce::Image withPanel;
+        const auto panelInk = [&] { return countPixelsUnlike (withPanel, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40); };
+        waitFor ([&] { withPanel = x.grabScreen (windowArea); return panelInk() > holderBefore + 1000; }, 10000);
         saveScreenshot (withPanel, shotName ("input panel"));
-        EXPECT_GT (countPixelsUnlike (withPanel, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40),
-                   holderBefore + 1000) << "no panel for the input";
+        EXPECT_GT (panelInk(), holderBefore + 1000) << "no panel for the input";
 
         // Its Auto-Detect button opens the recording synchronisation test.
         ASSERT_TRUE (click (origin + autoDetectCentre));
@@ -215,10 +216,11 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
 
         // The second row of the page list opens the MIDI Devices page: its list and options.
         ASSERT_TRUE (click (origin + midiRowCentre));
-        juce::Thread::sleep (800);
-        const auto midi = x.grabScreen (windowArea);
+        juce::Image midi;
+        const auto titleInk = [&] { return countPixelsUnlike (midi, { 210, 24 + 30 + 6, 800, 30 }, midi.getPixelAt (1150, 300), 40); };
+        waitFor ([&] { midi = x.grabScreen (windowArea); return titleInk() > 200; }, 10000);
         saveScreenshot (midi, shotName ("midi devices"));
-        EXPECT_GT (countPixelsUnlike (midi, { 210, 24 + 30 + 6, 800, 30 }, midi.getPixelAt (1150, 300), 40), 200) << "no list title";
+        EXPECT_GT (titleInk(), 200) << "no list title";
 
         // A virtual MIDI input made with the page's button, named in the box that asks.
         ASSERT_TRUE (click (origin + createVirtualInputCentre));
@@ -246,10 +248,15 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
 
         // Its row opens its panel along the bottom, with the keyboard that plays into it.
         ASSERT_TRUE (click (origin + firstMidiRowCentre));
-        juce::Thread::sleep (800);
-        const auto inputPanel = x.grabScreen (windowArea);
-        saveScreenshot (inputPanel, shotName ("midi input panel"));
         const juce::Rectangle<int> keyboardArea (212, 760, 880, 30);
+        juce::Image inputPanel;
+        waitFor ([&]
+        {
+            inputPanel = x.grabScreen (windowArea);
+            return countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::white, 60) > 500
+                    && countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::black, 60) > 5000;
+        }, 10000);
+        saveScreenshot (inputPanel, shotName ("midi input panel"));
         EXPECT_GT (countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::white, 60), 500) << "no black keys";
         EXPECT_GT (countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::black, 60), 5000) << "no white keys";
 
@@ -269,14 +276,21 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         // The fourth row (after the Plugins page) opens the General Behaviour page, whose first
         // rows (name, language, font, scheme) are drawn in the page area.
         ASSERT_TRUE (click (origin + generalRowCentre));
-        juce::Thread::sleep (800);
-        const auto general = x.grabScreen (windowArea);
-        saveScreenshot (general, shotName ("general behaviour"));
         const juce::Rectangle<int> firstRows (210, 24 + 30 + 6, 700, 6 * 23);
+        juce::Image general;
+        const auto pageUnchanged = [&]
+        {
+            return coloursMatch (general.getPixelAt (300, 300), page.getPixelAt (300, 300), 20)
+                    && coloursMatch (general.getPixelAt (400, 80), page.getPixelAt (400, 80), 20);
+        };
+        waitFor ([&]
+        {
+            general = x.grabScreen (windowArea);
+            return countPixelsUnlike (general, firstRows, general.getPixelAt (1100, 400), 40) > 2000 && ! pageUnchanged();
+        }, 10000);
+        saveScreenshot (general, shotName ("general behaviour"));
         EXPECT_GT (countPixelsUnlike (general, firstRows, general.getPixelAt (1100, 400), 40), 2000);
-        EXPECT_FALSE (coloursMatch (general.getPixelAt (300, 300), page.getPixelAt (300, 300), 20)
-                        && coloursMatch (general.getPixelAt (400, 80), page.getPixelAt (400, 80), 20))
-            << "the page did not change";
+        EXPECT_FALSE (pageUnchanged()) << "the page did not change";
 
         // The scheme switch on that page, as the user clicks it: the window takes the other
         // scheme's colours and the screen stays on the General Behaviour page.
@@ -288,8 +302,15 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             const auto now = x.grabScreen ({ origin.x + 100, origin.y + 400, 1, 1 }).getPixelAt (0, 0);
             return (now.getPerceivedBrightness() > 0.5f) != (columnBefore.getPerceivedBrightness() > 0.5f);
         }, 5000)) << "the scheme did not switch";
-        juce::Thread::sleep (800);
-        const auto switched = x.grabScreen (windowArea);
+
+        // Drawn again whole in the new colours: the rows' ink, the same in two grabs running.
+        juce::Image switched, previousSwitched;
+        waitFor ([&]
+        {
+            previousSwitched = std::exchange (switched, x.grabScreen (windowArea));
+            return countPixelsUnlike (switched, firstRows, switched.getPixelAt (1100, 400), 40) > 2000 && previousSwitched.isValid()
+                    && meanPixelDifference (previousSwitched, switched, switched.getBounds()) == 0.0;
+        }, 10000);
         saveScreenshot (switched, shotName ("general behaviour after the scheme switch"));
         EXPECT_GT (countPixelsUnlike (switched, firstRows, switched.getPixelAt (1100, 400), 40), 2000);
 
