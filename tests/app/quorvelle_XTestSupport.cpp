@@ -775,6 +775,24 @@ namespace
         return std::any_of (windows.begin(), windows.end(), [window] (auto& w) { return w.first == window; });
     }
 
+    /** Whether the process's main thread waits in poll (the message loop, with nothing to
+        do) at every look over the time: looks every 100 ms.
+    */
+    bool isWaitingForMessages (pid_t pid, int timeMs)
+    {
+        const auto wchan = juce::File ("/proc/" + juce::String (pid) + "/task/" + juce::String (pid) + "/wchan");
+
+        for (int waited = 0; waited <= timeMs; waited += 100)
+        {
+            if (! wchan.loadFileAsString().contains ("poll"))
+                return false;
+
+            juce::Thread::sleep (100);
+        }
+
+        return true;
+    }
+
     /** The stacks of every thread of a running process, as gdb prints them (attached for
         the moment): where an application that would not end was waiting.
     */
@@ -902,7 +920,27 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
         return ::testing::AssertionFailure() << "the application was not started";
 
     session.x->requestClose (window);
-    const bool ended = child.waitForExit (exitTimeoutMs);
+    bool ended = child.waitForExit (exitTimeoutMs / 2);
+
+    // Still running with its main window alone on the screen (no question it asked) and its
+    // main thread idle in the message loop for a second (not closing slowly): the request
+    // is made once more, which tells a request that went unheeded from an application that
+    // cannot end.
+    bool askedAgain = false;
+
+    if (! ended)
+    {
+        const auto windows = session.x->listViewableWindows();
+
+        if (windows.size() == 1 && windows.front().first == window && isWaitingForMessages (child.pid, 1000))
+        {
+            session.x->requestClose (window);
+            askedAgain = true;
+        }
+
+        ended = child.waitForExit (exitTimeoutMs - exitTimeoutMs / 2);
+    }
+
     juce::String shownWhenKilled;
 
     if (! ended)
@@ -916,10 +954,15 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
     window = 0;
 
-    if (ended)
+    if (ended && ! askedAgain)
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms; " << shownWhenKilled;
+    if (ended)
+        return ::testing::AssertionFailure() << "the application ended only when asked a second time, " << exitTimeoutMs / 2
+                                             << " ms after a first request to close its window that it did not act on";
+
+    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms"
+                                         << (askedAgain ? " (asked twice)" : "") << "; " << shownWhenKilled;
 }
 
 void ApplicationOnScreen::close (int exitTimeoutMs)
@@ -1120,7 +1163,9 @@ void forEachColourScheme (JackScreenSession& session, const juce::File& testFold
             storeApplicationProperties (home.getPropertiesFile(), runs.properties);
 
         if (runs.userSettings.size() > 0)
+        {
             ASSERT_TRUE (storeUserSettings (home, userSettingsInScheme (light, runs.userSettings)));
+        }
 
         if (runs.prepareHome != nullptr)
         {

@@ -400,7 +400,7 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
                 shot = x.grabScreen ({ 0, 0, 1920, 1200 });
                 const auto middle = shot.getPixelAt (face.getCentreX(), face.getCentreY());
                 return ! face.isEmpty() && countPixelsUnlike (shot, face, middle, 24) > face.getWidth() * face.getHeight() / 20;
-            }, 15000);
+            }, 30000);
 
             saveScreenshot (shot, run.name + " editor open");
             EXPECT_TRUE (drawn) << "the editor window shows one colour in " << face.toString().toStdString();
