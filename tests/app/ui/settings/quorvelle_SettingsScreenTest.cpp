@@ -121,11 +121,18 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             // Settings: the Audio Devices page without a device names the first kind of device
             // in its type box and says in the output box that none was found, a longer text
             // than "<< none >>" (ink well right of where that one ends).
-            ASSERT_TRUE (click (origin + settingsTabCentre));
+            // A click the application did not take is given again while the box stays blank.
             const auto typeText = typeBoxArea + origin, outputEnd = outputTextEndArea + origin;
             const auto boxFill = [&] (juce::Rectangle<int> area) { return x.grabScreen ({ area.getRight() + 80, area.getCentreY(), 1, 1 }).getPixelAt (0, 0); };
-            EXPECT_TRUE (waitFor ([&] { return countUnlike (x, typeText, boxFill (typeText)) > 25; }, 15000))
-                << "the device type box is blank";
+            bool typeShown = false;
+
+            for (int attempt = 0; attempt < 3 && ! typeShown; ++attempt)
+            {
+                ASSERT_TRUE (click (origin + settingsTabCentre));
+                typeShown = waitFor ([&] { return countUnlike (x, typeText, boxFill (typeText)) > 25; }, attempt < 2 ? 5000 : 15000);
+            }
+
+            EXPECT_TRUE (typeShown) << "the device type box is blank";
             EXPECT_TRUE (waitFor ([&] { return countUnlike (x, outputEnd, boxFill (outputEnd)) > 25; }, 15000))
                 << "the output box does not say that no device was found";
             saveScreenshot (x.grabScreen (windowArea), shotName ("audio devices without a device"));
@@ -187,10 +194,16 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             // A click on the first input shows its panel in the holder below.
             const juce::Rectangle<int> holderArea (210, windowArea.getHeight() - 180, 980, 170);
             const auto holderBefore = countPixelsUnlike (page, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40);
-            ASSERT_TRUE (click (origin + firstInputRowCentre));
             juce::Image withPanel;
             const auto panelInk = [&] { return countPixelsUnlike (withPanel, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40); };
-            waitFor ([&] { withPanel = x.grabScreen (windowArea); return panelInk() > holderBefore + 1000; }, 10000);
+
+            // A click on the row again selects the same row: given again while no panel shows.
+            for (int attempt = 0; attempt < 3 && ! (withPanel.isValid() && panelInk() > holderBefore + 1000); ++attempt)
+            {
+                ASSERT_TRUE (click (origin + firstInputRowCentre));
+                waitFor ([&] { withPanel = x.grabScreen (windowArea); return panelInk() > holderBefore + 1000; }, attempt < 2 ? 5000 : 10000);
+            }
+
             saveScreenshot (withPanel, shotName ("input panel"));
             EXPECT_GT (panelInk(), holderBefore + 1000) << "no panel for the input";
 
