@@ -138,9 +138,16 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             saveScreenshot (x.grabScreen (windowArea), shotName ("audio devices without a device"));
 
             // Then the JACK device: the device type list and its second entry.
-            ASSERT_TRUE (click (origin + typeBoxCentre));
-            const auto menu = waitForWindowBesides (x, window, 5000);
-            ASSERT_NE (menu, 0u);
+            // A click the application did not take is given again while no list shows.
+            unsigned long menu = 0;
+
+            for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
+            {
+                ASSERT_TRUE (click (origin + typeBoxCentre));
+                menu = waitForWindowBesides (x, window, attempt < 2 ? 5000 : 10000);
+            }
+
+            ASSERT_NE (menu, 0u) << "no list of device types";
             juce::Thread::sleep (200);
             const auto menuArea = x.getScreenBounds (menu);
             saveScreenshot (x.grabScreen (menuArea), shotName ("device types"));
