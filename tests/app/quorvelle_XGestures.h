@@ -19,6 +19,14 @@ namespace quorvelle_app_test
 */
 bool pressCtrlSUntil (const std::string& displayName, const std::function<bool()>& holds, int timeoutMs = 10000);
 
+struct XClient;
+
+/** Sends the window (a box that a key answers) the key, again every five seconds while it
+    still shows: a key that came before the box took the keys, or that a busy application
+    lost, is given once more. Whether the window went within the time.
+*/
+bool sendKeyUntilWindowGone (XClient&, unsigned long window, unsigned long keySymbol, int timeoutMs = 15000);
+
 /** A drag with the left button in one run of xdotool: the pointer goes to the first
     point, waits pauseBeforePressMs, presses, moves through the other points with a pause
     of stepPauseMs after each, and lets go at the last.

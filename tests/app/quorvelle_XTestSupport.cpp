@@ -767,6 +767,70 @@ juce::String describeWindows (XClient& x, unsigned long window)
     return text;
 }
 
+namespace
+{
+    bool isAmongViewableWindows (XClient& x, unsigned long window)
+    {
+        const auto windows = x.listViewableWindows();
+        return std::any_of (windows.begin(), windows.end(), [window] (auto& w) { return w.first == window; });
+    }
+
+    /** Whether the process's main thread waits in poll (the message loop, with nothing to
+        do) at every look over the time: looks every 100 ms.
+    */
+    bool isWaitingForMessages (pid_t pid, int timeMs)
+    {
+        const auto wchan = juce::File ("/proc/" + juce::String (pid) + "/task/" + juce::String (pid) + "/wchan");
+
+        for (int waited = 0; waited <= timeMs; waited += 100)
+        {
+            if (! wchan.loadFileAsString().contains ("poll"))
+                return false;
+
+            juce::Thread::sleep (100);
+        }
+
+        return true;
+    }
+
+    /** The stacks of every thread of a running process, as gdb prints them (attached for
+        the moment): where an application that would not end was waiting.
+    */
+    juce::String describeThreadStacks (pid_t pid)
+    {
+        const auto gdb = findProgram ("gdb");
+
+        if (! gdb.existsAsFile())
+            return "(gdb is not installed: no stacks)";
+
+        // Bounded: a debugger that cannot attach must not hold up the test.
+        juce::StringArray command;
+
+        if (const auto timeout = findProgram ("timeout"); timeout.existsAsFile())
+            command.addArray ({ timeout.getFullPathName(), "60" });
+
+        command.addArray ({ gdb.getFullPathName(), "-p", juce::String (pid), "-batch", "-nx",
+                            "-ex", "set pagination off", "-ex", "thread apply all bt 25" });
+
+        juce::ChildProcess debugger;
+
+        if (! debugger.start (command))
+            return "(gdb did not start)";
+
+        const auto text = debugger.readAllProcessOutput();
+        debugger.kill();
+
+        // Only the frames: gdb's messages about the libraries it read say nothing of the wait.
+        juce::StringArray kept;
+
+        for (auto& line : juce::StringArray::fromLines (text))
+            if (line.startsWith ("Thread ") || line.startsWithChar ('#'))
+                kept.add (line);
+
+        return kept.isEmpty() ? "(gdb found no stacks)\n" + text : kept.joinIntoString ("\n");
+    }
+}
+
 std::string findMissingScreenTestTools()
 {
     if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
@@ -856,23 +920,49 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
         return ::testing::AssertionFailure() << "the application was not started";
 
     session.x->requestClose (window);
-    const bool ended = child.waitForExit (exitTimeoutMs);
+    bool ended = child.waitForExit (exitTimeoutMs / 2);
+
+    // Still running with its main window alone on the screen (no question it asked) and its
+    // main thread idle in the message loop for a second (not closing slowly): the request
+    // is made once more, which tells a request that went unheeded from an application that
+    // cannot end.
+    bool askedAgain = false;
+
+    if (! ended)
+    {
+        const auto windows = session.x->listViewableWindows();
+
+        if (windows.size() == 1 && windows.front().first == window && isWaitingForMessages (child.pid, 1000))
+        {
+            session.x->requestClose (window);
+            askedAgain = true;
+        }
+
+        ended = child.waitForExit (exitTimeoutMs - exitTimeoutMs / 2);
+    }
+
     juce::String shownWhenKilled;
 
     if (! ended)
     {
         // What held it up (a question, a dialog left open) is among the windows still showing.
         shownWhenKilled = describeWindows (*session.x, window);
+        shownWhenKilled << "\nthe application's threads when it was killed:\n" << describeThreadStacks (child.pid);
         kill (child.pid, SIGKILL);
     }
 
     waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
     window = 0;
 
-    if (ended)
+    if (ended && ! askedAgain)
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms; " << shownWhenKilled;
+    if (ended)
+        return ::testing::AssertionFailure() << "the application ended only when asked a second time, " << exitTimeoutMs / 2
+                                             << " ms after a first request to close its window that it did not act on";
+
+    return ::testing::AssertionFailure() << "the application did not quit within " << exitTimeoutMs << " ms"
+                                         << (askedAgain ? " (asked twice)" : "") << "; " << shownWhenKilled;
 }
 
 void ApplicationOnScreen::close (int exitTimeoutMs)
@@ -977,6 +1067,25 @@ bool pressCtrlSUntil (const std::string& displayName, const std::function<bool()
     }, timeoutMs);
 }
 
+bool sendKeyUntilWindowGone (XClient& x, unsigned long window, unsigned long keySymbol, int timeoutMs)
+{
+    auto lastPress = juce::Time::getMillisecondCounter() - 5000;
+
+    return waitFor ([&]
+    {
+        if (! isAmongViewableWindows (x, window))
+            return true;
+
+        if (juce::Time::getMillisecondCounter() - lastPress >= 5000)
+        {
+            lastPress = juce::Time::getMillisecondCounter();
+            x.sendKey (window, keySymbol);
+        }
+
+        return false;
+    }, timeoutMs);
+}
+
 bool dragThrough (const std::string& displayName, const std::vector<juce::Point<int>>& points,
                   int stepPauseMs, int pauseBeforePressMs)
 {
@@ -1054,7 +1163,9 @@ void forEachColourScheme (JackScreenSession& session, const juce::File& testFold
             storeApplicationProperties (home.getPropertiesFile(), runs.properties);
 
         if (runs.userSettings.size() > 0)
+        {
             ASSERT_TRUE (storeUserSettings (home, userSettingsInScheme (light, runs.userSettings)));
+        }
 
         if (runs.prepareHome != nullptr)
         {
@@ -1155,11 +1266,7 @@ bool waitForMoreWindows (XClient& x, size_t countBefore, int timeoutMs)
 
 bool waitForWindowGone (XClient& x, unsigned long window, int timeoutMs)
 {
-    return waitFor ([&]
-    {
-        const auto windows = x.listViewableWindows();
-        return std::none_of (windows.begin(), windows.end(), [window] (auto& w) { return w.first == window; });
-    }, timeoutMs);
+    return waitFor ([&] { return ! isAmongViewableWindows (x, window); }, timeoutMs);
 }
 
 unsigned long waitForMenuWindow (XClient& x, const std::vector<std::pair<unsigned long, juce::String>>& windowsBefore, int timeoutMs)

@@ -85,7 +85,6 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
 
         ApplicationOnScreen app (screen);
         ASSERT_TRUE (app.start (home, { projectFile.getFullPathName().toStdString() }, { 1280, 800 }));
-        juce::Thread::sleep (1000);
         const auto area = app.getArea();
         const auto shot = [&] (const char* step) { saveScreenshot (x.grabScreen (area), juce::String ("import ") + step + " " + scheme); };
         shot ("start");
@@ -93,30 +92,65 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
         // The project's node in the tree, below "Active Projects".
         const juce::Point<int> songs (area.getX() + 82, area.getY() + 96);
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (songs.x), str (songs.y) }));
-        ASSERT_TRUE (runXdotool (d, { "click", "3" }));
-        juce::Thread::sleep (700);
-        shot ("project menu");
 
-        // Its first entry opens the import menu, whose second entry imports a folder. A
-        // menu opens with its corner at the pointer, in rows of 22 pixels.
-        const auto clickMenuRow = [&] (juce::Point<int> menuCorner, int row)
+        // A click opens a menu (a new window of more than a line's height), given again while
+        // none showed: a tree still laying itself out, or a menu in its first moments, lets
+        // a click pass. A menu's rows are 22 pixels high.
+        const auto clickUntilMenu = [&] (std::function<bool()> clicker)
         {
-            const auto p = menuCorner + juce::Point<int> (60, 11 + 22 * row);
-            return clickAt (d, p);
+            const auto before = x.listViewableWindows();
+            unsigned long menu = 0;
+
+            for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
+            {
+                if (! clicker())
+                    return menu;
+
+                menu = waitForMenuWindow (x, before, attempt < 2 ? 3000 : 10000);
+            }
+
+            return menu;
+        };
+        const auto menuRow = [&] (unsigned long menu, int row)
+        {
+            const auto bounds = x.getScreenBounds (menu);
+            return juce::Point<int> (bounds.getX() + 60, bounds.getY() + 11 + 22 * row);
         };
 
-        ASSERT_TRUE (clickMenuRow (songs, 0));
-        juce::Thread::sleep (700);
-        shot ("import menu");
-        ASSERT_TRUE (clickMenuRow (songs + juce::Point<int> (60, 11), 1));
+        const auto projectMenu = clickUntilMenu ([&] { return runXdotool (d, { "click", "3" }); });
+        ASSERT_NE (projectMenu, 0u) << "no menu for the project";
+        shot ("project menu");
 
-        // The folder chooser opens at the folder last used, which is the one to import.
+        // Its first entry opens the import menu, whose second entry imports a folder.
+        const auto importMenu = clickUntilMenu ([&] { return clickAt (d, menuRow (projectMenu, 0)); });
+        ASSERT_NE (importMenu, 0u) << "no import menu";
+        shot ("import menu");
+        ASSERT_TRUE (clickAt (d, menuRow (importMenu, 1)));
+
+        // The folder chooser opens at the folder last used, which is the one to import; its
+        // files are listed once it has read the folder.
         unsigned long chooser = 0;
         ASSERT_TRUE (waitFor ([&] { chooser = x.findViewableWindow ("Directory in which to look for material"); return chooser != 0; }, 10000))
             << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (700);
-        saveScreenshot (x.grabScreen (x.getScreenBounds (chooser)), juce::String ("import folder chooser ") + scheme);
-        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+        juce::Image chooserShot, previousChooserShot;
+        waitFor ([&]
+        {
+            previousChooserShot = std::exchange (chooserShot, x.grabScreen (x.getScreenBounds (chooser)));
+            return previousChooserShot.isValid() && previousChooserShot.getBounds() == chooserShot.getBounds()
+                    && meanPixelDifference (previousChooserShot, chooserShot, chooserShot.getBounds()) == 0.0;
+        }, 10000);
+        saveScreenshot (chooserShot, juce::String ("import folder chooser ") + scheme);
+        // Return chooses the folder; a key that came before the chooser took the keys is
+        // pressed again while the chooser stays.
+        bool chosen = false;
+
+        for (int attempt = 0; attempt < 3 && ! chosen; ++attempt)
+        {
+            ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+            chosen = waitForWindowGone (x, chooser, attempt < 2 ? 5000 : 10000);
+        }
+
+        EXPECT_TRUE (chosen) << "the folder chooser stayed";
 
         // The project saves itself shortly after its items change.
         const juce::StringArray expected { "Take 1 " + session.getChildFile ("Take 1.wav").getFullPathName(),

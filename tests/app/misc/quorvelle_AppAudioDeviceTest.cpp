@@ -145,7 +145,11 @@ TEST (AppAudioDeviceTest, OpensTheSavedJackDeviceAndSizesTheMixerThreadsFromTheP
         // With a device there is nothing to tell the user: no bubble over the window.
         EXPECT_TRUE (waitUntilDrawn (x, window));
         juce::Thread::sleep (500);
-        EXPECT_LT (countNonBackgroundPixelsAroundPointer (x, window), 20);
+        const auto aroundPointer = countNonBackgroundPixelsAroundPointer (x, window);
+        EXPECT_LT (aroundPointer, 20) << log.loadFileAsString();
+
+        if (aroundPointer >= 20)
+            saveScreenshot (x.grabScreen (x.getScreenBounds (window)), "app with a JACK device " + juce::String (run));
 
         closeAndExpectCleanExit (app, x, log);
         EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();

@@ -5,6 +5,7 @@
 // settings screen's Marketplace page opens the account page there. In both colour schemes.
 
 #include "../quorvelle_XTestSupport.h"
+#include "../quorvelle_XGestures.h"
 #include "../quorvelle_LocalHttpsServer.h"
 
 #include <misc/AppRequests.h>
@@ -182,10 +183,17 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
 
         if (box != 0)
         {
-            juce::Thread::sleep (300);
-            saveScreenshot (x.grabScreen (screenArea.getUnion (x.getScreenBounds (box))), juce::String ("marketplace download failed ") + scheme);
-            x.sendKey (box, 0xff0d);   // Return
-            EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Marketplace Download Failed") == 0; }, 10000));
+            // Drawn whole: laid out at its size, and two grabs running are the same.
+            juce::Image boxShot, previousBoxShot;
+            waitFor ([&]
+            {
+                previousBoxShot = std::exchange (boxShot, x.grabScreen (screenArea.getUnion (x.getScreenBounds (box))));
+                return previousBoxShot.isValid() && previousBoxShot.getBounds() == boxShot.getBounds()
+                        && meanPixelDifference (previousBoxShot, boxShot, boxShot.getBounds()) == 0.0;
+            }, 10000);
+            saveScreenshot (boxShot, juce::String ("marketplace download failed ") + scheme);
+            EXPECT_TRUE (sendKeyUntilWindowGone (x, box, 0xff0d)) << "Return did not close the box";   // Return
+            EXPECT_EQ (x.findViewableWindow ("Marketplace Download Failed"), 0u) << "a second box showed";
         }
 
         // The settings screen's Marketplace page: its account button shows the account

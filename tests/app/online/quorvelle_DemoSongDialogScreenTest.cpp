@@ -95,16 +95,28 @@ TEST_F (DemoSongDialogScreenTest, TheProjectsTabsButtonDownloadsATickedSongAndUn
         }
 
         ASSERT_NE (dialog, 0u) << describeWindows (x, run.app.window);
-        juce::Thread::sleep (1500);
-        const auto area = x.getScreenBounds (dialog);
-        const auto listed = x.grabScreen (area);
+
+        // The list comes from the service in the background: the song's row (its tick box
+        // and name, ink on the list's colour) is drawn, the same in two grabs running.
+        auto area = x.getScreenBounds (dialog);
+        const juce::Rectangle<int> songRow (20, 12, 120, 20);
+        juce::Image listed;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            const auto previous = listed;
+            area = x.getScreenBounds (dialog);
+            listed = x.grabScreen (area);
+            const auto listColour = listed.getPixelAt (area.getWidth() / 2, area.getHeight() / 3);
+            return countPixelsUnlike (listed, songRow, listColour, 40) > 40 && previous.isValid()
+                    && previous.getBounds() == listed.getBounds() && meanPixelDifference (previous, listed, songRow) == 0.0;
+        }, 15000)) << "the song is not listed";
         saveScreenshot (listed, run.name + " dialog");
 
         // The service's one song is listed with its size: a click on its row ticks it.
         const juce::Rectangle<int> tickBox (area.getX() + 24, area.getY() + 14, 16, 16);
         const auto unticked = x.grabScreen (tickBox);
         ASSERT_TRUE (run.xdo ({ "mousemove", str (tickBox.getCentreX()), str (tickBox.getCentreY()), "click", "1", "sleep", "0.3" }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (x.grabScreen (tickBox), unticked, unticked.getBounds()) > 5.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (x.grabScreen (tickBox), unticked, unticked.getBounds()) > 5.0; }, 15000))
             << "the song's row was not ticked";
         saveScreenshot (x.grabScreen (area), run.name + " ticked");
 

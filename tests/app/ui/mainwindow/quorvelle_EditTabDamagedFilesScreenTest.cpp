@@ -270,8 +270,7 @@ TEST_F (EditTabDamagedFilesScreenTest, AnEditCutShortShowsABoxNamingTheFileTheFa
         EXPECT_GT (countPixelsUnlike (shot, textArea, container, 60), 1500) << "too little text for the file, the fault and the kept copy";
 
         // Return dismisses it; the application goes on with the new edit in the file's tab.
-        x.sendKey (box, XK_Return);
-        EXPECT_TRUE (waitForWindowGone (x, box, 5000));
+        EXPECT_TRUE (sendKeyUntilWindowGone (x, box, XK_Return)) << "Return did not close the box";
         EXPECT_FALSE (run.app.child.waitForExit (0)) << run.log();
         EXPECT_TRUE (run.editFile.hasIdenticalContentTo (faultFile));
     });

@@ -9,6 +9,7 @@
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
+#include "../../quorvelle_XGestures.h"
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 
@@ -133,12 +134,17 @@ namespace
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
         juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "type", "--delay", "50", "Parametric" }));
-        juce::Thread::sleep (800);
-        shot = run.grab();
-        saveScreenshot (shot, run.name + " searched");
 
+        // The grid follows the typing: once the search holds, the equaliser's tile alone.
         const juce::Rectangle<int> tileArea (geometry.firstTile.x - 60, geometry.firstTile.y - 60, 120, 120);
         const auto rightOfTile = tileArea.translated (tileArea.getWidth() * 2, 0);
+        waitFor ([&]
+        {
+            shot = run.grab();
+            return countPixelsUnlike (shot, tileArea, dark, 40) > 30 && countPixelsUnlike (shot, rightOfTile, dark, 40) == 0;
+        }, 10000);
+        saveScreenshot (shot, run.name + " searched");
+
         EXPECT_GT (countPixelsUnlike (shot, tileArea, dark, 40), 30) << "nothing drawn on the equaliser's tile";
         EXPECT_EQ (countPixelsUnlike (shot, rightOfTile, dark, 40), 0) << "a second tile is shown";
     }
@@ -264,18 +270,15 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
         if (HasFatalFailure())
             return;
 
-        juce::Thread::sleep (1500);
+        // 4. Saved with ctrl+S (the keys are back with the edit window once the drag is
+        //    over), the clip holds the equaliser: pressed again until the saved edit says so,
+        //    as the drop may reach the edit after a first press.
+        ASSERT_TRUE (moveMouse (run, { size.x - 300, clipY + 100 }));
+        const juce::StringArray expected ("vst " + eq.name);
+        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&] { return readClipPlugins (run.editFile) == expected; }, 15000))
+            << "the saved clip holds " << readClipPlugins (run.editFile).joinIntoString (", ") << "\n" << run.log();
         saveScreenshot (run.grab(), run.name + " dropped");
 
-        // 4. Saved with ctrl+S (the keys are back with the edit window once the drag is
-        //    over), the clip holds the equaliser.
-        const auto before = run.editFile.getLastModificationTime();
-        ASSERT_TRUE (moveMouse (run, { size.x - 300, clipY + 100 }));
-        ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
-        EXPECT_TRUE (waitFor ([&] { return run.editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
-        juce::Thread::sleep (300);
-
-        EXPECT_EQ (readClipPlugins (run.editFile), juce::StringArray ("vst " + eq.name)) << run.log();
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }
@@ -397,7 +400,7 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
                 shot = x.grabScreen ({ 0, 0, 1920, 1200 });
                 const auto middle = shot.getPixelAt (face.getCentreX(), face.getCentreY());
                 return ! face.isEmpty() && countPixelsUnlike (shot, face, middle, 24) > face.getWidth() * face.getHeight() / 20;
-            }, 15000);
+            }, 30000);
 
             saveScreenshot (shot, run.name + " editor open");
             EXPECT_TRUE (drawn) << "the editor window shows one colour in " << face.toString().toStdString();

@@ -81,14 +81,25 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
             return waitFor ([&] { auto now = grab(); const bool same = countDifferentPixels (before, now, 60) == 0; before = now; return same; }, 5000);
         };
 
+        // A click that opens a tab or a page: the window first shows something else, then
+        // holds still (a busy application may take a while to start drawing).
+        const auto clickAndSettle = [&] (juce::Point<int> p)
+        {
+            const auto before = grab();
+
+            if (! click (p))
+                return false;
+
+            waitFor ([&] { return countDifferentPixels (before, grab(), 60) > 0; }, 10000);
+            return settles();
+        };
+
         ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 20000));
         settles();
 
         // 1. Settings, the Keyboard Shortcuts page.
-        ASSERT_TRUE (click (keysSettingsTab));
-        settles();
-        ASSERT_TRUE (click (keysShortcutsRow));
-        settles();
+        ASSERT_TRUE (clickAndSettle (keysSettingsTab));
+        ASSERT_TRUE (clickAndSettle (keysShortcutsRow));
         const auto keyBefore = grabPart (startPlayingKey);
         saveScreenshot (grab(), juce::String ("key mapping page ") + scheme);
 
@@ -125,8 +136,7 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         saveScreenshot (grab(), juce::String ("key mapping assigned ") + scheme);
 
         // 3. In the edit tab, shift+F9 plays: the time display runs. Space stops it again.
-        ASSERT_TRUE (click (keysEditTab));
-        settles();
+        ASSERT_TRUE (clickAndSettle (keysEditTab));
         ASSERT_TRUE (click (emptyPanel));
         settles();
         const auto atStart = grabPart (geometry.timeDisplay);
@@ -138,7 +148,7 @@ TEST_F (KeyMappingScreenTest, AKeyGivenToACommandOnTheShortcutsPageRunsItInTheEd
         };
 
         ASSERT_TRUE (press ("shift+F9"));
-        EXPECT_TRUE (waitFor ([&] { return ! sameImage (atStart, grabPart (geometry.timeDisplay)); }, 4000))
+        EXPECT_TRUE (waitFor ([&] { return ! sameImage (atStart, grabPart (geometry.timeDisplay)); }, 10000))
             << "shift+F9 did not start playback\n" << home.getLogFile().loadFileAsString();
         saveScreenshot (grab(), juce::String ("key mapping playing ") + scheme);
         ASSERT_TRUE (press ("space"));
@@ -192,14 +202,25 @@ TEST_F (KeyMappingScreenTest, TheDefaultKeysShowInTheirBoxesAndAltSpacebarPlaysA
             return waitFor ([&] { auto now = run.grab(); const bool same = countDifferentPixels (before, now, 60) == 0; before = now; return same; }, 5000);
         };
 
+        // A click that opens a tab: the window first shows something else, then holds still.
+        const auto clickAndSettle = [&] (juce::Point<int> p)
+        {
+            const auto before = run.grab();
+
+            if (! clickAt (d, p))
+                return false;
+
+            waitFor ([&] { return countDifferentPixels (before, run.grab(), 60) > 0; }, 10000);
+            return settles();
+        };
+
         if (! waitFor ([&] { return run.log().contains ("Main window shown"); }, run.settleTimeoutMs()) || run.warmUp)
             return;
 
         settles();
 
         // The Keyboard Shortcuts page of the settings screen.
-        ASSERT_TRUE (clickAt (d, keysSettingsTab));
-        settles();
+        ASSERT_TRUE (clickAndSettle (keysSettingsTab));
         ASSERT_TRUE (clickAt (d, keysShortcutsRow));
         const auto edgeInk = [&] (const juce::Image& shot, juce::Rectangle<int> edge, juce::Point<int> beside)
         {
@@ -219,8 +240,7 @@ TEST_F (KeyMappingScreenTest, TheDefaultKeysShowInTheirBoxesAndAltSpacebarPlaysA
 
         // In the edit tab, alt+space ("ctrl + spacebar" of the default document, read with
         // this keyboard) starts playback, as the page says; space stops it.
-        ASSERT_TRUE (clickAt (d, keysEditTab));
-        settles();
+        ASSERT_TRUE (clickAndSettle (keysEditTab));
         ASSERT_TRUE (clickAt (d, emptyPanel));
         settles();
         const auto atStart = run.x().grabScreen (geometry.timeDisplay);
@@ -231,7 +251,7 @@ TEST_F (KeyMappingScreenTest, TheDefaultKeysShowInTheirBoxesAndAltSpacebarPlaysA
         };
 
         ASSERT_TRUE (press ("alt+space"));
-        EXPECT_TRUE (waitFor ([&] { return ! sameImage (atStart, run.x().grabScreen (geometry.timeDisplay)); }, 4000))
+        EXPECT_TRUE (waitFor ([&] { return ! sameImage (atStart, run.x().grabScreen (geometry.timeDisplay)); }, 10000))
             << "alt+space did not start playback\n" << run.log();
         saveScreenshot (run.grab(), run.name + " playing");
         ASSERT_TRUE (press ("space"));

@@ -58,250 +58,302 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         SCOPED_TRACE (scheme);
         const bool light = juce::String (scheme) != "Default";
         const auto shotName = [&] (const char* what) { return juce::String ("settings ") + what + " " + scheme; };
-        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
 
-        if (light)
+        // Whether the warning went with the choice can be told only while its own time
+        // has not run out: a start too slow for that (a busy machine) is made again in a
+        // fresh home, twice at most.
+        for (int start = 1;; ++start)
         {
-            ASSERT_TRUE (storeLightSchemeSetting (home));
-        }
+            const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ") + juce::String (start)));
 
-        // The last run's server goes down before this run's start.
-        session.jack.stop();
-
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.startAsOpened (home, {}, { "ALSA_CONFIG_PATH=" + emptyAlsaConfig.getFullPathName().toStdString() }));
-        auto& window = app.window;
-
-        // The warning is up as soon as the window is; the server comes up now.
-        const auto bubbleSeen = juce::Time::getMillisecondCounter();
-        ASSERT_TRUE (session.jack.start (44100, 512));
-        LevelClient listener (quorvelle_engine::JackLibrary::get());
-        ASSERT_TRUE (listener.active);
-
-        auto windowArea = x.getScreenBounds (window);
-
-        if (windowArea.getWidth() < 1200 || windowArea.getHeight() < 700)
-        {
-            ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
-            windowArea = x.getScreenBounds (window);
-        }
-
-        const auto origin = windowArea.getPosition();
-        const auto background = getSchemeColour (scheme, "background");
-        const auto log = home.getLogFile();
-        ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Main window shown"); }, 10000));
-
-        // The projects screen of a new home shows the projects tree and the offer to make a
-        // first project; the bubble is drawn over them.
-        const auto tabArea = windowArea.withTrimmedTop (24 + 30);
-        EXPECT_TRUE (waitFor ([&] { return countUnlike (x, tabArea, background) > 1000; }, 5000)) << "no warning bubble";
-        saveScreenshot (x.grabScreen (windowArea), shotName ("warning at the start"));
-        const auto withBubble = x.grabScreen (tabArea);
-
-        // Once the bubble has gone, the screen differs from that picture where it was.
-        const auto bubbleGone = [&]
-        {
-            const auto now = x.grabScreen (tabArea);
-            int differing = 0;
-
-            for (int py = 0; py < now.getHeight(); py += 2)
-                for (int px = 0; px < now.getWidth(); px += 2)
-                    if (now.getPixelAt (px, py) != withBubble.getPixelAt (px, py))
-                        ++differing;
-
-            return differing > 250;
-        };
-
-        // Settings: the Audio Devices page without a device names the first kind of device
-        // in its type box and says in the output box that none was found, a longer text
-        // than "<< none >>" (ink well right of where that one ends).
-        ASSERT_TRUE (click (origin + settingsTabCentre));
-        const auto typeText = typeBoxArea + origin, outputEnd = outputTextEndArea + origin;
-        const auto boxFill = [&] (juce::Rectangle<int> area) { return x.grabScreen ({ area.getRight() + 80, area.getCentreY(), 1, 1 }).getPixelAt (0, 0); };
-        EXPECT_TRUE (waitFor ([&] { return countUnlike (x, typeText, boxFill (typeText)) > 25; }, 5000))
-            << "the device type box is blank";
-        EXPECT_TRUE (waitFor ([&] { return countUnlike (x, outputEnd, boxFill (outputEnd)) > 25; }, 5000))
-            << "the output box does not say that no device was found";
-        saveScreenshot (x.grabScreen (windowArea), shotName ("audio devices without a device"));
-
-        // Then the JACK device: the device type list and its second entry.
-        ASSERT_TRUE (click (origin + typeBoxCentre));
-        const auto menu = waitForWindowBesides (x, window, 5000);
-        ASSERT_NE (menu, 0u);
-        juce::Thread::sleep (200);
-        const auto menuArea = x.getScreenBounds (menu);
-        saveScreenshot (x.grabScreen (menuArea), shotName ("device types"));
-
-        // A menu ignores a click in its first moments (a loaded machine can bring the click
-        // that soon): the choice is clicked again while the menu stays.
-        for (int attempt = 0; attempt < 3 && x.listViewableWindows().size() > 1; ++attempt)
-        {
-            ASSERT_TRUE (click (menuArea.getPosition() + juce::Point<int> (60, menuArea.getHeight() * 3 / 4)));
-            waitFor ([&] { return x.listViewableWindows().size() == 1; }, 2000);
-        }
-
-        // The engine's ports appear on the server, and the warning has gone at once (its
-        // own time would be up only later).
-        juce::String enginePort;
-        EXPECT_TRUE (waitFor ([&] { return (enginePort = quorvelle_test::JackServer::findEnginePort ("out_1")).isNotEmpty(); }, 10000))
-            << log.loadFileAsString();
-        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == 1; }, 5000)) << "the menu stayed";
-        juce::Thread::sleep (200);
-        // Back on the projects screen, where the bubble has gone; a click that comes while
-        // the menu is still going away is given again.
-        bool clean = false;
-
-        for (int attempt = 0; attempt < 3 && ! clean; ++attempt)
-        {
-            ASSERT_TRUE (click (origin + projectsTabCentre));
-            clean = waitFor (bubbleGone, 1000);
-        }
-
-        const auto elapsed = juce::Time::getMillisecondCounter() - bubbleSeen;
-        saveScreenshot (x.grabScreen (windowArea), shotName ("projects after the choice"));
-
-        if (elapsed < 6000)
-            EXPECT_TRUE (clean) << "the warning stayed";
-        else
-            ADD_FAILURE() << "too slow (" << elapsed << " ms) to tell the warning going from its running out";
-
-        ASSERT_TRUE (click (origin + settingsTabCentre));
-        juce::Thread::sleep (800);
-        const auto page = x.grabScreen (windowArea);
-        saveScreenshot (page, shotName ("audio devices"));
-
-        // The channel list shows the JACK device's outputs and inputs: rows of ink.
-        const juce::Rectangle<int> channelRows (666, 24 + 30 + 20 + 30, 440, 80);
-        EXPECT_GT (countPixelsUnlike (page, channelRows, page.getPixelAt (channelRows.getRight() - 2, channelRows.getBottom() + 40), 40), 300);
-
-        // A click on the first input shows its panel in the holder below.
-        const juce::Rectangle<int> holderArea (210, windowArea.getHeight() - 180, 980, 170);
-        const auto holderBefore = countPixelsUnlike (page, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40);
-        ASSERT_TRUE (click (origin + firstInputRowCentre));
-        juce::Thread::sleep (800);
-        const auto withPanel = x.grabScreen (windowArea);
-        saveScreenshot (withPanel, shotName ("input panel"));
-        EXPECT_GT (countPixelsUnlike (withPanel, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40),
-                   holderBefore + 1000) << "no panel for the input";
-
-        // Its Auto-Detect button opens the recording synchronisation test.
-        ASSERT_TRUE (click (origin + autoDetectCentre));
-        unsigned long sync = 0;
-        EXPECT_TRUE (waitFor ([&] { return (sync = x.findViewableWindow ("Recording Synchronisation Test")) != 0; }, 5000))
-            << "no recording synchronisation test";
-
-        if (sync != 0)
-        {
-            juce::Thread::sleep (500);
-            saveScreenshot (x.grabScreen (x.getScreenBounds (sync)), shotName ("recording synchronisation test"));
-            // A window just mapped may not take the request yet: it is asked again.
-            bool closed = false;
-
-            for (int attempt = 0; attempt < 5 && ! closed; ++attempt)
+            if (light)
             {
-                x.requestClose (sync);
-                closed = waitFor ([&] { return x.findViewableWindow ("Recording Synchronisation Test") == 0; }, 2000);
+                ASSERT_TRUE (storeLightSchemeSetting (home));
             }
 
-            EXPECT_TRUE (closed) << "the recording synchronisation test stayed";
+            // The last run's server goes down before this run's start.
+            session.jack.stop();
+
+            ApplicationOnScreen app (session);
+            ASSERT_TRUE (app.startAsOpened (home, {}, { "ALSA_CONFIG_PATH=" + emptyAlsaConfig.getFullPathName().toStdString() }));
+            auto& window = app.window;
+
+            // The warning is up as soon as the window is; the server comes up now.
+            const auto bubbleSeen = juce::Time::getMillisecondCounter();
+            ASSERT_TRUE (session.jack.start (44100, 512));
+            LevelClient listener (quorvelle_engine::JackLibrary::get());
+            ASSERT_TRUE (listener.active);
+
+            auto windowArea = x.getScreenBounds (window);
+
+            if (windowArea.getWidth() < 1200 || windowArea.getHeight() < 700)
+            {
+                ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+                windowArea = x.getScreenBounds (window);
+            }
+
+            const auto origin = windowArea.getPosition();
+            const auto background = getSchemeColour (scheme, "background");
+            const auto log = home.getLogFile();
+            ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Main window shown"); }, 10000));
+
+            // The projects screen of a new home shows the projects tree and the offer to make a
+            // first project; the bubble is drawn over them.
+            const auto tabArea = windowArea.withTrimmedTop (24 + 30);
+            EXPECT_TRUE (waitFor ([&] { return countUnlike (x, tabArea, background) > 1000; }, 5000)) << "no warning bubble";
+            saveScreenshot (x.grabScreen (windowArea), shotName ("warning at the start"));
+            const auto withBubble = x.grabScreen (tabArea);
+
+            // Once the bubble has gone, the screen differs from that picture where it was.
+            const auto bubbleGone = [&]
+            {
+                const auto now = x.grabScreen (tabArea);
+                int differing = 0;
+
+                for (int py = 0; py < now.getHeight(); py += 2)
+                    for (int px = 0; px < now.getWidth(); px += 2)
+                        if (now.getPixelAt (px, py) != withBubble.getPixelAt (px, py))
+                            ++differing;
+
+                return differing > 250;
+            };
+
+            // Settings: the Audio Devices page without a device names the first kind of device
+            // in its type box and says in the output box that none was found, a longer text
+            // than "<< none >>" (ink well right of where that one ends).
+            // A click the application did not take is given again while the box stays blank.
+            const auto typeText = typeBoxArea + origin, outputEnd = outputTextEndArea + origin;
+            const auto boxFill = [&] (juce::Rectangle<int> area) { return x.grabScreen ({ area.getRight() + 80, area.getCentreY(), 1, 1 }).getPixelAt (0, 0); };
+            bool typeShown = false;
+
+            for (int attempt = 0; attempt < 3 && ! typeShown; ++attempt)
+            {
+                ASSERT_TRUE (click (origin + settingsTabCentre));
+                typeShown = waitFor ([&] { return countUnlike (x, typeText, boxFill (typeText)) > 25; }, attempt < 2 ? 5000 : 15000);
+            }
+
+            EXPECT_TRUE (typeShown) << "the device type box is blank";
+            EXPECT_TRUE (waitFor ([&] { return countUnlike (x, outputEnd, boxFill (outputEnd)) > 25; }, 15000))
+                << "the output box does not say that no device was found";
+            saveScreenshot (x.grabScreen (windowArea), shotName ("audio devices without a device"));
+
+            // Then the JACK device: the device type list and its second entry.
+            // A click the application did not take is given again while no list shows.
+            unsigned long menu = 0;
+
+            for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
+            {
+                ASSERT_TRUE (click (origin + typeBoxCentre));
+                menu = waitForWindowBesides (x, window, attempt < 2 ? 5000 : 10000);
+            }
+
+            ASSERT_NE (menu, 0u) << "no list of device types";
+            juce::Thread::sleep (200);
+            const auto menuArea = x.getScreenBounds (menu);
+            saveScreenshot (x.grabScreen (menuArea), shotName ("device types"));
+
+            // A menu ignores a click in its first moments (a loaded machine can bring the click
+            // that soon): the choice is clicked again while the menu stays.
+            for (int attempt = 0; attempt < 3 && x.listViewableWindows().size() > 1; ++attempt)
+            {
+                ASSERT_TRUE (click (menuArea.getPosition() + juce::Point<int> (60, menuArea.getHeight() * 3 / 4)));
+                waitFor ([&] { return x.listViewableWindows().size() == 1; }, 2000);
+            }
+
+            // The engine's ports appear on the server, and the warning has gone at once (its
+            // own time would be up only later).
+            juce::String enginePort;
+            EXPECT_TRUE (waitFor ([&] { return (enginePort = quorvelle_test::JackServer::findEnginePort ("out_1")).isNotEmpty(); }, 10000))
+                << log.loadFileAsString();
+            EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == 1; }, 5000)) << "the menu stayed";
+            juce::Thread::sleep (200);
+            // Back on the projects screen, where the bubble has gone; a click that comes while
+            // the menu is still going away is given again.
+            bool clean = false;
+
+            for (int attempt = 0; attempt < 3 && ! clean; ++attempt)
+            {
+                ASSERT_TRUE (click (origin + projectsTabCentre));
+                clean = waitFor (bubbleGone, 1000);
+            }
+
+            const auto elapsed = juce::Time::getMillisecondCounter() - bubbleSeen;
+            saveScreenshot (x.grabScreen (windowArea), shotName ("projects after the choice"));
+
+            if (elapsed >= 6000 && start < 3)
+                continue;
+
+            if (elapsed < 6000)
+                EXPECT_TRUE (clean) << "the warning stayed";
+            else
+                ADD_FAILURE() << "too slow (" << elapsed << " ms, three starts) to tell the warning going from its running out";
+
+            ASSERT_TRUE (click (origin + settingsTabCentre));
+
+            // The channel list shows the JACK device's outputs and inputs: rows of ink.
+            const juce::Rectangle<int> channelRows (666, 24 + 30 + 20 + 30, 440, 80);
+            juce::Image page;
+            const auto channelInk = [&] { return countPixelsUnlike (page, channelRows, page.getPixelAt (channelRows.getRight() - 2, channelRows.getBottom() + 40), 40); };
+            waitFor ([&] { page = x.grabScreen (windowArea); return channelInk() > 300; }, 10000);
+            saveScreenshot (page, shotName ("audio devices"));
+            EXPECT_GT (channelInk(), 300);
+
+            // A click on the first input shows its panel in the holder below.
+            const juce::Rectangle<int> holderArea (210, windowArea.getHeight() - 180, 980, 170);
+            const auto holderBefore = countPixelsUnlike (page, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40);
+            juce::Image withPanel;
+            const auto panelInk = [&] { return countPixelsUnlike (withPanel, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40); };
+
+            // A click on the row again selects the same row: given again while no panel shows.
+            for (int attempt = 0; attempt < 3 && ! (withPanel.isValid() && panelInk() > holderBefore + 1000); ++attempt)
+            {
+                ASSERT_TRUE (click (origin + firstInputRowCentre));
+                waitFor ([&] { withPanel = x.grabScreen (windowArea); return panelInk() > holderBefore + 1000; }, attempt < 2 ? 5000 : 10000);
+            }
+
+            saveScreenshot (withPanel, shotName ("input panel"));
+            EXPECT_GT (panelInk(), holderBefore + 1000) << "no panel for the input";
+
+            // Its Auto-Detect button opens the recording synchronisation test.
+            ASSERT_TRUE (click (origin + autoDetectCentre));
+            unsigned long sync = 0;
+            EXPECT_TRUE (waitFor ([&] { return (sync = x.findViewableWindow ("Recording Synchronisation Test")) != 0; }, 5000))
+                << "no recording synchronisation test";
+
+            if (sync != 0)
+            {
+                juce::Thread::sleep (500);
+                saveScreenshot (x.grabScreen (x.getScreenBounds (sync)), shotName ("recording synchronisation test"));
+                // A window just mapped may not take the request yet: it is asked again.
+                bool closed = false;
+
+                for (int attempt = 0; attempt < 5 && ! closed; ++attempt)
+                {
+                    x.requestClose (sync);
+                    closed = waitFor ([&] { return x.findViewableWindow ("Recording Synchronisation Test") == 0; }, 2000);
+                }
+
+                EXPECT_TRUE (closed) << "the recording synchronisation test stayed";
+                juce::Thread::sleep (300);
+            }
+
+            // The test tone reaches the server through the engine's first output.
+            ASSERT_TRUE (enginePort.isNotEmpty());
+            ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvlisten:in"));
+            ASSERT_TRUE (click (origin + testButtonCentre));
+            EXPECT_TRUE (waitFor ([&] { return listener.peak.load() > 0.1f; }, 5000)) << "peak " << listener.peak.load();
+
+            // The second row of the page list opens the MIDI Devices page: its list and options.
+            ASSERT_TRUE (click (origin + midiRowCentre));
+            juce::Image midi;
+            const auto titleInk = [&] { return countPixelsUnlike (midi, { 210, 24 + 30 + 6, 800, 30 }, midi.getPixelAt (1150, 300), 40); };
+            waitFor ([&] { midi = x.grabScreen (windowArea); return titleInk() > 200; }, 10000);
+            saveScreenshot (midi, shotName ("midi devices"));
+            EXPECT_GT (titleInk(), 200) << "no list title";
+
+            // A virtual MIDI input made with the page's button, named in the box that asks.
+            ASSERT_TRUE (click (origin + createVirtualInputCentre));
+            unsigned long nameBox = 0;
+            ASSERT_TRUE (waitFor ([&] { return (nameBox = x.findViewableWindow ("Virtual MIDI device")) != 0; }, 5000))
+                << "the name box did not open";
             juce::Thread::sleep (300);
+
+            // The name field runs across the middle of the box, below its question: a click
+            // gives it the keys.
+            const auto box = x.getScreenBounds (nameBox);
+            saveScreenshot (x.grabScreen (box), shotName ("virtual input name box"));
+            ASSERT_TRUE (click ({ box.getCentreX(), box.getCentreY() + 5 }));
+            juce::Thread::sleep (200);
+            ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Pads" }));
+            ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+            ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Virtual MIDI device") == 0; }, 5000));
+
+            // The list shows the new input once the device manager has opened it.
+            juce::Image withVirtual;
+            EXPECT_TRUE (waitFor ([&] { withVirtual = x.grabScreen (windowArea);
+                                        return countPixelsUnlike (withVirtual, { 300, 92, 300, 16 }, withVirtual.getPixelAt (600, 300), 60) > 20; }, 10000))
+                << "the new input's name is not in the list";
+            saveScreenshot (withVirtual, shotName ("midi devices with a virtual input"));
+
+            // Its row opens its panel along the bottom, with the keyboard that plays into it.
+            ASSERT_TRUE (click (origin + firstMidiRowCentre));
+            const juce::Rectangle<int> keyboardArea (212, 760, 880, 30);
+            juce::Image inputPanel;
+            waitFor ([&]
+            {
+                inputPanel = x.grabScreen (windowArea);
+                return countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::white, 60) > 500
+                        && countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::black, 60) > 5000;
+            }, 10000);
+            saveScreenshot (inputPanel, shotName ("midi input panel"));
+            EXPECT_GT (countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::white, 60), 500) << "no black keys";
+            EXPECT_GT (countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::black, 60), 5000) << "no white keys";
+
+            // Channel 3 of its filter is turned off with a click, and the input keeps that.
+            ASSERT_TRUE (click (origin + channelThreeCentre));
+            EXPECT_TRUE (waitFor ([&]
+            {
+                juce::PropertiesFile::Options options;
+                options.storageFormat = juce::PropertiesFile::storeAsBinary;
+                juce::PropertiesFile props (home.getPropertiesFile(), options);
+                auto xml = props.getXmlValue ("virtualmidiin_Pads");
+                return xml != nullptr && xml->getStringAttribute ("disallowedChannels") == "100";
+            }, 5000)) << "channel 3 was not shut";
+            juce::Thread::sleep (300);
+            saveScreenshot (x.grabScreen (windowArea), shotName ("midi input panel with channel 3 off"));
+
+            // The fourth row (after the Plugins page) opens the General Behaviour page, whose first
+            // rows (name, language, font, scheme) are drawn in the page area.
+            ASSERT_TRUE (click (origin + generalRowCentre));
+            const juce::Rectangle<int> firstRows (210, 24 + 30 + 6, 700, 6 * 23);
+            juce::Image general;
+            const auto pageUnchanged = [&]
+            {
+                return coloursMatch (general.getPixelAt (300, 300), page.getPixelAt (300, 300), 20)
+                        && coloursMatch (general.getPixelAt (400, 80), page.getPixelAt (400, 80), 20);
+            };
+            waitFor ([&]
+            {
+                general = x.grabScreen (windowArea);
+                return countPixelsUnlike (general, firstRows, general.getPixelAt (1100, 400), 40) > 2000 && ! pageUnchanged();
+            }, 10000);
+            saveScreenshot (general, shotName ("general behaviour"));
+            EXPECT_GT (countPixelsUnlike (general, firstRows, general.getPixelAt (1100, 400), 40), 2000);
+            EXPECT_FALSE (pageUnchanged()) << "the page did not change";
+
+            // The scheme switch on that page, as the user clicks it: the window takes the other
+            // scheme's colours and the screen stays on the General Behaviour page.
+            ASSERT_TRUE (click (origin + lightSchemeToggleCentre));
+            // The page list's column turns from dark to light (or back).
+            const auto columnBefore = general.getPixelAt (100, 400);
+            EXPECT_TRUE (waitFor ([&]
+            {
+                const auto now = x.grabScreen ({ origin.x + 100, origin.y + 400, 1, 1 }).getPixelAt (0, 0);
+                return (now.getPerceivedBrightness() > 0.5f) != (columnBefore.getPerceivedBrightness() > 0.5f);
+            }, 5000)) << "the scheme did not switch";
+
+            // Drawn again whole in the new colours: the rows' ink, the same in two grabs running.
+            juce::Image switched, previousSwitched;
+            waitFor ([&]
+            {
+                previousSwitched = std::exchange (switched, x.grabScreen (windowArea));
+                return countPixelsUnlike (switched, firstRows, switched.getPixelAt (1100, 400), 40) > 2000 && previousSwitched.isValid()
+                        && meanPixelDifference (previousSwitched, switched, switched.getBounds()) == 0.0;
+            }, 10000);
+            saveScreenshot (switched, shotName ("general behaviour after the scheme switch"));
+            EXPECT_GT (countPixelsUnlike (switched, firstRows, switched.getPixelAt (1100, 400), 40), 2000);
+
+            // The choice is stored for the next start.
+            ASSERT_TRUE (waitFor ([&]
+            {
+                juce::PropertiesFile::Options options;
+                options.storageFormat = juce::PropertiesFile::storeAsBinary;
+                juce::PropertiesFile props (home.getPropertiesFile(), options);
+                return props.getValue ("audio_device_setup").contains ("deviceType=\"JACK\"");
+            }, 5000));
+
+            EXPECT_TRUE (app.quit (20000));
+            break;
         }
-
-        // The test tone reaches the server through the engine's first output.
-        ASSERT_TRUE (enginePort.isNotEmpty());
-        ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvlisten:in"));
-        ASSERT_TRUE (click (origin + testButtonCentre));
-        EXPECT_TRUE (waitFor ([&] { return listener.peak.load() > 0.1f; }, 5000)) << "peak " << listener.peak.load();
-
-        // The second row of the page list opens the MIDI Devices page: its list and options.
-        ASSERT_TRUE (click (origin + midiRowCentre));
-        juce::Thread::sleep (800);
-        const auto midi = x.grabScreen (windowArea);
-        saveScreenshot (midi, shotName ("midi devices"));
-        EXPECT_GT (countPixelsUnlike (midi, { 210, 24 + 30 + 6, 800, 30 }, midi.getPixelAt (1150, 300), 40), 200) << "no list title";
-
-        // A virtual MIDI input made with the page's button, named in the box that asks.
-        ASSERT_TRUE (click (origin + createVirtualInputCentre));
-        unsigned long nameBox = 0;
-        ASSERT_TRUE (waitFor ([&] { return (nameBox = x.findViewableWindow ("Virtual MIDI device")) != 0; }, 5000))
-            << "the name box did not open";
-        juce::Thread::sleep (300);
-
-        // The name field runs across the middle of the box, below its question: a click
-        // gives it the keys.
-        const auto box = x.getScreenBounds (nameBox);
-        saveScreenshot (x.grabScreen (box), shotName ("virtual input name box"));
-        ASSERT_TRUE (click ({ box.getCentreX(), box.getCentreY() + 5 }));
-        juce::Thread::sleep (200);
-        ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Pads" }));
-        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
-        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Virtual MIDI device") == 0; }, 5000));
-
-        // The list shows the new input once the device manager has opened it.
-        juce::Image withVirtual;
-        EXPECT_TRUE (waitFor ([&] { withVirtual = x.grabScreen (windowArea);
-                                    return countPixelsUnlike (withVirtual, { 300, 92, 300, 16 }, withVirtual.getPixelAt (600, 300), 60) > 20; }, 10000))
-            << "the new input's name is not in the list";
-        saveScreenshot (withVirtual, shotName ("midi devices with a virtual input"));
-
-        // Its row opens its panel along the bottom, with the keyboard that plays into it.
-        ASSERT_TRUE (click (origin + firstMidiRowCentre));
-        juce::Thread::sleep (800);
-        const auto inputPanel = x.grabScreen (windowArea);
-        saveScreenshot (inputPanel, shotName ("midi input panel"));
-        const juce::Rectangle<int> keyboardArea (212, 760, 880, 30);
-        EXPECT_GT (countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::white, 60), 500) << "no black keys";
-        EXPECT_GT (countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::black, 60), 5000) << "no white keys";
-
-        // Channel 3 of its filter is turned off with a click, and the input keeps that.
-        ASSERT_TRUE (click (origin + channelThreeCentre));
-        EXPECT_TRUE (waitFor ([&]
-        {
-            juce::PropertiesFile::Options options;
-            options.storageFormat = juce::PropertiesFile::storeAsBinary;
-            juce::PropertiesFile props (home.getPropertiesFile(), options);
-            auto xml = props.getXmlValue ("virtualmidiin_Pads");
-            return xml != nullptr && xml->getStringAttribute ("disallowedChannels") == "100";
-        }, 5000)) << "channel 3 was not shut";
-        juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (windowArea), shotName ("midi input panel with channel 3 off"));
-
-        // The fourth row (after the Plugins page) opens the General Behaviour page, whose first
-        // rows (name, language, font, scheme) are drawn in the page area.
-        ASSERT_TRUE (click (origin + generalRowCentre));
-        juce::Thread::sleep (800);
-        const auto general = x.grabScreen (windowArea);
-        saveScreenshot (general, shotName ("general behaviour"));
-        const juce::Rectangle<int> firstRows (210, 24 + 30 + 6, 700, 6 * 23);
-        EXPECT_GT (countPixelsUnlike (general, firstRows, general.getPixelAt (1100, 400), 40), 2000);
-        EXPECT_FALSE (coloursMatch (general.getPixelAt (300, 300), page.getPixelAt (300, 300), 20)
-                        && coloursMatch (general.getPixelAt (400, 80), page.getPixelAt (400, 80), 20))
-            << "the page did not change";
-
-        // The scheme switch on that page, as the user clicks it: the window takes the other
-        // scheme's colours and the screen stays on the General Behaviour page.
-        ASSERT_TRUE (click (origin + lightSchemeToggleCentre));
-        // The page list's column turns from dark to light (or back).
-        const auto columnBefore = general.getPixelAt (100, 400);
-        EXPECT_TRUE (waitFor ([&]
-        {
-            const auto now = x.grabScreen ({ origin.x + 100, origin.y + 400, 1, 1 }).getPixelAt (0, 0);
-            return (now.getPerceivedBrightness() > 0.5f) != (columnBefore.getPerceivedBrightness() > 0.5f);
-        }, 5000)) << "the scheme did not switch";
-        juce::Thread::sleep (800);
-        const auto switched = x.grabScreen (windowArea);
-        saveScreenshot (switched, shotName ("general behaviour after the scheme switch"));
-        EXPECT_GT (countPixelsUnlike (switched, firstRows, switched.getPixelAt (1100, 400), 40), 2000);
-
-        // The choice is stored for the next start.
-        ASSERT_TRUE (waitFor ([&]
-        {
-            juce::PropertiesFile::Options options;
-            options.storageFormat = juce::PropertiesFile::storeAsBinary;
-            juce::PropertiesFile props (home.getPropertiesFile(), options);
-            return props.getValue ("audio_device_setup").contains ("deviceType=\"JACK\"");
-        }, 5000));
-
-        EXPECT_TRUE (app.quit (20000));
     }
 }
