@@ -20,8 +20,8 @@ using namespace quorvelle_engine;
 namespace
 {
     constexpr int numSources = 100, blockSize = 128;
-    constexpr double sampleRate = 44100.0;
-    constexpr double loopSeconds = 25.0;   // the play head loops over the first 25 s of the 30 s clips
+    constexpr double mixerBenchSampleRate = 44100.0;
+    constexpr double mixerBenchLoopSeconds = 25.0;   // the play head loops over the first 25 s of the 30 s clips
 
     /** A stereo sine through a one-pole low-pass: a little work per sample. */
     class SineSourceNode : public LeafAudioNode
@@ -66,7 +66,7 @@ namespace
         {
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = numSources;
-            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { sampleRate, 24, 30.0 }); };
+            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { mixerBenchSampleRate, 24, 30.0 }); };
             setup.addFilters = [] (int t, AudioFilterList& list)
             {
                 quorvelle_test::addVolumeAndPan (list, 0.5f + 0.3f * (float) (t % 5) / 5.0f, (float) (t % 9) / 4.0f - 1.0f);
@@ -96,11 +96,11 @@ namespace
         }
 
         PlayHead playHead;
-        playHead.play (0.0, loopSeconds, true);
+        playHead.play (0.0, mixerBenchLoopSeconds, true);
         juce::Array<AudioNode*> roots { &mixer };
 
         AudioNodePrepareInfo info;
-        info.sampleRate = sampleRate;
+        info.sampleRate = mixerBenchSampleRate;
         info.blockSizeSamples = blockSize;
         info.rootNodes = &roots;
         info.playHead = &playHead;
@@ -114,9 +114,9 @@ namespace
 
         auto renderBlock = [&]
         {
-            const double start = (double) position / sampleRate;
+            const double start = (double) position / mixerBenchSampleRate;
             playHead.setCurrentStreamTime (start);
-            AudioRenderContext rc { playHead, { start, start + blockSize / sampleRate }, &buffer, 0, blockSize,
+            AudioRenderContext rc { playHead, { start, start + blockSize / mixerBenchSampleRate }, &buffer, 0, blockSize,
                                     nullptr, 0.0, AudioRenderContext::contiguous, false };
             mixer.prepareForNextBlock (rc);
             mixer.renderOver (rc);
@@ -133,7 +133,7 @@ namespace
         // One whole pass of the loop first, untimed: the first reading of each page of a
         // mapped file faults it in, which a benchmark rendering far faster than real
         // time would otherwise count in whichever thread count runs first.
-        while (position < (juce::int64) (loopSeconds * sampleRate))
+        while (position < (juce::int64) (mixerBenchLoopSeconds * mixerBenchSampleRate))
             renderBlock();
 
         for (auto _ : state)
@@ -147,7 +147,7 @@ namespace
             state.SkipWithError ("the sources were silent");
 
         // Elapsed time ÷ (blocks × block duration): the share of the real-time budget.
-        state.counters["budget"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+        state.counters["budget"] = benchmark::Counter ((double) state.iterations() * blockSize / mixerBenchSampleRate,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["threads"] = numThreadsInTotal;
 
