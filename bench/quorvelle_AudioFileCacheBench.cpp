@@ -12,7 +12,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numFiles = 64, blockSize = 512, framesPerFile = 44100 * 2;
+    constexpr int cacheBenchNumFiles = 64, cacheBenchBlockSize = 512, cacheBenchFramesPerFile = 44100 * 2;
 
     struct CacheFiles
     {
@@ -21,29 +21,29 @@ namespace
             folder = juce::File::createTempFile ("qvl_cache_bench");
             folder.createDirectory();
             auto& format = *AudioFileFormatManager::getInstance()->formatFloat;
-            juce::AudioBuffer<float> block (2, framesPerFile);
+            juce::AudioBuffer<float> block (2, cacheBenchFramesPerFile);
 
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < framesPerFile; ++i)
+                for (int i = 0; i < cacheBenchFramesPerFile; ++i)
                     block.setSample (c, i, (float) ((i * 31 + c) % 2000) / 2000.0f - 0.5f);
 
-            for (int f = 0; f < numFiles; ++f)
+            for (int f = 0; f < cacheBenchNumFiles; ++f)
             {
                 AudioFile file (folder.getChildFile ("f" + juce::String (f) + ".qvlaudio"));
                 AudioFileWriter::Ptr w (new AudioFileWriter (file, &format, 2, 44100, 32, {}, 0));
-                w->appendBuffer (block, framesPerFile);
+                w->appendBuffer (block, cacheBenchFramesPerFile);
                 w = nullptr;
 
                 auto r = AudioFileManager::getInstance()->cache.createReader (file);
-                r->setLoopRange ({ 0, framesPerFile });
+                r->setLoopRange ({ 0, cacheBenchFramesPerFile });
                 readers.add (r);
             }
 
             // Let the mapper map every file before timing starts.
-            juce::AudioBuffer<float> scratch (2, blockSize);
+            juce::AudioBuffer<float> scratch (2, cacheBenchBlockSize);
 
             for (auto& r : readers)
-                r->readSamples (blockSize, scratch, 0, true, true, 5000);
+                r->readSamples (cacheBenchBlockSize, scratch, 0, true, true, 5000);
         }
 
         ~CacheFiles()
@@ -65,40 +65,40 @@ namespace
     void BM_CacheRead64Files (benchmark::State& state)
     {
         auto& files = getFiles();
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, cacheBenchBlockSize);
         int failures = 0;
 
         for (auto _ : state)
         {
             for (auto& r : files.readers)
-                if (! r->readSamples (blockSize, buffer, 0, true, true, 3))
+                if (! r->readSamples (cacheBenchBlockSize, buffer, 0, true, true, 3))
                     ++failures;
 
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        state.SetItemsProcessed (state.iterations() * numFiles);   // items = blocks of one file
+        state.SetItemsProcessed (state.iterations() * cacheBenchNumFiles);   // items = blocks of one file
         state.counters["failedReads"] = failures;
     }
 
     void BM_Memcpy64Blocks (benchmark::State& state)
     {
         // The same samples, already de-interleaved, copied with memcpy.
-        juce::AudioBuffer<float> source (2 * numFiles, framesPerFile), buffer (2, blockSize);
+        juce::AudioBuffer<float> source (2 * cacheBenchNumFiles, cacheBenchFramesPerFile), buffer (2, cacheBenchBlockSize);
         source.clear();
         int pos = 0;
 
         for (auto _ : state)
         {
-            for (int f = 0; f < numFiles; ++f)
+            for (int f = 0; f < cacheBenchNumFiles; ++f)
                 for (int c = 0; c < 2; ++c)
-                    std::memcpy (buffer.getWritePointer (c), source.getReadPointer (f * 2 + c, pos), sizeof (float) * blockSize);
+                    std::memcpy (buffer.getWritePointer (c), source.getReadPointer (f * 2 + c, pos), sizeof (float) * cacheBenchBlockSize);
 
-            pos = (pos + blockSize) % (framesPerFile - blockSize);
+            pos = (pos + cacheBenchBlockSize) % (cacheBenchFramesPerFile - cacheBenchBlockSize);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        state.SetItemsProcessed (state.iterations() * numFiles);
+        state.SetItemsProcessed (state.iterations() * cacheBenchNumFiles);
     }
 }
 

@@ -26,7 +26,7 @@ namespace
 {
     constexpr int numNotes = 20000;
     constexpr int numDragged = 1000;
-    constexpr double clipSeconds = 600.0;   // 1,200 beats at 120 bpm
+    constexpr double noteEditorClipSeconds = 600.0;   // 1,200 beats at 120 bpm
 
     struct NoteEditorSetup
     {
@@ -45,7 +45,7 @@ namespace
             juce::ValueTree clipState (ModelIds::CLIP);
             clipState.setProperty (ModelIds::type, "midi", nullptr);
             clipState.setProperty (ModelIds::start, 0.0, nullptr);
-            clipState.setProperty (ModelIds::length, clipSeconds, nullptr);
+            clipState.setProperty (ModelIds::length, noteEditorClipSeconds, nullptr);
             auto sequence = MidiList::createDefaultState();
 
             for (int i = 0; i < numNotes; ++i)
@@ -73,8 +73,8 @@ namespace
                 list->resized();
             }
 
-            edit->getViewState().setCursorPosition (clipSeconds + 100.0, false);
-            edit->getViewState().setVisibleTimeRange (false, 0.0, clipSeconds);
+            edit->getViewState().setCursorPosition (noteEditorClipSeconds + 100.0, false);
+            edit->getViewState().setVisibleTimeRange (false, 0.0, noteEditorClipSeconds);
             track->setMidiVerticalPos (0.5, 0.25);
 
             if (clip != nullptr && row != nullptr)
