@@ -14,8 +14,8 @@ using namespace quorvelle_engine;
 namespace
 {
     constexpr int numAudioFiles = 100;
-    constexpr double rate = 48000.0;
-    constexpr int framesPerFile = (10 * 1024 * 1024) / 6;   // 6 bytes per stereo 24-bit frame
+    constexpr double archiveRate = 48000.0;
+    constexpr int archiveFramesPerFile = (10 * 1024 * 1024) / 6;   // 6 bytes per stereo 24-bit frame
 
     struct BenchProject
     {
@@ -34,9 +34,9 @@ namespace
             for (int n = 0; n < numAudioFiles; ++n)
             {
                 auto f = project.getChildFile ("Audio/take" + juce::String (n) + ".wav");
-                std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (f), rate, 2, 24, {}, 0));
+                std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (f), archiveRate, 2, 24, {}, 0));
 
-                for (int done = 0; done < framesPerFile; done += block.getNumSamples())
+                for (int done = 0; done < archiveFramesPerFile; done += block.getNumSamples())
                 {
                     // A tone with a little noise: compresses like recorded audio, not like silence.
                     for (int c = 0; c < 2; ++c)
@@ -44,7 +44,7 @@ namespace
                             block.setSample (c, i, 0.5f * (float) std::sin (0.03 * (done + i) * (c + 1 + n))
                                                      + 0.05f * (random.nextFloat() - 0.5f));
 
-                    w->writeFromAudioSampleBuffer (block, 0, std::min (block.getNumSamples(), framesPerFile - done));
+                    w->writeFromAudioSampleBuffer (block, 0, std::min (block.getNumSamples(), archiveFramesPerFile - done));
                 }
             }
 

@@ -15,8 +15,8 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int blockSize = 512, fileFrames = 44100 * 10;
-    constexpr double rate = 44100.0;
+    constexpr int clipBenchBlockSize = 512, clipBenchFileFrames = 44100 * 10;
+    constexpr double clipBenchRate = 44100.0;
 
     struct ClipBenchSetup
     {
@@ -26,21 +26,21 @@ namespace
             folder.createDirectory();
             file = AudioFile (folder.getChildFile ("source.qvlaudio"));
 
-            juce::AudioBuffer<float> block (2, fileFrames);
+            juce::AudioBuffer<float> block (2, clipBenchFileFrames);
 
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < fileFrames; ++i)
+                for (int i = 0; i < clipBenchFileFrames; ++i)
                     block.setSample (c, i, 0.5f * (float) std::sin (i * 0.01 * (c + 1)));
 
             {
                 AudioFileWriter::Ptr w (new AudioFileWriter (file, AudioFileFormatManager::getInstance()->formatFloat.get(),
-                                                             2, rate, 32, {}, 0));
-                w->appendBuffer (block, fileFrames);
+                                                             2, clipBenchRate, 32, {}, 0));
+                w->appendBuffer (block, clipBenchFileFrames);
             }
 
             reader = AudioFileManager::getInstance()->cache.createReader (file);
-            juce::AudioBuffer<float> scratch (2, blockSize);
-            reader->readSamples (blockSize, scratch, 0, true, true, 5000);   // mapped before timing
+            juce::AudioBuffer<float> scratch (2, clipBenchBlockSize);
+            reader->readSamples (clipBenchBlockSize, scratch, 0, true, true, 5000);   // mapped before timing
 
             edit = Edit::createNewEdit();
             track = edit->getTracksOfType<AudioTrack>().getFirst();
@@ -94,26 +94,26 @@ namespace
     {
         PlayHead playHead;
         AudioNodePrepareInfo info;
-        info.sampleRate = rate;
-        info.blockSizeSamples = blockSize;
+        info.sampleRate = clipBenchRate;
+        info.blockSizeSamples = clipBenchBlockSize;
         info.playHead = &playHead;
         node.prepareAudioNodeToPlay (info);
         playHead.setCurrentStreamTime (0.0);
         playHead.play (0.0, 4.0, true);
 
-        juce::AudioBuffer<float> out (2, blockSize);
+        juce::AudioBuffer<float> out (2, clipBenchBlockSize);
         juce::int64 stream = 0;
 
         for (auto _ : state)
         {
-            const double t0 = (double) stream / rate, t1 = (double) (stream + blockSize) / rate;
+            const double t0 = (double) stream / clipBenchRate, t1 = (double) (stream + clipBenchBlockSize) / clipBenchRate;
             playHead.setCurrentStreamTime (t0);
-            AudioRenderContext rc { playHead, { t0, t1 }, &out, 0, blockSize, nullptr, 0.0,
+            AudioRenderContext rc { playHead, { t0, t1 }, &out, 0, clipBenchBlockSize, nullptr, 0.0,
                                     AudioRenderContext::contiguous, false };
             node.prepareForNextBlock (rc);
             node.renderOver (rc);
             benchmark::DoNotOptimize (out.getReadPointer (0));
-            stream += blockSize;
+            stream += clipBenchBlockSize;
         }
 
         state.SetItemsProcessed (state.iterations());   // items = blocks
@@ -125,14 +125,14 @@ static void BM_ReadAndScaleStereoBlock (benchmark::State& state)
 {
     auto& setup = getSetup();
     auto reader = AudioFileManager::getInstance()->cache.createReader (setup.file);
-    reader->setLoopRange ({ 0, (juce::int64) (4.0 * rate) });
-    juce::AudioBuffer<float> out (2, blockSize);
+    reader->setLoopRange ({ 0, (juce::int64) (4.0 * clipBenchRate) });
+    juce::AudioBuffer<float> out (2, clipBenchBlockSize);
 
     for (auto _ : state)
     {
-        reader->readSamples (blockSize, out, 0, true, true, 3);
-        out.applyGain (0, 0, blockSize, 0.75f);
-        out.applyGain (1, 0, blockSize, 1.25f);
+        reader->readSamples (clipBenchBlockSize, out, 0, true, true, 3);
+        out.applyGain (0, 0, clipBenchBlockSize, 0.75f);
+        out.applyGain (1, 0, clipBenchBlockSize, 1.25f);
         benchmark::DoNotOptimize (out.getReadPointer (0));
     }
 

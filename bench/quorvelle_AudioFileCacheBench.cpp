@@ -15,9 +15,9 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numFiles = 64, blockSize = 512, framesPerFile = 44100 * 2;
+    constexpr int cacheBenchNumFiles = 64, cacheBenchBlockSize = 512, cacheBenchFramesPerFile = 44100 * 2;
 
-    /** 64 files of framesPerFile frames, each with a reader looping over the whole file,
+    /** 64 files of cacheBenchFramesPerFile frames, each with a reader looping over the whole file,
         mapped before timing starts: stereo files of the float format, or WAV files of
         integers of one bit depth and channel count, read as an offline render reads.
     */
@@ -29,30 +29,30 @@ namespace
             folder.createDirectory();
             auto* formats = AudioFileFormatManager::getInstance();
             auto& format = wavBits > 0 ? *formats->formatWav : *formats->formatFloat;
-            juce::AudioBuffer<float> block (channels, framesPerFile);
+            juce::AudioBuffer<float> block (channels, cacheBenchFramesPerFile);
 
             for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < framesPerFile; ++i)
+                for (int i = 0; i < cacheBenchFramesPerFile; ++i)
                     block.setSample (c, i, (float) ((i * 31 + c) % 2000) / 2000.0f - 0.5f);
 
-            for (int f = 0; f < numFiles; ++f)
+            for (int f = 0; f < cacheBenchNumFiles; ++f)
             {
                 AudioFile file (folder.getChildFile ("f" + juce::String (f) + (wavBits > 0 ? ".wav" : ".qvlaudio")));
                 AudioFileWriter::Ptr w (new AudioFileWriter (file, &format, channels, 44100, wavBits > 0 ? wavBits : 32, {}, 0));
-                w->appendBuffer (block, framesPerFile);
+                w->appendBuffer (block, cacheBenchFramesPerFile);
                 w = nullptr;
 
                 auto r = AudioFileManager::getInstance()->cache.createReader (file);
-                r->setLoopRange ({ 0, framesPerFile });
+                r->setLoopRange ({ 0, cacheBenchFramesPerFile });
                 r->setReadingOffline (wavBits > 0);
                 readers.add (r);
             }
 
             // Let the mapper map every file before timing starts.
-            juce::AudioBuffer<float> scratch (2, blockSize);
+            juce::AudioBuffer<float> scratch (2, cacheBenchBlockSize);
 
             for (auto& r : readers)
-                r->readSamples (blockSize, scratch, 0, true, true, 5000);
+                r->readSamples (cacheBenchBlockSize, scratch, 0, true, true, 5000);
         }
 
         ~CacheFiles()
@@ -82,19 +82,19 @@ namespace
     */
     void readABlockOfEveryFile (benchmark::State& state, CacheFiles& files, int timeoutMs)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, cacheBenchBlockSize);
         int failures = 0;
 
         for (auto _ : state)
         {
             for (auto& r : files.readers)
-                if (! r->readSamples (blockSize, buffer, 0, true, true, timeoutMs))
+                if (! r->readSamples (cacheBenchBlockSize, buffer, 0, true, true, timeoutMs))
                     ++failures;
 
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        state.SetItemsProcessed (state.iterations() * numFiles);
+        state.SetItemsProcessed (state.iterations() * cacheBenchNumFiles);
         state.counters["failedReads"] = failures;
     }
 
@@ -112,21 +112,21 @@ namespace
     void BM_Memcpy64Blocks (benchmark::State& state)
     {
         // The same samples, already de-interleaved, copied with memcpy.
-        juce::AudioBuffer<float> source (2 * numFiles, framesPerFile), buffer (2, blockSize);
+        juce::AudioBuffer<float> source (2 * cacheBenchNumFiles, cacheBenchFramesPerFile), buffer (2, cacheBenchBlockSize);
         source.clear();
         int pos = 0;
 
         for (auto _ : state)
         {
-            for (int f = 0; f < numFiles; ++f)
+            for (int f = 0; f < cacheBenchNumFiles; ++f)
                 for (int c = 0; c < 2; ++c)
-                    std::memcpy (buffer.getWritePointer (c), source.getReadPointer (f * 2 + c, pos), sizeof (float) * blockSize);
+                    std::memcpy (buffer.getWritePointer (c), source.getReadPointer (f * 2 + c, pos), sizeof (float) * cacheBenchBlockSize);
 
-            pos = (pos + blockSize) % (framesPerFile - blockSize);
+            pos = (pos + cacheBenchBlockSize) % (cacheBenchFramesPerFile - cacheBenchBlockSize);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        state.SetItemsProcessed (state.iterations() * numFiles);
+        state.SetItemsProcessed (state.iterations() * cacheBenchNumFiles);
     }
 }
 

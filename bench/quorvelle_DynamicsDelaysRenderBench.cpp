@@ -24,8 +24,8 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numTracks = 64;
-    constexpr double rate = 48000.0, seconds = 60.0, leastRealTimeFactor = 40.0;
+    constexpr int dynamicsRenderNumTracks = 64;
+    constexpr double dynamicsRenderRate = 48000.0, dynamicsRenderSeconds = 60.0, dynamicsRenderLeastRealTimeFactor = 40.0;
 
     /** The filter manager, with the effect suite's format installed. */
     FilterManager& managerWithTheSuite()
@@ -72,9 +72,9 @@ namespace
                                   const juce::PluginDescription& second, double leastFactor)
     {
         quorvelle_test::TestEditSetup setup;
-        setup.numTracks = numTracks;
+        setup.numTracks = dynamicsRenderNumTracks;
         setup.role = Edit::roleNotLiveEdit;
-        setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { rate, 24, seconds }); };
+        setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { dynamicsRenderRate, 24, dynamicsRenderSeconds }); };
         setup.addFilters = [&] (int, AudioFilterList& list)
         {
             list.insertFilter (VSTPlugin::create (first), -1);
@@ -104,7 +104,7 @@ namespace
 
         for (auto _ : state)
         {
-            auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), rate, seconds);
+            auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), dynamicsRenderRate, dynamicsRenderSeconds);
 
             juce::String error;
             const auto time = quorvelle_bench::timeRender (p, error);
@@ -119,8 +119,8 @@ namespace
             }
         }
 
-        const double factor = wallSeconds > 0.0 ? renders * seconds / wallSeconds : 0.0;
-        const double cpuFactor = cpuSeconds > 0.0 ? renders * seconds / cpuSeconds : 0.0;
+        const double factor = wallSeconds > 0.0 ? renders * dynamicsRenderSeconds / wallSeconds : 0.0;
+        const double cpuFactor = cpuSeconds > 0.0 ? renders * dynamicsRenderSeconds / cpuSeconds : 0.0;
         state.counters["realTimeFactor"] = factor;
         state.counters["cpuRealTimeFactor"] = cpuFactor;
 
@@ -147,7 +147,7 @@ namespace
             return;
         }
 
-        renderThroughTwoEffects (state, compressor, delay, leastRealTimeFactor);
+        renderThroughTwoEffects (state, compressor, delay, dynamicsRenderLeastRealTimeFactor);
     }
 
     void BM_Render64TracksWithTwoUntouchingSuiteEffects (benchmark::State& state)

@@ -13,11 +13,11 @@
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+    constexpr double suiteBenchSampleRate = 44100.0;
 
     void setBudget (benchmark::State& state, int blockSize)
     {
-        state.counters["budget"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate
+        state.counters["budget"] = benchmark::Counter (blockSize / suiteBenchSampleRate, benchmark::Counter::kIsIterationInvariantRate
                                                                                  | benchmark::Counter::kInvert);
     }
 
@@ -42,7 +42,7 @@ namespace
         if (setUp)
             setUp (*effect);
 
-        effect->prepareToPlay (sampleRate, blockSize);
+        effect->prepareToPlay (suiteBenchSampleRate, blockSize);
 
         const int channels = std::max (effect->getTotalNumInputChannels(), effect->getTotalNumOutputChannels());
         juce::AudioBuffer<float> input (channels, blockSize), buffer (channels, blockSize);
@@ -78,7 +78,7 @@ namespace
         using namespace quorvelle::Dsp;
         const int blockSize = (int) state.range (0);
         SmoothedFilterDesign<Butterworth::Design::LowPass<4>, 1, DirectFormII> filter (1024);
-        filter.setParameters ({ sampleRate, 4, 2000, 0, 0, 0, 0, 0 });
+        filter.setParameters ({ suiteBenchSampleRate, 4, 2000, 0, 0, 0, 0, 0 });
 
         std::vector<float> samples ((size_t) blockSize);
         juce::Random random (1);
@@ -88,7 +88,7 @@ namespace
         for (auto _ : state)
         {
             if (gliding)
-                filter.setParameters ({ sampleRate, 4, (block++ & 1) != 0 ? 2000.0 : 3000.0, 0, 0, 0, 0, 0 });
+                filter.setParameters ({ suiteBenchSampleRate, 4, (block++ & 1) != 0 ? 2000.0 : 3000.0, 0, 0, 0, 0, 0 });
 
             for (auto& s : samples)
                 s = random.nextFloat() * 2.0f - 1.0f;
@@ -186,7 +186,7 @@ static void BM_CompressorOnTones (benchmark::State& state)
     runEffect (state, "#QCompressor", false, {}, [&] (int channel, int i)
     {
         const double frequency = 147.0 * (channel + 1) * (channel == 1 ? 1.06 : 1.0);
-        return 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate)
+        return 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / suiteBenchSampleRate)
                  + 0.01f * (random.nextFloat() * 2.0f - 1.0f);
     });
 }

@@ -23,8 +23,8 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numTracks = 64;
-    constexpr double rate = 48000.0, seconds = 20.0;
+    constexpr int eqRenderNumTracks = 64;
+    constexpr double eqRenderRate = 48000.0, eqRenderSeconds = 20.0;
 
     /** The state of an equaliser with bands 1 to 4 on (a low shelf, two peaks, a high
         shelf), as a plug-in of the edit.
@@ -64,9 +64,9 @@ namespace
         explicit EqualiserRenderEdit (bool withEqualiser)
         {
             quorvelle_test::TestEditSetup setup;
-            setup.numTracks = numTracks;
+            setup.numTracks = eqRenderNumTracks;
             setup.role = Edit::roleNotLiveEdit;
-            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { rate, 24, seconds }); };
+            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { eqRenderRate, 24, eqRenderSeconds }); };
             if (withEqualiser)
                 setup.addFilters = [] (int t, AudioFilterList& list) { list.insertFilter (equaliserState (t), -1); };
 
@@ -84,7 +84,7 @@ namespace
 
         double render (juce::String& error, double& cpuSeconds)
         {
-            const auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), rate, seconds);
+            const auto p = quorvelle_test::wholeEditWaveRender (*edit, folder.getChildFile ("render.wav"), eqRenderRate, eqRenderSeconds);
             const auto time = quorvelle_bench::timeRender (p, error);
             cpuSeconds += time.cpuSeconds;
             return time.wallSeconds;
@@ -115,8 +115,8 @@ namespace
             }
         }
 
-        state.counters["realTimeFactor"] = wallSeconds > 0.0 ? renders * seconds / wallSeconds : 0.0;
-        state.counters["cpuRealTimeFactor"] = cpuSeconds > 0.0 ? renders * seconds / cpuSeconds : 0.0;
+        state.counters["realTimeFactor"] = wallSeconds > 0.0 ? renders * eqRenderSeconds / wallSeconds : 0.0;
+        state.counters["cpuRealTimeFactor"] = cpuSeconds > 0.0 ? renders * eqRenderSeconds / cpuSeconds : 0.0;
     }
 
     void BM_Render64TracksWithEqualiser (benchmark::State& state)

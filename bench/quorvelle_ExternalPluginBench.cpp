@@ -16,8 +16,8 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int blockSize = 512;
-    constexpr double sampleRate = 44100.0;
+    constexpr int externalPluginBlockSize = 512;
+    constexpr double externalPluginSampleRate = 44100.0;
     constexpr const char* compressorURI = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
 
     enum class Path { hosted, pluginAlone };
@@ -56,30 +56,30 @@ namespace
         playHead.play (0.0, 600.0, false);
 
         AudioNodePrepareInfo info;
-        info.sampleRate = sampleRate;
-        info.blockSizeSamples = blockSize;
+        info.sampleRate = externalPluginSampleRate;
+        info.blockSizeSamples = externalPluginBlockSize;
         info.playHead = &playHead;
         filter->baseClassInitialise (info);
 
-        const auto input = quorvelle_bench::makeNoiseBlock (blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        const auto input = quorvelle_bench::makeNoiseBlock (externalPluginBlockSize);
+        juce::AudioBuffer<float> buffer (2, externalPluginBlockSize);
 
         MidiMessageArray midi;
         midi.ensureStorageAllocated (16);
         juce::MidiBuffer pluginMidi;
 
-        const double blockLength = blockSize / sampleRate;
+        const double blockLength = externalPluginBlockSize / externalPluginSampleRate;
         double streamTime = 0.0;
 
         for (auto _ : state)
         {
-            buffer.copyFrom (0, 0, input, 0, 0, blockSize);
-            buffer.copyFrom (1, 0, input, 1, 0, blockSize);
+            buffer.copyFrom (0, 0, input, 0, 0, externalPluginBlockSize);
+            buffer.copyFrom (1, 0, input, 1, 0, externalPluginBlockSize);
 
             if (path == Path::hosted)
             {
                 playHead.setCurrentStreamTime (streamTime);
-                AudioRenderContext rc { playHead, { streamTime, streamTime + blockLength }, &buffer, 0, blockSize, &midi };
+                AudioRenderContext rc { playHead, { streamTime, streamTime + blockLength }, &buffer, 0, externalPluginBlockSize, &midi };
                 filter->applyToBuffer (rc);
             }
             else
@@ -88,7 +88,7 @@ namespace
                 instance->processBlock (buffer, pluginMidi);
             }
 
-            benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[externalPluginBlockSize - 1]);
             streamTime = std::fmod (streamTime + blockLength, 590.0);
         }
 

@@ -13,8 +13,8 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int blockSize = 128;
-    constexpr double sampleRate = 44100.0;
+    constexpr int lfoBenchBlockSize = 128;
+    constexpr double lfoBenchSampleRate = 44100.0;
     constexpr int numParameters = 100;
 
     struct ModulatedElement  : public AutomatableEditElement
@@ -51,7 +51,7 @@ namespace
 
         element.updateInterpolatedPoints();
 
-        const double blockLength = blockSize / sampleRate;
+        const double blockLength = lfoBenchBlockSize / lfoBenchSampleRate;
         double time = 0.0;
 
         for (auto _ : state)

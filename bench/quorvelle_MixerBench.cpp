@@ -19,9 +19,9 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numSources = 100, blockSize = 128;
-    constexpr double sampleRate = 44100.0;
-    constexpr double loopSeconds = 25.0;   // the play head loops over the first 25 s of the 30 s clips
+    constexpr int mixerBenchNumSources = 100, mixerBenchBlockSize = 128;
+    constexpr double mixerBenchSampleRate = 44100.0;
+    constexpr double mixerBenchLoopSeconds = 25.0;   // the play head loops over the first 25 s of the 30 s clips
 
     /** A stereo sine through a one-pole low-pass: a little work per sample. */
     class SineSourceNode : public LeafAudioNode
@@ -65,8 +65,8 @@ namespace
         static auto& edit = quorvelle_bench::keepForRun<std::unique_ptr<Edit>> ([]
         {
             quorvelle_test::TestEditSetup setup;
-            setup.numTracks = numSources;
-            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { sampleRate, 24, 30.0 }); };
+            setup.numTracks = mixerBenchNumSources;
+            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { mixerBenchSampleRate, 24, 30.0 }); };
             setup.addFilters = [] (int t, AudioFilterList& list)
             {
                 quorvelle_test::addVolumeAndPan (list, 0.5f + 0.3f * (float) (t % 5) / 5.0f, (float) (t % 9) / 4.0f - 1.0f);
@@ -87,7 +87,7 @@ namespace
         MixerAudioNode mixer (false, numThreadsInTotal > 1);
         AudioNodeBuildParams build;
 
-        for (int i = 0; i < numSources; ++i)
+        for (int i = 0; i < mixerBenchNumSources; ++i)
         {
             if (tracks)
                 mixer.addInput (getTrackEdit().getTracksOfType<AudioTrack>()[i]->createAudioNode (build));
@@ -96,35 +96,35 @@ namespace
         }
 
         PlayHead playHead;
-        playHead.play (0.0, loopSeconds, true);
+        playHead.play (0.0, mixerBenchLoopSeconds, true);
         juce::Array<AudioNode*> roots { &mixer };
 
         AudioNodePrepareInfo info;
-        info.sampleRate = sampleRate;
-        info.blockSizeSamples = blockSize;
+        info.sampleRate = mixerBenchSampleRate;
+        info.blockSizeSamples = mixerBenchBlockSize;
         info.rootNodes = &roots;
         info.playHead = &playHead;
         AudioNodeProperties props;
         mixer.getAudioNodeProperties (props);
         mixer.prepareAudioNodeToPlay (info);
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, mixerBenchBlockSize);
         juce::int64 position = 0;
         float peak = 0.0f;
 
         auto renderBlock = [&]
         {
-            const double start = (double) position / sampleRate;
+            const double start = (double) position / mixerBenchSampleRate;
             playHead.setCurrentStreamTime (start);
-            AudioRenderContext rc { playHead, { start, start + blockSize / sampleRate }, &buffer, 0, blockSize,
+            AudioRenderContext rc { playHead, { start, start + mixerBenchBlockSize / mixerBenchSampleRate }, &buffer, 0, mixerBenchBlockSize,
                                     nullptr, 0.0, AudioRenderContext::contiguous, false };
             mixer.prepareForNextBlock (rc);
             mixer.renderOver (rc);
-            position += blockSize;
+            position += mixerBenchBlockSize;
         };
 
         // The file players start once the cache has mapped their files.
-        for (int attempt = 0; attempt < 500 && (attempt == 0 || buffer.getMagnitude (0, blockSize) == 0.0f); ++attempt)
+        for (int attempt = 0; attempt < 500 && (attempt == 0 || buffer.getMagnitude (0, mixerBenchBlockSize) == 0.0f); ++attempt)
         {
             renderBlock();
             juce::Thread::sleep (2);
@@ -133,21 +133,21 @@ namespace
         // One whole pass of the loop first, untimed: the first reading of each page of a
         // mapped file faults it in, which a benchmark rendering far faster than real
         // time would otherwise count in whichever thread count runs first.
-        while (position < (juce::int64) (loopSeconds * sampleRate))
+        while (position < (juce::int64) (mixerBenchLoopSeconds * mixerBenchSampleRate))
             renderBlock();
 
         for (auto _ : state)
         {
             renderBlock();
             benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
-            peak = std::max (peak, buffer.getMagnitude (0, blockSize));
+            peak = std::max (peak, buffer.getMagnitude (0, mixerBenchBlockSize));
         }
 
         if (peak == 0.0f)
             state.SkipWithError ("the sources were silent");
 
         // Elapsed time ÷ (blocks × block duration): the share of the real-time budget.
-        state.counters["budget"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+        state.counters["budget"] = benchmark::Counter ((double) state.iterations() * mixerBenchBlockSize / mixerBenchSampleRate,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["threads"] = numThreadsInTotal;
 

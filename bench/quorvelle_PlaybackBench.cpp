@@ -20,9 +20,9 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numTracks = 100, blockSize = 128;
-    constexpr double sampleRate = 44100.0;
-    constexpr double loopSeconds = 25.0;
+    constexpr int playbackBenchNumTracks = 100, playbackBenchBlockSize = 128;
+    constexpr double playbackBenchSampleRate = 44100.0;
+    constexpr double playbackBenchLoopSeconds = 25.0;
 
     void playEdit (benchmark::State& state, int numCpus)
     {
@@ -32,8 +32,8 @@ namespace
         quorvelle_test::TestCallouts::get().numCpus = numCpus;
 
         auto fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
-        fake->defaultBufferSize = blockSize;
-        fake->sampleRates = { sampleRate };
+        fake->defaultBufferSize = playbackBenchBlockSize;
+        fake->sampleRates = { playbackBenchSampleRate };
 
         {
             DeviceManager dm;
@@ -42,8 +42,8 @@ namespace
             dm.deviceManager.removeAudioCallback (&dm);   // blocks are driven by the benchmark
 
             quorvelle_test::TestEditSetup setup;
-            setup.numTracks = numTracks;
-            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { sampleRate, 24, 30.0 }); };
+            setup.numTracks = playbackBenchNumTracks;
+            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { playbackBenchSampleRate, 24, 30.0 }); };
             setup.addFilters = [] (int t, AudioFilterList& list)
             {
                 quorvelle_test::addVolumeAndPan (list, 0.5f + 0.3f * (float) (t % 5) / 5.0f, (float) (t % 9) / 4.0f - 1.0f);
@@ -56,14 +56,14 @@ namespace
 
             // The device writes through the channel pointers, so the buffer's clear mark
             // means nothing here: levels are read from the samples.
-            juce::AudioBuffer<float> outputs (2, blockSize);
+            juce::AudioBuffer<float> outputs (2, playbackBenchBlockSize);
             auto* const* channels = outputs.getArrayOfWritePointers();
             auto peakOf = [channels]
             {
                 float p = 0.0f;
 
                 for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < blockSize; ++i)
+                    for (int i = 0; i < playbackBenchBlockSize; ++i)
                         p = std::max (p, std::abs (channels[c][i]));
 
                 return p;
@@ -72,7 +72,7 @@ namespace
             auto callback = [&]
             {
                 dm.currentLoad = 0.0;   // no guard against overload: every block is rendered
-                dm.audioDeviceIOCallback (nullptr, 0, channels, 2, blockSize);
+                dm.audioDeviceIOCallback (nullptr, 0, channels, 2, playbackBenchBlockSize);
             };
 
             // The file players start once the cache has mapped their files.
@@ -89,7 +89,7 @@ namespace
             // cache's own threads.
             auto& playHead = transport.playbackContext->playHead;
 
-            while (playHead.getPosition() < loopSeconds)
+            while (playHead.getPosition() < playbackBenchLoopSeconds)
                 callback();
 
             playHead.setPosition (0.0);
@@ -103,7 +103,7 @@ namespace
                 if (peakOf() == 0.0f)
                     ++silentBlocks;
 
-                if (playHead.getPosition() >= loopSeconds)
+                if (playHead.getPosition() >= playbackBenchLoopSeconds)
                 {
                     state.PauseTiming();
                     playHead.setPosition (0.0);
@@ -111,7 +111,7 @@ namespace
                 }
             }
 
-            state.counters["budget"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+            state.counters["budget"] = benchmark::Counter ((double) state.iterations() * playbackBenchBlockSize / playbackBenchSampleRate,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
             state.counters["tracks"] = (double) edit->getTracksOfType<AudioTrack>().size();
             state.counters["threads"] = numCpus;

@@ -12,8 +12,8 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int blockSize = 128;
-    constexpr double sampleRate = 44100.0;
+    constexpr int hostBenchBlockSize = 128;
+    constexpr double hostBenchSampleRate = 44100.0;
     constexpr const char* balanceURI = "http://gareus.org/oss/lv2/balance";
 
     enum class Where { inChild, inThisProcess };
@@ -37,8 +37,8 @@ namespace
 
         juce::String error;
         auto instance = where == Where::inChild
-                          ? PluginProcessManager::createHostedInstance (*found.getFirst(), sampleRate, blockSize, error)
-                          : manager->pluginFormatManager.createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
+                          ? PluginProcessManager::createHostedInstance (*found.getFirst(), hostBenchSampleRate, hostBenchBlockSize, error)
+                          : manager->pluginFormatManager.createPluginInstance (*found.getFirst(), hostBenchSampleRate, hostBenchBlockSize, error);
 
         if (instance == nullptr)
         {
@@ -46,24 +46,24 @@ namespace
             return;
         }
 
-        instance->prepareToPlay (sampleRate, blockSize);
+        instance->prepareToPlay (hostBenchSampleRate, hostBenchBlockSize);
 
-        const auto input = quorvelle_bench::makeNoiseBlock (blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        const auto input = quorvelle_bench::makeNoiseBlock (hostBenchBlockSize);
+        juce::AudioBuffer<float> buffer (2, hostBenchBlockSize);
 
         juce::MidiBuffer midi;
         midi.ensureSize (256);
 
         for (auto _ : state)
         {
-            buffer.copyFrom (0, 0, input, 0, 0, blockSize);
-            buffer.copyFrom (1, 0, input, 1, 0, blockSize);
+            buffer.copyFrom (0, 0, input, 0, 0, hostBenchBlockSize);
+            buffer.copyFrom (1, 0, input, 1, 0, hostBenchBlockSize);
             midi.clear();
             instance->processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[hostBenchBlockSize - 1]);
         }
 
-        state.counters["budget"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate
+        state.counters["budget"] = benchmark::Counter (hostBenchBlockSize / hostBenchSampleRate, benchmark::Counter::kIsIterationInvariantRate
                                                                                  | benchmark::Counter::kInvert);
         instance->releaseResources();
         instance.reset();

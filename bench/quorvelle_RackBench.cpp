@@ -18,7 +18,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr double blockRate = 44100.0;
+    constexpr double rackBenchBlockRate = 44100.0;
     constexpr int numPlugins = 8;
 
     enum class Layout { onTrack, rackInSeries, rackInParallel };
@@ -69,7 +69,7 @@ namespace
         }
 
         AudioNodePrepareInfo info;
-        info.sampleRate = blockRate;
+        info.sampleRate = rackBenchBlockRate;
         info.blockSizeSamples = blockSize;
 
         for (auto* f : toRun)
@@ -79,7 +79,7 @@ namespace
         const auto input = quorvelle_bench::makeNoiseBlock (blockSize);
         juce::AudioBuffer<float> buffer (2, blockSize);
 
-        const double blockLength = blockSize / blockRate;
+        const double blockLength = blockSize / rackBenchBlockRate;
         double streamTime = 0.0;
 
         for (auto _ : state)

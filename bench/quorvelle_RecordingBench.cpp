@@ -21,8 +21,8 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numTracks = 16, blockSize = 128;
-    constexpr double sampleRate = 44100.0;
+    constexpr int recordingBenchNumTracks = 16, recordingBenchBlockSize = 128;
+    constexpr double recordingBenchSampleRate = 44100.0;
 
     void BM_AudioCallback16TracksRecording (benchmark::State& state)
     {
@@ -31,11 +31,11 @@ namespace
         quorvelle_test::ScopedTempFolder temp;
 
         auto fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
-        fake->defaultBufferSize = blockSize;
-        fake->sampleRates = { sampleRate };
+        fake->defaultBufferSize = recordingBenchBlockSize;
+        fake->sampleRates = { recordingBenchSampleRate };
         fake->inputChannelNames.clear();
 
-        for (int i = 0; i < numTracks; ++i)
+        for (int i = 0; i < recordingBenchNumTracks; ++i)
             fake->inputChannelNames.add ("In " + juce::String (i + 1));
 
         auto* pm = ProjectManager::getInstance();
@@ -56,18 +56,18 @@ namespace
             DeviceManager dm;
             dm.deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
             dm.initialise();
-            dm.inEnabled.setRange (0, numTracks, true);
+            dm.inEnabled.setRange (0, recordingBenchNumTracks, true);
             dm.rebuildWaveDeviceList();
             dm.deviceManager.removeAudioCallback (&dm);
 
             auto edit = Edit::createNewEdit (project->createNewEdit()->getID());
-            edit->ensureNumberOfAudioTracks (numTracks);
+            edit->ensureNumberOfAudioTracks (recordingBenchNumTracks);
             auto tracks = edit->getTracksOfType<AudioTrack>();
 
             auto& transport = edit->getTransportControl();
             transport.ensureContextAllocated (false);
 
-            for (int i = 0; i < numTracks && i < dm.waveInputs.size(); ++i)
+            for (int i = 0; i < recordingBenchNumTracks && i < dm.waveInputs.size(); ++i)
             {
                 dm.waveInputs[i]->bitDepth = 16;
 
@@ -80,18 +80,18 @@ namespace
 
             transport.record (false);
 
-            juce::AudioBuffer<float> inputs (numTracks, blockSize), outputs (2, blockSize);
+            juce::AudioBuffer<float> inputs (recordingBenchNumTracks, recordingBenchBlockSize), outputs (2, recordingBenchBlockSize);
             juce::Random random (1);
 
-            for (int c = 0; c < numTracks; ++c)
-                for (int i = 0; i < blockSize; ++i)
+            for (int c = 0; c < recordingBenchNumTracks; ++c)
+                for (int i = 0; i < recordingBenchBlockSize; ++i)
                     inputs.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
 
             auto callback = [&]
             {
                 dm.currentLoad = 0.0;
-                dm.audioDeviceIOCallback (inputs.getArrayOfReadPointers(), numTracks,
-                                          outputs.getArrayOfWritePointers(), 2, blockSize);
+                dm.audioDeviceIOCallback (inputs.getArrayOfReadPointers(), recordingBenchNumTracks,
+                                          outputs.getArrayOfWritePointers(), 2, recordingBenchBlockSize);
             };
 
             for (auto _ : state)
@@ -108,12 +108,12 @@ namespace
                         dropped += c->samplesDropped.load();
                     }
 
-            state.counters["budget"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+            state.counters["budget"] = benchmark::Counter ((double) state.iterations() * recordingBenchBlockSize / recordingBenchSampleRate,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
             state.counters["recording"] = recording;
             state.counters["dropped"] = (double) dropped;
 
-            if (! transport.recording || recording != numTracks)
+            if (! transport.recording || recording != recordingBenchNumTracks)
                 state.SkipWithError ("the tracks did not record");
 
             transport.stop (true, true, false, false);

@@ -19,17 +19,17 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numTracks = 64;
-    constexpr double rate = 48000.0, seconds = 60.0;
+    constexpr int renderBenchNumTracks = 64;
+    constexpr double renderBenchRate = 48000.0, renderBenchSeconds = 60.0;
 
     struct RenderBenchEdit
     {
         RenderBenchEdit()
         {
             quorvelle_test::TestEditSetup setup;
-            setup.numTracks = numTracks;
+            setup.numTracks = renderBenchNumTracks;
             setup.role = Edit::roleNotLiveEdit;
-            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { rate, 24, seconds }); };
+            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { renderBenchRate, 24, renderBenchSeconds }); };
             setup.addFilters = [] (int t, AudioFilterList& list)
             {
                 quorvelle_test::addVolumeAndPan (list, 0.5f + 0.3f * (float) (t % 5) / 5.0f, (float) (t % 9) / 4.0f - 1.0f);
@@ -64,10 +64,10 @@ namespace
                                 [&setup] (int numCpus, juce::MemoryBlock& bytes, juce::String& error)
                                 {
                                     return quorvelle_bench::renderOnProcessors (*setup.edit, setup.folder.getChildFile ("render.wav"),
-                                                                                rate, seconds, numCpus, bytes, error);
+                                                                                renderBenchRate, renderBenchSeconds, numCpus, bytes, error);
                                 });
 
-        state.counters["realTimeFactor"] = totals.realTimeFactor (seconds);
+        state.counters["realTimeFactor"] = totals.realTimeFactor (renderBenchSeconds);
     }
 
     /** A render's blocks of 16384 frames written as a 16-bit stereo WAV file into memory
@@ -78,7 +78,7 @@ namespace
     {
         const bool engineWriter = state.range (0) == 1;
         const int blockSize = Renderer::RenderTask::minimumBlockSize;
-        const auto numFrames = (juce::int64) (rate * seconds);
+        const auto numFrames = (juce::int64) (renderBenchRate * renderBenchSeconds);
 
         juce::AudioBuffer<float> block (2, blockSize);
         juce::Random random (1);
@@ -98,9 +98,9 @@ namespace
             std::unique_ptr<juce::AudioFormatWriter> theirs;
 
             if (engineWriter)
-                ours = std::make_unique<WaveFileWriter> (std::move (out), rate, 2, 16);
+                ours = std::make_unique<WaveFileWriter> (std::move (out), renderBenchRate, 2, 16);
             else
-                theirs.reset (wav.createWriterFor (out.release(), rate, 2, 16, {}, 0));
+                theirs.reset (wav.createWriterFor (out.release(), renderBenchRate, 2, 16, {}, 0));
 
             for (juce::int64 done = 0; done < numFrames; done += blockSize)
             {

@@ -13,19 +13,19 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr double rate = 44100.0;
+    constexpr double proxyBenchRate = 44100.0;
 
     juce::File writeSource (const juce::File& f, juce::AudioFormat& format, double seconds)
     {
         if (f.existsAsFile())
             return f;
 
-        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (f), rate, 2, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (f), proxyBenchRate, 2, 16, {}, 0));
         const int block = 65536;
         juce::AudioBuffer<float> b (2, block);
         juce::Random r (42);
 
-        for (juce::int64 done = 0; done < (juce::int64) (seconds * rate); done += block)
+        for (juce::int64 done = 0; done < (juce::int64) (seconds * proxyBenchRate); done += block)
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < block; ++i)

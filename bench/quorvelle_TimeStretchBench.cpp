@@ -11,14 +11,14 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 512;
+    constexpr double stretchBenchSampleRate = 44100.0;
+    constexpr int stretchBenchBlockSize = 512;
 
     void stretchOneBlock (benchmark::State& state, float semitones)
     {
         const auto mode = (TimeStretcher::Mode) state.range (0);
         TimeStretcher ts;
-        ts.initialise (sampleRate, blockSize, 2, mode, {}, false);
+        ts.initialise (stretchBenchSampleRate, stretchBenchBlockSize, 2, mode, {}, false);
 
         if (! ts.isInitialised())
         {
@@ -29,19 +29,19 @@ namespace
         ts.setSpeedAndPitch (1.5f, semitones);
 
         // Ten seconds of a three-note chord, looped.
-        constexpr int sourceLength = 10 * (int) sampleRate;
+        constexpr int sourceLength = 10 * (int) stretchBenchSampleRate;
         juce::AudioBuffer<float> source (2, sourceLength + ts.getMaxFramesNeeded());
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < source.getNumSamples(); ++i)
             {
-                const double t = (i % sourceLength) / sampleRate;
+                const double t = (i % sourceLength) / stretchBenchSampleRate;
                 source.setSample (c, i, (float) (0.2 * (std::sin (2 * juce::MathConstants<double>::pi * 220.0 * t)
                                                         + std::sin (2 * juce::MathConstants<double>::pi * 277.2 * t + c)
                                                         + std::sin (2 * juce::MathConstants<double>::pi * 329.6 * t))));
             }
 
-        juce::AudioBuffer<float> output (2, blockSize);
+        juce::AudioBuffer<float> output (2, stretchBenchBlockSize);
         float* outputs[] = { output.getWritePointer (0), output.getWritePointer (1), nullptr };
         int position = 0;
 
@@ -60,10 +60,10 @@ namespace
         for (auto _ : state)
         {
             nextBlock();
-            benchmark::DoNotOptimize (output.getReadPointer (0)[blockSize - 1]);
+            benchmark::DoNotOptimize (output.getReadPointer (0)[stretchBenchBlockSize - 1]);
         }
 
-        state.counters["budget"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+        state.counters["budget"] = benchmark::Counter ((double) state.iterations() * stretchBenchBlockSize / stretchBenchSampleRate,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 

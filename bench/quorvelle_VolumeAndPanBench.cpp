@@ -12,8 +12,8 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int blockSize = 128;
-    constexpr double sampleRate = 44100.0;
+    constexpr int volumePanBenchBlockSize = 128;
+    constexpr double volumePanBenchSampleRate = 44100.0;
 
     enum class Settings { fixed, changingEveryBlock, automated };
 
@@ -40,24 +40,24 @@ namespace
         }
 
         AudioNodePrepareInfo info;
-        info.sampleRate = sampleRate;
-        info.blockSizeSamples = blockSize;
+        info.sampleRate = volumePanBenchSampleRate;
+        info.blockSizeSamples = volumePanBenchBlockSize;
         filter->baseClassInitialise (info);
 
         PlayHead playHead;
         playHead.play (0.0, 600.0, false);
 
-        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+        juce::AudioBuffer<float> input (2, volumePanBenchBlockSize), buffer (2, volumePanBenchBlockSize);
         juce::Random random (1);
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < volumePanBenchBlockSize; ++i)
                 input.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
 
         MidiMessageArray midi;
         midi.ensureStorageAllocated (16);
 
-        const double blockLength = blockSize / sampleRate;
+        const double blockLength = volumePanBenchBlockSize / volumePanBenchSampleRate;
         double streamTime = 0.0;
         int block = 0;
 
@@ -67,12 +67,12 @@ namespace
                 volPan.volumeParameter->setParameter ((block++ & 1) != 0 ? 0.6f : 0.65f, true);
 
             // Fresh input for every block, as the node feeding the plug-in would give.
-            buffer.copyFrom (0, 0, input, 0, 0, blockSize);
-            buffer.copyFrom (1, 0, input, 1, 0, blockSize);
+            buffer.copyFrom (0, 0, input, 0, 0, volumePanBenchBlockSize);
+            buffer.copyFrom (1, 0, input, 1, 0, volumePanBenchBlockSize);
 
-            AudioRenderContext rc { playHead, { streamTime, streamTime + blockLength }, &buffer, 0, blockSize, &midi };
+            AudioRenderContext rc { playHead, { streamTime, streamTime + blockLength }, &buffer, 0, volumePanBenchBlockSize, &midi };
             filter->applyToBuffer (rc);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[volumePanBenchBlockSize - 1]);
 
             streamTime = std::fmod (streamTime + blockLength, 590.0);
         }

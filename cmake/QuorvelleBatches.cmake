@@ -7,7 +7,11 @@
 # fails to compile only inside a batch ("redefinition of ..." in an unnamed namespace)
 # gets a more particular name for its helper, or a line in that list.
 option (QUORVELLE_BATCH_SOURCES "Compile our sources in batches (unity builds)" ON)
-set (QUORVELLE_BATCH_SIZE 8 CACHE STRING "Source files per batch")
+# A batch of sixteen of the engine's or the application's files costs a tenth less than the
+# two batches of eight that hold the same files (engine 17.4 and 18.3 CPU-seconds against
+# 19.9 and 21.7, application 17.0 against 18.9): the JUCE and engine templates that both
+# halves instantiate are compiled and optimised once.
+set (QUORVELLE_BATCH_SIZE 16 CACHE STRING "Source files per batch")
 # Every compile against the tests' precompiled header spends about 3 CPU-seconds before its
 # first line (GCC instantiates the templates that the header's inline functions use at the
 # end of each unit, not in the header), and a batch compiles the inline functions its files

@@ -26,7 +26,7 @@ namespace
 {
     constexpr int numNotes = 20000;
     constexpr int numDragged = 1000;
-    constexpr double clipSeconds = 600.0;   // 1,200 beats at 120 bpm
+    constexpr double noteEditorClipSeconds = 600.0;   // 1,200 beats at 120 bpm
 
     struct NoteEditorSetup
     {
@@ -45,7 +45,7 @@ namespace
             juce::ValueTree clipState (ModelIds::CLIP);
             clipState.setProperty (ModelIds::type, "midi", nullptr);
             clipState.setProperty (ModelIds::start, 0.0, nullptr);
-            clipState.setProperty (ModelIds::length, clipSeconds, nullptr);
+            clipState.setProperty (ModelIds::length, noteEditorClipSeconds, nullptr);
             auto sequence = MidiList::createDefaultState();
 
             for (int i = 0; i < numNotes; ++i)
@@ -73,8 +73,8 @@ namespace
                 list->resized();
             }
 
-            edit->getViewState().setCursorPosition (clipSeconds + 100.0, false);
-            edit->getViewState().setVisibleTimeRange (false, 0.0, clipSeconds);
+            edit->getViewState().setCursorPosition (noteEditorClipSeconds + 100.0, false);
+            edit->getViewState().setVisibleTimeRange (false, 0.0, noteEditorClipSeconds);
             track->setMidiVerticalPos (0.5, 0.25);
 
             if (clip != nullptr && row != nullptr)
@@ -97,13 +97,13 @@ namespace
         std::unique_ptr<quorvelle_app_test::TestMidiStrip> strip;
     };
 
-    NoteEditorSetup& getSetup()
+    NoteEditorSetup& getNoteEditorSetup()
     {
         static auto& setup = quorvelle_bench::keepForRun<NoteEditorSetup>();
         return setup;
     }
 
-    juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down)
+    juce::MouseEvent noteEventAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down)
     {
         const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
         return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -113,7 +113,7 @@ namespace
 
 static void BM_PaintNoteEditorOf20000Notes (benchmark::State& state)
 {
-    auto& s = getSetup();
+    auto& s = getNoteEditorSetup();
 
     if (s.strip == nullptr)
     {
@@ -137,7 +137,7 @@ static void BM_PaintNoteEditorOf20000Notes (benchmark::State& state)
 
 static void BM_DragStepOf1000SelectedNotes (benchmark::State& state)
 {
-    auto& s = getSetup();
+    auto& s = getNoteEditorSetup();
 
     if (s.strip == nullptr)
     {
@@ -164,7 +164,7 @@ static void BM_DragStepOf1000SelectedNotes (benchmark::State& state)
     const juce::Point<float> down (x, y);
 
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    panel.mouseDown (eventAt (panel, down, down));
+    panel.mouseDown (noteEventAt (panel, down, down));
 
     juce::Image image (juce::Image::RGB, panel.getWidth(), panel.getHeight(), true);
     int step = 0;
@@ -173,13 +173,13 @@ static void BM_DragStepOf1000SelectedNotes (benchmark::State& state)
     {
         ++step;
         const juce::Point<float> p (x + (float) (step % 40), y - (float) (step % 5));
-        panel.mouseDrag (eventAt (panel, p, down));
+        panel.mouseDrag (noteEventAt (panel, p, down));
 
         juce::Graphics g (image);
         panel.paintEntireComponent (g, false);
     }
 
-    panel.mouseUp (eventAt (panel, down, down));
+    panel.mouseUp (noteEventAt (panel, down, down));
     juce::ModifierKeys::currentModifiers = {};
     s.edit->getUndoManager().undo();
 

@@ -66,13 +66,13 @@ namespace
         std::unique_ptr<RackEditorClasses::RackFilterEditor> canvas;
     };
 
-    RackSetup& getSetup()
+    RackSetup& getRackSetup()
     {
         static auto& setup = quorvelle_bench::keepForRun<RackSetup>();
         return setup;
     }
 
-    juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, juce::Point<int> down)
+    juce::MouseEvent rackEventAt (juce::Component& c, juce::Point<int> p, juce::Point<int> down)
     {
         const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
         return { juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -82,7 +82,7 @@ namespace
 
 static void BM_PaintRackCanvasOf64BlocksAnd256Wires (benchmark::State& state)
 {
-    auto& s = getSetup();
+    auto& s = getRackSetup();
     auto& canvas = *s.canvas;
     juce::Image image (juce::Image::RGB, canvas.getWidth(), canvas.getHeight(), true);
 
@@ -98,7 +98,7 @@ static void BM_PaintRackCanvasOf64BlocksAnd256Wires (benchmark::State& state)
 
 static void BM_RackWireDragStep (benchmark::State& state)
 {
-    auto& s = getSetup();
+    auto& s = getRackSetup();
     auto& canvas = *s.canvas;
 
     if (canvas.getBlocks().size() != numBlocks || canvas.getWires().size() != numWires)
@@ -111,8 +111,8 @@ static void BM_RackWireDragStep (benchmark::State& state)
     auto* pin = canvas.getBlocks().getLast()->findPin (false, 1);
     const auto down = pin->getCentre() - pin->getPosition();
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    pin->mouseDown (eventAt (*pin, down, down));
-    pin->mouseDrag (eventAt (*pin, down - juce::Point<int> (20, 0), down));
+    pin->mouseDown (rackEventAt (*pin, down, down));
+    pin->mouseDrag (rackEventAt (*pin, down - juce::Point<int> (20, 0), down));
 
     juce::Image image (juce::Image::RGB, canvas.getWidth(), canvas.getHeight(), true);
     int step = 0;
@@ -121,7 +121,7 @@ static void BM_RackWireDragStep (benchmark::State& state)
     {
         ++step;
         const auto p = down - juce::Point<int> (20 + 7 * (step % 150), 3 * (step % 97));
-        pin->mouseDrag (eventAt (*pin, p, down));
+        pin->mouseDrag (rackEventAt (*pin, p, down));
 
         juce::Graphics g (image);
         canvas.paintEntireComponent (g, false);
@@ -129,7 +129,7 @@ static void BM_RackWireDragStep (benchmark::State& state)
 
     // Let go where nothing takes the wire.
     juce::ModifierKeys::currentModifiers = {};
-    pin->mouseUp (eventAt (*pin, down, down));
+    pin->mouseUp (rackEventAt (*pin, down, down));
 }
 
 BENCHMARK (BM_PaintRackCanvasOf64BlocksAnd256Wires)->Unit (benchmark::kMillisecond);

@@ -15,9 +15,9 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr double seconds = 1.0;
-    constexpr int numFrames = (int) (rate * seconds);
+    constexpr double suiteEditRate = 44100.0;
+    constexpr double suiteEditSeconds = 1.0;
+    constexpr int suiteEditFrames = (int) (suiteEditRate * suiteEditSeconds);
 
     /** One effect of the table: its name, the parameters set before rendering (by name,
         in their own units), the level of the test sine (441 Hz) that follows, and a
@@ -59,7 +59,7 @@ namespace
         {
             EditTest::SetUp();
             quorvelle::installEffectSuite (filterManager());
-            sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), seconds);
+            sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), suiteEditSeconds);
         }
 
         void TearDown() override
@@ -104,7 +104,7 @@ namespace
         /** The sine's level (relative to the 0.25 written) over frames [start, end). */
         static double level (const juce::AudioBuffer<float>& b, int channel, int start, int end)
         {
-            return componentLevel (b.getReadPointer (channel), start, end, 441.0, rate) / 0.25;
+            return componentLevel (b.getReadPointer (channel), start, end, 441.0, suiteEditRate) / 0.25;
         }
 
         ScopedTempFolder temp;
@@ -133,11 +133,11 @@ TEST_F (SuiteEffectsInEditTest, EachRendersItsBandsAndComesBackTheSameAfterSavin
 
         applySettings (*plugin, c);
 
-        auto first = renderEdit (e, temp.folder.getChildFile ("first.wav"), seconds, rate);
-        ASSERT_EQ (first.getNumSamples(), numFrames);
+        auto first = renderEdit (e, temp.folder.getChildFile ("first.wav"), suiteEditSeconds, suiteEditRate);
+        ASSERT_EQ (first.getNumSamples(), suiteEditFrames);
 
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_NEAR (toDb (level (first, ch, numFrames / 4, numFrames - 4096)), toDb (c.expectedGain), 0.05) << ch;
+            EXPECT_NEAR (toDb (level (first, ch, suiteEditFrames / 4, suiteEditFrames - 4096)), toDb (c.expectedGain), 0.05) << ch;
 
         auto file = temp.folder.getChildFile ("saved.quorvelleedit");
         ASSERT_TRUE (e.writeToFile (file));
@@ -146,11 +146,11 @@ TEST_F (SuiteEffectsInEditTest, EachRendersItsBandsAndComesBackTheSameAfterSavin
         ASSERT_NE (again, nullptr);
         ASSERT_NE (again->getAudioPluginInstance(), nullptr);
 
-        auto second = renderEdit (reloaded, temp.folder.getChildFile ("second.wav"), seconds, rate);
-        ASSERT_EQ (second.getNumSamples(), numFrames);
+        auto second = renderEdit (reloaded, temp.folder.getChildFile ("second.wav"), suiteEditSeconds, suiteEditRate);
+        ASSERT_EQ (second.getNumSamples(), suiteEditFrames);
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = numFrames / 4; i < numFrames - 4096; ++i)
+            for (int i = suiteEditFrames / 4; i < suiteEditFrames - 4096; ++i)
                 ASSERT_NEAR (second.getSample (ch, i), first.getSample (ch, i), 1.0e-6f) << ch << ", " << i;
     }
 }
@@ -176,10 +176,10 @@ TEST_F (SuiteEffectsInEditTest, AnAutomatedGainFollowsItsCurveInTheRender)
         gain->getCurve().addPoint (1.0, c.toPosition, 0.0f);
         plugin->updateInterpolatedPoints();
 
-        auto out = renderEdit (e, temp.folder.getChildFile ("automated.wav"), seconds, rate);
-        ASSERT_EQ (out.getNumSamples(), numFrames);
+        auto out = renderEdit (e, temp.folder.getChildFile ("automated.wav"), suiteEditSeconds, suiteEditRate);
+        ASSERT_EQ (out.getNumSamples(), suiteEditFrames);
         const double base = c.expectedGain;
-        EXPECT_NEAR (toDb (level (out, 0, numFrames / 4, numFrames / 2 - 2048)), toDb (base), 0.05);
-        EXPECT_NEAR (toDb (level (out, 0, numFrames / 2 + 2048, numFrames - 2048)), toDb (base) - 12.0, 0.05);
+        EXPECT_NEAR (toDb (level (out, 0, suiteEditFrames / 4, suiteEditFrames / 2 - 2048)), toDb (base), 0.05);
+        EXPECT_NEAR (toDb (level (out, 0, suiteEditFrames / 2 + 2048, suiteEditFrames - 2048)), toDb (base) - 12.0, 0.05);
     }
 }

@@ -16,10 +16,10 @@ using namespace quorvelle;
 
 namespace
 {
-    constexpr double rate = 44100.0;
+    constexpr double dynamicsRate = 44100.0;
     const float levels[12] = { -54.0f, -48.0f, -42.0f, -36.0f, -33.0f, -30.0f, -27.0f, -24.0f, -18.0f, -12.0f, -6.0f, -1.0f };
 
-    void set (QuorvelleAudioProcessor& fx, const char* id, float v)
+    void setDynamicsParameter (QuorvelleAudioProcessor& fx, const char* id, float v)
     {
         auto* p = fx.getRangedParameter (fx.findParameterIndex (id));
         ASSERT_NE (p, nullptr) << id;
@@ -78,11 +78,11 @@ namespace
     std::unique_ptr<Effect> prepared()
     {
         auto fx = std::make_unique<Effect>();
-        fx->prepareToPlay (rate, 512);
+        fx->prepareToPlay (dynamicsRate, 512);
         return fx;
     }
 
-    struct Presets
+    struct DynamicsPresets
     {
         quorvelle_test::ScopedPresetsFolder a { "#QCompressor" }, b { "#QLimiter" }, c { "#QGate/Expander" },
                                             d { "#QBus Compressor" }, e { "#QDucker" };
@@ -92,7 +92,7 @@ namespace
 class DynamicsEffectsTest  : public ::testing::Test
 {
 protected:
-    Presets presets;
+    DynamicsPresets presets;
 };
 
 TEST_F (DynamicsEffectsTest, TheCompressorsStaticCurvesMatchTheFormulaAtTwelveLevels)
@@ -106,13 +106,13 @@ TEST_F (DynamicsEffectsTest, TheCompressorsStaticCurvesMatchTheFormulaAtTwelveLe
         for (float x : levels)
         {
             CompressorAudioProcessor fx;
-            set (fx, "dynamicsMode", (float) c.mode);
-            set (fx, "threshold", c.threshold);
-            set (fx, "ratio", c.ratio);
-            set (fx, "softKnee", c.knee);
-            set (fx, "limit", c.limit ? 1.0f : 0.0f);
-            set (fx, "makeUpGain", c.makeUp);
-            fx.prepareToPlay (rate, 512);
+            setDynamicsParameter (fx, "dynamicsMode", (float) c.mode);
+            setDynamicsParameter (fx, "threshold", c.threshold);
+            setDynamicsParameter (fx, "ratio", c.ratio);
+            setDynamicsParameter (fx, "softKnee", c.knee);
+            setDynamicsParameter (fx, "limit", c.limit ? 1.0f : 0.0f);
+            setDynamicsParameter (fx, "makeUpGain", c.makeUp);
+            fx.prepareToPlay (dynamicsRate, 512);
 
             const auto out = runConstant (fx, juce::Decibels::decibelsToGain (x), 0.0f, 44100 * 2);
             const double expected = x + curveGainDb (c.mode, x, c.threshold, c.ratio, c.knee, c.limit) + c.makeUp;
@@ -134,24 +134,24 @@ TEST_F (DynamicsEffectsTest, TheOtherDynamicsEffectsCurvesMatchTheFormulaAtTwelv
 
     const Case cases[] =
     {
-        { "limiter", [] { auto f = std::make_unique<LimiterAudioProcessor>(); set (*f, "ceiling", -12.0f); set (*f, "softknee", 0.0f); return f; },
+        { "limiter", [] { auto f = std::make_unique<LimiterAudioProcessor>(); setDynamicsParameter (*f, "ceiling", -12.0f); setDynamicsParameter (*f, "softknee", 0.0f); return f; },
           0, -12.0, 1.0, 0.0, true, 0.0, 0.0, false },
-        { "limiter knee", [] { auto f = std::make_unique<LimiterAudioProcessor>(); set (*f, "ceiling", -20.0f); set (*f, "release", 50.0f); return f; },
+        { "limiter knee", [] { auto f = std::make_unique<LimiterAudioProcessor>(); setDynamicsParameter (*f, "ceiling", -20.0f); setDynamicsParameter (*f, "release", 50.0f); return f; },
           0, -20.0, 1.0, 5.0, true, 0.0, 0.0, false },
-        { "limiter gains", [] { auto f = std::make_unique<LimiterAudioProcessor>(); set (*f, "ceiling", -30.0f); set (*f, "softknee", 0.0f);
-                                set (*f, "gain", 6.0f); set (*f, "outputLevel", -3.0f); return f; },
+        { "limiter gains", [] { auto f = std::make_unique<LimiterAudioProcessor>(); setDynamicsParameter (*f, "ceiling", -30.0f); setDynamicsParameter (*f, "softknee", 0.0f);
+                                setDynamicsParameter (*f, "gain", 6.0f); setDynamicsParameter (*f, "outputLevel", -3.0f); return f; },
           0, -30.0, 1.0, 0.0, true, -3.0, 6.0, false },
-        { "gate", [] { auto f = std::make_unique<GateExpanderAudioProcessor>(); set (*f, "threshold", -30.0f); return f; },
+        { "gate", [] { auto f = std::make_unique<GateExpanderAudioProcessor>(); setDynamicsParameter (*f, "threshold", -30.0f); return f; },
           1, -30.0, 10.0, 0.0, false, 0.0, 0.0, false },
-        { "gate knee", [] { auto f = std::make_unique<GateExpanderAudioProcessor>(); set (*f, "threshold", -24.0f); set (*f, "ratio", 2.0f);
-                            set (*f, "knee", 6.0f); set (*f, "hold", 0.0f); return f; },
+        { "gate knee", [] { auto f = std::make_unique<GateExpanderAudioProcessor>(); setDynamicsParameter (*f, "threshold", -24.0f); setDynamicsParameter (*f, "ratio", 2.0f);
+                            setDynamicsParameter (*f, "knee", 6.0f); setDynamicsParameter (*f, "hold", 0.0f); return f; },
           1, -24.0, 2.0, 6.0, false, 0.0, 0.0, false },
-        { "bus", [] { auto f = std::make_unique<BusCompressorAudioProcessor>(); set (*f, "threshold", -24.0f); set (*f, "ratio", 4.0f);
-                      set (*f, "makeupGain", 6.0f); return f; },
+        { "bus", [] { auto f = std::make_unique<BusCompressorAudioProcessor>(); setDynamicsParameter (*f, "threshold", -24.0f); setDynamicsParameter (*f, "ratio", 4.0f);
+                      setDynamicsParameter (*f, "makeupGain", 6.0f); return f; },
           0, -24.0, 4.0, 0.0, false, 6.0, 0.0, false },
-        { "ducker", [] { auto f = std::make_unique<DuckerAudioProcessor>(); set (*f, "threshold", -36.0f); set (*f, "ratio", 3.0f); return f; },
+        { "ducker", [] { auto f = std::make_unique<DuckerAudioProcessor>(); setDynamicsParameter (*f, "threshold", -36.0f); setDynamicsParameter (*f, "ratio", 3.0f); return f; },
           0, -36.0, 3.0, 0.0, false, 0.0, 0.0, true },
-        { "ducker without sidechain", [] { auto f = std::make_unique<DuckerAudioProcessor>(); set (*f, "sidechain", 0.0f); return f; },
+        { "ducker without sidechain", [] { auto f = std::make_unique<DuckerAudioProcessor>(); setDynamicsParameter (*f, "sidechain", 0.0f); return f; },
           0, -30.0, 2.0, 0.0, false, 0.0, 0.0, false },
     };
 
@@ -159,7 +159,7 @@ TEST_F (DynamicsEffectsTest, TheOtherDynamicsEffectsCurvesMatchTheFormulaAtTwelv
         for (float x : levels)
         {
             auto fx = c.make();
-            fx->prepareToPlay (rate, 512);
+            fx->prepareToPlay (dynamicsRate, 512);
 
             // The ducker's main signal stays at -6 dB while its sidechain carries the level.
             const float main = c.sidechain ? 0.5f : juce::Decibels::decibelsToGain (x);
@@ -189,13 +189,13 @@ TEST_F (DynamicsEffectsTest, LatencyIsTenMillisecondsForEveryLookahead)
             for (float ms : { 0.0f, 2.5f, 10.0f })
             {
                 auto fx = c.make();
-                set (*fx, c.lookahead, ms);
+                setDynamicsParameter (*fx, c.lookahead, ms);
 
                 if (auto* g = dynamic_cast<GateExpanderAudioProcessor*> (fx.get()))
-                    set (*g, "threshold", -60.0f);   // nothing gated
+                    setDynamicsParameter (*g, "threshold", -60.0f);   // nothing gated
 
                 if (auto* comp = dynamic_cast<CompressorAudioProcessor*> (fx.get()))
-                    set (*comp, "threshold", 0.0f);
+                    setDynamicsParameter (*comp, "threshold", 0.0f);
 
                 fx->prepareToPlay (r, 512);
                 const int latency = (int) (r * 0.01);
@@ -273,7 +273,7 @@ TEST_F (DynamicsEffectsTest, IdentifiersProgramsAndDescriptions)
 
     // The lookahead ends at 10 ms.
     LimiterAudioProcessor limiter;
-    set (limiter, "lookagead", 25.0f);
+    setDynamicsParameter (limiter, "lookagead", 25.0f);
     EXPECT_FLOAT_EQ (limiter.getParameterValueInUnits (LimiterAudioProcessor::lookaheadIndex), 10.0f);
 }
 
@@ -309,9 +309,9 @@ TEST_F (DynamicsEffectsTest, TheCompressorsSidechainTriggersFiltersAndIsMonitore
     for (bool trigger : { false, true })
     {
         auto fx = prepared<CompressorAudioProcessor>();
-        set (*fx, "threshold", -30.0f);
-        set (*fx, "ratio", 4.0f);
-        set (*fx, "useSidechain", trigger ? 1.0f : 0.0f);
+        setDynamicsParameter (*fx, "threshold", -30.0f);
+        setDynamicsParameter (*fx, "ratio", 4.0f);
+        setDynamicsParameter (*fx, "useSidechain", trigger ? 1.0f : 0.0f);
         const auto out = runConstant (*fx, 0.01f, 0.5f, 44100);
         const double expected = trigger ? toDb (0.01f) + curveGainDb (0, toDb (0.5f), -30.0, 4.0, 0.0, false) : toDb (0.01f);
         EXPECT_NEAR (toDb (out.getSample (0, 511)), expected, 0.1) << trigger;
@@ -320,10 +320,10 @@ TEST_F (DynamicsEffectsTest, TheCompressorsSidechainTriggersFiltersAndIsMonitore
     // A high-pass sidechain filter at 5 kHz takes away a constant sidechain: no compression.
     {
         auto fx = prepared<CompressorAudioProcessor>();
-        set (*fx, "useSidechain", 1.0f);
-        set (*fx, "filterState", 1.0f);
-        set (*fx, "filterShape", 6.0f);
-        set (*fx, "filterFrequency", 5000.0f);
+        setDynamicsParameter (*fx, "useSidechain", 1.0f);
+        setDynamicsParameter (*fx, "filterState", 1.0f);
+        setDynamicsParameter (*fx, "filterShape", 6.0f);
+        setDynamicsParameter (*fx, "filterFrequency", 5000.0f);
         const auto out = runConstant (*fx, 0.01f, 0.5f, 44100);
         EXPECT_NEAR (toDb (out.getSample (0, 511)), toDb (0.01f), 0.1);
     }
@@ -331,11 +331,11 @@ TEST_F (DynamicsEffectsTest, TheCompressorsSidechainTriggersFiltersAndIsMonitore
     // Monitoring: one block crossfades, then the outputs are the sidechain alone.
     {
         auto fx = prepared<CompressorAudioProcessor>();
-        set (*fx, "threshold", 0.0f);
-        set (*fx, "useSidechain", 1.0f);
-        set (*fx, "lookahead", 10.0f);   // no compensation delay: the blocks line up
+        setDynamicsParameter (*fx, "threshold", 0.0f);
+        setDynamicsParameter (*fx, "useSidechain", 1.0f);
+        setDynamicsParameter (*fx, "lookahead", 10.0f);   // no compensation delay: the blocks line up
         runConstant (*fx, 0.2f, 0.6f, 4096);
-        set (*fx, "monitorSidechain", 1.0f);
+        setDynamicsParameter (*fx, "monitorSidechain", 1.0f);
 
         juce::AudioBuffer<float> b (3, 512);
         juce::MidiBuffer midi;
@@ -369,7 +369,7 @@ TEST_F (DynamicsEffectsTest, TheCompressorsSidechainTriggersFiltersAndIsMonitore
     // Without the trigger the sidechain is cleared, so monitoring gives silence.
     {
         auto fx = prepared<CompressorAudioProcessor>();
-        set (*fx, "monitorSidechain", 1.0f);
+        setDynamicsParameter (*fx, "monitorSidechain", 1.0f);
         runConstant (*fx, 0.2f, 0.6f, 2048);
         const auto out = runConstant (*fx, 0.2f, 0.6f, 512);
         EXPECT_EQ (out.getMagnitude (0, 0, 512), 0.0f);
@@ -393,7 +393,7 @@ TEST_F (DynamicsEffectsTest, TheCompressorSilencesAnUnusedSidechainUnlessTheHost
     {
         SCOPED_TRACE (c.name);
         auto fx = prepared<CompressorAudioProcessor>();
-        set (*fx, "filterState", c.filterOn ? 1.0f : 0.0f);
+        setDynamicsParameter (*fx, "filterState", c.filterOn ? 1.0f : 0.0f);
         fx->setInputOnlyChannelsSilent (c.hostSaysSilent);
         const auto out = runConstant (*fx, 0.5f, 0.6f, 4096);
         ASSERT_EQ (out.getNumChannels(), 3);
@@ -424,7 +424,7 @@ TEST_F (DynamicsEffectsTest, TheDuckerLeavesItsSidechainChannelSilentAndPassesUn
     auto layout = off->getBusesLayout();
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
     ASSERT_TRUE (off->setBusesLayout (layout));
-    off->prepareToPlay (rate, 512);
+    off->prepareToPlay (dynamicsRate, 512);
     const auto self = runConstant (*off, 0.5f, 0.0f, 44100);
     EXPECT_NEAR (toDb (self.getSample (0, 511)), toDb (0.5f) + curveGainDb (0, toDb (0.5f), -30.0, 2.0, 0.0, false), 0.1);
     EXPECT_FLOAT_EQ (off->sidechainMeasurer.getLevel(), -100.0f);
@@ -434,10 +434,10 @@ TEST_F (DynamicsEffectsTest, BadInputLeavesNoNaNAndNoStuckState)
 {
     const std::function<std::unique_ptr<QuorvelleAudioProcessor>()> makers[] =
     {
-        [] { auto f = std::make_unique<CompressorAudioProcessor>(); set (*f, "useSidechain", 1.0f); set (*f, "filterState", 1.0f);
-             set (*f, "filterShape", 2.0f); set (*f, "filterGain", 12.0f); return f; },
-        [] { auto f = std::make_unique<CompressorAudioProcessor>(); set (*f, "dynamicsMode", 1.0f); set (*f, "softClip", 1.0f);
-             set (*f, "lookahead", 3.0f); return f; },
+        [] { auto f = std::make_unique<CompressorAudioProcessor>(); setDynamicsParameter (*f, "useSidechain", 1.0f); setDynamicsParameter (*f, "filterState", 1.0f);
+             setDynamicsParameter (*f, "filterShape", 2.0f); setDynamicsParameter (*f, "filterGain", 12.0f); return f; },
+        [] { auto f = std::make_unique<CompressorAudioProcessor>(); setDynamicsParameter (*f, "dynamicsMode", 1.0f); setDynamicsParameter (*f, "softClip", 1.0f);
+             setDynamicsParameter (*f, "lookahead", 3.0f); return f; },
         [] { return std::make_unique<LimiterAudioProcessor>(); },
         [] { return std::make_unique<GateExpanderAudioProcessor>(); },
         [] { return std::make_unique<BusCompressorAudioProcessor>(); },
@@ -459,8 +459,8 @@ TEST_F (DynamicsEffectsTest, BadInputLeavesNoNaNAndNoStuckState)
         {
             auto fx = makers[m]();
             auto reference = makers[m]();
-            fx->prepareToPlay (rate, 512);
-            reference->prepareToPlay (rate, 512);
+            fx->prepareToPlay (dynamicsRate, 512);
+            reference->prepareToPlay (dynamicsRate, 512);
 
             const int channels = channelsOf (*fx);
             juce::AudioBuffer<float> b (channels, 512), r (channels, 512);
@@ -518,7 +518,7 @@ TEST_F (DynamicsEffectsTest, ParametersAtTheirExtremesStayStable)
             for (auto* p : fx->getParameters())
                 p->setValueNotifyingHost (end);
 
-            fx->prepareToPlay (rate, 512);
+            fx->prepareToPlay (dynamicsRate, 512);
             const int channels = channelsOf (*fx);
             juce::AudioBuffer<float> b (channels, 512);
             juce::MidiBuffer midi;
@@ -593,7 +593,7 @@ TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinA
 
     for (int i = 0; i < length; ++i)
     {
-        const double t = i / rate;
+        const double t = i / dynamicsRate;
         const double loudness = (i / 11025) % 3 == 0 ? 0.05 : ((i / 11025) % 3 == 1 ? 0.8 : 0.3);
         left[(size_t) i] = (float) (loudness * (0.8 * std::sin (2.0 * pi * 220.0 * t) + 0.1 * std::sin (2.0 * pi * 3000.0 * t))
                                       + 0.01 * (random.nextDouble() - 0.5));
@@ -610,21 +610,21 @@ TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinA
             baselineKernels.emplace();
 
         CompressorAudioProcessor fx;
-        set (fx, "dynamicsMode", (float) c.mode);
-        set (fx, "threshold", c.threshold);
-        set (fx, "ratio", c.ratio);
-        set (fx, "attack", c.attack);
-        set (fx, "release", c.release);
-        set (fx, "softKnee", c.knee);
-        set (fx, "rmsPeak", c.peak ? 1.0f : 0.0f);
-        set (fx, "maxSumDetect", c.sum ? 1.0f : 0.0f);
-        set (fx, "limit", c.limit ? 1.0f : 0.0f);
-        set (fx, "inputGain", c.inputGain);
-        set (fx, "makeUpGain", c.makeUp);
-        set (fx, "softClip", c.softClip ? 1.0f : 0.0f);
-        set (fx, "softClipThreshold", c.clipThreshold);
-        set (fx, "lookahead", c.lookahead);
-        fx.prepareToPlay (rate, 512);
+        setDynamicsParameter (fx, "dynamicsMode", (float) c.mode);
+        setDynamicsParameter (fx, "threshold", c.threshold);
+        setDynamicsParameter (fx, "ratio", c.ratio);
+        setDynamicsParameter (fx, "attack", c.attack);
+        setDynamicsParameter (fx, "release", c.release);
+        setDynamicsParameter (fx, "softKnee", c.knee);
+        setDynamicsParameter (fx, "rmsPeak", c.peak ? 1.0f : 0.0f);
+        setDynamicsParameter (fx, "maxSumDetect", c.sum ? 1.0f : 0.0f);
+        setDynamicsParameter (fx, "limit", c.limit ? 1.0f : 0.0f);
+        setDynamicsParameter (fx, "inputGain", c.inputGain);
+        setDynamicsParameter (fx, "makeUpGain", c.makeUp);
+        setDynamicsParameter (fx, "softClip", c.softClip ? 1.0f : 0.0f);
+        setDynamicsParameter (fx, "softClipThreshold", c.clipThreshold);
+        setDynamicsParameter (fx, "lookahead", c.lookahead);
+        fx.prepareToPlay (dynamicsRate, 512);
         ASSERT_EQ (fx.getLatencySamples(), latency);
 
         std::vector<float> outLeft ((size_t) length), outRight ((size_t) length);
@@ -645,14 +645,14 @@ TEST_F (DynamicsEffectsTest, TheCompressorRendersASignalAsItsFormulasGiveWithinA
             start += m;
         }
 
-        const double meanSquareShare = 1.0 - std::exp (-2.0 * pi * 100.0 / rate);
-        const double attack = std::exp (-2.0 / (c.attack * 0.001 * rate)), release = std::exp (-2.0 / (c.release * 0.001 * rate));
+        const double meanSquareShare = 1.0 - std::exp (-2.0 * pi * 100.0 / dynamicsRate);
+        const double attack = std::exp (-2.0 / (c.attack * 0.001 * dynamicsRate)), release = std::exp (-2.0 / (c.release * 0.001 * dynamicsRate));
         const double inGain = std::pow (10.0, c.inputGain / 20.0), makeUp = std::pow (10.0, c.makeUp / 20.0);
         const double clip = std::pow (10.0, c.clipThreshold / 20.0);
         double meanSquare = 0.0, envelope = 0.0, largestGainDb = 0.0;
 
         // The gain from the detector's sample i; the audio takes it the lookahead later.
-        const int ahead = (int) (float) ((double) c.lookahead * 0.001 * rate);
+        const int ahead = (int) (float) ((double) c.lookahead * 0.001 * dynamicsRate);
         std::vector<double> gains ((size_t) length);
 
         for (int i = 0; i < length; ++i)

@@ -9,10 +9,7 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = suiteTestRate;
-    constexpr double seconds = suiteTestSeconds;
-    constexpr int numFrames = (int) (rate * seconds);
-
+    // The fixture's rate, seconds and numFrames are those of every render here.
     using DynamicsInEditTest = SuiteEffectInEditTest;
 }
 

@@ -11,7 +11,7 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
+    constexpr double crossoverRate = 44100.0;
 
     class CrossoverTest  : public ::testing::Test
     {
@@ -27,17 +27,17 @@ namespace
         {
             const int n = 44100;
             const int outs = 3 * inputs;
-            const auto out = runBlocks (x, sineBuffer (inputs, n, hz, rate), outs);
+            const auto out = runBlocks (x, sineBuffer (inputs, n, hz, crossoverRate), outs);
             std::vector<double> levels;
 
             for (int ch = 0; ch < outs; ++ch)
-                levels.push_back (toDb (componentLevel (out.getReadPointer (ch), n / 2, n, hz, rate) / 0.5));
+                levels.push_back (toDb (componentLevel (out.getReadPointer (ch), n / 2, n, hz, crossoverRate) / 0.5));
 
             return levels;
         }
 
         /** The Butterworth band-pass of 1/Q octaves around f, worked out here. */
-        static double designDb (double f, double q, int order, double hz, double sampleRate = rate)
+        static double designDb (double f, double q, int order, double hz, double sampleRate = crossoverRate)
         {
             const double K = std::pow (2.0, 1.0 / q), L = f / std::sqrt (K), U = K * L;
             Dsp::FilterDesign<Dsp::Butterworth::Design::BandPass<10>, 1, Dsp::DirectFormII> d;
@@ -71,7 +71,7 @@ TEST_F (CrossoverTest, ParametersProgramsAndChannels)
 TEST_F (CrossoverTest, EachPairCarriesItsBandPassWithinFiveHundredthsOfADecibel)
 {
     CrossoverAudioProcessor x;       // 200, 1000, 5000 Hz, Q 1, order 10
-    x.prepareToPlay (rate, 512);
+    x.prepareToPlay (crossoverRate, 512);
     const double centres[] = { 200, 1000, 5000 };
 
     for (double hz : { 150.0, 212.0, 600.0, 1060.66, 1300.0, 5303.3, 7000.0 })
@@ -109,12 +109,12 @@ TEST_F (CrossoverTest, SlopeGainAndTheHalfRateLimitShapeTheBands)
         set (x, 6 + 5, (float) c.slope);
         set (x, 6 + 2, c.gainDb);
         set (x, 6 + 1, c.frequency);
-        x.prepareToPlay (rate, 512);
+        x.prepareToPlay (crossoverRate, 512);
 
         const double K = 2.0, L = c.frequency / std::sqrt (K), U = K * L;     // 2^(1/Q) for Q 1
         Dsp::FilterDesign<Dsp::Butterworth::Design::BandPass<10>, 1, Dsp::DirectFormII> d;
-        d.setParameters ({ rate, (double) std::min (10, 2 * c.slope + 2), std::min ((U + L) / 2, rate / 2), U - L, 0, 0, 0, 0 });
-        const double expected = toDb (std::abs (d.responseAt (c.hz / rate))) + c.gainDb;
+        d.setParameters ({ crossoverRate, (double) std::min (10, 2 * c.slope + 2), std::min ((U + L) / 2, crossoverRate / 2), U - L, 0, 0, 0, 0 });
+        const double expected = toDb (std::abs (d.responseAt (c.hz / crossoverRate))) + c.gainDb;
 
         EXPECT_NEAR (measureDb (x, c.hz)[2], expected, 0.05) << c.slope << " " << c.frequency;
     }
@@ -128,8 +128,8 @@ TEST_F (CrossoverTest, BandsSwitchedOffCarryTheInputUnfiltered)
         set (x, 6 * b, b == 1 ? 2.0f : 0.0f);      // 0 and 2 both leave the band out
 
     set (x, CrossoverAudioProcessor::outputGainIndex, -6.0f);
-    x.prepareToPlay (rate, 512);
-    const auto input = sineBuffer (2, 8192, 300, rate);
+    x.prepareToPlay (crossoverRate, 512);
+    const auto input = sineBuffer (2, 8192, 300, crossoverRate);
     const auto out = runBlocks (x, input, 6);
     const float g = std::pow (10.0f, -6.0f / 20.0f);
 
@@ -145,7 +145,7 @@ TEST_F (CrossoverTest, AMonoInputPutsBandBOnChannelB)
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::discreteChannels (3));
     ASSERT_TRUE (x.setBusesLayout (layout));
-    x.prepareToPlay (rate, 512);
+    x.prepareToPlay (crossoverRate, 512);
 
     const double centres[] = { 200, 1000, 5000 };
 
@@ -189,6 +189,6 @@ TEST_F (CrossoverTest, ANewCrossoverFadesInOverTenMilliseconds)
 TEST_F (CrossoverTest, InputThatIsNotANumberLeavesNoTrace)
 {
     CrossoverAudioProcessor x;
-    x.prepareToPlay (rate, 512);
+    x.prepareToPlay (crossoverRate, 512);
     expectBadInputLeavesNoTrace (x, 6, 2, 1060.66, 1.0);
 }

@@ -14,7 +14,7 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
+    constexpr double equaliserRate = 44100.0;
 
     struct BandSetting { int band; float frequency, gainDb, q; int shape; };
 
@@ -41,8 +41,8 @@ namespace
         double measureDb (EqualiserAudioProcessor& eq, double hz, int channels = 2, int ch = 0)
         {
             const int n = 22050;
-            const auto out = runBlocks (eq, sineBuffer (channels, n, hz, rate), channels);
-            return toDb (componentLevel (out.getReadPointer (ch), n / 2, n, hz, rate) / 0.5);
+            const auto out = runBlocks (eq, sineBuffer (channels, n, hz, equaliserRate), channels);
+            return toDb (componentLevel (out.getReadPointer (ch), n / 2, n, hz, equaliserRate) / 0.5);
         }
 
         /** The level in dB of the designed biquads in series at hz. */
@@ -53,8 +53,8 @@ namespace
             for (auto& b : bands)
             {
                 BiquadFilter f;
-                f.setCoefficients (BiquadFilter::calculateCoefficients (rate, b.frequency, b.q, b.gainDb, b.shape));
-                g *= std::abs (f.getResponse (hz / rate));
+                f.setCoefficients (BiquadFilter::calculateCoefficients (equaliserRate, b.frequency, b.q, b.gainDb, b.shape));
+                g *= std::abs (f.getResponse (hz / equaliserRate));
             }
 
             return toDb (g);
@@ -93,8 +93,8 @@ TEST_F (EqualiserTest, ParametersAndProgramsAreAsDeclared)
 TEST_F (EqualiserTest, WithEveryBandOffTheOutputIsTheInput)
 {
     EqualiserAudioProcessor eq;
-    eq.prepareToPlay (rate, 512);
-    const auto input = sineBuffer (2, 4096, 1234.0, rate);
+    eq.prepareToPlay (equaliserRate, 512);
+    const auto input = sineBuffer (2, 4096, 1234.0, equaliserRate);
     const auto out = runBlocks (eq, input, 2);
 
     // Output Gain's 0 dB is held by its parameter within a millionth of a decibel.
@@ -127,7 +127,7 @@ TEST_F (EqualiserTest, BandResponsesMatchTheirDesignsWithinFiveHundredthsOfADeci
         for (auto& b : c.bands)
             setBand (eq, b);
 
-        eq.prepareToPlay (rate, 512);
+        eq.prepareToPlay (equaliserRate, 512);
         const double expected = designDb (c.bands, c.hz);
         EXPECT_NEAR (measureDb (eq, c.hz), expected, 0.05) << c.hz << " Hz, " << c.bands.begin()->shape;
         EXPECT_NEAR (measureDb (eq, c.hz, 2, 1), expected, 0.05) << "right channel";
@@ -159,8 +159,8 @@ TEST_F (EqualiserTest, AFixedSignalComesOutAsTheBandsDifferenceEquationsGive)
 
     for (int i = 0; i < n; ++i)
     {
-        input.setSample (0, i, 0.4f * (random.nextFloat() * 2.0f - 1.0f) + sineSample (97.0, rate, i, 0.3f));
-        input.setSample (1, i, 0.2f * (random.nextFloat() * 2.0f - 1.0f) + sineSample (5100.0, rate, i, 0.4f));
+        input.setSample (0, i, 0.4f * (random.nextFloat() * 2.0f - 1.0f) + sineSample (97.0, equaliserRate, i, 0.3f));
+        input.setSample (1, i, 0.2f * (random.nextFloat() * 2.0f - 1.0f) + sineSample (5100.0, equaliserRate, i, 0.4f));
     }
 
     for (const bool wide : { false, true })
@@ -179,7 +179,7 @@ TEST_F (EqualiserTest, AFixedSignalComesOutAsTheBandsDifferenceEquationsGive)
             for (auto& b : c.bands)
                 setBand (eq, b);
 
-            eq.prepareToPlay (rate, c.blockSize);
+            eq.prepareToPlay (equaliserRate, c.blockSize);
             const auto out = runBlocks (eq, input, 2, c.blockSize);
 
             struct Section { double b0, b1, b2, a1, a2; long double x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
@@ -190,7 +190,7 @@ TEST_F (EqualiserTest, AFixedSignalComesOutAsTheBandsDifferenceEquationsGive)
                     if (b.band == band)
                     {
                         auto unit = [&eq, band] (int k) { return eq.getParameterValueInUnits (6 * band + k); };
-                        const auto d = BiquadFilter::calculateCoefficients (rate, unit (1), unit (3), unit (2), (int) unit (4));
+                        const auto d = BiquadFilter::calculateCoefficients (equaliserRate, unit (1), unit (3), unit (2), (int) unit (4));
                         sections.push_back ({ d.b0, d.b1, d.b2, d.a1, d.a2 });
                     }
 
@@ -234,7 +234,7 @@ TEST_F (EqualiserTest, TheMetersShowThePeaksOfTheInputAndTheOutput)
             setBand (eq, { 1, 1000, 6, 1, peakNotch });
 
         set (eq, EqualiserAudioProcessor::outputGainIndex, c.outputGainDb);
-        eq.prepareToPlay (rate, 4096);
+        eq.prepareToPlay (equaliserRate, 4096);
 
         // One block, after the output gain's ramp from its start has ended.
         juce::AudioBuffer<float> settle (2, 4096), block (2, 4096);
@@ -244,8 +244,8 @@ TEST_F (EqualiserTest, TheMetersShowThePeaksOfTheInputAndTheOutput)
 
         for (int i = 0; i < 4096; ++i)
         {
-            block.setSample (0, i, sineSample (1000.0, rate, i, 0.5f));
-            block.setSample (1, i, sineSample (1000.0, rate, i, 0.125f));
+            block.setSample (0, i, sineSample (1000.0, equaliserRate, i, 0.5f));
+            block.setSample (1, i, sineSample (1000.0, equaliserRate, i, 0.125f));
         }
 
         const float inLeft = block.getMagnitude (0, 0, 4096), inRight = block.getMagnitude (1, 0, 4096);
@@ -286,7 +286,7 @@ TEST_F (EqualiserTest, TheInputMetersAndTheInputAnalyserTakeTheInputWithItsNonFi
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < n; ++i)
             {
-                const float v = sineSample (ch == 0 ? 1000.0 : 300.0, rate, i, ch == 0 ? 0.5f : 0.25f);
+                const float v = sineSample (ch == 0 ? 1000.0 : 300.0, equaliserRate, i, ch == 0 ? 0.5f : 0.25f);
                 const bool isBad = i % 997 == ch * 3;
                 input.setSample (ch, i, isBad ? bad[(size_t) (i / 997) % std::size (bad)] : v);
                 clean.setSample (ch, i, isBad ? 0.0f : v);
@@ -303,7 +303,7 @@ TEST_F (EqualiserTest, TheInputMetersAndTheInputAnalyserTakeTheInputWithItsNonFi
             if (c.bandOn)
                 setBand (eq, { 1, 1000, 6, 1, peakNotch });
 
-            eq.prepareToPlay (rate, n);
+            eq.prepareToPlay (equaliserRate, n);
             Frames frames;
 
             if (c.listened)
@@ -358,10 +358,10 @@ TEST_F (EqualiserTest, AParameterMovedBetweenBlocksTakesEffectFromTheNextBlocks)
 
     const BandSetting before { 0, 1000, 6, 8, peakNotch };
     const Move moves[] = {
-        { "notifying the host", [this] (EqualiserAudioProcessor& eq) { set (eq, 2, -6.0f); }, { 0, 1000, -6, 8, peakNotch }, rate },
+        { "notifying the host", [this] (EqualiserAudioProcessor& eq) { set (eq, 2, -6.0f); }, { 0, 1000, -6, 8, peakNotch }, equaliserRate },
         { "as automation", [automate] (EqualiserAudioProcessor& eq) { automate (eq, 1, 1500.0f); automate (eq, 4, (float) highShelf); },
-          { 0, 1500, 6, 8, highShelf }, rate },
-        { "a band switched off", [automate] (EqualiserAudioProcessor& eq) { automate (eq, 0, 0.0f); }, { 0, 1000, 0, 8, peakNotch }, rate },
+          { 0, 1500, 6, 8, highShelf }, equaliserRate },
+        { "a band switched off", [automate] (EqualiserAudioProcessor& eq) { automate (eq, 0, 0.0f); }, { 0, 1000, 0, 8, peakNotch }, equaliserRate },
         { "a state restored", [this] (EqualiserAudioProcessor& eq)
           {
               EqualiserAudioProcessor other;
@@ -370,8 +370,8 @@ TEST_F (EqualiserTest, AParameterMovedBetweenBlocksTakesEffectFromTheNextBlocks)
               other.getStateInformation (state);
               eq.setStateInformation (state.getData(), (int) state.getSize());
           },
-          { 0, 700, 9, 8, peakNotch }, rate },
-        { "a new sample rate", [] (EqualiserAudioProcessor& eq) { eq.prepareToPlay (48000.0, 512); }, before, 48000.0 },
+          { 0, 700, 9, 8, peakNotch }, equaliserRate },
+        { "a new sample equaliserRate", [] (EqualiserAudioProcessor& eq) { eq.prepareToPlay (48000.0, 512); }, before, 48000.0 },
     };
 
     auto levelDb = [] (EqualiserAudioProcessor& eq, double hz, double sampleRate)
@@ -392,8 +392,8 @@ TEST_F (EqualiserTest, AParameterMovedBetweenBlocksTakesEffectFromTheNextBlocks)
     {
         EqualiserAudioProcessor eq;
         setBand (eq, before);
-        eq.prepareToPlay (rate, 512);
-        ASSERT_NEAR (levelDb (eq, 1000.0, rate), 6.0, 0.05) << move.name;
+        eq.prepareToPlay (equaliserRate, 512);
+        ASSERT_NEAR (levelDb (eq, 1000.0, equaliserRate), 6.0, 0.05) << move.name;
 
         move.apply (eq);
 
@@ -407,7 +407,7 @@ TEST_F (EqualiserTest, AParameterMovedBetweenBlocksTakesEffectFromTheNextBlocks)
 TEST_F (EqualiserTest, AnOutputGainChangeRampsLinearlyOverTenMilliseconds)
 {
     EqualiserAudioProcessor eq;
-    eq.prepareToPlay (rate, 1024);
+    eq.prepareToPlay (equaliserRate, 1024);
     juce::AudioBuffer<float> ones (2, 1024);
     juce::MidiBuffer midi;
 
@@ -431,8 +431,8 @@ TEST_F (EqualiserTest, SoloModePlaysTheBandsRegionThroughItsOwnFilters)
     auto response = [] (double cutoff, int shape, double hz)
     {
         BiquadFilter f;
-        f.setCoefficients (BiquadFilter::calculateCoefficients (rate, cutoff, 1.0, 1.0f, shape));
-        return std::abs (f.getResponse (hz / rate));
+        f.setCoefficients (BiquadFilter::calculateCoefficients (equaliserRate, cutoff, 1.0, 1.0f, shape));
+        return std::abs (f.getResponse (hz / equaliserRate));
     };
 
     struct Case { int soloBand; BandSetting band; double lowPassAt, highPassAt; float soloGainDb; };
@@ -455,7 +455,7 @@ TEST_F (EqualiserTest, SoloModePlaysTheBandsRegionThroughItsOwnFilters)
         setBand (eq, { c.band.band == 1 ? 3 : 1, 300, 12, 1, peakNotch });   // ignored in solo
         set (eq, EqualiserAudioProcessor::soloBandIndex, (float) c.soloBand);
         set (eq, EqualiserAudioProcessor::soloGainIndex, c.soloGainDb);
-        eq.prepareToPlay (rate, 512);
+        eq.prepareToPlay (equaliserRate, 512);
 
         for (double hz : { 100.0, 300.0, 1000.0, 6000.0 })
         {
@@ -476,7 +476,7 @@ TEST_F (EqualiserTest, SoloModePlaysTheBandsRegionThroughItsOwnFilters)
     setBand (eq, { 1, 1000, 0, 1, 7 });
     set (eq, EqualiserAudioProcessor::soloBandIndex, 1.0f);
     set (eq, EqualiserAudioProcessor::soloGainIndex, -12.0f);
-    eq.prepareToPlay (rate, 512);
+    eq.prepareToPlay (equaliserRate, 512);
     EXPECT_NEAR (measureDb (eq, 700), -12.0, 0.01);
 }
 
@@ -490,7 +490,7 @@ TEST_F (EqualiserTest, AMonoBufferIsFilteredByTheLeftBandsAndAnalysedAsMono)
 
     EqualiserAudioProcessor eq;
     setBand (eq, { 0, 1000, -6, 1, peakNotch });
-    eq.prepareToPlay (rate, 512);
+    eq.prepareToPlay (equaliserRate, 512);
     eq.preAnalyser.addListener (&pre);
     eq.postAnalyser.addListener (&post);
 
@@ -505,8 +505,8 @@ TEST_F (EqualiserTest, ABandOfShapeSevenSilencesTheOutput)
 {
     EqualiserAudioProcessor eq;
     setBand (eq, { 0, 1000, 0, 1, 7 });
-    eq.prepareToPlay (rate, 512);
-    const auto out = runBlocks (eq, sineBuffer (2, 2048, 440, rate), 2);
+    eq.prepareToPlay (equaliserRate, 512);
+    const auto out = runBlocks (eq, sineBuffer (2, 2048, 440, equaliserRate), 2);
     EXPECT_EQ (out.getMagnitude (0, 2048), 0.0f);
 }
 
@@ -515,7 +515,7 @@ TEST_F (EqualiserTest, InputThatIsNotANumberLeavesNoTrace)
     EqualiserAudioProcessor eq;
     setBand (eq, { 0, 1000, 6, 1, peakNotch });
     setBand (eq, { 1, 100, 12, 0.7f, lowShelf });
-    eq.prepareToPlay (rate, 512);
+    eq.prepareToPlay (equaliserRate, 512);
     expectBadInputLeavesNoTrace (eq, 2, 0, 1000, std::pow (10.0, designDb ({ { 0, 1000, 6, 1, peakNotch },
                                                                               { 1, 100, 12, 0.7f, lowShelf } }, 1000) / 20));
 
@@ -524,8 +524,8 @@ TEST_F (EqualiserTest, InputThatIsNotANumberLeavesNoTrace)
     expectBadInputLeavesNoTrace (eq, 2, 1, 1000, std::abs ([]
     {
         BiquadFilter lp, hp;
-        lp.setCoefficients (BiquadFilter::calculateCoefficients (rate, 1000 * std::sqrt (2.0), 1, 1, lowPass));
-        hp.setCoefficients (BiquadFilter::calculateCoefficients (rate, 1000 / std::sqrt (2.0), 1, 1, highPass));
-        return lp.getResponse (1000 / rate) * hp.getResponse (1000 / rate);
+        lp.setCoefficients (BiquadFilter::calculateCoefficients (equaliserRate, 1000 * std::sqrt (2.0), 1, 1, lowPass));
+        hp.setCoefficients (BiquadFilter::calculateCoefficients (equaliserRate, 1000 / std::sqrt (2.0), 1, 1, highPass));
+        return lp.getResponse (1000 / equaliserRate) * hp.getResponse (1000 / equaliserRate);
     }()));
 }

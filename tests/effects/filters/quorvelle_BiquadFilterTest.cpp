@@ -8,9 +8,9 @@ using namespace quorvelle;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+    constexpr double biquadRate = 48000.0;
 
-    double magnitudeDb (BiquadFilter::Coefficients c, double hz, double sampleRate = rate)
+    double magnitudeDb (BiquadFilter::Coefficients c, double hz, double sampleRate = biquadRate)
     {
         BiquadFilter f;
         f.setCoefficients (c);
@@ -71,12 +71,12 @@ TEST (BiquadFilter, ShapesHaveTheirTextbookGainsAtKnownFrequencies)
 
     for (auto& c : cases)
     {
-        const auto k = BiquadFilter::calculateCoefficients (rate, c.f0, c.q, c.gainDb, c.shape);
+        const auto k = BiquadFilter::calculateCoefficients (biquadRate, c.f0, c.q, c.gainDb, c.shape);
         EXPECT_NEAR (magnitudeDb (k, c.probeHz), c.expectedDb, 0.05) << c.shape << " at " << c.probeHz;
     }
 
     // A band stop has a zero at its centre, and passes far from it.
-    const auto stop = BiquadFilter::calculateCoefficients (rate, 3000, 4.0, 0.0f, bandStop);
+    const auto stop = BiquadFilter::calculateCoefficients (biquadRate, 3000, 4.0, 0.0f, bandStop);
     EXPECT_LT (magnitudeDb (stop, 3000), -60.0);
     EXPECT_NEAR (magnitudeDb (stop, 100), 0.0, 0.05);
 }
@@ -86,27 +86,27 @@ TEST (BiquadFilter, DesignInputsAreHeldWhereThePartsSay)
     auto same = [] (BiquadFilter::Coefficients a, BiquadFilter::Coefficients b) { return a == b; };
 
     // Below 10 Hz designs at 10 Hz; above half the rate at half the rate.
-    EXPECT_TRUE (same (BiquadFilter::calculateCoefficients (rate, 5, 1, 3, peakNotch),
-                       BiquadFilter::calculateCoefficients (rate, 10, 1, 3, peakNotch)));
-    EXPECT_TRUE (same (BiquadFilter::calculateCoefficients (rate, 40000, 1, 0, lowPass),
-                       BiquadFilter::calculateCoefficients (rate, 24000, 1, 0, lowPass)));
-    EXPECT_FALSE (same (BiquadFilter::calculateCoefficients (rate, 12, 1, 3, peakNotch),
-                        BiquadFilter::calculateCoefficients (rate, 10, 1, 3, peakNotch)));
+    EXPECT_TRUE (same (BiquadFilter::calculateCoefficients (biquadRate, 5, 1, 3, peakNotch),
+                       BiquadFilter::calculateCoefficients (biquadRate, 10, 1, 3, peakNotch)));
+    EXPECT_TRUE (same (BiquadFilter::calculateCoefficients (biquadRate, 40000, 1, 0, lowPass),
+                       BiquadFilter::calculateCoefficients (biquadRate, 24000, 1, 0, lowPass)));
+    EXPECT_FALSE (same (BiquadFilter::calculateCoefficients (biquadRate, 12, 1, 3, peakNotch),
+                        BiquadFilter::calculateCoefficients (biquadRate, 10, 1, 3, peakNotch)));
 
     // Band pass and stop: Q at most 1000, and a tiny divisor for Q 0.
     for (int shape : { (int) bandPass, (int) bandStop })
     {
-        EXPECT_TRUE (same (BiquadFilter::calculateCoefficients (rate, 1000, 5000, 0, shape),
-                           BiquadFilter::calculateCoefficients (rate, 1000, 1000, 0, shape)));
-        const auto zeroQ = BiquadFilter::calculateCoefficients (rate, 1000, 0, 0, shape);
-        const double s = std::sin ((float) (6.2831854820251465 / rate * 1000));
+        EXPECT_TRUE (same (BiquadFilter::calculateCoefficients (biquadRate, 1000, 5000, 0, shape),
+                           BiquadFilter::calculateCoefficients (biquadRate, 1000, 1000, 0, shape)));
+        const auto zeroQ = BiquadFilter::calculateCoefficients (biquadRate, 1000, 0, 0, shape);
+        const double s = std::sin ((float) (6.2831854820251465 / biquadRate * 1000));
         const double alpha = s / 2.0e-5;
         EXPECT_NEAR (zeroQ.a2, (1 - alpha) / (1 + alpha), 1.0e-6);
         EXPECT_TRUE (std::isfinite (zeroQ.b0));
     }
 
     // A flat peak: b0 1, b1 = a1, b2 = a2.
-    const auto flat = BiquadFilter::calculateCoefficients (rate, 700, 1.3, 0.0f, peakNotch);
+    const auto flat = BiquadFilter::calculateCoefficients (biquadRate, 700, 1.3, 0.0f, peakNotch);
     EXPECT_FLOAT_EQ (flat.b0, 1.0f);
     EXPECT_FLOAT_EQ (flat.b1, flat.a1);
     EXPECT_FLOAT_EQ (flat.b2, flat.a2);
@@ -114,7 +114,7 @@ TEST (BiquadFilter, DesignInputsAreHeldWhereThePartsSay)
     // Shapes outside 0..6 give all zeros, so a band of shape 7 is silent.
     for (int shape : { 7, -1, 100 })
     {
-        const auto z = BiquadFilter::calculateCoefficients (rate, 1000, 1, 0, shape);
+        const auto z = BiquadFilter::calculateCoefficients (biquadRate, 1000, 1, 0, shape);
         EXPECT_TRUE (same (z, {})) << shape;
 
         BiquadFilter f;
@@ -129,7 +129,7 @@ TEST (BiquadFilter, DesignInputsAreHeldWhereThePartsSay)
 
 TEST (BiquadFilter, ProcessesLikeTheDifferenceEquationAcrossBlocks)
 {
-    const auto c = BiquadFilter::calculateCoefficients (rate, 800, 0.9, 5.0f, peakNotch);
+    const auto c = BiquadFilter::calculateCoefficients (biquadRate, 800, 0.9, 5.0f, peakNotch);
     const auto x = noise (1000);
     const auto expected = referenceFilter (c, x);
 

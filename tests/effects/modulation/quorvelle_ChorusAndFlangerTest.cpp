@@ -12,7 +12,7 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
+    constexpr double chorusFlangerRate = 44100.0;
     constexpr float slope = 5.0e-6f;       // the ramp's rise per sample, small enough to stay below 1
 
     void set (QuorvelleAudioProcessor& p, int index, float value)
@@ -39,7 +39,7 @@ namespace
         std::vector<double> d ((size_t) n);
 
         for (int i = 0; i < n; ++i)
-            d[(size_t) i] = (slope * i - out.getSample (channel, i)) / slope / (rate - 1.0) * 1000.0;
+            d[(size_t) i] = (slope * i - out.getSample (channel, i)) / slope / (chorusFlangerRate - 1.0) * 1000.0;
 
         return d;
     }
@@ -51,7 +51,7 @@ namespace
     */
     Sweep measureSweep (const std::vector<double>& d)
     {
-        const int start = (int) (0.05 * rate);
+        const int start = (int) (0.05 * chorusFlangerRate);
         Sweep s { 1.0e9, -1.0e9, 0 };
 
         for (int i = start; i < (int) d.size(); ++i)
@@ -72,7 +72,7 @@ namespace
         }
 
         if (crossings.size() >= 2)
-            s.periodSeconds = (crossings.back() - crossings.front()) / rate / (double) (crossings.size() - 1);
+            s.periodSeconds = (crossings.back() - crossings.front()) / chorusFlangerRate / (double) (crossings.size() - 1);
 
         return s;
     }
@@ -96,9 +96,9 @@ TEST_F (ModulationTest, TheChorusSweepsBetweenHalfAndFullDepthAtItsRate)
         set (chorus, ChorusAudioProcessor::rateIndex, c.hz);
         set (chorus, ChorusAudioProcessor::mixIndex, 100.0f);
         set (chorus, ChorusAudioProcessor::shapeIndex, (float) c.shape);
-        chorus.prepareToPlay (rate, 512);
+        chorus.prepareToPlay (chorusFlangerRate, 512);
 
-        const auto d = delaysMs (chorus, (int) (rate * std::max (2.0, 3.5 / c.hz)));
+        const auto d = delaysMs (chorus, (int) (chorusFlangerRate * std::max (2.0, 3.5 / c.hz)));
         const auto s = measureSweep (d);
         EXPECT_NEAR (s.lowest, c.delay + c.depth / 2, 0.01) << c.hz;
         EXPECT_NEAR (s.highest, c.delay + c.depth, 0.01) << c.hz;
@@ -118,10 +118,10 @@ TEST_F (ModulationTest, TheFlangerSweepsAroundItsBaseDelayByItsDepth)
         set (flanger, FlangerAudioProcessor::rateIndex, c.hz);
         set (flanger, FlangerAudioProcessor::mixIndex, 100.0f);
         set (flanger, FlangerAudioProcessor::feedbackIndex, 0.0f);
-        flanger.prepareToPlay (rate, 512);
+        flanger.prepareToPlay (chorusFlangerRate, 512);
 
-        const auto s = measureSweep (delaysMs (flanger, (int) rate * 3));
-        const double oneSample = 1000.0 / (rate - 1.0);
+        const auto s = measureSweep (delaysMs (flanger, (int) chorusFlangerRate * 3));
+        const double oneSample = 1000.0 / (chorusFlangerRate - 1.0);
         EXPECT_NEAR (s.lowest, std::max (oneSample, c.delay * (1.0 - c.depth / 100.0)), 0.01) << c.hz;
         EXPECT_NEAR (s.highest, c.delay * (1.0 + c.depth / 100.0), 0.01) << c.hz;
         EXPECT_NEAR (s.periodSeconds, 1.0 / c.hz, 0.002) << c.hz;
@@ -137,9 +137,9 @@ TEST_F (ModulationTest, FixedDelaysMixesAndMonoBuffers)
         set (chorus, ChorusAudioProcessor::delayIndex, delay);
         set (chorus, ChorusAudioProcessor::depthIndex, 0.0f);
         set (chorus, ChorusAudioProcessor::mixIndex, 100.0f);
-        chorus.prepareToPlay (rate, 512);
+        chorus.prepareToPlay (chorusFlangerRate, 512);
         const auto d = delaysMs (chorus, 8192);
-        EXPECT_NEAR (d[8000], std::max ((double) delay, 1000.0 / (rate - 1.0)), 1.0e-3) << delay;
+        EXPECT_NEAR (d[8000], std::max ((double) delay, 1000.0 / (chorusFlangerRate - 1.0)), 1.0e-3) << delay;
     }
 
     // Mix 0 passes the input unchanged (the flanger limits it to [-1, 1]).
@@ -150,8 +150,8 @@ TEST_F (ModulationTest, FixedDelaysMixesAndMonoBuffers)
 
     for (auto* p : { (juce::AudioProcessor*) &dryChorus, (juce::AudioProcessor*) &dryFlanger })
     {
-        p->prepareToPlay (rate, 512);
-        const auto input = sineBuffer (2, 4096, 300, rate, 1.5f);
+        p->prepareToPlay (chorusFlangerRate, 512);
+        const auto input = sineBuffer (2, 4096, 300, chorusFlangerRate, 1.5f);
         const auto out = runBlocks (*p, input, 2);
         const bool limits = p == &dryFlanger;
 
@@ -166,7 +166,7 @@ TEST_F (ModulationTest, FixedDelaysMixesAndMonoBuffers)
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     mono.setBusesLayout (layout);
     set (mono, ChorusAudioProcessor::mixIndex, 100.0f);
-    mono.prepareToPlay (rate, 512);
+    mono.prepareToPlay (chorusFlangerRate, 512);
     juce::AudioBuffer<float> b (2, 512);
     juce::MidiBuffer midi;
     for (int i = 0; i < 512; ++i) { b.setSample (0, i, 0.5f); b.setSample (1, i, 0.0f); }
@@ -181,8 +181,8 @@ TEST_F (ModulationTest, FullFlangerFeedbackStaysBounded)
     set (flanger, FlangerAudioProcessor::feedbackIndex, 100.0f);
     set (flanger, FlangerAudioProcessor::gainIndex, 20.0f);
     set (flanger, FlangerAudioProcessor::mixIndex, 100.0f);
-    flanger.prepareToPlay (rate, 512);
-    const auto out = runBlocks (flanger, sineBuffer (2, 44100, 200, rate, 1.0f), 2);
+    flanger.prepareToPlay (chorusFlangerRate, 512);
+    const auto out = runBlocks (flanger, sineBuffer (2, 44100, 200, chorusFlangerRate, 1.0f), 2);
 
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_LE (out.getMagnitude (ch, 0, 44100), 1.0f);
@@ -198,11 +198,11 @@ TEST_F (ModulationTest, InputThatIsNotANumberLeavesNoTrace)
     set (chorus, ChorusAudioProcessor::depthIndex, 0.0f);
     set (chorus, ChorusAudioProcessor::mixIndex, 50.0f);
     set (flanger, FlangerAudioProcessor::mixIndex, 0.0f);
-    chorus.prepareToPlay (rate, 512);
-    flanger.prepareToPlay (rate, 512);
+    chorus.prepareToPlay (chorusFlangerRate, 512);
+    flanger.prepareToPlay (chorusFlangerRate, 512);
 
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e-40f };
-    auto input = sineBuffer (2, 44100, 20, rate);
+    auto input = sineBuffer (2, 44100, 20, chorusFlangerRate);
 
     for (int i = 0; i < 512; ++i)
         for (int ch = 0; ch < 2; ++ch)
@@ -216,6 +216,6 @@ TEST_F (ModulationTest, InputThatIsNotANumberLeavesNoTrace)
             for (int i = 0; i < 44100; ++i)
                 ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << ch << ", " << i;
 
-        EXPECT_NEAR (toDb (componentLevel (out.getReadPointer (0), 22050, 44100, 20, rate) / 0.5), 0.0, 0.01);
+        EXPECT_NEAR (toDb (componentLevel (out.getReadPointer (0), 22050, 44100, 20, chorusFlangerRate) / 0.5), 0.0, 0.01);
     }
 }

@@ -8,7 +8,7 @@ using namespace quorvelle;
 
 namespace
 {
-    constexpr float rate = 48000.0f;
+    constexpr float lfoTestRate = 48000.0f;
 
     EffectLFO::Parameters params (float hz, int shape = EffectLFO::sine, int mode = EffectLFO::syncToTime, float offset = 0)
     {
@@ -48,28 +48,28 @@ TEST (EffectLFO, RunsAtItsRateFromPhaseZero)
     for (float hz : { 0.4f, 3.0f, 17.0f })
     {
         EffectLFO lfo;
-        lfo.setSampleRate (rate);
+        lfo.setSampleRate (lfoTestRate);
         lfo.setParameters (params (hz));
         const auto v = run (lfo, 48000);
 
         // Without a host the first block counts as a jump: the phase starts at 0 and
         // advances before each value.
         for (int i : { 0, 100, 12345, 47999 })
-            ASSERT_NEAR (v[(size_t) i], std::sin (2.0 * juce::MathConstants<double>::pi * hz * (i + 1) / rate), 2.0e-3) << hz << " " << i;
+            ASSERT_NEAR (v[(size_t) i], std::sin (2.0 * juce::MathConstants<double>::pi * hz * (i + 1) / lfoTestRate), 2.0e-3) << hz << " " << i;
     }
 }
 
 TEST (EffectLFO, RateZeroIsSilentAndTheRateFadesOutAndIn)
 {
     EffectLFO lfo;
-    lfo.setSampleRate (rate);
+    lfo.setSampleRate (lfoTestRate);
     lfo.setParameters (params (0.0f, EffectLFO::square, EffectLFO::syncToTime, 0.5f));
     for (float x : run (lfo, 256))
         ASSERT_EQ (x, 0.0f);    // without the offset too
 
     // A steady square at 5 Hz, then the rate turned to 0: the output fades over 50 ms.
     EffectLFO fading;
-    fading.setSampleRate (rate);
+    fading.setSampleRate (lfoTestRate);
     fading.setParameters (params (5.0f, EffectLFO::square));
     run (fading, 512);
     run (fading, 512);                               // steady: the level ramp becomes 50 ms long
@@ -88,7 +88,7 @@ TEST (EffectLFO, RateZeroIsSilentAndTheRateFadesOutAndIn)
 TEST (EffectLFO, FollowsTheHostsTimeAfterAJump)
 {
     EffectLFO lfo;
-    lfo.setSampleRate (rate);
+    lfo.setSampleRate (lfoTestRate);
     lfo.setParameters (params (2.0f, EffectLFO::sawUp));
 
     juce::AudioPlayHead::CurrentPositionInfo pos;
@@ -96,20 +96,20 @@ TEST (EffectLFO, FollowsTheHostsTimeAfterAJump)
     pos.isPlaying = true;
     pos.timeInSeconds = 10.1;     // 2 Hz: a phase of 0.2 there
     auto v = run (lfo, 480, &pos);
-    EXPECT_NEAR (v[0], 2.0f * (0.2f + 2.0f / rate) - 1.0f, 1.0e-3f);
+    EXPECT_NEAR (v[0], 2.0f * (0.2f + 2.0f / lfoTestRate) - 1.0f, 1.0e-3f);
 
     // Playing on without a jump continues smoothly; a seek jumps to the new time's phase.
-    pos.timeInSeconds += 480.0 / rate;
+    pos.timeInSeconds += 480.0 / lfoTestRate;
     v = run (lfo, 480, &pos);
-    EXPECT_NEAR (v[0], 2.0f * (0.2f + 481.0f * 2.0f / rate) - 1.0f, 1.0e-3f);
+    EXPECT_NEAR (v[0], 2.0f * (0.2f + 481.0f * 2.0f / lfoTestRate) - 1.0f, 1.0e-3f);
 
     pos.timeInSeconds = 3.375;    // phase 0.75
     v = run (lfo, 480, &pos);
-    EXPECT_NEAR (v[0], 2.0f * (0.75f + 2.0f / rate) - 1.0f, 1.0e-3f);
+    EXPECT_NEAR (v[0], 2.0f * (0.75f + 2.0f / lfoTestRate) - 1.0f, 1.0e-3f);
 
     // A stopped host: the LFO runs freely on.
     pos.isPlaying = false;
     const auto before = lfo.getPhase();
     run (lfo, 480, &pos);
-    EXPECT_NEAR (lfo.getPhase(), before + 480.0 * 2.0 / rate, 1.0e-6);
+    EXPECT_NEAR (lfo.getPhase(), before + 480.0 * 2.0 / lfoTestRate, 1.0e-6);
 }

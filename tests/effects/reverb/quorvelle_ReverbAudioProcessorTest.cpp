@@ -12,7 +12,7 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr double rate = 44100.0;
+    constexpr double reverbRate = 44100.0;
 
     class ReverbTest  : public ::testing::Test
     {
@@ -32,7 +32,7 @@ namespace
             set (*r, ReverbAudioProcessor::sizeIndex, size);
             set (*r, ReverbAudioProcessor::mixIndex, 1.0f);
             set (*r, ReverbAudioProcessor::earlyLateIndex, 1.0f);
-            r->prepareToPlay (rate, 512);
+            r->prepareToPlay (reverbRate, 512);
             settle (*r);
             return r;
         }
@@ -114,8 +114,8 @@ TEST_F (ReverbTest, TheDryPathAndTheGain)
         ReverbAudioProcessor r;
         set (r, ReverbAudioProcessor::mixIndex, c.mix);
         set (r, ReverbAudioProcessor::gainIndex, c.gain);
-        r.prepareToPlay (rate, 512);
-        const auto input = sineBuffer (2, 4096, 700, rate);
+        r.prepareToPlay (reverbRate, 512);
+        const auto input = sineBuffer (2, 4096, 700, reverbRate);
         const auto out = runBlocks (r, input, 2);
 
         for (int ch = 0; ch < 2; ++ch)
@@ -139,12 +139,12 @@ TEST_F (ReverbTest, TheDecayTimeFollowsTheFeedbackAndTheTankLength)
         const double expectedSeconds = 60.0 / (-20.0 * std::log10 (g)) * half;
 
         auto r = tankOnly (c.decay, c.size);
-        const int n = (int) (rate * (expectedSeconds * 1.2 + 0.5));
+        const int n = (int) (reverbRate * (expectedSeconds * 1.2 + 0.5));
         auto ir = impulseResponse (*r, n);
 
         // Below 3 kHz, where the damping low-pass takes nothing away.
         BiquadFilter lowPass;
-        lowPass.setCoefficients (BiquadFilter::calculateCoefficients (rate, 3000, 0.707, 0, quorvelle::lowPass));
+        lowPass.setCoefficients (BiquadFilter::calculateCoefficients (reverbRate, 3000, 0.707, 0, quorvelle::lowPass));
         lowPass.process (ir.getWritePointer (0), n);
 
         // Schroeder's backward integration, and the slope between -5 and -35 dB.
@@ -158,9 +158,9 @@ TEST_F (ReverbTest, TheDecayTimeFollowsTheFeedbackAndTheTankLength)
         {
             for (int i = 0; i < n; ++i)
                 if (10.0 * std::log10 (energy[(size_t) i] / energy[0]) <= dB)
-                    return i / rate;
+                    return i / reverbRate;
 
-            return (double) n / rate;
+            return (double) n / reverbRate;
         };
 
         const double measured = (timeAt (-35.0) - timeAt (-5.0)) * 2.0;
@@ -186,7 +186,7 @@ TEST_F (ReverbTest, PredelayHoldsBackTheTank)
 
     const int direct = firstSound (0.0f), late = firstSound (1.0f);
     ASSERT_GT (direct, 0);
-    EXPECT_EQ (late - direct, (int) (0.2 * rate) - 1);     // predelay 0 is one sample already
+    EXPECT_EQ (late - direct, (int) (0.2 * reverbRate) - 1);     // predelay 0 is one sample already
 }
 
 TEST_F (ReverbTest, ANewSizeCutsTheTankAndTheSameSizeChangesNothing)
@@ -223,7 +223,7 @@ TEST_F (ReverbTest, InputThatIsNotANumberActsAsSilence)
 {
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity() };
-    auto input = sineBuffer (2, 44100, 500, rate);
+    auto input = sineBuffer (2, 44100, 500, reverbRate);
     auto clean = input;
 
     for (int i = 0; i < 300; ++i)
@@ -234,8 +234,8 @@ TEST_F (ReverbTest, InputThatIsNotANumberActsAsSilence)
         }
 
     ReverbAudioProcessor a, b;
-    a.prepareToPlay (rate, 512);
-    b.prepareToPlay (rate, 512);
+    a.prepareToPlay (reverbRate, 512);
+    b.prepareToPlay (reverbRate, 512);
     const auto out = runBlocks (a, input, 2), reference = runBlocks (b, clean, 2);
 
     for (int ch = 0; ch < 2; ++ch)
@@ -244,7 +244,7 @@ TEST_F (ReverbTest, InputThatIsNotANumberActsAsSilence)
 
     // Values so large that the tank overflows: the output stays finite, then and after.
     ReverbAudioProcessor c;
-    c.prepareToPlay (rate, 512);
+    c.prepareToPlay (reverbRate, 512);
     juce::AudioBuffer<float> huge (2, 512);
 
     for (int i = 0; i < 512; ++i)

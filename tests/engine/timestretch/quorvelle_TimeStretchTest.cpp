@@ -17,7 +17,7 @@ using namespace quorvelle_test;
 namespace
 {
     using Options = TimeStretcher::ElastiqueProOptions;
-    constexpr double rate = 44100.0;
+    constexpr double stretchTestRate = 44100.0;
 
     Options makeOptions (bool midSide, bool sync, bool formants, int length)
     {
@@ -45,7 +45,7 @@ namespace
 
         float at (juce::int64 frame) const
         {
-            const double t = (double) frame / rate;
+            const double t = (double) frame / stretchTestRate;
             return (t >= start && t < end) ? 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * t) : 0.0f;
         }
     };
@@ -101,7 +101,7 @@ namespace
     */
     double measureFrequency (const std::vector<float>& s, double from, double to)
     {
-        const auto first = (size_t) (from * rate), last = std::min (s.size() - 1, (size_t) (to * rate));
+        const auto first = (size_t) (from * stretchTestRate), last = std::min (s.size() - 1, (size_t) (to * stretchTestRate));
         double firstCrossing = -1.0, lastCrossing = -1.0;
         int crossings = 0;
 
@@ -119,7 +119,7 @@ namespace
             }
         }
 
-        return crossings < 2 ? 0.0 : (crossings - 1) / ((lastCrossing - firstCrossing) / rate);
+        return crossings < 2 ? 0.0 : (crossings - 1) / ((lastCrossing - firstCrossing) / stretchTestRate);
     }
 
     /** The time of the first sample louder than the threshold, in seconds; -1 if none. */
@@ -127,7 +127,7 @@ namespace
     {
         for (size_t i = 0; i < s.size(); ++i)
             if (std::abs (s[i]) > threshold)
-                return (double) i / rate;
+                return (double) i / stretchTestRate;
 
         return -1.0;
     }
@@ -137,7 +137,7 @@ namespace
     {
         for (size_t i = s.size(); i > 0; --i)
             if (std::abs (s[i - 1]) > threshold)
-                return (double) i / rate;
+                return (double) i / stretchTestRate;
 
         return -1.0;
     }
@@ -147,7 +147,7 @@ namespace
     {
         int longest = 0, run = 0;
 
-        for (size_t i = (size_t) (from * rate); i < std::min (s.size(), (size_t) (to * rate)); ++i)
+        for (size_t i = (size_t) (from * stretchTestRate); i < std::min (s.size(), (size_t) (to * stretchTestRate)); ++i)
         {
             run = std::abs (s[i]) < 0.01f ? run + 1 : 0;
             longest = std::max (longest, run);
@@ -247,7 +247,7 @@ TEST (TimeStretchTest, WhichModesMakeAStretcher)
     for (int mode : { 0, 1, 4, 5 })
     {
         TimeStretcher ts;
-        ts.initialise (rate, 512, 2, (TimeStretcher::Mode) mode, {}, false);
+        ts.initialise (stretchTestRate, 512, 2, (TimeStretcher::Mode) mode, {}, false);
         EXPECT_FALSE (ts.isInitialised()) << mode;
         EXPECT_EQ (ts.getFramesNeeded(), 0);
         EXPECT_EQ (ts.getMaxFramesNeeded(), 0);
@@ -257,7 +257,7 @@ TEST (TimeStretchTest, WhichModesMakeAStretcher)
     for (int mode : { 6, 7, 8, 9 })
     {
         TimeStretcher ts;
-        ts.initialise (rate, 512, 2, (TimeStretcher::Mode) mode, {}, false);
+        ts.initialise (stretchTestRate, 512, 2, (TimeStretcher::Mode) mode, {}, false);
         ASSERT_TRUE (ts.isInitialised()) << mode;
         EXPECT_GT (ts.getMaxFramesNeeded(), 512);
         EXPECT_TRUE (ts.setSpeedAndPitch (1.5f, 0.0f));
@@ -265,12 +265,12 @@ TEST (TimeStretchTest, WhichModesMakeAStretcher)
 
     // A mode without a stretcher keeps the one made before, and the block size it makes.
     TimeStretcher ts;
-    ts.initialise (rate, 256, 2, TimeStretcher::elastiqueEfficient, {}, false);
+    ts.initialise (stretchTestRate, 256, 2, TimeStretcher::elastiqueEfficient, {}, false);
     auto* first = ts.getStretcher();
 
     for (auto mode : { TimeStretcher::disabled, TimeStretcher::melodyne })
     {
-        ts.initialise (rate, 1024, 2, mode, {}, false);
+        ts.initialise (stretchTestRate, 1024, 2, mode, {}, false);
         EXPECT_EQ (ts.getStretcher(), first);
         EXPECT_EQ (ts.getSamplesPerBlock(), 256);
     }
@@ -280,11 +280,11 @@ TEST (TimeStretchTest, RefusedEngineIsLoggedAndLeavesNoStretcher)
 {
     struct Case { double sampleRate; int block, channels; };
 
-    for (auto c : { Case { 1000.0, 512, 2 }, Case { 400000.0, 512, 2 }, Case { rate, 0, 2 }, Case { rate, 512, 0 } })
+    for (auto c : { Case { 1000.0, 512, 2 }, Case { 400000.0, 512, 2 }, Case { stretchTestRate, 0, 2 }, Case { stretchTestRate, 512, 0 } })
     {
         CapturingLogger log;
         TimeStretcher ts;
-        ts.initialise (rate, 512, 2, TimeStretcher::elastiqueMobile, {}, false);
+        ts.initialise (stretchTestRate, 512, 2, TimeStretcher::elastiqueMobile, {}, false);
         ASSERT_TRUE (ts.isInitialised());
 
         // The failed stretcher replaces the working one, and then goes itself.
@@ -308,7 +308,7 @@ TEST (TimeStretchTest, PitchFactorAndStretchRatioLimits)
                     PitchCase { -36.0f, 0.25f }, PitchCase { 24.0f, 4.0f }, PitchCase { 0.0f, 1.0f } })
     {
         TimeStretcher ts;
-        ts.initialise (rate, 512, 2, TimeStretcher::elastiquePro, {}, false);
+        ts.initialise (stretchTestRate, 512, 2, TimeStretcher::elastiquePro, {}, false);
         ASSERT_TRUE (ts.setSpeedAndPitch (1.0f, c.semitones));
         EXPECT_NEAR (engineOf (ts).getPitchScale(), c.factor, 1.0e-5f) << c.semitones;
     }
@@ -322,14 +322,14 @@ TEST (TimeStretchTest, PitchFactorAndStretchRatioLimits)
                     RatioCase { 10.0f, false, 10.0f }, RatioCase { 25.0f, true, 10.0f } })
     {
         TimeStretcher ts;
-        ts.initialise (rate, 512, 2, TimeStretcher::elastiqueEfficient, {}, c.narrow);
+        ts.initialise (stretchTestRate, 512, 2, TimeStretcher::elastiqueEfficient, {}, c.narrow);
         ASSERT_TRUE (ts.setSpeedAndPitch (c.asked, 0.0f));
         EXPECT_EQ (engineOf (ts).getStretchRatio(), c.used) << c.asked;
     }
 
     // Values that are not numbers are refused and change nothing.
     TimeStretcher ts;
-    ts.initialise (rate, 512, 2, TimeStretcher::elastiqueEfficient, {}, false);
+    ts.initialise (stretchTestRate, 512, 2, TimeStretcher::elastiqueEfficient, {}, false);
     ASSERT_TRUE (ts.setSpeedAndPitch (2.0f, 3.0f));
     EXPECT_FALSE (ts.setSpeedAndPitch (std::numeric_limits<float>::quiet_NaN(), 0.0f));
     EXPECT_FALSE (ts.setSpeedAndPitch (1.0f, std::numeric_limits<float>::infinity()));
@@ -338,8 +338,8 @@ TEST (TimeStretchTest, PitchFactorAndStretchRatioLimits)
 
     // The narrow range keeps the largest input demand smaller.
     TimeStretcher narrow, wide;
-    narrow.initialise (rate, 512, 2, TimeStretcher::elastiqueEfficient, {}, true);
-    wide.initialise (rate, 512, 2, TimeStretcher::elastiqueEfficient, {}, false);
+    narrow.initialise (stretchTestRate, 512, 2, TimeStretcher::elastiqueEfficient, {}, true);
+    wide.initialise (stretchTestRate, 512, 2, TimeStretcher::elastiqueEfficient, {}, false);
     EXPECT_LT (narrow.getMaxFramesNeeded(), wide.getMaxFramesNeeded());
 }
 
@@ -370,7 +370,7 @@ TEST (TimeStretchTest, ProOptionsReachOnlyTheProMode)
 
     // The options given to initialise are the ones the engine is made with.
     TimeStretcher ts;
-    ts.initialise (rate, 512, 2, TimeStretcher::elastiquePro, allOn, false);
+    ts.initialise (stretchTestRate, 512, 2, TimeStretcher::elastiquePro, allOn, false);
     EXPECT_EQ (engineOf (ts).getOptions(), withAll);
 }
 
@@ -393,19 +393,19 @@ TEST (TimeStretchTest, StretchingKeepsPitchAndFollowsTheRatio)
         SCOPED_TRACE (juce::String ((int) c.mode) + " block " + juce::String (c.block) + " ratio " + juce::String (c.ratio));
 
         TimeStretcher ts;
-        ts.initialise (rate, c.block, 2, c.mode, {}, false);
+        ts.initialise (stretchTestRate, c.block, 2, c.mode, {}, false);
         ASSERT_TRUE (ts.isInitialised());
         ts.setSpeedAndPitch (c.ratio, 0.0f);
 
         // Silence, then a tone from 0.5 s to 1.5 s of the source.
         const Tone tone { 440.0, 0.5, 1.5 };
         int largestDemand = 0;
-        const auto out = stretch (ts, tone, (juce::int64) (2.0 * rate), 40, &largestDemand);
+        const auto out = stretch (ts, tone, (juce::int64) (2.0 * stretchTestRate), 40, &largestDemand);
         EXPECT_LE (largestDemand, ts.getMaxFramesNeeded());
 
         // Each output block is the block size; the output is as long as the ratio says.
         EXPECT_EQ (out.size() % (size_t) c.block, 0u);
-        EXPECT_GT ((double) out.size() / rate, 2.0 * c.ratio - 0.1);
+        EXPECT_GT ((double) out.size() / stretchTestRate, 2.0 * c.ratio - 0.1);
 
         // The tone starts and ends where the ratio puts them.
         EXPECT_NEAR (firstLoud (out), 0.5 * c.ratio, 0.025);
@@ -424,9 +424,9 @@ TEST (TimeStretchTest, ShiftingAnOctaveUpDoublesTheFrequency)
         for (float ratio : { 1.0f, 1.5f })
         {
             TimeStretcher ts;
-            ts.initialise (rate, 512, 2, mode, {}, false);
+            ts.initialise (stretchTestRate, 512, 2, mode, {}, false);
             ts.setSpeedAndPitch (ratio, 12.0f);
-            const auto out = stretch (ts, Tone { 330.0 }, (juce::int64) (1.5 * rate));
+            const auto out = stretch (ts, Tone { 330.0 }, (juce::int64) (1.5 * stretchTestRate));
 
             EXPECT_NEAR (measureFrequency (out, 0.3 * ratio, 1.2 * ratio), 660.0, 660.0 * 0.01) << (int) mode << " " << ratio;
         }
@@ -436,40 +436,40 @@ TEST (TimeStretchTest, ShiftingAnOctaveUpDoublesTheFrequency)
 TEST (TimeStretchTest, ResetStartsAFreshStreamInTime)
 {
     TimeStretcher ts;
-    ts.initialise (rate, 512, 1, TimeStretcher::elastiquePro, {}, false);
+    ts.initialise (stretchTestRate, 512, 1, TimeStretcher::elastiquePro, {}, false);
     ts.setSpeedAndPitch (2.0f, 0.0f);
-    stretch (ts, Tone { 440.0 }, (juce::int64) rate);   // a stream that is cut off
+    stretch (ts, Tone { 440.0 }, (juce::int64) stretchTestRate);   // a stream that is cut off
 
     // As after a seek: nothing of the old stream comes out, and the new one is in time.
     ts.reset();
     ts.setSpeedAndPitch (2.0f, 0.0f);
-    const auto out = stretch (ts, Tone { 440.0, 0.25 }, (juce::int64) rate);
+    const auto out = stretch (ts, Tone { 440.0, 0.25 }, (juce::int64) stretchTestRate);
 
-    EXPECT_EQ (longestQuietRun (out, 0.0, 0.48), (int) (0.48 * rate));
+    EXPECT_EQ (longestQuietRun (out, 0.0, 0.48), (int) (0.48 * stretchTestRate));
     EXPECT_NEAR (firstLoud (out), 0.5, 0.025);
 }
 
 TEST (TimeStretchTest, FlushGivesTheTailThenSilence)
 {
     TimeStretcher ts;
-    ts.initialise (rate, 1024, 2, TimeStretcher::elastiquePro, {}, false);
+    ts.initialise (stretchTestRate, 1024, 2, TimeStretcher::elastiquePro, {}, false);
     ts.setSpeedAndPitch (1.5f, 0.0f);
 
     // The input ends while the tone still sounds: flushing gives the rest of it.
     const Tone tone { 440.0, 0.0, 10.0 };
-    const auto withoutFlush = stretch (ts, tone, (juce::int64) rate);
+    const auto withoutFlush = stretch (ts, tone, (juce::int64) stretchTestRate);
 
     TimeStretcher again;
-    again.initialise (rate, 1024, 2, TimeStretcher::elastiquePro, {}, false);
+    again.initialise (stretchTestRate, 1024, 2, TimeStretcher::elastiquePro, {}, false);
     again.setSpeedAndPitch (1.5f, 0.0f);
     juce::int64 consumed = 0;
-    const auto flushed = stretch (again, tone, (juce::int64) rate, 200, nullptr, &consumed);
+    const auto flushed = stretch (again, tone, (juce::int64) stretchTestRate, 200, nullptr, &consumed);
 
     EXPECT_GT (lastLoud (flushed), lastLoud (withoutFlush) + 0.02);
-    EXPECT_NEAR (lastLoud (flushed), 1.5 * (double) consumed / rate, 0.03);
+    EXPECT_NEAR (lastLoud (flushed), 1.5 * (double) consumed / stretchTestRate, 0.03);
 
     // Once the engine is empty, flushing and processing give silence, and ask for nothing.
-    EXPECT_LT (lastLoud (flushed, 1.0e-6f), (double) flushed.size() / rate - 0.5);
+    EXPECT_LT (lastLoud (flushed, 1.0e-6f), (double) flushed.size() / stretchTestRate - 0.5);
     EXPECT_EQ (again.getFramesNeeded(), 0);
 }
 
@@ -481,12 +481,12 @@ TEST (TimeStretchTest, FifoFormKeepsABlockThatDoesNotFit)
 
     // The reference: the same input through the pointer form.
     TimeStretcher direct;
-    direct.initialise (rate, block, 2, TimeStretcher::elastiqueEfficient, {}, false);
+    direct.initialise (stretchTestRate, block, 2, TimeStretcher::elastiqueEfficient, {}, false);
     direct.setSpeedAndPitch (1.25f, 0.0f);
-    const auto expected = stretch (direct, tone, (juce::int64) (0.5 * rate));
+    const auto expected = stretch (direct, tone, (juce::int64) (0.5 * stretchTestRate));
 
     TimeStretcher ts;
-    ts.initialise (rate, block, 2, TimeStretcher::elastiqueEfficient, {}, false);
+    ts.initialise (stretchTestRate, block, 2, TimeStretcher::elastiqueEfficient, {}, false);
     ts.setSpeedAndPitch (1.25f, 0.0f);
 
     AudioFifo input (2, ts.getMaxFramesNeeded() + 2000);
@@ -545,7 +545,7 @@ TEST (TimeStretchTest, FifoFormWithoutEnoughInputOrStretcher)
     EXPECT_EQ (input.getNumReady(), 100);
 
     TimeStretcher ts;
-    ts.initialise (rate, 512, 2, TimeStretcher::elastiqueMobile, {}, false);
+    ts.initialise (stretchTestRate, 512, 2, TimeStretcher::elastiqueMobile, {}, false);
     ts.setSpeedAndPitch (1.0f, 0.0f);
     const int need = ts.getFramesNeeded();
     ASSERT_GT (need, 100);

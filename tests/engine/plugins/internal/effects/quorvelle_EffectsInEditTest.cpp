@@ -14,7 +14,7 @@ using namespace quorvelle_test;
 namespace
 {
     /** A parameter of a plug-in by its ID. */
-    AutomatableParameter* findParameter (AudioFilter& f, const juce::String& id)
+    AutomatableParameter* findParameterById (AudioFilter& f, const juce::String& id)
     {
         for (int i = 0; i < f.getNumAutomatableParameters(); ++i)
             if (f.getAutomatableParameter (i)->getParamID() == id)
@@ -23,11 +23,11 @@ namespace
         return nullptr;
     }
 
-    struct Setting { const char* type; const char* paramID; float value; };
+    struct EffectSetting { const char* type; const char* paramID; float value; };
 
     // One non-default value for one parameter of each automatable effect, and a setting
     // of each effect that has no parameters.
-    const Setting settings[] =
+    const EffectSetting settings[] =
     {
         { "4bandEq",      "Mid gain 1",     -8.0f },
         { "4bandEq",      "High-pass gain", 5.0f },
@@ -100,7 +100,7 @@ TEST_F (EffectsInEditTest, SettingsSurviveSavingAndTheReloadedEditRendersTheSame
             {
                 for (const auto& s : settings)
                     if (f->getPluginType() == s.type)
-                        if (auto* p = findParameter (*f, s.paramID))
+                        if (auto* p = findParameterById (*f, s.paramID))
                             p->setParameter (s.value, false);
 
                 if (f->getPluginType() == "chorus")
@@ -126,7 +126,7 @@ TEST_F (EffectsInEditTest, SettingsSurviveSavingAndTheReloadedEditRendersTheSame
     // An automation curve is saved with its plug-in too.
     auto* eq = tracks[1]->getFilterList()->getFilters().getFirst();
     ASSERT_EQ (eq->getPluginType(), "4bandEq");
-    auto* curved = findParameter (*eq, "Mid gain 2");
+    auto* curved = findParameterById (*eq, "Mid gain 2");
     curved->getCurve().addPoint (0.0, -20.0f, 0.0f);
     curved->getCurve().addPoint (1.0, 20.0f, 0.0f);
     curved->getCurve().addPoint (2.0, 0.0f, 0.0f);
@@ -148,7 +148,7 @@ TEST_F (EffectsInEditTest, SettingsSurviveSavingAndTheReloadedEditRendersTheSame
         for (const auto& s : settings)
             if (f->getPluginType() == s.type)
             {
-                EXPECT_EQ (findParameter (*f, s.paramID)->getCurrentValue(), s.value) << s.type << " " << s.paramID;
+                EXPECT_EQ (findParameterById (*f, s.paramID)->getCurrentValue(), s.value) << s.type << " " << s.paramID;
             }
 
         if (f->getPluginType() == "chorus")
@@ -166,7 +166,7 @@ TEST_F (EffectsInEditTest, SettingsSurviveSavingAndTheReloadedEditRendersTheSame
         EXPECT_TRUE (types.contains (type)) << type;
 
     auto* reloadedEq = reloadedTracks[1]->getFilterList()->getFilters().getFirst();
-    auto* reloadedCurve = findParameter (*reloadedEq, "Mid gain 2");
+    auto* reloadedCurve = findParameterById (*reloadedEq, "Mid gain 2");
     ASSERT_EQ (reloadedCurve->getCurve().getNumPoints(), 3);
     EXPECT_EQ (reloadedCurve->getCurve().getPointValue (1), 20.0f);
 
@@ -195,8 +195,8 @@ TEST_F (EffectsInEditTest, AnAutomatedGainIsHeardInARender)
     ASSERT_NE (eq, nullptr);
 
     // A low shelf over the whole band from -20 dB to +20 dB.
-    findParameter (*eq, "Low-pass freq")->setParameter (20000.0f, false);
-    auto* gain = findParameter (*eq, "Low-pass gain");
+    findParameterById (*eq, "Low-pass freq")->setParameter (20000.0f, false);
+    auto* gain = findParameterById (*eq, "Low-pass gain");
     gain->getCurve().addPoint (0.0, -20.0f, 0.0f);
     gain->getCurve().addPoint (2.0, 20.0f, 0.0f);
     pumpMessageLoop (100);
