@@ -11,60 +11,13 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#if JUCE_INTEL
- #include <x86intrin.h>
-#endif
 
 namespace quorvelle_engine
 {
 
 namespace CrashTraceDetail
 {
-    /*  The process-wide list is kept as one short list per thread, so that opening and
-        closing a scope never touches memory that another thread writes: no lock, no
-        shared counter, nothing that threads rendering side by side would queue on.
-
-        A thread's list lives in its thread-local storage and is put in a free slot of
-        `threadLists` when the thread opens its first scope (and taken out when the
-        thread ends). Each address is stored with a time stamp of its push, which gives
-        the order of scopes across threads that the report needs. A list holds at most
-        `entriesPerThread` addresses; deeper scopes are counted but not recorded (the
-        report shows the outer ones), so that a push never allocates.
-    */
-    constexpr int maxThreads = 1024;
-    constexpr int entriesPerThread = 512;
-
-    /*  A copy of an open scope's record. The report reads other threads' lists while
-        those threads run on, so it never follows an address into their stacks: a scope
-        may end (and its stack be reused) between the report's read of the list and its
-        read of the record. The address is kept only to find the scope when it closes.
-    */
-    struct RecordedScope
-    {
-        const CrashTraceEntry* address;
-        const char* file;
-        const char* function;
-        const char* pluginName;
-        int32_t line;
-        uint64_t stamp;
-    };
-
-    struct ThreadList
-    {
-        std::atomic<int> size { 0 };    // open scopes, recorded or not
-        RecordedScope scopes[entriesPerThread];
-    };
-
     std::atomic<ThreadList*> threadLists[maxThreads];
-
-    uint64_t timeStamp() noexcept
-    {
-       #if JUCE_INTEL
-        return __rdtsc();   // invariant across processors on the machines we run on
-       #else
-        return (uint64_t) std::chrono::steady_clock::now().time_since_epoch().count();
-       #endif
-    }
 
     struct ThreadListHolder
     {
@@ -92,10 +45,38 @@ namespace CrashTraceDetail
         int slot = -1;   // -1: more threads than slots; this one's scopes are counted only
     };
 
-    ThreadList& getThreadList() noexcept
+    constinit thread_local ThreadList* currentThreadList = nullptr;
+
+    ThreadList& registerThisThread() noexcept
     {
         thread_local ThreadListHolder holder;
+        currentThreadList = &holder.list;
         return holder.list;
+    }
+
+    void popOlderCrashTraceEntry (ThreadList& list, const CrashTraceEntry& e, int n) noexcept
+    {
+        // Scopes close innermost first, so past the recorded depth the one closing is an
+        // unrecorded one.
+        if (n > entriesPerThread)
+        {
+            list.size.store (n - 1, std::memory_order_release);
+            return;
+        }
+
+        // An open scope's address is recorded once (its entry lives in the scope itself),
+        // and the one closing is nearly always the newest: looked for from the end.
+        for (int i = n; --i >= 0;)
+        {
+            if (list.scopes[i].address == &e)
+            {
+                for (int j = i + 1; j < n; ++j)
+                    list.scopes[j - 1] = list.scopes[j];
+
+                list.size.store (n - 1, std::memory_order_release);
+                return;
+            }
+        }
     }
 
     /*  A child made by fork() has only the thread that forked: the lists of the others
@@ -115,62 +96,6 @@ namespace CrashTraceDetail
     const int forkHandlerInstalled = pthread_atfork (nullptr, nullptr, keepOnlyTheForkingThread);
 
     std::atomic<int> reportFileDescriptor { -1 };
-}
-
-//==============================================================================
-void pushCrashTraceEntry (CrashTraceEntry& e)
-{
-    auto& list = CrashTraceDetail::getThreadList();
-    const int n = list.size.load (std::memory_order_relaxed);
-
-    if (n < CrashTraceDetail::entriesPerThread)
-        list.scopes[n] = { &e, e.file, e.function, e.pluginName, e.line, CrashTraceDetail::timeStamp() };
-
-    list.size.store (n + 1, std::memory_order_release);
-}
-
-void popCrashTraceEntry (CrashTraceEntry& e)
-{
-    auto& list = CrashTraceDetail::getThreadList();
-    const int n = list.size.load (std::memory_order_relaxed);
-
-    // Scopes close innermost first, so past the recorded depth the one closing is an
-    // unrecorded one.
-    if (n > CrashTraceDetail::entriesPerThread)
-    {
-        list.size.store (n - 1, std::memory_order_release);
-        return;
-    }
-
-    // An open scope's address is recorded once (its entry lives in the scope itself),
-    // and the one closing is nearly always the newest: looked for from the end.
-    for (int i = n; --i >= 0;)
-    {
-        if (list.scopes[i].address == &e)
-        {
-            for (int j = i + 1; j < n; ++j)
-                list.scopes[j - 1] = list.scopes[j];
-
-            list.size.store (n - 1, std::memory_order_release);
-            return;
-        }
-    }
-}
-
-ScopedCrashTrace::ScopedCrashTrace (const char* file, const char* function, int line,
-                                    const char* pluginName) noexcept
-{
-    entry.file = file;
-    entry.function = function;
-    entry.pluginName = pluginName;
-    entry.line = (int32_t) line;
-    entry.thread = pthread_self();
-    pushCrashTraceEntry (entry);
-}
-
-ScopedCrashTrace::~ScopedCrashTrace() noexcept
-{
-    popCrashTraceEntry (entry);
 }
 
 //==============================================================================

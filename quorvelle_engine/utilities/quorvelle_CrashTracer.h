@@ -1,6 +1,8 @@
 #pragma once
 
 #include <pthread.h>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 /*  Crash-trace records and the crash report.
@@ -38,18 +40,107 @@ struct CrashTraceEntry
     pthread_t thread {};
 };
 
+namespace CrashTraceDetail
+{
+    /*  The process-wide list is kept as one short list per thread, so that opening and
+        closing a scope never touches memory that another thread writes: no lock, no
+        shared counter, nothing that threads rendering side by side would queue on.
+        Opening and closing are inline: a scope is opened and closed several times for
+        each clip of an edit that loads, and a call into the list's code cost more than
+        the work it did.
+
+        A thread's list lives in its thread-local storage and is put in a free slot of the
+        process-wide table of lists when the thread opens its first scope (and taken out
+        when the thread ends). Each address is stored with a time stamp of its push, which
+        gives the order of scopes across threads that the report needs. A list holds at
+        most `entriesPerThread` addresses; deeper scopes are counted but not recorded (the
+        report shows the outer ones), so that a push never allocates.
+    */
+    constexpr int maxThreads = 1024;
+    constexpr int entriesPerThread = 512;
+
+    /*  A copy of an open scope's record. The report reads other threads' lists while
+        those threads run on, so it never follows an address into their stacks: a scope
+        may end (and its stack be reused) between the report's read of the list and its
+        read of the record. The address is kept only to find the scope when it closes.
+    */
+    struct RecordedScope
+    {
+        const CrashTraceEntry* address;
+        const char* file;
+        const char* function;
+        const char* pluginName;
+        int32_t line;
+        uint64_t stamp;
+    };
+
+    struct ThreadList
+    {
+        std::atomic<int> size { 0 };    // open scopes, recorded or not
+        RecordedScope scopes[entriesPerThread];
+    };
+
+    /*  The calling thread's list once it has one, else null: a plain pointer without a
+        constructor, in the block of thread-local storage made when the thread starts, so
+        that reaching it is one load and no call.
+    */
+    extern constinit thread_local ThreadList* currentThreadList __attribute__ ((tls_model ("initial-exec")));
+
+    /** Makes the calling thread's list and registers it (its first scope). */
+    ThreadList& registerThisThread() noexcept;
+
+    inline ThreadList& getThreadList() noexcept
+    {
+        if (auto* list = currentThreadList) [[likely]]
+            return *list;
+
+        return registerThisThread();
+    }
+
+    inline uint64_t timeStamp() noexcept
+    {
+       #if defined (__x86_64__) || defined (__i386__)
+        return __builtin_ia32_rdtsc();   // invariant across processors on the machines we run on
+       #else
+        return (uint64_t) std::chrono::steady_clock::now().time_since_epoch().count();
+       #endif
+    }
+
+    /** The rest of popCrashTraceEntry, for a scope that is not the newest recorded one. */
+    void popOlderCrashTraceEntry (ThreadList&, const CrashTraceEntry&, int size) noexcept;
+}
+
 /** Appends the entry's address to the calling thread's list. Allocates nothing (the
     first scope of a thread registers the thread's list). Beyond
     getCrashTraceRoomPerThread() open scopes of one thread, the deeper ones are counted
     but not recorded.
 */
-void pushCrashTraceEntry (CrashTraceEntry&);
+inline void pushCrashTraceEntry (CrashTraceEntry& e) noexcept
+{
+    auto& list = CrashTraceDetail::getThreadList();
+    const int n = list.size.load (std::memory_order_relaxed);
+
+    if (n < CrashTraceDetail::entriesPerThread) [[likely]]
+        list.scopes[n] = { &e, e.file, e.function, e.pluginName, e.line, CrashTraceDetail::timeStamp() };
+
+    list.size.store (n + 1, std::memory_order_release);
+}
 
 /** Removes the first occurrence of the entry's address from the calling thread's list
     (searching from the oldest end); does nothing when it is absent. An entry is popped
     by the thread that pushed it.
 */
-void popCrashTraceEntry (CrashTraceEntry&);
+inline void popCrashTraceEntry (CrashTraceEntry& e) noexcept
+{
+    auto& list = CrashTraceDetail::getThreadList();
+    const int n = list.size.load (std::memory_order_relaxed);
+
+    // Scopes close innermost first: nearly always the newest recorded one closes.
+    if (n > 0 && n <= CrashTraceDetail::entriesPerThread && list.scopes[n - 1].address == &e) [[likely]]
+        list.size.store (n - 1, std::memory_order_release);
+    else
+        CrashTraceDetail::popOlderCrashTraceEntry (list, e, n);
+}
 
 /** Pushes a record on construction and pops it on destruction, including when an
     exception leaves the scope.
@@ -57,8 +148,16 @@ void popCrashTraceEntry (CrashTraceEntry&);
 struct ScopedCrashTrace
 {
     ScopedCrashTrace (const char* file, const char* function, int line,
-                      const char* pluginName = nullptr) noexcept;
-    ~ScopedCrashTrace() noexcept;
+                      const char* pluginName = nullptr) noexcept
+        : entry { file, function, pluginName, (int32_t) line, pthread_self() }
+    {
+        pushCrashTraceEntry (entry);
+    }
+
+    ~ScopedCrashTrace() noexcept
+    {
+        popCrashTraceEntry (entry);
+    }
 
     ScopedCrashTrace (const ScopedCrashTrace&) = delete;
     ScopedCrashTrace& operator= (const ScopedCrashTrace&) = delete;

@@ -39,44 +39,50 @@ namespace
             return -1;
         }
 
-        enum class Order { inOrder, outOfOrder, startNotANumber };
+        /** A child's kind (rank), its start when it is a clip, and its place. */
+        struct Key { int rank; double start; int index; };
 
-        /** Whether a stable sort would leave the children where they are (no child
-            belongs before the one before it), or a clip's start is not a number (never in
-            order). Reads each start once, where sorting reads two for every comparison.
+        /** A stored start as the clip made from it holds it: a clip brings a start that
+            editing could never have stored (not a number, infinite, negative or past the
+            longest clip) into range as it is made, as its constructor does, and the track
+            is sorted by the starts its clips will have.
         */
-        static Order orderOf (const juce::ValueTree& parent)
+        static double startOnceLoaded (const juce::ValueTree& clip)
         {
+            const double t = toDouble (clip.getProperty (ModelIds::start));
+            return std::isfinite (t) ? juce::jlimit (0.0, Clip::maximumLength, t) : 0.0;
+        }
+
+        /** Reads every child's kind and clip start into keys, in the children's order, and
+            says whether a stable sort would leave the children where they are (no child
+            belongs before the one before it). A stored start is text: each is read once
+            here, and a sort that follows takes the keys instead of reading the starts again.
+        */
+        static bool readKeys (const juce::ValueTree& parent, std::vector<Key>& keys)
+        {
+            keys.clear();
+            keys.reserve ((size_t) parent.getNumChildren());
+
             int previousRank = std::numeric_limits<int>::min();
             double previousStart = 0.0;
-            bool outOfOrder = false;
+            bool inOrder = true;
 
             for (const auto& child : parent)
             {
                 const int r = rank (child);
+                const double start = r == 1 ? startOnceLoaded (child) : 0.0;
 
-                if (r < previousRank)
-                    outOfOrder = true;
+                if (r < previousRank || (r == 1 && r == previousRank && start < previousStart))
+                    inOrder = false;
 
-                // Past the first child out of order, the starts are read only for one that
-                // is not a number.
                 if (r == 1)
-                {
-                    const double start = toDouble (child.getProperty (ModelIds::start));
-
-                    if (std::isnan (start))
-                        return Order::startNotANumber;
-
-                    if (r == previousRank && start < previousStart)
-                        outOfOrder = true;
-
                     previousStart = start;
-                }
 
                 previousRank = r;
+                keys.push_back ({ r, start, (int) keys.size() });
             }
 
-            return outOfOrder ? Order::outOfOrder : Order::inOrder;
+            return inOrder;
         }
     };
 }
@@ -112,95 +118,91 @@ void ClipTrack::sortTrackState()
     sortChildren (state, edit.getUndoManagerForDefaults());
 }
 
+namespace
+{
+    /** Sorts a clip track's children known not to be in order, by their keys. */
+    void sortChildrenOutOfOrder (juce::ValueTree& tree, std::vector<TrackChildOrder::Key>& keys,
+                                 juce::UndoManager* um)
+    {
+        CRASH_TRACER;
+
+        // Children by kind (rank), clips by start, each kind's and start's ties kept in their
+        // order, by the keys read once for each child: a stored start is text, and reading it
+        // twice for each of a crowded track's millions of comparisons was most of the sort.
+        // The keys hold each child's place rather than the child itself, so that sorting
+        // moves plain values and no tree handles.
+        std::stable_sort (keys.begin(), keys.end(), [] (const TrackChildOrder::Key& a, const TrackChildOrder::Key& b)
+        {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+
+            return a.rank == 1 && a.start < b.start;
+        });
+
+        std::vector<juce::ValueTree> order;
+        order.reserve (keys.size());
+
+        for (auto& k : keys)
+            order.push_back (tree.getChild (k.index));
+
+        // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
+        // child that is not where it belongs yet. Those not moved yet keep their first order
+        // behind the ones moved, so a child's place is the number moved plus the number not
+        // moved that came before it: counted in a binary indexed tree over the first places
+        // instead of searching the children for each move (a reversed track of n clips took
+        // n searches of n children).
+        const int n = (int) order.size();
+        std::vector<int> notMovedCounts ((size_t) n + 1, 0);
+
+        const auto addNotMoved = [&] (int place, int delta)
+        {
+            for (int p = place + 1; p <= n; p += p & -p)
+                notMovedCounts[(size_t) p] += delta;
+        };
+
+        const auto notMovedBefore = [&] (int place)
+        {
+            int count = 0;
+
+            for (int p = place; p > 0; p -= p & -p)
+                count += notMovedCounts[(size_t) p];
+
+            return count;
+        };
+
+        for (int i = 0; i < n; ++i)
+            addNotMoved (i, 1);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int firstPlace = keys[(size_t) i].index;
+            int place = i + notMovedBefore (firstPlace);
+            addNotMoved (firstPlace, -1);
+
+            // A listener that moved children itself: the child is looked for.
+            if (tree.getChild (place) != order[(size_t) i])
+                place = tree.indexOf (order[(size_t) i]);
+
+            if (place != i)
+                tree.moveChild (place, i, um);
+        }
+    }
+}
+
 void ClipTrack::sortChildrenBeforeLoading (juce::ValueTree& trackState)
 {
-    // A track holding a start that is not a number is left as it is: its clip puts the
-    // start right once made, and the track sorts itself then.
-    if (TrackChildOrder::orderOf (trackState) == TrackChildOrder::Order::outOfOrder)
-        sortChildrenOutOfOrder (trackState, nullptr);
+    std::vector<TrackChildOrder::Key> keys;
+
+    if (! TrackChildOrder::readKeys (trackState, keys))
+        sortChildrenOutOfOrder (trackState, keys, nullptr);
 }
 
 void ClipTrack::sortChildren (juce::ValueTree& tree, juce::UndoManager* um)
 {
-    if (TrackChildOrder::orderOf (tree) != TrackChildOrder::Order::inOrder)
-        sortChildrenOutOfOrder (tree, um);
-}
+    std::vector<TrackChildOrder::Key> keys;
 
-void ClipTrack::sortChildrenOutOfOrder (juce::ValueTree& tree, juce::UndoManager* um)
-{
-    CRASH_TRACER;
-
-    // Children by kind (rank), clips by start, each kind's and start's ties kept in their
-    // order, with every child's kind and start read once:
-    // a stored start is text, and reading it twice for each of a crowded track's
-    // millions of comparisons was most of the sort.
-    // The keys hold each child's place rather than the child itself, so that sorting
-    // moves plain values and no tree handles.
-    struct Key { int rank; double start; int index; };
-    std::vector<Key> keys;
-    keys.reserve ((size_t) tree.getNumChildren());
-
-    for (const auto& child : tree)
-    {
-        const int r = TrackChildOrder::rank (child);
-        keys.push_back ({ r, r == 1 ? toDouble (child.getProperty (ModelIds::start)) : 0.0, (int) keys.size() });
-    }
-
-    std::stable_sort (keys.begin(), keys.end(), [] (const Key& a, const Key& b)
-    {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-
-        return a.rank == 1 && a.start < b.start;
-    });
-
-    std::vector<juce::ValueTree> order;
-    order.reserve (keys.size());
-
-    for (auto& k : keys)
-        order.push_back (tree.getChild (k.index));
-
-    // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
-    // child that is not where it belongs yet. Those not moved yet keep their first order
-    // behind the ones moved, so a child's place is the number moved plus the number not
-    // moved that came before it: counted in a binary indexed tree over the first places
-    // instead of searching the children for each move (a reversed track of n clips took
-    // n searches of n children).
-    const int n = (int) order.size();
-    std::vector<int> notMovedCounts ((size_t) n + 1, 0);
-
-    const auto addNotMoved = [&] (int place, int delta)
-    {
-        for (int p = place + 1; p <= n; p += p & -p)
-            notMovedCounts[(size_t) p] += delta;
-    };
-
-    const auto notMovedBefore = [&] (int place)
-    {
-        int count = 0;
-
-        for (int p = place; p > 0; p -= p & -p)
-            count += notMovedCounts[(size_t) p];
-
-        return count;
-    };
-
-    for (int i = 0; i < n; ++i)
-        addNotMoved (i, 1);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const int firstPlace = keys[(size_t) i].index;
-        int place = i + notMovedBefore (firstPlace);
-        addNotMoved (firstPlace, -1);
-
-        // A listener that moved children itself: the child is looked for.
-        if (tree.getChild (place) != order[(size_t) i])
-            place = tree.indexOf (order[(size_t) i]);
-
-        if (place != i)
-            tree.moveChild (place, i, um);
-    }
+    if (! TrackChildOrder::readKeys (tree, keys))
+        sortChildrenOutOfOrder (tree, keys, um);
 }
 
 int ClipTrack::getNumClipStates() const

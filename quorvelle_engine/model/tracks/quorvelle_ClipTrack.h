@@ -190,8 +190,8 @@ public:
     static void sortChildren (juce::ValueTree& trackState, juce::UndoManager*);
 
     /** Sorts the children of the tree of a clip track still to be made, without undo, so
-        that the track finds them in order. A tree holding a clip whose start is not a
-        number is left alone: such a tree is never in order, and its track sorts it once.
+        that the track finds them in order: clips by the starts they hold once made (one
+        out of range is brought into it, as the clip's constructor brings it).
     */
     static void sortChildrenBeforeLoading (juce::ValueTree& trackState);
 
@@ -199,9 +199,6 @@ public:
 
 private:
     void refreshTrackItems();
-
-    /** The sort of sortChildren, for children known not to be in order. */
-    static void sortChildrenOutOfOrder (juce::ValueTree& trackState, juce::UndoManager*);
 
     /** The audio clips in clip order with their times, the latest end among the clips up
         to each one and the earliest start among the clips from each one on, made in one

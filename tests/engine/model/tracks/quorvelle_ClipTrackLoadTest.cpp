@@ -109,6 +109,10 @@ TEST_F (ClipTrackLoadTest, ChildrenAreInKindAndStartOrderAfterLoading)
         { "filter before clips", { "FILTER:f", "CLIP:1", "AUTOMATIONTRACK:a" },    { "AUTOMATIONTRACK:a", "CLIP:1", "FILTER:f" } },
         { "one late clip",       { "CLIP:0", "CLIP:5", "CLIP:1", "CLIP:2" },       { "CLIP:0", "CLIP:1", "CLIP:2", "CLIP:5" } },
         { "unknown goes first",  { "CLIP:0", "NOTES:n", "FILTER:f" },              { "NOTES:n", "CLIP:0", "FILTER:f" } },
+        // Starts out of range are put right by their clips: not a number and infinite to
+        // 0, negative to 0, past the longest clip to the longest clip (172,800 s).
+        { "starts out of range", { "CLIP:3", "CLIP:nan", "CLIP:1", "FILTER:f", "CLIP:2", "CLIP:inf", "CLIP:-2", "CLIP:1e12", "CLIP:200000" },
+                                 { "CLIP:nan", "CLIP:inf", "CLIP:-2", "CLIP:1", "CLIP:2", "CLIP:3", "CLIP:1e12", "CLIP:200000", "FILTER:f" } },
         { "kinds and starts shuffled",
                                  { "LFOS:l", "CLIP:2:x", "FILTER:f", "CLIP:4", "CLIP:0", "AUTOMATIONTRACK:a", "CLIP:2:y", "FILTER:g", "CLIP:1" },
                                  { "AUTOMATIONTRACK:a", "CLIP:0", "CLIP:1", "CLIP:2:x", "CLIP:2:y", "CLIP:4", "FILTER:f", "FILTER:g", "LFOS:l" } },
