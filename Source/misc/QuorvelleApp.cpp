@@ -259,6 +259,9 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     // The look-and-feels, then the start-up screen drawn with them.
     createLookAndFeels();
 
+    // Under X, events that Xlib read while the application waited for a reply are
+    // handled at once rather than when the display next sends something.
+    xEventsWaker = std::make_unique<QueuedXEventsWaker>();
     startUpScreen = std::make_unique<StartUpScreen>();
 
     quorvelle_engine::installCrashHandlers();

@@ -4,6 +4,7 @@
 
 #include "../commands/QuorvelleCommandManager.h"
 #include "../ui/mainwindow/WindowManager.h"
+#include "QueuedXEventsWaker.h"
 
 namespace quorvelle_engine { class Edit; }
 class InstanceHandover;
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<QuorvelleLogger> logger;
     std::unique_ptr<juce::InterProcessLock> instanceLock;
     std::unique_ptr<InstanceHandover> instanceHandover;
+    std::unique_ptr<QueuedXEventsWaker> xEventsWaker;   // from the first window on
     std::unique_ptr<StartUpScreen> startUpScreen;
     QuorvelleCommandManager commandManager;   // outlives the windows that register with it
     WindowManager windowManager;
