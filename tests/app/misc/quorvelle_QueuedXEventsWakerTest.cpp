@@ -5,27 +5,12 @@
 #include "quorvelle_QueuedXEventsSupport.h"
 
 #include <misc/QueuedXEventsWaker.h>
+#include <quorvelle_TestSupport.h>
 
 using namespace quorvelle_app_test;
 
 namespace
 {
-    /** Runs the message loop until the condition holds or the time is up. */
-    bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
-
     /** A top-level window that records, in order, the clicks on it and the requests to close it. */
     struct RecordingWindow  : public juce::DocumentWindow
     {
@@ -73,11 +58,11 @@ TEST_F (QueuedXEventsWakerTest, ACloseRequestAlreadyReadFromTheDisplayIsHandledW
     ASSERT_TRUE (waker.isWatching());
 
     RecordingWindow window;
-    ASSERT_TRUE (runMessagesUntil ([&] { return window.isOnScreen(); }, 10000));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window.isOnScreen(); }, 10000));
     ASSERT_TRUE (queueXEventsFor (*window.getPeer(), { closeRequest }));
 
     // Nothing else reaches the display's socket: only the waker brings the request in.
-    EXPECT_TRUE (runMessagesUntil ([&] { return window.received.contains ("close"); }, 2000))
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return window.received.contains ("close"); }, 2000))
         << window.received.joinIntoString (", ");
 }
 
@@ -85,14 +70,14 @@ TEST_F (QueuedXEventsWakerTest, AClickAndACloseRequestWaitingInXlibsQueueAreHand
 {
     QueuedXEventsWaker waker;
     RecordingWindow window;
-    ASSERT_TRUE (runMessagesUntil ([&] { return window.isOnScreen(); }, 10000));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window.isOnScreen(); }, 10000));
 
     const juce::Point<int> clickAt { 120, 70 };
     ASSERT_TRUE (queueXEventsFor (*window.getPeer(), { window.button (QueuedXEvent::Kind::buttonPress, clickAt),
                                                        window.button (QueuedXEvent::Kind::buttonRelease, clickAt),
                                                        closeRequest }));
 
-    ASSERT_TRUE (runMessagesUntil ([&] { return window.received.size() >= 3; }, 2000))
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window.received.size() >= 3; }, 2000))
         << window.received.joinIntoString (", ");
 
     EXPECT_EQ (window.received, juce::StringArray (juce::String ("down ") + clickAt.toString(), "up", "close"));
