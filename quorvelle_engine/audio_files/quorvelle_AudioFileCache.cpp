@@ -1,6 +1,7 @@
 #include "quorvelle_AudioFileCache.h"
 #include "quorvelle_AudioFileChecks.h"
 #include "quorvelle_AudioFormatManager.h"
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <thread>
@@ -128,18 +129,6 @@ namespace
 
    #if JUCE_INTEL && (defined (__GNUC__) || defined (__clang__))
     #define QUORVELLE_DECODES_WITH_SSE 1
-
-    bool processorHasSsse3() noexcept
-    {
-        static const bool has = __builtin_cpu_supports ("ssse3");
-        return has;
-    }
-
-    bool processorHasAvx2() noexcept
-    {
-        static const bool has = __builtin_cpu_supports ("avx2");
-        return has;
-    }
    #else
     #define QUORVELLE_DECODES_WITH_SSE 0
    #endif

@@ -130,6 +130,26 @@ bool processorHasAvxAndFma() noexcept
    #endif
 }
 
+bool processorHasSsse3() noexcept
+{
+   #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
+    static const bool has = __builtin_cpu_supports ("ssse3");
+    return has;
+   #else
+    return false;
+   #endif
+}
+
+bool processorHasAvx2() noexcept
+{
+   #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))
+    static const bool has = __builtin_cpu_supports ("avx2");
+    return has;
+   #else
+    return false;
+   #endif
+}
+
 bool allSamplesFinite (const juce::AudioBuffer<float>& b, int start, int num) noexcept
 {
     for (int c = 0; c < b.getNumChannels(); ++c)

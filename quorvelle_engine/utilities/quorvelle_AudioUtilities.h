@@ -30,6 +30,12 @@ bool processorHasAvx() noexcept;
 /** True when the processor runs AVX and fused multiply-add instructions. */
 bool processorHasAvxAndFma() noexcept;
 
+/** True when the processor runs SSSE3 instructions. */
+bool processorHasSsse3() noexcept;
+
+/** True when the processor runs AVX2 instructions. */
+bool processorHasAvx2() noexcept;
+
 /** False when a sample of the range of any channel is infinite or not a number.
     Real-time safe.
 */

@@ -17,22 +17,10 @@ namespace quorvelle_engine
 
 namespace
 {
-    // The framework's own classes of characters: its whitespace is the space and 9..13,
-    // its name characters (for ASCII) letters, digits, '_', '-', ':' and '.'. Names with
-    // other characters are refused, since the framework decides those by the locale.
-    bool isSpace (char c) noexcept        { return c == ' ' || (c >= 9 && c <= 13); }
+    // Names with characters outside XmlCharacters' are refused, since the framework
+    // decides those by the locale.
+    using XmlCharacters::isSpace, XmlCharacters::isNameChar, XmlCharacters::startsWith;
     bool isNonAscii (char c) noexcept     { return (static_cast<unsigned char> (c) & 0x80) != 0; }
-
-    bool isNameChar (char c) noexcept
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                || c == '_' || c == '-' || c == ':' || c == '.';
-    }
-
-    bool startsWith (const char* p, const char* prefix) noexcept
-    {
-        return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
-    }
 
     /** Follows the text the way juce::XmlDocument reads it, without recursion. Every
         step either agrees with the framework's reading or gives up with a reason.

@@ -5,8 +5,40 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/utilities/quorvelle_XmlTreeReader.h>
 
+#include <array>
+#include <cstring>
+
 namespace quorvelle_engine
 {
+
+/** The framework's own classes of characters, which the safe parser's scan and the tree
+    reader both follow: its whitespace is the space and 9..13, its name characters (for
+    ASCII) letters, digits, '_', '-', ':' and '.'.
+*/
+namespace XmlCharacters
+{
+    inline bool isSpace (char c) noexcept        { return c == ' ' || (c >= 9 && c <= 13); }
+
+    constexpr std::array<bool, 256> makeNameCharTable()
+    {
+        std::array<bool, 256> table {};
+
+        for (int c = 0; c < 256; ++c)
+            table[(size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                  || c == '_' || c == '-' || c == ':' || c == '.';
+
+        return table;
+    }
+
+    inline constexpr auto nameCharTable = makeNameCharTable();
+
+    inline bool isNameChar (char c) noexcept     { return nameCharTable[static_cast<unsigned char> (c)]; }
+
+    inline bool startsWith (const char* p, const char* prefix) noexcept
+    {
+        return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
+    }
+}
 
 /** The one way the engine and the application parse XML that they did not just make
     themselves: edit files and their temporary copies, user settings, settings values.

@@ -15,28 +15,8 @@ namespace quorvelle_engine
 namespace
 {
     // The framework's whitespace inside markup, and its name characters for ASCII (the
-    // scan has refused names with any other character).
-    bool isSpace (char c) noexcept        { return c == ' ' || (c >= 9 && c <= 13); }
-
-    constexpr std::array<bool, 256> makeNameCharTable()
-    {
-        std::array<bool, 256> table {};
-
-        for (int c = 0; c < 256; ++c)
-            table[(size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                                  || c == '_' || c == '-' || c == ':' || c == '.';
-
-        return table;
-    }
-
-    constexpr auto nameCharTable = makeNameCharTable();
-
-    bool isNameChar (char c) noexcept     { return nameCharTable[static_cast<unsigned char> (c)]; }
-
-    bool startsWith (const char* p, const char* prefix) noexcept
-    {
-        return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
-    }
+    // reader refuses names with any other character, as the scan does).
+    using XmlCharacters::isSpace, XmlCharacters::isNameChar, XmlCharacters::startsWith;
 
     constexpr uint32_t hashStart = 2166136261u;
 
