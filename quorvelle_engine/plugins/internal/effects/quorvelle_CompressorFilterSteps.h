@@ -220,7 +220,9 @@ forcedinline void followRun (const float* levels, int n, const BlockSettings& s,
         const __m128 sums = mulAdd (shiftedTwice (once), u.c2, once);
         const __m128 before = _mm_cvtpd_ps (previous);
         const __m128 out = mulAdd (_mm_shuffle_ps (before, before, _MM_SHUFFLE (0, 0, 0, 0)), u.powers, sums);
-        const __m128d last = _mm_cvtss_sd (previous, _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (3, 3, 3, 3)));
+        // Converted into a register of its own: the carried envelope's chain waits on the
+        // multiply-add alone.
+        const __m128d last = _mm_cvtss_sd (_mm_setzero_pd(), _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (3, 3, 3, 3)));
         previous = mulAddLower (previous, u.c4, last);
         return out;
     };
