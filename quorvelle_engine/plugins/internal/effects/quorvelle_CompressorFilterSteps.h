@@ -5,34 +5,9 @@
 // an include guard.
 
 #if JUCE_USE_SSE_INTRINSICS
-/** a b + c: fused (one rounding) or not, as the form says. */
-forcedinline __m128 mulAdd (__m128 a, __m128 b, __m128 c) noexcept
-{
-   #if QUORVELLE_COMPRESSOR_FUSED
-    return _mm_fmadd_ps (a, b, c);
-   #else
-    return _mm_add_ps (_mm_mul_ps (a, b), c);
-   #endif
-}
-
-forcedinline __m128d mulAdd (__m128d a, __m128d b, __m128d c) noexcept
-{
-   #if QUORVELLE_COMPRESSOR_FUSED
-    return _mm_fmadd_pd (a, b, c);
-   #else
-    return _mm_add_pd (_mm_mul_pd (a, b), c);
-   #endif
-}
-
-/** The lower lane of a b + c, the upper lane a's. */
-forcedinline __m128d mulAddLower (__m128d a, __m128d b, __m128d c) noexcept
-{
-   #if QUORVELLE_COMPRESSOR_FUSED
-    return _mm_fmadd_sd (a, b, c);
-   #else
-    return _mm_add_sd (_mm_mul_sd (a, b), c);
-   #endif
-}
+#define QUORVELLE_MULTIPLY_ADDS_FUSED QUORVELLE_COMPRESSOR_FUSED
+#include "quorvelle_EffectMultiplyAdds.h"
+#undef QUORVELLE_MULTIPLY_ADDS_FUSED
 
 /** (a, b, c, d) → (0, a, b, c) and (0, 0, a, b). */
 forcedinline __m128 shiftedOnce (__m128 v) noexcept    { return _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (v), 4)); }
