@@ -3,15 +3,9 @@
 // the multiplies and adds fuse (compiled for AVX and FMA) or not (the x86-64 baseline).
 // Deliberately without an include guard.
 
-/** a b + c: fused (one rounding) or not, as the form says. */
-forcedinline __m128 mulAdd (__m128 a, __m128 b, __m128 c) noexcept
-{
-   #if QUORVELLE_CASCADE_FUSED
-    return _mm_fmadd_ps (a, b, c);
-   #else
-    return _mm_add_ps (_mm_mul_ps (a, b), c);
-   #endif
-}
+#define QUORVELLE_MULTIPLY_ADDS_FUSED QUORVELLE_CASCADE_FUSED
+#include "quorvelle_EffectMultiplyAdds.h"
+#undef QUORVELLE_MULTIPLY_ADDS_FUSED
 
 /** One register of lanes: the state of two sections on two channels, and where their
     coefficients are (read from memory at each step: the state and output registers of two

@@ -269,7 +269,8 @@ TEST_F (CompressorFilterTest, LongBlocksOfARenderFollowTheDetectorWithinRounding
     // relative to the sample: 2e-6 of the sample (plus 1e-9 of full scale for the samples
     // near 0) holds that with room, and is far below the 3e-5 of a 16-bit step. Stereo
     // blocks and mono ones in turn; a NaN is taken as 0 and an infinity as the largest
-    // input, 1e5, by the detector and the gain alike, in a stereo block and a mono one.
+    // input, 1e5, by the detector and the gain alike, in a stereo block and a mono one,
+    // and so is a finite sample beyond it, where loud ones within it are taken as they are.
     constexpr double rate = 48000.0;
     struct Case { float thrDb, slope, attackMs, releaseMs, outDb; };
     const Case cases[] =
@@ -317,6 +318,16 @@ TEST_F (CompressorFilterTest, LongBlocksOfARenderFollowTheDetectorWithinRounding
             {
                 b.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
                 b.setSample (1, 2000, std::numeric_limits<float>::infinity());
+            }
+
+            // Loud samples within the largest input, whose magnitudes add up beyond it over
+            // a run, are taken as they are; a finite one beyond it is limited.
+            if (k == 4)
+            {
+                for (int i = 9000; i < 9600; ++i)
+                    b.setSample (i % 2, i, (i % 3 == 0 ? -9.0e4f : 9.9e4f));
+
+                b.setSample (1, 12001, -2.5e5f);
             }
 
             const auto input = b;
