@@ -140,7 +140,7 @@ namespace
 namespace baselineCompressorSteps
 {
     #define QUORVELLE_COMPRESSOR_FUSED 0
-    #include "quorvelle_CompressorFilterSteps.h"
+    #include "quorvelle_CompressorFilterSteps.inc"
     #undef QUORVELLE_COMPRESSOR_FUSED
 }
 
@@ -167,7 +167,7 @@ void compressWithAvx (float* left, float* right, const float* side, int n, const
 namespace fusedCompressorSteps
 {
     #define QUORVELLE_COMPRESSOR_FUSED 1
-    #include "quorvelle_CompressorFilterSteps.h"
+    #include "quorvelle_CompressorFilterSteps.inc"
     #undef QUORVELLE_COMPRESSOR_FUSED
 }
 

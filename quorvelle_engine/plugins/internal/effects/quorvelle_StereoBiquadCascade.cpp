@@ -377,7 +377,7 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
 namespace baselineSteps
 {
     #define QUORVELLE_CASCADE_FUSED 0
-    #include "quorvelle_StereoBiquadCascadeSteps.h"
+    #include "quorvelle_StereoBiquadCascadeSteps.inc"
     #undef QUORVELLE_CASCADE_FUSED
 }
 
@@ -395,7 +395,7 @@ namespace baselineSteps
 namespace fusedSteps
 {
     #define QUORVELLE_CASCADE_FUSED 1
-    #include "quorvelle_StereoBiquadCascadeSteps.h"
+    #include "quorvelle_StereoBiquadCascadeSteps.inc"
     #undef QUORVELLE_CASCADE_FUSED
 }
 
