@@ -326,7 +326,7 @@ TEST_F (MidiClipDefaultChildrenTest, CopiesForNewClipsHoldTheChildrenWhereTheyWo
     {
         auto* clip = midiClips (*e).getFirst();
         auto copy = clip->state.createCopy();
-        MidiClip::addUnmadeChildrenToCopy (*e, copy);
+        Clip::addUnmadeChildrenToCopy (*e, copy);
         ASSERT_EQ (copy.getNumChildren(), 3);
         EXPECT_TRUE (copy.getChild (0).hasType (ModelIds::QUANTISATION));
         EXPECT_TRUE (copy.getChild (1).hasType (ModelIds::GROOVE));
@@ -335,8 +335,8 @@ TEST_F (MidiClipDefaultChildrenTest, CopiesForNewClipsHoldTheChildrenWhereTheyWo
 
         // A copy of the whole track gets them too, and a second pass adds nothing.
         auto trackCopy = clip->getClipTrack()->state.createCopy();
-        MidiClip::addUnmadeChildrenToCopy (*e, trackCopy);
-        MidiClip::addUnmadeChildrenToCopy (*e, trackCopy);
+        Clip::addUnmadeChildrenToCopy (*e, trackCopy);
+        Clip::addUnmadeChildrenToCopy (*e, trackCopy);
         EXPECT_TRUE (trackCopy.getChild (0).isEquivalentTo (copy));
         EXPECT_EQ (trackCopy.getChild (1).getNumChildren(), 3);
     }
