@@ -1,7 +1,7 @@
 // A wave clip loaded without its LOOPINFO reads the edit's defaults and makes the tree
 // only when its loop information is first written: the files it is saved to and the
 // copies made of it are as they were when loading made the tree at once.
-#include <tests/support/quorvelle_TestSupport.h>
+#include "quorvelle_ClipDefaultChildrenTestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -9,7 +9,6 @@
 #include <quorvelle_engine/selection/quorvelle_SelectableList.h>
 
 #include <atomic>
-#include <regex>
 #include <thread>
 
 using namespace quorvelle_engine;
@@ -39,24 +38,9 @@ namespace
 </EDIT>
 )";
 
-    class WaveClipLoopInfoTest  : public quorvelle_test::EngineTest
+    class WaveClipLoopInfoTest  : public quorvelle_test::ClipDefaultChildrenTest
     {
     protected:
-        void SetUp() override
-        {
-            EngineTest::SetUp();
-
-            if (SelectableUpdateTimer::getInstance() == nullptr)
-                SelectableUpdateTimer::createInstance();
-        }
-
-        std::unique_ptr<Edit> load (const juce::String& text, const juce::String& name = "Shapes")
-        {
-            auto file = temp.folder.getChildFile (name + ".quorvelleedit");
-            file.replaceWithText (text);
-            return std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 30, file);
-        }
-
         static juce::Array<WaveAudioClip*> waveClips (Edit& edit)
         {
             juce::Array<WaveAudioClip*> clips;
@@ -77,20 +61,6 @@ namespace
 
             return nullptr;
         }
-
-        /** The saved file without its root's start tag (which holds the save's time and
-            user) and without ids (the tracks and plug-ins loading adds, and new clips,
-            draw new ones).
-        */
-        static std::string savedText (Edit& edit)
-        {
-            EXPECT_TRUE (edit.save (false, false, true, false));
-            auto text = edit.getEditFile().loadFileAsString().toStdString();
-            const auto rootEnd = text.find ('>', text.find ("<EDIT"));
-            return std::regex_replace (text.substr (rootEnd + 1), std::regex (" (mediaId|id)=\"[^\"]*\""), "");
-        }
-
-        using Stages = std::vector<std::pair<std::string, std::string>>;
 
         /** Loads the shapes and saves them after each step of the scenario. */
         Stages runScenario (const juce::String& scenario)
@@ -166,13 +136,6 @@ namespace
 
             return stages;
         }
-
-        static juce::File fixtureFile (const juce::String& scenario, const std::string& stage)
-        {
-            return quorvelle_test::getTestDataFile ("waveclip-loopinfo/" + scenario + "-" + juce::String (stage) + ".txt");
-        }
-
-        quorvelle_test::ScopedTempFolder temp;
     };
 }
 
@@ -181,18 +144,7 @@ namespace
 TEST_F (WaveClipLoopInfoTest, SavedFilesHoldTheBytesOfTheLoopInfoMadeOnLoad)
 {
     for (auto scenario : { "saved", "writtenThenUndone", "childThenLoopInfo", "split" })
-    {
-        const auto stages = runScenario (scenario);
-        ASSERT_FALSE (stages.empty()) << scenario;
-
-        for (auto& [stage, text] : stages)
-        {
-            const auto fixture = fixtureFile (scenario, stage);
-
-            ASSERT_TRUE (fixture.existsAsFile()) << fixture.getFullPathName();
-            EXPECT_EQ (text, fixture.loadFileAsString().toStdString()) << scenario << " / " << stage;
-        }
-    }
+        expectStagesMatchFixtures ("waveclip-loopinfo", scenario, runScenario (scenario));
 }
 
 TEST_F (WaveClipLoopInfoTest, ClipsReadTheirLoopInfoAsLoadingMadeIt)
