@@ -19,7 +19,7 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
-#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 
 using namespace quorvelle_engine;
 
@@ -85,7 +85,7 @@ void saveTrackPreset (PresetLibrary& library, Track& track, int itemId)
     CRASH_TRACER;
     track.flushPluginStates();
     auto copy = track.state.createCopy();
-    MidiClip::addUnmadeChildrenToCopy (track.edit, copy);
+    Clip::addUnmadeChildrenToCopy (track.edit, copy);
 
     if (! copy.isValid())
     {

@@ -16,7 +16,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
-#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
@@ -995,7 +995,7 @@ void DragClipsOperation::createCopies (bool linked)
             continue;
 
         auto state = c->state.createCopy();
-        MidiClip::addUnmadeChildrenToCopy (c->edit, state);
+        Clip::addUnmadeChildrenToCopy (c->edit, state);
         AudioFilterCache::assignNewIDsToFilterStates (state, nullptr);
 
         Clip* copy = nullptr;

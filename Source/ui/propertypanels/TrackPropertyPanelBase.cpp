@@ -28,7 +28,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
-#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
@@ -443,7 +443,7 @@ void TrackSelectableClass::addClipboardEntriesFor (CopyParams& params)
         t->flushPluginStates();
 
         auto copy = t->state.createCopy();
-        MidiClip::addUnmadeChildrenToCopy (t->edit, copy);
+        Clip::addUnmadeChildrenToCopy (t->edit, copy);
 
         if (auto xml = copy.createXml())
             set->addChildElement (xml.release());

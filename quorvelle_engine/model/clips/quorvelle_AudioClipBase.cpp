@@ -2,6 +2,7 @@
 #include "quorvelle_WarpTimeManager.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditFileFormat.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
@@ -122,6 +123,46 @@ void AudioClipBase::AsyncFunctions::timerCallback()
 }
 
 //==============================================================================
+juce::ValueTree AudioClipBase::getInitialLoopInfoState (Type t)
+{
+    auto v = state.getChildWithName (ModelIds::LOOPINFO);
+
+    if (! v.isValid() && t == Type::wave && edit.isLoadInProgress)
+        return edit.getWaveClipLoopInfoDefaultsOnLoad (state);
+
+    return v;
+}
+
+void AudioClipBase::placeLoopInfoState (const juce::ValueTree& newState, juce::UndoManager* um)
+{
+    // An undo manager refuses new actions (and so the change) while it undoes or redoes,
+    // and a loading edit's changes are no steps of the user's.
+    if (edit.isLoadInProgress || (um != nullptr && um->isPerformingUndoRedo()))
+        um = nullptr;
+
+    const int index = unmadeLoopInfo.isUnmade() ? unmadeLoopInfo.getIndexIn (state.getNumChildren())
+                                                : state.getNumChildren();
+    unmadeLoopInfo.made();
+    state.addChild (newState, index, um);
+}
+
+void AudioClipBase::addUnmadeChildrenTo (juce::ValueTree& copyOfState) const
+{
+    if (! unmadeLoopInfo.isUnmade() || copyOfState.getChildWithName (ModelIds::LOOPINFO).isValid())
+        return;
+
+    copyOfState.addChild (loopInfo.getState().createCopy(), unmadeLoopInfo.getIndexIn (copyOfState.getNumChildren()), nullptr);
+}
+
+void AudioClipBase::addUnmadeChildrenTo (juce::XmlElement& elementOfState) const
+{
+    if (! unmadeLoopInfo.isUnmade() || elementOfState.getChildByName (ModelIds::LOOPINFO) != nullptr)
+        return;
+
+    if (auto xml = createEditXml (loopInfo.getState()))
+        elementOfState.insertChildElement (xml.release(), unmadeLoopInfo.getIndexIn (elementOfState.getNumChildElements()));
+}
+
 juce::ValueTree AudioClipBase::getOrAddLoopInfoState (juce::ValueTree& clipState, juce::UndoManager* um)
 {
     auto v = clipState.getChildWithName (ModelIds::LOOPINFO);
@@ -140,10 +181,21 @@ juce::ValueTree AudioClipBase::getOrAddLoopInfoState (juce::ValueTree& clipState
 
 AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t, ClipTrack& targetTrack)
     : Clip (v, targetTrack, id, t),
-      loopInfo (getOrAddLoopInfoState (state, edit.getUndoManagerForDefaults()), &edit.getUndoManager())
+      loopInfo (getInitialLoopInfoState (t), &edit.getUndoManager(), *this)
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
+
+    // Added here rather than before the loop information is made: the clip already
+    // hears its tree, and takes the new child as its loop information's tree.
+    if (! loopInfo.getState().isValid())
+        loopInfo.takePlacedState (getOrAddLoopInfoState (state, edit.getUndoManagerForDefaults()));
+    // Read from the edit's defaults until first written, then made where loading would
+    // have added it: after the children the clip's tree holds now.
+    else if (loopInfo.isUnplaced())
+        unmadeLoopInfo.unmadeAt (state.getNumChildren());
+    else
+        loopInfo.initialiseDefaults();
 
     gain.referTo (state, ModelIds::gain, um, 0.0f);
     pan.referTo (state, ModelIds::pan, um, 0.0f);
@@ -582,7 +634,9 @@ void AudioClipBase::copySettingsFrom (const Clip& other)
             state.setProperty (*id, value, nullptr);
     }
 
-    auto loopState = loopInfo.getState();
+    // Written without undo, as the copy below is.
+    const LoopInfo::ScopedWritesWithoutUndo withoutUndo (loopInfo);
+    auto loopState = loopInfo.getStateToWrite();
     copyValueTree (loopState, source->loopInfo.getState(), nullptr);
     Selectable::changed();
 }
@@ -1286,6 +1340,25 @@ void AudioClipBase::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
 {
     if (parent == state)
     {
+        // Made by a write, or put back (by redo, say): the loop information works on it.
+        if (child.hasType (ModelIds::LOOPINFO) && loopInfo.isUnplaced())
+        {
+            loopInfo.takePlacedState (child);
+            unmadeLoopInfo.made();
+        }
+        else if (unmadeLoopInfo.isUnmade())
+        {
+            unmadeLoopInfo.otherChildAdded (child, state.indexOf (child));
+        }
+    }
+
+    childAddedOrRemoved (parent, child);
+}
+
+void AudioClipBase::childAddedOrRemoved (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == state)
+    {
         if (child.hasType (ModelIds::FILTER))
         {
             // The first plug-in of a clip without a list (added, pasted, or put back by
@@ -1312,9 +1385,25 @@ void AudioClipBase::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
         changed();
 }
 
-void AudioClipBase::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+void AudioClipBase::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
 {
-    valueTreeChildAdded (parent, child);
+    if (parent == state)
+    {
+        // Taken out (by undo of the write that made it, say): written where it stood
+        // until a write makes it again.
+        if (child == loopInfo.getState())
+            unmadeLoopInfo.unmadeAt (index);
+        else
+            unmadeLoopInfo.otherChildRemoved (child, index);
+    }
+
+    childAddedOrRemoved (parent, child);
+}
+
+void AudioClipBase::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
+{
+    if (parent == state)
+        unmadeLoopInfo.childMoved (oldIndex, newIndex);
 }
 
 void AudioClipBase::valueTreeParentChanged (juce::ValueTree& tree)

@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_LoopData.h>
+#include <quorvelle_engine/model/clips/quorvelle_UnmadeChildrenPlace.h>
 #include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClipLevelPointers.h>
@@ -71,7 +72,8 @@ private:
 */
 class AudioClipBase  : public Clip,
                        public RenderManager::Job::Listener,
-                       private juce::Timer
+                       private juce::Timer,
+                       private LoopInfo::StatePlacer
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<AudioClipBase>;
@@ -319,6 +321,13 @@ public:
     */
     static juce::ValueTree getOrAddLoopInfoState (juce::ValueTree& clipState, juce::UndoManager*);
 
+    /** A wave clip loaded without its "LOOPINFO" reads the edit's defaults until its loop
+        information is first written, which adds the tree where loading would have added
+        it; these put it there in copies of the clip's tree.
+    */
+    void addUnmadeChildrenTo (juce::ValueTree& copyOfState) const override;
+    void addUnmadeChildrenTo (juce::XmlElement& elementOfState) const override;
+
     /** The 64-bit hash that names the clip's "clip_" render. */
     juce::int64 getRenderHash() const;
 
@@ -425,6 +434,7 @@ public:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void valueTreeParentChanged (juce::ValueTree&) override;
 
     //==============================================================================
@@ -521,6 +531,14 @@ protected:
     void dropRenderJob();
 
 private:
+    // While the clip reads its loop information from the edit's defaults: where its
+    // "LOOPINFO" would stand.
+    UnmadeChildrenPlace unmadeLoopInfo;
+
+    juce::ValueTree getInitialLoopInfoState (Type);
+    void placeLoopInfoState (const juce::ValueTree&, juce::UndoManager*) override;
+    void childAddedOrRemoved (juce::ValueTree& parent, juce::ValueTree& child);
+
     void rebuildBeatPoints();
     AudioFile lastProxyFile;
     RenderManager::Job::Ptr renderJob;

@@ -371,6 +371,20 @@ void Clip::flushPluginStates()
         f->flushPluginStateToValueTree();
 }
 
+void Clip::addUnmadeChildrenToCopy (Edit& edit, juce::ValueTree& copy)
+{
+    if (copy.hasType (ModelIds::CLIP))
+    {
+        if (auto* clip = dynamic_cast<Clip*> (edit.findEditElementForID (ProjectItemID::fromProperty (copy, ModelIds::mediaId))))
+            clip->addUnmadeChildrenTo (copy);
+
+        return;
+    }
+
+    for (auto child : copy)
+        addUnmadeChildrenToCopy (edit, child);
+}
+
 void Clip::setTrack (ClipTrack* newTrack)
 {
     if (newTrack == track)

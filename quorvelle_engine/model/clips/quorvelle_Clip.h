@@ -188,6 +188,19 @@ public:
     /** Writes the current state of each of the clip's plug-ins into its tree. */
     virtual void flushPluginStates();
 
+    /** Puts into a copy of the clip's tree, taken as the tree stands now, the default
+        children that the clip (loaded without them) has not made yet, where making them
+        would put them; anything else is left alone. The same for the clip's element in a
+        document. Nothing for a clip that keeps all its children in its tree.
+    */
+    virtual void addUnmadeChildrenTo (juce::ValueTree& copyOfState) const       { juce::ignoreUnused (copyOfState); }
+    virtual void addUnmadeChildrenTo (juce::XmlElement& elementOfState) const   { juce::ignoreUnused (elementOfState); }
+
+    /** addUnmadeChildrenTo for every clip of the edit whose tree is copied in `copy` (a
+        copy of a clip's, a track's or the edit's tree), found by its id.
+    */
+    static void addUnmadeChildrenToCopy (Edit&, juce::ValueTree& copy);
+
     //==============================================================================
     /** Sets start, length and offset: the length at most 172800 s, the offset at least 0,
         the start within 0..172800 minus the length. Writes only what differs.

@@ -189,14 +189,8 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
         }
     }
 
-    juce::ValueTree loopInfoDefaults;
     std::array<juce::var, 16> defaultColours;
     std::vector<juce::int64> givenSequence;
-
-    // The defaults with the time signature filled, for the last signature met: nearly
-    // every clip of an edit starts where the same one is in force.
-    const TimeSigSetting* lastSignature = nullptr;
-    juce::ValueTree loopInfoWithLastSignature;
 
     for (auto& v : clips)
     {
@@ -221,41 +215,19 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
 
         if (type == TrackItem::Type::wave)
         {
-            const auto signatureStart = timeSignatures != nullptr ? WaveAudioClip::getTimeSignatureStart (v) : std::nullopt;
-            const bool fillsTimeSignature = signatureStart.has_value();
-            const double start = signatureStart.value_or (0.0);
+            const auto signatureStart = WaveAudioClip::getTimeSignatureStart (v);
 
-            // Each clip gets a copy of one tree of the defaults, which shares its texts.
             if (auto loopInfo = v.getChildWithName (ModelIds::LOOPINFO); ! loopInfo.isValid())
             {
-                if (! loopInfoDefaults.isValid())
-                {
-                    juce::ValueTree holder (ModelIds::CLIP);
-                    loopInfoDefaults = AudioClipBase::getOrAddLoopInfoState (holder, nullptr);
-                    holder.removeChild (loopInfoDefaults, nullptr);
-                }
-
-                auto* signature = fillsTimeSignature ? timeSignatures->getTimeSigAt (start) : nullptr;
-
-                if (signature == nullptr)
-                {
-                    v.appendChild (loopInfoDefaults.createCopy(), nullptr);
-                }
-                else
-                {
-                    if (signature != lastSignature || ! loopInfoWithLastSignature.isValid())
-                    {
-                        loopInfoWithLastSignature = loopInfoDefaults.createCopy();
-                        WaveAudioClip::fillTimeSignature (loopInfoWithLastSignature, *timeSignatures, start);
-                        lastSignature = signature;
-                    }
-
-                    v.appendChild (loopInfoWithLastSignature.createCopy(), nullptr);
-                }
+                // A clip reads the edit's tree of defaults until it first writes its own,
+                // but one whose start it will put right takes its own now, without a time
+                // signature: once made, the clip could no longer tell that it had none.
+                if (! signatureStart.has_value())
+                    v.appendChild (edit.getWaveClipLoopInfoDefaultsOnLoad (v).createCopy(), nullptr);
             }
-            else if (fillsTimeSignature)
+            else if (signatureStart.has_value() && timeSignatures != nullptr)
             {
-                WaveAudioClip::fillTimeSignature (loopInfo, *timeSignatures, start);
+                WaveAudioClip::fillTimeSignature (loopInfo, *timeSignatures, *signatureStart);
             }
         }
         else if (type == TrackItem::Type::midi)

@@ -34,6 +34,10 @@ Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrac
     their trees complete, and none of the edit's, folders' or tracks' listeners hears of
     these writes. The trees end as making the clips would leave them.
 
+    A wave clip without "LOOPINFO" is left without it where its start is a valid time:
+    the clip reads the edit's defaults until it first writes it (writers of its tree put
+    it where it would stand); one whose start is not gets the defaults now.
+
     Given a tempo sequence, a wave clip's "LOOPINFO" that lacks a time signature also
     takes the one in force at the clip's start, as WaveAudioClip::fillTimeSignature
     writes it (clips starting at no valid time are left without).

@@ -3,7 +3,6 @@
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
-#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -179,8 +178,7 @@ void writeClipSet (const SelectableList& selected, juce::OwnedArray<juce::XmlEle
 
         if (auto state = clip->state.createXml())
         {
-            if (auto* midi = dynamic_cast<MidiClip*> (clip))
-                midi->addUnmadeChildrenTo (*state);
+            clip->addUnmadeChildrenTo (*state);
 
             e->addChildElement (state.release());
         }

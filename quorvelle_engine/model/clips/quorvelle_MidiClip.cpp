@@ -30,7 +30,7 @@ MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     // A loading clip with neither child makes both when first needed: in front of a
     // sequence given to it before loading, else after the children it holds.
     if (! quantisation.state.isValid() && ! grooveState.isValid() && edit.isLoadInProgress)
-        unmadeChildrenIndex = state.getNumChildren() - (edit.wasMidiClipGivenSequenceOnLoad (id) ? 1 : 0);
+        unmadeChildren.unmadeAt (state.getNumChildren() - (edit.wasMidiClipGivenSequenceOnLoad (id) ? 1 : 0));
     else if (! quantisation.state.isValid())
         bindDefaultChild (state.getOrCreateChildWithName (ModelIds::QUANTISATION, edit.getUndoManagerForDefaults()));
 
@@ -58,7 +58,7 @@ MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     originalLength.referTo (state, ModelIds::originalLength, um, 0.0);
     currentTake.referTo (state, ModelIds::currentTake, um, 0);
 
-    if (! grooveState.isValid() && unmadeChildrenIndex < 0)
+    if (! grooveState.isValid() && ! unmadeChildren.isUnmade())
         grooveState = state.getOrCreateChildWithName (ModelIds::GROOVE, edit.getUndoManagerForDefaults());
 
     grooveTemplateName = grooveState[ModelIds::current].toString();
@@ -99,10 +99,10 @@ void MidiClip::makeDefaultChildren()
     if (um != nullptr && um->isPerformingUndoRedo())
         um = nullptr;
 
-    if (unmadeChildrenIndex >= 0)
+    if (unmadeChildren.isUnmade())
     {
-        const int index = juce::jlimit (0, state.getNumChildren(), unmadeChildrenIndex);
-        unmadeChildrenIndex = -1;
+        const int index = unmadeChildren.getIndexIn (state.getNumChildren());
+        unmadeChildren.made();
 
         // Made whole before they go in: the clip's listener binds each as it arrives.
         juce::ValueTree q (ModelIds::QUANTISATION), g (ModelIds::GROOVE);
@@ -147,38 +147,24 @@ bool MidiClip::bindDefaultChild (const juce::ValueTree& child)
 
 void MidiClip::addUnmadeChildrenTo (juce::ValueTree& copyOfState) const
 {
-    if (unmadeChildrenIndex < 0 || copyOfState.getChildWithName (ModelIds::QUANTISATION).isValid()
+    if (! unmadeChildren.isUnmade() || copyOfState.getChildWithName (ModelIds::QUANTISATION).isValid()
          || copyOfState.getChildWithName (ModelIds::GROOVE).isValid())
         return;
 
-    const int index = juce::jmin (unmadeChildrenIndex, copyOfState.getNumChildren());
+    const int index = unmadeChildren.getIndexIn (copyOfState.getNumChildren());
     copyOfState.addChild (juce::ValueTree (ModelIds::QUANTISATION), index, nullptr);
     copyOfState.addChild (juce::ValueTree (ModelIds::GROOVE), index + 1, nullptr);
 }
 
 void MidiClip::addUnmadeChildrenTo (juce::XmlElement& elementOfState) const
 {
-    if (unmadeChildrenIndex < 0 || elementOfState.getChildByName (ModelIds::QUANTISATION) != nullptr
+    if (! unmadeChildren.isUnmade() || elementOfState.getChildByName (ModelIds::QUANTISATION) != nullptr
          || elementOfState.getChildByName (ModelIds::GROOVE) != nullptr)
         return;
 
-    const int index = juce::jmin (unmadeChildrenIndex, elementOfState.getNumChildElements());
+    const int index = unmadeChildren.getIndexIn (elementOfState.getNumChildElements());
     elementOfState.insertChildElement (new juce::XmlElement (ModelIds::QUANTISATION), index);
     elementOfState.insertChildElement (new juce::XmlElement (ModelIds::GROOVE), index + 1);
-}
-
-void MidiClip::addUnmadeChildrenToCopy (Edit& edit, juce::ValueTree& copy)
-{
-    if (copy.hasType (ModelIds::CLIP))
-    {
-        if (auto* clip = dynamic_cast<MidiClip*> (edit.findEditElementForID (ProjectItemID::fromProperty (copy, ModelIds::mediaId))))
-            clip->addUnmadeChildrenTo (copy);
-
-        return;
-    }
-
-    for (auto child : copy)
-        addUnmadeChildrenToCopy (edit, child);
 }
 
 juce::String MidiClip::getSelectableDescription()
@@ -999,23 +985,9 @@ void MidiClip::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& ch
     {
         // Made here or put back (by redo, say): what was unmade now stands in the tree.
         if (bindDefaultChild (child))
-        {
-            unmadeChildrenIndex = -1;
-        }
-        else if (unmadeChildrenIndex >= 0)
-        {
-            // A child put back (by undo) where it was taken from keeps its side of the
-            // unmade ones; any other that lands on their place goes after them, as an
-            // appended child went after them when they were made.
-            const int index = state.indexOf (child);
-            const int removed = childrenTakenFromBeforeUnmade.indexOf (child);
-
-            if (removed >= 0)
-                childrenTakenFromBeforeUnmade.remove (removed);
-
-            if (index < unmadeChildrenIndex || (index == unmadeChildrenIndex && removed >= 0))
-                ++unmadeChildrenIndex;
-        }
+            unmadeChildren.made();
+        else if (unmadeChildren.isUnmade())
+            unmadeChildren.otherChildAdded (child, state.indexOf (child));
     }
 
     if (auto* take = findTakeHolding (parent))
@@ -1068,14 +1040,13 @@ void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
             grooveTemplateName = {};
             dropLoopedCopy();
         }
-        else if (unmadeChildrenIndex > index)
+        else
         {
-            --unmadeChildrenIndex;
-            childrenTakenFromBeforeUnmade.addIfNotAlreadyThere (child);
+            unmadeChildren.otherChildRemoved (child, index);
         }
 
-        if (! quantisation.state.isValid() && ! grooveState.isValid() && unmadeChildrenIndex < 0)
-            unmadeChildrenIndex = index;
+        if (! quantisation.state.isValid() && ! grooveState.isValid() && ! unmadeChildren.isUnmade())
+            unmadeChildren.unmadeAt (index);
     }
 
     if (auto* take = findTakeHolding (parent))
@@ -1107,16 +1078,8 @@ void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
 
 void MidiClip::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
 {
-    if (parent == state && unmadeChildrenIndex >= 0)
-    {
-        const bool wasBefore = oldIndex < unmadeChildrenIndex;
-
-        if (wasBefore)
-            --unmadeChildrenIndex;
-
-        if (newIndex < unmadeChildrenIndex || (newIndex == unmadeChildrenIndex && wasBefore))
-            ++unmadeChildrenIndex;
-    }
+    if (parent == state)
+        unmadeChildren.childMoved (oldIndex, newIndex);
 
     if (auto* take = findTakeHolding (parent))
     {

@@ -3,6 +3,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
+#include <quorvelle_engine/model/clips/quorvelle_UnmadeChildrenPlace.h>
 
 #include <atomic>
 
@@ -210,13 +211,8 @@ public:
         QUANTISATION and GROOVE that the clip has not made yet, where making them would put
         them; anything else is left alone. The same for the clip's element in a document.
     */
-    void addUnmadeChildrenTo (juce::ValueTree& copyOfState) const;
-    void addUnmadeChildrenTo (juce::XmlElement& elementOfState) const;
-
-    /** addUnmadeChildrenTo for every MIDI clip of the edit whose tree is copied in `copy`
-        (a copy of a clip's, a track's or the edit's tree), found by its id.
-    */
-    static void addUnmadeChildrenToCopy (Edit&, juce::ValueTree& copy);
+    void addUnmadeChildrenTo (juce::ValueTree& copyOfState) const override;
+    void addUnmadeChildrenTo (juce::XmlElement& elementOfState) const override;
 
     int getMaxNumChannels() const                       { return maxNumChannels.get(); }
     float getVolumeDb() const                           { return volDb.get(); }
@@ -255,13 +251,8 @@ private:
     juce::ValueTree grooveState;
     juce::String grooveTemplateName;
 
-    // While the clip has made neither QUANTISATION nor GROOVE: the index among its tree's
-    // children at which the two would stand, kept as children come and go; -1 otherwise.
-    int unmadeChildrenIndex = -1;
-
-    // The children taken out from in front of the unmade ones while they were unmade: one
-    // put back at their place (by undo) goes in front of them again.
-    juce::Array<juce::ValueTree> childrenTakenFromBeforeUnmade;
+    // While the clip has made neither QUANTISATION nor GROOVE: where the two would stand.
+    UnmadeChildrenPlace unmadeChildren;
 
     // Empty until takesMade is set, and then kept in step with the tree.
     mutable juce::OwnedArray<MidiList> takeLists;

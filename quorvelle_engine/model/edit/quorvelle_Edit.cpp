@@ -868,6 +868,9 @@ void Edit::initialise (const juce::XmlElement& root)
 
     isLoadInProgress = false;
     midiClipsGivenSequenceOnLoad = {};
+    loopInfoDefaultsOnLoad = {};
+    loopInfoDefaultsWithSignatureOnLoad = {};
+    signatureOfLoopInfoDefaultsOnLoad = nullptr;
 
     updateAutomationCurvePoints();
     cancelPendingChangeNotice();
@@ -1043,6 +1046,34 @@ bool Edit::wasMidiClipGivenSequenceOnLoad (ProjectItemID id) const
 {
     return isLoadInProgress
             && std::binary_search (midiClipsGivenSequenceOnLoad.begin(), midiClipsGivenSequenceOnLoad.end(), id.getRawID());
+}
+
+juce::ValueTree Edit::getWaveClipLoopInfoDefaultsOnLoad (const juce::ValueTree& clipState)
+{
+    jassert (isLoadInProgress);
+
+    if (! loopInfoDefaultsOnLoad.isValid())
+    {
+        juce::ValueTree holder (ModelIds::CLIP);
+        loopInfoDefaultsOnLoad = AudioClipBase::getOrAddLoopInfoState (holder, nullptr);
+        holder.removeChild (loopInfoDefaultsOnLoad, nullptr);
+    }
+
+    const auto start = tempoSequence != nullptr ? WaveAudioClip::getTimeSignatureStart (clipState) : std::nullopt;
+    auto* signature = start.has_value() ? tempoSequence->getTimeSigAt (*start) : nullptr;
+
+    if (signature == nullptr)
+        return loopInfoDefaultsOnLoad;
+
+    // Nearly every clip of an edit starts where the same signature is in force.
+    if (signature != signatureOfLoopInfoDefaultsOnLoad || ! loopInfoDefaultsWithSignatureOnLoad.isValid())
+    {
+        loopInfoDefaultsWithSignatureOnLoad = loopInfoDefaultsOnLoad.createCopy();
+        WaveAudioClip::fillTimeSignature (loopInfoDefaultsWithSignatureOnLoad, *tempoSequence, *start);
+        signatureOfLoopInfoDefaultsOnLoad = signature;
+    }
+
+    return loopInfoDefaultsWithSignatureOnLoad;
 }
 
 juce::String Edit::getSelectableDescription()

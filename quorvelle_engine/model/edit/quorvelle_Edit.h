@@ -15,6 +15,7 @@ namespace quorvelle_engine
 {
 
 class TempoSequence;
+class TimeSigSetting;
 class PitchSequence;
 class EditElement;
 class Track;
@@ -179,6 +180,14 @@ public:
     */
     void setMidiClipsGivenSequenceOnLoad (std::vector<juce::int64> sortedRawIDs);
     bool wasMidiClipGivenSequenceOnLoad (ProjectItemID) const;
+
+    /** While the edit loads: the loop information that a wave clip loaded without any
+        reads until it first writes it, the defaults with the time signature in force at
+        the clip's start where its start is a valid time (as WaveAudioClip's
+        fillTimeSignature writes it). One tree, never written, serves every clip of the
+        same signature.
+    */
+    juce::ValueTree getWaveClipLoopInfoDefaultsOnLoad (const juce::ValueTree& clipState);
 
     juce::String getSelectableDescription() override;
 
@@ -726,6 +735,8 @@ private:
 
     //==============================================================================
     std::vector<juce::int64> midiClipsGivenSequenceOnLoad;
+    juce::ValueTree loopInfoDefaultsOnLoad, loopInfoDefaultsWithSignatureOnLoad;
+    const TimeSigSetting* signatureOfLoopInfoDefaultsOnLoad = nullptr;
 
     friend class EditElement;
     friend class TrackList;

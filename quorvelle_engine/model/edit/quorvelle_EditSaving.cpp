@@ -8,7 +8,7 @@
 #include "quorvelle_EditFileFormat.h"
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
-#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/plugins/ara/quorvelle_ARADocument.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
@@ -527,10 +527,10 @@ std::unique_ptr<juce::XmlElement> Edit::createDocumentToWrite (const juce::File&
                 output.setOutputToTrack (dest);
     }
 
-    // A MIDI clip's default children not yet made are written where they would stand.
+    // A clip's default children not yet made are written where they would stand.
     return createEditXml (state, [this] (const juce::ValueTree& clipState, juce::XmlElement& element)
     {
-        if (auto* clip = dynamic_cast<MidiClip*> (findEditElementForID (ProjectItemID::fromProperty (clipState, ModelIds::mediaId))))
+        if (auto* clip = dynamic_cast<Clip*> (findEditElementForID (ProjectItemID::fromProperty (clipState, ModelIds::mediaId))))
             if (clip->state == clipState)
                 clip->addUnmadeChildrenTo (element);
     });

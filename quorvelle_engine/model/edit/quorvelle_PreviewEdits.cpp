@@ -6,7 +6,6 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
-#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
@@ -153,7 +152,7 @@ std::unique_ptr<Edit> Edit::createEditForPreviewingClip (Clip& source)
         return edit;
 
     auto sourceState = source.state.createCopy();
-    MidiClip::addUnmadeChildrenToCopy (source.edit, sourceState);
+    Clip::addUnmadeChildrenToCopy (source.edit, sourceState);
 
     if (auto* copy = insertNewClip (*track, source.itemID, source.getName(), source.type, source.sourceId.get(), false,
                                     source.getStartTime(), source.getLength(), source.getOffset(), false,

@@ -11,6 +11,11 @@ LoopInfo::LoopInfo (const juce::ValueTree& v, juce::UndoManager* um)
     initialiseDefaults();
 }
 
+LoopInfo::LoopInfo (const juce::ValueTree& unplacedState, juce::UndoManager* um, StatePlacer& p)
+    : state (unplacedState), undoManager (um), placer (&p), stateHadParent (unplacedState.getParent().isValid())
+{
+}
+
 LoopInfo::LoopInfo (const juce::ValueTree& source)
 {
     const ScopedLock sl (lock);
@@ -40,6 +45,9 @@ LoopInfo& LoopInfo::operator= (const LoopInfo& other)
         return *this;
 
     const ScopedLock sl (lock);
+
+    if (placer != nullptr && ! state.getParent().isValid())
+        makeStateUnique();
 
     if (state.getParent().isValid())
     {
@@ -88,11 +96,50 @@ juce::ValueTree LoopInfo::getState() const
     return state;
 }
 
+void LoopInfo::takePlacedState (const juce::ValueTree& placed)
+{
+    const ScopedLock sl (lock);
+    jassert (placer != nullptr && placed.getParent().isValid());
+    state = placed;
+    stateHadParent = true;
+}
+
+bool LoopInfo::isUnplaced() const
+{
+    const ScopedLock sl (lock);
+    return placer != nullptr && ! state.getParent().isValid();
+}
+
+juce::ValueTree LoopInfo::getStateToWrite()
+{
+    const ScopedLock sl (lock);
+
+    if (placer != nullptr && ! state.getParent().isValid())
+        makeStateUnique();
+
+    return state;
+}
+
 void LoopInfo::makeStateUnique()
 {
-    // The caller holds the lock. One handle is this object's own; any other holder
-    // (a parent tree, another LoopInfo, a copy of the handle) keeps the old node.
-    if (! state.isValid() || state.getReferenceCount() <= 1)
+    // The caller holds the lock.
+    if (! state.isValid())
+        return;
+
+    // A tree not yet in its owner's (perhaps read by other objects too): the owner takes
+    // a copy, which this object works on from now on.
+    if (placer != nullptr && ! state.getParent().isValid())
+    {
+        auto copy = state.createCopy();
+        state = copy;
+        stateHadParent = true;
+        placer->placeLoopInfoState (copy, undoManager);
+        return;
+    }
+
+    // One handle is this object's own; any other holder (a parent tree, another
+    // LoopInfo, a copy of the handle) keeps the old node.
+    if (state.getReferenceCount() <= 1)
         return;
 
     auto copy = state.createCopy();

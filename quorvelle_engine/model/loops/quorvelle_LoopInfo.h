@@ -30,6 +30,27 @@ public:
     /** Works on the given tree itself (no copy) and adds the missing defaults. */
     LoopInfo (const juce::ValueTree& state, juce::UndoManager*);
 
+    /** An owner that puts the object's tree into its own only when the object is first
+        written (a clip loaded without its "LOOPINFO", say).
+    */
+    struct StatePlacer
+    {
+        virtual ~StatePlacer() = default;
+
+        /** Puts the object's new tree into the owner's, through the undo manager given
+            (that of the write, or none) where the owner allows it.
+        */
+        virtual void placeLoopInfoState (const juce::ValueTree& newState, juce::UndoManager*) = 0;
+    };
+
+    /** Works on the given tree as the first constructor does, but adds no defaults; and
+        while the tree stands in no parent (one tree of defaults, never written, can
+        serve many objects), the next write works on a deep copy of it that the placer
+        puts into its owner's tree. That happens again whenever the tree it works on
+        leaves its parent (an undo of the write that put it there, say).
+    */
+    LoopInfo (const juce::ValueTree& unplacedState, juce::UndoManager*, StatePlacer&);
+
     /** A private object over a deep copy of the source, without undo manager; no
         defaults are added.
     */
@@ -58,6 +79,21 @@ public:
 
     /** The current state handle (shared with this object). */
     juce::ValueTree getState() const;
+
+    /** For an object made with a placer: works on the given tree (one of its owner's
+        children, put there by its placer or put back by a redo) from now on.
+    */
+    void takePlacedState (const juce::ValueTree&);
+
+    /** For an object made with a placer: true while its tree stands in no parent (or
+        it has none), and so would be put in place by the next write.
+    */
+    bool isUnplaced() const;
+
+    /** The state handle, the tree first put in place as a write would put it: for a
+        caller that writes into the tree itself.
+    */
+    juce::ValueTree getStateToWrite();
 
     // Missing properties read as zero of the kind asked for.
     double getNumBeats() const;
@@ -135,6 +171,7 @@ private:
     juce::ValueTree state;
     mutable Lock lock;
     juce::UndoManager* undoManager = nullptr;
+    StatePlacer* placer = nullptr;
     bool stateHadParent = false;
 
     // Once a write has put a copy in the parent, the parent is watched for the undo or

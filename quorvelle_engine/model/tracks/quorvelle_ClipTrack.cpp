@@ -384,7 +384,7 @@ Clip::Ptr ClipTrack::splitClip (Clip& clip, double time)
     edit.restartUndoTransactionTimer();
 
     auto copy = clip.state.createCopy();
-    MidiClip::addUnmadeChildrenToCopy (edit, copy);
+    Clip::addUnmadeChildrenToCopy (edit, copy);
     Clip::Ptr newClip (insertNewClip (*this, edit.createNewItemID(), clip.getName(), clip.type, clip.sourceId.get(),
                                       false, clip.getStartTime(), clip.getLength(), clip.getOffset(),
                                       false, copy));

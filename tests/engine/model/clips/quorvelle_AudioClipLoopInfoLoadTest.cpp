@@ -36,7 +36,15 @@ namespace
             ProjectTest::TearDown();
         }
 
-        static juce::ValueTree loopInfoOf (const Clip& c)   { return c.state.getChildWithName (ModelIds::LOOPINFO); }
+        /** The clip's LOOPINFO as its tree is written: a loaded clip reads the edit's
+            defaults until it first writes its loop information.
+        */
+        static juce::ValueTree loopInfoOf (const Clip& c)
+        {
+            auto written = c.state.createCopy();
+            Clip::addUnmadeChildrenToCopy (c.edit, written);
+            return written.getChildWithName (ModelIds::LOOPINFO);
+        }
 
         Project::Ptr project;
         ProjectItem::Ptr source;

@@ -143,7 +143,7 @@ TEST_F (ClipLoadDefaultsTest, ALoadedClipsTreeIsTheTreeThatMakingTheClipInAnOpen
         // A loaded MIDI clip without its quantisation and groove makes them when first
         // needed: its tree as the file and copies get it holds them where they would stand.
         auto loadedAsWritten = loadedTree.createCopy();
-        MidiClip::addUnmadeChildrenToCopy (*loaded, loadedAsWritten);
+        Clip::addUnmadeChildrenToCopy (*loaded, loadedAsWritten);
 
         EXPECT_TRUE (loadedAsWritten.isEquivalentTo (madeTree))
             << "loaded:\n" << loadedAsWritten.toXmlString() << "made:\n" << madeTree.toXmlString();
@@ -254,9 +254,14 @@ TEST_F (ClipLoadDefaultsTest, ChangesToTheChildTreesOfLoadedClipsReachTheClips)
     ASSERT_NE (midi, nullptr);
     auto& um = edit->getUndoManager();
 
-    // The wave clip's loop information is its LOOPINFO child.
+    // The wave clip's loop information is its LOOPINFO child, made by the first write,
+    // which then hears the tree's own changes.
+    EXPECT_FALSE (wave->state.getChildWithName (ModelIds::LOOPINFO).isValid());
+    um.beginNewTransaction();
+    wave->loopInfo.setInt (ModelIds::rootNote, 50);
     auto loopInfo = wave->state.getChildWithName (ModelIds::LOOPINFO);
     ASSERT_TRUE (loopInfo.isValid());
+    EXPECT_EQ ((int) loopInfo[ModelIds::rootNote], 50);
     um.beginNewTransaction();
     loopInfo.setProperty (ModelIds::rootNote, 57, &um);
     EXPECT_EQ (wave->getLoopInfoRootNote(), 57);
@@ -284,7 +289,10 @@ TEST_F (ClipLoadDefaultsTest, ChangesToTheChildTreesOfLoadedClipsReachTheClips)
     um.undo();
     EXPECT_EQ (midi->getSequence().getNumNotes(), 0);
     um.undo();
-    EXPECT_NE (wave->getLoopInfoRootNote(), 57);
+    EXPECT_EQ (wave->getLoopInfoRootNote(), 50);
+    um.undo();
+    EXPECT_EQ (wave->getLoopInfoRootNote(), -1);
+    EXPECT_FALSE (wave->state.getChildWithName (ModelIds::LOOPINFO).isValid());
 }
 
 TEST_F (ClipLoadDefaultsTest, AWaveClipsLoopInfoFilledFromItsSourceAfterTheLoadLeavesNothingToUndo)
@@ -297,19 +305,18 @@ TEST_F (ClipLoadDefaultsTest, AWaveClipsLoopInfoFilledFromItsSourceAfterTheLoadL
 
     auto* wave = dynamic_cast<WaveAudioClip*> (edit->findEditElementForID (ProjectItemID::fromString ("1/101")));
     ASSERT_NE (wave, nullptr);
-    const auto loopInfoOf = [wave] { return wave->state.getChildWithName (ModelIds::LOOPINFO); };
-
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (int) loopInfoOf().getProperty (ModelIds::numerator) != 0; }))
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return wave->loopInfo.getNumerator() != 0; }))
         << "the loop information was never filled";
-    EXPECT_EQ ((int) loopInfoOf().getProperty (ModelIds::denominator), 4);
+    EXPECT_EQ (wave->loopInfo.getDenominator(), 4);
     EXPECT_FALSE (edit->getUndoManager().canUndo()) << "opening the edit left something to undo";
 
     // The user's own change to the loop information is still undone.
     auto& um = edit->getUndoManager();
     um.beginNewTransaction();
-    auto info = loopInfoOf();
-    info.setProperty (ModelIds::rootNote, 57, &um);
+    wave->loopInfo.setInt (ModelIds::rootNote, 57);
+    EXPECT_EQ ((int) wave->state.getChildWithName (ModelIds::LOOPINFO)[ModelIds::rootNote], 57);
     ASSERT_TRUE (um.canUndo());
     um.undo();
-    EXPECT_EQ ((int) loopInfoOf().getProperty (ModelIds::rootNote), -1);
+    EXPECT_EQ (wave->loopInfo.getRootNote(), -1);
+    EXPECT_EQ (wave->loopInfo.getNumerator(), 4);
 }

@@ -1,7 +1,7 @@
 // A MIDI clip loaded without its QUANTISATION and GROOVE makes them only when first
 // written: the files it is saved to, the copies made of it and what it plays are as they
 // were when loading made them at once.
-#include <tests/support/quorvelle_TestSupport.h>
+#include "quorvelle_ClipDefaultChildrenTestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <functional>
-#include <regex>
 #include <thread>
 
 using namespace quorvelle_engine;
@@ -44,24 +43,9 @@ namespace
 </EDIT>
 )";
 
-    class MidiClipDefaultChildrenTest  : public quorvelle_test::EngineTest
+    class MidiClipDefaultChildrenTest  : public quorvelle_test::ClipDefaultChildrenTest
     {
     protected:
-        void SetUp() override
-        {
-            EngineTest::SetUp();
-
-            if (SelectableUpdateTimer::getInstance() == nullptr)
-                SelectableUpdateTimer::createInstance();
-        }
-
-        std::unique_ptr<Edit> load (const juce::String& text, const juce::String& name = "Shapes")
-        {
-            auto file = temp.folder.getChildFile (name + ".quorvelleedit");
-            file.replaceWithText (text);
-            return std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 30, file);
-        }
-
         static juce::Array<MidiClip*> midiClips (Edit& edit)
         {
             juce::Array<MidiClip*> clips;
@@ -73,21 +57,6 @@ namespace
 
             return clips;
         }
-
-        /** The saved file without its root's start tag (which holds the save's time and
-            user) and without ids (the tracks and plug-ins loading adds, and new clips,
-            draw new ones).
-        */
-        static std::string savedText (Edit& edit)
-        {
-            EXPECT_TRUE (edit.save (false, false, true, false));
-            auto text = edit.getEditFile().loadFileAsString().toStdString();
-            const auto rootEnd = text.find ('>', text.find ("<EDIT"));
-            return std::regex_replace (text.substr (rootEnd + 1), std::regex (" (mediaId|id)=\"[^\"]*\""), "");
-        }
-
-        /** Each stage's saved file, by the stage's name. */
-        using Stages = std::vector<std::pair<std::string, std::string>>;
 
         /** Loads the shapes and saves them after each step of the scenario. */
         Stages runScenario (const juce::String& scenario)
@@ -159,13 +128,6 @@ namespace
 
             return stages;
         }
-
-        static juce::File fixtureFile (const juce::String& scenario, const std::string& stage)
-        {
-            return quorvelle_test::getTestDataFile ("midiclip-default-children/" + scenario + "-" + juce::String (stage) + ".txt");
-        }
-
-        quorvelle_test::ScopedTempFolder temp;
     };
 }
 
@@ -174,17 +136,7 @@ namespace
 TEST_F (MidiClipDefaultChildrenTest, SavedFilesHoldTheBytesOfChildrenMadeOnLoad)
 {
     for (auto scenario : { "saved", "quantisedThenUndone", "grooveThenUndone", "takeThenGroove", "split" })
-    {
-        const auto stages = runScenario (scenario);
-        ASSERT_FALSE (stages.empty()) << scenario;
-
-        for (auto& [stage, text] : stages)
-        {
-            const auto fixture = fixtureFile (scenario, stage);
-            ASSERT_TRUE (fixture.existsAsFile()) << fixture.getFullPathName();
-            EXPECT_EQ (text, fixture.loadFileAsString().toStdString()) << scenario << " / " << stage;
-        }
-    }
+        expectStagesMatchFixtures ("midiclip-default-children", scenario, runScenario (scenario));
 }
 
 TEST_F (MidiClipDefaultChildrenTest, LoadingMakesNeitherChildOfAClipWithoutBoth)
@@ -326,7 +278,7 @@ TEST_F (MidiClipDefaultChildrenTest, CopiesForNewClipsHoldTheChildrenWhereTheyWo
     {
         auto* clip = midiClips (*e).getFirst();
         auto copy = clip->state.createCopy();
-        MidiClip::addUnmadeChildrenToCopy (*e, copy);
+        Clip::addUnmadeChildrenToCopy (*e, copy);
         ASSERT_EQ (copy.getNumChildren(), 3);
         EXPECT_TRUE (copy.getChild (0).hasType (ModelIds::QUANTISATION));
         EXPECT_TRUE (copy.getChild (1).hasType (ModelIds::GROOVE));
@@ -335,8 +287,8 @@ TEST_F (MidiClipDefaultChildrenTest, CopiesForNewClipsHoldTheChildrenWhereTheyWo
 
         // A copy of the whole track gets them too, and a second pass adds nothing.
         auto trackCopy = clip->getClipTrack()->state.createCopy();
-        MidiClip::addUnmadeChildrenToCopy (*e, trackCopy);
-        MidiClip::addUnmadeChildrenToCopy (*e, trackCopy);
+        Clip::addUnmadeChildrenToCopy (*e, trackCopy);
+        Clip::addUnmadeChildrenToCopy (*e, trackCopy);
         EXPECT_TRUE (trackCopy.getChild (0).isEquivalentTo (copy));
         EXPECT_EQ (trackCopy.getChild (1).getNumChildren(), 3);
     }

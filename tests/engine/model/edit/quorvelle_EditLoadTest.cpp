@@ -8,6 +8,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditElement.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
@@ -252,7 +253,16 @@ TEST_F (EditLoadTest, WaveClipsTakeTheTimeSignatureAtTheirStartWhereTheirLoopInf
                         clip = candidate;
 
             ASSERT_NE (clip, nullptr) << name;
-            const auto loopInfo = clip->state.getChildWithName (ModelIds::LOOPINFO);
+
+            // As the clip's tree is written (a clip may read its loop information from
+            // the edit's defaults until it first writes it), and as the clip reads it.
+            auto written = clip->state.createCopy();
+            Clip::addUnmadeChildrenToCopy (*edit, written);
+            const auto loopInfo = written.getChildWithName (ModelIds::LOOPINFO);
+            auto* audio = dynamic_cast<AudioClipBase*> (clip);
+            ASSERT_NE (audio, nullptr) << name;
+            EXPECT_EQ ((int) loopInfo[ModelIds::numerator], audio->loopInfo.getNumerator()) << name;
+            EXPECT_EQ ((int) loopInfo[ModelIds::denominator], audio->loopInfo.getDenominator()) << name;
             signatures.add (loopInfo[ModelIds::numerator].toString() + "/" + loopInfo[ModelIds::denominator].toString());
         }
 
