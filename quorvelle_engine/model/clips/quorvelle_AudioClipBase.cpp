@@ -305,10 +305,7 @@ AudioClipBase::~AudioClipBase()
     clipEffects.reset();
     effectChainWatcher.reset();
     dropRenderJob();
-
-    // Stopping takes the timers' lock even for a timer that is not running.
-    if (isTimerRunning())
-        stopTimer();
+    fileTimer.reset();
 
     if (asyncFunctions != nullptr)
         asyncFunctions->cancelPendingUpdate();
@@ -333,8 +330,7 @@ void AudioClipBase::initialise()
             callBlocking ([this] { updateClipEffects(); });
     }
 
-    if (isTimerRunning())
-        stopTimer();
+    stopFileTimer();
 
     if (! lastRenderFailed && needsRenderedFile())
     {
@@ -374,19 +370,34 @@ void AudioClipBase::startFileTimer()
         return;
 
     ++numFileTimerStarts;
-    startTimer (fileTimerIntervalMs);
+    runFileTimer (fileTimerIntervalMs);
+}
+
+void AudioClipBase::runFileTimer (int periodMs)
+{
+    if (fileTimer == nullptr)
+        fileTimer = std::make_unique<FileTimer> (*this);
+
+    fileTimer->startTimer (periodMs);
+}
+
+void AudioClipBase::stopFileTimer()
+{
+    // A timer that was never made has nothing to stop (and no lock is taken).
+    if (fileTimer != nullptr && fileTimer->isTimerRunning())
+        fileTimer->stopTimer();
 }
 
 bool AudioClipBase::hurryFileTimer()
 {
-    if (! isTimerRunning())
+    if (! isFileTimerRunning())
         return false;
 
-    startTimer (1);
+    runFileTimer (1);
     return true;
 }
 
-void AudioClipBase::timerCallback()
+void AudioClipBase::fileTimerCallback()
 {
     if (edit.isLoadInProgress)
         return;
@@ -400,15 +411,15 @@ void AudioClipBase::timerCallback()
         if (current.hash == 0 || current.getInfo().sampleRate <= 0.0)
         {
             if (mayMakeFiles())
-                startTimer (fileTimerIntervalMs);
+                runFileTimer (fileTimerIntervalMs);
             else
-                stopTimer();
+                stopFileTimer();
 
             return;
         }
     }
 
-    stopTimer();
+    stopFileTimer();
 
     if (mayMakeFiles())
         updateProxy();
@@ -567,7 +578,7 @@ void AudioClipBase::setTimeStretchMode (int m)
 void AudioClipBase::stopFileTimerForGood()
 {
     proxyAllowed = false;
-    stopTimer();
+    stopFileTimer();
 }
 void AudioClipBase::setAutoPitch (bool b)        { setIfDifferent (autoPitch, b); }
 void AudioClipBase::setAutoTempo (bool b)        { setIfDifferent (autoTempo, b); }

@@ -72,7 +72,6 @@ private:
 */
 class AudioClipBase  : public Clip,
                        public RenderManager::Job::Listener,
-                       private juce::Timer,
                        private LoopInfo::StatePlacer
 {
 public:
@@ -471,7 +470,7 @@ public:
 
     /** The number of times the clip restarted its file timer; for tests. */
     int getNumFileTimerStarts() const noexcept      { return numFileTimerStarts; }
-    bool isFileTimerRunning() const                 { return isTimerRunning(); }
+    bool isFileTimerRunning() const                 { return fileTimer != nullptr && fileTimer->isTimerRunning(); }
 
     /** When the file timer is waiting, lets it fire at once (1 ms) instead of after its
         full period: a gesture that moved the clip is over and its files may follow now.
@@ -516,8 +515,8 @@ public:
 protected:
     AudioClipBase (const juce::ValueTree&, ProjectItemID, Type, ClipTrack&);
 
-    /** The clip's timer: looks after the render file of a clip that renders itself. */
-    void timerCallback() override;
+    /** The clip's file timer: looks after the render file of a clip that renders itself. */
+    void fileTimerCallback();
 
     /** (Re)starts the 600 ms file timer when the clip may make files. */
     void startFileTimer();
@@ -574,6 +573,24 @@ private:
     mutable juce::SpinLock sourceFileLock;
     juce::File sourceItemFile;
     int numFileTimerStarts = 0;
+
+    /** The file timer, made when it is first started: most clips of a loaded edit never
+        start it, and a JUCE timer takes the timers' lock when it is destroyed, whether it
+        ever ran or not.
+    */
+    struct FileTimer  : public juce::Timer
+    {
+        explicit FileTimer (AudioClipBase& c) : clip (c) {}
+        void timerCallback() override   { clip.fileTimerCallback(); }
+        AudioClipBase& clip;
+    };
+
+    std::unique_ptr<FileTimer> fileTimer;
+
+    /** (Re)starts the file timer with the period, making it when there is none. */
+    void runFileTimer (int periodMs);
+    void stopFileTimer();
+
     bool changingAutoTempo = false;
     bool initialising = false;   // initialise() stops the file timer when it has made the clip
 

@@ -1,4 +1,10 @@
 #include "quorvelle_Edit.h"
+
+#if defined (__GLIBC__)
+ #include <malloc.h>
+#endif
+
+#include <mutex>
 #include <quorvelle_engine/utilities/quorvelle_NumberText.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipFactory.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
@@ -955,9 +961,57 @@ void Edit::setPreviewLevelSource (juce::ReferenceCountedObjectPtr<PreviewLevelSo
     previewLevelSource = std::move (source);
 }
 
+//==============================================================================
+// glibc keeps small freed blocks in its fast bins, unmerged, and merges them all in one
+// sweep when a large block is next allocated or freed. A closing edit frees millions of
+// them (its clips' members, its trees' nodes, properties and texts), and those sweeps,
+// each over blocks long since out of the cache, took a fifth of a crowded edit's close.
+// While any edit closes, no block goes to the fast bins: each is merged as it is freed,
+// while it is in the cache. Other threads' frees meanwhile are merged at once too, which
+// is what glibc does with every block above the fast bins' size.
+namespace
+{
+    std::mutex closingEditsLock;
+    int numClosingEdits = 0;
+
+   #if defined (__GLIBC__)
+    // glibc's default largest fast-bin block (its DEFAULT_MXFAST).
+    constexpr int glibcDefaultMaxFast = 64 * (int) sizeof (size_t) / 4;
+   #endif
+}
+
+void Edit::ClosingFreeMode::begin()
+{
+    const std::lock_guard<std::mutex> sl (closingEditsLock);
+    begun = true;
+
+    if (numClosingEdits++ == 0)
+    {
+       #if defined (__GLIBC__)
+        mallopt (M_MXFAST, 0);
+       #endif
+    }
+}
+
+Edit::ClosingFreeMode::~ClosingFreeMode()
+{
+    if (! begun)
+        return;
+
+    const std::lock_guard<std::mutex> sl (closingEditsLock);
+
+    if (--numClosingEdits == 0)
+    {
+       #if defined (__GLIBC__)
+        mallopt (M_MXFAST, glibcDefaultMaxFast);
+       #endif
+    }
+}
+
 Edit::~Edit()
 {
     CRASH_TRACER;
+    closingFreeMode.begin();
 
     recordDestructionStep ("cancelProxyRenders");
     cancelProxyRenders();

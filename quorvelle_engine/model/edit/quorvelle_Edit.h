@@ -122,6 +122,24 @@ public:
     void setPreviewLevelSource (juce::ReferenceCountedObjectPtr<PreviewLevelSource>);
 
     //==============================================================================
+private:
+    /** While an edit closes, from the start of its destructor until the last of its
+        members (its tree among them) has gone, the allocator merges each small block
+        freed with its free neighbours at once (see the destructor). Declared before every
+        other member, so that it is destroyed after them.
+    */
+    struct ClosingFreeMode
+    {
+        ClosingFreeMode() = default;
+        ~ClosingFreeMode();
+        void begin();
+        bool begun = false;
+        JUCE_DECLARE_NON_COPYABLE (ClosingFreeMode)
+    };
+
+    ClosingFreeMode closingFreeMode;
+
+public:
     juce::ValueTree state { ModelIds::EDIT };
 
     juce::UndoManager& getUndoManager() noexcept            { return undoManager; }

@@ -343,3 +343,48 @@ TEST_F (ClipProxyTest, ClosingTheEditStopsTheProxyRenderOfItsClip)
 
     EXPECT_TRUE (pumpUntil (allJobsDone));
 }
+
+TEST_F (ClipProxyTest, TheFileTimerStartsWithAChangeFiresAtOnceWhenHurriedAndStopsForGood)
+{
+    const auto source = writeGeneratedFile (temp.folder.getChildFile ("timed.wav"), 2, 8192);
+    auto* clip = addClip (0.0, 0.25, 0.0, {}, source);
+    ASSERT_TRUE (pumpUntil ([&] { return ! clip->isFileTimerRunning(); }));
+
+    // Nothing waits: there is nothing to hurry, and hurrying starts nothing.
+    EXPECT_FALSE (clip->hurryFileTimer());
+    EXPECT_FALSE (clip->isFileTimerRunning());
+
+    const int starts = clip->getNumFileTimerStarts();
+    clip->changed();
+    EXPECT_EQ (clip->getNumFileTimerStarts(), starts + 1);
+    EXPECT_TRUE (clip->isFileTimerRunning());
+
+    // Hurried, the timer fires long before its period of 600 ms is over.
+    const auto hurried = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (clip->hurryFileTimer());
+    ASSERT_TRUE (pumpUntil ([&] { return ! clip->isFileTimerRunning(); }));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - hurried, 450.0);
+
+    // A clip that makes no files never starts it again.
+    clip->changed();
+    ASSERT_TRUE (clip->isFileTimerRunning());
+    clip->stopFileTimerForGood();
+    EXPECT_FALSE (clip->isFileTimerRunning());
+    clip->changed();
+    EXPECT_FALSE (clip->isFileTimerRunning());
+    EXPECT_EQ (clip->getNumFileTimerStarts(), starts + 2);
+}
+
+TEST_F (ClipProxyTest, AClipWhoseFileTimerWaitsGoesWithItsEditAndIsNeverCalledAfter)
+{
+    const auto source = writeGeneratedFile (temp.folder.getChildFile ("waiting.wav"), 2, 8192);
+    auto* clip = addClip (0.0, 0.25, 0.0, {}, source);
+    clip->changed();
+    ASSERT_TRUE (clip->hurryFileTimer());
+
+    // The timer was due in a millisecond: the close stops it before the message loop
+    // (run below for longer than a period) can deliver it to a destroyed clip.
+    edit.reset();
+    pumpMessageLoop (50);
+    EXPECT_FALSE (generator.isGeneratingAnyProxy());
+}

@@ -4,6 +4,10 @@
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 
+#if defined (__GLIBC__)
+ #include <malloc.h>
+#endif
+
 using namespace quorvelle_engine;
 
 namespace
@@ -347,3 +351,79 @@ TEST_F (EditDestructionTest, ATreeHeldPastTheCloseReachesNoObjectOfTheClosedEdit
     EXPECT_GE (listener.removed, 1);
     root.removeListener (&listener);
 }
+
+#if defined (__GLIBC__)
+namespace
+{
+    /** Frees more small blocks of one size than glibc's per-thread cache keeps and says
+        whether the rest went to the fast bins (left unmerged) rather than being merged
+        with their neighbours as they were freed.
+    */
+    bool smallFreedBlocksWaitUnmerged()
+    {
+        std::vector<void*> blocks (200);
+
+        for (auto& b : blocks)
+        {
+            b = std::malloc (40);
+            static_cast<volatile char*> (b)[0] = 1;
+        }
+
+        const auto before = mallinfo2().fsmblks;
+
+        for (auto* b : blocks)
+            std::free (b);
+
+        return mallinfo2().fsmblks > before;
+    }
+}
+
+TEST_F (EditDestructionTest, WhileEditsCloseTheBlocksFreedAreMergedAtOnceAndAfterwardsTheAllocatorIsAsBefore)
+{
+    ASSERT_TRUE (smallFreedBlocksWaitUnmerged());
+
+    auto outer = loadNestedFolderEdit (temp.folder);
+    auto inner = Edit::createNewEdit();
+    auto* clip = find<Clip> (*outer, "0/4");
+    ASSERT_NE (clip, nullptr);
+
+    // The clip goes while its edit closes: an edit closed meanwhile (here the inner one,
+    // from the outer's clip's notice) leaves the merging on until the outer has gone too.
+    DeletionWatcher watcher;
+    bool unmergedWhileClosing = true, unmergedAfterInnerClosed = true;
+
+    watcher.onDeletion = [&]
+    {
+        unmergedWhileClosing = smallFreedBlocksWaitUnmerged();
+        inner.reset();
+        unmergedAfterInnerClosed = smallFreedBlocksWaitUnmerged();
+    };
+
+    clip->addSelectableListener (&watcher);
+
+    // The edit's tree goes after its objects, with the edit's last members: a clip's
+    // tree held here hears its track's tree go.
+    struct ParentWatcher  : public juce::ValueTree::Listener
+    {
+        void valueTreeParentChanged (juce::ValueTree& v) override
+        {
+            if (! v.getParent().isValid())
+                unmerged = smallFreedBlocksWaitUnmerged();
+        }
+
+        bool unmerged = true;
+    } parentWatcher;
+
+    auto clipTree = clip->state;
+    clipTree.addListener (&parentWatcher);
+    outer.reset();
+
+    EXPECT_EQ (watcher.deletions, 1);
+    EXPECT_FALSE (unmergedWhileClosing);
+    EXPECT_FALSE (unmergedAfterInnerClosed);
+    EXPECT_FALSE (clipTree.getParent().isValid());
+    EXPECT_FALSE (parentWatcher.unmerged);
+    clipTree.removeListener (&parentWatcher);
+    EXPECT_TRUE (smallFreedBlocksWaitUnmerged());
+}
+#endif
