@@ -3,6 +3,7 @@
 #include "quorvelle_ModelIds.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -108,8 +109,8 @@ bool CachedPropertyGroup::livesForTheProgram (const juce::Identifier& name) noex
     return isKnownConstant (name) || table.containsScattered (&name);
 }
 
-CachedPropertyGroup::CachedPropertyGroup()
-    : firstTree (*this), noTree (*this)
+CachedPropertyGroup::CachedPropertyGroup (BindingTable* sharedByTheClass)
+    : firstTree (*this), noTree (*this), bindingTable (sharedByTheClass)
 {
     // Makes the table of the model's constants before any member of the group looks a
     // name up in it without a call.
@@ -145,6 +146,14 @@ CachedPropertyGroup::~CachedPropertyGroup()
         m = following;
     }
 
+    if (bindingTable != nullptr)
+    {
+        bindingTable->release (*this);
+
+        if (bindingTable->learner == this)
+            bindingTable->learner = nullptr;
+    }
+
     lastMember = nullptr;
     ownerHandle = nullptr;
     ownerListener = nullptr;
@@ -157,6 +166,136 @@ CachedPropertyGroup::~CachedPropertyGroup()
 int CachedPropertyGroup::getNumListenedTrees() const noexcept
 {
     return (firstTree.tree.isValid() ? 1 : 0) + (int) furtherTrees.size();
+}
+
+//==============================================================================
+static const void* keyOf (const juce::Identifier& name) noexcept
+{
+    return name.getCharPointer().getAddress();
+}
+
+int CachedPropertyGroup::BindingTable::slotOf (const juce::Identifier& name) const noexcept
+{
+    const auto* key = keyOf (name);
+
+    for (auto i = keyIndexFor (key);; i = (i + 1) & (numKeys - 1))
+    {
+        if (keys[i] == key)
+            return slotOfKey[i];
+
+        if (keys[i] == nullptr)
+            return -1;
+    }
+}
+
+void CachedPropertyGroup::BindingTable::learn (const juce::Identifier& property)
+{
+    const auto slot = count++;
+    names[slot] = &property;
+
+    if (const auto earlier = slotOf (property); earlier >= 0)
+    {
+        // Two members of the same property: both take it from the first one's note.
+        sameAs[slot] = (std::uint8_t) earlier;
+        return;
+    }
+
+    sameAs[slot] = (std::uint8_t) slot;
+    const auto* key = keyOf (property);
+
+    for (auto i = keyIndexFor (key);; i = (i + 1) & (numKeys - 1))
+    {
+        if (keys[i] == nullptr)
+        {
+            keys[i] = key;
+            slotOfKey[i] = (std::uint8_t) slot;
+            return;
+        }
+    }
+}
+
+bool CachedPropertyGroup::BindingTable::noteWhereTheTreeHoldsThem (const juce::ValueTree& tree)
+{
+    const auto numProperties = tree.getNumProperties();
+
+    if (numProperties > maxProperties)
+        return false;
+
+    present = 0;
+    properties = nullptr;
+
+    if (numProperties == 0)
+        return true;
+
+    // The tree keeps its properties in one array of names and values, in which a
+    // property's value is found: from the first's, the walk reads every name in place
+    // (asking the tree for each name by its index would copy each one). That is how the
+    // framework's version we build against keeps them: look again before taking another.
+    static_assert (JUCE_MAJOR_VERSION == 7, "check how trees keep their properties");
+    static_assert (std::is_standard_layout_v<juce::NamedValueSet::NamedValue>);
+    const auto* firstValue = tree.getPropertyPointer (tree.getPropertyName (0));
+    properties = reinterpret_cast<const juce::NamedValueSet::NamedValue*> (reinterpret_cast<const char*> (firstValue)
+                                                                          - offsetof (juce::NamedValueSet::NamedValue, value));
+    jassert (tree.getPropertyPointer (properties[numProperties - 1].name) == &properties[numProperties - 1].value);
+
+    for (int i = 0; i < numProperties; ++i)
+    {
+        const auto* key = keyOf (properties[i].name);
+
+        for (auto k = keyIndexFor (key); keys[k] != nullptr; k = (k + 1) & (numKeys - 1))
+        {
+            if (keys[k] == key)
+            {
+                present |= std::uint64_t (1) << slotOfKey[k];
+                positions[slotOfKey[k]] = (std::uint8_t) i;
+                break;
+            }
+        }
+    }
+
+    return true;
+}
+
+const juce::var* CachedPropertyGroup::BindingTable::findTheLongWay (CachedPropertyGroup& g, const juce::Identifier& property, int slot)
+{
+    const auto& tree = g.firstTree.tree;
+
+    if (slot == 0)
+    {
+        if (count == 0 && learner == nullptr)
+        {
+            // The first object of the class teaches the order.
+            learner = &g;
+        }
+        else
+        {
+            // Another object is bound: the order taught so far is the class's, and the
+            // note is made of this object's tree.
+            learner = nullptr;
+            owner = nullptr;
+
+            if (noteWhereTheTreeHoldsThem (tree))
+            {
+                owner = &g;
+
+                if (count > 0 && names[0] == &property)
+                    return at (0);
+
+                owner = nullptr;
+            }
+        }
+    }
+
+    if (learner == &g)
+    {
+        if (slot == count && count < maxSlots)
+            learn (property);
+        else
+            learner = nullptr;
+    }
+
+    release (g);
+    return tree.getPropertyPointer (property);
 }
 
 //==============================================================================
@@ -253,12 +392,18 @@ void CachedPropertyGroup::forwardChangesOf (const juce::ValueTree& tree, juce::V
 //==============================================================================
 void CachedPropertyGroup::TreeHandle::listenTo (const juce::ValueTree& t)
 {
+    if (group.bindingTable != nullptr)
+        group.bindingTable->release (group);
+
     tree = t;
     tree.addListener (this);
 }
 
 void CachedPropertyGroup::TreeHandle::stopListening()
 {
+    if (group.bindingTable != nullptr)
+        group.bindingTable->release (group);
+
     tree.removeListener (this);
     tree = {};
 }
@@ -268,9 +413,16 @@ void CachedPropertyGroup::TreeHandle::valueTreePropertyChanged (juce::ValueTree&
     // Changes below the tree reach its listeners too; only the tree's own count for the
     // members.
     if (changedTree == tree)
+    {
+        // Any property set or removed may have moved the others in the tree's array:
+        // members bound from now on search it.
+        if (group.bindingTable != nullptr)
+            group.bindingTable->release (group);
+
         for (auto* m = group.lastMember; m != nullptr; m = m->next)
             if (m->handle == this && m->targetProperty() == property)
                 m->forceUpdateOfCachedValue();
+    }
 
     if (auto* l = forwardee())
         l->valueTreePropertyChanged (changedTree, property);

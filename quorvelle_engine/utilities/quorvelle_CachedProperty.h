@@ -33,8 +33,96 @@ namespace quorvelle_engine
 class CachedPropertyGroup
 {
 public:
-    CachedPropertyGroup();
+    class BindingTable;
+
+    /** A group whose members search their tree for their properties as they are bound,
+        or, given a table shared by the objects of one class, find them through it.
+    */
+    explicit CachedPropertyGroup (BindingTable* sharedByTheClass = nullptr);
     ~CachedPropertyGroup();
+
+    //==============================================================================
+    /** Where the members of the objects of one class find their properties as they are
+        bound, so that an object made from a loaded tree reads its tree's properties in
+        one walk instead of one search of them for each member.
+
+        The objects of one class bind their members in the same order. The first object
+        made with the table teaches it that order (the property of each member, counted
+        from the first bound). Each later object, at its first member, walks its tree's
+        properties once and notes where each of the taught properties lies (or that it
+        is absent); each member then takes its property from that note by its count,
+        after checking that it is the property taught for that count. Anything else (a
+        member out of the taught order, a property of another tree, a name made at run
+        time, any change of the tree's properties since the walk, another object made
+        with the table meanwhile) is found by the search, as without a table: the values
+        read are always those of the tree as it is.
+
+        The table is kept for the program's life; it serves one thread (the message
+        thread: an object made on another is given none).
+    */
+    class BindingTable
+    {
+    public:
+        constexpr BindingTable() = default;
+
+    private:
+        friend class CachedPropertyGroup;
+
+        static constexpr int maxSlots = 64, numKeys = 128, maxProperties = 255;
+
+        /** The property of the group's next member (by its count), from the note of the
+            group's tree when the group holds it, else by the long way.
+        */
+        const juce::var* find (CachedPropertyGroup& g, const juce::Identifier& property)
+        {
+            const auto slot = g.numBound++;
+
+            if (owner == &g && slot < count && names[slot] == &property)
+                return at (slot);
+
+            return findTheLongWay (g, property, slot);
+        }
+
+        const juce::var* at (int slot) const noexcept
+        {
+            const auto first = sameAs[slot];
+            return ((present >> first) & 1) != 0 ? &properties[positions[first]].value : nullptr;
+        }
+
+        const juce::var* findTheLongWay (CachedPropertyGroup&, const juce::Identifier&, int slot);
+        void learn (const juce::Identifier&);
+        int slotOf (const juce::Identifier&) const noexcept;
+        /** The slots' names are looked up by the address of their text, which every
+            Identifier of the same name shares: open addressing in a table at most half full.
+        */
+        static std::size_t keyIndexFor (const void* key) noexcept
+        {
+            static_assert ((numKeys & (numKeys - 1)) == 0 && numKeys == 128);
+            const auto hash = (std::uint64_t) reinterpret_cast<std::uintptr_t> (key) * 0x9e3779b97f4a7c15ull;
+            return (std::size_t) (hash >> 57);
+        }
+        bool noteWhereTheTreeHoldsThem (const juce::ValueTree&);
+
+        void release (const CachedPropertyGroup& g) noexcept
+        {
+            if (owner == &g)
+                owner = nullptr;
+        }
+
+        const CachedPropertyGroup* owner = nullptr;     // the group whose tree the note is of
+        const CachedPropertyGroup* learner = nullptr;   // the group teaching the order
+        const juce::NamedValueSet::NamedValue* properties = nullptr;   // the owner's tree's
+        int count = 0;                                   // the slots taught
+        const juce::Identifier* names[maxSlots] {};     // each slot's property
+        std::uint8_t sameAs[maxSlots] {};                // the first slot of the same property
+        std::uint64_t present = 0;                       // the slots whose property the owner's tree holds
+        std::uint8_t positions[maxSlots] {};             // and its index there
+        const void* keys[numKeys] {};                    // the slots' names' texts, hashed
+        std::uint8_t slotOfKey[numKeys] {};
+
+        JUCE_DECLARE_NON_COPYABLE (BindingTable)
+    };
+
 
     /** Hands every change the tree hears (its own and those of the trees below it) to the
         owner's listener through the group's handle of the tree, once the members have been
@@ -126,6 +214,64 @@ public:
             }
 
             retargetAnyOther (tree, newProperty);
+        }
+
+        /** Points the member at a tree's property and undo manager, as retarget and
+            setUndoManager do, and gives the tree's value of it (null while absent). The
+            usual member (of the tree its group listens to already, named by a model
+            constant, writing through its group's undo manager or none) takes one step.
+        */
+        forcedinline const juce::var* bind (const juce::ValueTree& tree, const juce::Identifier& newProperty, juce::UndoManager* um)
+        {
+            jassert (handle != nullptr);
+            auto& g = handle->group;
+
+            if ((name & ownedName) == 0 && g.firstTree.tree == tree && tree.isValid()
+                 && (um == nullptr || um == g.sharedUndoManager))
+            {
+                auto* table = g.bindingTable;
+                const auto slot = g.numBound;
+
+                // The name its class's table holds for this member is a model constant.
+                if (table != nullptr && table->owner == &g && slot < table->count && table->names[slot] == &newProperty)
+                {
+                    g.numBound = slot + 1;
+                    handle = &g.firstTree;
+                    name = reinterpret_cast<std::uintptr_t> (&newProperty) | (um == nullptr ? noUndoManager : 0);
+                    return table->at (slot);
+                }
+
+                if (isKnownConstant (newProperty))
+                {
+                    handle = &g.firstTree;
+                    name = reinterpret_cast<std::uintptr_t> (&newProperty) | (um == nullptr ? noUndoManager : 0);
+
+                    if (table != nullptr)
+                    {
+                        g.numBound = slot + 1;
+                        return table->findTheLongWay (g, newProperty, slot);
+                    }
+
+                    return tree.getPropertyPointer (newProperty);
+                }
+            }
+
+            retarget (tree, newProperty);
+            setUndoManager (um);
+            return boundValue();
+        }
+
+        /** The member's property in its tree, just after it has been pointed at it: found
+            through the group's table when it has one, else by a search of the tree.
+        */
+        const juce::var* boundValue()
+        {
+            auto& g = handle->group;
+
+            if (g.bindingTable != nullptr && handle == &g.firstTree && (name & ownedName) == 0)
+                return g.bindingTable->find (g, *reinterpret_cast<const juce::Identifier*> (name & ~marks));
+
+            return targetTree().getPropertyPointer (targetProperty());
         }
 
         /** The tree the member caches a property of. While the group lives this is the
@@ -274,6 +420,8 @@ private:
     juce::UndoManager* sharedUndoManager = nullptr;           // the one most members write through
     const TreeHandle* ownerHandle = nullptr;                  // the handle that forwards changes
     juce::ValueTree::Listener* ownerListener = nullptr;       // and the listener it forwards them to
+    BindingTable* bindingTable = nullptr;                     // shared by the owner's class, if any
+    int numBound = 0;                                         // the members bound through it so far
 
     JUCE_DECLARE_NON_COPYABLE (CachedPropertyGroup)
 };
@@ -395,14 +543,26 @@ public:
     void referTo (const juce::ValueTree& tree, const juce::Identifier& property, juce::UndoManager* um, const Type& defaultToUse)
     {
         defaultValue = defaultToUse;
-        retarget (tree, property);
-        setUndoManager (um);
-        forceUpdateOfCachedValue();
+        read (bind (tree, property, um));
     }
 
     void forceUpdateOfCachedValue() override
     {
-        if (auto* v = targetTree().getPropertyPointer (targetProperty()))
+        read (targetTree().getPropertyPointer (targetProperty()));
+    }
+
+    juce::ValueTree getValueTree() const                    { return targetTree(); }
+    const juce::Identifier& getPropertyID() const noexcept  { return targetProperty(); }
+    juce::UndoManager* getUndoManager() noexcept            { return undoManager(); }
+
+private:
+    Type defaultValue {};
+    Type cachedValue {};
+
+    /** Takes the tree's value, or the default when the tree lacks the property. */
+    void read (const juce::var* v)
+    {
+        if (v != nullptr)
         {
             // Times and levels are stored as text: the plain decimals among them are read
             // without the general conversion, to the same value.
@@ -416,14 +576,6 @@ public:
         else
             cachedValue = defaultValue;
     }
-
-    juce::ValueTree getValueTree() const                    { return targetTree(); }
-    const juce::Identifier& getPropertyID() const noexcept  { return targetProperty(); }
-    juce::UndoManager* getUndoManager() noexcept            { return undoManager(); }
-
-private:
-    Type defaultValue {};
-    Type cachedValue {};
 
     JUCE_DECLARE_NON_COPYABLE (CachedProperty)
 };

@@ -15,8 +15,38 @@
 namespace quorvelle_engine
 {
 
+/** The table through which the clips of one kind find their cached properties as they
+    are made: a loaded edit's clips of a kind bind the same members in the same order.
+    The tables serve one thread, the message thread on which the first clip that used
+    them was made (and only it, should another thread become the message thread later);
+    a clip made on any other thread searches its tree.
+*/
+static CachedPropertyGroup::BindingTable* bindingTableFor (TrackItem::Type t)
+{
+    static CachedPropertyGroup::BindingTable tables[(int) TrackItem::Type::video + 1];
+    static std::atomic<juce::Thread::ThreadID> servedThread { nullptr };
+
+    const auto index = (int) t;
+
+    if (index < 0 || index >= (int) std::size (tables))
+        return nullptr;
+
+    const auto current = juce::Thread::getCurrentThreadId();
+
+    if (current != servedThread.load (std::memory_order_relaxed))
+    {
+        if (servedThread.load (std::memory_order_relaxed) != nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+            return nullptr;
+
+        servedThread.store (current, std::memory_order_relaxed);
+    }
+
+    return &tables[index];
+}
+
 Clip::Clip (const juce::ValueTree& v, ClipTrack& targetTrack, ProjectItemID id, Type t)
     : TrackItem (targetTrack.edit, id, t),
+      cachedProperties (bindingTableFor (t)),
       state (v),
       track (&targetTrack)
 {

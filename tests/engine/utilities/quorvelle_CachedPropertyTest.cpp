@@ -487,3 +487,225 @@ TEST (CachedPropertyTest, EachPropertyWritesThroughItsOwnUndoManagerWhileAndAfte
         writeEachAndCheck (20, false);
     }
 }
+
+//==============================================================================
+namespace
+{
+    /** An object of one class whose members find their properties through the class's
+        binding table, as the clips do: two members cache the same property, and a hook
+        can change the tree (or make another object) between two of its bindings.
+    */
+    struct Bound
+    {
+        Bound (CachedPropertyGroup::BindingTable& table, const juce::ValueTree& v,
+               std::function<void (juce::ValueTree&)> betweenBindings = {},
+               bool bindsOffsetForLength = false)
+            : properties (&table), state (v)
+        {
+            start.referTo (state, ModelIds::start, nullptr, -1.0);
+            name.referTo (state, ModelIds::name, nullptr, "untitled");
+
+            if (betweenBindings)
+                betweenBindings (state);
+
+            if (bindsOffsetForLength)
+                length.referTo (state, ModelIds::offset, nullptr, -2.0);
+            else
+                length.referTo (state, ModelIds::length, nullptr, -2.0);
+
+            gain.referTo (state, ModelIds::gain, nullptr, -3.0f);
+            mute.referTo (state, ModelIds::mute, nullptr, true);
+            gainAgain.referTo (state, ModelIds::gain, nullptr, -4.0f);
+        }
+
+        CachedPropertyGroup properties;
+        juce::ValueTree state;
+        CachedProperty<double> start { properties };
+        CachedProperty<juce::String> name { properties };
+        CachedProperty<double> length { properties };
+        CachedProperty<float> gain { properties };
+        CachedProperty<bool> mute { properties };
+        CachedProperty<float> gainAgain { properties };
+    };
+
+    /** What an object should read: each property the tree holds, else the default. */
+    struct Expected
+    {
+        double start = -1.0;
+        juce::String name = "untitled";
+        double length = -2.0;
+        float gain = -3.0f, gainAgain = -4.0f;
+        bool mute = true;
+    };
+
+    void expectReads (const Bound& b, const Expected& e)
+    {
+        EXPECT_EQ (b.start.get(), e.start);
+        EXPECT_EQ (b.name.get(), e.name);
+        EXPECT_EQ (b.length.get(), e.length);
+        EXPECT_EQ (b.gain.get(), e.gain);
+        EXPECT_EQ (b.mute.get(), e.mute);
+        EXPECT_EQ (b.gainAgain.get(), e.gainAgain);
+    }
+
+    juce::ValueTree treeOf (std::initializer_list<std::pair<const juce::Identifier*, juce::var>> properties)
+    {
+        juce::ValueTree t ("CLIP");
+
+        for (auto& [id, value] : properties)
+            t.setProperty (*id, value, nullptr);
+
+        return t;
+    }
+}
+
+TEST (CachedPropertyTest, ObjectsBoundThroughTheirClassTableReadTheirOwnTrees)
+{
+    // Trees holding all, none or some of the properties, in any order, among others the
+    // members do not cache, read one after another through one table (the first teaches
+    // it) and read again in a second round, the objects alive all together.
+    struct Case
+    {
+        const char* what;
+        juce::ValueTree tree;
+        Expected expected;
+    };
+
+    const std::vector<Case> cases
+    {
+        { "every property, in the members' order",
+          treeOf ({ { &ModelIds::start, "1.5" }, { &ModelIds::name, "a" }, { &ModelIds::length, "2" }, { &ModelIds::gain, "-6" }, { &ModelIds::mute, 0 } }),
+          { 1.5, "a", 2.0, -6.0f, -6.0f, false } },
+        { "none",
+          treeOf ({}),
+          {} },
+        { "some, in the reverse order, among others",
+          treeOf ({ { &ModelIds::colour, "ff00ff00" }, { &ModelIds::mute, 0 }, { &ModelIds::offset, "9" }, { &ModelIds::start, "4" } }),
+          { 4.0, "untitled", -2.0, -3.0f, -4.0f, false } },
+        { "only the property two members cache, last of many",
+          treeOf ({ { &ModelIds::pan, "0.5" }, { &ModelIds::speed, "2" }, { &ModelIds::colour, "ff000000" }, { &ModelIds::gain, "3" } }),
+          { -1.0, "untitled", -2.0, 3.0f, 3.0f, true } },
+        { "every property, shuffled",
+          treeOf ({ { &ModelIds::gain, "-1" }, { &ModelIds::length, "0.25" }, { &ModelIds::mute, 1 }, { &ModelIds::name, "b" }, { &ModelIds::start, "0" } }),
+          { 0.0, "b", 0.25, -1.0f, -1.0f, true } },
+    };
+
+    CachedPropertyGroup::BindingTable table;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::vector<std::unique_ptr<Bound>> objects;
+
+        for (const auto& c : cases)
+            objects.push_back (std::make_unique<Bound> (table, c.tree.createCopy()));
+
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            SCOPED_TRACE (juce::String (cases[i].what) + ", round " + juce::String (round + 1));
+            expectReads (*objects[i], cases[i].expected);
+
+            // Bound through the table, they follow their trees as any other.
+            objects[i]->state.setProperty (ModelIds::length, 7.0 + (double) i, nullptr);
+            EXPECT_EQ (objects[i]->length.get(), 7.0 + (double) i);
+            objects[i]->state.removeProperty (ModelIds::length, nullptr);
+            EXPECT_EQ (objects[i]->length.get(), -2.0);
+        }
+    }
+}
+
+TEST (CachedPropertyTest, AChangeOfTheTreeWhileAnObjectIsBoundReachesTheMembersBoundAfterIt)
+{
+    // The members bound after the change read the tree as it is then: a property added,
+    // one removed from before the others (which moves them in the tree), one set anew, a
+    // change undone.
+    juce::UndoManager um;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> change;
+        Expected expected;
+    };
+
+    const std::vector<Case> cases
+    {
+        { "a property added",
+          [] (juce::ValueTree& t) { t.setProperty (ModelIds::mute, false, nullptr); },
+          { 1.0, "clip", 2.0, -6.0f, -6.0f, false } },
+        { "the first property removed",
+          [] (juce::ValueTree& t) { t.removeProperty (ModelIds::colour, nullptr); },
+          { 1.0, "clip", 2.0, -6.0f, -6.0f, true } },
+        { "every property removed",
+          [] (juce::ValueTree& t) { t.removeAllProperties (nullptr); },
+          {} },
+        { "a property set anew",
+          [] (juce::ValueTree& t) { t.setProperty (ModelIds::gain, "-12", nullptr); },
+          { 1.0, "clip", 2.0, -12.0f, -12.0f, true } },
+        { "a property added and the addition undone",
+          [&um] (juce::ValueTree& t) { um.beginNewTransaction(); t.setProperty (ModelIds::mute, false, &um); t.removeProperty (ModelIds::length, &um); um.undo(); },
+          { 1.0, "clip", 2.0, -6.0f, -6.0f, true } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CachedPropertyGroup::BindingTable table;
+        const auto makeTree = []
+        {
+            return treeOf ({ { &ModelIds::colour, "ff00ff00" }, { &ModelIds::start, "1" }, { &ModelIds::name, "clip" },
+                             { &ModelIds::length, "2" }, { &ModelIds::gain, "-6" } });
+        };
+
+        // The first object teaches the table; the second is bound through it.
+        Bound teacher (table, makeTree(), c.change);
+        Bound taught (table, makeTree(), c.change);
+        expectReads (teacher, c.expected);
+        expectReads (taught, c.expected);
+    }
+}
+
+TEST (CachedPropertyTest, AnObjectMadeWhileAnotherOfItsClassIsBoundLeavesBothReadingTheirOwnTrees)
+{
+    CachedPropertyGroup::BindingTable table;
+    const auto outerTree = [] { return treeOf ({ { &ModelIds::start, "1" }, { &ModelIds::length, "2" }, { &ModelIds::gain, "-6" } }); };
+    const auto innerTree = treeOf ({ { &ModelIds::mute, false }, { &ModelIds::gain, "5" }, { &ModelIds::length, "8" }, { &ModelIds::name, "inner" } });
+    const Expected outerReads { 1.0, "untitled", 2.0, -6.0f, -6.0f, true }, innerReads { -1.0, "inner", 8.0, 5.0f, 5.0f, false };
+
+    Bound first (table, outerTree());
+    std::unique_ptr<Bound> inner;
+    Bound outer (table, outerTree(), [&] (juce::ValueTree&) { inner = std::make_unique<Bound> (table, innerTree); });
+
+    expectReads (first, outerReads);
+    expectReads (outer, outerReads);
+    ASSERT_NE (inner, nullptr);
+    expectReads (*inner, innerReads);
+
+    // And one made after both, and after the inner has gone.
+    inner.reset();
+    Bound after (table, innerTree);
+    expectReads (after, innerReads);
+}
+
+TEST (CachedPropertyTest, AnObjectBindingOutOfItsClassOrderReadsEveryPropertyRight)
+{
+    // The third member of this object caches another property than the first object's
+    // did at that place: it and the members after it read their own.
+    CachedPropertyGroup::BindingTable table;
+    const auto tree = [] { return treeOf ({ { &ModelIds::offset, "3" }, { &ModelIds::length, "2" }, { &ModelIds::gain, "-6" }, { &ModelIds::mute, false } }); };
+
+    Bound teacher (table, tree());
+    Bound other (table, tree(), {}, true);
+    Bound again (table, tree());
+
+    expectReads (teacher, { -1.0, "untitled", 2.0, -6.0f, -6.0f, false });
+    expectReads (other, { -1.0, "untitled", 3.0, -6.0f, -6.0f, false });
+    expectReads (again, { -1.0, "untitled", 2.0, -6.0f, -6.0f, false });
+
+    // The first object taught its own order: one that binds in another order first
+    // leaves the usual objects correct too.
+    CachedPropertyGroup::BindingTable otherFirst;
+    Bound unusual (otherFirst, tree(), {}, true);
+    Bound usual (otherFirst, tree());
+    expectReads (unusual, { -1.0, "untitled", 3.0, -6.0f, -6.0f, false });
+    expectReads (usual, { -1.0, "untitled", 2.0, -6.0f, -6.0f, false });
+}

@@ -320,3 +320,85 @@ TEST_F (ClipLoadDefaultsTest, AWaveClipsLoopInfoFilledFromItsSourceAfterTheLoadL
     EXPECT_EQ (wave->loopInfo.getRootNote(), -1);
     EXPECT_EQ (wave->loopInfo.getNumerator(), 4);
 }
+
+TEST_F (ClipLoadDefaultsTest, EachLoadedClipReadsItsOwnStoredSettingsWhateverTheClipsBeforeItHold)
+{
+    // Clips of one kind made one after another from trees holding different settings, in
+    // different orders: each reads its own, and a bare clip after others its defaults.
+    struct WaveCase { const char* xml; const char* name; double start, length, speed, fadeIn; float gain, pan; bool mute; };
+    const WaveCase waves[] =
+    {
+        { R"(<CLIP type="wave" mediaId="1/201" start="1" length="2"/>)", "", 1.0, 2.0, 1.0, 0.0, 0.0f, 0.0f, false },
+        { R"(<CLIP type="wave" mediaId="1/202" name="second" start="4" length="1" gain="-6" mute="1" fadeIn="0.25" speed="2"/>)",
+          "second", 4.0, 1.0, 2.0, 0.25, -6.0f, 0.0f, true },
+        { R"(<CLIP type="wave" mediaId="1/203" pan="-0.5" speed="0.5" fadeIn="0.125" mute="0" gain="3" length="3" start="8" name="third"/>)",
+          "third", 8.0, 3.0, 0.5, 0.125, 3.0f, -0.5f, false },
+        { R"(<CLIP type="wave" mediaId="1/204" start="12" length="1"/>)", "", 12.0, 1.0, 1.0, 0.0, 0.0f, 0.0f, false },
+    };
+
+    struct MidiCase { const char* xml; const char* name; double start; float volDb; bool mute, sendProgramChange; };
+    const MidiCase midis[] =
+    {
+        { R"(<CLIP type="midi" mediaId="1/211" start="1" length="2"/>)", "", 1.0, 0.0f, false, true },
+        { R"(<CLIP type="midi" mediaId="1/212" sendProgramChange="0" mute="1" volDb="-3" name="m" length="2" start="4"/>)", "m", 4.0, -3.0f, true, false },
+        { R"(<CLIP type="midi" mediaId="1/213" start="8" length="2"/>)", "", 8.0, 0.0f, false, true },
+    };
+
+    struct MarkerCase { const char* xml; const char* name; double start; int markerId; };
+    const MarkerCase markers[] =
+    {
+        { R"(<CLIP type="marker" mediaId="1/221" start="2" length="1" markerId="3"/>)", "", 2.0, 3 },
+        { R"(<CLIP type="marker" mediaId="1/222" markerId="7" name="b" length="1" start="5"/>)", "b", 5.0, 7 },
+    };
+
+    auto root = makeEditRoot();
+
+    for (const auto& c : waves)    trackOf (root, 1)->addChildElement (parse (c.xml).release());
+    for (const auto& c : midis)    trackOf (root, 3)->addChildElement (parse (c.xml).release());
+    for (const auto& c : markers)  trackOf (root, 4)->addChildElement (parse (c.xml).release());
+
+    auto edit = load (root, "settings");
+
+    const auto clipOf = [&] (const char* xml)
+    {
+        return dynamic_cast<Clip*> (edit->findEditElementForID (ProjectItemID::fromProperty (juce::ValueTree::fromXml (*parse (xml)), ModelIds::mediaId)));
+    };
+
+    for (const auto& c : waves)
+    {
+        SCOPED_TRACE (c.xml);
+        auto* clip = dynamic_cast<WaveAudioClip*> (clipOf (c.xml));
+        ASSERT_NE (clip, nullptr);
+        EXPECT_EQ (clip->getName(), juce::String (c.name));
+        EXPECT_EQ (clip->start.get(), c.start);
+        EXPECT_EQ (clip->length.get(), c.length);
+        EXPECT_EQ (clip->speedRatio.get(), c.speed);
+        EXPECT_EQ (clip->fadeIn.get(), c.fadeIn);
+        EXPECT_EQ (clip->getGainDb(), c.gain);
+        EXPECT_EQ (clip->getPan(), c.pan);
+        EXPECT_EQ (clip->isMuted(), c.mute);
+        EXPECT_EQ (clip->gain.isUsingDefault(), ! clip->state.hasProperty (ModelIds::gain));
+    }
+
+    for (const auto& c : midis)
+    {
+        SCOPED_TRACE (c.xml);
+        auto* clip = dynamic_cast<MidiClip*> (clipOf (c.xml));
+        ASSERT_NE (clip, nullptr);
+        EXPECT_EQ (clip->getName(), juce::String (c.name));
+        EXPECT_EQ (clip->start.get(), c.start);
+        EXPECT_EQ (clip->getVolumeDb(), c.volDb);
+        EXPECT_EQ (clip->isMuted(), c.mute);
+        EXPECT_EQ (clip->getSendProgramChange(), c.sendProgramChange);
+    }
+
+    for (const auto& c : markers)
+    {
+        SCOPED_TRACE (c.xml);
+        auto* clip = dynamic_cast<MarkerClip*> (clipOf (c.xml));
+        ASSERT_NE (clip, nullptr);
+        EXPECT_EQ (clip->getName(), juce::String (c.name));
+        EXPECT_EQ (clip->start.get(), c.start);
+        EXPECT_EQ (clip->getMarkerID(), c.markerId);
+    }
+}
