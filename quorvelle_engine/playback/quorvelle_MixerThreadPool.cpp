@@ -407,11 +407,18 @@ void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
 
         if ((n & 63) == 63)
         {
-            if (const auto now = juce::Time::getHighResolutionTicks();
-                now > end && now > keepPollingUntil.load (std::memory_order_relaxed))
+            const auto now = juce::Time::getHighResolutionTicks();
+            const bool offlineBlockFollows = now <= keepPollingUntil.load (std::memory_order_relaxed);
+
+            if (now > end && ! offlineBlockFollows)
                 break;
 
-            std::this_thread::yield();   // lets a thread that shares this processor run
+            // Lets a thread that shares this processor run; while an offline render's
+            // next block is due only every thousand pauses (about 30 microseconds), since
+            // on a busy host each yield may hand the processor to another program for a
+            // whole time slice, and the block then waits for this thread's share.
+            if (! offlineBlockFollows || (n & 1023) == 1023)
+                std::this_thread::yield();
         }
     }
 
