@@ -1016,7 +1016,7 @@ TEST_F (MixerAudioNodeTest, AfterALongOfflineBlockTheThreadsAreStillAwakeForTheN
     ASSERT_EQ (statusFiles.size(), 3);
     int gapsCounted = 0, gapsWithASleep = 0;
 
-    for (int j = 0; j < 200 && gapsCounted < 20; ++j)
+    for (int j = 0; j < 400 && gapsCounted < 20; ++j)
     {
         std::vector<juce::Thread::ThreadID> ranOn (4, nullptr);
         RecordingJob job (claims.data(), ranOn, [] { spinFor (3000); });
