@@ -389,9 +389,10 @@ void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
 {
     auto& state = threadStates[(size_t) thread.threadIndex];
 
-    // Poll first: the next block usually follows soon.
-    const auto end = std::max (juce::Time::getHighResolutionTicks() + pollTicks,
-                               keepPollingUntil.load (std::memory_order_relaxed));
+    // Poll first: the next block usually follows soon. An offline render's runner moves
+    // the end of the polling on when its block ends, which may be after this thread's
+    // share of it, so the end is looked at afresh each time.
+    const auto end = juce::Time::getHighResolutionTicks() + pollTicks;
     bool found = false;
 
     for (int n = 0; ! thread.threadShouldExit(); ++n)
@@ -406,10 +407,18 @@ void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
 
         if ((n & 63) == 63)
         {
-            if (juce::Time::getHighResolutionTicks() > end)
+            const auto now = juce::Time::getHighResolutionTicks();
+            const bool offlineBlockFollows = now <= keepPollingUntil.load (std::memory_order_relaxed);
+
+            if (now > end && ! offlineBlockFollows)
                 break;
 
-            std::this_thread::yield();   // lets a thread that shares this processor run
+            // Lets a thread that shares this processor run; while an offline render's
+            // next block is due only every thousand pauses (about 30 microseconds), since
+            // on a busy host each yield may hand the processor to another program for a
+            // whole time slice, and the block then waits for this thread's share.
+            if (! offlineBlockFollows || (n & 1023) == 1023)
+                std::this_thread::yield();
         }
     }
 
@@ -469,12 +478,7 @@ void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
     int slotIndex = -1;
 
     if (job.nextJobFollowsSoon && maxHelpers > 0)
-    {
-        const auto until = juce::Time::getHighResolutionTicks() + offlinePollTicks;
-
-        if (keepPollingUntil.load (std::memory_order_relaxed) < until)
-            keepPollingUntil.store (until, std::memory_order_relaxed);
-    }
+        keepPollingForNextJob();
 
     if (maxHelpers > 0)
     {
@@ -521,6 +525,11 @@ void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
             MultiCPU::pause();
 
         occupiedSlots.fetch_and (~(1u << slotIndex), std::memory_order_release);
+
+        // The next block follows this one's end, not its start: a block that lasts
+        // longer than the polling would otherwise send every helper to sleep before it.
+        if (job.nextJobFollowsSoon)
+            keepPollingForNextJob();
     }
     else
     {
@@ -529,6 +538,14 @@ void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
 
     if (job.error != nullptr)
         std::rethrow_exception (job.error);
+}
+
+void MixerThreadPool::keepPollingForNextJob() noexcept
+{
+    const auto until = juce::Time::getHighResolutionTicks() + offlinePollTicks;
+
+    if (keepPollingUntil.load (std::memory_order_relaxed) < until)
+        keepPollingUntil.store (until, std::memory_order_relaxed);
 }
 
 //==============================================================================

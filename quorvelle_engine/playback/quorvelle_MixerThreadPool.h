@@ -77,7 +77,8 @@ public:
 
     /** Set by a mixer of an offline render, whose next job follows as soon as this
         thread has finished the block: the mixer threads then keep polling for it
-        (for a millisecond) rather than going to sleep and having to be woken.
+        (until a millisecond after the job has ended) rather than going to sleep and
+        having to be woken.
     */
     bool nextJobFollowsSoon = false;
 
@@ -180,6 +181,11 @@ namespace MultiCPU
             on from the last thread looked at.
         */
         void wakeSleepingThreads (Slot&, int count) noexcept;
+
+        /** Makes idle threads poll until the offline poll time from now, when they would
+            stop sooner.
+        */
+        void keepPollingForNextJob() noexcept;
 
         friend class quorvelle_engine::MixerJob;
 

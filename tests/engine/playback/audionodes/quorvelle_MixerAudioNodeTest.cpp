@@ -965,6 +965,80 @@ TEST_F (MixerAudioNodeTest, AJobWakesEveryThreadItAsksForWhenAllSleep)
     }
 }
 
+namespace
+{
+    /** The status files of the mixer threads. */
+    juce::Array<juce::File> findMixerThreadStatusFiles()
+    {
+        juce::Array<juce::File> files;
+
+        for (auto& t : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (t.getChildFile ("comm").loadFileAsString().trim() == "mixer")
+                files.add (t.getChildFile ("status"));
+
+        return files;
+    }
+
+    /** The times the threads of these status files have gone to sleep so far (each sleep
+        on a futex is a voluntary switch; a yield that hands the processor on is not).
+    */
+    juce::int64 countSleeps (const juce::Array<juce::File>& statusFiles)
+    {
+        juce::int64 n = 0;
+
+        for (auto& f : statusFiles)
+        {
+            const auto status = f.loadFileAsString();
+            n += status.fromFirstOccurrenceOf ("\nvoluntary_ctxt_switches:", false, false).upToFirstOccurrenceOf ("\n", false, false)
+                       .trim().getLargeIntValue();
+        }
+
+        return n;
+    }
+}
+
+TEST_F (MixerAudioNodeTest, AfterALongOfflineBlockTheThreadsAreStillAwakeForTheNextOne)
+{
+    // An offline render hands its next block over as soon as its own thread has passed
+    // this one on, usually within a millisecond of the block's end. Its blocks can last
+    // longer than that: the threads must then still be polling when the next comes, not
+    // asleep (to be woken one by one). The blocks here last 3 ms, the gaps between them
+    // 0.6 ms, longer than idle threads poll between live blocks. Only the gaps that this
+    // thread was not held up in (that ended within 0.9 ms of the block) are counted.
+    setThreads (3);
+    auto& pool = MultiCPU::MixerThreadPool::getInstance();
+    std::vector<MixerJob::TaskClaim> claims (4);
+    juce::Array<juce::File> statusFiles;
+
+    for (int tries = 0; tries < 1000 && (statusFiles = findMixerThreadStatusFiles()).size() < 3; ++tries)
+        juce::Thread::sleep (1);
+
+    ASSERT_EQ (statusFiles.size(), 3);
+    int gapsCounted = 0, gapsWithASleep = 0;
+
+    for (int j = 0; j < 400 && gapsCounted < 20; ++j)
+    {
+        std::vector<juce::Thread::ThreadID> ranOn (4, nullptr);
+        RecordingJob job (claims.data(), ranOn, [] { spinFor (3000); });
+        job.nextJobFollowsSoon = true;
+        pool.runJob (job, 3);
+        const auto end = juce::Time::getHighResolutionTicks();
+
+        const auto sleepsBefore = countSleeps (statusFiles);
+        spinFor (600);
+        const bool slept = countSleeps (statusFiles) != sleepsBefore;
+
+        if (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - end) < 0.9e-3)
+        {
+            ++gapsCounted;
+            gapsWithASleep += slept ? 1 : 0;
+        }
+    }
+
+    ASSERT_GE (gapsCounted, 10);
+    EXPECT_LE (gapsWithASleep, gapsCounted / 5) << gapsCounted << " gaps";
+}
+
 TEST (MixerJobTest, AParticipantRunsTheTasksDealtToItFirstThenTheRestFromTheEnd)
 {
     struct OrderJob : public MixerJob
