@@ -967,8 +967,27 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
 
 void ApplicationOnScreen::close (int exitTimeoutMs)
 {
-    if (window != 0 && session.x != nullptr)
-        quit (exitTimeoutMs);
+    if (window == 0 || session.x == nullptr)
+        return;
+
+    // Asked to end it at once: what the test left (a changed edit, whose close would
+    // wait on its question) is no fault of the application's.
+    if (exitTimeoutMs <= 0)
+    {
+        if (! child.waitForExit (0))
+        {
+            kill (child.pid, SIGKILL);
+            child.waitForExit (5000);
+        }
+
+        waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
+        window = 0;
+        return;
+    }
+
+    // A quit that is slow or hangs at the end of a run fails the test as quit does.
+    if (const auto quitted = quit (exitTimeoutMs); ! quitted)
+        ADD_FAILURE() << "closing the application: " << quitted.message();
 }
 
 ::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme)
