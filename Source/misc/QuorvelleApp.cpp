@@ -261,7 +261,7 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
 
     // Under X, events that Xlib read while the application waited for a reply are
     // handled at once rather than when the display next sends something.
-    xEventsWaker = std::make_unique<QueuedXEventsWaker>();
+    xEventsWaker = std::make_unique<quorvelle_engine::QueuedXEventsWaker>();
     startUpScreen = std::make_unique<StartUpScreen>();
 
     quorvelle_engine::installCrashHandlers();

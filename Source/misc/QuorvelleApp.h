@@ -4,7 +4,7 @@
 
 #include "../commands/QuorvelleCommandManager.h"
 #include "../ui/mainwindow/WindowManager.h"
-#include "QueuedXEventsWaker.h"
+#include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
 
 namespace quorvelle_engine { class Edit; }
 class InstanceHandover;
@@ -123,7 +123,7 @@ private:
     std::unique_ptr<QuorvelleLogger> logger;
     std::unique_ptr<juce::InterProcessLock> instanceLock;
     std::unique_ptr<InstanceHandover> instanceHandover;
-    std::unique_ptr<QueuedXEventsWaker> xEventsWaker;   // from the first window on
+    std::unique_ptr<quorvelle_engine::QueuedXEventsWaker> xEventsWaker;   // from the first window on
     std::unique_ptr<StartUpScreen> startUpScreen;
     QuorvelleCommandManager commandManager;   // outlives the windows that register with it
     WindowManager windowManager;

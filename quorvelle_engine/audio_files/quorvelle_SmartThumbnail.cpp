@@ -6,6 +6,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 
 namespace quorvelle_engine
 {
@@ -38,7 +39,7 @@ void QuorvelleThumbnailCache::saveNewlyFinishedThumbnail (const juce::AudioThumb
     CRASH_TRACER;
     const auto f = getThumbnailFile (thumb, hash);
 
-    if (f == juce::File() || ! f.deleteFile() || ! f.getParentDirectory().createDirectory())
+    if (f == juce::File() || ! f.deleteFile() || ! createFolderWithParents (f.getParentDirectory()))
         return;
 
     // Written beside the final name and renamed, so that a reader never meets half a file.

@@ -51,6 +51,20 @@ juce::File findUniqueFileWithNumberSuffix (const juce::File& file)
     }
 }
 
+bool createFolderWithParents (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+
+    if (parent == folder || ! createFolderWithParents (parent))
+        return false;
+
+    // Its parent is there now: a failure here is one, unless another maker came first.
+    return folder.createDirectory().wasOk() || folder.isDirectory();
+}
+
 juce::String tagsToString (juce::StringArray tags)
 {
     juce::StringArray cleaned;

@@ -12,6 +12,13 @@ namespace quorvelle_engine
 */
 juce::File findUniqueFileWithNumberSuffix (const juce::File&);
 
+/** Makes the folder and whatever of its path is missing; true when it is a folder
+    afterwards. Unlike juce::File::createDirectory, a part of the path that another
+    thread or process makes at the same moment is no failure: two threads saving into
+    the same new folder at once both go on.
+*/
+bool createFolderWithParents (const juce::File& folder);
+
 /** The stored form of a list of tags: each trimmed, empty ones dropped, the rest joined
     with "|" in the given order, and every space (only U+0020) turned into "_".
 */

@@ -967,8 +967,52 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
 
 void ApplicationOnScreen::close (int exitTimeoutMs)
 {
-    if (window != 0 && session.x != nullptr)
-        quit (exitTimeoutMs);
+    if (window == 0 || session.x == nullptr)
+        return;
+
+    const auto endAtOnce = [this]
+    {
+        if (! child.waitForExit (0))
+        {
+            kill (child.pid, SIGKILL);
+            child.waitForExit (5000);
+        }
+
+        waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
+        window = 0;
+    };
+
+    // Asked to end it at once: what the test left is no fault of the application's.
+    if (exitTimeoutMs <= 0)
+    {
+        endAtOnce();
+        return;
+    }
+
+    // A run that left its edit changed meets the question whether to save it ("Closing
+    // Edit"): the application, answering, is ended at once, as close (0) would end it.
+    session.x->requestClose (window);
+    bool askedToSave = false;
+
+    if (! waitFor ([&] { return child.waitForExit (0) || (askedToSave = session.x->findViewableWindow ("Closing Edit") != 0); },
+                   exitTimeoutMs / 2))
+    {
+        // Neither ended nor asking: quit asks again and fails the test, as for a quit that
+        // is slow or hangs, when it has to.
+        if (const auto quitted = quit (exitTimeoutMs); ! quitted)
+            ADD_FAILURE() << "closing the application: " << quitted.message();
+
+        return;
+    }
+
+    if (askedToSave)
+    {
+        endAtOnce();
+        return;
+    }
+
+    waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
+    window = 0;
 }
 
 ::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme)

@@ -384,7 +384,9 @@ inline const juce::Point<int> settingsTabCentre { 108, 40 };
 /** The application started on a session's display, in a home of its own, with its main
     window at the screen's top left at a size (or where it opened). close() (or its end)
     asks the window to close, kills the application when it has not ended in the time
-    given (10 s by default), and waits until no window of it shows.
+    given (10 s by default), and waits until no window of it shows; it fails the test as
+    quit() does when the application had to be asked twice or killed. close (0) kills it
+    at once, which is no failure.
 */
 struct ApplicationOnScreen
 {

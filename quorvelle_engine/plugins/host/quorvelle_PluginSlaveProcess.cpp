@@ -593,7 +593,12 @@ void PluginSlaveProcess::openEditorWindow (Plugin::Ptr p)
     }
 
     if (auto* editor = p->instance->createEditorIfNeeded())
+    {
+        if (xEventsWaker == nullptr)
+            xEventsWaker = std::make_unique<QueuedXEventsWaker>();
+
         p->editorWindow = std::make_unique<Plugin::EditorWindow> (*this, *p, *editor);
+    }
 }
 
 bool PluginSlaveProcess::callParent (ChildCall type, std::int64_t id, const std::function<void (MessageWriter&)>& writeArguments,

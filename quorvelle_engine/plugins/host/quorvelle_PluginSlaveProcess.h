@@ -3,6 +3,7 @@
 #pragma once
 
 #include <quorvelle_engine/plugins/host/quorvelle_SharedMemoryChannel.h>
+#include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
 
 #include <atomic>
 
@@ -134,6 +135,10 @@ private:
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<HostChannel> channel;
     std::atomic<bool> attached { false };
+
+    // From the first editor window on: a click or a close request in a plug-in's window
+    // that Xlib read during another call of the message thread is handled at once.
+    std::unique_ptr<QueuedXEventsWaker> xEventsWaker;
 
     JUCE_DECLARE_NON_COPYABLE (PluginSlaveProcess)
 };

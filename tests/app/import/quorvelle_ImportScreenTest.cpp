@@ -8,6 +8,8 @@
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_TestEdits.h>
 
+#include <unistd.h>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
@@ -93,23 +95,12 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
         const juce::Point<int> songs (area.getX() + 82, area.getY() + 96);
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (songs.x), str (songs.y) }));
 
-        // A click opens a menu (a new window of more than a line's height), given again while
-        // none showed: a tree still laying itself out, or a menu in its first moments, lets
-        // a click pass. A menu's rows are 22 pixels high.
-        const auto clickUntilMenu = [&] (std::function<bool()> clicker)
+        // A click opens a menu: a new window of more than a line's height. A menu's rows are
+        // 22 pixels high.
+        const auto clickForMenu = [&] (std::function<bool()> clicker)
         {
             const auto before = x.listViewableWindows();
-            unsigned long menu = 0;
-
-            for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
-            {
-                if (! clicker())
-                    return menu;
-
-                menu = waitForMenuWindow (x, before, attempt < 2 ? 3000 : 10000);
-            }
-
-            return menu;
+            return clicker() ? waitForMenuWindow (x, before, 10000) : 0ul;
         };
         const auto menuRow = [&] (unsigned long menu, int row)
         {
@@ -117,21 +108,32 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
             return juce::Point<int> (bounds.getX() + 60, bounds.getY() + 11 + 22 * row);
         };
 
-        const auto projectMenu = clickUntilMenu ([&] { return runXdotool (d, { "click", "3" }); });
-        ASSERT_NE (projectMenu, 0u) << "no menu for the project";
+        // What the screen showed when something did not come: a picture of its own for the
+        // process (test processes run side by side) and the windows.
+        const auto describeFailure = [&] (const char* what)
+        {
+            shot ((juce::String (what) + " " + juce::String (getpid())).toRawUTF8());
+            return describeWindows (x, app.window);
+        };
+
+        const auto projectMenu = clickForMenu ([&] { return runXdotool (d, { "click", "3" }); });
+        ASSERT_NE (projectMenu, 0u) << "no menu for the project; " << describeFailure ("without the project menu");
         shot ("project menu");
 
         // Its first entry opens the import menu, whose second entry imports a folder.
-        const auto importMenu = clickUntilMenu ([&] { return clickAt (d, menuRow (projectMenu, 0)); });
-        ASSERT_NE (importMenu, 0u) << "no import menu";
+        const auto importMenu = clickForMenu ([&] { return clickAt (d, menuRow (projectMenu, 0)); });
+        ASSERT_NE (importMenu, 0u) << "no import menu; " << describeFailure ("without the import menu");
         shot ("import menu");
         ASSERT_TRUE (clickAt (d, menuRow (importMenu, 1)));
 
         // The folder chooser opens at the folder last used, which is the one to import; its
         // files are listed once it has read the folder.
         unsigned long chooser = 0;
-        ASSERT_TRUE (waitFor ([&] { chooser = x.findViewableWindow ("Directory in which to look for material"); return chooser != 0; }, 10000))
-            << home.getLogFile().loadFileAsString();
+
+        if (! waitFor ([&] { chooser = x.findViewableWindow ("Directory in which to look for material"); return chooser != 0; }, 10000))
+        {
+            FAIL() << "no folder chooser; " << describeFailure ("without the chooser") << "\n" << home.getLogFile().loadFileAsString();
+        }
         juce::Image chooserShot, previousChooserShot;
         waitFor ([&]
         {
@@ -140,17 +142,9 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
                     && meanPixelDifference (previousChooserShot, chooserShot, chooserShot.getBounds()) == 0.0;
         }, 10000);
         saveScreenshot (chooserShot, juce::String ("import folder chooser ") + scheme);
-        // Return chooses the folder; a key that came before the chooser took the keys is
-        // pressed again while the chooser stays.
-        bool chosen = false;
-
-        for (int attempt = 0; attempt < 3 && ! chosen; ++attempt)
-        {
-            ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
-            chosen = waitForWindowGone (x, chooser, attempt < 2 ? 5000 : 10000);
-        }
-
-        EXPECT_TRUE (chosen) << "the folder chooser stayed";
+        // Return chooses the folder.
+        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+        EXPECT_TRUE (waitForWindowGone (x, chooser, 10000)) << "the folder chooser stayed; " << describeFailure ("with the chooser staying");
 
         // The project saves itself shortly after its items change.
         const juce::StringArray expected { "Take 1 " + session.getChildFile ("Take 1.wav").getFullPathName(),

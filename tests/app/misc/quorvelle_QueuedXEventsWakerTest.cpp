@@ -4,10 +4,11 @@
 #include "../quorvelle_InProcessDisplay.h"
 #include "quorvelle_QueuedXEventsSupport.h"
 
-#include <misc/QueuedXEventsWaker.h>
+#include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
 #include <quorvelle_TestSupport.h>
 
 using namespace quorvelle_app_test;
+using quorvelle_engine::QueuedXEventsWaker;
 
 namespace
 {

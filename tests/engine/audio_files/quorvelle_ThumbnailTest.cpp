@@ -6,6 +6,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 
 using namespace quorvelle_engine;
@@ -468,7 +469,8 @@ TEST_F (ThumbnailTest, ACorruptThumbnailFileIsRebuiltFromTheAudio)
 
     const auto thumbFile = TempDirectoryManager::getInstance()->getTempDirectory().getChildFile ("thumbnails")
                              .getChildFile (QuorvelleThumbnailCache::getThumbnailFileName (af.hash));
-    ASSERT_TRUE (thumbFile.getParentDirectory().createDirectory());
+    // The cache may be saving the reference's thumbnail into the same new folder now.
+    ASSERT_TRUE (createFolderWithParents (thumbFile.getParentDirectory()));
 
     // A header whose counts promise far more data than follows.
     juce::MemoryBlock bad = saved (reference);

@@ -3,6 +3,10 @@
 #include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace quorvelle_engine;
 
 TEST (FileUtilities, UniqueFileNamesCountUpFromTheTrailingNumber)
@@ -87,4 +91,57 @@ TEST (FileUtilities, FileDragListTravelsInAVar)
 
     EXPECT_EQ (FileDragList::getFrom (juce::var ("text")), nullptr);
     EXPECT_EQ (FileDragList::getFrom (juce::var (new juce::DynamicObject())), nullptr);
+}
+
+TEST (FileUtilities, ThreadsMakingTheSameNewFoldersAtOnceAllSucceed)
+{
+    quorvelle_test::ScopedTempFolder temp;
+    constexpr int numThreads = 8, rounds = 40;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        // Three new levels, all of them raced for.
+        const auto folder = temp.folder.getChildFile ("r" + juce::String (round)).getChildFile ("cache").getChildFile ("thumbnails");
+        std::atomic<int> ready { 0 };
+        std::atomic<bool> go { false };
+        std::atomic<int> made { 0 };
+        std::vector<std::thread> threads;
+
+        for (int t = 0; t < numThreads; ++t)
+            threads.emplace_back ([&]
+            {
+                ++ready;
+
+                while (! go)
+                    std::this_thread::yield();
+
+                if (createFolderWithParents (folder))
+                    ++made;
+            });
+
+        while (ready < numThreads)
+            std::this_thread::yield();
+
+        go = true;
+
+        for (auto& t : threads)
+            t.join();
+
+        ASSERT_EQ (made.load(), numThreads) << "round " << round;
+        ASSERT_TRUE (folder.isDirectory());
+    }
+}
+
+TEST (FileUtilities, AFolderIsNotMadeWhereAFileStandsInItsPath)
+{
+    quorvelle_test::ScopedTempFolder temp;
+    const auto file = temp.folder.getChildFile ("notes");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+
+    EXPECT_TRUE (createFolderWithParents (temp.folder));
+    EXPECT_FALSE (createFolderWithParents (file));
+    EXPECT_FALSE (createFolderWithParents (file.getChildFile ("a").getChildFile ("b")));
+    EXPECT_FALSE (file.getChildFile ("a").exists());
+    EXPECT_TRUE (createFolderWithParents (temp.folder.getChildFile ("a").getChildFile ("b")));
+    EXPECT_TRUE (temp.folder.getChildFile ("a").getChildFile ("b").isDirectory());
 }

@@ -121,32 +121,18 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             // Settings: the Audio Devices page without a device names the first kind of device
             // in its type box and says in the output box that none was found, a longer text
             // than "<< none >>" (ink well right of where that one ends).
-            // A click the application did not take is given again while the box stays blank.
             const auto typeText = typeBoxArea + origin, outputEnd = outputTextEndArea + origin;
             const auto boxFill = [&] (juce::Rectangle<int> area) { return x.grabScreen ({ area.getRight() + 80, area.getCentreY(), 1, 1 }).getPixelAt (0, 0); };
-            bool typeShown = false;
-
-            for (int attempt = 0; attempt < 3 && ! typeShown; ++attempt)
-            {
-                ASSERT_TRUE (click (origin + settingsTabCentre));
-                typeShown = waitFor ([&] { return countUnlike (x, typeText, boxFill (typeText)) > 25; }, attempt < 2 ? 5000 : 15000);
-            }
-
-            EXPECT_TRUE (typeShown) << "the device type box is blank";
+            ASSERT_TRUE (click (origin + settingsTabCentre));
+            EXPECT_TRUE (waitFor ([&] { return countUnlike (x, typeText, boxFill (typeText)) > 25; }, 15000))
+                << "the device type box is blank";
             EXPECT_TRUE (waitFor ([&] { return countUnlike (x, outputEnd, boxFill (outputEnd)) > 25; }, 15000))
                 << "the output box does not say that no device was found";
             saveScreenshot (x.grabScreen (windowArea), shotName ("audio devices without a device"));
 
             // Then the JACK device: the device type list and its second entry.
-            // A click the application did not take is given again while no list shows.
-            unsigned long menu = 0;
-
-            for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
-            {
-                ASSERT_TRUE (click (origin + typeBoxCentre));
-                menu = waitForWindowBesides (x, window, attempt < 2 ? 5000 : 10000);
-            }
-
+            ASSERT_TRUE (click (origin + typeBoxCentre));
+            const auto menu = waitForWindowBesides (x, window, 10000);
             ASSERT_NE (menu, 0u) << "no list of device types";
             juce::Thread::sleep (200);
             const auto menuArea = x.getScreenBounds (menu);
@@ -204,12 +190,8 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             juce::Image withPanel;
             const auto panelInk = [&] { return countPixelsUnlike (withPanel, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40); };
 
-            // A click on the row again selects the same row: given again while no panel shows.
-            for (int attempt = 0; attempt < 3 && ! (withPanel.isValid() && panelInk() > holderBefore + 1000); ++attempt)
-            {
-                ASSERT_TRUE (click (origin + firstInputRowCentre));
-                waitFor ([&] { withPanel = x.grabScreen (windowArea); return panelInk() > holderBefore + 1000; }, attempt < 2 ? 5000 : 10000);
-            }
+            ASSERT_TRUE (click (origin + firstInputRowCentre));
+            waitFor ([&] { withPanel = x.grabScreen (windowArea); return panelInk() > holderBefore + 1000; }, 10000);
 
             saveScreenshot (withPanel, shotName ("input panel"));
             EXPECT_GT (panelInk(), holderBefore + 1000) << "no panel for the input";
