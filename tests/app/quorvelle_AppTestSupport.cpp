@@ -140,6 +140,9 @@ int TestResponder::showPopupMenu (const juce::PopupMenu& menu, const juce::Popup
 {
     recordMenu (menu);
 
+    if (whileMenuShows != nullptr)
+        whileMenuShows();
+
     if (menuAnswers.empty())
     {
         if (menuTextAnswers.empty())

@@ -62,6 +62,11 @@ public:
     */
     std::deque<juce::String> menuTextAnswers;
 
+    /** Run by a menu shown waiting before it answers, as the messages its own loop
+        handles would run while it shows (a change of the edit or of a list, say).
+    */
+    std::function<void()> whileMenuShows;
+
     /** Answers to modal dialogs: each acts on the dialog (presses its buttons, say)
         and gives the result the modal run returns; without one the run returns 0, as
         Escape would.

@@ -277,11 +277,11 @@ void FolderNode::itemClicked (const juce::MouseEvent& e)
     if (! Mods::isPopupClick (e))
         return;
 
-    const int result = showPopupMenuAtMouse (createMenu());
+    int result = 0;
 
     // The menu's command may rebuild the tree and delete this node: it runs last.
-    if (result != 0)
-        performMenuItem (result);
+    if (auto* node = dynamic_cast<FolderNode*> (showMenuForThisEntry (createMenu(), result)))
+        node->performMenuItem (result);
 }
 
 bool FolderNode::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
@@ -433,10 +433,10 @@ void ProjectNode::itemClicked (const juce::MouseEvent& e)
     if (! Mods::isPopupClick (e))
         return;
 
-    const int result = showPopupMenuAtMouse (createMenu());
+    int result = 0;
 
-    if (result != 0)
-        performMenuItem (result);
+    if (auto* node = dynamic_cast<ProjectNode*> (showMenuForThisEntry (createMenu(), result)))
+        node->performMenuItem (result);
 }
 
 //==============================================================================
@@ -489,8 +489,10 @@ void MissingProjectNode::itemClicked (const juce::MouseEvent& e)
     juce::PopupMenu m;
     m.addItem (1, TRANS("Close this project"));
 
-    if (showPopupMenuAtMouse (m) == 1)
-        closeEntry();
+    int result = 0;
+
+    if (auto* node = dynamic_cast<MissingProjectNode*> (showMenuForThisEntry (m, result)); node != nullptr && result == 1)
+        node->closeEntry();
 }
 
 } // namespace ProjectListClasses
@@ -551,6 +553,28 @@ static NodeBase* findNodeForStateFrom (juce::TreeViewItem* item, const juce::Val
             return found;
 
     return nullptr;
+}
+
+NodeBase* NodeBase::showMenuForThisEntry (const juce::PopupMenu& menu, int& chosenItem)
+{
+    // The menu waits in a loop of its own, in which anything else may happen: a change
+    // of the list rebuilds a folder's nodes, this one among them.
+    const juce::WeakReference<NodeBase> self (this);
+    const juce::Component::SafePointer<juce::TreeView> view (getOwnerView());
+    const auto entry = state;
+
+    chosenItem = showPopupMenuAtMouse (menu);
+
+    if (chosenItem == 0)
+        return nullptr;
+
+    if (self != nullptr)
+        return this;
+
+    if (view == nullptr || view->getRootItem() == nullptr)
+        return nullptr;
+
+    return findNodeForStateFrom (view->getRootItem(), entry);
 }
 
 NodeBase* ProjectListComponent::findNodeForState (const juce::ValueTree& state) const

@@ -60,7 +60,16 @@ namespace ProjectListClasses
         /** The text a drag of a folder or project carries within the tree. */
         static constexpr const char* dragDescription = "__projecttreedrag";
 
+    protected:
+        /** Shows the menu at the mouse and gives back the node its chosen item is for:
+            this one or, when the tree was built again while the menu showed (which
+            deletes this node), the node that now shows the same list entry; null when
+            the menu was dismissed or the entry is no longer shown.
+        */
+        NodeBase* showMenuForThisEntry (const juce::PopupMenu&, int& chosenItem);
+
     private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE (NodeBase)
         JUCE_DECLARE_NON_COPYABLE (NodeBase)
     };
 

@@ -253,6 +253,27 @@ TEST_F (ProjectListComponentTest, ClosingAProjectFromItsMenuEmptiesTheMediaListA
     EXPECT_TRUE (manager->getRecentProjects (true).contains ("Song"));
 }
 
+TEST_F (ProjectListComponentTest, AMenuItemChosenWhileTheListIsBuiltAgainActsOnTheEntryItWasChosenFor)
+{
+    auto song = addProject ("Song");
+    auto* node = ProjectListComponent::findNodeForProject (&list().getRootNode(), *song);
+    ASSERT_NE (node, nullptr);
+
+    // While the menu shows, another project joins the list: the folder builds its nodes
+    // again, the one clicked among them.
+    const juce::WeakReference<NodeBase> clicked (node);
+    responder.whileMenuShows = [this] { addProject ("Other"); };
+    responder.menuAnswers = { 2 };
+    node->itemClicked (makeClick (list().getTree(), rightClick));
+    responder.whileMenuShows = nullptr;
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0][3], "Close this project");
+    EXPECT_EQ (clicked.get(), nullptr) << "the list did not build its nodes again";
+    EXPECT_EQ (describeTree(), juce::StringArray ({ "Active Projects", "  Other", "Library Projects" }));
+    EXPECT_TRUE (song->getProjectFile().existsAsFile());
+}
+
 TEST_F (ProjectListComponentTest, AFolderMenuOffersRecentProjectsAndLoadsTheChosenOne)
 {
     auto song = addProject ("Song");
