@@ -63,11 +63,11 @@ cd build
 # would get too little of the processor for their waits, so they run in a phase of their
 # own after the rest. Each takes one slot of the resource "screen" in this file: a run of
 # ctest given it (as the second phase is) never runs more screen tests at once than that.
-# QUORVELLE_SCREEN_JOBS says how many; by default one and a half a core, at least four
-# and no more than six (JACK's registry holds eight servers, and a test run elsewhere on
-# the machine may want some of them). On two cores four at once left a third of the
+# QUORVELLE_SCREEN_JOBS says how many; by default three a core, at least four and no
+# more than six (JACK's registry holds eight servers, and a test run elsewhere on the
+# machine may want some of them). On two cores four at once left a third of the
 # processor idle and took 10 to 12 minutes where three took 18.
-screen_jobs="${QUORVELLE_SCREEN_JOBS:-$(( (jobs * 3 + 1) / 2 ))}"
+screen_jobs="${QUORVELLE_SCREEN_JOBS:-$(( jobs * 3 ))}"
 if [ -z "${QUORVELLE_SCREEN_JOBS:-}" ]; then
     if [ "$screen_jobs" -lt 4 ]; then screen_jobs=4; fi
     if [ "$screen_jobs" -gt 6 ]; then screen_jobs=6; fi

@@ -64,7 +64,7 @@ namespace
     /** The address of the application's online help. */
     const char* const helpPageAddress = "https://www.quorvelle.com/help";
 
-    MainWindow* getFrontWindow()
+    MainWindow* getEditActionsFrontWindow()
     {
         if (auto* app = QuorvelleApp::getApp())
             return app->getWindowManager().getFrontWindow();
@@ -72,7 +72,7 @@ namespace
         return nullptr;
     }
 
-    EditTab* getCurrentTab()
+    EditTab* getEditActionsCurrentTab()
     {
         auto* tab = AcceleratorScriptActions::getCurrentEditTab();
         return tab != nullptr && tab->getEdit() != nullptr ? tab : nullptr;
@@ -80,14 +80,14 @@ namespace
 
     EditTab* getCurrentTabWithView()
     {
-        auto* tab = getCurrentTab();
+        auto* tab = getEditActionsCurrentTab();
         return tab != nullptr && tab->getViewState() != nullptr ? tab : nullptr;
     }
 
     /** The edit tab the front main window shows, or null. */
     EditTab* getFrontEditTab()
     {
-        if (auto* window = getFrontWindow())
+        if (auto* window = getEditActionsFrontWindow())
             if (auto* tab = dynamic_cast<EditTab*> (window->getContent().getCurrentTab()); tab != nullptr && tab->getEdit() != nullptr)
                 return tab;
 
@@ -146,7 +146,7 @@ namespace
 
     void stopAllPlayback()
     {
-        if (auto* tab = getCurrentTab())
+        if (auto* tab = getEditActionsCurrentTab())
             if (auto* transport = tab->getTransport())
                 transport->stop (false, false, true, juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown());
 
@@ -249,7 +249,7 @@ namespace
     //==============================================================================
     void quickCopyAndPasteProjectItems()
     {
-        auto* tab = getCurrentTab();
+        auto* tab = getEditActionsCurrentTab();
 
         if (tab == nullptr)
         {
@@ -305,7 +305,7 @@ namespace
 
     void autoCrossfadeSelectedClips()
     {
-        if (auto* tab = getCurrentTab())
+        if (auto* tab = getEditActionsCurrentTab())
         {
             const auto selected = tab->getSelectionManager()->getSelectedObjects();
 
@@ -317,7 +317,7 @@ namespace
 
     void muteSelectedClips()
     {
-        auto* tab = getCurrentTab();
+        auto* tab = getEditActionsCurrentTab();
 
         if (tab == nullptr)
             return;
@@ -338,7 +338,7 @@ namespace
 
     void flipSelectedTracks (bool solo)
     {
-        auto* tab = getCurrentTab();
+        auto* tab = getEditActionsCurrentTab();
 
         if (tab == nullptr)
             return;
@@ -357,7 +357,7 @@ namespace
 
     void moveSelectedClipsToBack()
     {
-        auto* tab = getCurrentTab();
+        auto* tab = getEditActionsCurrentTab();
         auto* components = TrackItemComponentManager::getInstanceWithoutCreating();
 
         if (tab == nullptr || components == nullptr)
@@ -463,7 +463,7 @@ namespace
 
     void groupSelectedClips()
     {
-        auto* tab = getCurrentTab();
+        auto* tab = getEditActionsCurrentTab();
 
         if (tab == nullptr)
             return;
@@ -493,7 +493,7 @@ namespace
 
     void ungroupSelectedClips()
     {
-        auto* tab = getCurrentTab();
+        auto* tab = getEditActionsCurrentTab();
 
         if (tab == nullptr)
             return;
@@ -588,7 +588,7 @@ namespace
 
     void lockPropertiesPanel()
     {
-        if (auto* window = getFrontWindow())
+        if (auto* window = getEditActionsFrontWindow())
         {
             auto& content = window->getContent();
             const int index = content.getTabBar().getCurrentTabIndex();
@@ -601,13 +601,13 @@ namespace
 
     void importAudioOrMidiFile()
     {
-        if (auto* tab = getCurrentTab())
+        if (auto* tab = getEditActionsCurrentTab())
         {
             tab->importIntoEdit (true);
             return;
         }
 
-        if (auto* window = getFrontWindow())
+        if (auto* window = getEditActionsFrontWindow())
         {
             window->getContent().showWorkspace();
 
@@ -633,7 +633,7 @@ namespace
     */
     StripWindow* getFrontStripWindow()
     {
-        if (auto* window = getFrontWindow())
+        if (auto* window = getEditActionsFrontWindow())
             return window->getContent().getCurrentStripWindow();
 
         return nullptr;
@@ -695,7 +695,7 @@ namespace
 
     void setWindButtonDown (bool rewind, bool down)
     {
-        if (auto* tab = getCurrentTab())
+        if (auto* tab = getEditActionsCurrentTab())
             if (auto* transport = tab->getTransport())
                 rewind ? transport->setRewindButtonDown (down) : transport->setFastForwardButtonDown (down);
     }
@@ -729,7 +729,7 @@ namespace
     //==============================================================================
     void changePitchSemitones (int delta)
     {
-        auto* tab = getCurrentTab();
+        auto* tab = getEditActionsCurrentTab();
 
         if (tab == nullptr)
             return;
@@ -773,7 +773,7 @@ namespace
 
     void changeTake (int delta)
     {
-        if (auto* tab = getCurrentTab())
+        if (auto* tab = getEditActionsCurrentTab())
         {
             for (auto* clip : getClipsFromSelection (*tab->getSelectionManager()))
             {
@@ -790,7 +790,7 @@ namespace
 
     void changeWindowTabIndex (int delta)
     {
-        auto* window = getFrontWindow();
+        auto* window = getEditActionsFrontWindow();
 
         if (window == nullptr)
             return;
@@ -814,7 +814,7 @@ namespace
     //==============================================================================
     void showMessageAboveProperties (const juce::String& text)
     {
-        auto* window = getFrontWindow();
+        auto* window = getEditActionsFrontWindow();
 
         if (window == nullptr)
             return;
@@ -1019,7 +1019,7 @@ namespace
         const bool keepOld = juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown();
         SelectionManager* manager = nullptr;
 
-        if (auto* tab = getCurrentTab())
+        if (auto* tab = getEditActionsCurrentTab())
             manager = tab->getSelectionManager();
 
         if (manager == nullptr)
@@ -1221,7 +1221,7 @@ namespace
 
     juce::var getWindowTabIndex()
     {
-        if (auto* window = getFrontWindow())
+        if (auto* window = getEditActionsFrontWindow())
         {
             auto& content = window->getContent();
             const int index = content.getTabBar().getCurrentTabIndex();

@@ -8,7 +8,17 @@
 namespace quorvelle_engine
 {
 
-AudioProxyGenerator::~AudioProxyGenerator() = default;
+AudioProxyGenerator::AudioProxyGenerator (int timeoutMs)  : stopTimeoutMs (timeoutMs) {}
+
+AudioProxyGenerator::~AudioProxyGenerator()
+{
+    // A job still running (one that would not stop in time) must not reach back into a
+    // generator that is gone.
+    const juce::ScopedLock sl (jobListLock);
+
+    for (auto* j : activeJobs)
+        j->generator = nullptr;
+}
 
 AudioProxyGenerator::GeneratorJob* AudioProxyGenerator::findJob (const AudioFile& f) const
 {
@@ -54,6 +64,7 @@ void AudioProxyGenerator::beginJob (GeneratorJob* newJob)
         return;
 
     activeJobs.add (job.get());
+    job->generator = this;
     job->manager = jobs;
     jobs->addJob (job.get());
     jobs->triggerAsyncUpdate();
@@ -115,8 +126,7 @@ AudioProxyGenerator::GeneratorJob::~GeneratorJob()
 {
     // A job taken off the pool's queue before it ran never reached the end of runJob:
     // it must not stay on the list.
-    if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
-        afm->proxyGenerator.removeJob (this);
+    leaveGenerator();
 
     // Lets playback map the new proxy at once rather than after the cache's retry delay;
     // the cache guards its entries with its own locks, so this needs no message thread.
@@ -147,11 +157,14 @@ juce::ThreadPoolJob::JobStatus AudioProxyGenerator::GeneratorJob::runJob()
     }
 
     progress = 1.0f;
-
-    if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
-        afm->proxyGenerator.removeJob (this);
-
+    leaveGenerator();
     return jobHasFinished;
+}
+
+void AudioProxyGenerator::GeneratorJob::leaveGenerator()
+{
+    if (auto* g = generator.exchange (nullptr))
+        g->removeJob (this);
 }
 
 } // namespace quorvelle_engine

@@ -14,7 +14,10 @@ namespace quorvelle_engine
 class AudioProxyGenerator
 {
 public:
-    AudioProxyGenerator() = default;
+    /** How long deleteProxy() waits for a job that is asked to stop, by default. */
+    static constexpr int defaultStopTimeoutMs = 10000;
+
+    explicit AudioProxyGenerator (int stopTimeoutMs = defaultStopTimeoutMs);
     ~AudioProxyGenerator();
 
     /** A render of one proxy file. Subclasses write the file in render(), updating
@@ -42,6 +45,15 @@ public:
         std::atomic<float> progress { 0.0f };
 
     private:
+        friend class AudioProxyGenerator;
+
+        /** The generator that started the job (beginJob), which lists it until it ends;
+            cleared by that generator's destructor.
+        */
+        std::atomic<AudioProxyGenerator*> generator { nullptr };
+
+        void leaveGenerator();
+
         JUCE_DECLARE_NON_COPYABLE (GeneratorJob)
     };
 
@@ -56,7 +68,7 @@ public:
     */
     void deleteProxy (const AudioFile&);
 
-    static constexpr int stopTimeoutMs = 10000;
+    const int stopTimeoutMs;
 
     bool isProxyBeingGenerated (const AudioFile&) const;
 

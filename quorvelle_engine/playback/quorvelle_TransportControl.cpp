@@ -40,7 +40,7 @@ namespace
 
     int numButtonsHeld = 0;
 
-    int getTimecodeFramesPerSecond (const Edit& edit)
+    int getTransportTimecodeFramesPerSecond (const Edit& edit)
     {
         const auto format = edit.state.getProperty (ModelIds::timecodeFormat).toString();
         const int fps = (int) edit.state.getProperty (ModelIds::fps);
@@ -485,7 +485,7 @@ void TransportControl::setCurrentPosition (double time, bool snap, bool scrollVi
 void TransportControl::sendMMCLocate (double time)
 {
     const double u = std::max (0.0, time + edit.midiTimecodeOffset.get()) + 5.208333333333334e-7;
-    const int fps = getTimecodeFramesPerSecond (edit);
+    const int fps = getTransportTimecodeFramesPerSecond (edit);
     const int hh = (int) (u * 0.0002777777777777778);
     const int total = (int) u;
     sendMMC (createMMCLocate (hh, (total / 60) % 60, total % 60, ((int) (fps * u)) % fps));

@@ -18,7 +18,7 @@ namespace
         return juce::jmax ((juce::int64) 0, total - in.getPosition());
     }
 
-    bool isWordCharacter (juce::juce_wchar c) noexcept
+    bool isProjectWordCharacter (juce::juce_wchar c) noexcept
     {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
@@ -248,7 +248,7 @@ juce::StringArray ProjectFileFormat::splitIntoWords (const juce::String& text)
 
     while (! t.isEmpty())
     {
-        if (! isWordCharacter (*t))
+        if (! isProjectWordCharacter (*t))
         {
             ++t;
             ++index;
@@ -258,7 +258,7 @@ juce::StringArray ProjectFileFormat::splitIntoWords (const juce::String& text)
         const int start = index;
         juce::String word;
 
-        while (! t.isEmpty() && isWordCharacter (*t))
+        while (! t.isEmpty() && isProjectWordCharacter (*t))
         {
             word += juce::CharacterFunctions::toLowerCase (*t);
             ++t;

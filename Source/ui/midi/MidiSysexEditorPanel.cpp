@@ -15,7 +15,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool anyModifier (juce::ModifierKeys m)    { return m.isShiftDown() || m.isCtrlDown() || m.isAltDown() || m.isCommandDown(); }
+    bool anySysexModifier (juce::ModifierKeys m)    { return m.isShiftDown() || m.isCtrlDown() || m.isAltDown() || m.isCommandDown(); }
 }
 
 MidiSysexEditorPanel::MidiSysexEditorPanel (MidiToolStatus& status, MidiEditingStrip& s, SelectionManager& sm)
@@ -108,14 +108,14 @@ void MidiSysexEditorPanel::mouseDownSelect (const juce::MouseEvent& e)
     draggedEventState = {};
 
     if (auto* event = getSysexEventNearX (lastMousePos.x, 4))
-        grab (*event, anyModifier (e.mods));
+        grab (*event, anySysexModifier (e.mods));
 }
 
 void MidiSysexEditorPanel::mouseDownPencil (const juce::MouseEvent& e)
 {
     if (auto* event = getSysexEventNearX (lastMousePos.x, 4))
     {
-        grab (*event, anyModifier (e.mods));
+        grab (*event, anySysexModifier (e.mods));
         return;
     }
 

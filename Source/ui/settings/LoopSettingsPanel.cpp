@@ -13,7 +13,7 @@
 
 namespace
 {
-    juce::String trans (const char* text)   { return juce::translate (text); }
+    juce::String translateLoopText (const char* text)   { return juce::translate (text); }
 
     struct FileType { const char* text; const char* setting; bool defaultOn; };
 
@@ -41,39 +41,39 @@ LoopSettingsPanel::~LoopSettingsPanel() = default;
 juce::String LoopSettingsPanel::getDescription()
 {
     return getDescriptionHeader() + "\r\n"
-         + trans ("Here you can add any folders where you have audio loop files and then click 'Scan for Loops' to make them available from the loop-browser.");
+         + translateLoopText ("Here you can add any folders where you have audio loop files and then click 'Scan for Loops' to make them available from the loop-browser.");
 }
 
 juce::StringArray LoopSettingsPanel::getNewLoopChoices()
 {
-    return { trans ("Import"), trans ("Add path"), trans ("Ask") };
+    return { translateLoopText ("Import"), translateLoopText ("Add path"), translateLoopText ("Ask") };
 }
 
 juce::StringArray LoopSettingsPanel::getPreviewChoices()
 {
-    return { trans ("Don't match tempo or pitch"), trans ("Match tempo"), trans ("Match pitch"), trans ("Match tempo and pitch") };
+    return { translateLoopText ("Don't match tempo or pitch"), translateLoopText ("Match tempo"), translateLoopText ("Match pitch"), translateLoopText ("Match tempo and pitch") };
 }
 
 void LoopSettingsPanel::createProperties (UIPropertySet& set)
 {
     newLoopChoices = getNewLoopChoices();
 
-    set.addFileProperty (PropertyID ("User Loops Path"), trans ("Folder for user created loops") + "$userloopspath$", 0, 24, false, 5.0f);
+    set.addFileProperty (PropertyID ("User Loops Path"), translateLoopText ("Folder for user created loops") + "$userloopspath$", 0, 24, false, 5.0f);
     set.addProperty (new PathBoxPropertyComp (PropertyID ("Loop Directories"),
-                                              trans ("Directories to search for loops") + "$loopdirectories$", set.selection, 5.0f),
+                                              translateLoopText ("Directories to search for loops") + "$loopdirectories$", set.selection, 5.0f),
                      0, 1, 24, 6);
 
-    set.addButtonProperty (PropertyID ("Scan for Loops<p>"), trans ("Searches the loop directories for loops to add to the loop library"),
+    set.addButtonProperty (PropertyID ("Scan for Loops<p>"), translateLoopText ("Searches the loop directories for loops to add to the loop library"),
                            3, 0, 8, 8);
 
-    set.addButtonProperty (PropertyID ("File Types to Add<p>"), trans ("Sets the file types to search for") + "$loopfiletypes$", 3, 0, 9, 8);
-    set.addChoiceProperty (PropertyID ("Add Loops"), newLoopChoices, trans ("How to handle tagged files") + "$newloops$", 0, 11, 16);
+    set.addButtonProperty (PropertyID ("File Types to Add<p>"), translateLoopText ("Sets the file types to search for") + "$loopfiletypes$", 3, 0, 9, 8);
+    set.addChoiceProperty (PropertyID ("Add Loops"), newLoopChoices, translateLoopText ("How to handle tagged files") + "$newloops$", 0, 11, 16);
 
     previewChoices = getPreviewChoices();
-    set.addChoiceProperty (PropertyID ("Loop Previewing"), previewChoices, trans ("loop previewing behaviour"), 0, 12, 16);
-    set.addToggleButtonProperty (PropertyID ("Sync Loop Previews to Edit"), trans ("Enables syncing of audio file previews to playing Edits"), 3, 0, 13, 16);
+    set.addChoiceProperty (PropertyID ("Loop Previewing"), previewChoices, translateLoopText ("loop previewing behaviour"), 0, 12, 16);
+    set.addToggleButtonProperty (PropertyID ("Sync Loop Previews to Edit"), translateLoopText ("Enables syncing of audio file previews to playing Edits"), 3, 0, 13, 16);
     set.addProperty (new ReorderingPropertyComp (PropertyID ("Library Order"),
-                                                 trans ("The order in which to display libraries in the search side panel"),
+                                                 translateLoopText ("The order in which to display libraries in the search side panel"),
                                                  set.selection, 5.0f),
                      0, 15, 16, 4);
 }
@@ -132,14 +132,14 @@ void LoopSettingsPanel::setProperty (const juce::String& label, const juce::var&
 {
     auto& settings = UserSettings::getInstance();
 
-    if (label == trans ("User Loops Path"))
+    if (label == translateLoopText ("User Loops Path"))
     {
         if (! isBrowseRequest (value))
             return;
 
         UIResponder::FileChooserRequest request;
         request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
-        request.title = trans ("Select the directory to use") + "...";
+        request.title = translateLoopText ("Select the directory to use") + "...";
         request.initialLocation = getUserLoopFolder (false);
         request.filePatterns = "*";
 
@@ -151,40 +151,40 @@ void LoopSettingsPanel::setProperty (const juce::String& label, const juce::var&
             repaint();
         }
     }
-    else if (label == trans ("Loop Directories"))
+    else if (label == translateLoopText ("Loop Directories"))
     {
         GlobalFunctions::setProperty ("loopPaths", value.toString());
     }
-    else if (label == trans ("Add Loops"))
+    else if (label == translateLoopText ("Add Loops"))
     {
         settings.setString ("newLoopmode", juce::String (getNewLoopChoices().indexOf (value.toString())));
     }
-    else if (label == trans ("File Types to Add") + "<p>")
+    else if (label == translateLoopText ("File Types to Add") + "<p>")
     {
         showFileTypesMenu();
     }
-    else if (label == trans ("Scan for Loops") + "<p>")
+    else if (label == translateLoopText ("Scan for Loops") + "<p>")
     {
         juce::PopupMenu menu;
-        menu.addItem (1, trans ("Scan for new and changed loops"));
-        menu.addItem (2, trans ("Clear database and rescan all loops"));
+        menu.addItem (1, translateLoopText ("Scan for new and changed loops"));
+        menu.addItem (2, translateLoopText ("Clear database and rescan all loops"));
         const int chosen = UIInteraction::showPopupMenu (menu);
 
         if (chosen == 1)
             scanForLoops (false, true);
-        else if (chosen == 2 && UIInteraction::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, trans ("Scan for Loops"),
-                                                                trans ("This will clear your loop database and rescan all loop directories. Any custom loop tags will be lost.")))
+        else if (chosen == 2 && UIInteraction::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, translateLoopText ("Scan for Loops"),
+                                                                translateLoopText ("This will clear your loop database and rescan all loop directories. Any custom loop tags will be lost.")))
             scanForLoops (true, true);
     }
-    else if (label == trans ("Loop Previewing"))
+    else if (label == translateLoopText ("Loop Previewing"))
     {
         settings.setString ("loopPreviewMode", juce::String (getPreviewChoices().indexOf (value.toString())));
     }
-    else if (label == trans ("Sync Loop Previews to Edit"))
+    else if (label == translateLoopText ("Sync Loop Previews to Edit"))
     {
         settings.setString ("loopPreviewsSynced", (bool) value ? "1" : "0");
     }
-    else if (label == trans ("Library Order"))
+    else if (label == translateLoopText ("Library Order"))
     {
         const auto order = normaliseLibraryOrder (value.toString());
 
@@ -204,7 +204,7 @@ void LoopSettingsPanel::showFileTypesMenu()
     juce::PopupMenu menu;
 
     for (int i = 0; i < (int) std::size (fileTypes); ++i)
-        menu.addItem (i + 1, trans (fileTypes[i].text) + (i == 4 ? "..." : ""), true,
+        menu.addItem (i + 1, translateLoopText (fileTypes[i].text) + (i == 4 ? "..." : ""), true,
                       settings.getBool (fileTypes[i].setting, fileTypes[i].defaultOn));
 
     const auto result = showMenuAtButtonUnderMouse (menu);
@@ -221,22 +221,22 @@ juce::var LoopSettingsPanel::getProperty (const juce::String& label)
 {
     auto& settings = UserSettings::getInstance();
 
-    if (label == trans ("User Loops Path"))
+    if (label == translateLoopText ("User Loops Path"))
         return getUserLoopFolder (false).getFullPathName();
 
-    if (label == trans ("Loop Directories"))
+    if (label == translateLoopText ("Loop Directories"))
         return getLoopFolders();
 
-    if (label == trans ("Add Loops"))
+    if (label == translateLoopText ("Add Loops"))
         return getNewLoopChoices()[settings.getInt ("newLoopMode", 2)];
 
-    if (label == trans ("Loop Previewing"))
+    if (label == translateLoopText ("Loop Previewing"))
         return getPreviewChoices()[settings.getInt ("loopPreviewMode", 3)];
 
-    if (label == trans ("Sync Loop Previews to Edit"))
+    if (label == translateLoopText ("Sync Loop Previews to Edit"))
         return settings.getBool ("loopPreviewsSynced", true);
 
-    if (label == trans ("Library Order"))
+    if (label == translateLoopText ("Library Order"))
     {
         auto items = getLibraryOrder();
 

@@ -20,7 +20,7 @@ namespace
     const char* const auID = "AU Download Path";
     const char* const scanPathsID = "Ensure Marketplace Downloads are Added to Plugin Scan Paths";
 
-    bool names (const juce::String& label, const char* id)   { return label == translateLabel (PropertyID (id)); }
+    bool isMarketplaceRow (const juce::String& label, const char* id)   { return label == translateLabel (PropertyID (id)); }
 
     juce::File folderOf (const juce::String& path)
     {
@@ -61,7 +61,7 @@ void MarketplaceSettingsPanel::createProperties (UIPropertySet& set)
 
 void MarketplaceSettingsPanel::setProperty (const juce::String& label, const juce::var& value)
 {
-    if (names (label, accountID))
+    if (isMarketplaceRow (label, accountID))
     {
         auto* tab = findBazaarTab();
 
@@ -79,19 +79,19 @@ void MarketplaceSettingsPanel::setProperty (const juce::String& label, const juc
         if (browser.pimpl->browser != nullptr)
             browser.pimpl->browser->goToURL (url);
     }
-    else if (names (label, vstID))
+    else if (isMarketplaceRow (label, vstID))
     {
         setDownloadFolder ((int) MarketplacePluginFormat::vst, value);
     }
-    else if (names (label, vst3ID))
+    else if (isMarketplaceRow (label, vst3ID))
     {
         setDownloadFolder ((int) MarketplacePluginFormat::vst3, value);
     }
-    else if (names (label, auID))
+    else if (isMarketplaceRow (label, auID))
     {
         showBubbleMessageError (TRANS("You can't change the location of Audio Unit downloads"));
     }
-    else if (names (label, scanPathsID))
+    else if (isMarketplaceRow (label, scanPathsID))
     {
         addMarketplaceFoldersToScanPaths();
     }
@@ -156,9 +156,9 @@ void MarketplaceSettingsPanel::setDownloadFolder (int formatNumber, const juce::
 
 juce::var MarketplaceSettingsPanel::getProperty (const juce::String& label)
 {
-    if (names (label, vstID))   return getMarketplacePluginFolder (MarketplacePluginFormat::vst);
-    if (names (label, vst3ID))  return getMarketplacePluginFolder (MarketplacePluginFormat::vst3);
-    if (names (label, auID))    return getDefaultMarketplacePluginFolder (MarketplacePluginFormat::audioUnit);
+    if (isMarketplaceRow (label, vstID))   return getMarketplacePluginFolder (MarketplacePluginFormat::vst);
+    if (isMarketplaceRow (label, vst3ID))  return getMarketplacePluginFolder (MarketplacePluginFormat::vst3);
+    if (isMarketplaceRow (label, auID))    return getDefaultMarketplacePluginFolder (MarketplacePluginFormat::audioUnit);
 
     return label;
 }

@@ -12,11 +12,11 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    const PropertyID aliasID ("Alias"), timecodeID ("Send MIDI Timecode"), clockID ("Send MIDI Clock"),
+    const PropertyID outputAliasID ("Alias"), timecodeID ("Send MIDI Timecode"), clockID ("Send MIDI Clock"),
                      preDelayID ("Pre-Delay"), programNamesID ("Program Names"), addID ("Add"),
-                     editID ("Edit"), deleteID ("Delete");
+                     editID ("Edit"), outputDeleteID ("Delete");
 
-    constexpr int toggleStyle = 3, actionStyle = 3, deleteStyle = 2;
+    constexpr int outputToggleStyle = 3, outputActionStyle = 3, outputDeleteStyle = 2;
 
     juce::Array<MidiOutputDevice*> getOutputs (const SelectableList& list)
     {
@@ -73,21 +73,21 @@ juce::StringArray MidiOutputDeviceSelectableClass::getPresetChoices()
 UIPropertySet MidiOutputDeviceSelectableClass::createPropertySet (const SelectableList& list)
 {
     UIPropertySet set (list);
-    set.addProperty (new StringPropertyComp (aliasID, TRANS("The name that gets shown on-screen for this device"), list, false, false, 4.0f), 0, 0, 16);
-    set.addToggleButtonProperty (timecodeID, TRANS("Whether to send MIDI timecode from this device"), toggleStyle, 0, 1, 8);
-    set.addToggleButtonProperty (clockID, TRANS("Whether to send MIDI clock from this device"), toggleStyle, 8, 1, 8);
+    set.addProperty (new StringPropertyComp (outputAliasID, TRANS("The name that gets shown on-screen for this device"), list, false, false, 4.0f), 0, 0, 16);
+    set.addToggleButtonProperty (timecodeID, TRANS("Whether to send MIDI timecode from this device"), outputToggleStyle, 0, 1, 8);
+    set.addToggleButtonProperty (clockID, TRANS("Whether to send MIDI clock from this device"), outputToggleStyle, 8, 1, 8);
     set.addNumberProperty (preDelayID, TRANS("Time by which MIDI notes are shifted before playing") + "$midiouttimeadjust",
                            0, 2, 16, -250.0, 250.0, 1.0, 4.0f, 1.0, false);
 
     if (auto* first = dynamic_cast<MidiOutputDevice*> (list.getFirst()))
     {
         set.addChoiceProperty (programNamesID, first->getProgramNameSets(), {}, 20, 0, 12);
-        set.addButtonProperty (addID, {}, actionStyle, 20, 1, 4);
+        set.addButtonProperty (addID, {}, outputActionStyle, 20, 1, 4);
 
         if (getSetPosition (*first) > 0)
         {
-            set.addButtonProperty (editID, {}, actionStyle, 24, 1, 4);
-            set.addButtonProperty (deleteID, {}, deleteStyle, 28, 1, 4);
+            set.addButtonProperty (editID, {}, outputActionStyle, 24, 1, 4);
+            set.addButtonProperty (outputDeleteID, {}, outputDeleteStyle, 28, 1, 4);
         }
     }
 
@@ -104,7 +104,7 @@ juce::var MidiOutputDeviceSelectableClass::getProperty (const GetPropertyParams&
     auto& d = *outputs.getFirst();
     const auto& id = params.propertyID;
 
-    if (id == aliasID)          return d.getAlias().isNotEmpty() ? d.getAlias() : d.getName();
+    if (id == outputAliasID)          return d.getAlias().isNotEmpty() ? d.getAlias() : d.getName();
     if (id == timecodeID)       return d.sendTimecode;
     if (id == clockID)          return d.sendMidiClock;
     if (id == preDelayID)       return createValueWithSuffix ((float) d.getPreDelay(), getPreDelayText (d.getPreDelay()));
@@ -130,7 +130,7 @@ void MidiOutputDeviceSelectableClass::setProperty (const SetPropertyParams& para
         if (! Selectable::isAlive (d))
             continue;
 
-        if (id == aliasID)
+        if (id == outputAliasID)
         {
             d->setAlias (params.value.toString());
         }
@@ -156,7 +156,7 @@ void MidiOutputDeviceSelectableClass::setProperty (const SetPropertyParams& para
             MidiProgramManagerDialog::show (getSetPosition (*d));
             return;
         }
-        else if (id == deleteID)
+        else if (id == outputDeleteID)
         {
             if (! UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Delete Program Name Set"),
                                                   TRANS("Are you sure you want to delete this program name set?"),

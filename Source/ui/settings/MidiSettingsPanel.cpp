@@ -24,7 +24,7 @@ namespace
                      timingID ("Use MIDI Driver for MIDI Timing");
 
     const SelectableClass::ClassInstance<MidiSettingsPanelSelectableSelectableClass,
-                                         MidiSettingsPanel::MidiSettingsPanelSelectable> registration;
+                                         MidiSettingsPanel::MidiSettingsPanelSelectable> midiSettingsPanelRegistration;
 
     // The panels of the ports chosen in the page's list.
     const SelectableClass::ClassInstance<MidiOutputDeviceSelectableClass, MidiOutputDevice> outputRegistration;

@@ -149,5 +149,5 @@ juce::var PropertySetSettingsPanelSelectableClass::getProperty (const GetPropert
 
 namespace
 {
-    const SelectableClass::ClassInstance<PropertySetSettingsPanelSelectableClass, PropertySetSettingsPanel> registration;
+    const SelectableClass::ClassInstance<PropertySetSettingsPanelSelectableClass, PropertySetSettingsPanel> propertySetPanelRegistration;
 }

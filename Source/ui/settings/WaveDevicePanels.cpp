@@ -18,20 +18,20 @@ using namespace quorvelle_engine;
 namespace
 {
     const PropertyID stereoID ("Treat as Stereo Channel Pair"), ditherID ("Dithering Enabled"),
-                     reversedID ("Left/Right Reversed"), aliasID ("Alias"), monitorID ("Live Input Monitoring"),
-                     timeAdjustID ("Time Adjust"), autoDetectID ("Auto-Detect...");
+                     reversedID ("Left/Right Reversed"), waveAliasID ("Alias"), monitorID ("Live Input Monitoring"),
+                     waveTimeAdjustID ("Time Adjust"), autoDetectID ("Auto-Detect...");
 
-    constexpr int toggleStyle = 3;
+    constexpr int waveToggleStyle = 3;
 }
 
 //==============================================================================
 UIPropertySet WaveOutputDeviceSelectableClass::createPropertySet (const SelectableList& list)
 {
     UIPropertySet set (list);
-    set.addToggleButtonProperty (stereoID, TRANS("Should a pair of channels be treated as stereo, or two separate inputs?"), toggleStyle, 0, 0, 10);
-    set.addToggleButtonProperty (ditherID, TRANS("Whether the output from this device should be dithered") + "$waveoutdither", toggleStyle, 0, 1, 10);
-    set.addToggleButtonProperty (reversedID, TRANS("Flips the output to the left/right channels"), toggleStyle, 0, 2, 10);
-    set.addProperty (new StringPropertyComp (aliasID, TRANS("The name that gets shown on-screen for this device"), list, false, false, 2.0f), 0, 3, 10);
+    set.addToggleButtonProperty (stereoID, TRANS("Should a pair of channels be treated as stereo, or two separate inputs?"), waveToggleStyle, 0, 0, 10);
+    set.addToggleButtonProperty (ditherID, TRANS("Whether the output from this device should be dithered") + "$waveoutdither", waveToggleStyle, 0, 1, 10);
+    set.addToggleButtonProperty (reversedID, TRANS("Flips the output to the left/right channels"), waveToggleStyle, 0, 2, 10);
+    set.addProperty (new StringPropertyComp (waveAliasID, TRANS("The name that gets shown on-screen for this device"), list, false, false, 2.0f), 0, 3, 10);
     return set;
 }
 
@@ -48,7 +48,7 @@ juce::var WaveOutputDeviceSelectableClass::getProperty (const GetPropertyParams&
     if (id == stereoID)     return d.getLeftChannel() >= 0 && d.getRightChannel() >= 0;
     if (id == ditherID)     return d.dithering;
     if (id == reversedID)   return d.reversed;
-    if (id == aliasID)      return d.getAlias().isNotEmpty() ? d.getAlias() : d.getName();
+    if (id == waveAliasID)      return d.getAlias().isNotEmpty() ? d.getAlias() : d.getName();
     return {};
 }
 
@@ -92,7 +92,7 @@ void WaveOutputDeviceSelectableClass::setProperty (const SetPropertyParams& para
                 d->saveProps();
             }
         }
-        else if (id == aliasID)
+        else if (id == waveAliasID)
         {
             d->setAlias (params.value.toString());
         }
@@ -193,27 +193,27 @@ UIPropertySet WaveInputDeviceSelectableClass::createPropertySet (const Selectabl
     if (first == nullptr)
         return set;
 
-    set.addToggleButtonProperty (stereoID, TRANS("Whether this output uses two channels as stereo, or just one mono channel"), toggleStyle, 0, 0, 8);
+    set.addToggleButtonProperty (stereoID, TRANS("Whether this output uses two channels as stereo, or just one mono channel"), waveToggleStyle, 0, 0, 8);
     set.addToggleButtonProperty (monitorID, TRANS("Sets whether the input should be continuously played when this input is active") + "$etoewaveinputoption",
-                                 toggleStyle, 8, 0, 8);
-    set.addProperty (new StringPropertyComp (timeAdjustID, TRANS("The sync correction by which newly recorded clips are shifted") + "$recordsyncadjust",
+                                 waveToggleStyle, 8, 0, 8);
+    set.addProperty (new StringPropertyComp (waveTimeAdjustID, TRANS("The sync correction by which newly recorded clips are shifted") + "$recordsyncadjust",
                                              list, false, false, 4.0f), 0, 3, 11);
-    set.addButtonProperty (autoDetectID, TRANS("Measure the best time adjustment for this device") + "$recordsyncadjust", toggleStyle, 11, 3, 5);
+    set.addButtonProperty (autoDetectID, TRANS("Measure the best time adjustment for this device") + "$recordsyncadjust", waveToggleStyle, 11, 3, 5);
 
     set.addNumberProperty (gainID, TRANS("The gain factor to apply to the input signal"), 0, 1, 16, -12.0, 12.0, 0.1, 4.0f, 1.0, false);
     set.addNumberProperty (triggerID, TRANS("The input level to wait for before starting recording") + "$recordtriggerlevel",
                            0, 2, 16, -51.0, 0.0, 0.1, 4.0f, 1.0, false);
 
     if (first->getDeviceType() != InputDevice::trackWaveDevice && first->getDeviceType() != InputDevice::trackMidiDevice)
-        set.addProperty (new StringPropertyComp (aliasID, TRANS("The name that gets shown on-screen for this device"), list, false, false, 4.0f), 0, 4, 16);
+        set.addProperty (new StringPropertyComp (waveAliasID, TRANS("The name that gets shown on-screen for this device"), list, false, false, 4.0f), 0, 4, 16);
 
     set.addChoiceProperty (recordModeID, WaveInputDevice::getRecordModeNames(), {}, 16, 0, 16);
     set.addProperty (new StringPropertyComp (filenameID, TRANS("The filename pattern for newly recorded files (see popup help for more info)") + "$filenamepattern",
                                              list, false, false, 4.0f), 16, 1, 16);
     set.addChoiceProperty (formatID, WaveInputDevice::getPossibleFormats(), TRANS("Format to record new files in"), 16, 2, 8);
-    set.addButtonProperty (resetFilenameID, TRANS("Resets the filename pattern back to its default value"), toggleStyle, 26, 2, 6);
+    set.addButtonProperty (resetFilenameID, TRANS("Resets the filename pattern back to its default value"), waveToggleStyle, 26, 2, 6);
     set.addChoiceProperty (bitDepthID, getBitDepthChoices (*first), TRANS("The number of bits per sample to use when recording"), 16, 3, 8);
-    set.addToggleButtonProperty (linkID, TRANS("If enabled, all input devices will share the same settings"), toggleStyle, 16, 4, 16);
+    set.addToggleButtonProperty (linkID, TRANS("If enabled, all input devices will share the same settings"), waveToggleStyle, 16, 4, 16);
 
     // A meter's name is its tooltip.
     auto* meter = new BigInputLevelComp (first->levelMeasurer, TRANS("Input levels (right-click for options)") + "$waveinputlevels",
@@ -234,8 +234,8 @@ juce::var WaveInputDeviceSelectableClass::getProperty (const GetPropertyParams& 
 
     if (id == stereoID)     return d.getLeftChannel() >= 0 && d.getRightChannel() >= 0;
     if (id == monitorID)    return d.endToEnd;
-    if (id == timeAdjustID) return juce::String (d.manualAdjustMs, 3) + " ms";
-    if (id == aliasID)      return d.getAlias().trim().isNotEmpty() ? d.getAlias() : d.getName();
+    if (id == waveTimeAdjustID) return juce::String (d.manualAdjustMs, 3) + " ms";
+    if (id == waveAliasID)      return d.getAlias().trim().isNotEmpty() ? d.getAlias() : d.getName();
     if (id == gainID)       return createValueWithSuffix (d.inputGainDb, getGainDbText (d.inputGainDb, 1, -100.0f));
     if (id == triggerID)    return createValueWithSuffix (d.recordTriggerDb, getGainDbText (d.recordTriggerDb, 1, -50.0f));
     if (id == recordModeID) return d.getRecordModeName();
@@ -283,7 +283,7 @@ void WaveInputDeviceSelectableClass::setProperty (const SetPropertyParams& param
                 addItemWithShortcut (menu, TRANS("Leave other devices setting unchanged"), 2, 0, nullptr);
 
                 if (showMenuAtButtonUnderMouse (menu) == 1)
-                    for (auto* copied : { &recordModeID, &timeAdjustID, &formatID, &resetFilenameID, &filenameID, &bitDepthID, &monitorID })
+                    for (auto* copied : { &recordModeID, &waveTimeAdjustID, &formatID, &resetFilenameID, &filenameID, &bitDepthID, &monitorID })
                         copyPropertyToOtherInputDevices (*d, *copied);
             }
 
@@ -296,7 +296,7 @@ void WaveInputDeviceSelectableClass::setProperty (const SetPropertyParams& param
         {
             d->setEndToEnd ((bool) params.value);
         }
-        else if (id == timeAdjustID)
+        else if (id == waveTimeAdjustID)
         {
             d->manualAdjustMs = parseTimeAdjust (params.value.toString());
             d->changed();
@@ -333,7 +333,7 @@ void WaveInputDeviceSelectableClass::setProperty (const SetPropertyParams& param
         {
             linked = false;
 
-            if (id == aliasID)
+            if (id == waveAliasID)
             {
                 setInputDeviceAliasAndSave (*d, params.value.toString());
             }

@@ -49,7 +49,7 @@ juce::String MasterVolumeHolder::getLevelText (double position, int decimals)
     if (std::abs (dB) < 0.5 * std::pow (10.0, -decimals))
         dB = 0.0;
 
-    return getGainDbText ((float) dB, decimals, -100.0f);
+    return ::getGainDbText ((float) dB, decimals, -100.0f);
 }
 
 void MasterVolumeHolder::resized()

@@ -496,7 +496,7 @@ void HorizontalLevelMeterComp::paint (juce::Graphics& g)
                 // red, in the ink that stands out most from that red, so that it reads
                 // in every scheme whatever lies under it.
                 juce::GlyphArrangement glyphs;
-                glyphs.addLineOfText (font, getGainDbText (held, 2, -100.0f), 0.0f, 0.0f);
+                glyphs.addLineOfText (font, ::getGainDbText (held, 2, -100.0f), 0.0f, 0.0f);
                 glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
                                       (float) area.getWidth(), (float) area.getHeight(), juce::Justification::centred);
 

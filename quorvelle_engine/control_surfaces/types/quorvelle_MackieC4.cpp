@@ -30,7 +30,7 @@ using namespace SurfaceDriverHelpers;
 
 namespace
 {
-    constexpr float zeroDbPosition = 0.7408182f;
+    constexpr float c4ZeroDbPosition = 0.7408182f;
     constexpr int numPots = 32;
     constexpr int rowWidth = 56;    // columns 0 .. 55 of a row are used; 55 is never sent
 
@@ -949,7 +949,7 @@ void MackieC4::handlePush (int p)
             if (p % 2 != 0)
                 setTrackPan (getMixerTrack (p), 0.0f);
             else
-                manager.userMovedFader (p / 2 + owner->channelStart, zeroDbPosition);
+                manager.userMovedFader (p / 2 + owner->channelStart, c4ZeroDbPosition);
 
             break;
 

@@ -39,7 +39,7 @@ namespace quorvelle_engine
 namespace
 {
     constexpr juce::uint8 mcuDevice = 0x14, xtDevice = 0x15;
-    constexpr float zeroDbPosition = 0.7408182f;
+    constexpr float mcuZeroDbPosition = 0.7408182f;
 
     /** The longest message of the boxes that this driver reads (the announcement with
         what follows it); longer ones are damaged or not the boxes'.
@@ -87,7 +87,7 @@ namespace
         return edit.state.getChildWithName (ModelIds::VIEWSTATE).getProperty (ModelIds::endToEnd, true);
     }
 
-    AutomatableParameter* panParameterOf (Track* t)
+    AutomatableParameter* mcuPanParameterOf (Track* t)
     {
         auto* vp = SurfaceDriverHelpers::findTrackVolumeFilter (t);
         return vp != nullptr ? vp->panParameter.get() : nullptr;
@@ -1018,7 +1018,7 @@ void MackieMCU::handleEncoder (int unit, int strip, int v)
     {
         case pan:
             if (! isSafeRecording())
-                if (auto* p = panParameterOf (getChannelTrack (c)))
+                if (auto* p = mcuPanParameterOf (getChannelTrack (c)))
                     p->setParameter (juce::jmax (-1.0f, std::abs (value) < 0.005f ? 0.0f : value), false);
 
             break;
@@ -1074,7 +1074,7 @@ void MackieMCU::handleFader (int unit, int strip, int ll, int hh)
     {
         case pan:
             if (! isSafeRecording())
-                if (auto* p = panParameterOf (getChannelTrack (c)))
+                if (auto* p = mcuPanParameterOf (getChannelTrack (c)))
                     p->setParameter (snapPan (2.0f * f - 1.0f), false);
 
             break;
@@ -1173,7 +1173,7 @@ void MackieMCU::handleStripButton (int unit, int strip, int note)
             if (flipped)
             {
                 if (! guarded && owner != nullptr)
-                    manager.userMovedFader (c + owner->channelStart, zeroDbPosition);
+                    manager.userMovedFader (c + owner->channelStart, mcuZeroDbPosition);
 
                 break;
             }
@@ -1182,7 +1182,7 @@ void MackieMCU::handleStripButton (int unit, int strip, int note)
             {
                 case pan:
                     if (! guarded)
-                        if (auto* p = panParameterOf (getChannelTrack (c)))
+                        if (auto* p = mcuPanParameterOf (getChannelTrack (c)))
                             p->setParameter (0.0f, false);
 
                     break;

@@ -8,7 +8,7 @@ namespace quorvelle_engine
 
 namespace
 {
-    const TempoSection defaultSection {};
+    const TempoSection tempoTableDefaultSection {};
 
     /** The parameter u of a quadratic Bezier curve in x from x0 through xc to x2 that
         reaches x; limited to 0 ... 1 so that rounding never extrapolates.
@@ -64,13 +64,13 @@ int TempoSectionTable::indexForBeat (double beat) const noexcept
 
 double TempoSectionTable::timeToBeats (double time) const noexcept
 {
-    const auto& s = sections.empty() ? defaultSection : sections[(size_t) indexForTime (time)];
+    const auto& s = sections.empty() ? tempoTableDefaultSection : sections[(size_t) indexForTime (time)];
     return (time - s.startTime) * s.beatsPerSecond + s.startBeat;
 }
 
 double TempoSectionTable::beatsToTime (double beats) const noexcept
 {
-    const auto& s = sections.empty() ? defaultSection : sections[(size_t) indexForBeat (beats)];
+    const auto& s = sections.empty() ? tempoTableDefaultSection : sections[(size_t) indexForBeat (beats)];
     return (beats - s.startBeat) * s.secondsPerBeat + s.startTime;
 }
 
@@ -84,15 +84,16 @@ double TempoSectionTable::getBpmAt (double time) const noexcept
 
 double TempoSectionTable::timeToQuarterNotes (double time) const noexcept
 {
-    const auto& s = sections.empty() ? defaultSection : sections[(size_t) indexForTime (time)];
+    const auto& s = sections.empty() ? tempoTableDefaultSection : sections[(size_t) indexForTime (time)];
     return s.quarterNotesAtStart + (time - s.startTime) * s.beatsPerSecond * 4.0 / s.denominator;
 }
 
 double TempoSectionTable::quarterNotesToTime (double quarterNotes) const noexcept
 {
     if (sections.empty())
-        return defaultSection.startTime + (quarterNotes - defaultSection.quarterNotesAtStart)
-                                            * defaultSection.denominator / 4.0 * defaultSection.secondsPerBeat;
+        return tempoTableDefaultSection.startTime
+                 + (quarterNotes - tempoTableDefaultSection.quarterNotesAtStart)
+                     * tempoTableDefaultSection.denominator / 4.0 * tempoTableDefaultSection.secondsPerBeat;
 
     size_t index = 0;
 
@@ -105,7 +106,7 @@ double TempoSectionTable::quarterNotesToTime (double quarterNotes) const noexcep
 
 void TempoSectionTable::timeToBarsBeats (double time, int& bars, double& beats) const noexcept
 {
-    const auto& s = sections.empty() ? defaultSection : sections[(size_t) indexForTime (time)];
+    const auto& s = sections.empty() ? tempoTableDefaultSection : sections[(size_t) indexForTime (time)];
     const double a = (time - s.timeOfFirstBar) * s.beatsPerSecond;
 
     if (a >= 0.0)

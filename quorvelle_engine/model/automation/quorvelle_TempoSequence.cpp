@@ -15,7 +15,7 @@ namespace quorvelle_engine
 namespace
 {
     /** The nearest whole beat, halves to even. */
-    int nearestBeat (double beats)
+    int nearestTempoBeat (double beats)
     {
         return (int) std::nearbyint (juce::jlimit (-2.0e9, 2.0e9, beats));
     }
@@ -432,7 +432,7 @@ TempoSetting::Ptr TempoSequence::insertTempo (double time, juce::UndoManager* um
 
     // Positions before the edit start belong to beat 0, so that the first point keeps
     // starting there and the list stays in time order.
-    const int beat = tempos->objectArray.isEmpty() ? 0 : std::max (0, nearestBeat (timeToBeats (time)));
+    const int beat = tempos->objectArray.isEmpty() ? 0 : std::max (0, nearestTempoBeat (timeToBeats (time)));
     const double newBpm = getBpmAt (time);
 
     const int after = lastIndexAtOrBeforeBeat (tempos->objectArray, beat);
@@ -455,7 +455,7 @@ TimeSigSetting::Ptr TempoSequence::insertTimeSig (double time, juce::UndoManager
         return getTimeSigAtBeat (0);
     }
 
-    const int beat = std::max (0, nearestBeat (timeToBeats (time)));
+    const int beat = std::max (0, nearestTempoBeat (timeToBeats (time)));
     auto* current = getTimeSigAtBeat (beat);
 
     if (current->startBeat.get() == beat)

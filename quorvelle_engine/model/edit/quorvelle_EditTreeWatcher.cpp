@@ -27,7 +27,7 @@ namespace
         return false;
     }
 
-    bool isTrackType (const juce::Identifier& t) noexcept
+    bool isWatchedTrackType (const juce::Identifier& t) noexcept
     {
         return t == ModelIds::TRACK || t == ModelIds::FOLDERTRACK || t == ModelIds::AUTOMATIONTRACK
                 || t == ModelIds::MARKERTRACK || t == ModelIds::TEMPOTRACK;
@@ -101,7 +101,7 @@ void Edit::TreeWatcher::valueTreePropertyChanged (juce::ValueTree& v, const juce
     if (! (type == ModelIds::EDIT && i == ModelIds::lastSignificantChange))
         edit.changed = true;
 
-    if (isTrackType (type))
+    if (isWatchedTrackType (type))
     {
         if (listContains (p.track, i))
             edit.restartPlayback();
@@ -173,7 +173,7 @@ void Edit::TreeWatcher::childAddedOrRemoved (const juce::ValueTree& parent, cons
     // through undo) looks for its parameter again.
     if (! edit.isLoadInProgress
          && (childType == ModelIds::FILTER || childType == ModelIds::LFO || childType == ModelIds::LFOS
-              || childType == ModelIds::RACKFILTER || isTrackType (childType)))
+              || childType == ModelIds::RACKFILTER || isWatchedTrackType (childType)))
         edit.visitAllTracks ([] (Track& t) { t.updateCurrentAutomationParameter(); return true; }, true);
 
     if (childType == ModelIds::NOTE || childType == ModelIds::CONTROL || childType == ModelIds::SYSEX
@@ -193,7 +193,7 @@ void Edit::TreeWatcher::childAddedOrRemoved (const juce::ValueTree& parent, cons
 
         linkGroupsDirty = true;
     }
-    else if (isTrackType (childType))
+    else if (isWatchedTrackType (childType))
     {
         edit.restartPlayback();
         edit.invalidateLength();

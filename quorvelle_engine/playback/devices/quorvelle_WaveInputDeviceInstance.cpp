@@ -47,7 +47,7 @@ namespace
         return {};
     }
 
-    constexpr double maxEditTime = 172800.0;
+    constexpr double maxRecordedEditTime = 172800.0;
 
     /** A new wave clip on the track playing the item, under a new id, optionally
         clearing the range first; null when the track refuses it.
@@ -62,7 +62,7 @@ namespace
         }
 
         return dynamic_cast<WaveAudioClip*> (insertNewClipWithNewID (track, name, TrackItem::Type::wave, source, deleteExisting,
-                                                                     false, juce::jlimit (0.0, maxEditTime, start),
+                                                                     false, juce::jlimit (0.0, maxRecordedEditTime, start),
                                                                      juce::jmax (0.0, length), juce::jmax (0.0, offset), {}));
     }
 }
@@ -279,7 +279,7 @@ juce::String WaveInputDeviceInstance::prepareToRecord (int blockSize, bool punch
     context->adjustSeconds = getLatencyAdjustmentSeconds();
     context->startAdjustment = juce::roundToInt (context->adjustSeconds * context->sampleRate);
 
-    double start = recordStart, end = recordStart + maxEditTime;
+    double start = recordStart, end = recordStart + maxRecordedEditTime;
     auto& ph = InputDeviceInstance::context.playHead;
 
     if (! punchIn)
@@ -667,7 +667,7 @@ void WaveInputDeviceInstance::applyLastRecordingToEdit (bool isLooping, bool dis
 
         if (clip != nullptr)
         {
-            const double newStart = juce::jlimit (0.0, maxEditTime, recordStart);
+            const double newStart = juce::jlimit (0.0, maxRecordedEditTime, recordStart);
             const double end = clip->getEndTime();
             clip->state.setProperty (ModelIds::start, newStart, &edit.getUndoManager());
             clip->state.setProperty (ModelIds::length, juce::jmax (0.0, end - newStart), &edit.getUndoManager());
@@ -696,14 +696,14 @@ void WaveInputDeviceInstance::applyLastRecordingToEdit (bool isLooping, bool dis
         {
             const double end = clip->getEndTime();
             const double moved = lo - clip->getStartTime();
-            clip->state.setProperty (ModelIds::start, juce::jlimit (0.0, maxEditTime, lo), &um);
+            clip->state.setProperty (ModelIds::start, juce::jlimit (0.0, maxRecordedEditTime, lo), &um);
             clip->state.setProperty (ModelIds::offset, juce::jmax (0.0, (double) clip->state.getProperty (ModelIds::offset) + moved), &um);
             clip->state.setProperty (ModelIds::length, juce::jmax (0.0, end - lo), &um);
         }
 
         if (clip->getEndTime() > hi && clip->getStartTime() < hi - 0.1)
             clip->state.setProperty (ModelIds::length,
-                                     juce::jlimit (0.0, maxEditTime - clip->getStartTime(), hi - clip->getStartTime()), &um);
+                                     juce::jlimit (0.0, maxRecordedEditTime - clip->getStartTime(), hi - clip->getStartTime()), &um);
     }
 
     const auto timeReference = (juce::int64) ((clip->getStartTime() - clip->getOffset()) * c->sampleRate);

@@ -95,13 +95,12 @@ inline void writeInstanceInfo (MessageWriter& w, const HostedInstanceInfo& i)
 
 inline HostedInstanceInfo readInstanceInfo (MessageReader& r)
 {
-    using namespace HostMessageLimits;
     HostedInstanceInfo i;
     i.descriptionXml = r.readString();
     i.inputLayout = r.readString();
     i.outputLayout = r.readString();
-    i.numInputs = r.readCount (maxChannels);
-    i.numOutputs = r.readCount (maxChannels);
+    i.numInputs = r.readCount (HostMessageLimits::maxChannels);
+    i.numOutputs = r.readCount (HostMessageLimits::maxChannels);
     const auto flags = r.read<std::uint8_t>();
     i.acceptsMidi = (flags & 1) != 0;
     i.producesMidi = (flags & 2) != 0;
@@ -114,7 +113,7 @@ inline HostedInstanceInfo readInstanceInfo (MessageReader& r)
     if (! std::isfinite (i.tailSeconds) || i.tailSeconds < 0.0)
         r.fail();
 
-    const int numParameters = r.readCount (maxParameters);
+    const int numParameters = r.readCount (HostMessageLimits::maxParameters);
 
     for (int p = 0; p < numParameters && ! r.hasFailed(); ++p)
         i.parameters.add (readParameterInfo (r));

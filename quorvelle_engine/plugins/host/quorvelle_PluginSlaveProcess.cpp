@@ -22,9 +22,9 @@ const char* const pluginHostProcessID = "pluginUID";
 
 namespace
 {
-    constexpr std::int32_t statusFailed = 2;
+    constexpr std::int32_t childStatusFailed = 2;
     constexpr std::int32_t statusBadRequest = 3;
-    constexpr std::int32_t statusThrew = 4;
+    constexpr std::int32_t childStatusThrew = 4;
 
     /** Set while the child applies values that the parent sent, so that the
         instance's notifications of them are not reported back.
@@ -665,7 +665,7 @@ std::size_t PluginSlaveProcess::handleControlCall (const SharedMemoryChannel::Re
 
         if (instance == nullptr)
         {
-            status = statusFailed;
+            status = childStatusFailed;
             out.writeString (error.isNotEmpty() ? error : juce::String ("The plugin could not be loaded"));
             return out.getSize();
         }
@@ -730,7 +730,7 @@ std::size_t PluginSlaveProcess::handleControlCall (const SharedMemoryChannel::Re
             out.writeBlock (state.getData(), state.getSize());
 
             if (out.hasFailed())
-                status = statusFailed;
+                status = childStatusFailed;
 
             return out.hasFailed() ? 0 : out.getSize();
         }
@@ -880,7 +880,7 @@ std::size_t PluginSlaveProcess::handleProcessCall (const SharedMemoryChannel::Re
     }
     catch (...)
     {
-        status = statusThrew;
+        status = childStatusThrew;
         return 0;
     }
 
@@ -897,7 +897,7 @@ std::size_t PluginSlaveProcess::handleProcessCall (const SharedMemoryChannel::Re
 
     if (out.hasFailed())
     {
-        status = statusFailed;
+        status = childStatusFailed;
         return 0;
     }
 

@@ -11,6 +11,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/playback/quorvelle_PlayHead.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
@@ -32,14 +33,6 @@ namespace
 
     /** The plug-in format of the effect suite, whose effects are part of this program. */
     const juce::String ownEffectsFormatName ("QuorvelleInternal");
-
-    void writeLogLine (const juce::String& text)
-    {
-        if (juce::Logger::getCurrentLogger() != nullptr)
-            juce::Logger::writeToLog (text);
-        else
-            std::cerr << text << std::endl;
-    }
 
     void runOnMessageThread (std::function<void()> f)
     {

@@ -16,7 +16,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    juce::Colour withAlphaByte (juce::Colour c, int alpha)    { return c.withAlpha ((juce::uint8) alpha); }
+    juce::Colour sectionColourWithAlpha (juce::Colour c, int alpha)    { return c.withAlpha ((juce::uint8) alpha); }
 
     bool anyModifier (juce::ModifierKeys m)
     {
@@ -298,11 +298,11 @@ void StepStrip::VariationComponent::paint (juce::Graphics& g)
         if (w > 0)
             lines.addWithoutMerging ({ 0, h - 1, w, 1 });
 
-        g.setColour (withAlphaByte (contrast, 0x19));
+        g.setColour (sectionColourWithAlpha (contrast, 0x19));
         g.fillRectList (lines);
     }
 
-    g.setColour (withAlphaByte (contrast, isRepeat ? 0x4c : 0xb3));
+    g.setColour (sectionColourWithAlpha (contrast, isRepeat ? 0x4c : 0xb3));
     g.fillPath (cellsPath);
 
     g.setColour (schemeColours.red);
@@ -443,12 +443,12 @@ void StepStrip::VariationComponent::FooterComp::paint (juce::Graphics& g)
 {
     // Painting unclipped, a fillAll would cover whatever its section repaints, cells
     // and all: only the footer's own area is filled.
-    g.setColour (withAlphaByte (owner.isSelectedSection ? schemeColours.red : schemeColours.dark, 0x7f));
+    g.setColour (sectionColourWithAlpha (owner.isSelectedSection ? schemeColours.red : schemeColours.dark, 0x7f));
     g.fillRect (getLocalBounds());
 
     const int number = owner.patternInstance->patternIndex + 1;
     g.setFont ((float) textArea.getHeight() * 0.95f);
-    g.setColour (isMouseOver (true) ? schemeColours.light.withAlpha (1.0f) : withAlphaByte (schemeColours.light, 153));
+    g.setColour (isMouseOver (true) ? schemeColours.light.withAlpha (1.0f) : sectionColourWithAlpha (schemeColours.light, 153));
     g.drawText (number < 0 ? juce::String ("-") : juce::String (number), textArea, juce::Justification::centred, false);
 }
 
@@ -800,14 +800,14 @@ void StepStrip::VariationComponent::VelocityGateEditor::paint (juce::Graphics& g
     const auto contrast = schemeColours.contrastOnContainerColour;
 
     // Unclipped, as the footer: only the editor's own area is filled.
-    g.setColour (withAlphaByte (schemeColours.dark, 0x33));
+    g.setColour (sectionColourWithAlpha (schemeColours.dark, 0x33));
     g.fillRect (getLocalBounds());
 
-    g.setGradientFill (juce::ColourGradient (withAlphaByte (contrast, 0x7f), 0.0f, 0.0f,
-                                             withAlphaByte (contrast, 0x19), 0.0f, (float) h, false));
+    g.setGradientFill (juce::ColourGradient (sectionColourWithAlpha (contrast, 0x7f), 0.0f, 0.0f,
+                                             sectionColourWithAlpha (contrast, 0x19), 0.0f, (float) h, false));
     g.fillPath (barsPath);
 
-    g.setColour (withAlphaByte (contrast, 0x66));
+    g.setColour (sectionColourWithAlpha (contrast, 0x66));
 
     if (getSelectedChannel() == nullptr)
         g.drawText (TRANS("No channel selected"), juce::Rectangle<int> (5, 5, juce::jmax (0, w - 10), juce::jmax (0, h - 10)),

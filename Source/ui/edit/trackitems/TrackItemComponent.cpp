@@ -74,7 +74,7 @@ public:
 namespace
 {
     /** Halves go to the even integer. */
-    int roundHalfEven (double v)    { return (int) std::nearbyint (v); }
+    int itemRoundHalfEven (double v)    { return (int) std::nearbyint (v); }
 
     EditTab* findEditTabShowing (Edit& edit)
     {
@@ -175,7 +175,7 @@ void TrackItemComponent::updatePosition (TrackItemHolder& lane)
     }
     else
     {
-        const int x = viewLength > 0 ? roundHalfEven ((itemStart - viewStart) * laneWidth / viewLength) : 0;
+        const int x = viewLength > 0 ? itemRoundHalfEven ((itemStart - viewStart) * laneWidth / viewLength) : 0;
         leftEdgeTime = rightEdgeTime = edgeTime (x);
         setBounds (x, 0, 0, 0);
     }

@@ -20,7 +20,7 @@ namespace
     const char* const relinkSelectedRow = "Relink Selected Files";
     const char* const relinkAllRow = "Relink All Files";
 
-    bool isRow (const juce::String& caption, const char* label)    { return caption == translateLabel (PropertyID (label)); }
+    bool isRelinkRow (const juce::String& caption, const char* label)    { return caption == translateLabel (PropertyID (label)); }
 
     juce::String getFirstHelpText()
     {
@@ -224,16 +224,16 @@ void RelinkLostFilesComponent::lookAndFeelChanged()
 //==============================================================================
 juce::var RelinkLostFilesComponent::getProperty (const juce::String& caption)
 {
-    if (isRow (caption, searchRecursivelyRow))   return searchRecursively;
-    if (isRow (caption, searchForAllFilesRow))   return searchForAllFiles;
-    if (isRow (caption, showUnlocatedFilesRow))  return showUnlocatedFiles;
+    if (isRelinkRow (caption, searchRecursivelyRow))   return searchRecursively;
+    if (isRelinkRow (caption, searchForAllFilesRow))   return searchForAllFiles;
+    if (isRelinkRow (caption, showUnlocatedFilesRow))  return showUnlocatedFiles;
 
     return caption;
 }
 
 void RelinkLostFilesComponent::setProperty (const juce::String& caption, const juce::var& value)
 {
-    if (isRow (caption, searchRecursivelyRow))
+    if (isRelinkRow (caption, searchRecursivelyRow))
     {
         searchRecursively = (bool) value;
 
@@ -241,17 +241,17 @@ void RelinkLostFilesComponent::setProperty (const juce::String& caption, const j
         // root or the home folder).
         beginScanOf (directoryToSearch);
     }
-    else if (isRow (caption, searchForAllFilesRow) || isRow (caption, showUnlocatedFilesRow))
+    else if (isRelinkRow (caption, searchForAllFilesRow) || isRelinkRow (caption, showUnlocatedFilesRow))
     {
-        (isRow (caption, searchForAllFilesRow) ? searchForAllFiles : showUnlocatedFiles) = (bool) value;
+        (isRelinkRow (caption, searchForAllFilesRow) ? searchForAllFiles : showUnlocatedFiles) = (bool) value;
         copyFlagsToRecords();
         refreshResults();
     }
-    else if (isRow (caption, relinkSelectedRow))
+    else if (isRelinkRow (caption, relinkSelectedRow))
     {
         performRelink (true);
     }
-    else if (isRow (caption, relinkAllRow))
+    else if (isRelinkRow (caption, relinkAllRow))
     {
         performRelink (false);
     }

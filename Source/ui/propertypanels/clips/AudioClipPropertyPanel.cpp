@@ -44,9 +44,9 @@ namespace
 
     constexpr int proMode = 6;
 
-    juce::String noneText()     { return "<" + TRANS("None") + ">"; }
+    juce::String audioClipNoneText()     { return "<" + TRANS("None") + ">"; }
 
-    void undoOpenTransaction (Edit& edit)
+    void undoAudioClipPanelTransaction (Edit& edit)
     {
         auto& um = edit.getUndoManager();
 
@@ -185,7 +185,7 @@ void AudioClipBaseSelectableClass::BeatSensitivityComp::applyPendingSensitivity 
     if (std::abs ((double) (pendingSensitivity - c.beatSensitivity.get())) <= 0.001)
         return;
 
-    undoOpenTransaction (c.edit);
+    undoAudioClipPanelTransaction (c.edit);
 
     if (! c.autoDetectBeats.get())
         c.setAutoDetectBeats (true);
@@ -237,7 +237,7 @@ juce::StringArray AudioClipBaseSelectableClass::getPitchChoices (const AudioClip
 
 juce::StringArray AudioClipBaseSelectableClass::getRootNoteChoices()
 {
-    juce::StringArray choices (noneText());
+    juce::StringArray choices (audioClipNoneText());
 
     for (int i = 0; i < 12; ++i)
         choices.add (getMidiNoteText (i));
@@ -561,7 +561,7 @@ juce::var AudioClipBaseSelectableClass::getProperty (const GetPropertyParams& pa
     if (is (id, "Root Note"))
     {
         const int root = c.getLoopInfoRootNote();
-        return root < 0 ? noneText() : getMidiNoteText (root);
+        return root < 0 ? audioClipNoneText() : getMidiNoteText (root);
     }
 
     if (is (id, "Stretch"))
@@ -724,7 +724,7 @@ void AudioClipBaseSelectableClass::setGainOrPan (const SetPropertyParams& params
 
     if (clips.size() == 1)
     {
-        undoOpenTransaction (edit);
+        undoAudioClipPanelTransaction (edit);
         apply (*clips.getFirst(), limit ((float) (double) params.value));
         return;
     }
@@ -742,7 +742,7 @@ void AudioClipBaseSelectableClass::setGainOrPan (const SetPropertyParams& params
         }
     }
 
-    undoOpenTransaction (edit);
+    undoAudioClipPanelTransaction (edit);
 
     const float v = (float) (double) params.value;
     const auto& originals = gain ? originalGains : originalPans;
@@ -857,7 +857,7 @@ void AudioClipBaseSelectableClass::setProperty (const SetPropertyParams& params)
     }
     else if (is (id, "Fade In") || is (id, "Fade Out"))
     {
-        undoOpenTransaction (first->edit);
+        undoAudioClipPanelTransaction (first->edit);
 
         for (auto* c : clips)
         {
@@ -1035,7 +1035,7 @@ void AudioClipBaseSelectableClass::setProperty (const SetPropertyParams& params)
 
         for (auto* c : clips)
         {
-            if (text == noneText())
+            if (text == audioClipNoneText())
             {
                 c->loopInfo.setInt (ModelIds::rootNote, -1);
 

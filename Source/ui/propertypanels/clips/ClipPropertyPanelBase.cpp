@@ -71,7 +71,7 @@ namespace
     /** Undoes the open transaction when it already holds changes, so that the write that
         follows replaces the earlier writes of the same gesture.
     */
-    void undoOpenTransaction (Edit& edit)
+    void undoClipPanelTransaction (Edit& edit)
     {
         auto& um = edit.getUndoManager();
 
@@ -82,7 +82,7 @@ namespace
     /** Whether the edit moves and clears the automation under its clips with them (a
         switch the edit keeps on its view state).
     */
-    bool isAutomationLocked (Edit& e)
+    bool isClipPanelAutomationLocked (Edit& e)
     {
         return (bool) e.state.getChildWithName (ModelIds::VIEWSTATE).getProperty (ModelIds::automationLocked, false);
     }
@@ -92,7 +92,7 @@ namespace
         return dynamic_cast<const MarkerTrack*> (t) != nullptr || dynamic_cast<const TempoTrack*> (t) != nullptr;
     }
 
-    bool isVisible (EditViewState& viewState, Track& t)
+    bool isTrackShownInView (EditViewState& viewState, Track& t)
     {
         return viewState.trackManager == nullptr || viewState.trackManager->isTrackVisible (t);
     }
@@ -229,7 +229,7 @@ void ClipSelectableClass::deleteSelected (const SelectableList& list, bool)
     if (clips.isEmpty())
         return;
 
-    if (isAutomationLocked (clips.getFirst()->edit))
+    if (isClipPanelAutomationLocked (clips.getFirst()->edit))
     {
         juce::Array<TrackItem*> items;
 
@@ -305,7 +305,7 @@ void ClipSelectableClass::selectOtherObjects (const SelectOtherParams& params)
             return;
 
         for (auto* t : first->edit.getAllTracks (true))
-            if (isVisible (viewState, *t))
+            if (isTrackShownInView (viewState, *t))
                 for (auto* candidate : itemsLastFirst (*t))
                     if (firstClass->canClassesBeSelectedTogether (SelectableClass::findClassFor (candidate))
                          && ! candidate->isPartOfGroup())
@@ -345,7 +345,7 @@ void ClipSelectableClass::selectOtherObjects (const SelectOtherParams& params)
         {
             auto* t = all.getUnchecked (i);
 
-            if (! isVisible (viewState, *t))
+            if (! isTrackShownInView (viewState, *t))
                 continue;
 
             if (auto* item = t->getNextItemAt (time))
@@ -596,12 +596,12 @@ namespace
 
         if (clips.size() == 1)
         {
-            undoOpenTransaction (edit);
+            undoClipPanelTransaction (edit);
 
             // The undo may have moved the clip back, so its place is read afterwards.
             const double d = newStart - e->getStartTime();
 
-            if (isAutomationLocked (edit))
+            if (isClipPanelAutomationLocked (edit))
             {
                 TrackAutomationSection section;
                 section.start = e->getStartTime();
@@ -618,7 +618,7 @@ namespace
 
         for (auto* c : clips)
         {
-            if (isAutomationLocked (c->edit))
+            if (isClipPanelAutomationLocked (c->edit))
             {
                 TrackAutomationSection section;
                 section.start = c->getStartTime();
@@ -640,7 +640,7 @@ namespace
 
         if (clips.size() == 1)
         {
-            undoOpenTransaction (*params.edit);
+            undoClipPanelTransaction (*params.edit);
             auto* c = clips.getFirst();
             c->setPosition (c->getStartTime(), juce::jlimit (0.0, maxPosition - c->getStartTime(), newEnd - c->getStartTime()),
                             c->getOffset());
@@ -663,7 +663,7 @@ namespace
 
         if (clips.size() == 1)
         {
-            undoOpenTransaction (*params.edit);
+            undoClipPanelTransaction (*params.edit);
             auto* c = clips.getFirst();
             c->setPosition (c->getStartTime(), juce::jlimit (0.0, maxPosition - c->getStartTime(), newLength), c->getOffset());
             return;
@@ -697,7 +697,7 @@ namespace
             if (c->getSpeedRatio() == newSpeed)
                 continue;
 
-            undoOpenTransaction (*params.edit);
+            undoClipPanelTransaction (*params.edit);
             const double r = c->getSpeedRatio() / newSpeed;
             c->setPosition (c->getStartTime(), c->getLength() * r, c->getOffset() * r);
             c->setSpeed (newSpeed);
@@ -771,7 +771,7 @@ void ClipSelectableClass::setCommonClipProperty (const SetPropertyParams& params
     else if (is (id, "Create Group Clip"))  createGroupClip (params, clips);
     else if (is (id, "Offset"))
     {
-        undoOpenTransaction (*params.edit);
+        undoClipPanelTransaction (*params.edit);
 
         for (auto* c : clips)
             c->setPosition (c->getStartTime(), c->getLength(), std::max (0.0, (double) params.value));

@@ -9,43 +9,43 @@
 #include <cmath>
 
 using namespace quorvelle_engine;
-using Panel = StepClipChannelSelectableClass;
+using ChannelPanel = StepClipChannelSelectableClass;
 
 //==============================================================================
 namespace
 {
-    juce::Array<Panel::NoteTester*>& pendingTesters()
+    juce::Array<ChannelPanel::NoteTester*>& pendingTesters()
     {
-        static juce::Array<Panel::NoteTester*> testers;
+        static juce::Array<ChannelPanel::NoteTester*> testers;
         return testers;
     }
 }
 
-Panel::NoteTester::NoteTester (AudioTrack& t, int channel)
+ChannelPanel::NoteTester::NoteTester (AudioTrack& t, int channel)
     : midiChannel (channel), track (&t)
 {
     pendingTesters().add (this);
     startTimer (1000);
 }
 
-Panel::NoteTester::~NoteTester()
+ChannelPanel::NoteTester::~NoteTester()
 {
     pendingTesters().removeFirstMatchingValue (this);
 }
 
-const juce::Array<Panel::NoteTester*>& Panel::NoteTester::getPendingTesters()
+const juce::Array<ChannelPanel::NoteTester*>& ChannelPanel::NoteTester::getPendingTesters()
 {
     return pendingTesters();
 }
 
-void Panel::NoteTester::timerCallback()
+void ChannelPanel::NoteTester::timerCallback()
 {
     stopTimer();
     track->turnOffGuideNotes (midiChannel);
     delete this;
 }
 
-void Panel::playTestNote (StepClip::Channel& channel)
+void ChannelPanel::playTestNote (StepClip::Channel& channel)
 {
     auto* track = dynamic_cast<AudioTrack*> (channel.clip.getTrack());
 
@@ -57,7 +57,7 @@ void Panel::playTestNote (StepClip::Channel& channel)
 }
 
 //==============================================================================
-Panel::KeySelectorComponent::KeySelectorComponent (const SelectableList& list)
+ChannelPanel::KeySelectorComponent::KeySelectorComponent (const SelectableList& list)
     : PropertyComp (PropertyID ("k"), {}, list)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -68,24 +68,24 @@ Panel::KeySelectorComponent::KeySelectorComponent (const SelectableList& list)
     addAndMakeVisible (keyboard);
 }
 
-Panel::KeySelectorComponent::~KeySelectorComponent()
+ChannelPanel::KeySelectorComponent::~KeySelectorComponent()
 {
     keyboardState.removeListener (this);
     keyboard.removeChangeListener (this);
 }
 
-void Panel::KeySelectorComponent::resized()
+void ChannelPanel::KeySelectorComponent::resized()
 {
     const int strip = std::min (getHeight(), 15);
     keyboard.setBounds (0, strip, getWidth(), getHeight() - strip);
 }
 
-float Panel::KeySelectorComponent::getMarkerX (int note) const
+float ChannelPanel::KeySelectorComponent::getMarkerX (int note) const
 {
     return (keyboard.getKeyStartPosition (note) + keyboard.getKeyStartPosition (note + 1)) * 0.5f;
 }
 
-void Panel::KeySelectorComponent::paint (juce::Graphics& g)
+void ChannelPanel::KeySelectorComponent::paint (juce::Graphics& g)
 {
     auto* first = getSelection().isEmpty() ? nullptr : dynamic_cast<StepClip::Channel*> (getSelection().getFirst());
     const int note = first != nullptr ? first->note.get() : 0;
@@ -95,7 +95,7 @@ void Panel::KeySelectorComponent::paint (juce::Graphics& g)
     g.drawArrow ({ x, 1.0f, x, (float) keyboard.getY() + 1.0f }, 4.9f, 12.6f, 8.4f);
 }
 
-int Panel::KeySelectorComponent::getNoteAtTopOfKeys (float x) const
+int ChannelPanel::KeySelectorComponent::getNoteAtTopOfKeys (float x) const
 {
     const juce::Point<float> p (x, 0.0f);
 
@@ -123,7 +123,7 @@ int Panel::KeySelectorComponent::getNoteAtTopOfKeys (float x) const
     return found;
 }
 
-void Panel::KeySelectorComponent::mouseDown (const juce::MouseEvent& e)
+void ChannelPanel::KeySelectorComponent::mouseDown (const juce::MouseEvent& e)
 {
     // Only the strip above the keys reaches here; the key under x at the keys' top edge
     // (where a black key wins) is picked.
@@ -148,7 +148,7 @@ void Panel::KeySelectorComponent::mouseDown (const juce::MouseEvent& e)
             noteRow->refresh();
 }
 
-void Panel::KeySelectorComponent::handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity)
+void ChannelPanel::KeySelectorComponent::handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity)
 {
     const int v = (int) std::nearbyint (std::abs (velocity) * 127.0f);
 

@@ -77,11 +77,14 @@ protected:
 
 TEST_F (ClipProxyTest, DeletingTheProxyOfAJobThatWillNotStopWaitsABoundedTimeAndSaysSo)
 {
+    // A generator of its own, so that the wait it bounds is short; the process-wide one
+    // waits AudioProxyGenerator::defaultStopTimeoutMs.
+    AudioProxyGenerator stubbornGenerator (1000);
     juce::WaitableEvent release;
     std::atomic<bool> started { false };
     const auto proxy = fileIn ("stubborn.wav");
     const auto partial = proxy.file.getSiblingFile ("partial_stubborn.wav");
-    generator.beginJob (new StubbornJob (proxy, release, started));
+    stubbornGenerator.beginJob (new StubbornJob (proxy, release, started));
     ASSERT_TRUE (pumpUntil ([&] { return started.load(); }));
     ASSERT_TRUE (partial.existsAsFile());
 
@@ -91,13 +94,13 @@ TEST_F (ClipProxyTest, DeletingTheProxyOfAJobThatWillNotStopWaitsABoundedTimeAnd
     {
         quorvelle_test::CapturingLogger logger;
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        generator.deleteProxy (proxy);
+        stubbornGenerator.deleteProxy (proxy);
         elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
         logged = logger.getLines().joinIntoString ("\n");
     }
 
-    EXPECT_GE (elapsedMs, AudioProxyGenerator::stopTimeoutMs - 50);
-    EXPECT_LT (elapsedMs, AudioProxyGenerator::stopTimeoutMs + 5000);
+    EXPECT_GE (elapsedMs, stubbornGenerator.stopTimeoutMs - 50);
+    EXPECT_LT (elapsedMs, stubbornGenerator.stopTimeoutMs + 5000);
     EXPECT_TRUE (logged.contains ("did not stop within")) << logged;
     EXPECT_TRUE (logged.contains (proxy.file.getFullPathName())) << logged;
     EXPECT_FALSE (proxy.file.exists());
@@ -105,7 +108,8 @@ TEST_F (ClipProxyTest, DeletingTheProxyOfAJobThatWillNotStopWaitsABoundedTimeAnd
     // When it does return at last, it takes its partial file with it and makes no proxy.
     release.signal();
     ASSERT_TRUE (pumpUntil (allJobsDone));
-    EXPECT_FALSE (generator.isProxyBeingGenerated (proxy));
+    EXPECT_FALSE (stubbornGenerator.isProxyBeingGenerated (proxy));
+    EXPECT_FALSE (stubbornGenerator.isGeneratingAnyProxy());
     EXPECT_FALSE (partial.exists());
     EXPECT_FALSE (proxy.file.exists());
 }
