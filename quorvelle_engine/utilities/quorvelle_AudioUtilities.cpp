@@ -130,6 +130,29 @@ bool processorHasAvxAndFma() noexcept
    #endif
 }
 
+bool processorRuns (VectorKernels kernels) noexcept
+{
+    switch (kernels)
+    {
+        case VectorKernels::fused:      return processorHasAvxAndFma();
+        case VectorKernels::avx:        return processorHasAvx();
+        case VectorKernels::best:
+        case VectorKernels::baseline:   break;
+    }
+
+    return true;
+}
+
+VectorKernels kernelsToRun (VectorKernels kernels) noexcept
+{
+    if (kernels != VectorKernels::best && processorRuns (kernels))
+        return kernels;
+
+    return processorHasAvxAndFma() ? VectorKernels::fused
+         : processorHasAvx() ? VectorKernels::avx
+                             : VectorKernels::baseline;
+}
+
 bool processorHasSsse3() noexcept
 {
    #if JUCE_USE_SSE_INTRINSICS && (defined (__GNUC__) || defined (__clang__))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/utilities/quorvelle_VectorKernels.h>
 
 namespace quorvelle_engine
 {
@@ -29,6 +30,14 @@ bool processorHasAvx() noexcept;
 
 /** True when the processor runs AVX and fused multiply-add instructions. */
 bool processorHasAvxAndFma() noexcept;
+
+/** True when the processor runs the instructions of the form (best and baseline always). */
+bool processorRuns (VectorKernels) noexcept;
+
+/** The form that runs when this one is asked for: the form itself where the processor runs
+    it, otherwise (and for best) the processor's own: fused, avx or baseline. Never best.
+*/
+VectorKernels kernelsToRun (VectorKernels) noexcept;
 
 /** True when the processor runs SSSE3 instructions. */
 bool processorHasSsse3() noexcept;

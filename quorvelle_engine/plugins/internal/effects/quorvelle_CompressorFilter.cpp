@@ -186,17 +186,19 @@ void compressWithFma (float* left, float* right, const float* side, int n, const
     */
     template <Detector detector>
     void compress (float* left, float* right, const float* side, int n, BlockSettings s,
-                   double& envelope, float& level) noexcept
+                   double& envelope, float& level, VectorKernels form) noexcept
     {
         s.levelWeight = levelWeightOf<detector>;
         float scaledLevel = level / levelWeightOf<detector>;
 
        #if QUORVELLE_COMPRESSOR_WITH_FMA
-        if (processorHasAvxAndFma())
+        if (form == VectorKernels::fused)
             compressWithFma<detector> (left, right, side, n, s, envelope, scaledLevel);
-        else if (processorHasAvx())
+        else if (form == VectorKernels::avx)
             compressWithAvx<detector> (left, right, side, n, s, envelope, scaledLevel);
         else
+       #else
+        juce::ignoreUnused (form);
        #endif
             baselineCompressorSteps::compressRuns<detector> (left, right, side, n, s, envelope, scaledLevel);
 
@@ -210,7 +212,7 @@ void compressWithFma (float* left, float* right, const float* side, int n, const
 }
 
 CompressorFilter::CompressorFilter (const AudioFilterCreationInfo& info)
-    : AudioFilter (info)
+    : AudioFilter (info), kernels (kernelsToRun (VectorKernels::best))
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
@@ -240,6 +242,11 @@ CompressorFilter::CompressorFilter (const AudioFilterCreationInfo& info)
 CompressorFilter::~CompressorFilter()
 {
     notifyListenersOfDeletion();
+}
+
+void CompressorFilter::setKernels (VectorKernels k) noexcept
+{
+    kernels.store (kernelsToRun (k), std::memory_order_relaxed);
 }
 
 void CompressorFilter::getChannelNames (juce::StringArray* inputNames, juce::StringArray* outputNames)
@@ -308,14 +315,15 @@ void CompressorFilter::applyToBuffer (const AudioRenderContext& rc)
     s.setGainComputer();
 
     float* left = buffer.getWritePointer (0, rc.startSample);
+    const auto form = getKernels();
 
     if (numChannels == 1)
-        compress<Detector::mono> (left, nullptr, nullptr, n, s, envelope, level);
+        compress<Detector::mono> (left, nullptr, nullptr, n, s, envelope, level, form);
     else if (numChannels > 2 && sidechainTrigger.get())
         compress<Detector::sidechain> (left, buffer.getWritePointer (1, rc.startSample),
-                                       buffer.getReadPointer (2, rc.startSample), n, s, envelope, level);
+                                       buffer.getReadPointer (2, rc.startSample), n, s, envelope, level, form);
     else
-        compress<Detector::stereoSum> (left, buffer.getWritePointer (1, rc.startSample), nullptr, n, s, envelope, level);
+        compress<Detector::stereoSum> (left, buffer.getWritePointer (1, rc.startSample), nullptr, n, s, envelope, level, form);
 }
 
 } // namespace quorvelle_engine

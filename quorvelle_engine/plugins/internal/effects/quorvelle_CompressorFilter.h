@@ -2,6 +2,9 @@
 #pragma once
 
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_VectorKernels.h>
+
+#include <atomic>
 
 namespace quorvelle_engine
 {
@@ -15,6 +18,10 @@ namespace quorvelle_engine
     with "sidechainTrigger" on and a third channel present, that channel times the
     side-chain gain. The third channel is the side-chain input "Sidechain Trigger"; it
     passes through unchanged.
+
+    Its passes run in the form for the processor (with fused multiply-adds where it has AVX
+    and FMA, the baseline passes compiled for AVX where it has AVX alone, the x86-64
+    baseline elsewhere); setKernels chooses another form that the processor runs.
 */
 class CompressorFilter  : public AudioFilter
 {
@@ -46,6 +53,14 @@ public:
     double getEnvelope() const noexcept                     { return envelope; }
     float getLevel() const noexcept                         { return level; }
 
+    /** Chooses the form of the passes (the processor's best until told otherwise): a form
+        the processor lacks gives its best. Takes effect from the next block on.
+    */
+    void setKernels (VectorKernels) noexcept;
+
+    /** The form of the passes that runs: fused, avx or baseline. */
+    VectorKernels getKernels() const noexcept               { return kernels.load (std::memory_order_relaxed); }
+
     //==============================================================================
     juce::CachedValue<float> threshold, ratio, attack, release, outputDb, inputDb;
     juce::CachedValue<bool> sidechainTrigger;
@@ -59,6 +74,7 @@ protected:
 private:
     double envelope = 0.0;
     float level = 0.0f;
+    std::atomic<VectorKernels> kernels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorFilter)
 };

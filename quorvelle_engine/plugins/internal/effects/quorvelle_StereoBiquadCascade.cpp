@@ -69,7 +69,7 @@ StereoBiquadCascade::Design StereoBiquadCascade::Design::highPass (double rate, 
 //==============================================================================
 StereoBiquadCascade::StereoBiquadCascade (int sections, Kernels kernels)
     : numSections (juce::jlimit (1, maxSections, sections)),
-      withFma (kernels == Kernels::best && processorHasAvxAndFma())
+      withFma (kernelsToRun (kernels) == Kernels::fused)
 {
     for (int s = 0; s < maxSections; ++s)
     {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/utilities/quorvelle_VectorKernels.h>
 
 #include <array>
 
@@ -51,8 +52,10 @@ public:
     /** How many samples each section works behind the one before it. */
     static constexpr int stagger = 4;
 
-    /** Which form of the steps runs: the processor's best, or the baseline one. */
-    enum class Kernels { best, baseline };
+    /** Which form of the steps runs: the processor's best, or one of the forms for a kind
+        of processor (the cascade has no form for AVX alone: avx runs the baseline steps).
+    */
+    using Kernels = VectorKernels;
 
     /** A section's design: cut-off g (tan (pi f / rate)), damping k (1 / Q), and the
         gains of the input, the band-pass and the low-pass in the output.

@@ -1,7 +1,9 @@
 // The compressor: its static curve, attack and release times, the detector's inputs
-// (stereo sum, mono, side-chain channel), channels and the parameter texts.
+// (stereo sum, mono, side-chain channel), channels and the parameter texts; the output
+// against a double-precision reference on each form of the passes.
 #include "quorvelle_EffectTestHelpers.h"
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_CompressorFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -32,6 +34,43 @@ namespace
             return b;
         }
     };
+
+    const char* nameOf (VectorKernels k)
+    {
+        return k == VectorKernels::fused ? "fused" : k == VectorKernels::avx ? "avx" : "baseline";
+    }
+
+    /** The tests that hold the compressor to its double-precision reference, run on each
+        form of its passes (fused multiply-adds, the baseline compiled for AVX, the x86-64
+        baseline) where the processor runs it.
+    */
+    class CompressorFilterFormTest  : public CompressorFilterTest,
+                                      public ::testing::WithParamInterface<VectorKernels>
+    {
+    protected:
+        void SetUp() override
+        {
+            CompressorFilterTest::SetUp();
+
+            if (! processorRuns (GetParam()))
+                GTEST_SKIP() << "the processor lacks the instructions of the "
+                             << nameOf (GetParam()) << " passes (AVX" << (GetParam() == VectorKernels::fused ? ", FMA)" : ")");
+        }
+
+        /** A compressor running the form under test. */
+        CompressorFilter& makeOnForm()
+        {
+            auto& cp = make<CompressorFilter> ("compressor");
+            cp.setKernels (GetParam());
+            EXPECT_EQ (cp.getKernels(), GetParam()) << nameOf (GetParam());
+            return cp;
+        }
+    };
+}
+
+namespace quorvelle_engine
+{
+    static void PrintTo (VectorKernels k, std::ostream* os)     { *os << nameOf (k); }
 }
 
 TEST_F (CompressorFilterTest, SteadyGainFollowsTheStaticCurve)
@@ -202,14 +241,14 @@ TEST_F (CompressorFilterTest, ChannelNamesAndTexts)
     EXPECT_EQ (cp.getShortName(), "Comp");
 }
 
-TEST_F (CompressorFilterTest, OutputFollowsTheDetectorEnvelopeAndGainComputerSampleBySample)
+TEST_P (CompressorFilterFormTest, OutputFollowsTheDetectorEnvelopeAndGainComputerSampleBySample)
 {
     // The detector, envelope and gain computer written out in double precision: the
     // compressor's output stays within 1e-4 of them over blocks of every length, with
     // stereo, mono and side-chain blocks in turn (the envelope carries over), and the
     // side-chain channel passes through unchanged.
     constexpr double rate = 44100.0;
-    auto& cp = make<CompressorFilter> ("compressor");
+    auto& cp = makeOnForm();
     const double thr = 0.2, slope = 0.25, attackMs = 5.0, releaseMs = 80.0, outDb = 3.0, sideDb = 6.0;
     set ((float) thr, (float) slope, (float) attackMs, (float) releaseMs, (float) outDb);
     cp.sidechainGainParameter->setParameter ((float) sideDb, false);
@@ -254,7 +293,7 @@ TEST_F (CompressorFilterTest, OutputFollowsTheDetectorEnvelopeAndGainComputerSam
                       });
 }
 
-TEST_F (CompressorFilterTest, LongBlocksOfARenderFollowTheDetectorWithinRounding)
+TEST_P (CompressorFilterFormTest, LongBlocksOfARenderFollowTheDetectorWithinRounding)
 {
     // A render's blocks (16384 samples and odd lengths about it) at 48 kHz, the signal
     // crossing the threshold every few dozen samples, against the detector, envelope and
@@ -284,7 +323,7 @@ TEST_F (CompressorFilterTest, LongBlocksOfARenderFollowTheDetectorWithinRounding
 
     for (const auto& c : cases)
     {
-        make<CompressorFilter> ("compressor");
+        makeOnForm();
         const float thr = std::pow (10.0f, c.thrDb / 20.0f);
         set (thr, c.slope, c.attackMs, c.releaseMs, c.outDb);
         prepare (rate, 16384);
@@ -357,3 +396,8 @@ TEST_F (CompressorFilterTest, LongBlocksOfARenderFollowTheDetectorWithinRounding
         filter->baseClassDeinitialise();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Forms, CompressorFilterFormTest,
+                          ::testing::Values (VectorKernels::fused, VectorKernels::avx, VectorKernels::baseline),
+                          [] (const ::testing::TestParamInfo<VectorKernels>& info)
+                          { return std::string (nameOf (info.param)); });
