@@ -97,19 +97,10 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
 
         // A click opens a menu: a new window of more than a line's height. A menu's rows are
         // 22 pixels high.
-        // A menu takes no button release in its first 250 ms (JUCE's popup menus ignore
-        // one that soon, so that the release of the click that opened it chooses nothing):
-        // a click in it waits that long after it shows, or an application that shows its
-        // menus quickly would never take the click.
         const auto clickForMenu = [&] (std::function<bool()> clicker)
         {
             const auto before = x.listViewableWindows();
-            const auto menu = clicker() ? waitForMenuWindow (x, before, 10000) : 0ul;
-
-            if (menu != 0)
-                juce::Thread::sleep (400);
-
-            return menu;
+            return clicker() ? waitForMenuWindow (x, before, 10000) : 0ul;
         };
         const auto menuRow = [&] (unsigned long menu, int row)
         {
