@@ -42,27 +42,7 @@ protected:
         EXPECT_TRUE (edit.save (false, false, true, false));
         auto text = edit.getEditFile().loadFileAsString().toStdString();
         const auto rootEnd = text.find ('>', text.find ("<EDIT"));
-        auto saved = std::regex_replace (text.substr (rootEnd + 1), std::regex (" (mediaId|id)=\"[^\"]*\""), "");
-
-        std::smatch date;
-        if (std::regex_search (saved, date, metadataDate()))
-            EXPECT_EQ (date[2].str(), std::to_string (juce::Time::getCurrentTime().getYear()));
-
-        return withoutMetadataYear (saved);
-    }
-
-    /** The metadata that loading gives an edit without any is dated with the year of the
-        load: the saved file and the fixture (written in another year) compare without it.
-    */
-    static const std::regex& metadataDate()
-    {
-        static const std::regex date ("(<ID3VORBISMETADATA[^>]* date=\")([0-9]+)\"");
-        return date;
-    }
-
-    static std::string withoutMetadataYear (const std::string& text)
-    {
-        return std::regex_replace (text, metadataDate(), "$1\"");
+        return std::regex_replace (text.substr (rootEnd + 1), std::regex (" (mediaId|id)=\"[^\"]*\""), "");
     }
 
     /** Each stage's saved file, by the stage's name. */
@@ -77,7 +57,7 @@ protected:
         {
             const auto fixture = getTestDataFile (folder + "/" + scenario + "-" + juce::String (stage) + ".txt");
             ASSERT_TRUE (fixture.existsAsFile()) << fixture.getFullPathName();
-            EXPECT_EQ (text, withoutMetadataYear (fixture.loadFileAsString().toStdString())) << scenario << " / " << stage;
+            EXPECT_EQ (text, fixture.loadFileAsString().toStdString()) << scenario << " / " << stage;
         }
     }
 
