@@ -30,7 +30,8 @@ namespace quorvelle_engine
     when the block is prepared. A shared block is one hand-over to the threads: they
     prepare the inputs (each on the thread that then renders it, so that what the
     preparation writes stays in that thread's cache), render them and add the groups'
-    sums into the block in group order as they go; so the inputs of a shared block are
+    sums into the block in group order (a long block chunk by chunk, any thread taking
+    any chunk once every group is rendered); so the inputs of a shared block are
     prepared when the mixer renders, or when it is asked whether it is ready to, with the
     context given to `prepareForNextBlock`.
 */

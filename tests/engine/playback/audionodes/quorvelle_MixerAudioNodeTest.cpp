@@ -469,6 +469,34 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
     }
 }
 
+TEST_F (MixerAudioNodeTest, ALongBlockIsTheSameSumHoweverItsChunksFall)
+{
+    // Four groups in blocks long enough that the threads add the groups' sums chunk by
+    // chunk: whole chunks only, a short last chunk, a last chunk of one sample, and as many
+    // chunks as a block is ever cut into; over a block that held audio and one that was
+    // clear. Every block is bit for bit the sum of one thread, and so is its MIDI.
+    constexpr int numSources = 16, numBlocks = 10;
+
+    for (const int blockSize : { 4096, 5000, 8193, 40000 })
+    {
+        for (const bool preload : { true, false })
+        {
+            setThreads (0);
+            const auto expected = render (*makeGraph (true, false, numSources, true), numBlocks, preload, blockSize);
+
+            setThreads (3);
+            std::vector<NoiseSourceNode*> plain;
+            auto mixer = makeGraph (true, true, numSources, true, 30, &plain);
+            const auto result = render (*mixer, numBlocks, preload, blockSize);
+
+            EXPECT_GT (rendersOnOtherThreads (plain), 0) << blockSize;
+            EXPECT_TRUE (bitIdentical (result.samples, expected.samples)) << blockSize << " samples, preloaded: " << preload;
+            EXPECT_EQ (result.midiNotes, expected.midiNotes) << blockSize;
+            EXPECT_FALSE (expected.midiNotes.empty());
+        }
+    }
+}
+
 TEST_F (MixerAudioNodeTest, ExceptionOnAMixerThreadReachesTheCaller)
 {
     setThreads (4);
