@@ -286,7 +286,8 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
     // blocks of one or two channels: each group's sum starts from the first input that
     // sounds and adds the others in order, in double precision, and the groups' sums are
     // added in order to what the block held. The same for the mixer alone and shared
-    // out to its threads.
+    // out to its threads, in short blocks and in blocks long enough that the threads
+    // render them input by input and add them up chunk by chunk.
     struct Case { const char* name; std::vector<int> channelsOfInputs; int blockChannels; bool blockHoldsAudio; };
     const Case cases[] = {
         { "stereo inputs, the last group short",        { 2, 2, 2, 2, 2, 2 },             2, false },
@@ -296,21 +297,26 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
         { "one-channel blocks",                         { 2, 1, 0, 2, 2 },                1, true },
     };
 
-    constexpr int numSamples = 300, numBlocks = 3;
-
     for (const auto& tc : cases)
     {
         for (const int threads : { 0, 2 })
+        for (const int numSamples : { 300, 8192 })
         {
-            SCOPED_TRACE (juce::String (tc.name) + ", threads: " + juce::String (threads));
+            SCOPED_TRACE (juce::String (tc.name) + ", threads: " + juce::String (threads) + ", samples: " + juce::String (numSamples));
             setThreads (threads);
             MixerAudioNode mixer (true, threads > 0);
             std::vector<int> seeds;
+            std::vector<NoiseSourceNode*> sources;
+
+            // The first blocks render alone while the mixer measures the work.
+            const int numBlocks = numSamples > 300 ? 8 : 3;
 
             for (size_t i = 0; i < tc.channelsOfInputs.size(); ++i)
             {
                 seeds.push_back (50 + (int) i);
-                mixer.addInput (new NoiseSourceNode (seeds.back(), tc.channelsOfInputs[i]));
+                sources.push_back (new NoiseSourceNode (seeds.back(), tc.channelsOfInputs[i]));
+                sources.back()->busyMicroseconds = numSamples > 300 ? 20 : 0;
+                mixer.addInput (sources.back());
             }
 
             PlayHead ph;
@@ -363,6 +369,9 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
                         ASSERT_EQ (driver.buffer.getSample (c, i), (float) sum) << "block " << b << ", channel " << c << ", sample " << i;
                     }
             }
+
+            if (threads > 0 && numSamples > 300)
+                EXPECT_GT (rendersOnOtherThreads (sources), 0);
         }
     }
 }
