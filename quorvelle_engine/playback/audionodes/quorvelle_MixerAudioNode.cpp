@@ -214,12 +214,14 @@ static constexpr int minimumSamplesPerChunk = 1024;
     task of the last phase: the thread that takes one starts the chunk from the block's
     samples, adds every group's sum into it in group order and writes it back into the
     block. No thread waits for another's turn: once the last input has been rendered, the
-    chunks are shared out like the inputs. The other blocks render one group per task, summed in the group's own
-    buffers, and each thread adds the sums of the groups it rendered into the block, in
-    group order: as soon as it has rendered one whose turn it is, or once it has rendered
-    all of its own, when the groups before each of them have been added (a short block's
-    additions are too small to share out). Either way these are the additions, in the
-    order, of a block rendered on one thread.
+    chunks are shared out like the inputs.
+
+    The other blocks render one group per task, summed in the group's own buffers, and
+    each thread adds the sums of the groups it rendered into the block, in group order: as
+    soon as it has rendered one whose turn it is, or once it has rendered all of its own,
+    when the groups before each of them have been added (a short block's additions are too
+    small to share out). Either way these are the additions, in the order, of a block
+    rendered on one thread.
 */
 class MixerAudioNode::BlockJob : public MixerJob
 {
