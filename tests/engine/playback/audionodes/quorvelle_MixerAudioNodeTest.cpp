@@ -308,8 +308,13 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
             std::vector<int> seeds;
             std::vector<NoiseSourceNode*> sources;
 
-            // The first blocks render alone while the mixer measures the work.
+            // The first blocks render alone while the mixer measures the work. Which
+            // threads get a processor is up to the host: with few processors free, the
+            // long blocks go on (past the first eight) until a mixer thread rendered one
+            // of their inputs.
+            const bool mustBeShared = threads > 0 && numSamples > 300;
             const int numBlocks = numSamples > 300 ? 8 : 3;
+            const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 20000.0;
 
             for (size_t i = 0; i < tc.channelsOfInputs.size(); ++i)
             {
@@ -320,11 +325,12 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
             }
 
             PlayHead ph;
-            ph.play (0.0, 100.0, false);
+            ph.play (0.0, 1000.0, false);
             BlockDriver driver (mixer, ph, tc.blockChannels, numSamples);
             driver.prepare();
 
-            for (int b = 0; b < numBlocks; ++b)
+            for (int b = 0; b < numBlocks || (mustBeShared && rendersOnOtherThreads (sources) == 0
+                                                && juce::Time::getMillisecondCounterHiRes() < giveUpAt); ++b)
             {
                 driver.buffer.clear();
 
@@ -370,7 +376,7 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
                     }
             }
 
-            if (threads > 0 && numSamples > 300)
+            if (mustBeShared)
                 EXPECT_GT (rendersOnOtherThreads (sources), 0);
         }
     }
@@ -493,14 +499,24 @@ TEST_F (MixerAudioNodeTest, ALongBlockIsTheSameSumHoweverItsChunksFall)
             setThreads (0);
             const auto expected = render (*makeGraph (true, false, numSources, true), numBlocks, preload, blockSize);
 
+            // Which threads get a processor is up to the host: with few processors free,
+            // the render is tried again until a mixer thread rendered some of it.
             setThreads (3);
-            std::vector<NoiseSourceNode*> plain;
-            auto mixer = makeGraph (true, true, numSources, true, 30, &plain);
-            const auto result = render (*mixer, numBlocks, preload, blockSize);
+            const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+            int sharedRenders = 0;
 
-            EXPECT_GT (rendersOnOtherThreads (plain), 0) << blockSize;
-            EXPECT_TRUE (bitIdentical (result.samples, expected.samples)) << blockSize << " samples, preloaded: " << preload;
-            EXPECT_EQ (result.midiNotes, expected.midiNotes) << blockSize;
+            for (int attempt = 0; attempt == 0 || (sharedRenders == 0 && juce::Time::getMillisecondCounterHiRes() < giveUpAt); ++attempt)
+            {
+                std::vector<NoiseSourceNode*> plain;
+                auto mixer = makeGraph (true, true, numSources, true, 30, &plain);
+                const auto result = render (*mixer, numBlocks, preload, blockSize);
+                sharedRenders = rendersOnOtherThreads (plain);
+
+                ASSERT_TRUE (bitIdentical (result.samples, expected.samples)) << blockSize << " samples, preloaded: " << preload;
+                ASSERT_EQ (result.midiNotes, expected.midiNotes) << blockSize;
+            }
+
+            EXPECT_GT (sharedRenders, 0) << blockSize;
             EXPECT_FALSE (expected.midiNotes.empty());
         }
     }
