@@ -39,8 +39,10 @@ namespace quorvelle_engine
     filters as it was.
 
     Where the processor has AVX and FMA the steps run in their three-operand forms with
-    fused multiply-adds (other roundings: usesFusedSteps says which form runs); the x86-64
-    baseline form runs everywhere else.
+    fused multiply-adds (other roundings: usesFusedSteps says which form runs), and the
+    pairs of steps of three or four sections run on both registers at once as one AVX
+    register (the same operations on every lane); the x86-64 baseline form runs
+    everywhere else.
 
     Real-time safe; not thread safe: the owner keeps design and processing apart.
 */
