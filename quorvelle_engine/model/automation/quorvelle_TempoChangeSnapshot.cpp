@@ -182,10 +182,12 @@ void Edit::TempoChangeSnapshot::applyToEdit (Edit& edit)
 void Edit::discardClipRenderSegments()
 {
     // The tempo and pitch sequences call this after every change: the render segments
-    // that audio clips cache depend on both.
+    // that audio clips cache depend on both. The settling of every loaded edit runs it
+    // over each clip, so each is asked through its virtual call rather than a dynamic
+    // cast (a failed cast of a MIDI clip walks its whole class tree).
     for (auto* track : getTracksOfType<ClipTrack>())
         for (auto* clip : track->getClips())
-            if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
+            if (auto* audioClip = clip->getAsAudioClip())
                 audioClip->discardLoopRenderSegments();
 }
 
