@@ -226,7 +226,8 @@ protected:
         for (int i = objects.size(); --i >= 0;)
         {
             if (i > 0)
-                prefetchForDestruction (*objects.getUnchecked (i - 1));
+                if (auto* following = objects.getUnchecked (i - 1))
+                    prefetchForDestruction (*following);
 
             destroyObject (objects.getUnchecked (i));
         }
