@@ -1190,6 +1190,7 @@ const LoopData& AudioClipBase::getLoopRenderSegments() const
 {
     if (loopRenderSegments == nullptr)
     {
+        edit.noteClipRenderSegmentsMade();
         loopRenderSegments = std::make_unique<LoopData>();
         buildLoopData (*loopRenderSegments, *this, true, true);
     }

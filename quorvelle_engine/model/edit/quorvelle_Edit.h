@@ -490,6 +490,13 @@ public:
         made one is spared that walk over its clips.
     */
     void noteMelodyneReaderMade() noexcept                  { melodyneReaderMade = true; }
+
+    /** An audio clip of this edit made the render segments it caches, which follow the
+        tempo map and the key: the next call of discardClipRenderSegments walks the clips
+        to drop them, and a call with none made since the last (the settling after a
+        load, a tempo edit of clips never rendered) is spared that walk.
+    */
+    void noteClipRenderSegmentsMade() noexcept              { clipRenderSegmentsMade = true; }
     void markAsChanged() noexcept                           { changed = true; }
     void resetChangedStatus() noexcept                      { changed = false; }
 
@@ -822,6 +829,7 @@ private:
     std::unique_ptr<ARADocumentHolder> araDocument;
     std::atomic<bool> araContentChanged { false };
     std::atomic<bool> melodyneReaderMade { false };
+    std::atomic<bool> clipRenderSegmentsMade { false };
 
     struct TrackStatusUpdater;
     std::unique_ptr<TrackStatusUpdater> trackStatusUpdater;
