@@ -625,14 +625,16 @@ TEST_F (RenderTest, AStoppedOrFailedRenderOfSeparateTracksKeepsEveryOlderFile)
 
     // Stopped before the list ran, and with the render held at the first block of a stem:
     // the first (nothing written yet), the fifth (a quarter of the stems done) and the
-    // last (every other stem done). The stop is asked while the block is held, so it
-    // lands there however quickly the machine renders the stems.
-    struct StopCase { const char* name; int heldStem; };
+    // last (every other stem done), of a long render and of one of a single block, whose
+    // held block is its last. The stop is asked while the block is held, so it lands
+    // there however quickly the machine renders the stems.
+    struct StopCase { const char* name; int heldStem; double seconds; };
     const StopCase stops[] = {
-        { "before the list ran", -1 },
-        { "in the first stem", 0 },
-        { "once a quarter of the stems were done", numTracks / 4 },
-        { "in the last stem", numTracks - 1 },
+        { "before the list ran", -1, 300.0 },
+        { "in the first stem", 0, 300.0 },
+        { "once a quarter of the stems were done", numTracks / 4, 300.0 },
+        { "in the last stem", numTracks - 1, 300.0 },
+        { "in the last block of the last stem", numTracks - 1, 0.25 },
     };
 
     for (const auto& stop : stops)
@@ -640,7 +642,10 @@ TEST_F (RenderTest, AStoppedOrFailedRenderOfSeparateTracksKeepsEveryOlderFile)
         SCOPED_TRACE (stop.name);
         writeOlderStems();
         auto longer = p;
-        longer.time = { 0.0, 300.0 };
+        longer.time = { 0.0, stop.seconds };
+
+        if (stop.seconds < 1.0)
+            ASSERT_LE (stop.seconds * clipTestRate, (double) Renderer::RenderTask::minimumBlockSize) << "a single block";
 
         std::unique_ptr<quorvelle_test::RenderGate> gate;
 
