@@ -92,7 +92,10 @@ ClipTrack::ClipTrack (Edit& e, const juce::ValueTree& v, int t, int projectIDFor
                       double defaultH, double maximumH)
     : Track (e, v, t, projectIDForNewItemIDs, defaultH, maximumH)
 {
-    sortTrackState();
+    // A tree sorted as the file was read is in order already.
+    if (! edit.wasClipTrackTreeSortedOnLoad (state))
+        sortTrackState();
+
     collectionClipList = std::make_unique<CollectionClipList> (*this);
 
     // The list exists before its clips are made: a clip that corrects a bad property of
@@ -222,11 +225,34 @@ double ClipTrack::getLatestClipEnd() const
     // is not a finite number does not count.
     double end = 0.0;
 
+    // While the edit loads, each clip holds the times of its tree as numbers (its tree's
+    // texts read as here), and no other listener of the tree can ask before the clip has
+    // heard of a change: the clips are in the order of their trees, and a tree without a
+    // clip (or whose clip has not heard of it yet) is read. Once loaded, every tree is.
+    const juce::Array<Clip*> noClips;
+    const auto& clips = clipList != nullptr && edit.isLoadInProgress ? clipList->getClips() : noClips;
+    int next = 0;
+
     for (const auto& child : state)
-        if (child.hasType (ModelIds::CLIP))
-            if (const double e = toDouble (child.getProperty (ModelIds::start)) + toDouble (child.getProperty (ModelIds::length));
-                std::isfinite (e))
-                end = juce::jmax (end, e);
+    {
+        if (! child.hasType (ModelIds::CLIP))
+            continue;
+
+        double e;
+
+        if (next < clips.size() && clips.getUnchecked (next)->state == child)
+        {
+            auto* clip = clips.getUnchecked (next++);
+            e = clip->start.get() + clip->length.get();
+        }
+        else
+        {
+            e = toDouble (child.getProperty (ModelIds::start)) + toDouble (child.getProperty (ModelIds::length));
+        }
+
+        if (std::isfinite (e))
+            end = juce::jmax (end, e);
+    }
 
     return end;
 }
@@ -973,14 +999,16 @@ Clip* ClipTrack::ClipList::createNewObject (const juce::ValueTree& v)
     // A clip whose tree moves here from another track keeps its object. Another tree
     // that only carries the same id (a copy put back while the old clip object is still
     // held somewhere) gets a clip of its own: the old object is bound to the old tree.
-    if (auto id = ProjectItemID::fromProperty (v, ModelIds::mediaId); id.isValid())
+    const auto id = ProjectItemID::fromProperty (v, ModelIds::mediaId);
+
+    if (id.isValid())
         if (auto* existing = dynamic_cast<Clip*> (track.edit.findEditElementForID (id)); existing != nullptr && existing->state == v)
             clip = existing;
 
     if (clip != nullptr)
         clip->setTrack (&track);
     else
-        clip = createNewClip (v, track, track.edit.getProjectID());
+        clip = createNewClip (v, track, track.edit.getProjectID(), id);
 
     if (clip == nullptr)
         return nullptr;
