@@ -151,36 +151,53 @@ namespace
         // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
         // child that is not where it belongs yet. Those not moved yet keep their first order
         // behind the ones moved, so a child's place is the number moved plus the number not
-        // moved that came before it: counted in a binary indexed tree over the first places
-        // instead of searching the children for each move (a reversed track of n clips took
-        // n searches of n children).
+        // moved that came before it. Every first place below the lowest not yet taken is
+        // taken; the child at that lowest place has none before it. The others taken (those
+        // that came before children still left) are counted in a binary indexed tree over
+        // the first places, so that a child's count takes two sums of it instead of a search
+        // of the children (a reversed track of n clips took n searches of n children), and a
+        // track nearly in order (most of a crowded one) no sums at all.
         const int n = (int) order.size();
-        std::vector<int> notMovedCounts ((size_t) n + 1, 0);
+        std::vector<int> takenAhead ((size_t) n + 1, 0);
+        std::vector<bool> taken ((size_t) n, false);
+        int lowestNotTaken = 0;
 
-        const auto addNotMoved = [&] (int place, int delta)
+        const auto addTakenAhead = [&] (int firstPlace)
         {
-            for (int p = place + 1; p <= n; p += p & -p)
-                notMovedCounts[(size_t) p] += delta;
+            for (int p = firstPlace + 1; p <= n; p += p & -p)
+                ++takenAhead[(size_t) p];
         };
 
-        const auto notMovedBefore = [&] (int place)
+        const auto takenAheadBefore = [&] (int firstPlace)
         {
             int count = 0;
 
-            for (int p = place; p > 0; p -= p & -p)
-                count += notMovedCounts[(size_t) p];
+            for (int p = firstPlace; p > 0; p -= p & -p)
+                count += takenAhead[(size_t) p];
 
             return count;
         };
 
         for (int i = 0; i < n; ++i)
-            addNotMoved (i, 1);
-
-        for (int i = 0; i < n; ++i)
         {
             const int firstPlace = keys[(size_t) i].index;
-            int place = i + notMovedBefore (firstPlace);
-            addNotMoved (firstPlace, -1);
+            int place = i;
+
+            if (firstPlace == lowestNotTaken)
+            {
+                taken[(size_t) firstPlace] = true;
+
+                while (lowestNotTaken < n && taken[(size_t) lowestNotTaken])
+                    ++lowestNotTaken;
+            }
+            else
+            {
+                // The places before it not taken: all but the lowest ones (every one taken)
+                // and those taken ahead between them and it.
+                place += firstPlace - lowestNotTaken - (takenAheadBefore (firstPlace) - takenAheadBefore (lowestNotTaken));
+                addTakenAhead (firstPlace);
+                taken[(size_t) firstPlace] = true;
+            }
 
             // A listener that moved children itself: the child is looked for.
             if (tree.getChild (place) != order[(size_t) i])
