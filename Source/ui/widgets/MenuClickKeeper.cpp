@@ -66,9 +66,10 @@ void MenuClickKeeper::mouseUp (const juce::MouseEvent& e)
          || findItemAt (*window, e.getScreenPosition()) != item.getComponent())
         return;
 
-    // The menu handles the release after this listener (it listens to the desktop's mouse
-    // too): whether it took the click shows once the event has been dispatched. A menu
-    // that chose or closed has left its modal state (a submenu is deleted with it).
+    // The menu handles the same release, before or after this listener (it hears its items'
+    // and the desktop's mouse): whether it took the click shows once the event has been
+    // dispatched. A menu that chose or closed has left its modal state (a submenu is
+    // deleted with it); one still modal let the click pass.
     juce::MessageManager::callAsync ([w = juce::Component::SafePointer<juce::Component> (window), item]
     {
         if (w != nullptr && item != nullptr && w->isShowing() && w->isCurrentlyModal (false))
