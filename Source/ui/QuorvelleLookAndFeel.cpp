@@ -4,6 +4,7 @@
 #include "ColourScheme.h"
 #include "DrawingHelpers.h"
 #include "LookAndFeelInstances.h"
+#include "widgets/MenuClickKeeper.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -434,6 +435,11 @@ void QuorvelleLookAndFeel::drawBubble (Graphics& g, juce::BubbleComponent&, cons
 void QuorvelleLookAndFeel::drawPopupMenuBackground (Graphics& g, int width, int height)
 {
     drawRoundedPanel (g, { 0.0f, 0.0f, (float) width, (float) height }, sc().containerBackground);
+}
+
+void QuorvelleLookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    MenuClickKeeper::watch (newWindow);
 }
 
 void QuorvelleLookAndFeel::drawComboBox (Graphics& g, int width, int height, bool, int bx, int by, int bw, int bh,

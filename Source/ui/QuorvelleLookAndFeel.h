@@ -47,6 +47,11 @@ public:
     void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
                      const juce::Rectangle<float>& body) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+
+    /** Gives the new menu window to the MenuClickKeeper, so that a click on an item in
+        the menu's first moments chooses it.
+    */
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,

@@ -319,6 +319,12 @@ void XClient::moveAndResize (unsigned long window, juce::Rectangle<int> area)
     XSync (dpy (display), False);
 }
 
+void XClient::movePointer (juce::Point<int> p)
+{
+    XWarpPointer (dpy (display), None, DefaultRootWindow (dpy (display)), 0, 0, 0, 0, p.x, p.y);
+    XSync (dpy (display), False);
+}
+
 void XClient::requestClose (unsigned long window)
 {
     XEvent event {};

@@ -111,6 +111,11 @@ struct XClient
     /** Moves and resizes the window as a window manager would. */
     void moveAndResize (unsigned long window, juce::Rectangle<int> screenArea);
 
+    /** Puts the pointer at the point (screen coordinates) at once, as a mouse moved there
+        would, and waits until the server has done it.
+    */
+    void movePointer (juce::Point<int> screenPosition);
+
     /** Asks the window to close, as a window manager's close button does. */
     void requestClose (unsigned long window);
 

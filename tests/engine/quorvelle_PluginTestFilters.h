@@ -14,6 +14,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace quorvelle_test
@@ -354,6 +355,68 @@ namespace quorvelle_test
         auto f = list.insertFilter (AudioFilterList::createDefaultFilterState (FilterType::getTypeName()), index);
         return dynamic_cast<FilterType*> (f.get());
     }
+
+    /** Holds the render of a track at a block, on the thread that renders the track, until
+        the test releases it: a test that stops a render there stops it at that point
+        however fast the machine renders. The holding is done by a test gain plug-in of
+        unity gain put at the end of the track's list (before the graph to hold is built);
+        the plug-in is taken away with the gate. The gate is released when it goes, so a
+        render it holds ends.
+    */
+    class RenderGate
+    {
+    public:
+        /** Holds the call of the plug-in that comes after the given number of calls. */
+        explicit RenderGate (AudioTrack& track, int callsBefore = 0)
+        {
+            filter = insertTestFilter<TestGainFilter> (*track.getFilterList());
+
+            if (filter == nullptr)
+            {
+                ADD_FAILURE() << "no test plug-in for the render gate";
+                return;
+            }
+
+            filter->recordCalls = false;
+            filter->onBlock = [state = state, callsBefore, calls = 0] () mutable
+            {
+                if (calls++ != callsBefore)
+                    return;
+
+                state->held.signal();
+                state->released.wait (-1);
+            };
+        }
+
+        ~RenderGate()
+        {
+            release();
+
+            if (filter != nullptr)
+                filter->removeFilter();
+        }
+
+        /** Waits until the render reaches the held block; false when it did not within the time. */
+        bool waitUntilHeld (int timeoutMilliseconds = 60000)  { return state->held.wait (timeoutMilliseconds); }
+
+        /** True once the render has reached the held block (it may since have been released). */
+        bool hasHeld() const                                  { return state->held.wait (0); }
+
+        /** Lets the held block, and every later one, go on. */
+        void release()                                        { state->released.signal(); }
+
+    private:
+        // Shared with the plug-in's callback, which may outlive the gate in a graph.
+        struct State
+        {
+            juce::WaitableEvent held { true }, released { true };
+        };
+
+        std::shared_ptr<State> state = std::make_shared<State>();
+        juce::ReferenceCountedObjectPtr<TestGainFilter> filter;
+
+        JUCE_DECLARE_NON_COPYABLE (RenderGate)
+    };
 
     /** An edit for plug-in tests, with the selection update timer running and `track`, the
         edit's first audio track. Unless a subclass clears removeStandardFilters before

@@ -79,10 +79,12 @@ bool JackServer::start (int sampleRate, int periodSize, int numPorts)
 
     // JACK servers share one registry in shared memory; servers that start at the same
     // moment in parallel test processes can trip over each other, so starting is done
-    // one process at a time.
+    // one process at a time. The server started under the lock must not inherit it: a
+    // test process killed while it waits for its server would leave the lock held by the
+    // server, and every later start on the machine waiting for it.
     struct StartLock
     {
-        StartLock()  : fd (open ("/tmp/quorvelle-jackd-start.lock", O_CREAT | O_RDWR, 0600))  { if (fd >= 0) flock (fd, LOCK_EX); }
+        StartLock()  : fd (open ("/tmp/quorvelle-jackd-start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600))  { if (fd >= 0) flock (fd, LOCK_EX); }
         ~StartLock() { if (fd >= 0) { flock (fd, LOCK_UN); close (fd); } }
         int fd;
     } startLock;

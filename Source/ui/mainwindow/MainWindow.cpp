@@ -42,11 +42,14 @@ namespace
 }
 
 MainWindow::MainWindow (WindowManager& wm)
-    : juce::DocumentWindow ("Quorvelle", schemeColours.background, juce::DocumentWindow::allButtons),
+    : juce::DocumentWindow ("Quorvelle", schemeColours.background, juce::DocumentWindow::allButtons, false),
       windowManager (wm),
       commandManager (wm.getCommandManager())
 {
     CRASH_TRACER;
+    // The window goes on the desktop once it has its title bar and border, at the end: on
+    // the desktop, each of those changes makes a new native window and shows it at once,
+    // so that every start flashed throw-away windows of this title on the screen.
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     setResizeLimits (400, 300, 16384, 16384);
@@ -70,6 +73,7 @@ MainWindow::MainWindow (WindowManager& wm)
         setIcon (icon);
 
     centreWithSize (getWidth(), getHeight());
+    addToDesktop();
 }
 
 MainWindow::~MainWindow()

@@ -182,10 +182,17 @@ void Edit::TempoChangeSnapshot::applyToEdit (Edit& edit)
 void Edit::discardClipRenderSegments()
 {
     // The tempo and pitch sequences call this after every change: the render segments
-    // that audio clips cache depend on both.
+    // that audio clips cache depend on both. The settling of every loaded edit calls it
+    // once the sequences have loaded: with no segments made since the last call there is
+    // nothing to drop, and a crowded edit is spared a walk that touches every clip. A
+    // walk asks each clip through its virtual call rather than a dynamic cast (a failed
+    // cast of a MIDI clip walks its whole class tree).
+    if (! clipRenderSegmentsMade.exchange (false))
+        return;
+
     for (auto* track : getTracksOfType<ClipTrack>())
         for (auto* clip : track->getClips())
-            if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
+            if (auto* audioClip = clip->getAsAudioClip())
                 audioClip->discardLoopRenderSegments();
 }
 

@@ -1,5 +1,6 @@
 #include "quorvelle_AudioClipBase.h"
 #include "quorvelle_WarpTimeManager.h"
+#include "quorvelle_WaveAudioClip.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditFileFormat.h>
@@ -127,8 +128,9 @@ juce::ValueTree AudioClipBase::getInitialLoopInfoState (Type t)
 {
     auto v = state.getChildWithName (ModelIds::LOOPINFO);
 
+    // The clip's start is read (and brought into range, in its tree too) by then.
     if (! v.isValid() && t == Type::wave && edit.isLoadInProgress)
-        return edit.getWaveClipLoopInfoDefaultsOnLoad (state);
+        return edit.getWaveClipLoopInfoDefaultsOnLoad (WaveAudioClip::getTimeSignatureStart (state, start.get()));
 
     return v;
 }
@@ -188,11 +190,20 @@ AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t
 
     // Added here rather than before the loop information is made: the clip already
     // hears its tree, and takes the new child as its loop information's tree.
-    if (! loopInfo.getState().isValid())
+    // Both read from one handle of the tree, let go at once (a write while another handle
+    // holds the tree would copy it).
+    const auto [hasLoopInfo, loopInfoInAParent] = [this]
+    {
+        const auto initial = loopInfo.getState();
+        return std::pair<bool, bool> (initial.isValid(), initial.getParent().isValid());
+    }();
+
+    if (! hasLoopInfo)
         loopInfo.takePlacedState (getOrAddLoopInfoState (state, edit.getUndoManagerForDefaults()));
     // Read from the edit's defaults until first written, then made where loading would
-    // have added it: after the children the clip's tree holds now.
-    else if (loopInfo.isUnplaced())
+    // have added it: after the children the clip's tree holds now. (A tree in no parent
+    // is what the loop information, placed by this clip, counts as unplaced.)
+    else if (! loopInfoInAParent)
         unmadeLoopInfo.unmadeAt (state.getNumChildren());
     else
         loopInfo.initialiseDefaults();
@@ -1190,6 +1201,7 @@ const LoopData& AudioClipBase::getLoopRenderSegments() const
 {
     if (loopRenderSegments == nullptr)
     {
+        edit.noteClipRenderSegmentsMade();
         loopRenderSegments = std::make_unique<LoopData>();
         buildLoopData (*loopRenderSegments, *this, true, true);
     }

@@ -136,6 +136,10 @@ namespace
                     continue;
                 }
 
+                // Room for every child of a crowded track at once, not grown (and every
+                // handle held moved) again and again.
+                clips.ensureStorageAllocated (clips.size() + child.getNumChildren());
+
                 for (const auto& clip : child)
                 {
                     if (! clip.hasType (ModelIds::CLIP))
@@ -223,7 +227,7 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
                 // but one whose start it will put right takes its own now, without a time
                 // signature: once made, the clip could no longer tell that it had none.
                 if (! signatureStart.has_value())
-                    v.appendChild (edit.getWaveClipLoopInfoDefaultsOnLoad (v).createCopy(), nullptr);
+                    v.appendChild (edit.getWaveClipLoopInfoDefaultsOnLoad (std::nullopt).createCopy(), nullptr);
             }
             else if (signatureStart.has_value() && timeSignatures != nullptr)
             {
@@ -259,12 +263,14 @@ void addClipDefaultsBeforeLoading (Edit& edit, juce::ValueTree& editState, int p
     edit.setMidiClipsGivenSequenceOnLoad (std::move (givenSequence));
 }
 
-Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrack, int projectID)
+Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrack, int projectID,
+                         ProjectItemID storedID)
 {
     CRASH_TRACER;
     auto& edit = targetTrack.edit;
     auto v = clipState;
-    const auto id = readOrCreateItemID (edit, v, ModelIds::mediaId, projectID);
+    jassert (! storedID.isValid() || storedID == ProjectItemID::fromProperty (v, ModelIds::mediaId));
+    const auto id = storedID.isValid() ? storedID : readOrCreateItemID (edit, v, ModelIds::mediaId, projectID);
 
     // The clip of this very tree is reused; another tree that only carries its id (a copy
     // put back while the old object is still held) gets a clip of its own.

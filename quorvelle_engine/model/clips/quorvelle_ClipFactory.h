@@ -18,8 +18,12 @@ class TempoSequence;
     null and leave the tree untouched, apart from the id. So does an edit clip whose
     source edit is the edit itself or nests it (checkEditClipSource): the refusal is
     logged and, in the user's edits, shown as "Can't Import Edit".
+
+    A caller that has read the tree's valid "mediaId" already passes it as storedID, and
+    it is not read again.
 */
-Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrack, int projectID);
+Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrack, int projectID,
+                         ProjectItemID storedID = {});
 
 /** Writes into every CLIP tree on the tracks of an edit's tree (folders' tracks too) what
     making and initialising its clip would add to it: a new id where it has none (one that

@@ -1,4 +1,5 @@
 #include "quorvelle_TrackItem.h"
+#include <cstring>
 
 namespace quorvelle_engine
 {
@@ -12,17 +13,26 @@ TrackItem::~TrackItem() = default;
 
 TrackItem::Type TrackItem::stringToType (const juce::String& s)
 {
-    if (s == "wave")                return Type::wave;
-    if (s == "midi")                return Type::midi;
-    if (s == "edit")                return Type::edit;
-    if (s == "sequencer")           return Type::step;
-    if (s == "marker")              return Type::marker;
-    if (s == "barsBeatsMarker")     return Type::marker;
-    if (s == "absoluteMarker")      return Type::marker;
-    if (s == "pitch")               return Type::pitch;
-    if (s == "timesig")             return Type::timeSig;
-    if (s == "collection")          return Type::collection;
-    if (s == "video")               return Type::video;
+    // The text's bytes compared with each name's (equal texts have equal bytes), its
+    // first byte choosing the names it can be: every clip of a loading edit is looked up.
+    const char* text = s.toRawUTF8();
+    const auto is = [text] (const char* name)  { return std::strcmp (text, name) == 0; };
+
+    switch (text[0])
+    {
+        case 'w':   if (is ("wave"))             return Type::wave;       break;
+        case 'm':   if (is ("midi"))             return Type::midi;
+                    if (is ("marker"))           return Type::marker;     break;
+        case 'e':   if (is ("edit"))             return Type::edit;       break;
+        case 's':   if (is ("sequencer"))        return Type::step;       break;
+        case 'b':   if (is ("barsBeatsMarker"))  return Type::marker;     break;
+        case 'a':   if (is ("absoluteMarker"))   return Type::marker;     break;
+        case 'p':   if (is ("pitch"))            return Type::pitch;      break;
+        case 't':   if (is ("timesig"))          return Type::timeSig;    break;
+        case 'c':   if (is ("collection"))       return Type::collection; break;
+        case 'v':   if (is ("video"))            return Type::video;      break;
+        default:    break;
+    }
 
     return Type::unknown;
 }

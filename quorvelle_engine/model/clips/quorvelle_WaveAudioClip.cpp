@@ -166,10 +166,13 @@ juce::String WaveAudioClip::getRenderStatusText() const
 
 std::optional<double> WaveAudioClip::getTimeSignatureStart (const juce::ValueTree& clipState)
 {
+    return getTimeSignatureStart (clipState, toDouble (clipState[ModelIds::start]));
+}
+
+std::optional<double> WaveAudioClip::getTimeSignatureStart (const juce::ValueTree& clipState, double start)
+{
     if (! clipState.getParent().hasType (ModelIds::TRACK))
         return {};
-
-    const auto start = toDouble (clipState[ModelIds::start]);
 
     if (! (start >= 0.0 && start <= Clip::maximumLength))
         return {};
@@ -197,13 +200,19 @@ void WaveAudioClip::fillTimeSignature (juce::ValueTree& loopInfoState, const Tem
 void WaveAudioClip::fillLoopInfoFromSource()
 {
     CRASH_TRACER;
-    const bool needsTimeSignature = loopInfo.getNumerator() == 0 || loopInfo.getDenominator() == 0;
+    const auto held = loopInfo.getBeatsAndSignature();
+    const bool needsTimeSignature = held.numerator == 0 || held.denominator == 0;
     double beats = 0.0;
 
-    if (loopInfo.getNumBeats() == 0.0)
+    if (held.numBeats == 0.0)
     {
-        const double bpm = getBeatsPerSecondAtStart() * 60.0;
-        beats = getSourceLength() / 60.0 * bpm;
+        // A source without length gives no beats, whatever the tempo: the tempo at the
+        // clip's start is looked up only for one that has some.
+        if (const double sourceLength = getSourceLength(); sourceLength != 0.0)
+        {
+            const double bpm = getBeatsPerSecondAtStart() * 60.0;
+            beats = sourceLength / 60.0 * bpm;
+        }
     }
 
     if (! needsTimeSignature && ! (beats > 0.0))

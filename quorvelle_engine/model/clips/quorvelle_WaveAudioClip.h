@@ -75,6 +75,11 @@ public:
     */
     static std::optional<double> getTimeSignatureStart (const juce::ValueTree& clipState);
 
+    /** The same for a clip's tree whose start has been read already (a clip made from it
+        holds it), so that it is not read from its text again.
+    */
+    static std::optional<double> getTimeSignatureStart (const juce::ValueTree& clipState, double start);
+
     void markSourceChanged() override;
     void copySettingsFrom (const Clip&) override;
     void initialise() override;

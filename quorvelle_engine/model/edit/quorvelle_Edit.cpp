@@ -111,16 +111,22 @@ namespace
     }
 
     /** Sorts the children of each tree that becomes a clip track (the audio and marker
-        tracks of the edit and of its folders) as the track will when it is made.
+        tracks of the edit and of its folders) as the track will when it is made, and
+        lists the trees sorted.
     */
-    void sortClipTrackTrees (juce::ValueTree& parent)
+    void sortClipTrackTrees (juce::ValueTree& parent, juce::Array<juce::ValueTree>& sorted)
     {
         for (auto child : parent)
         {
             if (child.hasType (ModelIds::FOLDERTRACK))
-                sortClipTrackTrees (child);
+            {
+                sortClipTrackTrees (child, sorted);
+            }
             else if (child.hasType (ModelIds::TRACK) || child.hasType (ModelIds::MARKERTRACK))
+            {
                 ClipTrack::sortChildrenBeforeLoading (child);
+                sorted.add (child);
+            }
         }
     }
 
@@ -506,7 +512,7 @@ void Edit::loadFromFile()
     // The clip tracks' children are put in order, and what making the clips would add to
     // their trees goes in, now, while nothing listens to the tree: otherwise each move and
     // each write is told to the listeners of the edit, its folders and its tracks.
-    sortClipTrackTrees (loaded);
+    sortClipTrackTrees (loaded, clipTrackTreesSortedOnLoad);
     addClipDefaultsAndTimeSignaturesBeforeLoading (*this, loaded);
 
     state = loaded;
@@ -877,6 +883,7 @@ void Edit::initialise (const juce::XmlElement& root)
     loopInfoDefaultsOnLoad = {};
     loopInfoDefaultsWithSignatureOnLoad = {};
     signatureOfLoopInfoDefaultsOnLoad = nullptr;
+    clipTrackTreesSortedOnLoad.clear();
 
     updateAutomationCurvePoints();
     cancelPendingChangeNotice();
@@ -1102,7 +1109,7 @@ bool Edit::wasMidiClipGivenSequenceOnLoad (ProjectItemID id) const
             && std::binary_search (midiClipsGivenSequenceOnLoad.begin(), midiClipsGivenSequenceOnLoad.end(), id.getRawID());
 }
 
-juce::ValueTree Edit::getWaveClipLoopInfoDefaultsOnLoad (const juce::ValueTree& clipState)
+juce::ValueTree Edit::getWaveClipLoopInfoDefaultsOnLoad (std::optional<double> timeSignatureStart)
 {
     jassert (isLoadInProgress);
 
@@ -1113,7 +1120,7 @@ juce::ValueTree Edit::getWaveClipLoopInfoDefaultsOnLoad (const juce::ValueTree& 
         holder.removeChild (loopInfoDefaultsOnLoad, nullptr);
     }
 
-    const auto start = tempoSequence != nullptr ? WaveAudioClip::getTimeSignatureStart (clipState) : std::nullopt;
+    const auto start = tempoSequence != nullptr ? timeSignatureStart : std::nullopt;
     auto* signature = start.has_value() ? tempoSequence->getTimeSigAt (*start) : nullptr;
 
     if (signature == nullptr)
@@ -1128,6 +1135,11 @@ juce::ValueTree Edit::getWaveClipLoopInfoDefaultsOnLoad (const juce::ValueTree& 
     }
 
     return loopInfoDefaultsWithSignatureOnLoad;
+}
+
+bool Edit::wasClipTrackTreeSortedOnLoad (const juce::ValueTree& trackState) const
+{
+    return isLoadInProgress && clipTrackTreesSortedOnLoad.contains (trackState);
 }
 
 juce::String Edit::getSelectableDescription()

@@ -201,11 +201,18 @@ public:
 
     /** While the edit loads: the loop information that a wave clip loaded without any
         reads until it first writes it, the defaults with the time signature in force at
-        the clip's start where its start is a valid time (as WaveAudioClip's
-        fillTimeSignature writes it). One tree, never written, serves every clip of the
-        same signature.
+        the time given, the clip's start where its start is a valid time
+        (WaveAudioClip::getTimeSignatureStart), as WaveAudioClip's fillTimeSignature
+        writes it. One tree, never written, serves every clip of the same signature.
     */
-    juce::ValueTree getWaveClipLoopInfoDefaultsOnLoad (const juce::ValueTree& clipState);
+    juce::ValueTree getWaveClipLoopInfoDefaultsOnLoad (std::optional<double> timeSignatureStart);
+
+    /** While the edit loads: whether a clip track's tree is one whose children were put
+        in order as the file was read, before it became the edit's state (nothing moves
+        them after that while the edit loads): its track need not read every child's
+        start again to find them in order. A track nested anywhere else sorts its own.
+    */
+    bool wasClipTrackTreeSortedOnLoad (const juce::ValueTree& trackState) const;
 
     juce::String getSelectableDescription() override;
 
@@ -490,6 +497,13 @@ public:
         made one is spared that walk over its clips.
     */
     void noteMelodyneReaderMade() noexcept                  { melodyneReaderMade = true; }
+
+    /** An audio clip of this edit made the render segments it caches, which follow the
+        tempo map and the key: the next call of discardClipRenderSegments walks the clips
+        to drop them, and a call with none made since the last (the settling after a
+        load, a tempo edit of clips never rendered) is spared that walk.
+    */
+    void noteClipRenderSegmentsMade() noexcept              { clipRenderSegmentsMade = true; }
     void markAsChanged() noexcept                           { changed = true; }
     void resetChangedStatus() noexcept                      { changed = false; }
 
@@ -755,6 +769,7 @@ private:
     std::vector<juce::int64> midiClipsGivenSequenceOnLoad;
     juce::ValueTree loopInfoDefaultsOnLoad, loopInfoDefaultsWithSignatureOnLoad;
     const TimeSigSetting* signatureOfLoopInfoDefaultsOnLoad = nullptr;
+    juce::Array<juce::ValueTree> clipTrackTreesSortedOnLoad;
 
     friend class EditElement;
     friend class TrackList;
@@ -822,6 +837,7 @@ private:
     std::unique_ptr<ARADocumentHolder> araDocument;
     std::atomic<bool> araContentChanged { false };
     std::atomic<bool> melodyneReaderMade { false };
+    std::atomic<bool> clipRenderSegmentsMade { false };
 
     struct TrackStatusUpdater;
     std::unique_ptr<TrackStatusUpdater> trackStatusUpdater;

@@ -27,6 +27,7 @@ namespace
 
         bool isValid() const noexcept                              { return element != nullptr; }
         bool hasTag (const juce::Identifier& t) const              { return element->getTagName().equalsIgnoreCase (t.toString()); }
+        bool hasExactTag (const juce::Identifier& t) const         { return element->getTagName() == t.toString(); }
         bool has (const juce::Identifier& n) const                 { return element->hasAttribute (n.toString()); }
         juce::String text (const juce::Identifier& n, const juce::String& otherwise = {}) const
                                                                    { return element->getStringAttribute (n, otherwise); }
@@ -63,6 +64,7 @@ namespace
 
         bool isValid() const noexcept                              { return tree.isValid(); }
         bool hasTag (const juce::Identifier& t) const              { return tree.getType().toString().equalsIgnoreCase (t.toString()); }
+        bool hasExactTag (const juce::Identifier& t) const         { return tree.hasType (t); }
         bool has (const juce::Identifier& n) const                 { return tree.hasProperty (n); }
 
         juce::String text (const juce::Identifier& n, const juce::String& otherwise = {}) const
@@ -372,6 +374,11 @@ void XmlEdit::readTracks (const Node& parent, int& trackCounter)
 {
     parent.forEachChild ([this, &trackCounter] (const Node& e)
     {
+        // A clip is none of the kinds of track in any letter case: the clips of a crowded
+        // track are passed over without comparing their tag with each kind's.
+        if (e.hasExactTag (ModelIds::CLIP))
+            return;
+
         const bool isAudioTrack = e.hasTag (ModelIds::TRACK);
         const bool isMarkerTrack = e.hasTag (ModelIds::MARKERTRACK);
 
@@ -392,15 +399,13 @@ void XmlEdit::readTracks (const Node& parent, int& trackCounter)
         {
             audioTrackFlags.setBit (i);
 
+            // Both lists in one walk of the clips, each in the clips' order.
             e.forEachChild ([this] (const Node& clip)
             {
-                if (clip.text (ModelIds::type) == "edit")
-                    nestedEdits.add (ProjectItemID::fromString (clip.text (ModelIds::source)));
-            });
+                const auto source = clip.text (ModelIds::source);
 
-            e.forEachChild ([this] (const Node& clip)
-            {
-                auto source = clip.text (ModelIds::source);
+                if (clip.text (ModelIds::type) == "edit")
+                    nestedEdits.add (ProjectItemID::fromString (source));
 
                 if (source.isNotEmpty())
                     clipSources.add (ProjectItemID::fromString (source));

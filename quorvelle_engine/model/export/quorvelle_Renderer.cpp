@@ -412,6 +412,12 @@ Renderer::RenderTaskList::RenderTaskList (const juce::String& name, const Parame
 
         // Every file waits beside its destination until all of them are complete.
         tasks.back()->setMovesResultIntoPlaceLater (true);
+
+        // A stop of the list reaches the render under way at its next block, rather than
+        // when the render's time for this call is up: a render that completes within
+        // that time would otherwise go on to the next one, or to moving every file into
+        // place, after the stop.
+        tasks.back()->setStoppedWith (this);
     }
 
     if (tasks.empty())
@@ -477,12 +483,17 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
 {
     CRASH_TRACER;
 
-    while (! finished && ! shouldExit())
+    while (! finished && ! stopAsked())
     {
         auto& task = *tasks[current];
 
         if (task.runJob() == jobNeedsRunningAgain)
             return jobNeedsRunningAgain;
+
+        // A stop that came while the last blocks rendered: the completed file is
+        // discarded with the others, none is moved into place.
+        if (stopAsked())
+            break;
 
         if (! task.hasCompleted())
         {
@@ -736,7 +747,7 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) millisecondsPerRun;
 
-    while (! shouldExit())
+    while (! stopAsked())
     {
         if (renderNextBlock())
         {

@@ -206,6 +206,14 @@ bool LoopInfo::isOneShot() const              { return read (ModelIds::oneShot);
 juce::int64 LoopInfo::getInMarker() const     { return read (ModelIds::inMarker); }
 juce::int64 LoopInfo::getOutMarker() const    { return read (ModelIds::outMarker); }
 
+LoopInfo::BeatsAndSignature LoopInfo::getBeatsAndSignature() const
+{
+    const ScopedLock sl (lock);
+    return { (double) state.getProperty (ModelIds::numBeats),
+             (int) state.getProperty (ModelIds::numerator),
+             (int) state.getProperty (ModelIds::denominator) };
+}
+
 void LoopInfo::setInt (const juce::Identifier& id, int value)            { write (id, value); }
 void LoopInfo::setDouble (const juce::Identifier& id, double value)      { write (id, value); }
 void LoopInfo::setInt64 (const juce::Identifier& id, juce::int64 value)  { write (id, value); }

@@ -104,6 +104,17 @@ public:
     juce::int64 getInMarker() const;
     juce::int64 getOutMarker() const;
 
+    /** The length in beats and both parts of the time signature, read together under
+        one taking of the lock (what a clip fills in from its source when it is missing).
+    */
+    struct BeatsAndSignature
+    {
+        double numBeats = 0.0;
+        int numerator = 0, denominator = 0;
+    };
+
+    BeatsAndSignature getBeatsAndSignature() const;
+
     void setInt (const juce::Identifier&, int);
     void setDouble (const juce::Identifier&, double);
     void setInt64 (const juce::Identifier&, juce::int64);

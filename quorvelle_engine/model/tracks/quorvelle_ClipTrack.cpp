@@ -92,7 +92,10 @@ ClipTrack::ClipTrack (Edit& e, const juce::ValueTree& v, int t, int projectIDFor
                       double defaultH, double maximumH)
     : Track (e, v, t, projectIDForNewItemIDs, defaultH, maximumH)
 {
-    sortTrackState();
+    // A tree sorted as the file was read is in order already.
+    if (! edit.wasClipTrackTreeSortedOnLoad (state))
+        sortTrackState();
+
     collectionClipList = std::make_unique<CollectionClipList> (*this);
 
     // The list exists before its clips are made: a clip that corrects a bad property of
@@ -148,36 +151,53 @@ namespace
         // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
         // child that is not where it belongs yet. Those not moved yet keep their first order
         // behind the ones moved, so a child's place is the number moved plus the number not
-        // moved that came before it: counted in a binary indexed tree over the first places
-        // instead of searching the children for each move (a reversed track of n clips took
-        // n searches of n children).
+        // moved that came before it. Every first place below the lowest not yet taken is
+        // taken; the child at that lowest place has none before it. The others taken (those
+        // that came before children still left) are counted in a binary indexed tree over
+        // the first places, so that a child's count takes two sums of it instead of a search
+        // of the children (a reversed track of n clips took n searches of n children), and a
+        // track nearly in order (most of a crowded one) no sums at all.
         const int n = (int) order.size();
-        std::vector<int> notMovedCounts ((size_t) n + 1, 0);
+        std::vector<int> takenAhead ((size_t) n + 1, 0);
+        std::vector<bool> taken ((size_t) n, false);
+        int lowestNotTaken = 0;
 
-        const auto addNotMoved = [&] (int place, int delta)
+        const auto addTakenAhead = [&] (int firstPlace)
         {
-            for (int p = place + 1; p <= n; p += p & -p)
-                notMovedCounts[(size_t) p] += delta;
+            for (int p = firstPlace + 1; p <= n; p += p & -p)
+                ++takenAhead[(size_t) p];
         };
 
-        const auto notMovedBefore = [&] (int place)
+        const auto takenAheadBefore = [&] (int firstPlace)
         {
             int count = 0;
 
-            for (int p = place; p > 0; p -= p & -p)
-                count += notMovedCounts[(size_t) p];
+            for (int p = firstPlace; p > 0; p -= p & -p)
+                count += takenAhead[(size_t) p];
 
             return count;
         };
 
         for (int i = 0; i < n; ++i)
-            addNotMoved (i, 1);
-
-        for (int i = 0; i < n; ++i)
         {
             const int firstPlace = keys[(size_t) i].index;
-            int place = i + notMovedBefore (firstPlace);
-            addNotMoved (firstPlace, -1);
+            int place = i;
+
+            if (firstPlace == lowestNotTaken)
+            {
+                taken[(size_t) firstPlace] = true;
+
+                while (lowestNotTaken < n && taken[(size_t) lowestNotTaken])
+                    ++lowestNotTaken;
+            }
+            else
+            {
+                // The places before it not taken: all but the lowest ones (every one taken)
+                // and those taken ahead between them and it.
+                place += firstPlace - lowestNotTaken - (takenAheadBefore (firstPlace) - takenAheadBefore (lowestNotTaken));
+                addTakenAhead (firstPlace);
+                taken[(size_t) firstPlace] = true;
+            }
 
             // A listener that moved children itself: the child is looked for.
             if (tree.getChild (place) != order[(size_t) i])
@@ -222,11 +242,34 @@ double ClipTrack::getLatestClipEnd() const
     // is not a finite number does not count.
     double end = 0.0;
 
+    // While the edit loads, each clip holds the times of its tree as numbers (its tree's
+    // texts read as here), and no other listener of the tree can ask before the clip has
+    // heard of a change: the clips are in the order of their trees, and a tree without a
+    // clip (or whose clip has not heard of it yet) is read. Once loaded, every tree is.
+    const juce::Array<Clip*> noClips;
+    const auto& clips = clipList != nullptr && edit.isLoadInProgress ? clipList->getClips() : noClips;
+    int next = 0;
+
     for (const auto& child : state)
-        if (child.hasType (ModelIds::CLIP))
-            if (const double e = toDouble (child.getProperty (ModelIds::start)) + toDouble (child.getProperty (ModelIds::length));
-                std::isfinite (e))
-                end = juce::jmax (end, e);
+    {
+        if (! child.hasType (ModelIds::CLIP))
+            continue;
+
+        double e;
+
+        if (next < clips.size() && clips.getUnchecked (next)->state == child)
+        {
+            auto* clip = clips.getUnchecked (next++);
+            e = clip->start.get() + clip->length.get();
+        }
+        else
+        {
+            e = toDouble (child.getProperty (ModelIds::start)) + toDouble (child.getProperty (ModelIds::length));
+        }
+
+        if (std::isfinite (e))
+            end = juce::jmax (end, e);
+    }
 
     return end;
 }
@@ -973,14 +1016,16 @@ Clip* ClipTrack::ClipList::createNewObject (const juce::ValueTree& v)
     // A clip whose tree moves here from another track keeps its object. Another tree
     // that only carries the same id (a copy put back while the old clip object is still
     // held somewhere) gets a clip of its own: the old object is bound to the old tree.
-    if (auto id = ProjectItemID::fromProperty (v, ModelIds::mediaId); id.isValid())
+    const auto id = ProjectItemID::fromProperty (v, ModelIds::mediaId);
+
+    if (id.isValid())
         if (auto* existing = dynamic_cast<Clip*> (track.edit.findEditElementForID (id)); existing != nullptr && existing->state == v)
             clip = existing;
 
     if (clip != nullptr)
         clip->setTrack (&track);
     else
-        clip = createNewClip (v, track, track.edit.getProjectID());
+        clip = createNewClip (v, track, track.edit.getProjectID(), id);
 
     if (clip == nullptr)
         return nullptr;

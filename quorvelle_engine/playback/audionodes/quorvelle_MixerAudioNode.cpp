@@ -200,22 +200,28 @@ static constexpr int minimumAdditionsToShare = 8 * 2048;
 /** The least number of samples of one chunk of a long block's sum. */
 static constexpr int minimumSamplesPerChunk = 1024;
 
-/** One shared block of a mixer, in up to two phases: preparing the inputs for the block
-    (one group per task) and rendering them (one group per task, summed in the group's
-    own buffers). Preparing and rendering deal their tasks alike, so that each input is
-    prepared by the thread that then renders it: the state the preparation writes
-    (positions in files, which clips play) stays in that thread's cache instead of
-    travelling to this thread and back on every block.
+/** One shared block of a mixer, in up to three phases: preparing the inputs for the block,
+    rendering them and, for a long block in double precision, adding them up into the
+    block (one chunk of the block per task). Preparing and rendering deal their tasks
+    alike, so that each input is prepared by the thread that then renders it: the state
+    the preparation writes (positions in files, which clips play) stays in that thread's
+    cache instead of travelling to this thread and back on every block.
 
-    Each thread adds the sums of the groups it rendered into the block, in group order: as
+    A long block in double precision renders one input per task, each into a block of its
+    own, so that the threads share the work out finely (a thread that was held up leaves
+    the inputs it has not started to the others); the thread that renders a group's last
+    input sums the group. The block is cut into chunks of neighbouring samples, each a
+    task of the last phase: the thread that takes one starts the chunk from the block's
+    samples, adds every group's sum into it in group order and writes it back into the
+    block. No thread waits for another's turn: once the last input has been rendered, the
+    chunks are shared out like the inputs.
+
+    The other blocks render one group per task, summed in the group's own buffers, and
+    each thread adds the sums of the groups it rendered into the block, in group order: as
     soon as it has rendered one whose turn it is, or once it has rendered all of its own,
-    when the groups before each of them have been added. Each thread's groups are
-    neighbours, so no group's sum travels to another thread, only the block does, from one
-    thread to the next. A long block in double precision goes that way chunk by chunk,
-    each chunk with a turn of its own: a thread adds its groups into the first chunk and
-    goes on to the next while the thread after it adds its own into the first, and the
-    thread that adds the last group writes the chunk back into the block. These are the
-    additions, in the order, of a block rendered on one thread.
+    when the groups before each of them have been added (a short block's additions are too
+    small to share out). Either way these are the additions, in the order, of a block
+    rendered on one thread.
 */
 class MixerAudioNode::BlockJob : public MixerJob
 {
@@ -238,11 +244,13 @@ public:
     */
     BlockJob (MixerAudioNode& m, const AudioRenderContext* contextToPrepare, const AudioRenderContext* contextToRender,
               bool doublePrecision, Chunks chunksToAdd) noexcept
-        : MixerJob ({ contextToPrepare != nullptr ? m.getNumGroups() : 0,
-                      contextToRender != nullptr ? m.getNumGroups() : 0 }, m.taskClaims.get()),
+        : MixerJob ({ contextToPrepare != nullptr ? tasksPerPhase (m, chunksToAdd) : 0,
+                      contextToRender != nullptr ? tasksPerPhase (m, chunksToAdd) : 0,
+                      contextToRender != nullptr ? chunksToAdd.numChunks : 0 }, m.taskClaims.get()),
           mixer (m), preparing (contextToPrepare), rendering (contextToRender), inDoublePrecision (doublePrecision),
-          chunks (chunksToAdd), numGroups (m.getNumGroups()),
-          renderingStart (contextToPrepare != nullptr ? numGroups : 0),
+          chunks (chunksToAdd), numGroups (m.getNumGroups()), numInputs (m.inputs.size()),
+          renderingStart (contextToPrepare != nullptr ? tasksPerPhase (m, chunksToAdd) : 0),
+          addingStart (renderingStart + (contextToRender != nullptr ? tasksPerPhase (m, chunksToAdd) : 0)),
           renderers (m.groupRenderers.get())
     {
         jassert (chunks.numChunks <= maxChunks);
@@ -256,18 +264,56 @@ public:
 
         if (rendering != nullptr)
             for (int g = 0; g < numGroups; ++g)
+            {
                 renderers[g].thread.store (nullptr, std::memory_order_relaxed);
+                renderers[g].inputsLeft.store (std::min (inputsPerGroup, numInputs - g * inputsPerGroup), std::memory_order_relaxed);
+            }
     }
 
     void runTask (int index) override
     {
+        if (index >= addingStart)
+        {
+            addChunk (index - addingStart);
+            return;
+        }
+
         if (index < renderingStart)
         {
+            if (addsInChunks())
+            {
+                mixer.inputs.getUnchecked (index)->prepareForNextBlock (*preparing);
+                return;
+            }
+
             const int end = std::min (mixer.inputs.size(), (index + 1) * inputsPerGroup);
 
             for (int i = index * inputsPerGroup; i < end; ++i)
                 mixer.inputs.getUnchecked (i)->prepareForNextBlock (*preparing);
 
+            return;
+        }
+
+        if (addsInChunks())
+        {
+            const int input = index - renderingStart;
+            auto& r = *mixer.inputRenders.getUnchecked (input);
+
+            try
+            {
+                // An input that throws adds nothing; the block is not used.
+                r.hasSound = false;
+                r.gains = mixer.renderInputInto (input, r.block, r.midi, *rendering, true);
+                r.hasSound = ! r.block.hasBeenCleared();
+            }
+            catch (...)
+            {
+                inputOfGroupRendered (input / inputsPerGroup);
+                throw;
+            }
+
+            noteHelped();
+            inputOfGroupRendered (input / inputsPerGroup);
             return;
         }
 
@@ -288,11 +334,7 @@ public:
             throw;
         }
 
-        // Written once: a store on every task would move the job's line, which every
-        // participant reads, from one thread's cache to the next.
-        if (std::this_thread::get_id() != runner && ! helped.load (std::memory_order_relaxed))
-            helped.store (true, std::memory_order_relaxed);
-
+        noteHelped();
         renderers[group].thread.store (getThisThread(), std::memory_order_release);
         addOwnGroupsInTurn (false);
     }
@@ -301,7 +343,7 @@ public:
     {
         // Once every task of the phase has been claimed, the groups this thread rendered
         // are all it will render: it adds them, each in its turn.
-        if (rendering != nullptr && phase == 1)
+        if (rendering != nullptr && phase == 1 && ! addsInChunks())
             addOwnGroupsInTurn (true);
     }
 
@@ -314,20 +356,66 @@ private:
     const AudioRenderContext* const rendering;
     const bool inDoublePrecision;
     const Chunks chunks;
-    const int numGroups, renderingStart;
+    const int numGroups, numInputs, renderingStart, addingStart;
     GroupRenderer* const renderers;
     const std::thread::id runner { std::this_thread::get_id() };
     std::atomic<bool> helped { false };
 
-    /** The next group to add into a chunk (the groups before it have been added), each on
-        a cache line of its own.
+    /** The next group to add into the block (the groups before it have been added), on a
+        cache line of its own.
     */
-    struct alignas (64) Turn
-    {
-        std::atomic<int> nextToAdd { 0 };
-    };
+    alignas (64) std::atomic<int> nextToAdd { 0 };
 
-    Turn turns[maxChunks];
+    bool addsInChunks() const noexcept      { return chunks.numChunks > 0; }
+
+    /** The tasks of preparing or rendering: one per input for a block added in chunks,
+        otherwise one per group.
+    */
+    static int tasksPerPhase (const MixerAudioNode& m, const Chunks& c) noexcept
+    {
+        return c.numChunks > 0 ? m.inputs.size() : m.getNumGroups();
+    }
+
+    /** After each input of a long block: the thread that rendered a group's last input
+        sums the group, as `renderGroup` would, into the group's buffers.
+    */
+    void inputOfGroupRendered (int group)
+    {
+        if (renderers[group].inputsLeft.fetch_sub (1, std::memory_order_acq_rel) != 1)
+            return;
+
+        auto& g = *mixer.groupBuffers.getUnchecked (group);
+        const juce::AudioBuffer<float>* withSound[inputsPerGroup];
+        TrailingGains gainsOf[inputsPerGroup];
+        int numWithSound = 0;
+        g.hasAudio = false;
+        g.sumIsInMixBuffer = false;
+        g.midi.clearQuick();
+
+        for (int i = group * inputsPerGroup; i < std::min (numInputs, (group + 1) * inputsPerGroup); ++i)
+        {
+            const auto& r = *mixer.inputRenders.getUnchecked (i);
+
+            if (r.hasSound)
+            {
+                gainsOf[numWithSound] = r.gains;
+                withSound[numWithSound++] = &r.block;
+            }
+
+            if (rendering->midiBuffer != nullptr && ! r.midi.isEmpty())
+                g.midi.addArray (r.midi);
+        }
+
+        mixer.sumGroupInDoublePrecision (g, withSound, gainsOf, numWithSound, rendering->numSamples, false);
+    }
+
+    void noteHelped() noexcept
+    {
+        // Written once: a store on every task would move the job's line, which every
+        // participant reads, from one thread's cache to the next.
+        if (std::this_thread::get_id() != runner && ! helped.load (std::memory_order_relaxed))
+            helped.store (true, std::memory_order_relaxed);
+    }
 
     static const void* getThisThread() noexcept
     {
@@ -335,93 +423,79 @@ private:
         return &mark;
     }
 
-    /** Adds the groups this thread rendered whose turn has come, chunk after chunk;
-        waiting for the turn of each that is left, or else only while the next group to
-        add is one of them.
+    /** Adds the groups this thread rendered whose turn has come; waiting for the turn of
+        each that is left, or else only while the next group to add is one of them.
     */
     void addOwnGroupsInTurn (bool waitForTurns) noexcept
     {
         const auto* self = getThisThread();
 
-        for (int chunk = 0; chunk < std::max (1, chunks.numChunks); ++chunk)
+        for (int n = 0;;)
         {
-            auto& turn = turns[chunk].nextToAdd;
+            const int next = nextToAdd.load (std::memory_order_acquire);
 
-            for (int n = 0;;)
+            if (next >= numGroups)
+                return;
+
+            if (renderers[next].thread.load (std::memory_order_acquire) == self)
             {
-                const int next = turn.load (std::memory_order_acquire);
-
-                if (next >= numGroups)
-                    break;
-
-                if (renderers[next].thread.load (std::memory_order_acquire) == self)
-                {
-                    // Only the thread that rendered a group adds it, so this one is the
-                    // only one to move the count on now.
-                    addGroup (next, chunk);
-                    turn.store (next + 1, std::memory_order_release);
-                    continue;
-                }
-
-                // None of this thread's groups is left to add to this chunk: on to the next.
-                if (! rendersAGroupFrom (next, self))
-                    break;
-
-                // The groups before this thread's next one are being rendered or added.
-                if (! waitForTurns)
-                    return;
-
-                MultiCPU::pause();
-
-                // Lets a thread that shares this processor go on; in a long block's chunks
-                // only every thousand pauses (about 30 microseconds), since on a busy host
-                // each yield may hand the processor to another program for a whole time
-                // slice while every thread after this one waits for its turns behind it.
-                if ((++n & (chunks.numChunks > 0 ? 1023 : 63)) == 0)
-                    std::this_thread::yield();
+                // Only the thread that rendered a group adds it, so this one is the only
+                // one to move the count on now.
+                mixer.addGroupSum (*mixer.groupBuffers.getUnchecked (next), *rendering, inDoublePrecision);
+                nextToAdd.store (next + 1, std::memory_order_release);
+                continue;
             }
+
+            // None of this thread's groups is left to add.
+            if (! rendersAGroupFrom (next, self))
+                return;
+
+            // The groups before this thread's next one are being rendered or added.
+            if (! waitForTurns)
+                return;
+
+            MultiCPU::pause();
+
+            // Lets a thread that shares this processor go on.
+            if ((++n & 63) == 0)
+                std::this_thread::yield();
         }
     }
 
-    /** Adds a group's sum into the block, or into one chunk of a long block: the thread
-        that adds the first group starts the chunk from the block's samples, the one that
-        adds the last writes it back.
+    /** Adds every group's sum, in group order, into one chunk of a long block: starting
+        from the block's samples (or zero where the block was clear) and writing the chunk
+        back into the block; the first chunk also takes the groups' MIDI, in group order.
     */
-    void addGroup (int group, int chunk) noexcept
+    void addChunk (int chunk) noexcept
     {
-        auto& g = *mixer.groupBuffers.getUnchecked (group);
-
-        if (chunks.numChunks == 0)
-        {
-            mixer.addGroupSum (g, *rendering, inDoublePrecision);
-            return;
-        }
-
         const int start = chunk * chunks.samplesPerChunk;
         const int num = std::min (chunks.samplesPerChunk, rendering->numSamples - start);
+
         for (int c = 0; c < chunks.numChannels; ++c)
         {
             auto* sum = chunks.sums[c] + start;
             float* block = chunks.channels[c] + rendering->startSample + start;
 
-            if (group == 0)
+            if (chunks.blockWasClear)
+                juce::FloatVectorOperations::clear (sum, num);
+            else
+                floatsIntoDoubles<true> (sum, block, num);
+
+            for (int group = 0; group < numGroups; ++group)
             {
-                if (chunks.blockWasClear)
-                    juce::FloatVectorOperations::clear (sum, num);
-                else
-                    floatsIntoDoubles<true> (sum, block, num);
+                const auto& g = *mixer.groupBuffers.getUnchecked (group);
+
+                if (g.hasAudio && c < g.sum64.getNumChannels())
+                    juce::FloatVectorOperations::add (sum, g.sum64.getReadPointer (c, start), num);
             }
 
-            if (g.hasAudio && c < g.sum64.getNumChannels())
-                juce::FloatVectorOperations::add (sum, g.sum64.getReadPointer (c, start), num);
-
-            if (group == numGroups - 1)
-                doublesToFloats (block, sum, num);
+            doublesToFloats (block, sum, num);
         }
 
-        // The MIDI goes with the first chunk, in group order too.
-        if (chunk == 0 && rendering->midiBuffer != nullptr && ! g.midi.isEmpty())
-            rendering->midiBuffer->addArray (g.midi);
+        if (chunk == 0 && rendering->midiBuffer != nullptr)
+            for (int group = 0; group < numGroups; ++group)
+                if (const auto& g = *mixer.groupBuffers.getUnchecked (group); ! g.midi.isEmpty())
+                    rendering->midiBuffer->addArray (g.midi);
     }
 
     bool rendersAGroupFrom (int first, const void* self) const noexcept
@@ -530,9 +604,25 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
                      useThreadPool ? MultiCPU::MixerThreadPool::getInstance().getNumThreads() + 1 : 1,
                      numChannels, blockSize);
 
+    // A long shared block in double precision renders each input into a block of its own.
+    inputRenders.clear();
+
+    if (useThreadPool && use64Bit)
+    {
+        for (int i = 0; i < inputs.size(); ++i)
+        {
+            auto* r = inputRenders.add (new InputRender());
+            r->block.setSize (numChannels, blockSize);
+            r->block.clear();
+
+            if (properties.hasMidi)
+                r->midi.ensureStorageAllocated (midiListCapacity);
+        }
+    }
+
     if (useThreadPool)
     {
-        taskClaims.reset (new MixerJob::TaskClaim[(size_t) (2 * getNumGroups())]);
+        taskClaims.reset (new MixerJob::TaskClaim[(size_t) (2 * inputs.size() + BlockJob::maxChunks)]);
         groupRenderers.reset (new GroupRenderer[(size_t) getNumGroups()]);
     }
 }
@@ -699,36 +789,7 @@ void MixerAudioNode::renderGroup (int groupIndex, InputBuffers& over, GroupBuffe
                 g.midi.addArray (over.inputMidi);
         }
 
-        if (numWithSound == 0)
-            return;
-
-        const int numChannels = mixBuffer.getNumChannels();
-
-        if (! addIntoMixBuffer)
-            g.sum64.setSize (numChannels, std::max (numSamples, g.sum64.getNumSamples()), false, false, true);
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const float* sources[inputsPerGroup];
-            float gains[inputsPerGroup];
-            int numSources = 0;
-
-            for (int k = 0; k < numWithSound; ++k)
-            {
-                if (c < withSound[k]->getNumChannels())
-                {
-                    gains[numSources] = gainsOf[k].of (c);
-                    sources[numSources++] = withSound[k]->getReadPointer (c);
-                }
-            }
-
-            const bool startFromZero = c >= withSound[0]->getNumChannels();
-            auto* dest = addIntoMixBuffer ? mixBuffer.getWritePointer (c) : g.sum64.getWritePointer (c);
-            sumFloatsAsDoubles (dest, addIntoMixBuffer, sources, gains, numSources, startFromZero, numSamples);
-        }
-
-        g.hasAudio = true;
-        g.sumIsInMixBuffer = addIntoMixBuffer;
+        sumGroupInDoublePrecision (g, withSound, gainsOf, numWithSound, numSamples, addIntoMixBuffer);
         return;
     }
 
@@ -753,6 +814,42 @@ void MixerAudioNode::renderGroup (int groupIndex, InputBuffers& over, GroupBuffe
         if (rc.midiBuffer != nullptr && ! over.inputMidi.isEmpty())
             g.midi.addArray (over.inputMidi);
     }
+}
+
+void MixerAudioNode::sumGroupInDoublePrecision (GroupBuffers& g, const juce::AudioBuffer<float>* const* withSound,
+                                                const TrailingGains* gainsOf, int numWithSound, int numSamples,
+                                                bool addIntoMixBuffer)
+{
+    if (numWithSound == 0)
+        return;
+
+    const int numChannels = mixBuffer.getNumChannels();
+
+    if (! addIntoMixBuffer)
+        g.sum64.setSize (numChannels, std::max (numSamples, g.sum64.getNumSamples()), false, false, true);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* sources[inputsPerGroup];
+        float gains[inputsPerGroup];
+        int numSources = 0;
+
+        for (int k = 0; k < numWithSound; ++k)
+        {
+            if (c < withSound[k]->getNumChannels())
+            {
+                gains[numSources] = gainsOf[k].of (c);
+                sources[numSources++] = withSound[k]->getReadPointer (c);
+            }
+        }
+
+        const bool startFromZero = c >= withSound[0]->getNumChannels();
+        auto* dest = addIntoMixBuffer ? mixBuffer.getWritePointer (c) : g.sum64.getWritePointer (c);
+        sumFloatsAsDoubles (dest, addIntoMixBuffer, sources, gains, numSources, startFromZero, numSamples);
+    }
+
+    g.hasAudio = true;
+    g.sumIsInMixBuffer = addIntoMixBuffer;
 }
 
 void MixerAudioNode::addGroupSum (GroupBuffers& g, const AudioRenderContext& rc, bool intoMixBuffer)
@@ -986,7 +1083,7 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
 
     // A long shared block's groups are added by the threads chunk by chunk, straight into
     // the block; the other blocks in double precision sum in the mix buffer.
-    const bool threadsAddChunks = numHelpers > 0 && inDoublePrecision
+    const bool threadsAddChunks = numHelpers > 0 && inDoublePrecision && inputRenders.size() == inputs.size()
                                    && getNumGroups() * rc.numSamples >= minimumAdditionsToShare;
 
     if (inDoublePrecision)

@@ -30,7 +30,8 @@ namespace quorvelle_engine
     when the block is prepared. A shared block is one hand-over to the threads: they
     prepare the inputs (each on the thread that then renders it, so that what the
     preparation writes stays in that thread's cache), render them and add the groups'
-    sums into the block in group order as they go; so the inputs of a shared block are
+    sums into the block in group order (a long block input by input, then chunk by
+    chunk, any thread taking any chunk once every input is rendered); so the inputs of a shared block are
     prepared when the mixer renders, or when it is asked whether it is ready to, with the
     context given to `prepareForNextBlock`.
 */
@@ -197,6 +198,17 @@ private:
         bool sumIsInMixBuffer = false;       // ... and the sum was added into the mix buffer already
     };
 
+    /** What one input of a long shared block in double precision rendered: its block and
+        MIDI, and the steady gains it left for the sum to apply.
+    */
+    struct InputRender
+    {
+        juce::AudioBuffer<float> block;
+        MidiMessageArray midi;
+        TrailingGains gains;
+        bool hasSound = false;   // the input wrote audio into the block
+    };
+
     class BlockJob;
 
     juce::OwnedArray<AudioNode> inputs;
@@ -214,11 +226,13 @@ private:
         groups' sums are kept apart until they are added up.
     */
     juce::OwnedArray<InputBuffers> inputBuffers;
+    juce::OwnedArray<InputRender> inputRenders;          // with the pool in double precision: one per input
     std::unique_ptr<MixerJob::TaskClaim[]> taskClaims;   // with the pool: one per task of a job
     /** Which thread rendered a group of a shared block, on a cache line of its own. */
     struct alignas (64) GroupRenderer
     {
         std::atomic<const void*> thread { nullptr };
+        std::atomic<int> inputsLeft { 0 };   // in a block rendered input by input: those not yet rendered
     };
 
     std::unique_ptr<GroupRenderer[]> groupRenderers;   // ... and one per group of a shared block
@@ -262,6 +276,15 @@ private:
     */
     void renderGroup (int groupIndex, InputBuffers&, GroupBuffers&, const AudioRenderContext&, bool inDoublePrecision,
                       bool addIntoMixBuffer);
+
+    /** Sums a group's inputs that wrote audio (each channel from the first of them on,
+        from zero where that one has no such channel, in input order, each with the steady
+        gains it left) into the group's double sum, or with addIntoMixBuffer straight into
+        the mix buffer; nothing when none wrote audio.
+    */
+    void sumGroupInDoublePrecision (GroupBuffers&, const juce::AudioBuffer<float>* const* withSound,
+                                    const TrailingGains* gains, int numWithSound, int numSamples,
+                                    bool addIntoMixBuffer);
 
     /** Adds a group's sum into the block, or into the mix buffer when summing in double
         precision, and its MIDI into the block's list.

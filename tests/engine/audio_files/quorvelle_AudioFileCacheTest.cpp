@@ -310,9 +310,9 @@ namespace
 
 TEST_F (AudioFileCacheTest, IntegerWaveFilesReadAsTheirBytesSay)
 {
-    // Frames whose data ends where the file's second page ends: a read that looked past the
-    // last frame may fault there.
-    auto toPageEnd = [] (int bits, int channels) { return (8192 - 44) / (bits / 8 * channels); };
+    // Frames whose data ends where one of the file's pages ends (the second, unless said): a
+    // read that looked past the last frame may fault there.
+    auto toPageEnd = [] (int bits, int channels, int pages = 2) { return (4096 * pages - 44) / (bits / 8 * channels); };
 
     struct Case { int bits, channels, frames, claimedFrames; const char* what; };
     std::vector<Case> cases;
@@ -324,6 +324,10 @@ TEST_F (AudioFileCacheTest, IntegerWaveFilesReadAsTheirBytesSay)
             cases.push_back ({ bits, channels, toPageEnd (bits, channels), toPageEnd (bits, channels), "to a page's end" });
             cases.push_back ({ bits, channels, toPageEnd (bits, channels), 3 * toPageEnd (bits, channels), "cut short" });
             cases.push_back ({ bits, channels, 5, 5, "shorter than a group" });
+
+            // 32 KB: read in one piece, longer than the part of the next read that a read asks
+            // the processor for, so that the read asks for its own first bytes.
+            cases.push_back ({ bits, channels, toPageEnd (bits, channels, 8), toPageEnd (bits, channels, 8), "a long read to a page's end" });
         }
 
     // Which file channel each side of the buffer gets, for a buffer of 1 or 2 channels.

@@ -91,7 +91,8 @@ TEST_F (ExternalControllerTest, PortMessagesReachTheSurfaceInOrderOnTheMessageTh
     EXPECT_TRUE (surface.askedOffMessageThread);
     EXPECT_TRUE (surface.received.isEmpty());   // queued, not yet handed over
 
-    deliverPending();
+    // Handed over by a message: on a loaded machine it may come after several others.
+    EXPECT_TRUE (pumpUntil ([&] { return surface.received.size() >= 2; }, 5000));
 
     ASSERT_EQ (surface.received.size(), 2);
     EXPECT_TRUE (surface.received[0].isNoteOn());
@@ -186,7 +187,7 @@ TEST_F (ExternalControllerTest, MessagesTheSurfaceRefusesGoOnToTheEngine)
 
     ASSERT_TRUE (ports.deliver (0, juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100)));
     ASSERT_TRUE (ports.deliver (0, juce::MidiMessage::controllerEvent (1, 10, 3)));
-    deliverPending();
+    EXPECT_TRUE (pumpUntil ([&] { return ! surface.received.isEmpty(); }, 5000));
 
     EXPECT_TRUE (input (0).hasNoteActivity (61));
     ASSERT_EQ (surface.received.size(), 1);
@@ -653,6 +654,9 @@ TEST_F (ExternalControllerTest, VolumeChangesInTheEditReachTheSurfacesOncePerPlu
     for (int i = 1; i <= 20; ++i)
         volume->volume = 0.02f * (float) i;
 
+    // The changes are gathered and sent at the watcher's next tick; a few ticks more show
+    // that none is sent again.
+    EXPECT_TRUE (pumpUntil ([&] { return ! shows.callsStartingWith ("fader").isEmpty(); }, 5000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
 
     EXPECT_EQ (shows.callsStartingWith ("fader"), juce::StringArray ("fader " + juce::String (channel) + " 0.4000"));

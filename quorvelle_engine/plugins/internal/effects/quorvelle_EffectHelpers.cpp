@@ -69,38 +69,6 @@ void sanitiseInput (juce::AudioBuffer<float>& buffer, int startSample, int numSa
         sanitiseSamples (buffer.getWritePointer (c, startSample), numSamples);
 }
 
-bool needsSanitising (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
-{
-    if (numSamples <= 0 || buffer.hasBeenCleared())
-        return false;
-
-    jassert (startSample >= 0 && startSample + numSamples <= buffer.getNumSamples());
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const float* d = buffer.getReadPointer (c, startSample);
-        int i = 0;
-
-       #if JUCE_USE_SSE_INTRINSICS
-        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), most = _mm_set1_ps (maxInputMagnitude);
-        __m128 outside = _mm_setzero_ps();
-
-        // Not less than or equal to the most: a NaN too.
-        for (; i + 4 <= numSamples; i += 4)
-            outside = _mm_or_ps (outside, _mm_cmpnle_ps (_mm_and_ps (_mm_loadu_ps (d + i), absMask), most));
-
-        if (_mm_movemask_ps (outside) != 0)
-            return true;
-       #endif
-
-        for (; i < numSamples; ++i)
-            if (! (std::abs (d[i]) <= maxInputMagnitude))
-                return true;
-    }
-
-    return false;
-}
-
 bool isSilent (const juce::AudioBuffer<float>& buffer, int numChannelsToTest, int startSample, int numSamples,
                float limit) noexcept
 {

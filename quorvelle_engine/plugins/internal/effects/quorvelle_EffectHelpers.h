@@ -55,11 +55,6 @@ namespace EffectHelpers
     */
     void sanitiseInputAndAddDenormalGuard (juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
 
-    /** True when a sample of the range, on any channel, needs sanitising: a NaN, an
-        infinity or a magnitude beyond maxInputMagnitude. Only reads. Real-time safe.
-    */
-    bool needsSanitising (const juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
-
     /** True when every sample of every channel given in the range lies within ±limit. */
     bool isSilent (const juce::AudioBuffer<float>&, int numChannelsToTest, int startSample, int numSamples,
                    float limit) noexcept;

@@ -239,11 +239,12 @@ void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
     const bool hasSamples = rc.numSamples > 0 && buffer.getNumChannels() > 0;
     const auto channel = [&buffer, &rc] (int c) { return c < buffer.getNumChannels() ? buffer.getWritePointer (c, rc.startSample) : nullptr; };
 
-    // Input that needs no clean-up (a real signal's) takes the denormal guard as the
-    // cascade reads it: the same sums as the clean-up pass, without the pass's writes.
-    if (anyBand && hasSamples && ! buffer.hasBeenCleared() && ! EffectHelpers::needsSanitising (buffer, rc.startSample, rc.numSamples))
+    // The cascade sanitises the input and adds the denormal guard as it reads it: the
+    // same sums as the clean-up pass, without a pass of its own over the samples (and
+    // for a real signal's, which need no clean-up, without writes).
+    if (anyBand && hasSamples && ! buffer.hasBeenCleared())
     {
-        cascade.processAddingOffset (channel (0), channel (1), rc.numSamples, denormalGuardValue);
+        cascade.processSanitisingAddingOffset (channel (0), channel (1), rc.numSamples, denormalGuardValue);
     }
     else
     {

@@ -1,6 +1,7 @@
 // Up to four second-order filter sections in series on one or two channels, run on every
 // section and both channels at once.
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_StereoBiquadCascade.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_EffectHelpers.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 
 #include <cmath>
@@ -255,12 +256,12 @@ void StereoBiquadCascade::process (float* left, float* right, int numSamples) no
     processBlock<false> (left, right, numSamples, 0.0f);
 }
 
-void StereoBiquadCascade::processAddingOffset (float* left, float* right, int numSamples, float offset) noexcept
+void StereoBiquadCascade::processSanitisingAddingOffset (float* left, float* right, int numSamples, float offset) noexcept
 {
     processBlock<true> (left, right, numSamples, offset);
 }
 
-template <bool withOffset>
+template <bool cleaning>
 void StereoBiquadCascade::processBlock (float* left, float* right, int numSamples, float offset) noexcept
 {
     if (numSamples <= 0 || left == nullptr)
@@ -278,10 +279,13 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
 
     if (numActive == 0)
     {
-        if (withOffset)
+        if (cleaning)
             for (auto* d : { left, right })
                 if (d != nullptr)
+                {
+                    EffectHelpers::sanitiseSamples (d, numSamples);
                     juce::FloatVectorOperations::add (d, offset, numSamples);
+                }
 
         return;
     }
@@ -327,10 +331,10 @@ void StereoBiquadCascade::processBlock (float* left, float* right, int numSample
 
     switch (numActive)
     {
-        case 1:   processSections<1, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
-        case 2:   processSections<2, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
-        case 3:   processSections<3, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
-        default:  processSections<4, withOffset> (c, z1, z2, left, right, numSamples, offset); break;
+        case 1:   processSections<1, cleaning> (c, z1, z2, left, right, numSamples, offset); break;
+        case 2:   processSections<2, cleaning> (c, z1, z2, left, right, numSamples, offset); break;
+        case 3:   processSections<3, cleaning> (c, z1, z2, left, right, numSamples, offset); break;
+        default:  processSections<4, cleaning> (c, z1, z2, left, right, numSamples, offset); break;
     }
 
     // As filter tails die away their state is set to exactly zero.
@@ -399,24 +403,24 @@ namespace fusedSteps
     #undef QUORVELLE_CASCADE_FUSED
 }
 
-template <int sections, bool withOffset>
+template <int sections, bool cleaning>
 void StereoBiquadCascade::processLanesWithFma (const float* c, float* z1, float* z2, float* left, float* right, int n, float offset) noexcept
 {
-    fusedSteps::runLanes<sections, withOffset> (c, z1, z2, left, right, n, offset);
+    fusedSteps::runLanes<sections, cleaning> (c, z1, z2, left, right, n, offset);
 }
 
 #pragma GCC pop_options
 #endif
 
-template <int sections, bool withOffset>
+template <int sections, bool cleaning>
 void StereoBiquadCascade::processLanes (const float* c, float* z1, float* z2, float* left, float* right, int n, float offset) noexcept
 {
-    baselineSteps::runLanes<sections, withOffset> (c, z1, z2, left, right, n, offset);
+    baselineSteps::runLanes<sections, cleaning> (c, z1, z2, left, right, n, offset);
 }
 
 #else
 
-template <int sections, bool withOffset>
+template <int sections, bool cleaning>
 void StereoBiquadCascade::processLanes (const float* c, float* s1, float* s2, float* left, float* right, int n, float offset) noexcept
 {
     for (int s = 0; s < sections; ++s)
@@ -428,13 +432,16 @@ void StereoBiquadCascade::processLanes (const float* c, float* s1, float* s2, fl
             if (d == nullptr)
                 continue;
 
+            if (cleaning && s == 0)
+                EffectHelpers::sanitiseSamples (d, n);
+
             const int l = 2 * s + c;
             float z1 = s1[l], z2 = s2[l];
             const auto k = [c, l] (int index) { return c[((l / 4) * numCoefficients + index) * 4 + l % 4]; };
 
             for (int i = 0; i < n; ++i)
             {
-                const float in = withOffset && s == 0 ? d[i] + offset : d[i];
+                const float in = cleaning && s == 0 ? d[i] + offset : d[i];
                 const float d1 = k (feedback11) * z1 + (k (feedback12) * z2 + k (input1) * in);
                 const float d2 = k (feedback22) * z2 + (k (feedback21) * z1 + k (input2) * in);
                 d[i] = k (direct) * in + (z1 + z2);
@@ -449,18 +456,18 @@ void StereoBiquadCascade::processLanes (const float* c, float* s1, float* s2, fl
 
 #endif
 
-template <int sections, bool withOffset>
+template <int sections, bool cleaning>
 void StereoBiquadCascade::processSections (const float* c, float* z1, float* z2, float* left, float* right, int n, float offset) noexcept
 {
    #if QUORVELLE_CASCADE_WITH_FMA
     if (withFma)
     {
-        processLanesWithFma<sections, withOffset> (c, z1, z2, left, right, n, offset);
+        processLanesWithFma<sections, cleaning> (c, z1, z2, left, right, n, offset);
         return;
     }
    #endif
 
-    processLanes<sections, withOffset> (c, z1, z2, left, right, n, offset);
+    processLanes<sections, cleaning> (c, z1, z2, left, right, n, offset);
 }
 
 } // namespace quorvelle_engine

@@ -39,8 +39,10 @@ namespace quorvelle_engine
     filters as it was.
 
     Where the processor has AVX and FMA the steps run in their three-operand forms with
-    fused multiply-adds (other roundings: usesFusedSteps says which form runs); the x86-64
-    baseline form runs everywhere else.
+    fused multiply-adds (other roundings: usesFusedSteps says which form runs), and the
+    pairs of steps of three or four sections run on both registers at once as one AVX
+    register (the same operations on every lane); the x86-64 baseline form runs
+    everywhere else.
 
     Real-time safe; not thread safe: the owner keeps design and processing apart.
 */
@@ -95,10 +97,15 @@ public:
     /** Filters a block in place: left always, right when not null. */
     void process (float* left, float* right, int numSamples) noexcept;
 
-    /** Like process over the samples plus the offset (say the denormal guard), added as
-        they are read: the same output as adding it to them beforehand.
+    /** Like process over the samples as the effects take them (EffectHelpers::sanitised:
+        a NaN as 0, the rest within ±maxInputMagnitude) plus the offset (say the denormal
+        guard): the same output as sanitising the samples and adding the offset to them
+        beforehand, without a pass of its own over them. The steps check each sample as
+        they read it; from the first that needs sanitising on, the block's samples not yet
+        read are sanitised in place before they are (those read before it are left as they
+        are by sanitising). A real signal's block is only read.
     */
-    void processAddingOffset (float* left, float* right, int numSamples, float offset) noexcept;
+    void processSanitisingAddingOffset (float* left, float* right, int numSamples, float offset) noexcept;
 
     /** True when the steps run with fused multiply-adds. */
     bool usesFusedSteps() const noexcept                    { return withFma; }
@@ -150,18 +157,19 @@ private:
 
     void updateLaneCoefficients (int section) noexcept;
 
-    template <bool withOffset>
+    // cleaning: the samples are taken sanitised, plus the offset.
+    template <bool cleaning>
     void processBlock (float* left, float* right, int numSamples, float offset) noexcept;
 
-    template <int sections, bool withOffset>
+    template <int sections, bool cleaning>
     void processLanes (const float* laneCoefficients, float* laneStates1, float* laneStates2,
                           float* left, float* right, int numSamples, float offset) noexcept;
 
-    template <int sections, bool withOffset>
+    template <int sections, bool cleaning>
     void processLanesWithFma (const float* laneCoefficients, float* laneStates1, float* laneStates2,
                                  float* left, float* right, int numSamples, float offset) noexcept;
 
-    template <int sections, bool withOffset>
+    template <int sections, bool cleaning>
     void processSections (const float* laneCoefficients, float* laneStates1, float* laneStates2,
                              float* left, float* right, int numSamples, float offset) noexcept;
 

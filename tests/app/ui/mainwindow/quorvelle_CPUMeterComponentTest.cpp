@@ -250,6 +250,8 @@ TEST_F (CPUMeterEditTest, TheMainWindowPutsTheMeterAndTheTaskDisplayAtTheRightEn
     for (int i = 0; i < 4; ++i)
         meter.update (1.0f, 1000);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    // The bubble is posted: on a loaded machine it may come after the content's own messages.
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! responder.bubbles.empty(); }, 5000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (responder.bubbles.size(), 1u);
 }

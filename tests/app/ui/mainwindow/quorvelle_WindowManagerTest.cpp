@@ -152,6 +152,31 @@ TEST_F (WindowManagerTest, WithoutASavedLayoutOneDefaultWindowOpensQuietly)
     EXPECT_FALSE (hasErrorLine (*log));
 }
 
+TEST_F (WindowManagerTest, AMainWindowShowsOneNativeWindowOnlyOnceItIsMadeVisible)
+{
+    // A screen test, or a person, takes the first window of this title that shows for
+    // the main window: a throw-away one that is gone a moment later must never show.
+    XClient x (getDisplayForThisProcess());
+    ASSERT_TRUE (x.isConnected());
+
+    WindowManager windows;
+    MainWindow window (windows);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto nativeWindow = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    // Made, with its title bar and border, and not yet visible: nothing of it shows.
+    EXPECT_TRUE (x.findViewableWindows ("Quorvelle").empty());
+
+    window.setVisible (true);
+    pumpWindowMessages (100);
+
+    // Shown: the one native window that it was made with, where it was placed.
+    EXPECT_EQ (window.getPeer(), peer);
+    EXPECT_EQ (x.findViewableWindows ("Quorvelle"), std::vector<unsigned long> { nativeWindow });
+    EXPECT_EQ (x.getScreenBounds (nativeWindow), window.getScreenBounds());
+}
+
 TEST_F (WindowManagerTest, AnUnusableLayoutIsLoggedAndReplacedByTheDefaultWindow)
 {
     const char* const layouts[] = {

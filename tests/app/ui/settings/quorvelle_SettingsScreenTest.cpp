@@ -138,13 +138,8 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             const auto menuArea = x.getScreenBounds (menu);
             saveScreenshot (x.grabScreen (menuArea), shotName ("device types"));
 
-            // A menu ignores a click in its first moments (a loaded machine can bring the click
-            // that soon): the choice is clicked again while the menu stays.
-            for (int attempt = 0; attempt < 3 && x.listViewableWindows().size() > 1; ++attempt)
-            {
-                ASSERT_TRUE (click (menuArea.getPosition() + juce::Point<int> (60, menuArea.getHeight() * 3 / 4)));
-                waitFor ([&] { return x.listViewableWindows().size() == 1; }, 2000);
-            }
+            // One click chooses, however soon after the menu opened it comes.
+            ASSERT_TRUE (click (menuArea.getPosition() + juce::Point<int> (60, menuArea.getHeight() * 3 / 4)));
 
             // The engine's ports appear on the server, and the warning has gone at once (its
             // own time would be up only later).

@@ -6,6 +6,9 @@
 #include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 
+#include <map>
+#include <vector>
+
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
 
@@ -162,6 +165,47 @@ TEST_F (AudioClipFileNameTest, ATempoChangeRenamesTheRenderOfATempoFollowingClip
     edit->getTempoSequence().getTempo (0)->set (0, 90.0, 0.0f, false);
     edit->getTempoSequence().flushPendingUpdates();
     EXPECT_NE (clip->getProxyFileForClip().file, before);
+}
+
+TEST_F (AudioClipFileNameTest, EachTempoChangeRenamesTheRenderOfATempoFollowingClipAgain)
+{
+    // The render name follows the tempo the clip's cached segments were made under: a
+    // change after a name was read, and changes in a row with none read between them,
+    // must each leave the next name that of the tempo then in force.
+    auto* clip = addClip (0.0, 2.0, 0.0, { { "autoTempo", true } }, wav);
+    clip->loopInfo.setDouble (ModelIds::numBeats, 6.0);
+
+    auto setTempo = [this] (double bpm)
+    {
+        edit->getTempoSequence().getTempo (0)->set (0, bpm, 0.0f, false);
+        edit->getTempoSequence().flushPendingUpdates();
+    };
+
+    std::map<double, juce::File> nameAt;
+
+    for (double bpm : { 90.0, 140.0 })
+    {
+        setTempo (bpm);
+        nameAt[bpm] = clip->getProxyFileForClip().file;
+    }
+
+    ASSERT_NE (nameAt[90.0], nameAt[140.0]);
+
+    struct Step { std::vector<double> tempos; double expected; };
+    const Step steps[] = {
+        { { 90.0 }, 90.0 },                 // one change after a name was read
+        { { 140.0 }, 140.0 },
+        { { 90.0, 140.0 }, 140.0 },         // two in a row, none read between them
+        { { 60.0, 140.0, 90.0 }, 90.0 },
+    };
+
+    for (auto& step : steps)
+    {
+        for (auto bpm : step.tempos)
+            setTempo (bpm);
+
+        EXPECT_EQ (clip->getProxyFileForClip().file, nameAt[step.expected]) << "after changes ending at " << step.expected;
+    }
 }
 
 TEST_F (AudioClipFileNameTest, DerivedNamesNeverLeaveTheEditsTemporaryFolder)

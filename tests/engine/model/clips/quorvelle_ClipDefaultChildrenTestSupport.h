@@ -57,8 +57,17 @@ protected:
         {
             const auto fixture = getTestDataFile (folder + "/" + scenario + "-" + juce::String (stage) + ".txt");
             ASSERT_TRUE (fixture.existsAsFile()) << fixture.getFullPathName();
-            EXPECT_EQ (text, fixture.loadFileAsString().toStdString()) << scenario << " / " << stage;
+            EXPECT_EQ (withoutTheYear (text), withoutTheYear (fixture.loadFileAsString().toStdString())) << scenario << " / " << stage;
         }
+    }
+
+    /** A saved text without the year its metadata holds: an edit whose file has no
+        metadata is given the year it is loaded in, so a fixture written in another
+        year differs there and nowhere else.
+    */
+    static std::string withoutTheYear (const std::string& text)
+    {
+        return std::regex_replace (text, std::regex ("(<ID3VORBISMETADATA[^>]*) date=\"[0-9]+\""), "$1");
     }
 
     ScopedTempFolder temp;

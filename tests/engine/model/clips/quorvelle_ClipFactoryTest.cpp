@@ -53,6 +53,11 @@ TEST_F (ClipFactoryTest, TypeTextsMapToKindsExactly)
         { "timesig", TrackItem::Type::timeSig, "timesig" },  { "collection", TrackItem::Type::collection, "collection" },
         { "video", TrackItem::Type::video, "video" },        { "Wave", TrackItem::Type::unknown, "unknown" },
         { "", TrackItem::Type::unknown, "unknown" },
+        // Beginnings, endings and neighbours of the names are none of them.
+        { "wav", TrackItem::Type::unknown, "unknown" },      { "waves", TrackItem::Type::unknown, "unknown" },
+        { "midi ", TrackItem::Type::unknown, "unknown" },    { "markers", TrackItem::Type::unknown, "unknown" },
+        { "m", TrackItem::Type::unknown, "unknown" },        { "absolutemarker", TrackItem::Type::unknown, "unknown" },
+        { "x", TrackItem::Type::unknown, "unknown" },        { "ab", TrackItem::Type::unknown, "unknown" },
     };
 
     for (auto& c : cases)

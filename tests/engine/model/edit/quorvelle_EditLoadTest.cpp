@@ -871,6 +871,82 @@ TEST_F (EditLoadTest, ALargeEditComesOutInOrderAndASavedOneIsWrittenAgainByteFor
     EXPECT_TRUE (savedAgain == saved);
 }
 
+TEST_F (EditLoadTest, TracksInFoldersAndInsideOtherTracksComeOutInOrderToo)
+{
+    // Each clip track written last clip first: at the top, in a folder, and inside
+    // another audio track (whose sub-tracks are made as it is), with a plug-in and a
+    // lane in front that belong after and before the clips.
+    auto clipsLastFirst = [] (int firstID)
+    {
+        juce::String text ("<FILTER type=\"volume\"/>");
+
+        for (int c = 4; --c >= 0;)
+            text << "<CLIP type=\"wave\" mediaId=\"0/" << (firstID + c) << "\" start=\"" << (c * 3) << "\" length=\"1\"/>";
+
+        return text + "<AUTOMATIONTRACK mediaId=\"0/" + juce::String (firstID + 50) + "\"/>";
+    };
+
+    auto edit = loadEdit ("<EDIT><TRACK mediaId=\"0/1\">" + clipsLastFirst (100)
+                            + "<TRACK mediaId=\"0/2\">" + clipsLastFirst (200) + "</TRACK></TRACK>"
+                            + "<FOLDERTRACK mediaId=\"0/3\"><TRACK mediaId=\"0/4\">" + clipsLastFirst (300) + "</TRACK></FOLDERTRACK></EDIT>");
+
+    for (int trackID : { 1, 2, 4 })
+    {
+        auto* track = dynamic_cast<AudioTrack*> (edit->findEditElementForID (ProjectItemID (0, trackID)));
+        ASSERT_NE (track, nullptr) << trackID;
+        const auto clips = track->getClips();
+        ASSERT_EQ (clips.size(), 4) << trackID;
+
+        for (int i = 0; i < clips.size(); ++i)
+            EXPECT_EQ (clips[i]->getStartTime(), i * 3.0) << trackID;
+
+        // A lane first, then the clips in order, then the plug-in.
+        const auto types = childTypes (track->state);
+        const int firstClip = types.indexOf ("CLIP");
+        EXPECT_LT (types.indexOf ("AUTOMATIONTRACK"), firstClip) << trackID;
+        EXPECT_GT (types.indexOf ("FILTER"), firstClip + 3) << trackID;
+
+        for (int i = 0; i < clips.size(); ++i)
+            EXPECT_EQ (track->state.indexOf (clips[i]->state), firstClip + i) << trackID;
+    }
+
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+}
+
+TEST_F (EditLoadTest, ALoadedEditsLengthIsTheLatestEndOfItsClipsAndOfTheTreesWithoutClips)
+{
+    // Clips' ends as the clips hold them (a start put right as the clip is made), trees of
+    // kinds without a clip class as stored (an end that is not a number does not count),
+    // on tracks at the top, in folders and inside other tracks.
+    struct Case { const char* what; const char* tracks; double length; };
+    const Case cases[] =
+    {
+        { "clips only",                    R"(<TRACK><CLIP type="wave" start="1" length="2"/><CLIP type="midi" start="0.5" length="1"/></TRACK>)", 3.0 },
+        { "a later tree without a clip",   R"(<TRACK><CLIP type="wave" start="1" length="2"/><CLIP type="video" start="4" length="6"/></TRACK>)", 10.0 },
+        { "an earlier tree without a clip", R"(<TRACK><CLIP type="collection" start="0" length="1"/><CLIP type="wave" start="2" length="2"/></TRACK>)", 4.0 },
+        { "a start put right",             R"(<TRACK><CLIP type="wave" start="-5" length="2"/></TRACK>)", 2.0 },
+        { "an end that is no number",      R"(<TRACK><CLIP type="video" start="nan" length="3"/><CLIP type="wave" start="0" length="1.5"/></TRACK>)", 1.5 },
+        { "in a folder",                   R"(<TRACK><CLIP type="wave" start="0" length="1"/></TRACK><FOLDERTRACK><TRACK><CLIP type="wave" start="6" length="1"/></TRACK></FOLDERTRACK>)", 7.0 },
+        { "inside another track",          R"(<TRACK><CLIP type="wave" start="0" length="1"/><TRACK><CLIP type="midi" start="8" length="1"/></TRACK></TRACK>)", 9.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto edit = loadEdit (juce::String ("<EDIT>") + c.tracks + "</EDIT>");
+        ASSERT_NE (edit, nullptr);
+        EXPECT_DOUBLE_EQ (edit->getLength(), c.length);
+
+        // Once loaded, the length follows a clip that moves past the others.
+        auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (track, nullptr);
+        ASSERT_FALSE (track->getClips().isEmpty());
+        auto* clip = track->getClips().getFirst();
+        clip->setPosition (100.0, clip->getLength(), clip->getOffset());
+        EXPECT_DOUBLE_EQ (edit->getLength(), 100.0 + clip->getLength());
+    }
+}
+
 //==============================================================================
 namespace
 {

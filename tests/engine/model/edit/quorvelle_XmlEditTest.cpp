@@ -74,6 +74,45 @@ TEST_F (XmlEditTest, SummaryIsReadFromTheFile)
     EXPECT_EQ (record->markers[1].colour, XmlEdit::getDefaultMarkerColour());
 }
 
+TEST_F (XmlEditTest, ATracksNestedEditsAndSourcesFollowItsClipsAndTracksInsideItAreCounted)
+{
+    // Clips in any letter case between the clips, a track inside the track after some of
+    // its clips, and a track after it; read from the elements and from the tree as read.
+    const char* text =
+        "<EDIT><TRACK name=\"A\"><CLIP type=\"wave\" source=\"1/21\"/><CLIP type=\"edit\" source=\"1/20\"/>"
+        "<clip type=\"edit\" source=\"1/22\"/><TRACK name=\"Inner\"><CLIP type=\"edit\" source=\"2/1\"/></TRACK>"
+        "<CLIP type=\"midi\"/><Clip source=\"1/23\"/></TRACK><TRACK name=\"B\"/></EDIT>";
+
+    auto ids = [] (std::initializer_list<const char*> texts)
+    {
+        juce::Array<ProjectItemID> a;
+
+        for (auto* t : texts)
+            a.add (ProjectItemID::fromString (t));
+
+        return a;
+    };
+
+    auto f = writeEdit ("Nested.quorvelleedit", text);
+    auto fromElements = XmlEdit::getFor (f);
+    ASSERT_NE (fromElements, nullptr);
+
+    auto parsed = SafeXmlParser::parseTextToTree (text);
+    ASSERT_TRUE (parsed.tree.isValid());
+    juce::String documentText (text);
+    auto fromTree = XmlEdit::getForTreeAsRead (writeEdit ("NestedTree.quorvelleedit", text), parsed.tree, documentText);
+    ASSERT_NE (fromTree, nullptr);
+
+    for (auto* record : { fromElements.get(), fromTree.get() })
+    {
+        SCOPED_TRACE (record == fromTree.get() ? "tree" : "elements");
+        EXPECT_EQ (record->trackNames, juce::StringArray ({ "A", "Inner", "B" }));
+        EXPECT_EQ (record->numAudioTracks, 3);
+        EXPECT_EQ (record->nestedEdits, ids ({ "1/20", "1/22", "2/1" }));
+        EXPECT_EQ (record->clipSources, ids ({ "1/21", "1/20", "1/22", "1/23", "2/1" }));
+    }
+}
+
 TEST_F (XmlEditTest, MissingSettingsGiveTheirDefaults)
 {
     auto f = writeEdit ("Plain.quorvelleedit",

@@ -1,6 +1,7 @@
 // Tests of render jobs: their life on the background pool, completion, cancelling and sharing,
 // and players of a file that a job writes in place.
 #include "quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -102,18 +103,21 @@ namespace
             return p;
         }
 
-        /** Starts the render, stops it once the condition holds and waits for its end,
-            which must be reported as unsuccessful.
+        /** Starts the render, stops it while the gate holds it and waits for its end,
+            which must be reported as unsuccessful. The gate is on a track of the render
+            and made before the render starts.
         */
-        void stopRenderWhen (const Renderer::Parameters& p, const std::function<bool (EditRenderJob&)>& condition)
+        void stopRenderAt (const Renderer::Parameters& p, quorvelle_test::RenderGate& gate)
         {
             RecordingListener listener;
             auto job = EditRenderJob::findOrStartRenderJob (p);
             ASSERT_NE (job, nullptr);
             job->addListener (&listener);
 
-            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return condition (*job); }, 60000));
+            // The graph is built on the message thread, so the wait runs the message loop.
+            EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return gate.hasHeld(); }, 60000)) << "the render reached the gate";
             job->signalJobShouldExit();
+            gate.release();
 
             ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
             EXPECT_FALSE (listener.lastOk);
@@ -364,10 +368,14 @@ TEST_F (RenderJobTest, AnEditRenderJobRendersTheEditAndIsSharedForTheSameFile)
 TEST_F (RenderJobTest, ACancelledEditRenderLeavesNoFileBehind)
 {
     auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
-    ASSERT_NE (addClip (0.0, 600.0, 0.0, {}, src), nullptr);
+    ASSERT_NE (addClip (0.0, 4.0, 0.0, {}, src), nullptr);
 
-    const auto p = wavRender (600.0);
-    stopRenderWhen (p, [] (EditRenderJob& job) { return job.getCurrentTaskProgress() > 0.0f; });
+    // Held at the fourth block the track's plug-ins get, with blocks written before it.
+    // What is left renders within one call of the render's list, which must stop there
+    // all the same.
+    quorvelle_test::RenderGate gate (audioTrack(), 3);
+    const auto p = wavRender (4.0);
+    stopRenderAt (p, gate);
     EXPECT_FALSE (p.destFile.exists());
 
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
@@ -376,13 +384,18 @@ TEST_F (RenderJobTest, ACancelledEditRenderLeavesNoFileBehind)
 TEST_F (RenderJobTest, AStoppedOrFailedEditRenderKeepsTheOlderFile)
 {
     auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
-    ASSERT_NE (addClip (0.0, 600.0, 0.0, {}, src), nullptr);
+    ASSERT_NE (addClip (0.0, 4.0, 0.0, {}, src), nullptr);
 
-    const auto p = wavRender (600.0);
+    const auto p = wavRender (4.0);
     ASSERT_TRUE (p.destFile.replaceWithText ("an older render"));
 
-    // Stopped part-way.
-    stopRenderWhen (p, [] (EditRenderJob& job) { return job.getCurrentTaskProgress() > 0.0f; });
+    // Stopped part-way, with the rest short enough to render within one call of the
+    // render's list.
+    {
+        quorvelle_test::RenderGate gate (audioTrack(), 3);
+        stopRenderAt (p, gate);
+    }
+
     EXPECT_EQ (p.destFile.loadFileAsString(), "an older render");
     auto files = filesInFolder();
     files.sort (false);
@@ -475,8 +488,8 @@ TEST_F (RenderJobTest, AStoppedSeparateFilesRenderKeepsTheOlderFileOfEveryTrack)
     auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
     auto* first = &audioTrack();
     auto* second = edit->insertNewAudioTrack (TrackPlacement ({}, first->itemID), nullptr);
-    ASSERT_NE (addClip (0.0, 5.0, 0.0, {}, src, first), nullptr);
-    ASSERT_NE (addClip (0.0, 240.0, 0.0, {}, src, second), nullptr);
+    ASSERT_NE (addClip (0.0, 1.0, 0.0, {}, src, first), nullptr);
+    ASSERT_NE (addClip (0.0, 4.0, 0.0, {}, src, second), nullptr);
     first->setName ("First");
     second->setName ("Second");
 
@@ -484,12 +497,14 @@ TEST_F (RenderJobTest, AStoppedSeparateFilesRenderKeepsTheOlderFileOfEveryTrack)
     const auto olderSecond = temp.folder.getChildFile ("out - Second.wav");
     ASSERT_TRUE (olderSecond.replaceWithText ("an older render of the second track"));
 
-    auto p = wavRender (240.0);
+    auto p = wavRender (4.0);
     p.separateTracks = true;
 
-    // Stopped once the first track's file is complete and the second one is under way:
-    // neither file is moved into place.
-    stopRenderWhen (p, [] (EditRenderJob& job) { return job.getCurrentTaskProgress() > 0.55f; });
+    // Stopped once the first track's file is complete and the second one is under way
+    // (the rest of which renders within one call of the render's list): neither file is
+    // moved into place.
+    quorvelle_test::RenderGate gate (*second, 3);
+    stopRenderAt (p, gate);
 
     EXPECT_EQ (olderSecond.loadFileAsString(), "an older render of the second track");
     auto files = filesInFolder();

@@ -16,6 +16,7 @@
 #include "quorvelle_TestEdits.h"
 
 #include <sys/stat.h>
+#include <thread>
 
 using namespace quorvelle_engine;
 using quorvelle_test::NoiseSourceNode;
@@ -622,26 +623,68 @@ TEST_F (RenderTest, AStoppedOrFailedRenderOfSeparateTracksKeepsEveryOlderFile)
         EXPECT_TRUE (strayFiles (expectedNames).isEmpty()) << strayFiles (expectedNames).joinIntoString (", ");
     };
 
-    // Stopped before anything was written, and once a quarter of the stems were done.
-    for (float stopAt : { 0.0f, 0.25f })
+    // Stopped before the list ran, and with the render held at the first block of a stem:
+    // the first (nothing written yet), the fifth (a quarter of the stems done) and the
+    // last (every other stem done), of a long render and of one of a single block, whose
+    // held block is its last. The stop is asked while the block is held, so it lands
+    // there however quickly the machine renders the stems.
+    struct StopCase { const char* name; int heldStem; double seconds; };
+    const StopCase stops[] = {
+        { "before the list ran", -1, 300.0 },
+        { "in the first stem", 0, 300.0 },
+        { "once a quarter of the stems were done", numTracks / 4, 300.0 },
+        { "in the last stem", numTracks - 1, 300.0 },
+        { "in the last block of the last stem", numTracks - 1, 0.25 },
+    };
+
+    for (const auto& stop : stops)
     {
-        SCOPED_TRACE (stopAt);
+        SCOPED_TRACE (stop.name);
         writeOlderStems();
         auto longer = p;
-        longer.time = { 0.0, 300.0 };   // long enough that no stem completes within one run
+        longer.time = { 0.0, stop.seconds };
+
+        if (stop.seconds < 1.0)
+            ASSERT_LE (stop.seconds * clipTestRate, (double) Renderer::RenderTask::minimumBlockSize) << "a single block";
+
+        std::unique_ptr<quorvelle_test::RenderGate> gate;
+
+        if (stop.heldStem >= 0)
+            gate = std::make_unique<quorvelle_test::RenderGate> (*tracks[stop.heldStem]);
 
         {
             Renderer::RenderTaskList list ("Render", longer);
 
-            while (list.getCurrentTaskProgress() < stopAt)
-                ASSERT_EQ (list.runJob(), juce::ThreadPoolJob::jobNeedsRunningAgain) << list.getErrorMessage();
+            if (gate == nullptr)
+            {
+                list.signalJobShouldExit();
+                EXPECT_EQ (list.runJob(), juce::ThreadPoolJob::jobHasFinished);
+            }
+            else
+            {
+                // Run as the progress window runs it, on a thread of its own.
+                std::thread runner ([&list] { while (list.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain) {} });
+                const bool held = gate->waitUntilHeld();
+                EXPECT_TRUE (held) << "the held stem's render began";
 
-            list.signalJobShouldExit();
-            list.runJob();
+                if (held)
+                {
+                    EXPECT_EQ (list.getCurrentTaskProgress(), (float) stop.heldStem / (float) numTracks);
+                    EXPECT_EQ (strayFiles (expectedNames).size(), stop.heldStem + 1)
+                        << "the stems done and the one under way wait beside their destinations: "
+                        << strayFiles (expectedNames).joinIntoString (", ");
+                }
+
+                list.signalJobShouldExit();
+                gate->release();
+                runner.join();
+            }
+
             EXPECT_FALSE (list.hasCompleted());
             list.discardResults();
         }
 
+        gate.reset();
         expectOlderStems();
     }
 

@@ -1,6 +1,7 @@
 // Loop information: defaults added to a tree, the tempo from beats and markers, retuning
-// to a new tempo, beat points and tags, copy on write (a clip's tree keeps its child in
-// place, other holders keep the old values, undo works), assignment, and note names.
+// to a new tempo, beat points and tags, the beats and signature read together, copy on
+// write (a clip's tree keeps its child in place, other holders keep the old values, undo
+// works), assignment, and note names.
 
 #include "quorvelle_TestSupport.h"
 #include <functional>
@@ -348,6 +349,48 @@ TEST (LoopInfoTest, InvalidTreeIgnoresWritesAndReadsZeros)
     EXPECT_EQ (loop.getRootNote(), 0);
     EXPECT_EQ (loop.getNumLoopPoints(), 0);
     EXPECT_FALSE (loop.isLoopable());
+}
+
+TEST (LoopInfoTest, BeatsAndSignatureReadTogetherAreTheValuesOfTheTree)
+{
+    // Numbers, texts as a file holds them, missing properties (read as zeros), and a tree
+    // whose signature has only its denominator.
+    struct Case { const char* what; juce::var numBeats, numerator, denominator; double beats; int num, den; };
+    const Case cases[] =
+    {
+        { "numbers",            8.0,        3,          4,          8.0, 3, 4 },
+        { "texts",              "7.5",      "5",        "8",        7.5, 5, 8 },
+        { "missing",            {},         {},         {},         0.0, 0, 0 },
+        { "a denominator only", 0.0,        {},         16,         0.0, 0, 16 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::ValueTree tree (ModelIds::LOOPINFO);
+        LoopInfo loop (tree, nullptr);
+
+        const std::pair<const juce::Identifier*, const juce::var*> values[] =
+            { { &ModelIds::numBeats, &c.numBeats }, { &ModelIds::numerator, &c.numerator }, { &ModelIds::denominator, &c.denominator } };
+
+        for (auto& [name, value] : values)
+        {
+            if (value->isVoid())
+                tree.removeProperty (*name, nullptr);
+            else
+                tree.setProperty (*name, *value, nullptr);
+        }
+
+        const auto held = loop.getBeatsAndSignature();
+        EXPECT_EQ (held.numBeats, c.beats);
+        EXPECT_EQ (held.numerator, c.num);
+        EXPECT_EQ (held.denominator, c.den);
+    }
+
+    const auto none = LoopInfo (juce::ValueTree(), nullptr).getBeatsAndSignature();
+    EXPECT_EQ (none.numBeats, 0.0);
+    EXPECT_EQ (none.numerator, 0);
+    EXPECT_EQ (none.denominator, 0);
 }
 
 TEST (LoopInfoTest, MidiNoteNames)

@@ -286,7 +286,8 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
     // blocks of one or two channels: each group's sum starts from the first input that
     // sounds and adds the others in order, in double precision, and the groups' sums are
     // added in order to what the block held. The same for the mixer alone and shared
-    // out to its threads.
+    // out to its threads, in short blocks and in blocks long enough that the threads
+    // render them input by input and add them up chunk by chunk.
     struct Case { const char* name; std::vector<int> channelsOfInputs; int blockChannels; bool blockHoldsAudio; };
     const Case cases[] = {
         { "stereo inputs, the last group short",        { 2, 2, 2, 2, 2, 2 },             2, false },
@@ -296,29 +297,40 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
         { "one-channel blocks",                         { 2, 1, 0, 2, 2 },                1, true },
     };
 
-    constexpr int numSamples = 300, numBlocks = 3;
-
     for (const auto& tc : cases)
     {
         for (const int threads : { 0, 2 })
+        for (const int numSamples : { 300, 8192 })
         {
-            SCOPED_TRACE (juce::String (tc.name) + ", threads: " + juce::String (threads));
+            SCOPED_TRACE (juce::String (tc.name) + ", threads: " + juce::String (threads) + ", samples: " + juce::String (numSamples));
             setThreads (threads);
             MixerAudioNode mixer (true, threads > 0);
             std::vector<int> seeds;
+            std::vector<NoiseSourceNode*> sources;
+
+            // The first blocks render alone while the mixer measures the work. Which
+            // threads get a processor is up to the host: with few processors free, the
+            // long blocks go on (past the first eight) until a mixer thread rendered one
+            // of their inputs.
+            const bool mustBeShared = threads > 0 && numSamples > 300;
+            const int numBlocks = numSamples > 300 ? 8 : 3;
+            const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 20000.0;
 
             for (size_t i = 0; i < tc.channelsOfInputs.size(); ++i)
             {
                 seeds.push_back (50 + (int) i);
-                mixer.addInput (new NoiseSourceNode (seeds.back(), tc.channelsOfInputs[i]));
+                sources.push_back (new NoiseSourceNode (seeds.back(), tc.channelsOfInputs[i]));
+                sources.back()->busyMicroseconds = numSamples > 300 ? 20 : 0;
+                mixer.addInput (sources.back());
             }
 
             PlayHead ph;
-            ph.play (0.0, 100.0, false);
+            ph.play (0.0, 1000.0, false);
             BlockDriver driver (mixer, ph, tc.blockChannels, numSamples);
             driver.prepare();
 
-            for (int b = 0; b < numBlocks; ++b)
+            for (int b = 0; b < numBlocks || (mustBeShared && rendersOnOtherThreads (sources) == 0
+                                                && juce::Time::getMillisecondCounterHiRes() < giveUpAt); ++b)
             {
                 driver.buffer.clear();
 
@@ -363,6 +375,9 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
                         ASSERT_EQ (driver.buffer.getSample (c, i), (float) sum) << "block " << b << ", channel " << c << ", sample " << i;
                     }
             }
+
+            if (mustBeShared)
+                EXPECT_GT (rendersOnOtherThreads (sources), 0);
         }
     }
 }
@@ -465,6 +480,44 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
             }
 
             EXPECT_EQ (result[(size_t) (bufferSize + regionStart + i)], (float) sum) << "sample " << i;
+        }
+    }
+}
+
+TEST_F (MixerAudioNodeTest, ALongBlockIsTheSameSumHoweverItsChunksFall)
+{
+    // Four groups in blocks long enough that the threads add the groups' sums chunk by
+    // chunk: whole chunks only, a short last chunk, a last chunk of one sample, and as many
+    // chunks as a block is ever cut into; over a block that held audio and one that was
+    // clear. Every block is bit for bit the sum of one thread, and so is its MIDI.
+    constexpr int numSources = 16, numBlocks = 10;
+
+    for (const int blockSize : { 4096, 5000, 8193, 40000 })
+    {
+        for (const bool preload : { true, false })
+        {
+            setThreads (0);
+            const auto expected = render (*makeGraph (true, false, numSources, true), numBlocks, preload, blockSize);
+
+            // Which threads get a processor is up to the host: with few processors free,
+            // the render is tried again until a mixer thread rendered some of it.
+            setThreads (3);
+            const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+            int sharedRenders = 0;
+
+            for (int attempt = 0; attempt == 0 || (sharedRenders == 0 && juce::Time::getMillisecondCounterHiRes() < giveUpAt); ++attempt)
+            {
+                std::vector<NoiseSourceNode*> plain;
+                auto mixer = makeGraph (true, true, numSources, true, 30, &plain);
+                const auto result = render (*mixer, numBlocks, preload, blockSize);
+                sharedRenders = rendersOnOtherThreads (plain);
+
+                ASSERT_TRUE (bitIdentical (result.samples, expected.samples)) << blockSize << " samples, preloaded: " << preload;
+                ASSERT_EQ (result.midiNotes, expected.midiNotes) << blockSize;
+            }
+
+            EXPECT_GT (sharedRenders, 0) << blockSize;
+            EXPECT_FALSE (expected.midiNotes.empty());
         }
     }
 }

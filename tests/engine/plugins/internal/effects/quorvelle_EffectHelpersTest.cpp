@@ -91,13 +91,13 @@ TEST (EffectHelpers, OnePassCleanUpWithTheGuardGivesTheValuesOfTheTwoPasses)
             EXPECT_EQ (cleared.getSample (c, i), i >= 4 && i < 12 ? denormalGuardValue : 0.0f) << c << " " << i;
 }
 
-TEST (EffectHelpers, NeedsSanitisingFindsEverySampleTheCleanUpWouldChange)
+TEST (EffectHelpers, TheCleanUpChangesOnlyTheSamplesThatNeedIt)
 {
     // One sample that is not a number, infinite or past the limit, on either channel, in
-    // a vector group or in the tail: found; the limit itself, zeros and denormals are
-    // left as they are by the clean-up, and not found (a denormal may come out of it as
-    // 0 where the processor takes denormals as zero, the same sample to every filter, so
-    // only its finding is checked).
+    // a vector group or in the tail: changed; the limit itself, zeros and the rest are
+    // left as they are (a denormal may come out of it as 0 where the processor takes
+    // denormals as zero, the same sample to every filter, so it is not checked), and so
+    // is every other sample.
     struct Case { float value; bool needs, denormal = false; };
     const Case cases[] = { { std::numeric_limits<float>::quiet_NaN(), true }, { std::numeric_limits<float>::infinity(), true },
                            { -std::numeric_limits<float>::infinity(), true }, { 1.00001e5f, true }, { -3.0e5f, true },
@@ -118,18 +118,21 @@ TEST (EffectHelpers, NeedsSanitisingFindsEverySampleTheCleanUpWouldChange)
 
                 auto cleaned = b;
                 EffectHelpers::sanitiseInput (cleaned, 0, 23);
-                const bool changed = std::memcmp (cleaned.getReadPointer (channel), b.getReadPointer (channel), 23 * sizeof (float)) != 0;
 
-                EXPECT_EQ (EffectHelpers::needsSanitising (b, 0, 23), c.needs) << c.value << " at " << at << " on channel " << channel;
-                if (! c.denormal)
-                    EXPECT_EQ (changed, c.needs) << c.value << " at " << at << " on channel " << channel;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 23; ++i)
+                    {
+                        if (ch == channel && i == at)
+                        {
+                            const bool changed = std::memcmp (cleaned.getReadPointer (ch, i), b.getReadPointer (ch, i), sizeof (float)) != 0;
 
-                // Outside the range asked about, the sample is not looked at.
-                if (at >= 4)
-                    EXPECT_FALSE (EffectHelpers::needsSanitising (b, 0, at)) << c.value << " at " << at;
+                            if (! c.denormal)
+                                EXPECT_EQ (changed, c.needs) << c.value << " at " << at << " on channel " << channel;
+                        }
+                        else
+                        {
+                            EXPECT_EQ (cleaned.getSample (ch, i), b.getSample (ch, i)) << c.value << " at " << at << ": sample " << i << " of channel " << ch;
+                        }
+                    }
             }
-
-    juce::AudioBuffer<float> cleared (2, 16);
-    cleared.clear();
-    EXPECT_FALSE (EffectHelpers::needsSanitising (cleared, 0, 16));
 }

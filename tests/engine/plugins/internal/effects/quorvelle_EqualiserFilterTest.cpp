@@ -245,6 +245,63 @@ TEST_F (EqualiserFilterTest, FlatBandsOnlyAddTheGuardAndPolarityNegates)
     }
 }
 
+TEST_F (EqualiserFilterTest, BadSamplesAreCleanedAsTheyAreRead)
+{
+    // A NaN, an infinity or a sample beyond the limit at the first, the middle or the last
+    // sample of a block, in either channel of a stereo block or in a mono block's one:
+    // the block and the one after it come out to the bit as from the same equaliser fed
+    // the block cleaned beforehand (NaN as 0, the rest limited to ±1e5), the guard added.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    constexpr int blockLength = 509;
+
+    const auto cleaned = [] (float v) { return std::isnan (v) ? 0.0f : std::max (-1.0e5f, std::min (1.0e5f, v)); };
+
+    // Three blocks through a fresh equaliser, every band in: a clean one, the one given,
+    // a clean one.
+    const auto play = [this] (const juce::AudioBuffer<float>& middle)
+    {
+        make<EqualiserFilter> ("4bandEq");
+        setBand (0, 150.0f, 4.0f, 0.7f);
+        setBand (1, 800.0f, -6.0f, 1.5f);
+        setBand (2, 3000.0f, 4.0f, 0.5f);
+        setBand (3, 12000.0f, 5.0f, 0.8f);
+        prepare (48000.0, blockLength);
+
+        const int numChannels = middle.getNumChannels();
+        std::vector<juce::AudioBuffer<float>> blocks { makeSine (numChannels, blockLength, 440.0, 48000.0, 0.3f), middle,
+                                                       makeSine (numChannels, blockLength, 1000.0, 48000.0, 0.3f) };
+
+        for (auto& b : blocks)
+            processBlock (b, 0, blockLength);
+
+        filter->baseClassDeinitialise();
+        return blocks;
+    };
+
+    for (int numChannels : { 2, 1 })
+        for (int at : { 0, blockLength / 2, blockLength - 1 })
+            for (int channel = 0; channel < numChannels; ++channel)
+                for (float value : { nan, inf, -inf, 3.0e5f, -2.0e38f })
+                {
+                    auto bad = makeTestSignal (numChannels, blockLength, 48000.0);
+                    bad.setSample (channel, at, value);
+                    auto clean = bad;
+
+                    for (int c = 0; c < numChannels; ++c)
+                        for (int i = 0; i < blockLength; ++i)
+                            clean.setSample (c, i, cleaned (bad.getSample (c, i)));
+
+                    const auto played = play (bad), expected = play (clean);
+
+                    for (size_t b = 0; b < played.size(); ++b)
+                        for (int c = 0; c < numChannels; ++c)
+                            for (int i = 0; i < blockLength; ++i)
+                                ASSERT_EQ (played[b].getSample (c, i), expected[b].getSample (c, i))
+                                    << value << " at " << at << " of channel " << channel << " of " << numChannels
+                                    << ": block " << b << ", channel " << c << ", sample " << i;
+                }
+}
+
 TEST_F (EqualiserFilterTest, AutomatedGainReachingZeroStopsTheBandUntilItLeaves)
 {
     make<EqualiserFilter> ("4bandEq");

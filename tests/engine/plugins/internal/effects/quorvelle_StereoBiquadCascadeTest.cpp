@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace quorvelle_engine;
@@ -194,25 +195,51 @@ TEST (StereoBiquadCascade, EverySectionCountMatchesThePlainFiltersToTheBit)
     }
 }
 
-TEST (StereoBiquadCascade, AddingAnOffsetAsItReadsGivesTheOutputOfTheOffsetInput)
+TEST (StereoBiquadCascade, SanitisingAndAddingAnOffsetAsItReadsGivesTheOutputOfTheCleanedInput)
 {
-    // The offset (the equaliser's denormal guard) added as the samples are read, against
-    // the same cascade over samples that had it added beforehand, to the bit: every
-    // section count and both forms of the steps, blocks shorter and longer than the
-    // stagger, mono blocks, a bypassed section.
+    // The samples sanitised and the offset (the equaliser's denormal guard) added as they
+    // are read, against the same cascade over samples that were cleaned and had it added
+    // beforehand, to the bit: every section count and both forms of the steps, blocks
+    // shorter and longer than the stagger, mono blocks, a bypassed section (every section,
+    // for one section). Blocks with samples that need sanitising (NaN, infinities, beyond
+    // the limit) at their first, middle and last sample of either channel: the first
+    // sample is read by the steps of the block's start, the middle one by its groups of
+    // four steps, the last by its end steps or (in the blocks of 1024 + 4 × (sections - 1))
+    // by the last group. A sample at the limit itself passes as it is.
     const auto& designs = testDesigns;
-    struct Block { int length; bool stereo; int bypassedSection; };
-    const Block blocks[] = { { 1, true, -1 }, { 3, true, -1 }, { 7, false, -1 }, { 513, true, 1 }, { 4099, true, -1 }, { 6, false, 2 } };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    constexpr float limit = 1.0e5f;
+
+    /** A sample put into the block: at `at` (from the end where negative) of a channel. */
+    struct Bad { int at; int channel; float value; };
+    struct Block { int length; bool stereo; int bypassedSection; std::vector<Bad> bad; };
+
+    std::vector<Block> blocks { { 1, true, -1, {} }, { 3, true, -1, {} }, { 7, false, -1, {} }, { 513, true, 1, {} },
+                                { 4099, true, -1, {} }, { 6, false, 2, {} },
+                                { 1, true, -1, { { 0, 1, nan } } }, { 7, false, -1, { { 3, 0, -inf } } },
+                                { 6, true, 0, { { 0, 0, 2.0e5f }, { -1, 1, nan } } },
+                                { 513, true, 1, { { 100, 0, limit }, { 101, 1, -limit }, { 300, 1, inf } } },
+                                { 4099, true, -1, { { 10, 0, nan }, { 2000, 1, -3.0e38f }, { -1, 0, inf } } } };
+
+    for (int length : { 513, 1024 })
+        for (int at : { 0, length / 2, -1 })
+            for (int channel = 0; channel < 2; ++channel)
+                for (float value : { nan, inf, -inf, 1.5e5f, -4.0e20f })
+                    blocks.push_back ({ length, true, -1, { { at, channel, value } } });
+
     constexpr float offset = 4.5e-8f;
+
+    // The sanitising the cascade must do, written out: NaN as 0, the rest limited.
+    const auto cleaned = [limit] (float v) { return std::isnan (v) ? 0.0f : std::max (-limit, std::min (limit, v)); };
 
     for (auto kernels : { StereoBiquadCascade::Kernels::best, StereoBiquadCascade::Kernels::baseline })
     for (int numSections = 1; numSections <= StereoBiquadCascade::maxSections; ++numSections)
     {
-        StereoBiquadCascade adding (numSections, kernels), plain (numSections, kernels);
+        StereoBiquadCascade cleaning (numSections, kernels), plain (numSections, kernels);
 
         for (int s = 0; s < numSections; ++s)
         {
-            adding.setDesign (s, designs[(size_t) s]);
+            cleaning.setDesign (s, designs[(size_t) s]);
             plain.setDesign (s, designs[(size_t) s]);
         }
 
@@ -221,36 +248,42 @@ TEST (StereoBiquadCascade, AddingAnOffsetAsItReadsGivesTheOutputOfTheOffsetInput
 
         for (const auto& block : blocks)
         {
+            // The last group of four steps ends at the last sample in these blocks.
+            const int length = block.length == 1024 ? 1024 + StereoBiquadCascade::stagger * (numSections - 1) : block.length;
             const bool bypass = block.bypassedSection >= 0 && block.bypassedSection < numSections;
 
             if (bypass)
             {
-                adding.setBypassed (block.bypassedSection, true);
+                cleaning.setBypassed (block.bypassedSection, true);
                 plain.setBypassed (block.bypassedSection, true);
             }
 
             std::array<std::vector<float>, 2> read, offsetBefore;
 
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block.length; ++i)
-                {
+                for (int i = 0; i < length; ++i)
                     read[c].push_back (0.3f * (random.nextFloat() - 0.5f));
-                    offsetBefore[c].push_back (c == 0 || block.stereo ? read[c].back() + offset : read[c].back());
-                }
 
-            adding.processAddingOffset (read[0].data(), block.stereo ? read[1].data() : nullptr, block.length, offset);
-            plain.process (offsetBefore[0].data(), block.stereo ? offsetBefore[1].data() : nullptr, block.length);
+            for (const auto& bad : block.bad)
+                read[(size_t) bad.channel][(size_t) (bad.at >= 0 ? bad.at : length + bad.at)] = bad.value;
+
+            for (int c = 0; c < 2; ++c)
+                for (float v : read[c])
+                    offsetBefore[c].push_back (c == 0 || block.stereo ? cleaned (v) + offset : v);
+
+            cleaning.processSanitisingAddingOffset (read[0].data(), block.stereo ? read[1].data() : nullptr, length, offset);
+            plain.process (offsetBefore[0].data(), block.stereo ? offsetBefore[1].data() : nullptr, length);
 
             for (int c = 0; c < 2; ++c)
                 ASSERT_EQ (read[c], offsetBefore[c]) << numSections << " sections, block " << blockIndex << ", channel " << c;
 
             for (int s = 0; s < numSections; ++s)
                 for (int c = 0; c < 2; ++c)
-                    ASSERT_EQ (adding.getState (s, c), plain.getState (s, c)) << numSections << " sections, block " << blockIndex;
+                    ASSERT_EQ (cleaning.getState (s, c), plain.getState (s, c)) << numSections << " sections, block " << blockIndex;
 
             if (bypass)
             {
-                adding.setBypassed (block.bypassedSection, false);
+                cleaning.setBypassed (block.bypassedSection, false);
                 plain.setBypassed (block.bypassedSection, false);
             }
 
