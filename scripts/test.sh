@@ -53,20 +53,20 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 bash scripts/build.sh
-# The files a change touches (against its merge base), the test support and the fuzz
-# targets compile on their own, as a build without batches compiles them.
 status=0
-QUORVELLE_JOBS="$jobs" bash scripts/check-sources-alone.sh || status=$?
 cd build
-# The screen tests (label "screen") mostly wait on the application under Xvfb, so more of
-# them run at once than there are cores; beside the compiling and rendering tests they
-# would get too little of the processor for their waits, so they run in a phase of their
-# own after the rest. Each takes one slot of the resource "screen" in this file: a run of
-# ctest given it (as the second phase is) never runs more screen tests at once than that.
+# After the build, three parts run at once: the check that the files a change touches
+# compile on their own, the tests but the screen tests, and the screen tests. Each part
+# alone leaves much of the processor idle: the screen tests mostly wait on the
+# application under Xvfb, and many of the other tests wait on devices, child processes
+# and servers. The two that only compute (the check and the tests but the screen tests)
+# run at a lower priority, so that the screen tests' bursts (an application's start, a
+# redraw before a click) get the processor when they need it, and the two others take
+# what they leave. The screen tests take one slot of the resource "screen" in this file:
+# a run of ctest given it never runs more screen tests at once than that.
 # QUORVELLE_SCREEN_JOBS says how many; by default three a core, at least four and no
 # more than six (JACK's registry holds eight servers, and a test run elsewhere on the
-# machine may want some of them). On two cores four at once left a third of the
-# processor idle and took 10 to 12 minutes where three took 18.
+# machine may want some of them).
 screen_jobs="${QUORVELLE_SCREEN_JOBS:-$(( jobs * 3 ))}"
 if [ -z "${QUORVELLE_SCREEN_JOBS:-}" ]; then
     if [ "$screen_jobs" -lt 4 ]; then screen_jobs=4; fi
@@ -74,10 +74,26 @@ if [ -z "${QUORVELLE_SCREEN_JOBS:-}" ]; then
 fi
 printf '{ "version": { "major": 1, "minor": 0 },\n  "local": [ { "screen": [ { "id": "displays", "slots": %d } ] } ] }\n' \
     "$screen_jobs" > screen-resources.json
+# The check's and the screen tests' output is kept in a file each and shown, whole, once
+# the part has ended; the output of the tests but the screen tests shows as it comes.
+check_log="$PWD/check-sources-alone.log"
+screen_log="$PWD/screen-tests.log"
+( cd .. && QUORVELLE_JOBS="$jobs" nice -n 10 bash scripts/check-sources-alone.sh ) > "$check_log" 2>&1 &
+check_pid=$!
 # A test that fails is run once more before the run counts as failed: a few timing tests
 # (live reads, device callbacks, the application's shutdown) can miss on a loaded machine.
 # The first failure stays in the output, so a test that only passes the second time shows.
-ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 -LE screen "$@" || status=$?
 ctest --output-on-failure -j "$screen_jobs" --resource-spec-file screen-resources.json \
-      --timeout 600 --repeat until-pass:2 -L screen "$@" || status=$?
+      --timeout 600 --repeat until-pass:2 -L screen "$@" > "$screen_log" 2>&1 &
+screen_pid=$!
+# A run that is stopped stops the two parts in the background with it.
+trap 'kill "$check_pid" "$screen_pid" 2>/dev/null || true' INT TERM
+nice -n 10 ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 -LE screen "$@" || status=$?
+
+wait "$check_pid" || status=$?
+echo "== The files on their own (scripts/check-sources-alone.sh):"
+cat "$check_log"
+wait "$screen_pid" || status=$?
+echo "== The screen tests (label \"screen\"):"
+cat "$screen_log"
 exit "$status"
