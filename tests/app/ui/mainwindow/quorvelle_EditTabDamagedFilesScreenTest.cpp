@@ -250,22 +250,28 @@ TEST_F (EditTabDamagedFilesScreenTest, AnEditCutShortShowsABoxNamingTheFileTheFa
         // text (the file, the fault and the kept copy: several lines) on the panel colour
         // beside the sign.
         const auto container = getSchemeColour (run.scheme, "containerBackground");
+        const auto signAreaOf = [] (juce::Rectangle<int> box)  { return juce::Rectangle<int> (0, 0, 80, box.getHeight() - 50); };
         juce::Image shot;
         juce::Rectangle<int> area;
 
-        // Drawn whole: laid out at its size, and two grabs running are the same.
+        // Drawn whole: laid out at its size, its warning sign on the screen, and two grabs
+        // running the same. A window just shown holds what lay beneath it until its first
+        // drawing, which a busy machine brings a few hundred milliseconds later: here the
+        // edit's loading spinner, standing still under the box, so that two grabs of the
+        // box not yet drawn are alike too. The box draws itself whole at once, its sign
+        // with its text.
         EXPECT_TRUE (waitFor ([&]
         {
             const auto previous = shot;
             area = x.getScreenBounds (box);
             shot = x.grabScreen (area);
             return area.getWidth() > 300 && previous.isValid() && previous.getBounds() == shot.getBounds()
-                    && meanPixelDifference (shot, previous, shot.getBounds()) == 0.0;
-        }, 10000)) << area.toString();
+                    && meanPixelDifference (shot, previous, shot.getBounds()) == 0.0
+                    && countReddishPixels (shot, signAreaOf (area)) > 1500;
+        }, 10000)) << "no warning sign drawn in the box at " << area.toString();
         saveScreenshot (shot, run.name + " box");
 
-        const juce::Rectangle<int> signArea (0, 0, 80, area.getHeight() - 50), textArea (90, 0, area.getWidth() - 100, area.getHeight() - 50);
-        EXPECT_GT (countReddishPixels (shot, signArea), 1500) << "no warning sign";
+        const juce::Rectangle<int> textArea (90, 0, area.getWidth() - 100, area.getHeight() - 50);
         EXPECT_GT (countPixelsLike (shot, container, 8), area.getWidth() * area.getHeight() / 2) << "not the scheme's panel colour";
         EXPECT_GT (countPixelsUnlike (shot, textArea, container, 60), 1500) << "too little text for the file, the fault and the kept copy";
 
