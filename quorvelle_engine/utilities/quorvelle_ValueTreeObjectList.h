@@ -4,7 +4,6 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -224,34 +223,11 @@ protected:
         objects.swapWith (objectArray);
 
         for (int i = objects.size(); --i >= 0;)
-        {
-            if (i > 0)
-                if (auto* following = objects.getUnchecked (i - 1))
-                    prefetchForDestruction (*following);
-
             destroyObject (objects.getUnchecked (i));
-        }
     }
 
 private:
     const bool listensItself;
-
-    /** Asks the processor for the start of the next object to go and for its tree's
-        shared node while the current one is destroyed. The objects of a long list (a
-        track's clips) and their trees lie far apart and long out of the cache when the
-        list goes, and each object's destruction first waits on both (its virtual
-        destructor's table, its tree's reference count and listeners).
-
-        juce::ValueTree (no virtual functions) holds the pointer to its shared node as
-        its first member. A prefetch is only a hint: an address that were not the
-        node's would cost a wasted fetch, never a fault.
-    */
-    static void prefetchForDestruction (const ObjectType& o) noexcept
-    {
-        static_assert (! std::is_polymorphic_v<juce::ValueTree> && sizeof (juce::ValueTree) > sizeof (void*));
-        __builtin_prefetch (&o, 1);
-        __builtin_prefetch (*reinterpret_cast<void* const*> (&o.state), 1);
-    }
 
     JUCE_DECLARE_NON_COPYABLE (ValueTreeObjectList)
 };
