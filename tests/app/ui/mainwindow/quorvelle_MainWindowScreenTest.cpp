@@ -44,6 +44,25 @@ namespace
 
     struct Probe { int x, y; const char* entryName; const char* what; };
 
+    /** Grabs the window until it shows its own drawing: a window just shown holds the
+        picture beneath it until its first paint. The tab bar's far end and the tab's margin
+        in the scheme's colours are there only once the window has drawn; a window that never
+        draws them gives the last grab after the time is up.
+    */
+    juce::Image grabOnceDrawn (XClient& x, juce::Rectangle<int> area, const juce::String& schemeName)
+    {
+        juce::Image shot;
+
+        waitFor ([&]
+        {
+            shot = x.grabScreen (area);
+            return coloursMatch (shot.getPixelAt (shot.getWidth() - 30, MainWindow::menuBarHeight + 4), getSchemeColour (schemeName, "tabBarBackground"))
+                && coloursMatch (shot.getPixelAt (2, shot.getHeight() / 2), getSchemeColour (schemeName, "background"));
+        }, 10000);
+
+        return shot;
+    }
+
     void expectSchemeOnScreen (const juce::Image& shot, const juce::String& schemeName)
     {
         // The tab bar runs along the top of the content, below the menu bar.
@@ -126,17 +145,16 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
 
     // First start: a fresh machine, so the "Default" scheme and the default window.
     {
-        // The window comes up and the start-up screen goes; a moment later the window is painted.
+        // The window comes up and the start-up screen goes; then the window paints.
         ApplicationOnScreen first (session);
         ASSERT_TRUE (first.startAsOpened (home, {})) << log.loadFileAsString();
         const auto window = first.window;
-        juce::Thread::sleep (700);
 
         const auto area = x.getScreenBounds (window);
         EXPECT_EQ (area.getWidth(), 1200);
         EXPECT_EQ (area.getHeight(), 800);
 
-        const auto shot = x.grabScreen (area);
+        const auto shot = grabOnceDrawn (x, area, "Default");
         saveScreenshot (shot, "app first start Default");
         expectSchemeOnScreen (shot, "Default");
 
@@ -195,9 +213,8 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
             area = x.getScreenBounds (window);
             return area == movedTo;
         }, 10000)) << "the window is at " << area.toString() << ", not at " << movedTo.toString();
-        juce::Thread::sleep (700);
 
-        const auto shot = x.grabScreen (area);
+        const auto shot = grabOnceDrawn (x, area, "Light Scheme");
         saveScreenshot (shot, "app second start Light Scheme");
         expectSchemeOnScreen (shot, "Light Scheme");
 

@@ -376,7 +376,6 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
 
         // 3. A click on the tile opens the editor in its own window, showing the plug-in's
         //    face: not one flat colour.
-        const auto windowsBefore = x.listViewableWindows();
         ASSERT_TRUE (clickAt (run.displayName(), eqTile.getCentre()));
         unsigned long editor = 0;
 
@@ -405,10 +404,20 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
             saveScreenshot (shot, run.name + " editor open");
             EXPECT_TRUE (drawn) << "the editor window shows one colour in " << face.toString().toStdString();
 
-            // 4. Closed, it goes.
+            // 4. Closed, it goes: the editor's own window, followed by its id. A count of
+            //    all windows also counts what comes and goes beside it (a tip shown over the
+            //    tile the pointer still rests on, a popup of the plug-in's face).
             x.requestClose (editor);
-            EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == windowsBefore.size(); }, 10000))
-                << "the editor did not close";
+            EXPECT_TRUE (waitForWindowGone (x, editor, 10000))
+                << "the editor did not close; " << describeWindows (x, editor);
+            EXPECT_TRUE (waitFor ([&]
+            {
+                for (auto& w : x.listViewableWindows())
+                    if (w.first != run.app.window && w.second.containsIgnoreCase ("Equalizer"))
+                        return false;
+
+                return true;
+            }, 10000)) << "an editor window is still open; " << describeWindows (x, run.app.window);
         }
 
         // 5. Saved, the track holds the equaliser.

@@ -70,11 +70,26 @@ TEST_F (EditTabMenusScreenTest, SaveAsTemplateFromTheSaveMenuWritesTheTypedTempl
         ASSERT_NE (box, 0u) << home.getLogFile().loadFileAsString();
         juce::Rectangle<int> area;
         ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (box); return area.getWidth() > 300; }, 10000));
-        juce::Thread::sleep (500);
-        saveScreenshot (x.grabScreen (area), juce::String ("template box in the application ") + scheme);
+
+        // A box just shown holds the picture beneath it until its first paint: it has drawn
+        // once its right margin is its fill from below the title to above the buttons and
+        // its title band carries ink on that fill.
+        juce::Image shot;
+        const auto boxDrawn = [&]
+        {
+            shot = x.grabScreen (area);
+
+            for (int y = 60; y < area.getHeight() - 50; ++y)
+                if (! coloursMatch (shot.getPixelAt (area.getWidth() - 6, y), container))
+                    return false;
+
+            return countPixelsUnlike (shot, { 0, 0, area.getWidth(), 60 }, container, 60) > 100;
+        };
+
+        EXPECT_TRUE (waitFor (boxDrawn, 10000)) << "the box is not drawn in its fill";
+        saveScreenshot (shot, juce::String ("template box in the application ") + scheme);
 
         // Its ink: the title, the message and the preset name on the box's fill.
-        const auto shot = x.grabScreen (area);
         const auto fill = shot.getPixelAt (area.getWidth() - 6, area.getHeight() / 2);
         EXPECT_GT (countPixelsUnlike (shot, { 0, 0, area.getWidth(), 60 }, fill, 60), 100) << "no title or message";
 
