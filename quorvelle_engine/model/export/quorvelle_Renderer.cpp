@@ -530,10 +530,14 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
 //==============================================================================
 /** Writes a render's blocks to its file on a thread of its own, so that the rendering
     thread goes on with the next block meanwhile. The blocks wait in a queue of a few
-    buffers; while it is full the rendering thread waits for room, so that a slow disk
-    holds the render up rather than filling the memory. The blocks are written in order,
-    through the task's own writing (dither included), so the file is the same, byte for
-    byte, as when the rendering thread writes it itself.
+    buffers, and the rendering thread renders each block straight into the queue's next
+    buffer: a copy into the queue would be the rendering thread's own work between two
+    blocks, while the mixer threads wait for the next one (16,384 stereo frames took it
+    11 to 54 microseconds a block, more at the times the host was busy). While the queue
+    is full the rendering thread waits for room, so that a slow disk holds the render up
+    rather than filling the memory. The blocks are written in order, through the task's
+    own writing (dither included), so the file is the same, byte for byte, as when the
+    rendering thread writes it itself.
 
     Waking a sleeping thread costs the thread that wakes it a system call and often an
     interrupt to another processor, which on a virtual machine can take longer than
@@ -550,11 +554,19 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
 class Renderer::RenderTask::FileWriterThread  : private juce::Thread
 {
 public:
-    FileWriterThread (RenderTask& t, int numChannels, int blockSize)
-        : juce::Thread ("Render writer"), task (t)
+    /** Blocks of the given channels to render into, of which the file takes the first
+        numChannelsToWrite.
+    */
+    FileWriterThread (RenderTask& t, int numChannelsToRender, int numChannelsToWrite, int blockSize)
+        : juce::Thread ("Render writer"), task (t), numChannelsWritten (numChannelsToWrite)
     {
+        jassert (numChannelsToWrite <= numChannelsToRender);
+
         for (auto& b : blocks)
-            b.setSize (numChannels, blockSize);
+        {
+            b.setSize (numChannelsToRender, blockSize);
+            b.clear();
+        }
 
         startThread();
     }
@@ -568,24 +580,30 @@ public:
         stopThread (-1);
     }
 
-    /** Rendering thread: queues the first numSamples samples of the block's channels,
-        waiting while the queue is full. False when a write has failed.
+    /** Rendering thread: the block that the next push queues, for the next block to be
+        rendered into, waiting while the queue is full; nullptr when a write has failed.
+        Until that push it is the same block, however often it is asked for.
     */
-    bool push (const juce::AudioBuffer<float>& block, int numSamples)
+    juce::AudioBuffer<float>* getNextBlock()
     {
         const auto queued = numQueued.load (std::memory_order_relaxed);
 
         if (queued - numWritten.load() >= numBlocks && ! waitUntil ([&] { return queued - numWritten.load() < numBlocks; }))
-            return false;
+            return nullptr;
 
         if (failed.load())
-            return false;
+            return nullptr;
 
-        auto& slot = blocks[(size_t) (queued % numBlocks)];
+        return &blocks[(size_t) (queued % numBlocks)];
+    }
 
-        for (int c = slot.getNumChannels(); --c >= 0;)
-            slot.copyFrom (c, 0, block, c, 0, numSamples);
-
+    /** Rendering thread: queues the first numSamples samples of the block getNextBlock
+        gave, which the rendering thread does not touch again until it is given it anew.
+    */
+    void push (int numSamples)
+    {
+        const auto queued = numQueued.load (std::memory_order_relaxed);
+        jassert (queued - numWritten.load() < numBlocks);
         blockSizes[(size_t) (queued % numBlocks)] = numSamples;
 
         const auto now = juce::Time::getHighResolutionTicks();
@@ -596,8 +614,6 @@ public:
 
         if (wakesForEachBlock || queued + 1 - numWritten.load() >= numBlocks / 2)
             blockQueued.signal();
-
-        return true;
     }
 
     /** Rendering thread: waits until every queued block is in the file; false when a
@@ -620,6 +636,7 @@ private:
     const juce::int64 pollTicks = juce::Time::secondsToHighResolutionTicks (pollMs / 1000.0);
 
     RenderTask& task;
+    const int numChannelsWritten;
     std::array<juce::AudioBuffer<float>, (size_t) numBlocks> blocks;
     std::array<int, (size_t) numBlocks> blockSizes {};
     std::atomic<juce::int64> numQueued { 0 }, numWritten { 0 };
@@ -668,9 +685,12 @@ private:
                 continue;
             }
 
-            auto& slot = blocks[(size_t) (written % numBlocks)];
+            // A mono file takes the first of the rendered channels, where the render
+            // folded the two.
+            auto& block = blocks[(size_t) (written % numBlocks)];
+            juce::AudioBuffer<float> toWrite (block.getArrayOfWritePointers(), numChannelsWritten, block.getNumSamples());
 
-            if (! task.writeToFile (slot, 0, blockSizes[(size_t) (written % numBlocks)]))
+            if (! task.writeToFile (toWrite, 0, blockSizes[(size_t) (written % numBlocks)]))
             {
                 failed = true;
                 spaceFreed.signal();
@@ -869,7 +889,7 @@ bool Renderer::RenderTask::setUpRender()
     midi.ensureStorageAllocated (4096);
 
     if (writesFile() && ! holdsResult())
-        fileWriterThread = std::make_unique<FileWriterThread> (*this, numChannels, blockSize);
+        fileWriterThread = std::make_unique<FileWriterThread> (*this, buffer.getNumChannels(), numChannels, blockSize);
 
     if (holdsResult())
     {
@@ -933,8 +953,22 @@ bool Renderer::RenderTask::renderNextBlock()
     const double streamEnd = (double) (samplesDone + numSamples) / params.sampleRate;
     playHead.setCurrentStreamTime (streamStart);
 
+    // A block that goes to the file is rendered straight into the writer's queue.
+    auto* block = &buffer;
+
+    if (fileWriterThread != nullptr)
+    {
+        block = fileWriterThread->getNextBlock();
+
+        if (block == nullptr)
+        {
+            fail (writeFailedMessage());
+            return true;
+        }
+    }
+
     midi.clearQuick();
-    AudioRenderContext rc { playHead, { streamStart, streamEnd }, &buffer, 0, numSamples, &midi, 0.0,
+    AudioRenderContext rc { playHead, { streamStart, streamEnd }, block, 0, numSamples, &midi, 0.0,
                             continuity, true };
 
     if (graph != nullptr)
@@ -974,26 +1008,25 @@ bool Renderer::RenderTask::renderNextBlock()
 
     if (! params.stereo)
     {
-        buffer.addFrom (0, 0, buffer, 1, 0, numSamples);
-        buffer.applyGain (0, 0, numSamples, 0.5f);
+        block->addFrom (0, 0, *block, 1, 0, numSamples);
+        block->applyGain (0, 0, numSamples, 0.5f);
     }
 
     // The peak and the RMS are the result of a measuring task only; a render that writes
     // a file does not read them, and they cost the render thread a pass over every block.
     if (onlyMeasures())
-        measure (numSamples);
+        measure (*block, numSamples);
 
     if (holdsResult())
     {
         for (int c = 0; c < held.getNumChannels(); ++c)
-            held.copyFrom (c, (int) samplesDone, buffer, c, 0, numSamples);
+            held.copyFrom (c, (int) samplesDone, *block, c, 0, numSamples);
 
         numHeld = samplesDone + numSamples;
     }
-    else if (fileWriterThread != nullptr && ! fileWriterThread->push (buffer, numSamples))
+    else if (fileWriterThread != nullptr)
     {
-        fail (writeFailedMessage());
-        return true;
+        fileWriterThread->push (numSamples);
     }
 
     if (writesMidi())
@@ -1005,13 +1038,13 @@ bool Renderer::RenderTask::renderNextBlock()
     return samplesDone >= totalSamples;
 }
 
-void Renderer::RenderTask::measure (int numSamples)
+void Renderer::RenderTask::measure (const juce::AudioBuffer<float>& block, int numSamples)
 {
     const int numChannels = params.stereo ? 2 : 1;
 
     for (int c = 0; c < numChannels; ++c)
     {
-        const float* d = buffer.getReadPointer (c);
+        const float* d = block.getReadPointer (c);
 
         for (int i = 0; i < numSamples; ++i)
         {

@@ -229,7 +229,7 @@ public:
         std::unique_ptr<AudioNode> graph;
         juce::Array<AudioNode*> roots;
         PlayHead playHead;
-        juce::AudioBuffer<float> buffer;
+        juce::AudioBuffer<float> buffer;   // rendered into when the blocks do not go through the writer's queue
         MidiMessageArray midi;
         juce::MidiMessageSequence midiOut;
         std::unique_ptr<FileReplacement> tempFile;
@@ -280,7 +280,8 @@ public:
         bool renderNextBlock();
         bool completeRender();
         void fail (const juce::String&);
-        void measure (int numSamples);
+        /** Adds the first numSamples samples of the rendered block to the peak and the RMS. */
+        void measure (const juce::AudioBuffer<float>& block, int numSamples);
 
         JUCE_DECLARE_NON_COPYABLE (RenderTask)
     };

@@ -235,7 +235,7 @@ public:
         float* const* channels = nullptr;   // the block's channels
         double* const* sums = nullptr;      // the mix buffer's channels, as many
         int numChannels = 0;
-        bool blockWasClear = false;
+        bool startFromZero = false;         // the block is overwritten (or was clear): its samples are not read
         int numChunks = 0, samplesPerChunk = 0;   // no chunks: the groups are added whole
     };
 
@@ -463,8 +463,9 @@ private:
     }
 
     /** Adds every group's sum, in group order, into one chunk of a long block: starting
-        from the block's samples (or zero where the block was clear) and writing the chunk
-        back into the block; the first chunk also takes the groups' MIDI, in group order.
+        from the block's samples (or zero where the block is overwritten or was clear) and
+        writing the chunk back into the block; the first chunk also takes the groups' MIDI,
+        in group order.
     */
     void addChunk (int chunk) noexcept
     {
@@ -476,7 +477,7 @@ private:
             auto* sum = chunks.sums[c] + start;
             float* block = chunks.channels[c] + rendering->startSample + start;
 
-            if (chunks.blockWasClear)
+            if (chunks.startFromZero)
                 juce::FloatVectorOperations::clear (sum, num);
             else
                 floatsIntoDoubles<true> (sum, block, num);
@@ -722,8 +723,7 @@ void MixerAudioNode::renderOver (const AudioRenderContext& rc)
         return;
     }
 
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
+    renderInputs (rc, true);
 }
 
 //==============================================================================
@@ -1062,8 +1062,16 @@ int MixerAudioNode::getNumHelpersForNextBlock() noexcept
 
 void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
 {
+    renderInputs (rc, false);
+}
+
+void MixerAudioNode::renderInputs (const AudioRenderContext& rc, bool overwrite)
+{
     if ((! properties.hasAudio && ! properties.hasMidi) || inputs.size() < 2)
     {
+        if (overwrite)
+            AudioRenderContext::clearAll (rc);
+
         runPendingPreparation();
 
         if (inputs.size() == 1)
@@ -1086,6 +1094,22 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     const bool threadsAddChunks = numHelpers > 0 && inDoublePrecision && inputRenders.size() == inputs.size()
                                    && getNumGroups() * rc.numSamples >= minimumAdditionsToShare;
 
+    // Clearing a block that the chunks overwrite would cost this thread, between the
+    // threads' blocks, a pass over the whole block (128 KB for 16,384 stereo samples)
+    // that only moves its memory into this thread's cache.
+    if (overwrite)
+    {
+        if (threadsAddChunks)
+        {
+            if (rc.midiBuffer != nullptr)
+                rc.midiBuffer->clearQuick();
+        }
+        else
+        {
+            AudioRenderContext::clearAll (rc);
+        }
+    }
+
     if (inDoublePrecision)
     {
         // The groups sum as many channels as the mix buffer has.
@@ -1104,7 +1128,7 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
             // The chunks read and write the block, each its own; asking for its channels
             // here clears its clear mark once, on this thread.
             auto& dest = *rc.audioBuffer;
-            chunks.blockWasClear = dest.hasBeenCleared();
+            chunks.startFromZero = overwrite || dest.hasBeenCleared();
             chunks.channels = dest.getArrayOfWritePointers();
             chunks.sums = mixBuffer.getArrayOfWritePointers();
             chunks.numChannels = dest.getNumChannels();

@@ -295,6 +295,13 @@ private:
         channels) channels (allocating only when the block is larger than prepared).
     */
     void ensureMixBufferFits (const AudioRenderContext&);
+
+    /** Renders the inputs and adds them into the block: over what the block holds, or,
+        with overwrite, over silence, as renderOver asks. A block that the threads add up
+        chunk by chunk is then not cleared first: every chunk starts from zero and writes
+        all of the block's samples.
+    */
+    void renderInputs (const AudioRenderContext&, bool overwrite);
     void loadMixBuffer (const AudioRenderContext&);
     void storeMixBuffer (const AudioRenderContext&);
 

@@ -328,6 +328,74 @@ TEST_F (RenderTest, BlocksSlowerAndQuickerThanTheWritersLookAreAllWrittenInOrder
     }
 }
 
+TEST_F (RenderTest, BlocksAfterTheSoundEndsAreSilentWhateverTheBlocksBeforeThemHeld)
+{
+    // The blocks are rendered straight into the file writer's queue of a few buffers,
+    // each buffer over and over: every block rendered after the sound has ended must be
+    // silent, although the buffer it is rendered into held a block that sounded, on one
+    // processor and when the mixer threads sum the blocks.
+    struct EndingNoiseNode : NoiseSourceNode
+    {
+        EndingNoiseNode (int seedToUse, juce::int64 end) : NoiseSourceNode (seedToUse), endFrame (end) {}
+
+        void renderAdding (const AudioRenderContext& rc) override
+        {
+            if (std::llround (rc.streamTime.getStart() * sampleRate) < endFrame)
+                NoiseSourceNode::renderAdding (rc);
+        }
+
+        const juce::int64 endFrame;
+    };
+
+    constexpr int numSources = 8, blocksThatSound = 10, numBlocks = 14;
+    constexpr int blockSize = Renderer::RenderTask::minimumBlockSize;
+    constexpr juce::int64 endFrame = (juce::int64) blocksThatSound * blockSize;
+
+    for (const int numCpus : { 1, 4 })
+    {
+        SCOPED_TRACE (juce::String (numCpus) + " processors");
+        quorvelle_test::TestCallouts::get().numCpus = numCpus;
+        MultiCPU::updateNumCPUs();
+
+        auto mixer = std::make_unique<MixerAudioNode> (true, true);
+
+        for (int i = 0; i < numSources; ++i)
+        {
+            auto* source = new EndingNoiseNode (100 + i, endFrame);
+            source->busyMicroseconds = 300;   // worth sharing
+            mixer->addInput (source);
+        }
+
+        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+        p.sampleRate = 44100.0;
+        p.bitDepth = 32;
+        p.time = { 0.0, numBlocks * blockSize / 44100.0 };
+        Renderer::RenderTask task ("Render", p, std::move (mixer));
+
+        while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain) {}
+
+        ASSERT_TRUE (task.hasCompleted()) << task.getErrorMessage();
+        const auto b = readAll (dest);
+        ASSERT_EQ (b.getNumSamples(), numBlocks * blockSize);
+        int wrongWhileSounding = 0, soundAfterTheEnd = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                if (i >= endFrame)
+                    soundAfterTheEnd += b.getSample (ch, i) != 0.0f ? 1 : 0;
+                else if (std::abs (b.getSample (ch, i) - expectedNoiseSum (ch, i, numSources)) > 1.0e-6f)
+                    ++wrongWhileSounding;
+            }
+
+        EXPECT_EQ (wrongWhileSounding, 0);
+        EXPECT_EQ (soundAfterTheEnd, 0);
+    }
+
+    quorvelle_test::TestCallouts::get().numCpus = 1;
+    MultiCPU::updateNumCPUs();
+}
+
 TEST_F (RenderTest, ARenderOfWaveTracksIsTheSumOfEachTrackAloneForAnyProcessorCount)
 {
     // Tracks of WAV clips through volume and pan. Each track rendered alone to a float

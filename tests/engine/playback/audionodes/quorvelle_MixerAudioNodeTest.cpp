@@ -386,16 +386,17 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
 {
     // Six groups of 4000 samples: long enough that the groups' sums are added into the
     // block by the threads, chunk by chunk (the last chunk shorter than the others). Each
-    // sample is the block's own value (or nothing when the block was clear) plus each
-    // group's double sum in group order, the same for every thread count; outside the
-    // block's region nothing changes. The last group has MIDI and no audio, and every
-    // source's MIDI arrives in input order.
-    constexpr int numSources = 24, firstSilent = 20, bufferSize = 4200, regionStart = 100, regionLength = 4000, numBlocks = 12;
+    // sample added is the block's own value (or nothing when the block was clear) plus
+    // each group's double sum in group order, and one rendered over is that sum alone
+    // whatever the block held, the same for every thread count; outside the block's region
+    // nothing changes. The last group has MIDI and no audio, and every source's MIDI
+    // arrives in input order.
+    constexpr int numSources = 24, bufferSize = 4200, regionStart = 100, regionLength = 4000, numBlocks = 12;
     std::vector<int> notes;
 
     // The sources belong to the mixer: their renders on other threads are counted while
     // it lives.
-    auto renderBlocks = [&] (int threads, bool blockHoldsAudio, int& rendersElsewhere)
+    auto renderBlocks = [&] (int threads, bool blockHoldsAudio, bool over, int firstSilent, int& rendersElsewhere)
     {
         setThreads (threads);
         MixerAudioNode mixer (true, threads > 0);
@@ -429,7 +430,11 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
             AudioRenderContext rc { ph, { start, start + regionLength / 44100.0 }, &driver.buffer, regionStart,
                                     regionLength, &driver.midi, 0.0, 1, true };
             mixer.prepareForNextBlock (rc);
-            mixer.renderAdding (rc);
+
+            if (over)
+                mixer.renderOver (rc);
+            else
+                mixer.renderAdding (rc);
 
             for (auto& m : driver.midi)
                 notes.push_back (m.getNoteNumber());
@@ -443,16 +448,26 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
         return last;
     };
 
-    for (const bool blockHoldsAudio : { true, false })
+    struct Case { const char* name; bool blockHoldsAudio, over; int firstSilent; };
+    const Case cases[] = {
+        { "added to a block that held audio",                 true,  false, 20 },
+        { "added to a clear block",                           false, false, 20 },
+        { "rendered over a block of audio",                   true,  true,  20 },
+        { "rendered over a block of audio, every input silent", true, true, 0 },
+    };
+
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.name);
+        const bool blockHoldsAudio = c.blockHoldsAudio;
         int aloneElsewhere = 0, sharedElsewhere = 0;
-        const auto expected = renderBlocks (0, blockHoldsAudio, aloneElsewhere);
+        const auto expected = renderBlocks (0, blockHoldsAudio, c.over, c.firstSilent, aloneElsewhere);
         const auto expectedNotes = notes;
-        const auto result = renderBlocks (3, blockHoldsAudio, sharedElsewhere);
+        const auto result = renderBlocks (3, blockHoldsAudio, c.over, c.firstSilent, sharedElsewhere);
 
         EXPECT_EQ (aloneElsewhere, 0);
         EXPECT_GT (sharedElsewhere, 0);
-        EXPECT_TRUE (bitIdentical (result, expected)) << "block holds audio: " << blockHoldsAudio;
+        EXPECT_TRUE (bitIdentical (result, expected));
         ASSERT_EQ (notes.size(), (size_t) (numSources * numBlocks));
         EXPECT_EQ (notes, expectedNotes);
 
@@ -467,9 +482,9 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
         for (int i : { 0, 1, 2, 3, 1234, regionLength - 1 })
         {
             const auto position = (juce::int64) (numBlocks - 1) * regionLength + i;
-            double sum = blockHoldsAudio ? 0.125 : 0.0;
+            double sum = blockHoldsAudio && ! c.over ? 0.125 : 0.0;
 
-            for (int first = 0; first < firstSilent; first += MixerAudioNode::inputsPerGroup)
+            for (int first = 0; first < c.firstSilent; first += MixerAudioNode::inputsPerGroup)
             {
                 double group = NoiseSourceNode::valueAt (first, 1, position);
 
