@@ -617,57 +617,141 @@ namespace
         __m256 kneeCentre, kneeFactor, kneeTop, kneeBottom, logThreshold, slope, silentGain;
     };
 
-    /** curveGains of eight envelope values. The logarithm and exponential are worked out
-        only when a lane is on the curve: a compressor's group wholly below the knee, or an
-        expander's wholly at or above it, has the gain 1 throughout.
+    /** curveGains of N vectors of eight envelope values, in place. The logarithm and
+        exponential are worked out only when a lane is on the curve: a compressor's
+        envelopes wholly below the knee, or an expander's wholly at or above it, have the
+        gain 1 throughout. Each vector's lanes give what they give on their own: the N go
+        side by side only so that their long chains of steps run at once.
     */
-    template <int mode>
-    __attribute__ ((target ("avx2,fma"))) inline __m256 curveGainsEight (__m256 e, const CurveEight& c) noexcept
+    template <int mode, int N>
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline void curveGainsEights (__m256 (&e)[N], const CurveEight& c) noexcept
     {
         const __m256 one = _mm256_set1_ps (1.0f);
-        const __m256 atOrAboveTop = _mm256_cmp_ps (e, c.kneeTop, _CMP_GE_OQ);
-        const __m256 atOrAboveBottom = _mm256_cmp_ps (e, c.kneeBottom, _CMP_GE_OQ);
+        __m256 atOrAboveTop[N], atOrAboveBottom[N], logE[N];
+        int onTheCurve = 0, allAboveTop = 0xff;
+
+       #pragma GCC unroll 16
+        for (int k = 0; k < N; ++k)
+        {
+            atOrAboveTop[k] = _mm256_cmp_ps (e[k], c.kneeTop, _CMP_GE_OQ);
+            atOrAboveBottom[k] = _mm256_cmp_ps (e[k], c.kneeBottom, _CMP_GE_OQ);
+            onTheCurve |= _mm256_movemask_ps (_mm256_or_ps (atOrAboveTop[k], atOrAboveBottom[k]));
+            allAboveTop &= _mm256_movemask_ps (atOrAboveTop[k]);
+            logE[k] = e[k];
+        }
 
         if constexpr (mode == 0)
         {
-            const __m256 onTheCurve = _mm256_or_ps (atOrAboveTop, atOrAboveBottom);
+            if (onTheCurve == 0)
+            {
+               #pragma GCC unroll 16
+                for (int k = 0; k < N; ++k)
+                    e[k] = one;
 
-            if (_mm256_movemask_ps (onTheCurve) == 0)
-                return one;
+                return;
+            }
 
-            const __m256 logE = fastLogEight (e);
-            const __m256 above = _mm256_mul_ps (_mm256_sub_ps (logE, c.logThreshold), c.slope);
+            fastLogEights (logE);
+            __m256 g[N];
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+                g[k] = _mm256_mul_ps (_mm256_sub_ps (logE[k], c.logThreshold), c.slope);
 
             // Every lane at or above the knee: the straight part's gains alone, the same bits.
-            if (_mm256_movemask_ps (atOrAboveTop) == 0xff)
-                return fastExpEight (above);
+            if (allAboveTop == 0xff)
+            {
+                fastExpEights (g);
 
-            const __m256 d = _mm256_sub_ps (logE, c.kneeCentre);
-            const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
-            const __m256 g = fastExpEight (_mm256_blendv_ps (kneeArgument, above, atOrAboveTop));
-            return _mm256_blendv_ps (one, g, onTheCurve);
+               #pragma GCC unroll 16
+                for (int k = 0; k < N; ++k)
+                    e[k] = g[k];
+
+                return;
+            }
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+            {
+                const __m256 d = _mm256_sub_ps (logE[k], c.kneeCentre);
+                const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
+                g[k] = _mm256_blendv_ps (kneeArgument, g[k], atOrAboveTop[k]);
+            }
+
+            fastExpEights (g);
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+                e[k] = _mm256_blendv_ps (one, g[k], _mm256_or_ps (atOrAboveTop[k], atOrAboveBottom[k]));
         }
         else
         {
-            if (_mm256_movemask_ps (atOrAboveTop) == 0xff)
-                return one;
+            if (allAboveTop == 0xff)
+            {
+               #pragma GCC unroll 16
+                for (int k = 0; k < N; ++k)
+                    e[k] = one;
 
-            const __m256 logE = fastLogEight (e);
-            const __m256 d = _mm256_sub_ps (logE, c.kneeCentre);
-            const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
-            const __m256 below = _mm256_mul_ps (_mm256_sub_ps (c.logThreshold, logE), c.slope);
-            __m256 g = fastExpEight (_mm256_blendv_ps (below, kneeArgument, atOrAboveBottom));
-            g = _mm256_blendv_ps (g, c.silentGain, _mm256_cmp_ps (e, _mm256_setzero_ps(), _CMP_LE_OQ));
-            return _mm256_blendv_ps (g, one, atOrAboveTop);
+                return;
+            }
+
+            fastLogEights (logE);
+            __m256 g[N];
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+            {
+                const __m256 d = _mm256_sub_ps (logE[k], c.kneeCentre);
+                const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
+                const __m256 below = _mm256_mul_ps (_mm256_sub_ps (c.logThreshold, logE[k]), c.slope);
+                g[k] = _mm256_blendv_ps (below, kneeArgument, atOrAboveBottom[k]);
+            }
+
+            fastExpEights (g);
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+            {
+                const __m256 gk = _mm256_blendv_ps (g[k], c.silentGain, _mm256_cmp_ps (e[k], _mm256_setzero_ps(), _CMP_LE_OQ));
+                e[k] = _mm256_blendv_ps (gk, one, atOrAboveTop[k]);
+            }
         }
     }
 
+    /** curveGainsEights of one vector. */
+    template <int mode>
+    __attribute__ ((target ("avx2,fma"))) inline __m256 curveGainsEight (__m256 e, const CurveEight& c) noexcept
+    {
+        __m256 v[1] = { e };
+        curveGainsEights<mode> (v, c);
+        return v[0];
+    }
+
+    /** The gains of n envelope values through the curve, four vectors of eight at a time,
+        then one; a last group of fewer than eight in lanes of its own.
+    */
     template <int mode>
     __attribute__ ((target ("avx2,fma")))
     void curveGainsOfEight (const float* envelopes, float* gains, int n, const DynamicsProcessor::Curve& curve) noexcept
     {
+        constexpr int side = 4;
         const CurveEight lanes (curve);
         int i = 0;
+
+        for (; i + 8 * side <= n; i += 8 * side)
+        {
+            __m256 v[side];
+
+           #pragma GCC unroll 4
+            for (int k = 0; k < side; ++k)
+                v[k] = _mm256_loadu_ps (envelopes + i + 8 * k);
+
+            curveGainsEights<mode> (v, lanes);
+
+           #pragma GCC unroll 4
+            for (int k = 0; k < side; ++k)
+                _mm256_storeu_ps (gains + i + 8 * k, v[k]);
+        }
 
         for (; i + 8 <= n; i += 8)
             _mm256_storeu_ps (gains + i, curveGainsEight<mode> (_mm256_loadu_ps (envelopes + i), lanes));
