@@ -1116,6 +1116,28 @@ namespace
         r[3] = _mm256_permute2f128_ps (b3, b7, 0x20); r[7] = _mm256_permute2f128_ps (b3, b7, 0x31);
     }
 
+    /** Whether the n values (at least one) are all finite. */
+    __attribute__ ((target ("avx2"))) inline bool allFinite (const float* p, int n) noexcept
+    {
+        __m256 notFinite = _mm256_setzero_ps();
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m256 v = _mm256_loadu_ps (p + i);
+            notFinite = _mm256_or_ps (notFinite, _mm256_cmp_ps (_mm256_sub_ps (v, v), _mm256_setzero_ps(), _CMP_NEQ_UQ));
+        }
+
+        if (_mm256_movemask_ps (notFinite) != 0)
+            return false;
+
+        for (; i < n; ++i)
+            if (! std::isfinite (p[i]))
+                return false;
+
+        return true;
+    }
+
     /** steadyGains eight at a time: the same groups, the same tests and lines. A group's
         line starts from the envelope and the gain at the end of the group before, and
         that gain is the curve's own there whichever way the group before went, so the
@@ -1125,7 +1147,7 @@ namespace
         largest to find. Then each group that may not take the line is worked out in full.
     */
     __attribute__ ((target ("avx2")))
-    void steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
+    bool steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
                            float steadyRatio, float& controlEnvelope, float& controlGain) noexcept
     {
         constexpr int L = 8, most = DynamicsProcessor::steadyPieceLength / L;
@@ -1146,6 +1168,10 @@ namespace
         gainsBefore[0] = controlGain;
         std::fill (before + groups + 1, before + padded + 1, before[groups]);
         std::fill (gainsBefore + groups + 1, gainsBefore + padded + 1, gainsBefore[groups]);
+
+        // A line between finite gains is finite: the ends tell for every group that takes
+        // its line, the groups worked out in full for themselves.
+        bool finite = allFinite (gainsBefore, padded + 1);
 
         const __m256 ratio = _mm256_set1_ps (steadyRatio), zero = _mm256_setzero_ps(), eighth = _mm256_set1_ps (1.0f / (float) L);
         const __m256 bottom = _mm256_set1_ps (curve.kneeBottom), top = _mm256_set1_ps (curve.kneeTop);
@@ -1197,6 +1223,7 @@ namespace
         {
             const int k = __builtin_ctzll (inFull);
             wideCurveGains (e + k * L, gains + k * L, L, curve, mode);
+            finite = finite && allFinite (gains + k * L, L);
         }
 
         controlGain = gainsBefore[groups];
@@ -1205,9 +1232,12 @@ namespace
         if (const int done = groups * L; done < n)
         {
             wideCurveGains (e + done, gains + done, n - done, curve, mode);
+            finite = finite && allFinite (gains + done, n - done);
             controlGain = gains[n - 1];
             controlEnvelope = e[n - 1];
         }
+
+        return finite;
     }
 
     /** The magnitudes of eight samples, those that are not finite as 0. */
@@ -1262,9 +1292,11 @@ namespace
 
     /** applyGainsEight's samples: one or two channels, with or without the hard clip; a
         last group of fewer than eight goes through the same steps with masked loads and
-        stores, so that a block split anywhere gives what it gives whole.
+        stores, so that a block split anywhere gives what it gives whole. Gains known to be
+        finite under an output gain of 1 are their own products with it, finite: they are
+        taken as they are.
     */
-    template <bool stereo, bool hardClip, bool unityInput>
+    template <bool stereo, bool hardClip, bool unityInput, bool finiteUnityOutput>
     __attribute__ ((target ("avx2")))
     __m256 applyEachGroup (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
                            __m256 inGain, __m256 outGain) noexcept
@@ -1274,7 +1306,8 @@ namespace
 
         for (int i = 0; i < whole; i += 8)
         {
-            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
+            const __m256 gain = finiteUnityOutput ? _mm256_loadu_ps (gains + i)
+                                                  : finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
             most = _mm256_max_ps (most, gain);
             _mm256_storeu_ps (toLeft + i, gainedLanes<hardClip, unityInput> (_mm256_loadu_ps (left + i), inGain, gain));
 
@@ -1309,7 +1342,7 @@ namespace
     */
     __attribute__ ((target ("avx2")))
     float applyGainsEight (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
-                           float gIn, float gOut, bool hardClip, bool audioClear) noexcept
+                           float gIn, float gOut, bool hardClip, bool audioClear, bool gainsFinite) noexcept
     {
         const __m256 inGain = _mm256_set1_ps (gIn), outGain = _mm256_set1_ps (gOut);
         __m256 most = _mm256_setzero_ps();
@@ -1320,15 +1353,20 @@ namespace
         else
         {
             using Apply = __m256 (*) (const float*, const float*, float*, float*, const float*, int, __m256, __m256) noexcept;
-            static constexpr Apply forms[2][2][2] =
+            static constexpr Apply forms[2][2][2][2] =
             {
-                { { applyEachGroup<false, false, false>, applyEachGroup<false, false, true> },
-                  { applyEachGroup<false, true, false>, applyEachGroup<false, true, true> } },
-                { { applyEachGroup<true, false, false>, applyEachGroup<true, false, true> },
-                  { applyEachGroup<true, true, false>, applyEachGroup<true, true, true> } }
+                { { { applyEachGroup<false, false, false, false>, applyEachGroup<false, false, false, true> },
+                    { applyEachGroup<false, false, true, false>, applyEachGroup<false, false, true, true> } },
+                  { { applyEachGroup<false, true, false, false>, applyEachGroup<false, true, false, true> },
+                    { applyEachGroup<false, true, true, false>, applyEachGroup<false, true, true, true> } } },
+                { { { applyEachGroup<true, false, false, false>, applyEachGroup<true, false, false, true> },
+                    { applyEachGroup<true, false, true, false>, applyEachGroup<true, false, true, true> } },
+                  { { applyEachGroup<true, true, false, false>, applyEachGroup<true, true, false, true> },
+                    { applyEachGroup<true, true, true, false>, applyEachGroup<true, true, true, true> } } }
             };
 
-            most = forms[right != nullptr][hardClip][gIn == 1.0f] (left, right, toLeft, toRight, gains, n, inGain, outGain);
+            most = forms[right != nullptr][hardClip][gIn == 1.0f][gainsFinite && gOut == 1.0f] (left, right, toLeft, toRight, gains, n,
+                                                                                                 inGain, outGain);
         }
 
         return highestLane (most);
@@ -1336,16 +1374,13 @@ namespace
 }
 #endif
 
-void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexcept
+bool DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexcept
 {
     constexpr float steadyRatio = 1.0057f;   // ln (1.0057) x 8.686 = 0.049 dB
 
    #if QUORVELLE_WIDE_KERNELS
     if (useWideKernels() && n <= steadyPieceLength)
-    {
-        steadyGainsEight (e, gains, n, audioCurve, mode, steadyRatio, controlEnvelope, controlGain);
-        return;
-    }
+        return steadyGainsEight (e, gains, n, audioCurve, mode, steadyRatio, controlEnvelope, controlGain);
    #endif
 
     constexpr int L = gainGroupLength;
@@ -1405,6 +1440,9 @@ void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexce
         controlGain = gains[n - 1];
         controlEnvelope = e[n - 1];
     }
+
+    // The baseline kernels test every gain as they apply it.
+    return false;
 }
 
 void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float* levels, int n) const noexcept
@@ -1449,7 +1487,7 @@ void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float*
 }
 
 float DynamicsProcessor::applyGains (const float* left, const float* right, float* toLeft, float* toRight, const float* gains,
-                                     int n, float gIn, float gOut, float c, bool audioClear) const noexcept
+                                     int n, float gIn, float gOut, float c, bool audioClear, bool gainsFinite) const noexcept
 {
     float maxGain = 0.0f;
     int i = 0;
@@ -1461,7 +1499,7 @@ float DynamicsProcessor::applyGains (const float* left, const float* right, floa
 
    #if QUORVELLE_WIDE_KERNELS
     if ((! current.softClip || hardClipOnly) && useWideKernels())
-        return applyGainsEight (left, right, toLeft, toRight, gains, n, gIn, gOut, hardClipOnly, audioClear);
+        return applyGainsEight (left, right, toLeft, toRight, gains, n, gIn, gOut, hardClipOnly, audioClear, gainsFinite);
     else if (useWideKernels())
         return applyGainsOfEight (left, right, toLeft, toRight, gains, n, &gIn, &gOut, &c, false, true, audioClear);
     else
@@ -2523,7 +2561,7 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
         detectorLevels (d0 + i, d1 != nullptr ? d1 + i : nullptr, levels, m);
 
         followEnvelope (levels, m);
-        steadyGains (levels, gains, m);
+        const bool gainsFinite = steadyGains (levels, gains, m);
         float* r = right != nullptr ? right + i : nullptr;
 
         if (lines != nullptr && ! audioClear && lines[0].holdsWithRoomFor (m) && (r == nullptr || lines[1].holdsWithRoomFor (m)))
@@ -2545,7 +2583,7 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
                     float* toLeft = from == 0 ? runs.first : runs.second;
                     float* toRight = r == nullptr ? nullptr : (from == 0 ? rightRuns.first : rightRuns.second);
                     maxGain = juce::jmax (maxGain, applyGains (left + i + from, r != nullptr ? r + from : nullptr, toLeft, toRight,
-                                                               gains + from, length, gIn, gOut, c, false));
+                                                               gains + from, length, gIn, gOut, c, false, gainsFinite));
 
                     if (metering)
                     {
@@ -2564,7 +2602,7 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
             }
         }
 
-        maxGain = juce::jmax (maxGain, applyGains (left + i, r, left + i, r, gains, m, gIn, gOut, c, audioClear));
+        maxGain = juce::jmax (maxGain, applyGains (left + i, r, left + i, r, gains, m, gIn, gOut, c, audioClear, gainsFinite));
         delayPiece (i, m);
     }
 
