@@ -157,73 +157,122 @@ namespace fast_log_exp_detail
     }
 }
 
-/** fastLog of eight lanes, for processors with AVX2 and FMA (the caller asks): the same
-    steps with fused multiply-adds, so the lanes can differ from fastLog's in their last
-    bits, within the same bounds.
+/** fastLog of N vectors of eight lanes each, in place, for processors with AVX2 and FMA
+    (the caller asks): the same steps as fastLog with fused multiply-adds, so the lanes can
+    differ from fastLog's in their last bits, within the same bounds. Each step goes over
+    all N vectors before the next: their chains, each many steps long, run side by side
+    instead of one waiting behind the other for room among the operations in flight.
 */
-__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 fastLogEight (__m256 x) noexcept
+template <int N>
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void fastLogEights (__m256 (&x)[N]) noexcept
 {
     const __m256 one = _mm256_set1_ps (1.0f);
-    const __m256i bits = _mm256_castps_si256 (x);
+    __m256 ef[N], f[N], z[N], z2[N], p[N];
 
-    __m256i e = _mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (127));
-    __m256 m = _mm256_or_ps (_mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x007fffff))), one);
-    const __m256 large = _mm256_cmp_ps (m, _mm256_set1_ps (1.41421356f), _CMP_GT_OQ);
-    m = _mm256_blendv_ps (m, _mm256_mul_ps (m, _mm256_set1_ps (0.5f)), large);
-    e = _mm256_sub_epi32 (e, _mm256_castps_si256 (large));
-    const __m256 ef = _mm256_cvtepi32_ps (e);
-
-    const __m256 f = _mm256_sub_ps (m, one);
-    const __m256 z = _mm256_mul_ps (f, f);
+   #pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+    {
+        const __m256i bits = _mm256_castps_si256 (x[k]);
+        __m256i e = _mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (127));
+        __m256 m = _mm256_or_ps (_mm256_and_ps (x[k], _mm256_castsi256_ps (_mm256_set1_epi32 (0x007fffff))), one);
+        const __m256 large = _mm256_cmp_ps (m, _mm256_set1_ps (1.41421356f), _CMP_GT_OQ);
+        m = _mm256_blendv_ps (m, _mm256_mul_ps (m, _mm256_set1_ps (0.5f)), large);
+        e = _mm256_sub_epi32 (e, _mm256_castps_si256 (large));
+        ef[k] = _mm256_cvtepi32_ps (e);
+        f[k] = _mm256_sub_ps (m, one);
+        z[k] = _mm256_mul_ps (f[k], f[k]);
+    }
 
     using fast_log_exp_detail::pairEight;
-    const __m256 z2 = _mm256_mul_ps (z, z);
-    const __m256 low = _mm256_fmadd_ps (pairEight (2.0000714765e-1f, -1.6668057665e-1f, f), z,
-                                        pairEight (3.3333331174e-1f, -2.4999993993e-1f, f));
-    const __m256 high = _mm256_fmadd_ps (pairEight (1.1676998740e-1f, -1.1514610310e-1f, f), z,
-                                         pairEight (1.4249322787e-1f, -1.2420140846e-1f, f));
-    const __m256 p = _mm256_fmadd_ps (_mm256_set1_ps (7.0376836292e-2f), _mm256_mul_ps (z2, z2), _mm256_fmadd_ps (high, z2, low));
 
-    __m256 y = _mm256_mul_ps (_mm256_mul_ps (p, f), z);
-    y = _mm256_fmadd_ps (ef, _mm256_set1_ps (-2.12194440e-4f), y);
-    y = _mm256_fnmadd_ps (z, _mm256_set1_ps (0.5f), y);
-    __m256 r = _mm256_fmadd_ps (ef, _mm256_set1_ps (0.693359375f), _mm256_add_ps (f, y));
+   #pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+    {
+        z2[k] = _mm256_mul_ps (z[k], z[k]);
+        const __m256 low = _mm256_fmadd_ps (pairEight (2.0000714765e-1f, -1.6668057665e-1f, f[k]), z[k],
+                                            pairEight (3.3333331174e-1f, -2.4999993993e-1f, f[k]));
+        const __m256 high = _mm256_fmadd_ps (pairEight (1.1676998740e-1f, -1.1514610310e-1f, f[k]), z[k],
+                                             pairEight (1.4249322787e-1f, -1.2420140846e-1f, f[k]));
+        p[k] = _mm256_fmadd_ps (_mm256_set1_ps (7.0376836292e-2f), _mm256_mul_ps (z2[k], z2[k]), _mm256_fmadd_ps (high, z2[k], low));
+    }
 
     const __m256 infinity = _mm256_set1_ps (std::numeric_limits<float>::infinity());
-    r = _mm256_blendv_ps (r, _mm256_sub_ps (_mm256_setzero_ps(), infinity),
-                          _mm256_cmp_ps (x, _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_LT_OQ));
-    r = _mm256_blendv_ps (r, infinity, _mm256_cmp_ps (x, infinity, _CMP_EQ_OQ));
-    return _mm256_or_ps (r, _mm256_or_ps (_mm256_cmp_ps (x, x, _CMP_UNORD_Q), _mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_LT_OQ)));
+
+   #pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+    {
+        __m256 y = _mm256_mul_ps (_mm256_mul_ps (p[k], f[k]), z[k]);
+        y = _mm256_fmadd_ps (ef[k], _mm256_set1_ps (-2.12194440e-4f), y);
+        y = _mm256_fnmadd_ps (z[k], _mm256_set1_ps (0.5f), y);
+        __m256 r = _mm256_fmadd_ps (ef[k], _mm256_set1_ps (0.693359375f), _mm256_add_ps (f[k], y));
+
+        r = _mm256_blendv_ps (r, _mm256_sub_ps (_mm256_setzero_ps(), infinity),
+                              _mm256_cmp_ps (x[k], _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_LT_OQ));
+        r = _mm256_blendv_ps (r, infinity, _mm256_cmp_ps (x[k], infinity, _CMP_EQ_OQ));
+        x[k] = _mm256_or_ps (r, _mm256_or_ps (_mm256_cmp_ps (x[k], x[k], _CMP_UNORD_Q), _mm256_cmp_ps (x[k], _mm256_setzero_ps(), _CMP_LT_OQ)));
+    }
 }
 
-/** fastExp of eight lanes, for processors with AVX2 and FMA: the same steps with fused
-    multiply-adds, within the same bounds.
+/** fastExp of N vectors of eight lanes each, in place, for processors with AVX2 and FMA:
+    the same steps with fused multiply-adds, within the same bounds, each step over all N
+    vectors before the next (as fastLogEights).
 */
-__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 fastExpEight (__m256 x) noexcept
+template <int N>
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void fastExpEights (__m256 (&x)[N]) noexcept
 {
     const __m256 one = _mm256_set1_ps (1.0f), least = _mm256_set1_ps (-104.0f);
-    const __m256 clamped = _mm256_min_ps (_mm256_max_ps (x, least), _mm256_set1_ps (89.0f));
+    __m256 r[N], z[N], p[N];
+    __m256i n[N];
 
-    // x = n ln 2 + r with |r| <= ln 2 / 2: n = floor (x log2 e + 1/2).
-    const __m256 nf = _mm256_floor_ps (_mm256_fmadd_ps (clamped, _mm256_set1_ps (1.44269504088896341f), _mm256_set1_ps (0.5f)));
-    const __m256i n = _mm256_cvtps_epi32 (nf);
+   #pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+    {
+        const __m256 clamped = _mm256_min_ps (_mm256_max_ps (x[k], least), _mm256_set1_ps (89.0f));
 
-    __m256 r = _mm256_fnmadd_ps (nf, _mm256_set1_ps (0.693359375f), clamped);
-    r = _mm256_fnmadd_ps (nf, _mm256_set1_ps (-2.12194440e-4f), r);
-    const __m256 z = _mm256_mul_ps (r, r);
+        // x = n ln 2 + r with |r| <= ln 2 / 2: n = floor (x log2 e + 1/2).
+        const __m256 nf = _mm256_floor_ps (_mm256_fmadd_ps (clamped, _mm256_set1_ps (1.44269504088896341f), _mm256_set1_ps (0.5f)));
+        n[k] = _mm256_cvtps_epi32 (nf);
+        r[k] = _mm256_fnmadd_ps (nf, _mm256_set1_ps (0.693359375f), clamped);
+        r[k] = _mm256_fnmadd_ps (nf, _mm256_set1_ps (-2.12194440e-4f), r[k]);
+        z[k] = _mm256_mul_ps (r[k], r[k]);
+    }
 
     using fast_log_exp_detail::pairEight;
-    const __m256 p = _mm256_fmadd_ps (pairEight (1.3981999507e-3f, 1.9875691500e-4f, r), _mm256_mul_ps (z, z),
-                                      _mm256_fmadd_ps (pairEight (4.1665795894e-2f, 8.3334519073e-3f, r), z,
-                                                       pairEight (5.0000001201e-1f, 1.6666665459e-1f, r)));
-    __m256 y = _mm256_add_ps (_mm256_fmadd_ps (p, z, r), one);
+
+   #pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+        p[k] = _mm256_fmadd_ps (pairEight (1.3981999507e-3f, 1.9875691500e-4f, r[k]), _mm256_mul_ps (z[k], z[k]),
+                                _mm256_fmadd_ps (pairEight (4.1665795894e-2f, 8.3334519073e-3f, r[k]), z[k],
+                                                 pairEight (5.0000001201e-1f, 1.6666665459e-1f, r[k])));
 
     // 2^n in two factors, so that n from -150 to 129 stays within the exponents of floats.
     using fast_log_exp_detail::powerOfTwoEight;
-    const __m256i half = _mm256_srai_epi32 (n, 1);
-    y = _mm256_mul_ps (_mm256_mul_ps (y, powerOfTwoEight (half)), powerOfTwoEight (_mm256_sub_epi32 (n, half)));
-    y = _mm256_andnot_ps (_mm256_cmp_ps (x, least, _CMP_LT_OQ), y);
-    return _mm256_or_ps (y, _mm256_cmp_ps (x, x, _CMP_UNORD_Q));
+
+   #pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+    {
+        __m256 y = _mm256_add_ps (_mm256_fmadd_ps (p[k], z[k], r[k]), one);
+        const __m256i half = _mm256_srai_epi32 (n[k], 1);
+        y = _mm256_mul_ps (_mm256_mul_ps (y, powerOfTwoEight (half)), powerOfTwoEight (_mm256_sub_epi32 (n[k], half)));
+        y = _mm256_andnot_ps (_mm256_cmp_ps (x[k], least, _CMP_LT_OQ), y);
+        x[k] = _mm256_or_ps (y, _mm256_cmp_ps (x[k], x[k], _CMP_UNORD_Q));
+    }
+}
+
+/** fastLog of eight lanes (fastLogEights of one vector). */
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 fastLogEight (__m256 x) noexcept
+{
+    __m256 v[1] = { x };
+    fastLogEights (v);
+    return v[0];
+}
+
+/** fastExp of eight lanes (fastExpEights of one vector). */
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 fastExpEight (__m256 x) noexcept
+{
+    __m256 v[1] = { x };
+    fastExpEights (v);
+    return v[0];
 }
 #endif
 

@@ -617,57 +617,141 @@ namespace
         __m256 kneeCentre, kneeFactor, kneeTop, kneeBottom, logThreshold, slope, silentGain;
     };
 
-    /** curveGains of eight envelope values. The logarithm and exponential are worked out
-        only when a lane is on the curve: a compressor's group wholly below the knee, or an
-        expander's wholly at or above it, has the gain 1 throughout.
+    /** curveGains of N vectors of eight envelope values, in place. The logarithm and
+        exponential are worked out only when a lane is on the curve: a compressor's
+        envelopes wholly below the knee, or an expander's wholly at or above it, have the
+        gain 1 throughout. Each vector's lanes give what they give on their own: the N go
+        side by side only so that their long chains of steps run at once.
     */
-    template <int mode>
-    __attribute__ ((target ("avx2,fma"))) inline __m256 curveGainsEight (__m256 e, const CurveEight& c) noexcept
+    template <int mode, int N>
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline void curveGainsEights (__m256 (&e)[N], const CurveEight& c) noexcept
     {
         const __m256 one = _mm256_set1_ps (1.0f);
-        const __m256 atOrAboveTop = _mm256_cmp_ps (e, c.kneeTop, _CMP_GE_OQ);
-        const __m256 atOrAboveBottom = _mm256_cmp_ps (e, c.kneeBottom, _CMP_GE_OQ);
+        __m256 atOrAboveTop[N], atOrAboveBottom[N], logE[N];
+        int onTheCurve = 0, allAboveTop = 0xff;
+
+       #pragma GCC unroll 16
+        for (int k = 0; k < N; ++k)
+        {
+            atOrAboveTop[k] = _mm256_cmp_ps (e[k], c.kneeTop, _CMP_GE_OQ);
+            atOrAboveBottom[k] = _mm256_cmp_ps (e[k], c.kneeBottom, _CMP_GE_OQ);
+            onTheCurve |= _mm256_movemask_ps (_mm256_or_ps (atOrAboveTop[k], atOrAboveBottom[k]));
+            allAboveTop &= _mm256_movemask_ps (atOrAboveTop[k]);
+            logE[k] = e[k];
+        }
 
         if constexpr (mode == 0)
         {
-            const __m256 onTheCurve = _mm256_or_ps (atOrAboveTop, atOrAboveBottom);
+            if (onTheCurve == 0)
+            {
+               #pragma GCC unroll 16
+                for (int k = 0; k < N; ++k)
+                    e[k] = one;
 
-            if (_mm256_movemask_ps (onTheCurve) == 0)
-                return one;
+                return;
+            }
 
-            const __m256 logE = fastLogEight (e);
-            const __m256 above = _mm256_mul_ps (_mm256_sub_ps (logE, c.logThreshold), c.slope);
+            fastLogEights (logE);
+            __m256 g[N];
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+                g[k] = _mm256_mul_ps (_mm256_sub_ps (logE[k], c.logThreshold), c.slope);
 
             // Every lane at or above the knee: the straight part's gains alone, the same bits.
-            if (_mm256_movemask_ps (atOrAboveTop) == 0xff)
-                return fastExpEight (above);
+            if (allAboveTop == 0xff)
+            {
+                fastExpEights (g);
 
-            const __m256 d = _mm256_sub_ps (logE, c.kneeCentre);
-            const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
-            const __m256 g = fastExpEight (_mm256_blendv_ps (kneeArgument, above, atOrAboveTop));
-            return _mm256_blendv_ps (one, g, onTheCurve);
+               #pragma GCC unroll 16
+                for (int k = 0; k < N; ++k)
+                    e[k] = g[k];
+
+                return;
+            }
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+            {
+                const __m256 d = _mm256_sub_ps (logE[k], c.kneeCentre);
+                const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
+                g[k] = _mm256_blendv_ps (kneeArgument, g[k], atOrAboveTop[k]);
+            }
+
+            fastExpEights (g);
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+                e[k] = _mm256_blendv_ps (one, g[k], _mm256_or_ps (atOrAboveTop[k], atOrAboveBottom[k]));
         }
         else
         {
-            if (_mm256_movemask_ps (atOrAboveTop) == 0xff)
-                return one;
+            if (allAboveTop == 0xff)
+            {
+               #pragma GCC unroll 16
+                for (int k = 0; k < N; ++k)
+                    e[k] = one;
 
-            const __m256 logE = fastLogEight (e);
-            const __m256 d = _mm256_sub_ps (logE, c.kneeCentre);
-            const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
-            const __m256 below = _mm256_mul_ps (_mm256_sub_ps (c.logThreshold, logE), c.slope);
-            __m256 g = fastExpEight (_mm256_blendv_ps (below, kneeArgument, atOrAboveBottom));
-            g = _mm256_blendv_ps (g, c.silentGain, _mm256_cmp_ps (e, _mm256_setzero_ps(), _CMP_LE_OQ));
-            return _mm256_blendv_ps (g, one, atOrAboveTop);
+                return;
+            }
+
+            fastLogEights (logE);
+            __m256 g[N];
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+            {
+                const __m256 d = _mm256_sub_ps (logE[k], c.kneeCentre);
+                const __m256 kneeArgument = _mm256_mul_ps (_mm256_mul_ps (d, d), c.kneeFactor);
+                const __m256 below = _mm256_mul_ps (_mm256_sub_ps (c.logThreshold, logE[k]), c.slope);
+                g[k] = _mm256_blendv_ps (below, kneeArgument, atOrAboveBottom[k]);
+            }
+
+            fastExpEights (g);
+
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+            {
+                const __m256 gk = _mm256_blendv_ps (g[k], c.silentGain, _mm256_cmp_ps (e[k], _mm256_setzero_ps(), _CMP_LE_OQ));
+                e[k] = _mm256_blendv_ps (gk, one, atOrAboveTop[k]);
+            }
         }
     }
 
+    /** curveGainsEights of one vector. */
+    template <int mode>
+    __attribute__ ((target ("avx2,fma"))) inline __m256 curveGainsEight (__m256 e, const CurveEight& c) noexcept
+    {
+        __m256 v[1] = { e };
+        curveGainsEights<mode> (v, c);
+        return v[0];
+    }
+
+    /** The gains of n envelope values through the curve, four vectors of eight at a time,
+        then one; a last group of fewer than eight in lanes of its own.
+    */
     template <int mode>
     __attribute__ ((target ("avx2,fma")))
     void curveGainsOfEight (const float* envelopes, float* gains, int n, const DynamicsProcessor::Curve& curve) noexcept
     {
+        constexpr int side = 4;
         const CurveEight lanes (curve);
         int i = 0;
+
+        for (; i + 8 * side <= n; i += 8 * side)
+        {
+            __m256 v[side];
+
+           #pragma GCC unroll 4
+            for (int k = 0; k < side; ++k)
+                v[k] = _mm256_loadu_ps (envelopes + i + 8 * k);
+
+            curveGainsEights<mode> (v, lanes);
+
+           #pragma GCC unroll 4
+            for (int k = 0; k < side; ++k)
+                _mm256_storeu_ps (gains + i + 8 * k, v[k]);
+        }
 
         for (; i + 8 <= n; i += 8)
             _mm256_storeu_ps (gains + i, curveGainsEight<mode> (_mm256_loadu_ps (envelopes + i), lanes));
@@ -1032,6 +1116,28 @@ namespace
         r[3] = _mm256_permute2f128_ps (b3, b7, 0x20); r[7] = _mm256_permute2f128_ps (b3, b7, 0x31);
     }
 
+    /** Whether the n values (at least one) are all finite. */
+    __attribute__ ((target ("avx2"))) inline bool allFinite (const float* p, int n) noexcept
+    {
+        __m256 notFinite = _mm256_setzero_ps();
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m256 v = _mm256_loadu_ps (p + i);
+            notFinite = _mm256_or_ps (notFinite, _mm256_cmp_ps (_mm256_sub_ps (v, v), _mm256_setzero_ps(), _CMP_NEQ_UQ));
+        }
+
+        if (_mm256_movemask_ps (notFinite) != 0)
+            return false;
+
+        for (; i < n; ++i)
+            if (! std::isfinite (p[i]))
+                return false;
+
+        return true;
+    }
+
     /** steadyGains eight at a time: the same groups, the same tests and lines. A group's
         line starts from the envelope and the gain at the end of the group before, and
         that gain is the curve's own there whichever way the group before went, so the
@@ -1041,7 +1147,7 @@ namespace
         largest to find. Then each group that may not take the line is worked out in full.
     */
     __attribute__ ((target ("avx2")))
-    void steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
+    bool steadyGainsEight (const float* e, float* gains, int n, const DynamicsProcessor::Curve& curve, int mode,
                            float steadyRatio, float& controlEnvelope, float& controlGain) noexcept
     {
         constexpr int L = 8, most = DynamicsProcessor::steadyPieceLength / L;
@@ -1062,6 +1168,10 @@ namespace
         gainsBefore[0] = controlGain;
         std::fill (before + groups + 1, before + padded + 1, before[groups]);
         std::fill (gainsBefore + groups + 1, gainsBefore + padded + 1, gainsBefore[groups]);
+
+        // A line between finite gains is finite: the ends tell for every group that takes
+        // its line, the groups worked out in full for themselves.
+        bool finite = allFinite (gainsBefore, padded + 1);
 
         const __m256 ratio = _mm256_set1_ps (steadyRatio), zero = _mm256_setzero_ps(), eighth = _mm256_set1_ps (1.0f / (float) L);
         const __m256 bottom = _mm256_set1_ps (curve.kneeBottom), top = _mm256_set1_ps (curve.kneeTop);
@@ -1113,6 +1223,7 @@ namespace
         {
             const int k = __builtin_ctzll (inFull);
             wideCurveGains (e + k * L, gains + k * L, L, curve, mode);
+            finite = finite && allFinite (gains + k * L, L);
         }
 
         controlGain = gainsBefore[groups];
@@ -1121,9 +1232,12 @@ namespace
         if (const int done = groups * L; done < n)
         {
             wideCurveGains (e + done, gains + done, n - done, curve, mode);
+            finite = finite && allFinite (gains + done, n - done);
             controlGain = gains[n - 1];
             controlEnvelope = e[n - 1];
         }
+
+        return finite;
     }
 
     /** The magnitudes of eight samples, those that are not finite as 0. */
@@ -1178,9 +1292,11 @@ namespace
 
     /** applyGainsEight's samples: one or two channels, with or without the hard clip; a
         last group of fewer than eight goes through the same steps with masked loads and
-        stores, so that a block split anywhere gives what it gives whole.
+        stores, so that a block split anywhere gives what it gives whole. Gains known to be
+        finite under an output gain of 1 are their own products with it, finite: they are
+        taken as they are.
     */
-    template <bool stereo, bool hardClip, bool unityInput>
+    template <bool stereo, bool hardClip, bool unityInput, bool finiteUnityOutput>
     __attribute__ ((target ("avx2")))
     __m256 applyEachGroup (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
                            __m256 inGain, __m256 outGain) noexcept
@@ -1190,7 +1306,8 @@ namespace
 
         for (int i = 0; i < whole; i += 8)
         {
-            const __m256 gain = finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
+            const __m256 gain = finiteUnityOutput ? _mm256_loadu_ps (gains + i)
+                                                  : finiteLanes (_mm256_mul_ps (_mm256_loadu_ps (gains + i), outGain));
             most = _mm256_max_ps (most, gain);
             _mm256_storeu_ps (toLeft + i, gainedLanes<hardClip, unityInput> (_mm256_loadu_ps (left + i), inGain, gain));
 
@@ -1225,7 +1342,7 @@ namespace
     */
     __attribute__ ((target ("avx2")))
     float applyGainsEight (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
-                           float gIn, float gOut, bool hardClip, bool audioClear) noexcept
+                           float gIn, float gOut, bool hardClip, bool audioClear, bool gainsFinite) noexcept
     {
         const __m256 inGain = _mm256_set1_ps (gIn), outGain = _mm256_set1_ps (gOut);
         __m256 most = _mm256_setzero_ps();
@@ -1236,15 +1353,20 @@ namespace
         else
         {
             using Apply = __m256 (*) (const float*, const float*, float*, float*, const float*, int, __m256, __m256) noexcept;
-            static constexpr Apply forms[2][2][2] =
+            static constexpr Apply forms[2][2][2][2] =
             {
-                { { applyEachGroup<false, false, false>, applyEachGroup<false, false, true> },
-                  { applyEachGroup<false, true, false>, applyEachGroup<false, true, true> } },
-                { { applyEachGroup<true, false, false>, applyEachGroup<true, false, true> },
-                  { applyEachGroup<true, true, false>, applyEachGroup<true, true, true> } }
+                { { { applyEachGroup<false, false, false, false>, applyEachGroup<false, false, false, true> },
+                    { applyEachGroup<false, false, true, false>, applyEachGroup<false, false, true, true> } },
+                  { { applyEachGroup<false, true, false, false>, applyEachGroup<false, true, false, true> },
+                    { applyEachGroup<false, true, true, false>, applyEachGroup<false, true, true, true> } } },
+                { { { applyEachGroup<true, false, false, false>, applyEachGroup<true, false, false, true> },
+                    { applyEachGroup<true, false, true, false>, applyEachGroup<true, false, true, true> } },
+                  { { applyEachGroup<true, true, false, false>, applyEachGroup<true, true, false, true> },
+                    { applyEachGroup<true, true, true, false>, applyEachGroup<true, true, true, true> } } }
             };
 
-            most = forms[right != nullptr][hardClip][gIn == 1.0f] (left, right, toLeft, toRight, gains, n, inGain, outGain);
+            most = forms[right != nullptr][hardClip][gIn == 1.0f][gainsFinite && gOut == 1.0f] (left, right, toLeft, toRight, gains, n,
+                                                                                                 inGain, outGain);
         }
 
         return highestLane (most);
@@ -1252,16 +1374,13 @@ namespace
 }
 #endif
 
-void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexcept
+bool DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexcept
 {
     constexpr float steadyRatio = 1.0057f;   // ln (1.0057) x 8.686 = 0.049 dB
 
    #if QUORVELLE_WIDE_KERNELS
     if (useWideKernels() && n <= steadyPieceLength)
-    {
-        steadyGainsEight (e, gains, n, audioCurve, mode, steadyRatio, controlEnvelope, controlGain);
-        return;
-    }
+        return steadyGainsEight (e, gains, n, audioCurve, mode, steadyRatio, controlEnvelope, controlGain);
    #endif
 
     constexpr int L = gainGroupLength;
@@ -1321,6 +1440,9 @@ void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexce
         controlGain = gains[n - 1];
         controlEnvelope = e[n - 1];
     }
+
+    // The baseline kernels test every gain as they apply it.
+    return false;
 }
 
 void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float* levels, int n) const noexcept
@@ -1365,7 +1487,7 @@ void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float*
 }
 
 float DynamicsProcessor::applyGains (const float* left, const float* right, float* toLeft, float* toRight, const float* gains,
-                                     int n, float gIn, float gOut, float c, bool audioClear) const noexcept
+                                     int n, float gIn, float gOut, float c, bool audioClear, bool gainsFinite) const noexcept
 {
     float maxGain = 0.0f;
     int i = 0;
@@ -1377,7 +1499,7 @@ float DynamicsProcessor::applyGains (const float* left, const float* right, floa
 
    #if QUORVELLE_WIDE_KERNELS
     if ((! current.softClip || hardClipOnly) && useWideKernels())
-        return applyGainsEight (left, right, toLeft, toRight, gains, n, gIn, gOut, hardClipOnly, audioClear);
+        return applyGainsEight (left, right, toLeft, toRight, gains, n, gIn, gOut, hardClipOnly, audioClear, gainsFinite);
     else if (useWideKernels())
         return applyGainsOfEight (left, right, toLeft, toRight, gains, n, &gIn, &gOut, &c, false, true, audioClear);
     else
@@ -2439,7 +2561,7 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
         detectorLevels (d0 + i, d1 != nullptr ? d1 + i : nullptr, levels, m);
 
         followEnvelope (levels, m);
-        steadyGains (levels, gains, m);
+        const bool gainsFinite = steadyGains (levels, gains, m);
         float* r = right != nullptr ? right + i : nullptr;
 
         if (lines != nullptr && ! audioClear && lines[0].holdsWithRoomFor (m) && (r == nullptr || lines[1].holdsWithRoomFor (m)))
@@ -2461,7 +2583,7 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
                     float* toLeft = from == 0 ? runs.first : runs.second;
                     float* toRight = r == nullptr ? nullptr : (from == 0 ? rightRuns.first : rightRuns.second);
                     maxGain = juce::jmax (maxGain, applyGains (left + i + from, r != nullptr ? r + from : nullptr, toLeft, toRight,
-                                                               gains + from, length, gIn, gOut, c, false));
+                                                               gains + from, length, gIn, gOut, c, false, gainsFinite));
 
                     if (metering)
                     {
@@ -2480,7 +2602,7 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
             }
         }
 
-        maxGain = juce::jmax (maxGain, applyGains (left + i, r, left + i, r, gains, m, gIn, gOut, c, audioClear));
+        maxGain = juce::jmax (maxGain, applyGains (left + i, r, left + i, r, gains, m, gIn, gOut, c, audioClear, gainsFinite));
         delayPiece (i, m);
     }
 

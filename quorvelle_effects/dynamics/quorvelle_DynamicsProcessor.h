@@ -236,9 +236,10 @@ private:
         others lie on the straight line to it from the gain before: the curve's slope is at
         most 1 in decibels per decibel and it bends only a little over such a group, so
         every gain is within about 1e-4 of its own (and never 0.05 dB from it). Other groups
-        are worked out in full.
+        are worked out in full. Gives true where it found every gain finite (the wide
+        kernels look at the groups' ends and the groups worked out in full), else false.
     */
-    void steadyGains (const float* envelopes, float* gains, int n) noexcept;
+    bool steadyGains (const float* envelopes, float* gains, int n) noexcept;
 
     void computeTimes();
     bool anyGlideRunning() const noexcept;
@@ -288,10 +289,12 @@ private:
 
     /** Applies the input gain and the gains of the curve times the output gain to the
         audio (non-finite results as 0, then the soft clip), written to toLeft and toRight
-        (which may be left and right); returns the largest gain.
+        (which may be left and right); returns the largest gain. gainsFinite says the gains
+        are all finite (as steadyGains found them), which spares their test under an
+        output gain of 1.
     */
     float applyGains (const float* left, const float* right, float* toLeft, float* toRight, const float* gains, int n,
-                      float gIn, float gOut, float clip, bool audioClear) const noexcept;
+                      float gIn, float gOut, float clip, bool audioClear, bool gainsFinite) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (DynamicsProcessor)
 };
