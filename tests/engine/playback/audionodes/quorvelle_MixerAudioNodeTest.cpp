@@ -377,7 +377,9 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionGroupsSumTheInputsThatSoundFromTheFir
             }
 
             if (mustBeShared)
+            {
                 EXPECT_GT (rendersOnOtherThreads (sources), 0);
+            }
         }
     }
 }
