@@ -565,8 +565,9 @@ namespace
 
     /** One side's step of eight outputs from the eight before (y, of which the last four
         count) and the step's eight values of d: the inputs' part first, which does not
-        wait on the outputs before, then the parts of the four outputs before, broadcast
-        from y, in two sums of two products side by side.
+        wait on the outputs before, then the parts of the four outputs before, each moved
+        from its lane of y to every lane in one step, in two sums of two products side by
+        side.
     */
     __attribute__ ((target ("avx512f")))
     inline __m512d stepEightWhole (const WholeColumns& w, __m512d steady, const double* d, __m512d y) noexcept
@@ -580,10 +581,14 @@ namespace
             odd = _mm512_fmadd_pd (_mm512_set1_pd (d[j + 1]), w.sums[j + 1], odd);
         }
 
-        // The last two outputs before, then the two before them, in every pair of lanes.
-        const __m512d newest = _mm512_shuffle_f64x2 (y, y, 0xff), older = _mm512_shuffle_f64x2 (y, y, 0xaa);
-        even = _mm512_fmadd_pd (_mm512_permute_pd (newest, 0xff), w.outputs[0], _mm512_fmadd_pd (_mm512_permute_pd (newest, 0x00), w.outputs[1], even));
-        odd = _mm512_fmadd_pd (_mm512_permute_pd (older, 0xff), w.outputs[2], _mm512_fmadd_pd (_mm512_permute_pd (older, 0x00), w.outputs[3], odd));
+        // Each of the four outputs before in every lane.
+        auto before = [y] (int lane) noexcept __attribute__ ((target ("avx512f")))
+        {
+            return _mm512_permutexvar_pd (_mm512_set1_epi64 (lane), y);
+        };
+
+        even = _mm512_fmadd_pd (before (7), w.outputs[0], _mm512_fmadd_pd (before (6), w.outputs[1], even));
+        odd = _mm512_fmadd_pd (before (5), w.outputs[2], _mm512_fmadd_pd (before (4), w.outputs[3], odd));
         return _mm512_add_pd (even, odd);
     }
 
