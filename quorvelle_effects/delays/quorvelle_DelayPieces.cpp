@@ -343,8 +343,7 @@ namespace
     inline void takePiece (RecursionLanes& c, const float* in, int m, int start, int& firstBad) noexcept
     {
         // A piece with an input that is not finite is made again from its inputs cleaned.
-        alignas (32) double xBefore[4];
-        std::copy (c.x, c.x + 4, xBefore);
+        const __m256d xBefore = _mm256_load_pd (c.x);
 
         if (makeSums (c, in, m))
             return;
@@ -360,7 +359,7 @@ namespace
                 firstBad = juce::jmin (firstBad, start + i);
         }
 
-        std::copy (xBefore, xBefore + 4, c.x);
+        _mm256_store_pd (c.x, xBefore);
         makeSums (c, cleaned, m);
     }
 
