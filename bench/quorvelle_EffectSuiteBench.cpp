@@ -248,4 +248,12 @@ static void BM_StereoDelayCuts (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
 }
 
+/** The same on the cuts' 256-bit (AVX2) steps, which processors without AVX-512 take. */
+static void BM_StereoDelayCuts256BitKernels (benchmark::State& state)
+{
+    const quorvelle::Scoped256BitKernels narrow;
+    BM_StereoDelayCuts (state);
+}
+
 BENCHMARK (BM_StereoDelayCuts)->Arg (512)->Arg (16384);
+BENCHMARK (BM_StereoDelayCuts256BitKernels)->Arg (512)->Arg (16384);

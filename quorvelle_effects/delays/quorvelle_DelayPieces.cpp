@@ -71,119 +71,196 @@ void DelayCutFilters::process (float* samples, int n) noexcept
     }
 }
 
+double DelayCutFilters::OutputRecursion::step (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t, double (&state)[4],
+                                                double x, double lowPassOffset, double highPassOffset) noexcept
+{
+    const double w = (x - s.a2 * state[1]) - s.a1 * state[0];
+    const double between = (s.b0 * w + s.b1 * state[0] + s.b2 * state[1]) - lowPassOffset;
+    state[1] = state[0];
+    state[0] = w;
+
+    const double v = (between - t.a2 * state[3]) - t.a1 * state[2];
+    const double y = (t.b0 * v + t.b1 * state[2] + t.b2 * state[3]) - highPassOffset;
+    state[3] = state[2];
+    state[2] = v;
+    return y;
+}
+
 namespace
 {
-    /** The inverse of the 2 x 2 matrix m; false where it is singular. */
-    bool invertTwo (const double (&m)[2][2], double (&inverse)[2][2]) noexcept
+    /** Runs the recursion with the denominator a and the gain g for count outputs, from the
+        four outputs before them (newest first) and the values of d.
+    */
+    void runRecursion (const double (&a)[4], double g, const double (&before)[4], const double* d, double* y, int count) noexcept
     {
-        const double determinant = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+        double p[4] = { before[0], before[1], before[2], before[3] };
 
-        if (! (std::abs (determinant) > 0.0) || ! std::isfinite (determinant))
-            return false;
+        for (int i = 0; i < count; ++i)
+        {
+            y[i] = g * d[i] - ((a[0] * p[0] + a[1] * p[1]) + (a[2] * p[2] + a[3] * p[3]));
+            p[3] = p[2];
+            p[2] = p[1];
+            p[1] = p[0];
+            p[0] = y[i];
+        }
+    }
 
-        inverse[0][0] = m[1][1] / determinant;
-        inverse[0][1] = -m[0][1] / determinant;
-        inverse[1][0] = -m[1][0] / determinant;
-        inverse[1][1] = m[0][0] / determinant;
+    /** The inverse of m by elimination with the largest pivot; false where m is singular. */
+    bool invertFour (const double (&m)[4][4], double (&inverse)[4][4]) noexcept
+    {
+        double w[4][8];
+
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 8; ++j)
+                w[i][j] = j < 4 ? m[i][j] : (j - 4 == i ? 1.0 : 0.0);
+
+        for (int col = 0; col < 4; ++col)
+        {
+            int pivot = col;
+
+            for (int row = col + 1; row < 4; ++row)
+                if (std::abs (w[row][col]) > std::abs (w[pivot][col]))
+                    pivot = row;
+
+            if (! (std::abs (w[pivot][col]) > 0.0))
+                return false;
+
+            std::swap (w[col], w[pivot]);
+
+            for (int row = 0; row < 4; ++row)
+                if (row != col)
+                {
+                    const double f = w[row][col] / w[col][col];
+
+                    for (int k = col; k < 8; ++k)
+                        w[row][k] -= f * w[col][k];
+                }
+        }
+
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                inverse[i][j] = w[i][4 + j] / w[i][i];
+
         return true;
     }
 }
 
-bool DelayCutFilters::FloatSection::update (const Dsp::BiquadStage& s, bool lowPass) noexcept
+int DelayCutFilters::OutputRecursion::laneColumn (int j, int i) noexcept
 {
-    const double now[5] = { s.a1, s.a2, s.b0, s.b1, s.b2 };
+    // The step takes the four outputs before it (y0 oldest, y3 newest, so yk is 4 - k
+    // samples before) in the lanes (y0, y0, y2, y2), (y1, y1, y3, y3), (y2, y2, y0, y0) and
+    // (y3, y3, y1, y1): the output j + 1 samples before is y(3 - j).
+    constexpr int lower[4] = { 3, 2, 1, 0 }, upper[4] = { 1, 0, 3, 2 };
+    return i < 2 ? lower[j] : upper[j];
+}
 
-    if (isMade && std::equal (now, now + 5, made))
-        return isUsable;
+bool DelayCutFilters::OutputRecursion::update (const Dsp::BiquadStage& s, const Dsp::BiquadStage& t) noexcept
+{
+    const double now[10] = { s.a1, s.a2, s.b0, s.b1, s.b2, t.a1, t.a2, t.b0, t.b1, t.b2 };
 
-    std::copy (now, now + 5, made);
+    if (isMade && std::equal (now, now + 10, made))
+        return isRecursion;
+
+    std::copy (now, now + 10, made);
     isMade = true;
-    isUsable = false;
+    isRecursion = false;
 
-    // A bilinear second-order section with its corner prewarped to g = tan (pi f / rate)
-    // and damping k has 1 + a1 + a2 = 4 g^2 / q, 1 - a1 + a2 = 4 / q and 1 - a2 = 2 k g / q,
-    // q = 1 + k g + g^2; the state-variable form of the same section is made from g (t
-    // here) and k.
-    const double top = (1.0 + s.a1) + s.a2, bottom = (1.0 - s.a1) + s.a2, damping = 1.0 - s.a2;
+    // The designs give b1 = 2 b0 (low-pass) or -2 b0 (high-pass) and b2 = b0, so that the
+    // product of the numerators is g (1 - 2 z^-2 + z^-4); the recursion stands in for no
+    // other sections.
+    const bool evenProduct = s.b1 == 2.0 * s.b0 && s.b2 == s.b0 && t.b1 == -2.0 * t.b0 && t.b2 == t.b0;
+    const double bottom[5] = { 1.0, s.a1 + t.a1, (s.a2 + t.a2) + s.a1 * t.a1, s.a1 * t.a2 + s.a2 * t.a1, s.a2 * t.a2 };
 
-    if (! (std::all_of (now, now + 5, [] (double v) { return std::isfinite (v); }) && top > 0.0 && bottom > 0.0 && damping > 0.0))
+    // The recursion's rounding grows as 1 / A(1), the inverse of the denominators' product
+    // at 0 Hz, to about 3e-15 / A(1) of the level: small at a low cut of 20 Hz with any high
+    // cut at rates up to 192 kHz, but heard where both corners lie low. The sections take
+    // those blocks.
+    const double atZeroHertz = ((bottom[0] + bottom[1]) + (bottom[2] + bottom[3])) + bottom[4];
+
+    if (! (evenProduct && bottom[4] != 0.0 && std::abs (atZeroHertz) >= 5.0e-8
+             && std::all_of (now, now + 10, [] (double v) { return std::isfinite (v); })))
         return false;
 
-    const double gg = top / bottom, t = std::sqrt (gg), kg = 2.0 * damping / bottom, k = kg / t;
-    const double a1 = 1.0 / (1.0 + gg + kg), a2 = t * a1, a3 = t * a2;
+    gain = s.b0 * t.b0;
+    std::copy (bottom + 1, bottom + 5, denominator);
 
-    // The states move by (A - I) p + b x a sample: the matrix E = A - I is worked out
-    // from g and k directly, as its entries next to 1 in A would be lost in float.
-    const double e[2][2] = { { -2.0 * (gg + kg) * a1, -2.0 * a2 }, { 2.0 * a2, -2.0 * a3 } };
-    const double b[2] = { 2.0 * a2, 2.0 * a3 };
-    const double cOut[2] = { lowPass ? a2 : -k * a1 - a2, lowPass ? 1.0 - a3 : k * a2 - (1.0 - a3) };
-    const double dOut = lowPass ? a3 : a1;
-
-    // The form must give the section's own response: its first 256 samples of impulse
-    // response within 1e-8 of their largest, far below a float's step.
+    // The recursion is linear: each column is what a 1 at one value of d or at one output
+    // before the step gives alone. The sections' outputs likewise for a 1 in one part of
+    // their memory.
+    for (int j = 0; j < 4; ++j)
     {
-        double p[2] {}, w1 = 0.0, w2 = 0.0, largest = 0.0, worst = 0.0;
+        double d[8] {}, before[4] {}, fromSum[8], fromOutput[8];
+        const double noOutputs[4] {}, noSums[8] {};
+        d[j] = before[j] = 1.0;
+        runRecursion (denominator, gain, noOutputs, d, fromSum, 8);
+        runRecursion (denominator, gain, before, noSums, fromOutput, 8);
 
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < 4; ++i)
         {
-            const double x = i == 0 ? 1.0 : 0.0;
-            const double w = (x - s.a2 * w2) - s.a1 * w1;
-            const double section = s.b0 * w + s.b1 * w1 + s.b2 * w2;
-            w2 = w1;
-            w1 = w;
-
-            const double form = cOut[0] * p[0] + cOut[1] * p[1] + dOut * x;
-            const double p0 = p[0] + (e[0][0] * p[0] + e[0][1] * p[1] + b[0] * x);
-            p[1] = p[1] + (e[1][0] * p[0] + e[1][1] * p[1] + b[1] * x);
-            p[0] = p0;
-
-            largest = std::max (largest, std::abs (section));
-            worst = std::max (worst, std::abs (section - form));
+            lowFromSums[j][i] = fromSum[i];
+            highFromSums[j][i] = fromSum[4 + i];
+            lowFromOutputs[laneColumn (j, i)][i] = fromOutput[i];
+            highFromOutputs[laneColumn (j, i)][i] = fromOutput[4 + i];
         }
 
-        if (! (worst <= 1.0e-8 * largest))
-            return false;
+        double memory[4] {};
+        memory[j] = 1.0;
+
+        for (int i = 0; i < 4; ++i)
+            outputsFromMemory[i][j] = step (s, t, memory, 0.0, 0.0, 0.0);
     }
 
-    // Two samples a step: A^2 - I = E^2 + 2 E, A b = b + E b, C A = C + C E.
-    for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 8; ++j)
     {
-        for (int j = 0; j < 2; ++j)
-            m[i][j] = (float) ((e[i][0] * e[0][j] + e[i][1] * e[1][j]) + 2.0 * e[i][j]);
-
-        g[i] = (float) (b[i] + (e[i][0] * b[0] + e[i][1] * b[1]));
-        h[i] = (float) b[i];
-        c[i] = (float) cOut[i];
-        ca[i] = (float) (cOut[i] + (cOut[0] * e[0][i] + cOut[1] * e[1][i]));
+        double d[8] {};
+        const double noOutputs[4] {};
+        d[j] = 1.0;
+        runRecursion (denominator, gain, noOutputs, d, eightFromSums[j], 8);
     }
 
-    d = (float) dOut;
-    cb = (float) (cOut[0] * b[0] + cOut[1] * b[1]);
-    roundingWeight = 1.0 / std::sqrt (t);
-
-    // Both forms' first two outputs with no input, from a 1 in each part of their memory:
-    // the same outputs from the same memory make the same section from there on.
-    double ofSection[2][2], ofForm[2][2], inverse[2][2];
-
-    for (int j = 0; j < 2; ++j)
+    for (int k = 0; k < 4; ++k)
     {
-        const double w1 = j == 0 ? 1.0 : 0.0, w2 = j == 1 ? 1.0 : 0.0;
-        const double w = -s.a2 * w2 - s.a1 * w1, next = -s.a2 * w1 - s.a1 * w;
-        ofSection[0][j] = s.b0 * w + s.b1 * w1 + s.b2 * w2;
-        ofSection[1][j] = s.b0 * next + s.b1 * w + s.b2 * w1;
-        ofForm[0][j] = cOut[j];
-        ofForm[1][j] = cOut[j] + (cOut[0] * e[0][j] + cOut[1] * e[1][j]);
+        double before[4] {};
+        const double noSums[8] {};
+        before[k] = 1.0;
+        runRecursion (denominator, gain, before, noSums, eightFromOutputs[k], 8);
     }
 
-    if (! invertTwo (ofForm, inverse))
-        return false;
+    isRecursion = invertFour (outputsFromMemory, memoryFromOutputs);
+    return isRecursion;
+}
 
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j)
-            fromMemory[i][j] = inverse[i][0] * ofSection[0][j] + inverse[i][1] * ofSection[1][j];
+void DelayCutFilters::OutputRecursion::outputsBefore (const double (&memory)[4], double (&before)[4]) const noexcept
+{
+    // The sections' next four outputs from their memory alone, r(0) to r(3), and the four
+    // before them that the recursion without input would have followed with.
+    double r[8];
 
-    isUsable = invertTwo (fromMemory, toMemory);
-    return isUsable;
+    for (int i = 0; i < 4; ++i)
+        r[4 + i] = (outputsFromMemory[i][0] * memory[0] + outputsFromMemory[i][1] * memory[1])
+                     + (outputsFromMemory[i][2] * memory[2] + outputsFromMemory[i][3] * memory[3]);
+
+    const auto& a = denominator;
+
+    for (int i = 3; i >= 0; --i)
+        r[i] = -(r[i + 4] + a[0] * r[i + 3] + a[1] * r[i + 2] + a[2] * r[i + 1]) / a[3];
+
+    std::copy (r, r + 4, before);
+}
+
+void DelayCutFilters::OutputRecursion::memoryAfter (const double (&outputs)[4], const double (&inputs)[4],
+                                                    double (&memory)[4]) const noexcept
+{
+    // The recursion's next four outputs with no input after the block: its d still holds
+    // the last inputs for four samples.
+    const double d[4] = { inputs[0] - 2.0 * inputs[2], inputs[1] - 2.0 * inputs[3], inputs[2], inputs[3] };
+    const double before[4] = { outputs[3], outputs[2], outputs[1], outputs[0] };
+    double y[4];
+    runRecursion (denominator, gain, before, d, y, 4);
+
+    for (int i = 0; i < 4; ++i)
+        memory[i] = (memoryFromOutputs[i][0] * y[0] + memoryFromOutputs[i][1] * y[1])
+                      + (memoryFromOutputs[i][2] * y[2] + memoryFromOutputs[i][3] * y[3]);
 }
 
 /** The dry signal of a block whose dry and wet levels hold, which becomes the output:
@@ -204,118 +281,198 @@ namespace
 {
     using HeldMix = DelayCutFilters::HeldMix;
 
-
    #if QUORVELLE_WIDE_CUTS
-    /** The coefficients of four FloatSections in the lanes of registers: the left and
-        right low-passes in lanes 0 and 1, the left and right high-passes in 2 and 3.
-    */
-    struct FourSections
-    {
-        alignas (16) float c0[4], c1[4], ca0[4], ca1[4], m00[4], m01[4], m10[4], m11[4], g0[4], g1[4], h0[4], h1[4], d[4], cb[4];
+    constexpr int recursionPieceLength = 64;
 
-        void setLane (int lane, const DelayCutFilters::FloatSection& f) noexcept
-        {
-            c0[lane] = f.c[0];          c1[lane] = f.c[1];
-            ca0[lane] = f.ca[0];        ca1[lane] = f.ca[1];
-            m00[lane] = f.m[0][0];      m01[lane] = f.m[0][1];
-            m10[lane] = f.m[1][0];      m11[lane] = f.m[1][1];
-            g0[lane] = f.g[0];          g1[lane] = f.g[1];
-            h0[lane] = f.h[0];          h1[lane] = f.h[1];
-            d[lane] = f.d;              cb[lane] = f.cb;
-        }
+    /** Whether a lane holds a value that is not a number. */
+    __attribute__ ((target ("avx2")))
+    inline bool anyNonFinite (__m256 lanes) noexcept
+    {
+        return _mm256_movemask_ps (_mm256_cmp_ps (lanes, lanes, _CMP_UNORD_Q)) != 0;
+    }
+
+    /** One side's recursion: the four outputs before the next step (oldest first), the
+        offsets' part of the first four and of the last four outputs of a step when nothing
+        else comes in, the four inputs before the next piece (oldest first), and the piece's
+        values of d.
+    */
+    struct RecursionLanes
+    {
+        const DelayCutFilters::OutputRecursion* f;
+        alignas (32) double before[4], lowSteady[4], highSteady[4];
+        alignas (32) double x[4];
+        alignas (32) double d[recursionPieceLength];
     };
 
-    /** The four sections over n samples of both sides in place (n a multiple of four, at
-        least four), from the states p0 and p1 (lanes as in FourSections), which they
-        carry on. Each step takes two samples of the low-passes and of the high-passes the
-        two samples four before them, whose inputs are the low-passes' outputs of the step
-        before last: the outputs of a step's low-passes are then not waited for until the
-        step after next, so that the recursion of one step (the low-passes' outputs into
-        the high-passes' states) overlaps the next one's. The first two steps leave the
-        high-passes as they are, and two last ones the low-passes. Bit 0 (left) and bit 1
-        (right) of the result tell of an output that may not be finite.
+    /** The values of d for the m samples (a multiple of eight) of from, after the four in
+        c.x, which become the last four; false where an input is not finite. The floats are
+        exact in double, and so are their sums but where their sizes lie far apart. The
+        inputs two samples back are the newer half of the four before and the older half of
+        the four now.
     */
     __attribute__ ((target ("avx2,fma")))
-    unsigned runFourSections (const FourSections& k, float (&p0)[4], float (&p1)[4], float* l, float* r, int n) noexcept
+    inline bool makeSums (RecursionLanes& c, const float* from, int m) noexcept
     {
-        const __m128 c0 = _mm_load_ps (k.c0), c1 = _mm_load_ps (k.c1), ca0 = _mm_load_ps (k.ca0), ca1 = _mm_load_ps (k.ca1),
-                     m00 = _mm_load_ps (k.m00), m01 = _mm_load_ps (k.m01), m10 = _mm_load_ps (k.m10), m11 = _mm_load_ps (k.m11),
-                     g0 = _mm_load_ps (k.g0), g1 = _mm_load_ps (k.g1), h0 = _mm_load_ps (k.h0), h1 = _mm_load_ps (k.h1),
-                     d = _mm_load_ps (k.d), cb = _mm_load_ps (k.cb);
-        __m128 s0 = _mm_load_ps (p0), s1 = _mm_load_ps (p1);
+        const __m256d two = _mm256_set1_pd (2.0);
+        __m256d before = _mm256_load_pd (c.x);
+        __m256 bad = _mm256_setzero_ps();
 
-        // The outputs of the step before (y) and of the one before that (z), and the sum of
-        // the outputs stored.
-        __m128 y0 = _mm_setzero_ps(), y1 = _mm_setzero_ps(), z0 = _mm_setzero_ps(), z1 = _mm_setzero_ps();
-        __m128 bad = _mm_setzero_ps();
-
-        // Two samples x (left and right of the first, then of the second) of the
-        // low-passes; the high-passes take the low-passes' outputs of the step before last.
-        // Gives the high-passes' two outputs, interleaved.
-        auto twoSamples = [&] (__m128 x) noexcept __attribute__ ((target ("avx2,fma")))
+        for (int i = 0; i < m; i += 8)
         {
-            const __m128 v0 = _mm_movelh_ps (x, z0), v1 = _mm_shuffle_ps (x, z1, _MM_SHUFFLE (1, 0, 3, 2));
-            z0 = y0;
-            z1 = y1;
-            y0 = _mm_fmadd_ps (c0, s0, _mm_fmadd_ps (c1, s1, _mm_mul_ps (d, v0)));
-            y1 = _mm_fmadd_ps (ca0, s0, _mm_fmadd_ps (ca1, s1, _mm_fmadd_ps (cb, v0, _mm_mul_ps (d, v1))));
-            const __m128 e0 = _mm_fmadd_ps (m00, s0, _mm_fmadd_ps (m01, s1, _mm_fmadd_ps (g0, v0, _mm_mul_ps (h0, v1))));
-            const __m128 e1 = _mm_fmadd_ps (m10, s0, _mm_fmadd_ps (m11, s1, _mm_fmadd_ps (g1, v0, _mm_mul_ps (h1, v1))));
-            s0 = _mm_add_ps (s0, e0);
-            s1 = _mm_add_ps (s1, e1);
-            return _mm_movehl_ps (y1, y0);
-        };
+            const __m256 eight = _mm256_loadu_ps (from + i);
+            bad = _mm256_or_ps (bad, _mm256_sub_ps (eight, eight));
 
-        // A step whose lanes in kept (0xc the high-passes, 0x3 the low-passes) keep their states.
-        auto keeping = [&] (__m128 x, int kept) noexcept __attribute__ ((target ("avx2,fma")))
-        {
-            const __m128 before0 = s0, before1 = s1;
-            const __m128 out = twoSamples (x);
-            s0 = _mm_blend_ps (s0, before0, kept);
-            s1 = _mm_blend_ps (s1, before1, kept);
-            return out;
-        };
-
-        // Four outputs of each side, from the high-passes' outputs of two steps.
-        auto store = [&] (float* toL, float* toR, __m128 first, __m128 second) noexcept __attribute__ ((target ("avx2,fma")))
-        {
-            bad = _mm_add_ps (bad, _mm_add_ps (first, second));
-            _mm_storeu_ps (toL, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (toR, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
-        };
-
-        // The first four samples of the low-passes, the high-passes keeping their states.
-        {
-            const __m128 left = _mm_loadu_ps (l), right = _mm_loadu_ps (r);
-            keeping (_mm_unpacklo_ps (left, right), 0xc);
-            keeping (_mm_unpackhi_ps (left, right), 0xc);
+            for (int half = 0; half < 2; ++half)
+            {
+                const __m256d now = _mm256_cvtps_pd (_mm_loadu_ps (from + i + 4 * half));
+                const __m256d twoBack = _mm256_permute2f128_pd (before, now, 0x21);
+                _mm256_store_pd (c.d + i + 4 * half, _mm256_fnmadd_pd (two, twoBack, _mm256_add_pd (now, before)));
+                before = now;
+            }
         }
 
-        for (int i = 4; i < n; i += 4)
+        _mm256_store_pd (c.x, before);
+        return ! anyNonFinite (bad);
+    }
+
+    /** The values of d for the m samples of the piece (a multiple of eight) from start,
+        one that is not finite taken as 0 (which lowers firstBad to its place); x keeps the
+        last four inputs.
+    */
+    __attribute__ ((target ("avx2,fma")))
+    inline void takePiece (RecursionLanes& c, const float* in, int m, int start, int& firstBad) noexcept
+    {
+        // A piece with an input that is not finite is made again from its inputs cleaned.
+        const __m256d xBefore = _mm256_load_pd (c.x);
+
+        if (makeSums (c, in, m))
+            return;
+
+        alignas (16) float cleaned[recursionPieceLength];
+
+        for (int i = 0; i < m; ++i)
         {
-            const __m128 left = _mm_loadu_ps (l + i), right = _mm_loadu_ps (r + i);
-            const __m128 first = twoSamples (_mm_unpacklo_ps (left, right));
-            const __m128 second = twoSamples (_mm_unpackhi_ps (left, right));
-            store (l + i - 4, r + i - 4, first, second);
+            const bool finite = std::isfinite (in[i]);
+            cleaned[i] = finite ? in[i] : 0.0f;
+
+            if (! finite)
+                firstBad = juce::jmin (firstBad, start + i);
         }
 
-        // The last four samples of the high-passes, the low-passes keeping their states.
+        _mm256_store_pd (c.x, xBefore);
+        makeSums (c, cleaned, m);
+    }
+
+    /** One side's part of a step: the sums of the first four and the last four outputs,
+        each in two halves, its four outputs before, and the lanes that tell of an output
+        that is not finite.
+    */
+    struct StepLanes
+    {
+        __m256d lowA, lowB, highA, highB, before;
+        __m256 nonFinite;
+    };
+
+    /** Adds to both sides' two halves of four outputs the parts of the four outputs before
+        the step (newest first): the columns of the left side and of the right.
+    */
+    template <bool sameColumns>
+    __attribute__ ((target ("avx2,fma")))
+    inline void addOutputsBefore (const double (&left)[4][4], const double (&right)[4][4], __m256d a1, __m256d a2,
+                                  __m256d a3, __m256d a4, __m256d b1, __m256d b2, __m256d b3, __m256d b4,
+                                  __m256d& aA, __m256d& aB, __m256d& bA, __m256d& bB) noexcept
+    {
+        for (int j = 0; j < 2; ++j)
         {
-            const __m128 first = keeping (_mm_setzero_ps(), 0x3);
-            const __m128 second = keeping (_mm_setzero_ps(), 0x3);
-            store (l + n - 4, r + n - 4, first, second);
+            const __m256d c = _mm256_load_pd (left[2 * j]), e = _mm256_load_pd (left[2 * j + 1]);
+            const __m256d cr = sameColumns ? c : _mm256_load_pd (right[2 * j]);
+            const __m256d er = sameColumns ? e : _mm256_load_pd (right[2 * j + 1]);
+            aA = _mm256_fmadd_pd (j == 0 ? a1 : a3, c, aA);
+            aB = _mm256_fmadd_pd (j == 0 ? a2 : a4, e, aB);
+            bA = _mm256_fmadd_pd (j == 0 ? b1 : b3, cr, bA);
+            bB = _mm256_fmadd_pd (j == 0 ? b2 : b4, er, bB);
+        }
+    }
+
+    /** One step of eight samples of both sides from the values of d at dl and dr, written
+        to l and r as floats. Where the two sides have the same columns (as they do while
+        their corners are the same) each column is loaded once for both.
+    */
+    template <bool sameColumns>
+    __attribute__ ((target ("avx2,fma")))
+    inline void stepEight (const DelayCutFilters::OutputRecursion& fl, const DelayCutFilters::OutputRecursion& fr,
+                           const RecursionLanes& sl, const RecursionLanes& sr, const double* dl, const double* dr,
+                           StepLanes& a, StepLanes& b, float* l, float* r) noexcept
+    {
+        const auto& g = sameColumns ? fl : fr;
+
+        // The inputs' parts first: they do not wait on the outputs before. For a 1 at d of
+        // sample j + 4 the last four outputs are what the first four are for sample j.
+        {
+            const __m256d low0 = _mm256_load_pd (fl.lowFromSums[0]), low1 = _mm256_load_pd (fl.lowFromSums[1]);
+            const __m256d lowR0 = sameColumns ? low0 : _mm256_load_pd (g.lowFromSums[0]);
+            const __m256d lowR1 = sameColumns ? low1 : _mm256_load_pd (g.lowFromSums[1]);
+            const __m256d l0 = _mm256_broadcast_sd (dl), l1 = _mm256_broadcast_sd (dl + 1);
+            const __m256d r0 = _mm256_broadcast_sd (dr), r1 = _mm256_broadcast_sd (dr + 1);
+            a.lowA = _mm256_fmadd_pd (l0, low0, _mm256_load_pd (sl.lowSteady));
+            a.lowB = _mm256_mul_pd (l1, low1);
+            b.lowA = _mm256_fmadd_pd (r0, lowR0, _mm256_load_pd (sr.lowSteady));
+            b.lowB = _mm256_mul_pd (r1, lowR1);
+            a.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 4), low0,
+                                       _mm256_fmadd_pd (l0, _mm256_load_pd (fl.highFromSums[0]), _mm256_load_pd (sl.highSteady)));
+            a.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 5), low1, _mm256_mul_pd (l1, _mm256_load_pd (fl.highFromSums[1])));
+            const __m256d high0 = sameColumns ? _mm256_load_pd (fl.highFromSums[0]) : _mm256_load_pd (g.highFromSums[0]);
+            const __m256d high1 = sameColumns ? _mm256_load_pd (fl.highFromSums[1]) : _mm256_load_pd (g.highFromSums[1]);
+            b.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 4), lowR0, _mm256_fmadd_pd (r0, high0, _mm256_load_pd (sr.highSteady)));
+            b.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 5), lowR1, _mm256_mul_pd (r1, high1));
         }
 
-        _mm_store_ps (p0, s0);
-        _mm_store_ps (p1, s1);
+        {
+            const __m256d low2 = _mm256_load_pd (fl.lowFromSums[2]), low3 = _mm256_load_pd (fl.lowFromSums[3]);
+            const __m256d lowR2 = sameColumns ? low2 : _mm256_load_pd (g.lowFromSums[2]);
+            const __m256d lowR3 = sameColumns ? low3 : _mm256_load_pd (g.lowFromSums[3]);
+            const __m256d l2 = _mm256_broadcast_sd (dl + 2), l3 = _mm256_broadcast_sd (dl + 3);
+            const __m256d r2 = _mm256_broadcast_sd (dr + 2), r3 = _mm256_broadcast_sd (dr + 3);
+            a.lowA = _mm256_fmadd_pd (l2, low2, a.lowA);
+            a.lowB = _mm256_fmadd_pd (l3, low3, a.lowB);
+            b.lowA = _mm256_fmadd_pd (r2, lowR2, b.lowA);
+            b.lowB = _mm256_fmadd_pd (r3, lowR3, b.lowB);
+            a.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 6), low2, a.highA);
+            a.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dl + 7), low3, a.highB);
+            b.highA = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 6), lowR2, b.highA);
+            b.highB = _mm256_fmadd_pd (_mm256_broadcast_sd (dr + 7), lowR3, b.highB);
+            const __m256d high2 = _mm256_load_pd (fl.highFromSums[2]), high3 = _mm256_load_pd (fl.highFromSums[3]);
+            const __m256d highR2 = sameColumns ? high2 : _mm256_load_pd (g.highFromSums[2]);
+            const __m256d highR3 = sameColumns ? high3 : _mm256_load_pd (g.highFromSums[3]);
+            a.highA = _mm256_fmadd_pd (l2, high2, a.highA);
+            a.highB = _mm256_fmadd_pd (l3, high3, a.highB);
+            b.highA = _mm256_fmadd_pd (r2, highR2, b.highA);
+            b.highB = _mm256_fmadd_pd (r3, highR3, b.highB);
+        }
 
-        // A not-a-number in the states (from an input that was not finite) shows in the
-        // outputs after it. The outputs' sums, a side a lane (left, right, left, right),
-        // are not finite where an output was not (and, harmlessly, where finite outputs
-        // summed past the float range: the caller then finds none that is not finite).
-        const __m128 sums = _mm_sub_ps (bad, bad);
-        const int lanes = _mm_movemask_ps (_mm_cmpunord_ps (sums, sums));
-        return ((lanes & 0x5) != 0 ? 1u : 0u) | ((lanes & 0xa) != 0 ? 2u : 0u);
+        // The outputs before in pairs within each half of a register, which take one step
+        // from them, and in the same pairs from the halves swapped, which take two: the last
+        // four's part goes first, as the next step waits on them.
+        const __m256d aSwapped = _mm256_permute2f128_pd (a.before, a.before, 1);
+        const __m256d bSwapped = _mm256_permute2f128_pd (b.before, b.before, 1);
+        const __m256d a1 = _mm256_permute_pd (a.before, 0x0), a2 = _mm256_permute_pd (a.before, 0xf),
+                      a3 = _mm256_permute_pd (aSwapped, 0x0), a4 = _mm256_permute_pd (aSwapped, 0xf);
+        const __m256d b1 = _mm256_permute_pd (b.before, 0x0), b2 = _mm256_permute_pd (b.before, 0xf),
+                      b3 = _mm256_permute_pd (bSwapped, 0x0), b4 = _mm256_permute_pd (bSwapped, 0xf);
+
+        addOutputsBefore<sameColumns> (fl.highFromOutputs, g.highFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
+                                       a.highA, a.highB, b.highA, b.highB);
+        a.before = _mm256_add_pd (a.highA, a.highB);
+        b.before = _mm256_add_pd (b.highA, b.highB);
+        addOutputsBefore<sameColumns> (fl.lowFromOutputs, g.lowFromOutputs, a1, a2, a3, a4, b1, b2, b3, b4,
+                                       a.lowA, a.lowB, b.lowA, b.lowB);
+
+        for (auto [side, out] : { std::pair<StepLanes*, float*> { &a, l }, { &b, r } })
+        {
+            const __m256 y = _mm256_set_m128 (_mm256_cvtpd_ps (side->before), _mm256_cvtpd_ps (_mm256_add_pd (side->lowA, side->lowB)));
+            side->nonFinite = _mm256_or_ps (side->nonFinite, _mm256_sub_ps (y, y));
+            _mm256_storeu_ps (out, y);
+        }
     }
 
     /** out = dry x out + wet x echo for m samples (a multiple of eight) of both channels, with
@@ -338,6 +495,155 @@ namespace
 
                 _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_mul_ps (dryLevel, kept), _mm256_mul_ps (wetLevel, _mm256_loadu_ps (echo + i))));
             }
+    }
+
+    /** Both sides' n samples (a multiple of eight). Bit 0 (left) and bit 1 (right) of the
+        result tell of an output that is not finite; firstBad takes each side's first input
+        that is not. With a mix, each piece whose echoes are all finite, from the start on,
+        is mixed into the dry signal while it is still in the first cache.
+    */
+    template <bool sameColumns>
+    __attribute__ ((target ("avx2,fma")))
+    unsigned runOutputRecursions (RecursionLanes& a, RecursionLanes& b, float* l, float* r, int n, int (&firstBad)[2],
+                                  HeldMix* mix) noexcept
+    {
+        StepLanes left, right;
+        left.before = _mm256_load_pd (a.before);
+        right.before = _mm256_load_pd (b.before);
+        left.nonFinite = right.nonFinite = _mm256_setzero_ps();
+
+        for (int start = 0; start < n; start += recursionPieceLength)
+        {
+            const int m = juce::jmin (recursionPieceLength, n - start);
+            takePiece (a, l + start, m, start, firstBad[0]);
+            takePiece (b, r + start, m, start, firstBad[1]);
+
+            // The two sides' steps are independent and overlap.
+            for (int i = 0; i < m; i += 8)
+                stepEight<sameColumns> (*a.f, *b.f, a, b, a.d + i, b.d + i, left, right, l + start + i, r + start + i);
+
+            // An echo that is not finite, or one after an input that is not, may yet be
+            // silenced: the mix stops before its piece.
+            if (mix != nullptr && mix->mixedUpTo == start && juce::jmin (firstBad[0], firstBad[1]) >= start + m
+                  && ! anyNonFinite (_mm256_or_ps (left.nonFinite, right.nonFinite)))
+            {
+                (mix->cleanDry ? mixHeldLevels<true> : mixHeldLevels<false>) (mix->left + start, mix->right + start, l + start, r + start, m, mix->dry, mix->wet);
+                mix->mixedUpTo = start + m;
+            }
+        }
+
+        _mm256_store_pd (a.before, left.before);
+        _mm256_store_pd (b.before, right.before);
+        return (anyNonFinite (left.nonFinite) ? 1u : 0u) | (anyNonFinite (right.nonFinite) ? 2u : 0u);
+    }
+
+    /** The columns of one side's step of eight outputs held whole in a register of eight
+        doubles (OutputRecursion's eightFromSums and eightFromOutputs).
+    */
+    struct WholeColumns
+    {
+        __m512d sums[8], outputs[4];
+    };
+
+    __attribute__ ((target ("avx512f")))
+    inline void loadWholeColumns (WholeColumns& w, const DelayCutFilters::OutputRecursion& f) noexcept
+    {
+        for (int j = 0; j < 8; ++j)
+            w.sums[j] = _mm512_loadu_pd (f.eightFromSums[j]);
+
+        for (int k = 0; k < 4; ++k)
+            w.outputs[k] = _mm512_loadu_pd (f.eightFromOutputs[k]);
+    }
+
+    /** The offsets' part of a step's eight outputs (RecursionLanes' lowSteady, highSteady). */
+    __attribute__ ((target ("avx512f")))
+    inline __m512d steadyOutputs (const RecursionLanes& lanes) noexcept
+    {
+        return _mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_loadu_pd (lanes.lowSteady)), _mm256_loadu_pd (lanes.highSteady), 1);
+    }
+
+    /** One side's step of eight outputs from the eight before (y, of which the last four
+        count) and the step's eight values of d: the inputs' part first, which does not
+        wait on the outputs before, then the parts of the four outputs before, each moved
+        from its lane of y to every lane in one step, in two sums of two products side by
+        side.
+    */
+    __attribute__ ((target ("avx512f")))
+    inline __m512d stepEightWhole (const WholeColumns& w, __m512d steady, const double* d, __m512d y) noexcept
+    {
+        __m512d even = _mm512_fmadd_pd (_mm512_set1_pd (d[0]), w.sums[0], steady);
+        __m512d odd = _mm512_mul_pd (_mm512_set1_pd (d[1]), w.sums[1]);
+
+        for (int j = 2; j < 8; j += 2)
+        {
+            even = _mm512_fmadd_pd (_mm512_set1_pd (d[j]), w.sums[j], even);
+            odd = _mm512_fmadd_pd (_mm512_set1_pd (d[j + 1]), w.sums[j + 1], odd);
+        }
+
+        // Each of the four outputs before in every lane.
+        auto before = [y] (int lane) noexcept __attribute__ ((target ("avx512f")))
+        {
+            return _mm512_permutexvar_pd (_mm512_set1_epi64 (lane), y);
+        };
+
+        even = _mm512_fmadd_pd (before (7), w.outputs[0], _mm512_fmadd_pd (before (6), w.outputs[1], even));
+        odd = _mm512_fmadd_pd (before (5), w.outputs[2], _mm512_fmadd_pd (before (4), w.outputs[3], odd));
+        return _mm512_add_pd (even, odd);
+    }
+
+    /** runOutputRecursions with each side's eight outputs a step in one 512-bit register:
+        the same recursion in double with its sums in another order, so that an output may
+        differ from the 256-bit steps' in its float's last bit.
+    */
+    template <bool sameColumns>
+    __attribute__ ((target ("avx512f,avx2,fma")))
+    unsigned runOutputRecursionsWhole (RecursionLanes& a, RecursionLanes& b, float* l, float* r, int n, int (&firstBad)[2],
+                                       HeldMix* mix) noexcept
+    {
+        // Where the two sides have the same columns, they are loaded once for both.
+        WholeColumns left, ofRight;
+        loadWholeColumns (left, *a.f);
+
+        if constexpr (! sameColumns)
+            loadWholeColumns (ofRight, *b.f);
+
+        const WholeColumns& right = sameColumns ? left : ofRight;
+        const __m512d steadyL = steadyOutputs (a), steadyR = steadyOutputs (b);
+        __m512d yl = _mm512_insertf64x4 (_mm512_setzero_pd(), _mm256_loadu_pd (a.before), 1);
+        __m512d yr = _mm512_insertf64x4 (_mm512_setzero_pd(), _mm256_loadu_pd (b.before), 1);
+        __m256 badL = _mm256_setzero_ps(), badR = _mm256_setzero_ps();
+
+        for (int start = 0; start < n; start += recursionPieceLength)
+        {
+            const int m = juce::jmin (recursionPieceLength, n - start);
+            takePiece (a, l + start, m, start, firstBad[0]);
+            takePiece (b, r + start, m, start, firstBad[1]);
+
+            // The two sides' steps are independent and overlap.
+            for (int i = 0; i < m; i += 8)
+            {
+                yl = stepEightWhole (left, steadyL, a.d + i, yl);
+                yr = stepEightWhole (right, steadyR, b.d + i, yr);
+                const __m256 outL = _mm512_cvtpd_ps (yl), outR = _mm512_cvtpd_ps (yr);
+                badL = _mm256_or_ps (badL, _mm256_sub_ps (outL, outL));
+                badR = _mm256_or_ps (badR, _mm256_sub_ps (outR, outR));
+                _mm256_storeu_ps (l + start + i, outL);
+                _mm256_storeu_ps (r + start + i, outR);
+            }
+
+            // An echo that is not finite, or one after an input that is not, may yet be
+            // silenced: the mix stops before its piece.
+            if (mix != nullptr && mix->mixedUpTo == start && juce::jmin (firstBad[0], firstBad[1]) >= start + m
+                  && ! anyNonFinite (_mm256_or_ps (badL, badR)))
+            {
+                (mix->cleanDry ? mixHeldLevels<true> : mixHeldLevels<false>) (mix->left + start, mix->right + start, l + start, r + start, m, mix->dry, mix->wet);
+                mix->mixedUpTo = start + m;
+            }
+        }
+
+        _mm256_storeu_pd (a.before, _mm512_extractf64x4_pd (yl, 1));
+        _mm256_storeu_pd (b.before, _mm512_extractf64x4_pd (yr, 1));
+        return (anyNonFinite (badL) ? 1u : 0u) | (anyNonFinite (badR) ? 2u : 0u);
     }
    #endif
 }
@@ -383,84 +689,82 @@ void DelayCutFilters::processMixing (DelayCutFilters& left, float* l, DelayCutFi
                           && right.lowPass.getRemainingSamples() == 0 && right.highPass.getRemainingSamples() == 0;
     const bool single = left.lowPass.getCascade().numStages == 1 && left.highPass.getCascade().numStages == 1
                           && right.lowPass.getCascade().numStages == 1 && right.highPass.getCascade().numStages == 1;
-    // The float forms' rounding, measured against the sections in double, grows with the
-    // sum of their rounding weights and with the part of the echoes the states hold (a
-    // constant part most): up to some 3e-8 of the echoes' peak times the sum. Where it is
-    // at most 32 (a low cut of 20 Hz at 44.1 and 48 kHz with a high cut above 1 kHz, the
-    // defaults among them) that stays below 1e-6 (-120 dB); lower corners against the
-    // rate take the sections in double.
-    constexpr double mostRoundingWeight = 32.0;
-    auto floatFormsFor = [] (DelayCutFilters& side)
+    auto recursionFor = [] (DelayCutFilters& side)
     {
-        return side.lowSection.update (side.lowPass.getCascade().stages[0], true)
-                 && side.highSection.update (side.highPass.getCascade().stages[0], false)
-                 && side.lowSection.roundingWeight + side.highSection.roundingWeight <= mostRoundingWeight;
+        return side.recursion.update (side.lowPass.getCascade().stages[0], side.highPass.getCascade().stages[0]);
     };
 
-    if (steady && single && n >= 4 && useWideKernels() && floatFormsFor (left) && floatFormsFor (right))
+    if (steady && single && n >= 8 && useWideKernels() && recursionFor (left) && recursionFor (right))
     {
         DelayCutFilters* sides[] = { &left, &right };
-        FourSections four;
-        alignas (16) float p0[4], p1[4];
-        double offsetMemory[2];
+        RecursionLanes lanes[2];
+        double offsetMemory[2], offsetOutput[2];
 
         for (int k = 0; k < 2; ++k)
         {
             auto& side = *sides[k];
-            const auto& lowState = side.lowPass.getChannelState (0).stages[0];
-            const auto& highState = side.highPass.getChannelState (0).stages[0];
-
-            // The sections' alternating offsets, having gone on for ever with nothing else
-            // coming in, leave the high-pass's memory at s1 = m, s2 = -m: that part stays
-            // aside (its output, some 1e-10, is left out) and is put back afterwards.
             const auto& t = side.highPass.getCascade().stages[0];
-            const double m = side.lowPass.getChannelState (0).offset / ((1.0 - t.a1) + t.a2);
+            const auto& lowState = side.lowPass.getChannelState (0);
+            const auto& highState = side.highPass.getChannelState (0);
+
+            // The offsets, having alternated for ever with nothing else coming in, leave the
+            // high-pass's memory at s1 = m, s2 = -m (the low-pass's at 0) and give the output
+            // c, -c, c... from the next sample on.
+            const double o = lowState.offset, p = highState.offset;
+            const double highBottomAtNyquist = 1.0 - t.a1 + t.a2;
+            const double m = o / highBottomAtNyquist;
+            const double c = -(o * (t.b0 - t.b1 + t.b2) / highBottomAtNyquist + p);
             offsetMemory[k] = m;
+            offsetOutput[k] = c;
 
-            const double memories[2][2] = { { (double) lowState.s1, (double) lowState.s2 },
-                                            { (double) highState.s1 - m, (double) highState.s2 + m } };
-            const FloatSection* forms[2] = { &side.lowSection, &side.highSection };
+            // The rest of the memory goes into the recursion; the offsets' outputs go along
+            // in it, kept up by their own alternating share of each step.
+            const double memory[4] = { (double) lowState.stages[0].s1, (double) lowState.stages[0].s2,
+                                       (double) highState.stages[0].s1 - m, (double) highState.stages[0].s2 + m };
+            const auto& f = side.recursion;
+            f.outputsBefore (memory, lanes[k].before);
 
-            for (int j = 0; j < 2; ++j)
-            {
-                const auto& f = *forms[j];
-                const int lane = 2 * j + k;
-                four.setLane (lane, f);
+            for (int i = 0; i < 4; ++i)
+                lanes[k].before[i] += (i & 1) == 0 ? c : -c;
 
-                // A memory far below any float step rests at 0 (and denormals stay out).
-                auto state = [&] (int i)
-                {
-                    const double v = f.fromMemory[i][0] * memories[j][0] + f.fromMemory[i][1] * memories[j][1];
-                    return std::abs (v) < 1.0e-30 ? 0.0f : (float) v;
-                };
+            const auto& a = f.denominator;
+            const double share = c * ((1.0 - a[0]) + (a[1] - a[2]) + a[3]) / f.gain;
+            const double alternating[8] = { share, -share, share, -share, share, -share, share, -share };
+            const double none[4] {};
+            double y[8];
+            runRecursion (a, f.gain, none, alternating, y, 8);
+            std::copy (y, y + 4, lanes[k].lowSteady);
+            std::copy (y + 4, y + 8, lanes[k].highSteady);
 
-                p0[lane] = state (0);
-                p1[lane] = state (1);
-            }
+            lanes[k].f = &f;
+            std::fill (lanes[k].x, lanes[k].x + 4, 0.0);
         }
 
-        const int done = n & ~3;
-        const unsigned nonFinite = runFourSections (four, p0, p1, l, r, done);
+        const int done = n & ~7;
+        int firstBad[2] = { n, n };
+        const bool sameColumns = std::equal (left.recursion.made, left.recursion.made + 10, right.recursion.made);
+        const auto run = use512BitKernels() ? (sameColumns ? runOutputRecursionsWhole<true> : runOutputRecursionsWhole<false>)
+                                            : (sameColumns ? runOutputRecursions<true> : runOutputRecursions<false>);
+        const unsigned nonFinite = run (lanes[0], lanes[1], l, r, done, firstBad, mix);
 
+        // An even number of samples leaves the offsets' signs, and so their part of the
+        // memory, as they were.
         for (int k = 0; k < 2; ++k)
         {
-            auto& lowState = sides[k]->lowPass.getChannelState (0).stages[0];
-            auto& highState = sides[k]->highPass.getChannelState (0).stages[0];
-            const FloatSection* forms[2] = { &sides[k]->lowSection, &sides[k]->highSection };
-            double memories[2][2];
+            double outputs[4], inputs[4], memory[4];
+            std::copy (lanes[k].x, lanes[k].x + 4, inputs);
 
-            for (int j = 0; j < 2; ++j)
-            {
-                const int lane = 2 * j + k;
+            for (int i = 0; i < 4; ++i)
+                outputs[i] = lanes[k].before[i] - ((i & 1) == 0 ? offsetOutput[k] : -offsetOutput[k]);
 
-                for (int i = 0; i < 2; ++i)
-                    memories[j][i] = forms[j]->toMemory[i][0] * (double) p0[lane] + forms[j]->toMemory[i][1] * (double) p1[lane];
-            }
+            sides[k]->recursion.memoryAfter (outputs, inputs, memory);
 
-            lowState.s1 = memories[0][0];
-            lowState.s2 = memories[0][1];
-            highState.s1 = memories[1][0] + offsetMemory[k];
-            highState.s2 = memories[1][1] - offsetMemory[k];
+            auto& lowState = sides[k]->lowPass.getChannelState (0);
+            auto& highState = sides[k]->highPass.getChannelState (0);
+            lowState.stages[0].s1 = memory[0];
+            lowState.stages[0].s2 = memory[1];
+            highState.stages[0].s1 = memory[2] + offsetMemory[k];
+            highState.stages[0].s2 = memory[3] - offsetMemory[k];
         }
 
         if (done < n)
@@ -473,13 +777,12 @@ void DelayCutFilters::processMixing (DelayCutFilters& left, float* l, DelayCutFi
 
         // As the sections one sample after another would: from the first input or output
         // that is not finite on, every output would be, and the side's block ends in
-        // silence from there. The float steps told where to look.
+        // silence from there. The steps of eight told where to look.
         float* samples[] = { l, r };
-        bool silenced = false;
 
         for (int k = 0; k < 2; ++k)
         {
-            int first = n;
+            int first = firstBad[k];
 
             for (int i = (nonFinite & (1u << k)) != 0 ? 0 : done; i < first; ++i)
                 if (! std::isfinite (samples[k][i]))
@@ -490,17 +793,7 @@ void DelayCutFilters::processMixing (DelayCutFilters& left, float* l, DelayCutFi
                 std::fill (samples[k] + first, samples[k] + n, 0.0f);
                 sides[k]->lowPass.clearState();
                 sides[k]->highPass.clearState();
-                silenced = true;
             }
-        }
-
-        // Echoes all finite: the held mix takes them while they are still in the first
-        // cache.
-        if (mix != nullptr && ! silenced && nonFinite == 0)
-        {
-            const int mixed = n & ~7;
-            (mix->cleanDry ? mixHeldLevels<true> : mixHeldLevels<false>) (mix->left, mix->right, l, r, mixed, mix->dry, mix->wet);
-            mix->mixedUpTo = mixed;
         }
 
         return;

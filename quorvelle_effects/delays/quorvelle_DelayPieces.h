@@ -338,20 +338,19 @@ struct DelayCutFilters
     */
     static void processSideBySide (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
 
-    /** The same as left.process (leftSamples) and right.process (rightSamples) within 1e-6
-        of full scale: where the processor has the wide kernels, no cut glides and the
-        corners do not lie so low against the rate that float's rounding would pass that,
-        the four sections go side by side in float as FloatSections, the high-passes four
-        samples behind the low-passes that feed them, and hand their memory back as the
-        sections'.
+    /** The same as left.process (leftSamples) and right.process (rightSamples), but for the
+        last bits: where the processor has the wide kernels, no cut glides and both sides
+        make an OutputRecursion, both go eight samples a step through it in double, each
+        side's eight in one 512-bit register where the processor has AVX-512 and in two
+        256-bit ones where it has not.
     */
     static void process (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
 
     /** process (left, leftSamples, right, rightSamples, n), then mixDryAndWet (dryLeft,
         dryRight, leftSamples, rightSamples, n, dry, wet), to the last bit; where the dry signal
         is not known to be finite, a sample of it that is not counts as 0 (flushNonFinite's).
-        Where the levels hold and the cuts run in float, the echoes are mixed as soon as the
-        cuts have made them, while they are still in the first cache.
+        Where the levels hold, the echoes are mixed a piece at a time as the cuts make them,
+        while they are still in the first cache.
     */
     static void processThenMix (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples,
                                 int n, float* dryLeft, float* dryRight, LinearRampedValue& dry, LinearRampedValue& wet,
@@ -363,40 +362,75 @@ struct DelayCutFilters
     static void processMixing (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples,
                                int n, HeldMix*) noexcept;
 
-    /** One cut as a state-variable section that the held blocks run in float: its two
-        states are integrators' memories on the scale of the signal, so that float keeps
-        their rounding small even where the corner lies far below the rate (20 Hz at
-        192 kHz), which the sections' own form could not. Made in double from the
-        section's coefficients, it has the same response; the held blocks take it two
-        samples a step, p(n + 2) = p + M p + G x(n) + H x(n + 1), with the outputs
-        y(n) = C p + D x(n) and y(n + 1) = CA p + CB x(n) + D x(n + 1).
+    /** The low-pass and the high-pass in series as one recursion on the side's own outputs:
+        y(n) = g d(n) - a1 y(n-1) - a2 y(n-2) - a3 y(n-3) - a4 y(n-4), with
+        d(n) = x(n) - 2 x(n-2) + x(n-4). A low-pass's zeros at -1 and a high-pass's at +1 make
+        the product of the numerators g (1 - z^-2)^2, and the a are the product of the
+        denominators. Eight outputs are sums of products of the four outputs before them and
+        of the eight values of d, so that a step of eight waits on the one before it for two
+        products and a sum.
+
+        The recursion runs within a block: the sections' memory goes in as the four outputs
+        before the block that continue the sections' own response to it (with no inputs
+        before them), and comes back as the memory whose response alone continues the
+        recursion's. The part of the memory that the sections' alternating offsets keep up
+        (which the recursion has no room for) stays aside, and its outputs are added.
     */
-    struct FloatSection
+    struct OutputRecursion
     {
-        /** Remakes the section's float form, unless the coefficients are those it was
-            made from; false where they make no low-pass (lowPass) or high-pass of the
-            Butterworth design's kind, or one whose float form would not follow it.
+        /** Remakes the sums for the two sections, unless they are those it was made from;
+            false where the sections make no such recursion, or one whose rounding would be
+            heard.
         */
-        bool update (const Dsp::BiquadStage&, bool lowPass) noexcept;
+        bool update (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection) noexcept;
 
-        double made[5] {};
-        bool isMade = false, isUsable = false;
-
-        /** The two-step form's coefficients: c (C), ca (CA), m (M, row by row), g (G) and
-            h (H) for the two states, and d and cb.
+        /** One sample through both sections with the given offsets, in double throughout:
+            state is the low-pass's s1, s2 and the high-pass's s1, s2.
         */
-        float c[2] {}, ca[2] {}, m[2][2] {}, g[2] {}, h[2] {}, d = 0, cb = 0;
+        static double step (const Dsp::BiquadStage& lowPassSection, const Dsp::BiquadStage& highPassSection,
+                            double (&state)[4], double x, double lowPassOffset, double highPassOffset) noexcept;
 
-        /** The float form's states from the section's memory (s1, s2) and back. */
-        double fromMemory[2][2] {}, toMemory[2][2] {};
-
-        /** 1 / sqrt (g), g = tan (pi corner / rate): the float form's rounding grows as
-            the square root of how long its states remember, about 1 / g samples.
+        /** The four outputs before a block (oldest first) that the recursion follows on from
+            for sections whose memory, without the offsets' part, is the given one.
         */
-        double roundingWeight = 0.0;
+        void outputsBefore (const double (&memory)[4], double (&before)[4]) const noexcept;
+
+        /** The sections' memory, without the offsets' part, that carries on from the last four
+            outputs and inputs of the recursion (oldest first) as the recursion would.
+        */
+        void memoryAfter (const double (&outputs)[4], const double (&inputs)[4], double (&memory)[4]) const noexcept;
+
+        double made[10] {};
+        bool isMade = false, isRecursion = false;
+        double gain = 0, denominator[4] {};
+
+        /** Columns of eight outputs (the first four, then the last four): for a 1 at d of a
+            step's sample j alone (for a 1 at d of sample j + 4 the last four are
+            lowFromSums[j]), and for a 1 at the outputs before the step in the lanes of its
+            m-th register of them: output i of the column m, laneColumn (j, i) = m, is that
+            for a 1 at the output j + 1 samples before.
+        */
+        alignas (32) double lowFromSums[4][4] {}, highFromSums[4][4] {}, lowFromOutputs[4][4] {}, highFromOutputs[4][4] {};
+
+        /** [i][j]: the sections' output i, with no input, for a 1 at part j of their memory;
+            and the memory for a 1 at output j of the four alone.
+        */
+        double outputsFromMemory[4][4] {}, memoryFromOutputs[4][4] {};
+
+        /** The same columns whole, for a step that holds its eight outputs in one register
+            of eight doubles: eightFromSums[j], the eight outputs for a 1 at d of the step's
+            sample j alone (0 before sample j), and eightFromOutputs[k], those for a 1 at the
+            output k + 1 samples before the step.
+        */
+        alignas (32) double eightFromSums[8][8] {}, eightFromOutputs[4][8] {};
+
+        /** Which of the step's four registers of outputs before holds, in lane i, the
+            output j + 1 samples before the step.
+        */
+        static int laneColumn (int j, int i) noexcept;
     };
 
-    FloatSection lowSection, highSection;
+    OutputRecursion recursion;
 
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII> lowPass { 1024 };
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII> highPass { 1024 };

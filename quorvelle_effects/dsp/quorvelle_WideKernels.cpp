@@ -17,7 +17,17 @@ namespace
        #endif
     }
 
-    std::atomic<bool> baselineHeld { false };
+    bool askProcessorFor512Bits() noexcept
+    {
+       #if defined (__x86_64__) || defined (__i386__)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f");
+       #else
+        return false;
+       #endif
+    }
+
+    std::atomic<bool> baselineHeld { false }, narrowHeld { false };
 }
 
 bool processorHasWideKernels() noexcept
@@ -31,6 +41,17 @@ bool useWideKernels() noexcept
     return processorHasWideKernels() && ! baselineHeld.load (std::memory_order_relaxed);
 }
 
+bool processorHas512BitKernels() noexcept
+{
+    static const bool has = askProcessorFor512Bits();
+    return has;
+}
+
+bool use512BitKernels() noexcept
+{
+    return useWideKernels() && processorHas512BitKernels() && ! narrowHeld.load (std::memory_order_relaxed);
+}
+
 ScopedBaselineKernels::ScopedBaselineKernels() noexcept
     : previous (baselineHeld.exchange (true))
 {
@@ -39,6 +60,16 @@ ScopedBaselineKernels::ScopedBaselineKernels() noexcept
 ScopedBaselineKernels::~ScopedBaselineKernels() noexcept
 {
     baselineHeld = previous;
+}
+
+Scoped256BitKernels::Scoped256BitKernels() noexcept
+    : previous (narrowHeld.exchange (true))
+{
+}
+
+Scoped256BitKernels::~Scoped256BitKernels() noexcept
+{
+    narrowHeld = previous;
 }
 
 } // namespace quorvelle

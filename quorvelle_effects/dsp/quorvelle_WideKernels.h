@@ -1,5 +1,5 @@
-// The choice, made once at start-up, between the effects' kernels for AVX2 and FMA and the
-// x86-64 baseline (SSE2) ones, which every other processor runs.
+// The choice, made once at start-up, between the effects' kernels for AVX2 and FMA (some of
+// them also for AVX-512) and the x86-64 baseline (SSE2) ones, which every other processor runs.
 #pragma once
 
 #if defined (__x86_64__) || defined (__i386__)
@@ -27,6 +27,32 @@ struct ScopedBaselineKernels
 
     ScopedBaselineKernels (const ScopedBaselineKernels&) = delete;
     ScopedBaselineKernels& operator= (const ScopedBaselineKernels&) = delete;
+
+private:
+    bool previous;
+};
+
+/** Whether this processor also runs AVX-512 (its foundation), which some kernels take for
+    registers of sixteen floats or eight doubles.
+*/
+bool processorHas512BitKernels() noexcept;
+
+/** Whether the kernels that have a 512-bit form take it now: the wide kernels are taken, the
+    processor has AVX-512, and no Scoped256BitKernels holds it off. Each such kernel has an
+    AVX2 form for the processors without it.
+*/
+bool use512BitKernels() noexcept;
+
+/** While it lives, the kernels that have a 512-bit form take their AVX2 one, so that both
+    can be compared on a processor with AVX-512. Not for use while audio runs on other threads.
+*/
+struct Scoped256BitKernels
+{
+    Scoped256BitKernels() noexcept;
+    ~Scoped256BitKernels() noexcept;
+
+    Scoped256BitKernels (const Scoped256BitKernels&) = delete;
+    Scoped256BitKernels& operator= (const Scoped256BitKernels&) = delete;
 
 private:
     bool previous;

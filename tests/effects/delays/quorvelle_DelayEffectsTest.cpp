@@ -8,6 +8,7 @@
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
 #include <optional>
+#include <vector>
 
 using namespace quorvelle;
 
@@ -84,6 +85,15 @@ namespace
     int wholeSamples (double rate, float seconds)
     {
         return (int) std::floor (juce::jmax (1.0f, ((float) rate - 1.0f) * seconds));
+    }
+
+    /** Whether the held kernels run in their AVX2 forms, each choice this processor has: its
+        own kernels (false) and, where they are the 512-bit ones, the AVX2 forms beside them
+        (true), which a Scoped256BitKernels makes the effects take.
+    */
+    std::vector<bool> heldKernelChoices()
+    {
+        return use512BitKernels() ? std::vector<bool> { false, true } : std::vector<bool> { false };
     }
 
     struct Presets
@@ -1424,385 +1434,433 @@ TEST_F (DelayEffectsTest, APreparedLineIsSilentAtEveryTapWhateverWasWrittenBefor
 
 TEST_F (DelayEffectsTest, TheCutsWithTheMixGiveTheCutsAndThenTheMixToTheBitThroughGlidesAndSamplesThatAreNotFinite)
 {
-    using namespace stereo_delay_reference;
-
-    // The cuts with the mix of their echoes into the dry signal (where the levels hold, a
-    // piece at a time behind the cuts) against the cuts and then the mix, in long blocks
-    // and blocks around the steps of eight: the same to the bit. An infinite or not-a-number
-    // echo, or echoes so loud that the cuts' output passes the float range, silence the rest
-    // of their side's block; dry samples that are not finite count as 0 where the dry signal
-    // is not known to be finite.
-    constexpr float loud = std::numeric_limits<float>::max();
-    struct Case { double rate, glideSeconds; float dry, wet; bool dryIsFinite; int infiniteEchoAt, notANumberEchoAt, loudEchoesAt, badDryAt[2]; };
-    const Case cases[] =
+    for (const bool narrow : heldKernelChoices())
     {
-        { 44100.0, 0.0, 0.7f, 0.3f, true, -1, -1, -1, { -1, -1 } },
-        { 48000.0, 0.0, 0.7f, 0.3f, true, 6000, 13001, -1, { -1, -1 } },
-        { 44100.0, 0.0, 0.5f, 0.5f, false, -1, -1, 9000, { 70, 20500 } },
-        { 96000.0, 0.05, 0.2f, 0.9f, false, 16390, 8, -1, { 4100, -1 } },
-    };
-    constexpr int lengths[] = { 16384, 509, 64, 4099, 8, 1, 3000, 12 };
+        std::optional<Scoped256BitKernels> narrowKernels;
 
-    for (size_t c = 0; c < std::size (cases); ++c)
-    {
-        const auto& k = cases[c];
-        // The defaults' corners, where the cuts take their steps of eight; the dry and wet
-        // levels of the mixing path and of the other, each gliding from 0.
-        DelayCutFilters mixing[2], alone[2];
-        LinearRampedValue levels[2][2];
+        if (narrow)
+            narrowKernels.emplace();
 
-        for (int side = 0; side < 2; ++side)
+        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
+
+        using namespace stereo_delay_reference;
+
+        // The cuts with the mix of their echoes into the dry signal (where the levels hold, a
+        // piece at a time behind the cuts) against the cuts and then the mix, in long blocks
+        // and blocks around the steps of eight: the same to the bit. An infinite or not-a-number
+        // echo, or echoes so loud that the cuts' output passes the float range, silence the rest
+        // of their side's block; dry samples that are not finite count as 0 where the dry signal
+        // is not known to be finite.
+        constexpr float loud = std::numeric_limits<float>::max();
+        struct Case { double rate, glideSeconds; float dry, wet; bool dryIsFinite; int infiniteEchoAt, notANumberEchoAt, loudEchoesAt, badDryAt[2]; };
+        const Case cases[] =
         {
-            mixing[side].set (k.rate, 20.0, 20000.0);
-            alone[side].set (k.rate, 20.0, 20000.0);
-        }
+            { 44100.0, 0.0, 0.7f, 0.3f, true, -1, -1, -1, { -1, -1 } },
+            { 48000.0, 0.0, 0.7f, 0.3f, true, 6000, 13001, -1, { -1, -1 } },
+            { 44100.0, 0.0, 0.5f, 0.5f, false, -1, -1, 9000, { 70, 20500 } },
+            { 96000.0, 0.05, 0.2f, 0.9f, false, 16390, 8, -1, { 4100, -1 } },
+        };
+        constexpr int lengths[] = { 16384, 509, 64, 4099, 8, 1, 3000, 12 };
 
-        for (auto& path : levels)
-            for (int v = 0; v < 2; ++v)
-            {
-                path[v].reset (k.rate, k.glideSeconds);
-                path[v].setTargetValue (v == 0 ? k.dry : k.wet);
-            }
-
-        const int n = 30000;
-        auto echoes = noiseAndSine (n, (int) c + 3), dry = noiseAndSine (n, (int) c + 30);
-
-        if (k.infiniteEchoAt >= 0)    echoes.setSample (0, k.infiniteEchoAt, std::numeric_limits<float>::infinity());
-        if (k.notANumberEchoAt >= 0)  echoes.setSample (1, k.notANumberEchoAt, std::numeric_limits<float>::quiet_NaN());
-        if (k.loudEchoesAt >= 0)      for (int i = 0; i < 40; ++i) echoes.setSample (0, k.loudEchoesAt + i, loud);
-        if (k.badDryAt[0] >= 0)       dry.setSample (0, k.badDryAt[0], std::numeric_limits<float>::infinity());
-        if (k.badDryAt[1] >= 0)       dry.setSample (1, k.badDryAt[1], std::numeric_limits<float>::quiet_NaN());
-
-        auto echoesAlone = echoes, dryAlone = dry;
-
-        for (int start = 0, block = 0; start < n; ++block)
+        for (size_t c = 0; c < std::size (cases); ++c)
         {
-            const int length = juce::jmin (lengths[block % std::size (lengths)], n - start);
-            DelayCutFilters::processThenMix (mixing[0], echoes.getWritePointer (0, start), mixing[1], echoes.getWritePointer (1, start),
-                                             length, dry.getWritePointer (0, start), dry.getWritePointer (1, start),
-                                             levels[0][0], levels[0][1], k.dryIsFinite);
-
-            DelayCutFilters::process (alone[0], echoesAlone.getWritePointer (0, start), alone[1], echoesAlone.getWritePointer (1, start), length);
-
-            if (! k.dryIsFinite)
-                for (int side = 0; side < 2; ++side)
-                    flushNonFinite (dryAlone.getWritePointer (side, start), length);
-
-            mixDryAndWet (dryAlone.getWritePointer (0, start), dryAlone.getWritePointer (1, start), echoesAlone.getReadPointer (0, start),
-                          echoesAlone.getReadPointer (1, start), length, levels[1][0], levels[1][1]);
+            const auto& k = cases[c];
+            // The defaults' corners, where the cuts take their steps of eight; the dry and wet
+            // levels of the mixing path and of the other, each gliding from 0.
+            DelayCutFilters mixing[2], alone[2];
+            LinearRampedValue levels[2][2];
 
             for (int side = 0; side < 2; ++side)
-                for (int i = start; i < start + length; ++i)
+            {
+                mixing[side].set (k.rate, 20.0, 20000.0);
+                alone[side].set (k.rate, 20.0, 20000.0);
+            }
+
+            for (auto& path : levels)
+                for (int v = 0; v < 2; ++v)
                 {
-                    ASSERT_TRUE (std::isfinite (dry.getSample (side, i))) << "case " << c << ", side " << side << ", sample " << i;
-                    ASSERT_EQ (dry.getSample (side, i), dryAlone.getSample (side, i)) << "case " << c << ", side " << side << ", sample " << i;
+                    path[v].reset (k.rate, k.glideSeconds);
+                    path[v].setTargetValue (v == 0 ? k.dry : k.wet);
                 }
 
-            start += length;
+            const int n = 30000;
+            auto echoes = noiseAndSine (n, (int) c + 3), dry = noiseAndSine (n, (int) c + 30);
+
+            if (k.infiniteEchoAt >= 0)    echoes.setSample (0, k.infiniteEchoAt, std::numeric_limits<float>::infinity());
+            if (k.notANumberEchoAt >= 0)  echoes.setSample (1, k.notANumberEchoAt, std::numeric_limits<float>::quiet_NaN());
+            if (k.loudEchoesAt >= 0)      for (int i = 0; i < 40; ++i) echoes.setSample (0, k.loudEchoesAt + i, loud);
+            if (k.badDryAt[0] >= 0)       dry.setSample (0, k.badDryAt[0], std::numeric_limits<float>::infinity());
+            if (k.badDryAt[1] >= 0)       dry.setSample (1, k.badDryAt[1], std::numeric_limits<float>::quiet_NaN());
+
+            auto echoesAlone = echoes, dryAlone = dry;
+
+            for (int start = 0, block = 0; start < n; ++block)
+            {
+                const int length = juce::jmin (lengths[block % std::size (lengths)], n - start);
+                DelayCutFilters::processThenMix (mixing[0], echoes.getWritePointer (0, start), mixing[1], echoes.getWritePointer (1, start),
+                                                 length, dry.getWritePointer (0, start), dry.getWritePointer (1, start),
+                                                 levels[0][0], levels[0][1], k.dryIsFinite);
+
+                DelayCutFilters::process (alone[0], echoesAlone.getWritePointer (0, start), alone[1], echoesAlone.getWritePointer (1, start), length);
+
+                if (! k.dryIsFinite)
+                    for (int side = 0; side < 2; ++side)
+                        flushNonFinite (dryAlone.getWritePointer (side, start), length);
+
+                mixDryAndWet (dryAlone.getWritePointer (0, start), dryAlone.getWritePointer (1, start), echoesAlone.getReadPointer (0, start),
+                              echoesAlone.getReadPointer (1, start), length, levels[1][0], levels[1][1]);
+
+                for (int side = 0; side < 2; ++side)
+                    for (int i = start; i < start + length; ++i)
+                    {
+                        ASSERT_TRUE (std::isfinite (dry.getSample (side, i))) << "case " << c << ", side " << side << ", sample " << i;
+                        ASSERT_EQ (dry.getSample (side, i), dryAlone.getSample (side, i)) << "case " << c << ", side " << side << ", sample " << i;
+                    }
+
+                start += length;
+            }
         }
     }
 }
 
 TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsOverLongBlocksOfSlowAndLoudEchoesAndCarryOnAsTheSectionsWhenACornerMoves)
 {
-    using namespace stereo_delay_reference;
-
-    // Long blocks (the render's 16384 samples among them) of echoes that lean on the low
-    // cut's memory: a slow sine and a constant part under the noise, up to a level far
-    // above 1. Both sides together keep to the two cuts' difference equations in double,
-    // block after block, within the float cuts' rounding (relative to the echoes' peak);
-    // once a corner moves, they go on as each side's sections on their own do. The sides'
-    // corners are the same in some cases and differ in others; both corners lie low on one
-    // side, where any recursion of the two cuts as one is at its most sensitive.
-    struct Case { double rate; float lowCut[2], highCut[2]; float level, constant; float movedLowCut, movedHighCut; };
-    const Case cases[] =
+    for (const bool narrow : heldKernelChoices())
     {
-        { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0f, 0.5f, 300.0f, 20000.0f },
-        { 44100.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 3.0e4f, -0.2f, 20.0f, 8000.0f },
-        { 96000.0, { 20.0f, 45.0f }, { 200.0f, 30000.0f }, 1.0f, 1.0f, 2000.0f, 2500.0f },
-        { 8000.0, { 20.0f, 1000.0f }, { 3900.0f, 1200.0f }, 10.0f, 0.0f, 20.0f, 3900.0f },
-        { 192000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0f, 1.0f, 20.0f, 150.0f },
-    };
-    const int lengths[] = { 16384, 8, 9, 15, 4096, 1, 3000, 16384, 12 };
-    const int n = 70000, movedAt = 16384 + 8 + 9 + 15 + 4096 + 1 + 3000 + 16384 + 12 + 16384;
+        std::optional<Scoped256BitKernels> narrowKernels;
 
-    for (size_t c = 0; c < std::size (cases); ++c)
-    {
-        const auto& k = cases[c];
-        DelayCutFilters together[2], alone[2];
-        Cuts reference[2];
+        if (narrow)
+            narrowKernels.emplace();
 
-        for (int side = 0; side < 2; ++side)
+        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
+
+        using namespace stereo_delay_reference;
+
+        // Long blocks (the render's 16384 samples among them) of echoes that lean on the low
+        // cut's memory: a slow sine and a constant part under the noise, up to a level far
+        // above 1. Both sides together keep to the two cuts' difference equations in double,
+        // block after block, within the floats' rounding (relative to the level);
+        // once a corner moves, they go on as each side's sections on their own do. The sides'
+        // corners are the same in some cases and differ in others; both corners lie low on one
+        // side, where any recursion of the two cuts as one is at its most sensitive.
+        struct Case { double rate; float lowCut[2], highCut[2]; float level, constant; float movedLowCut, movedHighCut; };
+        const Case cases[] =
         {
-            together[side].set (k.rate, k.lowCut[side], k.highCut[side]);
-            alone[side].set (k.rate, k.lowCut[side], k.highCut[side]);
-            reference[side].low = cutSection (true, k.rate, k.highCut[side]);
-            reference[side].high = cutSection (false, k.rate, k.lowCut[side]);
-        }
+            { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0f, 0.5f, 300.0f, 20000.0f },
+            { 44100.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 3.0e4f, -0.2f, 20.0f, 8000.0f },
+            { 96000.0, { 20.0f, 45.0f }, { 200.0f, 30000.0f }, 1.0f, 1.0f, 2000.0f, 2500.0f },
+            { 8000.0, { 20.0f, 1000.0f }, { 3900.0f, 1200.0f }, 10.0f, 0.0f, 20.0f, 3900.0f },
+            { 192000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0f, 1.0f, 20.0f, 150.0f },
+        };
+        const int lengths[] = { 16384, 8, 9, 15, 4096, 1, 3000, 16384, 12 };
+        const int n = 70000, movedAt = 16384 + 8 + 9 + 15 + 4096 + 1 + 3000 + 16384 + 12 + 16384;
 
-        juce::AudioBuffer<float> a (2, n);
-        juce::Random random ((int) c + 11);
-
-        for (int side = 0; side < 2; ++side)
-            for (int i = 0; i < n; ++i)
-                a.setSample (side, i, k.level * (0.3f * (random.nextFloat() - 0.5f) + k.constant
-                                                   + 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * (3.0 + side) * i / k.rate)));
-
-        auto b = a;
-        std::vector<double> expected[2];
-
-        for (int side = 0; side < 2; ++side)
-            for (int i = 0; i < movedAt; ++i)
-                expected[side].push_back (reference[side].process (a.getSample (side, i)));
-
-        // Held cuts run in float, whose rounding keeps below 1e-6 of the echoes' peak
-        // (-120 dB, where their states remember longest: 20 Hz at 192 kHz; see the float
-        // sections' own test), where the equations in double leave only the output's
-        // rounding. The sections on their own also round between the two cuts.
-        const float peak = k.level * (0.55f + std::abs (k.constant));
-        const float toEquations = 1.0e-6f * juce::jmax (1.0f, peak), toSections = 1.0e-5f * juce::jmax (1.0f, k.level);
-        float largest = 0.0f;
-
-        for (int start = 0, block = 0; start < n; ++block)
+        for (size_t c = 0; c < std::size (cases); ++c)
         {
-            const int length = juce::jmin (lengths[block % std::size (lengths)], n - start);
-
-            if (start == movedAt)
-                for (auto* cuts : { &together[0], &together[1], &alone[0], &alone[1] })
-                    cuts->set (k.rate, k.movedLowCut, k.movedHighCut);
-
-            DelayCutFilters::process (together[0], a.getWritePointer (0, start), together[1], a.getWritePointer (1, start), length);
+            const auto& k = cases[c];
+            DelayCutFilters together[2], alone[2];
+            Cuts reference[2];
 
             for (int side = 0; side < 2; ++side)
             {
-                alone[side].process (b.getWritePointer (side, start), length);
-
-                for (int i = start; i < start + length; ++i)
-                {
-                    if (i < movedAt)
-                    {
-                        ASSERT_NEAR (a.getSample (side, i), expected[side][(size_t) i], toEquations)
-                            << "case " << c << ", side " << side << ", sample " << i;
-                        largest = juce::jmax (largest, std::abs (a.getSample (side, i)));
-                    }
-
-                    ASSERT_NEAR (a.getSample (side, i), b.getSample (side, i), toSections)
-                        << "case " << c << ", side " << side << ", sample " << i;
-                }
+                together[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+                alone[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+                reference[side].low = cutSection (true, k.rate, k.highCut[side]);
+                reference[side].high = cutSection (false, k.rate, k.lowCut[side]);
             }
 
-            start += length;
-        }
+            juce::AudioBuffer<float> a (2, n);
+            juce::Random random ((int) c + 11);
 
-        EXPECT_GT (largest, 0.05f * k.level) << "case " << c << ": the echoes pass the cuts";
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < n; ++i)
+                    a.setSample (side, i, k.level * (0.3f * (random.nextFloat() - 0.5f) + k.constant
+                                                       + 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * (3.0 + side) * i / k.rate)));
+
+            auto b = a;
+            std::vector<double> expected[2];
+
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < movedAt; ++i)
+                    expected[side].push_back (reference[side].process (a.getSample (side, i)));
+
+            // Held cuts run in double and round to float at their outputs alone, so that the
+            // equations in double leave the floats' own rounding; the sections on their own
+            // also round between the two cuts.
+            const float toEquations = 3.0e-7f * juce::jmax (1.0f, k.level), toSections = 1.0e-5f * juce::jmax (1.0f, k.level);
+            float largest = 0.0f;
+
+            for (int start = 0, block = 0; start < n; ++block)
+            {
+                const int length = juce::jmin (lengths[block % std::size (lengths)], n - start);
+
+                if (start == movedAt)
+                    for (auto* cuts : { &together[0], &together[1], &alone[0], &alone[1] })
+                        cuts->set (k.rate, k.movedLowCut, k.movedHighCut);
+
+                DelayCutFilters::process (together[0], a.getWritePointer (0, start), together[1], a.getWritePointer (1, start), length);
+
+                for (int side = 0; side < 2; ++side)
+                {
+                    alone[side].process (b.getWritePointer (side, start), length);
+
+                    for (int i = start; i < start + length; ++i)
+                    {
+                        if (i < movedAt)
+                        {
+                            ASSERT_NEAR (a.getSample (side, i), expected[side][(size_t) i], toEquations)
+                                << "case " << c << ", side " << side << ", sample " << i;
+                            largest = juce::jmax (largest, std::abs (a.getSample (side, i)));
+                        }
+
+                        ASSERT_NEAR (a.getSample (side, i), b.getSample (side, i), toSections)
+                            << "case " << c << ", side " << side << ", sample " << i;
+                    }
+                }
+
+                start += length;
+            }
+
+            EXPECT_GT (largest, 0.05f * k.level) << "case " << c << ": the echoes pass the cuts";
+        }
     }
 }
 
 TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsWhereAnEchoThatIsNotFiniteFallsAtTheSeamsOfTheirPieces)
 {
-    using namespace stereo_delay_reference;
-
-    // Held cuts take a block's echoes four samples a step, the high-passes two samples
-    // behind the low-passes, and formerly went 128 samples a piece. An echo that is not
-    // finite on one side, at either side of such a seam, four samples before one, near a
-    // block's end or in a short block, silences its side from that sample to the block's
-    // end; before it, and on the other side throughout, both sides keep to the two cuts'
-    // difference equations in double within the floats' rounding, and after the silence
-    // the side starts again from rest (its equations restarted). The equations in double
-    // round far below a float's step, so the floats' own rounding (3e-7 of the level, as
-    // over long blocks) bounds the difference.
-    struct Case { int length, badAt, badSide; float bad; };
-    const Case cases[] =
+    for (const bool narrow : heldKernelChoices())
     {
-        { 512, 127, 0, std::numeric_limits<float>::infinity() },     // the first piece's last sample
-        { 512, 128, 1, std::numeric_limits<float>::quiet_NaN() },    // the second piece's first
-        { 512, 124, 1, -std::numeric_limits<float>::infinity() },    // four before the seam: the next piece's first sums
-        { 512, 255, 0, std::numeric_limits<float>::quiet_NaN() },    // the second piece's last
-        { 512, 256, 0, std::numeric_limits<float>::infinity() },     // the third piece's first
-        { 440, 390, 1, std::numeric_limits<float>::infinity() },     // a last piece of 56
-        { 440, 430, 0, std::numeric_limits<float>::quiet_NaN() },    // its end
-        { 120, 60, 1, std::numeric_limits<float>::quiet_NaN() },     // a block of one piece
-    };
-    const double rate = 48000.0;
-    const float lowCut[2] = { 20.0f, 35.0f }, highCut[2] = { 20000.0f, 12000.0f };
+        std::optional<Scoped256BitKernels> narrowKernels;
 
-    for (size_t c = 0; c < std::size (cases); ++c)
-    {
-        const auto& k = cases[c];
-        DelayCutFilters cuts[2];
-        Cuts reference[2];
+        if (narrow)
+            narrowKernels.emplace();
 
-        for (int side = 0; side < 2; ++side)
+        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
+
+        using namespace stereo_delay_reference;
+
+        // Held cuts take a block's echoes eight samples a step and 64 samples a piece (and
+        // formerly went 128 samples a piece, four samples a step). An echo that is not
+        // finite on one side, at either side of such a seam, four samples before one, near a
+        // block's end or in a short block, silences its side from that sample to the block's
+        // end; before it, and on the other side throughout, both sides keep to the two cuts'
+        // difference equations in double within the floats' rounding, and after the silence
+        // the side starts again from rest (its equations restarted). The equations in double
+        // round far below a float's step, so the floats' own rounding (3e-7 of the level, as
+        // over long blocks) bounds the difference.
+        struct Case { int length, badAt, badSide; float bad; };
+        const Case cases[] =
         {
-            cuts[side].set (rate, lowCut[side], highCut[side]);
-            reference[side].low = cutSection (true, rate, highCut[side]);
-            reference[side].high = cutSection (false, rate, lowCut[side]);
-        }
+            { 512, 127, 0, std::numeric_limits<float>::infinity() },     // the first piece's last sample
+            { 512, 128, 1, std::numeric_limits<float>::quiet_NaN() },    // the second piece's first
+            { 512, 124, 1, -std::numeric_limits<float>::infinity() },    // four before the seam: the next piece's first sums
+            { 512, 255, 0, std::numeric_limits<float>::quiet_NaN() },    // the second piece's last
+            { 512, 256, 0, std::numeric_limits<float>::infinity() },     // the third piece's first
+            { 440, 390, 1, std::numeric_limits<float>::infinity() },     // a last piece of 56
+            { 440, 430, 0, std::numeric_limits<float>::quiet_NaN() },    // its end
+            { 120, 60, 1, std::numeric_limits<float>::quiet_NaN() },     // a block of one piece
+        };
+        const double rate = 48000.0;
+        const float lowCut[2] = { 20.0f, 35.0f }, highCut[2] = { 20000.0f, 12000.0f };
 
-        // Two blocks before the one with the bad echo and one after it.
-        const int n = 4 * k.length, badAt = 2 * k.length + k.badAt;
-        auto a = noiseAndSine (n, (int) c + 31);
-        auto input = a;
-        a.setSample (k.badSide, badAt, k.bad);
+        for (size_t c = 0; c < std::size (cases); ++c)
+        {
+            const auto& k = cases[c];
+            DelayCutFilters cuts[2];
+            Cuts reference[2];
 
-        for (int start = 0; start < n; start += k.length)
-            DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), k.length);
-
-        for (int side = 0; side < 2; ++side)
-            for (int i = 0; i < n; ++i)
+            for (int side = 0; side < 2; ++side)
             {
-                const bool silenced = side == k.badSide && i >= badAt && i < 3 * k.length;
-
-                if (side == k.badSide && i == 3 * k.length)
-                    reference[side] = Cuts { reference[side].low, reference[side].high };
-
-                const float expected = silenced ? 0.0f : (float) reference[side].process (input.getSample (side, i));
-                ASSERT_NEAR (a.getSample (side, i), expected, silenced ? 0.0f : 3.0e-7f)
-                    << "case " << c << ", side " << side << ", sample " << i;
+                cuts[side].set (rate, lowCut[side], highCut[side]);
+                reference[side].low = cutSection (true, rate, highCut[side]);
+                reference[side].high = cutSection (false, rate, lowCut[side]);
             }
+
+            // Two blocks before the one with the bad echo and one after it.
+            const int n = 4 * k.length, badAt = 2 * k.length + k.badAt;
+            auto a = noiseAndSine (n, (int) c + 31);
+            auto input = a;
+            a.setSample (k.badSide, badAt, k.bad);
+
+            for (int start = 0; start < n; start += k.length)
+                DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), k.length);
+
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < n; ++i)
+                {
+                    const bool silenced = side == k.badSide && i >= badAt && i < 3 * k.length;
+
+                    if (side == k.badSide && i == 3 * k.length)
+                        reference[side] = Cuts { reference[side].low, reference[side].high };
+
+                    const float expected = silenced ? 0.0f : (float) reference[side].process (input.getSample (side, i));
+                    ASSERT_NEAR (a.getSample (side, i), expected, silenced ? 0.0f : 3.0e-7f)
+                        << "case " << c << ", side " << side << ", sample " << i;
+                }
+        }
     }
 }
 
 TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOfTheSectionsInDoubleAtEveryCornerAndRate)
 {
-    using namespace stereo_delay_reference;
-
-    // Held cuts run in float where their rounding allows it, and in double where corners
-    // lie too low against the rate. Against the two sections' difference equations in
-    // long double, over full-scale echoes that lean on every part of the cuts' memory
-    // (noise, a sine just above the low cut, a step that holds for a third of a second
-    // and one that drops back), block after block of the lengths a render and a device
-    // give, the difference stays below 1e-6 of full scale (-120 dB), the least step of a
-    // 20-bit output and far below anything heard through an echo. The float sections'
-    // rounding grows as their states remember longer (the corner lower against the rate):
-    // taken in float, both corners at 20 Hz at 192 kHz would pass that (1.5e-6). Echoes
-    // scaled near the top of the float range keep to the sections at their own scale, none
-    // of them taken for one that is not finite although a block's outputs sum past the
-    // range.
-    struct Case { double rate; float lowCut[2], highCut[2]; double scale = 1.0; };
-    const Case cases[] =
+    for (const bool narrow : heldKernelChoices())
     {
-        { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },       // the defaults
-        { 44100.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },
-        { 48000.0, { 20.0f, 20.0f }, { 1000.0f, 1100.0f } },         // the lowest corners the float cuts take
-        { 192000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },      // the lowest corner against the rate
-        { 48000.0, { 20000.0f, 20.0f }, { 20.0f, 20.0f } },          // both cuts at their far limits, both low
-        { 192000.0, { 20000.0f, 20.0f }, { 20000.0f, 20.0f } },      // both high; a low-pass at 20 Hz
-        { 8000.0, { 20.0f, 3000.0f }, { 20000.0f, 3900.0f } },       // corners past the Nyquist frequency, kept below it
-        { 96000.0, { 20.0f, 440.0f }, { 20.5f, 450.0f } },           // a narrow band
-        { 96000.0, { 20.0f, 20.0f }, { 20.0f, 19000.0f } },          // both corners low at a high rate
-        { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0e37 },   // the defaults, echoes of some 1e37
-    };
-    constexpr int lengths[] = { 16384, 512, 4, 1, 509, 128, 7, 4099 };
+        std::optional<Scoped256BitKernels> narrowKernels;
 
-    for (size_t c = 0; c < std::size (cases); ++c)
-    {
-        const auto& k = cases[c];
-        DelayCutFilters cuts[2];
-        Cuts reference[2];
+        if (narrow)
+            narrowKernels.emplace();
 
-        for (int side = 0; side < 2; ++side)
+        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
+
+        using namespace stereo_delay_reference;
+
+        // Held cuts run as one recursion in double where its rounding allows it, and as the
+        // sections where both corners lie so low against the rate that it would not. Against the two sections' difference equations in
+        // long double, over full-scale echoes that lean on every part of the cuts' memory
+        // (noise, a sine just above the low cut, a step that holds for a third of a second
+        // and one that drops back), block after block of the lengths a render and a device
+        // give, the difference stays below 1e-6 of full scale (-120 dB), the least step of a
+        // 20-bit output and far below anything heard through an echo. The recursion's
+        // rounding grows as its denominators' product at 0 Hz shrinks (both corners lower
+        // against the rate), and float's would pass that at the defaults' 20 Hz. Echoes
+        // scaled near the top of the float range keep to the sections at their own scale, none
+        // of them taken for one that is not finite although a block's outputs sum past the
+        // range.
+        struct Case { double rate; float lowCut[2], highCut[2]; double scale = 1.0; };
+        const Case cases[] =
         {
-            cuts[side].set (k.rate, k.lowCut[side], k.highCut[side]);
-            const double highest = 0.49 * k.rate;
-            reference[side].low = cutSection (true, k.rate, juce::jmin ((double) k.highCut[side], highest));
-            reference[side].high = cutSection (false, k.rate, juce::jmin ((double) k.lowCut[side], highest));
-        }
+            { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },       // the defaults
+            { 44100.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },
+            { 48000.0, { 20.0f, 20.0f }, { 1000.0f, 1100.0f } },         // a low high cut the recursion still takes
+            { 192000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f } },      // the lowest corner against the rate
+            { 48000.0, { 20000.0f, 20.0f }, { 20.0f, 20.0f } },          // both cuts at their far limits, both low
+            { 192000.0, { 20000.0f, 20.0f }, { 20000.0f, 20.0f } },      // both high; a low-pass at 20 Hz
+            { 8000.0, { 20.0f, 3000.0f }, { 20000.0f, 3900.0f } },       // corners past the Nyquist frequency, kept below it
+            { 96000.0, { 20.0f, 440.0f }, { 20.5f, 450.0f } },           // a narrow band
+            { 96000.0, { 20.0f, 20.0f }, { 20.0f, 19000.0f } },          // both corners low at a high rate
+            { 48000.0, { 20.0f, 20.0f }, { 20000.0f, 20000.0f }, 1.0e37 },   // the defaults, echoes of some 1e37
+        };
+        constexpr int lengths[] = { 16384, 512, 4, 1, 509, 128, 7, 4099 };
 
-        const int n = (int) (1.5 * k.rate);
-        juce::AudioBuffer<float> a (2, n);
-        juce::Random random ((int) c + 41);
+        for (size_t c = 0; c < std::size (cases); ++c)
+        {
+            const auto& k = cases[c];
+            DelayCutFilters cuts[2];
+            Cuts reference[2];
 
-        for (int side = 0; side < 2; ++side)
-            for (int i = 0; i < n; ++i)
+            for (int side = 0; side < 2; ++side)
             {
-                const double t = i / k.rate;
-                const float step = t < 0.2 ? 0.0f : (t < 0.533 ? 0.5f : -0.2f);
-                a.setSample (side, i, (float) (k.scale * (step + 0.25f * (random.nextFloat() - 0.5f)
-                                                          + 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * (23.0 + 7.0 * side) * t))));
+                cuts[side].set (k.rate, k.lowCut[side], k.highCut[side]);
+                const double highest = 0.49 * k.rate;
+                reference[side].low = cutSection (true, k.rate, juce::jmin ((double) k.highCut[side], highest));
+                reference[side].high = cutSection (false, k.rate, juce::jmin ((double) k.lowCut[side], highest));
             }
 
-        const auto input = a;
-        double worst = 0.0, largest = 0.0;
+            const int n = (int) (1.5 * k.rate);
+            juce::AudioBuffer<float> a (2, n);
+            juce::Random random ((int) c + 41);
 
-        for (int start = 0, block = 0; start < n; ++block)
-        {
-            const int length = juce::jmin (lengths[block % std::size (lengths)], n - start);
-            DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), length);
-            start += length;
-        }
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < n; ++i)
+                {
+                    const double t = i / k.rate;
+                    const float step = t < 0.2 ? 0.0f : (t < 0.533 ? 0.5f : -0.2f);
+                    a.setSample (side, i, (float) (k.scale * (step + 0.25f * (random.nextFloat() - 0.5f)
+                                                              + 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * (23.0 + 7.0 * side) * t))));
+                }
 
-        for (int side = 0; side < 2; ++side)
-            for (int i = 0; i < n; ++i)
+            const auto input = a;
+            double worst = 0.0, largest = 0.0;
+
+            for (int start = 0, block = 0; start < n; ++block)
             {
-                const double expected = reference[side].process (input.getSample (side, i));
-                worst = std::max (worst, std::abs (a.getSample (side, i) - expected));
-                largest = std::max (largest, std::abs (expected));
+                const int length = juce::jmin (lengths[block % std::size (lengths)], n - start);
+                DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), length);
+                start += length;
             }
 
-        EXPECT_LT (worst, 1.0e-6 * k.scale) << "case " << c;
-        EXPECT_GT (largest, 1.0e-3 * k.scale) << "case " << c << ": something passes the cuts";
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < n; ++i)
+                {
+                    const double expected = reference[side].process (input.getSample (side, i));
+                    worst = std::max (worst, std::abs (a.getSample (side, i) - expected));
+                    largest = std::max (largest, std::abs (expected));
+                }
+
+            EXPECT_LT (worst, 1.0e-6 * k.scale) << "case " << c;
+            EXPECT_GT (largest, 1.0e-3 * k.scale) << "case " << c << ": something passes the cuts";
+        }
     }
 }
 
 TEST_F (DelayEffectsTest, HeldCutsComeToRestAfterTheEchoesStopAndSoundAgainFromRestWhenTheyReturn)
 {
-    using namespace stereo_delay_reference;
-
-    // Half a second of echoes, then silence, through held cuts at the defaults in blocks of
-    // a device's lengths: the echoes' tails die away without ever passing through the
-    // denormal range (slow on most processors) and come to rest below 1e-9 (the sections'
-    // alternating offset of 1e-10 keeps them off exact zeros), where they stay; echoes
-    // that come back are heard as from rest.
-    for (const double rate : { 44100.0, 48000.0 })
+    for (const bool narrow : heldKernelChoices())
     {
-        DelayCutFilters cuts[2];
+        std::optional<Scoped256BitKernels> narrowKernels;
 
-        for (auto& c : cuts)
-            c.set (rate, 20.0, 20000.0);
+        if (narrow)
+            narrowKernels.emplace();
 
-        const int n = (int) (4.0 * rate), echoesEnd = (int) (0.5 * rate), backAt = (int) (3.5 * rate);
-        auto a = noiseAndSine (n, 5);
+        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = echoesEnd; i < backAt; ++i)
-                a.setSample (ch, i, 0.0f);
+        using namespace stereo_delay_reference;
 
-        const auto input = a;
-        Cuts fromRest[2];
-
-        for (int side = 0; side < 2; ++side)
+        // Half a second of echoes, then silence, through held cuts at the defaults in blocks of
+        // a device's lengths: the echoes' tails die away without ever passing through the
+        // denormal range (slow on most processors) and come to rest below 1e-9 (the sections'
+        // alternating offset of 1e-10 keeps them off exact zeros), where they stay; echoes
+        // that come back are heard as from rest.
+        for (const double rate : { 44100.0, 48000.0 })
         {
-            fromRest[side].low = cutSection (true, rate, 20000.0);
-            fromRest[side].high = cutSection (false, rate, 20.0);
-        }
+            DelayCutFilters cuts[2];
 
-        for (int start = 0, block = 0; start < n; ++block)
-        {
-            const int length = juce::jmin (blockLengths[block % std::size (blockLengths)], n - start);
-            DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), length);
-            start += length;
-        }
+            for (auto& c : cuts)
+                c.set (rate, 20.0, 20000.0);
 
-        for (int side = 0; side < 2; ++side)
-        {
-            int lastSound = -1;
+            const int n = (int) (4.0 * rate), echoesEnd = (int) (0.5 * rate), backAt = (int) (3.5 * rate);
+            auto a = noiseAndSine (n, 5);
 
-            for (int i = 0; i < backAt; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = echoesEnd; i < backAt; ++i)
+                    a.setSample (ch, i, 0.0f);
+
+            const auto input = a;
+            Cuts fromRest[2];
+
+            for (int side = 0; side < 2; ++side)
             {
-                const float y = std::abs (a.getSample (side, i));
-                ASSERT_TRUE (y == 0.0f || y >= std::numeric_limits<float>::min()) << "rate " << rate << ", side " << side << ", sample " << i;
-
-                if (y > 1.0e-9f)
-                    lastSound = i;
+                fromRest[side].low = cutSection (true, rate, 20000.0);
+                fromRest[side].high = cutSection (false, rate, 20.0);
             }
 
-            EXPECT_GT (lastSound, echoesEnd) << "rate " << rate << ", side " << side << ": the tail rings on";
-            EXPECT_LT (lastSound, backAt - (int) (0.5 * rate)) << "rate " << rate << ", side " << side << ": the tail comes to rest";
+            for (int start = 0, block = 0; start < n; ++block)
+            {
+                const int length = juce::jmin (blockLengths[block % std::size (blockLengths)], n - start);
+                DelayCutFilters::process (cuts[0], a.getWritePointer (0, start), cuts[1], a.getWritePointer (1, start), length);
+                start += length;
+            }
 
-            for (int i = backAt; i < n; ++i)
-                ASSERT_NEAR (a.getSample (side, i), fromRest[side].process (input.getSample (side, i)), 1.0e-6)
-                    << "rate " << rate << ", side " << side << ", sample " << i;
+            for (int side = 0; side < 2; ++side)
+            {
+                int lastSound = -1;
+
+                for (int i = 0; i < backAt; ++i)
+                {
+                    const float y = std::abs (a.getSample (side, i));
+                    ASSERT_TRUE (y == 0.0f || y >= std::numeric_limits<float>::min()) << "rate " << rate << ", side " << side << ", sample " << i;
+
+                    if (y > 1.0e-9f)
+                        lastSound = i;
+                }
+
+                EXPECT_GT (lastSound, echoesEnd) << "rate " << rate << ", side " << side << ": the tail rings on";
+                EXPECT_LT (lastSound, backAt - (int) (0.5 * rate)) << "rate " << rate << ", side " << side << ": the tail comes to rest";
+
+                for (int i = backAt; i < n; ++i)
+                    ASSERT_NEAR (a.getSample (side, i), fromRest[side].process (input.getSample (side, i)), 1.0e-6)
+                        << "rate " << rate << ", side " << side << ", sample " << i;
+            }
         }
     }
 }
