@@ -20,8 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             reader->read (&buffer, 0, 700, juce::jmax ((juce::int64) 0, start), true, true);
     }
 
-    static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("qvl_fuzz_" + juce::String ((int) ::getpid()) + ".qvlaudio");
+    // The run's one input file, deleted when the fuzzer ends (its end calls exit).
+    struct InputFile
+    {
+        juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("qvl_fuzz_" + juce::String ((int) ::getpid()) + ".qvlaudio");
+        ~InputFile()    { file.deleteFile(); }
+    };
+
+    static const InputFile input;
+    const auto& file = input.file;
     file.replaceWithData (data, size);
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file));

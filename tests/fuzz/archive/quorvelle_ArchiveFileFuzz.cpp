@@ -8,11 +8,18 @@ using namespace quorvelle_engine;
 
 namespace
 {
+    /** The run's work folder, deleted when the fuzzer ends (its end calls exit). */
     juce::File workFolder()
     {
-        static const auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("qvl_archive_fuzz_" + juce::String ((int) ::getpid()));
-        return f;
+        struct WorkFolder
+        {
+            juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("qvl_archive_fuzz_" + juce::String ((int) ::getpid()));
+            ~WorkFolder()   { folder.deleteRecursively(); }
+        };
+
+        static const WorkFolder f;
+        return f.folder;
     }
 
     int countFiles (const juce::File& folder)
