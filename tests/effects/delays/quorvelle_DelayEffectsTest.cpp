@@ -7,6 +7,7 @@
 #include <quorvelle_effects/delays/quorvelle_TapeDelayAudioProcessor.h>
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -87,13 +88,22 @@ namespace
         return (int) std::floor (juce::jmax (1.0f, ((float) rate - 1.0f) * seconds));
     }
 
-    /** Whether the held kernels run in their AVX2 forms, each choice this processor has: its
-        own kernels (false) and, where they are the 512-bit ones, the AVX2 forms beside them
-        (true), which a Scoped256BitKernels makes the effects take.
+    /** Runs the check on each form of the held kernels this processor has: its own kernels
+        and, where they are the 512-bit ones, the AVX2 forms beside them (which a
+        Scoped256BitKernels makes the effects take). A fatal failure ends the check of that form.
     */
-    std::vector<bool> heldKernelChoices()
+    void onEachHeldKernelForm (const std::function<void()>& check)
     {
-        return use512BitKernels() ? std::vector<bool> { false, true } : std::vector<bool> { false };
+        for (const bool narrow : use512BitKernels() ? std::vector<bool> { false, true } : std::vector<bool> { false })
+        {
+            std::optional<Scoped256BitKernels> narrowKernels;
+
+            if (narrow)
+                narrowKernels.emplace();
+
+            SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
+            check();
+        }
     }
 
     struct Presets
@@ -1434,15 +1444,8 @@ TEST_F (DelayEffectsTest, APreparedLineIsSilentAtEveryTapWhateverWasWrittenBefor
 
 TEST_F (DelayEffectsTest, TheCutsWithTheMixGiveTheCutsAndThenTheMixToTheBitThroughGlidesAndSamplesThatAreNotFinite)
 {
-    for (const bool narrow : heldKernelChoices())
+    onEachHeldKernelForm ([&]
     {
-        std::optional<Scoped256BitKernels> narrowKernels;
-
-        if (narrow)
-            narrowKernels.emplace();
-
-        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
-
         using namespace stereo_delay_reference;
 
         // The cuts with the mix of their echoes into the dry signal (where the levels hold, a
@@ -1520,20 +1523,13 @@ TEST_F (DelayEffectsTest, TheCutsWithTheMixGiveTheCutsAndThenTheMixToTheBitThrou
                 start += length;
             }
         }
-    }
+    });
 }
 
 TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsOverLongBlocksOfSlowAndLoudEchoesAndCarryOnAsTheSectionsWhenACornerMoves)
 {
-    for (const bool narrow : heldKernelChoices())
+    onEachHeldKernelForm ([&]
     {
-        std::optional<Scoped256BitKernels> narrowKernels;
-
-        if (narrow)
-            narrowKernels.emplace();
-
-        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
-
         using namespace stereo_delay_reference;
 
         // Long blocks (the render's 16384 samples among them) of echoes that lean on the low
@@ -1623,20 +1619,13 @@ TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsOverLongBlo
 
             EXPECT_GT (largest, 0.05f * k.level) << "case " << c << ": the echoes pass the cuts";
         }
-    }
+    });
 }
 
 TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsWhereAnEchoThatIsNotFiniteFallsAtTheSeamsOfTheirPieces)
 {
-    for (const bool narrow : heldKernelChoices())
+    onEachHeldKernelForm ([&]
     {
-        std::optional<Scoped256BitKernels> narrowKernels;
-
-        if (narrow)
-            narrowKernels.emplace();
-
-        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
-
         using namespace stereo_delay_reference;
 
         // Held cuts take a block's echoes eight samples a step and 64 samples a piece (and
@@ -1698,20 +1687,13 @@ TEST_F (DelayEffectsTest, BothSidesCutsKeepToTheirDifferenceEquationsWhereAnEcho
                         << "case " << c << ", side " << side << ", sample " << i;
                 }
         }
-    }
+    });
 }
 
 TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOfTheSectionsInDoubleAtEveryCornerAndRate)
 {
-    for (const bool narrow : heldKernelChoices())
+    onEachHeldKernelForm ([&]
     {
-        std::optional<Scoped256BitKernels> narrowKernels;
-
-        if (narrow)
-            narrowKernels.emplace();
-
-        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
-
         using namespace stereo_delay_reference;
 
         // Held cuts run as one recursion in double where its rounding allows it, and as the
@@ -1790,20 +1772,13 @@ TEST_F (DelayEffectsTest, BothSidesHeldCutsStayWithinAHundredAndTwentyDecibelsOf
             EXPECT_LT (worst, 1.0e-6 * k.scale) << "case " << c;
             EXPECT_GT (largest, 1.0e-3 * k.scale) << "case " << c << ": something passes the cuts";
         }
-    }
+    });
 }
 
 TEST_F (DelayEffectsTest, HeldCutsComeToRestAfterTheEchoesStopAndSoundAgainFromRestWhenTheyReturn)
 {
-    for (const bool narrow : heldKernelChoices())
+    onEachHeldKernelForm ([&]
     {
-        std::optional<Scoped256BitKernels> narrowKernels;
-
-        if (narrow)
-            narrowKernels.emplace();
-
-        SCOPED_TRACE (narrow ? "the 256-bit kernels" : "the processor's own kernels");
-
         using namespace stereo_delay_reference;
 
         // Half a second of echoes, then silence, through held cuts at the defaults in blocks of
@@ -1862,7 +1837,7 @@ TEST_F (DelayEffectsTest, HeldCutsComeToRestAfterTheEchoesStopAndSoundAgainFromR
                         << "rate " << rate << ", side " << side << ", sample " << i;
             }
         }
-    }
+    });
 }
 
 TEST_F (DelayEffectsTest, GlidingTimesAndCutsMoveTheEchoesWithoutASingleStepLargerThanTheSignalsOwn)
