@@ -13,14 +13,24 @@
 #include "quorvelle_TestEdits.h"
 #include "quorvelle_TestSupport.h"
 
+#include <unistd.h>
+
 using namespace quorvelle_engine;
 
 namespace
 {
+    /** A file in the temporary folder whose name starts with the given one and holds this
+        process's id: two runs at once never write, load or delete each other's inputs.
+    */
+    juce::File ownTemporaryFile (const juce::String& name)
+    {
+        return juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getChildFile (name + "_" + juce::String ((int) ::getpid()) + ".quorvelleedit");
+    }
+
     juce::File writeEditFile (int numTracks, int clipsPerTrack)
     {
-        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("qv_editload_" + juce::String (numTracks) + "_" + juce::String (clipsPerTrack) + ".quorvelleedit");
+        auto file = ownTemporaryFile ("qv_editload_" + juce::String (numTracks) + "_" + juce::String (clipsPerTrack));
 
         quorvelle_test::createLargeEditDocument (numTracks, clipsPerTrack)->writeTo (file);
         return file;
@@ -143,8 +153,7 @@ namespace
 
     juce::File writeCrowdedEditFile (CrowdedEdit crowd, int count)
     {
-        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("qv_crowded_" + juce::String ((int) crowd) + "_" + juce::String (count) + ".quorvelleedit");
+        auto file = ownTemporaryFile ("qv_crowded_" + juce::String ((int) crowd) + "_" + juce::String (count));
 
         const auto text = quorvelle_test::createCrowdedEditText (crowd, count);
         file.replaceWithData (text.getData(), text.getSize());
@@ -247,11 +256,16 @@ static void BM_LoadFaultFileEdit (benchmark::State& state, const char* name)
     juce::GZIPDecompressorInputStream unzipped (&in, false, juce::GZIPDecompressorInputStream::gzipFormat);
     juce::MemoryBlock text;
     unzipped.readIntoMemoryBlock (text);
-    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (juce::String ("qv_fault_") + name + ".quorvelleedit");
-    file.replaceWithData (text.getData(), text.getSize());
+    // The run's own file, deleted when the benchmark ends.
+    const juce::TemporaryFile file (ownTemporaryFile (juce::String ("qv_fault_") + name));
 
-    timeLoadSettleAndClose (state, file);
-    file.deleteFile();
+    if (! file.getFile().replaceWithData (text.getData(), text.getSize()))
+    {
+        state.SkipWithError ("the test input could not be unpacked");
+        return;
+    }
+
+    timeLoadSettleAndClose (state, file.getFile());
 }
 
 BENCHMARK_CAPTURE (BM_LoadFaultFileEdit, WaveClips100k, "wave-clips-100k-one-track")->Unit (benchmark::kMillisecond)->UseManualTime();

@@ -31,7 +31,20 @@ public:
     /** The manager that lists this job, or null before it is handed to one. */
     BackgroundJobManager* manager = nullptr;
 
+    /** Set before the job runs, for a job whose runJob is called from another job's
+        runJob rather than by a pool: the job stops, as it does when told to itself, once
+        the given job is told to stop (stopAsked). That job must outlive this one's
+        running.
+    */
+    void setStoppedWith (const juce::ThreadPoolJob* owner) noexcept  { stoppedWith = owner; }
+
+protected:
+    /** True once this job, or the job it is stopped with, has been told to stop. */
+    bool stopAsked() const noexcept   { return shouldExit() || (stoppedWith != nullptr && stoppedWith->shouldExit()); }
+
 private:
+    const juce::ThreadPoolJob* stoppedWith = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE (ThreadPoolJobWithProgress)
 };
 

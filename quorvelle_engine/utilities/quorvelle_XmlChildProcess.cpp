@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/utilities/quorvelle_XmlChildProcess.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
+#include <quorvelle_engine/utilities/quorvelle_ChildProcessTemporaryFolder.h>
 
 #include <cstdlib>
 
@@ -62,6 +63,10 @@ void QueuedChildProcessWorker::handleMessageFromCoordinator (const juce::MemoryB
 
 void QueuedChildProcessWorker::handleConnectionLost()
 {
+    // Ends at once, whatever the message thread is doing (a plug-in that hangs as it is
+    // scanned): the formats are never destroyed, and their files go with the child's
+    // temporary folder.
+    ChildProcessTemporaryFolder::removeBeforeQuickExit();
     std::_Exit (0);
 }
 

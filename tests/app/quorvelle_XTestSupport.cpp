@@ -429,10 +429,12 @@ void saveScreenshot (const juce::Image& image, const juce::String& name)
 //==============================================================================
 AppHome::AppHome (const juce::File& testFolder, Start start)
     : home (testFolder.getChildFile ("home")),
-      runtime (testFolder.getChildFile ("runtime"))
+      runtime (testFolder.getChildFile ("runtime")),
+      temporary (testFolder.getChildFile ("tmp"))
 {
     runtime.createDirectory();
     runtime.setExecutePermission (true);
+    temporary.createDirectory();
 
     if (start == Start::setUpAlready)
     {
@@ -451,6 +453,7 @@ std::vector<std::string> AppHome::getEnvironment (const std::string& displayName
         "XDG_STATE_HOME=" + home.getChildFile (".local/state").getFullPathName().toStdString(),
         "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString(),
         "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
+        "TMPDIR=" + temporary.getFullPathName().toStdString(),
         "DISPLAY=" + displayName,
         "PATH=/usr/bin:/bin",
         // A JACK client of the application never starts a server of its own.

@@ -164,7 +164,9 @@ struct AppHome
 
     explicit AppHome (const juce::File& testFolder, Start = Start::setUpAlready);
 
-    /** The environment to start the application with: these folders, the display and,
+    /** The environment to start the application with: these folders (the temporary one
+        among them, so that what a killed application leaves there goes with the test's
+        folder), the display and,
         when a JACK server name is given, that server as the one the application's JACK
         client connects to (never starting a server of its own).
     */
@@ -175,7 +177,7 @@ struct AppHome
     juce::File getPropertiesFile() const;
     juce::File getUserSettingsFile() const;
 
-    juce::File home, runtime;
+    juce::File home, runtime, temporary;
 };
 
 /** Writes application properties into the properties file in the framework's binary

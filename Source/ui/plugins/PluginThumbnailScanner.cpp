@@ -6,6 +6,7 @@
 #include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/utilities/quorvelle_ChildProcessSignals.h>
+#include <quorvelle_engine/utilities/quorvelle_ChildProcessTemporaryFolder.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
@@ -259,10 +260,16 @@ PluginThumbnailScanSlaveProcess::~PluginThumbnailScanSlaveProcess() = default;
 
 bool PluginThumbnailScanSlaveProcess::startIfRequested (const juce::String& commandLine)
 {
+    // Before the formats: what they keep in the temporary folder goes with the child.
+    quorvelle_engine::ChildProcessTemporaryFolder::enter();
     auto child = std::make_unique<PluginThumbnailScanSlaveProcess>();
 
     if (! child->initialiseFromCommandLine (commandLine, pluginThumbnailScanProcessID, 0))
+    {
+        child.reset();
+        quorvelle_engine::ChildProcessTemporaryFolder::leave();
         return false;
+    }
 
     killProcessOnCrashSignals();
     getThumbnailChild() = std::move (child);

@@ -210,7 +210,10 @@ bool EditRenderJob::completeRender()
     if (! graphReady)
         return false;
 
-    bool ok = task->hasCompleted() && ! shouldExit();
+    // A completed list has moved its files over the older ones: a stop that came after
+    // its last look is too late to keep them, and the report says what is there. A
+    // result still to be turned round into the destination is not in place yet.
+    bool ok = task->hasCompleted() && (writesBesideDestination || ! shouldExit());
 
     {
         const juce::ScopedLock sl (jobLock);

@@ -19,7 +19,9 @@ class RenderOptions;
     from the edit as it is then. The file is written beside the destination and moved
     into place only when the whole range was rendered and every write reached it; a
     stopped or failed job leaves the destination as it was (an older file there stays)
-    and nothing beside it (it is made as a job that writes beside its destination). A
+    and nothing beside it (it is made as a job that writes beside its destination); a
+    stop that comes once the files are in place is too late, and the job reports its
+    success. A
     job that reverses its result into the destination writes that file itself, and
     deletes it when it does not complete. With separate files per track the job writes
     one file per track (Renderer::getSeparateTrackRenders) and keeps all of them or none.

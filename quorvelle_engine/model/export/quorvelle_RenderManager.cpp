@@ -210,6 +210,11 @@ juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
     {
         isSetUp = true;
 
+        {
+            const juce::ScopedLock sl (jobLock);
+            running = true;
+        }
+
         if (shouldExit())
         {
             sendCompletionMessages (false);
@@ -233,9 +238,14 @@ juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
             break;
 
     const bool stopped = shouldExit();
-    const bool completed = completeRender();
 
-    if (completed && ! stopped && destination.isValid())
+    // A job that writes beside its destination has completed once its result is in
+    // place: a stop that comes after that (however soon after the job last looked) is
+    // too late to keep the older file, and the job reports the result that is there.
+    // Any other job that was stopped deletes what it wrote.
+    const bool completed = completeRender() && (writesBesideDestination || ! stopped);
+
+    if (completed && destination.isValid())
     {
         // The file's cached information and mapping are brought up to date by the owner
         // of the caches.
@@ -246,7 +256,7 @@ juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
         });
     }
 
-    sendCompletionMessages (completed && ! stopped);
+    sendCompletionMessages (completed);
     return jobHasFinished;
 }
 
@@ -254,7 +264,12 @@ void RenderManager::Job::cancel()
 {
     const juce::ScopedLock sl (jobLock);
     signalJobShouldExit();
-    sendCompletionMessages (false);
+
+    // A running job that writes beside its destination reports itself: what it leaves in
+    // place decides, and a result moved over the older file before the stop reached it is
+    // a success.
+    if (! (writesBesideDestination && running))
+        sendCompletionMessages (false);
 }
 
 void RenderManager::Job::endMarkOfDestination()

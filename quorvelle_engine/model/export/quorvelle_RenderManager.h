@@ -90,7 +90,8 @@ public:
         virtual void jobStarted (Job&) {}
 
         /** The job has ended: completedOk is true when it rendered its whole result and
-            was not stopped.
+            was not stopped, or (for a job that writes beside its destination) when its
+            result was in place before the stop reached it.
         */
         virtual void renderJobFinished (Job&, bool completedOk) = 0;
     };
@@ -136,7 +137,9 @@ public:
     void sendCompletionMessages (bool completedOk);
 
     /** Tells the job to stop and, unless it has already reported, reports it now as not
-        completed (which deletes its destination). Any thread.
+        completed (which deletes its destination). A job that writes beside its
+        destination and has begun to run reports when it ends instead, with what it left
+        in place. Any thread.
     */
     void cancel();
 
@@ -157,7 +160,10 @@ protected:
     /** Renders a share of the result; true when there is nothing more to render. */
     virtual bool renderNextBlock() = 0;
 
-    /** Finishes the result; true when it is valid. */
+    /** Finishes the result; true when it is valid. A job that writes beside its
+        destination returns true only once its result is in place, which then stands
+        whether or not the job was told to stop meanwhile.
+    */
     virtual bool completeRender() = 0;
 
     /** The share done, 0 to 1, written by the subclass. */
@@ -173,6 +179,7 @@ private:
     bool isSetUp = false;
     std::atomic<bool> finished { false }, completedOk { false };
     bool completionSent = false;
+    bool running = false;            // runJob has begun; guarded by jobLock
     bool marksDestination = false;   // the file cache knows the destination as being written
     juce::Array<Listener*> listeners;
 

@@ -181,12 +181,6 @@ public:
         */
         void setMovesResultIntoPlaceLater (bool shouldWait) noexcept   { movesResultIntoPlaceLater = shouldWait; }
 
-        /** Set before the task runs: the task stops, as it does when told to itself, once
-            the given job (the one whose runJob runs this task's) is told to stop. That job
-            must outlive the task's running.
-        */
-        void setStoppedWith (const juce::ThreadPoolJob* owner) noexcept  { stoppedWith = owner; }
-
         /** The complete file of a completed render that waits beside its destination; null
             when there is none (not completed, measured only, or already in place).
         */
@@ -243,7 +237,6 @@ public:
         int blockSize = 0;
         int continuity = AudioRenderContext::playheadJumped;
         bool isSetUp = false, finished = false, completed = false, movesResultIntoPlaceLater = false;
-        const juce::ThreadPoolJob* stoppedWith = nullptr;
         juce::String errorMessage;
         float peak = 0.0f;
         double sumOfSquares = 0.0;
@@ -262,7 +255,6 @@ public:
         class FileWriterThread;
         std::unique_ptr<FileWriterThread> fileWriterThread;
 
-        bool stopAsked() const noexcept             { return shouldExit() || (stoppedWith != nullptr && stoppedWith->shouldExit()); }
         bool holdsResult() const noexcept           { return writesAudio() && (params.normalise || params.trimSilence); }
         /** Dithers and appends samples to the file; false when the file took them not. */
         bool writeToFile (juce::AudioBuffer<float>&, int startSample, int numSamples);
@@ -315,22 +307,14 @@ public:
         */
         void discardResults();
 
-        /** Set before the list runs: the list stops, as it does when told to itself, once
-            the given job (the one whose runJob runs this list's) is told to stop, within
-            the block being rendered. That job must outlive the list's running.
-        */
-        void setStoppedWith (const juce::ThreadPoolJob* owner) noexcept  { stoppedWith = owner; }
-
     private:
         std::vector<std::unique_ptr<RenderTask>> tasks;
-        const juce::ThreadPoolJob* stoppedWith = nullptr;
         juce::Array<juce::File> destinations;
         size_t current = 0;
         bool completed = false, finished = false;
         juce::String errorMessage;
 
         juce::Result moveResultsIntoPlace();
-        bool stopAsked() const noexcept             { return shouldExit() || (stoppedWith != nullptr && stoppedWith->shouldExit()); }
 
         JUCE_DECLARE_NON_COPYABLE (RenderTaskList)
     };

@@ -4,6 +4,7 @@
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
+#include <quorvelle_engine/utilities/quorvelle_ChildProcessTemporaryFolder.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
@@ -349,6 +350,7 @@ bool PluginProcessManager::startChildProcess (juce::String& error)
                                                     : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     masterProcess = std::make_unique<PluginMasterProcess> (*this);
     const auto childrenBefore = findOwnChildren();
+    childTemporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const bool launched = masterProcess->launchWorkerProcess (executable, pluginHostProcessID, 3000, 0);
 
     // Known from the launch on, so that a child that never reports is still ended and
@@ -477,8 +479,15 @@ void PluginProcessManager::reapChildProcess() noexcept
 
     // Only this process's own child is waited for; a child that will not go in time
     // (stuck in the kernel) is left for the system rather than holding up the edit.
-    if (pid > 0 && isOwnChild (pid) && ! reapChild (pid, reapTimeoutMs))
-        writeErrorLine ("The plugin host process " + juce::String (pid) + " did not end when it was killed");
+    if (pid > 0 && isOwnChild (pid))
+    {
+        if (! reapChild (pid, reapTimeoutMs))
+            writeErrorLine ("The plugin host process " + juce::String (pid) + " did not end when it was killed");
+
+        // Killed, the child could not delete its temporary folder (and the files of its
+        // plug-in formats in it) itself.
+        ChildProcessTemporaryFolder::removeFolderOfEndedChild (childTemporaryFolder, pid);
+    }
 }
 
 //==============================================================================

@@ -264,6 +264,7 @@ private:
     std::atomic<bool> childRunning { false }, startRefused { false }, handshakeDone { false };
     std::atomic<bool> expectingLoss { false }, lossPending { false }, endRequested { false };
     std::atomic<int> childProcessId { 0 };
+    juce::File childTemporaryFolder;   // the temporary folder the child was started with
     std::atomic<const char*> endReason { "" };
     std::atomic<bool> endWasRefusal { false };
 

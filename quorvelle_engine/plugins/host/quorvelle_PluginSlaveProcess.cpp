@@ -3,6 +3,7 @@
 
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 #include <quorvelle_engine/utilities/quorvelle_ChildProcessSignals.h>
+#include <quorvelle_engine/utilities/quorvelle_ChildProcessTemporaryFolder.h>
 #include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostMessages.h>
 
@@ -473,10 +474,16 @@ juce::File PluginSlaveProcess::getPluginLogFile (bool is64Bit)
 
 bool PluginSlaveProcess::startIfRequested (const juce::String& commandLine)
 {
+    // Before the formats: what they keep in the temporary folder goes with the child.
+    ChildProcessTemporaryFolder::enter();
     auto child = std::make_unique<PluginSlaveProcess>();
 
     if (! child->initialiseFromCommandLine (commandLine, pluginHostProcessID, 3000))
+    {
+        child.reset();
+        ChildProcessTemporaryFolder::leave();
         return false;
+    }
 
     killProcessOnCrashSignals();
     (void) RunningPluginLog::get();
@@ -498,6 +505,7 @@ void PluginSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock& 
     if (! attach (name, error))
     {
         std::fprintf (stderr, "Quorvelle plug-in host: %s\n", error.toRawUTF8());
+        ChildProcessTemporaryFolder::removeBeforeQuickExit();
         std::_Exit (1);
     }
 
@@ -507,7 +515,8 @@ void PluginSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock& 
 void PluginSlaveProcess::handleConnectionLost()
 {
     // The parent is gone: nothing of the instances is worth keeping, and their
-    // destruction may hang.
+    // destruction may hang. The formats' files go with the child's temporary folder.
+    ChildProcessTemporaryFolder::removeBeforeQuickExit();
     std::_Exit (0);
 }
 

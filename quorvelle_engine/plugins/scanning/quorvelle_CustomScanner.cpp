@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
 #include <quorvelle_engine/utilities/quorvelle_ChildProcessSignals.h>
+#include <quorvelle_engine/utilities/quorvelle_ChildProcessTemporaryFolder.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -239,10 +240,16 @@ PluginScanSlaveProcess::~PluginScanSlaveProcess() = default;
 
 bool PluginScanSlaveProcess::startIfRequested (const juce::String& commandLine)
 {
+    // Before the formats: what they keep in the temporary folder goes with the child.
+    ChildProcessTemporaryFolder::enter();
     auto child = std::make_unique<PluginScanSlaveProcess>();
 
     if (! child->initialiseFromCommandLine (commandLine, pluginScanProcessID))
+    {
+        child.reset();
+        ChildProcessTemporaryFolder::leave();
         return false;
+    }
 
     killProcessOnCrashSignals();
 

@@ -79,6 +79,11 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     EXPECT_TRUE (WIFEXITED (first.child.status)) << "ended by signal " << (WIFSIGNALED (first.child.status) ? WTERMSIG (first.child.status) : 0);
     EXPECT_EQ (WEXITSTATUS (first.child.status), 0);
 
+    // What the plug-in formats kept in the temporary folder (the LV2 host's definition
+    // bundles) went with them.
+    EXPECT_TRUE (home.temporary.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty())
+        << home.temporary.findChildFiles (juce::File::findFilesAndDirectories, false).size() << " left";
+
     EXPECT_TRUE (settings.existsAsFile());
     EXPECT_TRUE (log.loadFileAsString().contains ("Wrote settings file: " + settings.getFullPathName()));
     EXPECT_TRUE (log.loadFileAsString().contains ("Shut down"));

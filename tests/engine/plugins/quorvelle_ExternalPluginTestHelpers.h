@@ -26,6 +26,25 @@ namespace quorvelle_test
     inline juce::File crashOnLoadBundle()   { return bundleOfModule (QUORVELLE_CRASH_ON_LOAD_MODULE); }
     inline juce::File hangOnLoadBundle()    { return bundleOfModule (QUORVELLE_HANG_ON_LOAD_MODULE); }
 
+    /** The LV2 definition bundles that the framework's LV2 host wrote in the folder or
+        below it (it keeps them in the temporary folder while it exists).
+    */
+    inline juce::Array<juce::File> lv2BundlesIn (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findDirectories, true, "*.lv2");
+    }
+
+    /** The names of what the folder holds: for a failure's message. */
+    inline juce::String namesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (f.getFileName());
+
+        return names.joinIntoString (", ");
+    }
+
     constexpr const char* x42BalanceURI = "http://gareus.org/oss/lv2/balance";
     constexpr const char* lspCompressorURI = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
     constexpr const char* lspSamplerURI = "http://lsp-plug.in/plugins/lv2/sampler_stereo";   // an instrument

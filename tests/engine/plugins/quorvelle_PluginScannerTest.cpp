@@ -66,3 +66,37 @@ TEST_F (PluginScannerTest, CrashingAndHangingPluginsAreRecordedAndSkipped)
     list.scanFinished();
     EXPECT_TRUE (logger.contains ("----- Ended Plugin Scan"));
 }
+
+TEST_F (PluginScannerTest, TheScanningChildrenLeaveNothingInTheTemporaryFolder)
+{
+    auto* vst3 = findFormat ("VST3");
+    ASSERT_NE (vst3, nullptr);
+
+    ScopedTempFolder temp;
+    const auto tmp = temp.folder.getChildFile ("tmp");
+    ASSERT_TRUE (tmp.createDirectory());
+
+    {
+        // The children started from here take this as their temporary folder.
+        ScopedEnvironmentVariable temporaryFolder ("TMPDIR", tmp.getFullPathName());
+        juce::KnownPluginList list;
+        list.setCustomScanner (std::make_unique<CustomScanner>());
+
+        // A child killed as the plug-in crashes it, one given up as hung, and the one
+        // ended with the scan.
+        for (auto& file : { crashOnLoadBundle(), hangOnLoadBundle(), testGainBundle() })
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            list.scanAndAddFile (file.getFullPathName(), false, found, *vst3);
+        }
+
+        ASSERT_EQ (list.getNumTypes(), 1);
+
+        // The running child's formats have their files there.
+        EXPECT_FALSE (lv2BundlesIn (tmp).isEmpty()) << namesIn (tmp);
+        list.scanFinished();
+    }
+
+    EXPECT_TRUE (pumpUntil ([&] { return tmp.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty(); }, 10000))
+        << namesIn (tmp);
+}

@@ -8,7 +8,10 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quorvelle_engine;
 
@@ -413,6 +416,76 @@ TEST_F (RenderJobTest, AStoppedOrFailedEditRenderKeepsTheOlderFile)
     EXPECT_FALSE (listener.lastOk);
     job->removeListener (&listener);
     EXPECT_EQ (p.destFile.loadFileAsString(), "an older render");
+}
+
+TEST_F (RenderJobTest, AStopThatComesOnceTheFilesAreInPlaceReportsTheSuccessThatIsThere)
+{
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
+    ASSERT_NE (addClip (0.0, 1.0, 0.0, {}, src), nullptr);
+
+    // The older file is a pipe. The render keeps the older file under a second name until
+    // its own is in place, then opens it to let it go, and the opening of a pipe waits for
+    // its other end: the render is held just after the move, before its job has reported,
+    // until the test opens the other end.
+    enum class Stop { signalled, cancelled };
+
+    for (auto stop : { Stop::signalled, Stop::cancelled })
+    {
+        SCOPED_TRACE (stop == Stop::signalled ? "signalled" : "cancelled");
+        auto p = wavRender (1.0);
+        p.sampleRate = quorvelle_test::clipTestRate;
+        p.bitDepth = 32;
+        const auto path = p.destFile.getFullPathName();
+        p.destFile.deleteFile();
+        ASSERT_EQ (::mkfifo (path.toRawUTF8(), 0600), 0);
+
+        RecordingListener listener;
+        auto job = EditRenderJob::findOrStartRenderJob (p);
+        ASSERT_NE (job, nullptr);
+        job->addListener (&listener);
+
+        const auto isPlainFile = [&path]
+        {
+            struct stat info {};
+            return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+        };
+
+        ASSERT_TRUE (quorvelle_test::pumpUntil (isPlainFile, 60000)) << "the render's file went into place";
+        EXPECT_EQ (listener.numFinished, 0) << "held before its report";
+
+        if (stop == Stop::signalled)
+            job->signalJobShouldExit();
+        else
+            job->cancel();
+
+        const auto kept = temp.folder.findChildFiles (juce::File::findFiles, false, ".out.wav.part-*");
+        ASSERT_EQ (kept.size(), 1) << filesInFolder().joinIntoString (", ");
+        int writeEnd = -1;
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
+        {
+            writeEnd = ::open (kept[0].getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writeEnd >= 0;
+        }, 10000)) << "the render opened the older file";
+        ::close (writeEnd);
+
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
+        EXPECT_EQ (listener.numFinished, 1);
+        EXPECT_TRUE (listener.lastOk) << job->getErrorMessage();
+        EXPECT_TRUE (job->hasCompletedOk());
+        EXPECT_TRUE (job->getErrorMessage().isEmpty()) << job->getErrorMessage();
+        job->removeListener (&listener);
+        job = nullptr;
+
+        // The new render is the file in place.
+        const auto b = quorvelle_test::readWholeFile (p.destFile);
+        ASSERT_EQ (b.getNumSamples(), (int) quorvelle_test::clipTestRate);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); i += 7)
+                ASSERT_NEAR (b.getSample (ch, i), quorvelle_test::generatedSample (ch, i), 1.0e-5f) << i;
+
+        EXPECT_TRUE (p.destFile.deleteFile());
+    }
 }
 
 //==============================================================================

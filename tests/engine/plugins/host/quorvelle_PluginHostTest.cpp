@@ -472,6 +472,33 @@ TEST_F (PluginHostTest, APluginThatCrashesOrHangsInTheChildIsSilencedAndTheChild
     }
 }
 
+TEST_F (PluginHostTest, AChildLeavesNothingInTheTemporaryFolderWhetherItEndsOrIsKilled)
+{
+    const auto tmp = temp.folder.getChildFile ("tmp");
+    ASSERT_TRUE (tmp.createDirectory());
+
+    {
+        // The children started from here take this as their temporary folder.
+        ScopedEnvironmentVariable temporaryFolder ("TMPDIR", tmp.getFullPathName());
+        auto& hosted = makeEdit (true);
+        ASSERT_NE (hostedOf (hosted), nullptr);
+        EXPECT_FALSE (lv2BundlesIn (tmp).isEmpty()) << namesIn (tmp);
+
+        // Killed, as a crash ends it; then the child that replaces it.
+        const int pid = getManager()->getChildProcessId();
+        ASSERT_EQ (::kill (pid, SIGKILL), 0);
+        ASSERT_TRUE (waitFor ([pid] { return childWasReaped (pid) && getManager()->isRestartPending(); }, 10000));
+        getManager()->restartChildProcess();
+        ASSERT_TRUE (getManager()->isChildRunning());
+        ASSERT_NE (getManager()->getChildProcessId(), pid);
+    }
+
+    // The last child ends as its parent lets it go.
+    finishHosting();
+    EXPECT_TRUE (waitFor ([&] { return tmp.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty(); }, 10000))
+        << namesIn (tmp);
+}
+
 TEST_F (PluginHostTest, AChildThatNeverReportsThatItStartedIsEndedAndReapedAndThePluginFails)
 {
     // The first child opens both ends of its connection once they exist, so that it takes
