@@ -118,13 +118,16 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         ASSERT_TRUE (clickAt (server.displayName, click));
         EXPECT_TRUE (waitForMoreWindows (x, windowsBefore, 20000)) << "no editor window appeared";
 
+        // The window may show before it bears its name.
         unsigned long editor = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            for (auto& w : x.listViewableWindows())
+                if (w.first != app.window && w.second.containsIgnoreCase ("Equalizer"))
+                    editor = w.first;
 
-        for (auto& w : x.listViewableWindows())
-            if (w.first != app.window && w.second.containsIgnoreCase ("Equalizer"))
-                editor = w.first;
-
-        EXPECT_NE (editor, 0u) << "no window named after the equaliser";
+            return editor != 0;
+        }, 10000)) << "no window named after the equaliser\n" << describeWindows (x, app.window);
 
         if (editor != 0)
         {
