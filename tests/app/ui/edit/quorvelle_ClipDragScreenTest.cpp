@@ -6,6 +6,7 @@
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
+#include "quorvelle_EditScreenWaits.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -93,13 +94,12 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         };
 
         // Moves the pointer off the strip and onto the point, so that the strip shows its
-        // bar fresh under it.
+        // bar fresh under it. The application takes the moves and a press after them in the
+        // order the server sends them: the press lands on the bar the last move showed.
         const auto hoverAt = [&] (int px, int py)
         {
             run.xdo ({ "mousemove", str (px), str (py + 200) });
-            juce::Thread::sleep (250);
             run.xdo ({ "mousemove", str (px), str (py) });
-            juce::Thread::sleep (400);
         };
 
         juce::Image shot;
@@ -119,8 +119,8 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
 
             FAIL() << "no strip on the first track; along its row " << pixels << "\n" << run.log();
         }
-        juce::Thread::sleep (500);
-        shot = run.grab();
+
+        ASSERT_TRUE (waitForSteadyPicture (run.app, 10000, shot)) << "the window kept changing after the strip showed";
         strip = stripOn (shot, 0);
         saveScreenshot (shot, run.name);
 
@@ -142,21 +142,28 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         // 1. The bar (the top 18 pixels of the strip, clear of its buttons) drags the clip
         //    1 s later onto the second track.
         const int grabX = xAt (2.0) + strip.getLength() / 4;
+        const auto unhovered = shot;
         hoverAt (grabX, row0 + 9);
-        saveScreenshot (run.grab(), run.name + " hover");
+        EXPECT_TRUE (waitForAreaChange (run.app, unhovered, { strip.getStart(), row0 + 1, strip.getLength(), 17 }, 2.0, 5000, shot))
+            << "no bar showed along the top of the strip under the pointer";
+        saveScreenshot (shot, run.name + " hover");
         ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
         ASSERT_TRUE (run.xdo ({ "mousemove", str (grabX + 10), str (row0 + 12) }));
-        juce::Thread::sleep (100);
         ASSERT_TRUE (run.xdo ({ "mousemove", str (grabX + juce::roundToInt (pixelsPerSecond)), str (row1 + 9) }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " moving");
+
+        // While the button is held the clip follows the pointer: a second later, on the
+        // second track.
+        juce::Range<int> moved;
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); moved = stripOn (shot, 1);
+                                    return moved.getLength() > 60 && std::abs (moved.getStart() - xAt (3.0)) <= 2; }, 5000))
+            << "the clip did not follow the drag onto the second track: its strip there is at " << moved.getStart()
+            << ", not " << xAt (3.0);
+        saveScreenshot (shot, run.name + " moving");
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 
-        juce::Range<int> moved;
         EXPECT_TRUE (waitFor ([&] { shot = run.grab(); moved = stripOn (shot, 1); return moved.getLength() > 60; }, 5000))
             << "the clip did not reach the second track";
-        juce::Thread::sleep (300);
-        shot = run.grab();
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the drop";
         moved = stripOn (shot, 1);
         saveScreenshot (shot, run.name + " moved");
         EXPECT_NEAR (moved.getStart(), xAt (3.0), 2);
@@ -169,17 +176,19 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         hoverAt (endButtonX, row1 + 9);
         ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
         ASSERT_TRUE (run.xdo ({ "mousemove", str (endButtonX + 5), str (row1 + 9) }));
-        juce::Thread::sleep (100);
         ASSERT_TRUE (run.xdo ({ "mousemove", str (endButtonX + juce::roundToInt (2.0 * pixelsPerSecond)), str (row1 + 9) }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " trimming");
+
+        // The end follows the pointer while the button is held.
+        juce::Range<int> trimmed;
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); trimmed = stripOn (shot, 1);
+                                    return std::abs (trimmed.getLength() - (moved.getLength() + 2.0 * pixelsPerSecond)) <= 3; }, 5000))
+            << "the clip's end did not follow the drag: the strip is " << trimmed.getLength() << " pixels long";
+        saveScreenshot (shot, run.name + " trimming");
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 
-        juce::Range<int> trimmed;
         EXPECT_TRUE (waitFor ([&] { shot = run.grab(); trimmed = stripOn (shot, 1); return trimmed.getLength() > moved.getLength() + pixelsPerSecond; }, 5000))
             << "the clip's end did not move";
-        juce::Thread::sleep (300);
-        shot = run.grab();
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the trim";
         trimmed = stripOn (shot, 1);
         saveScreenshot (shot, run.name + " trimmed");
         EXPECT_NEAR (trimmed.getStart(), moved.getStart(), 2);
@@ -190,15 +199,24 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         hoverAt (grab2, row1 + 9);
         ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
         ASSERT_TRUE (run.xdo ({ "mousemove", str (grab2 + 10), str (row1 + 9) }));
-        juce::Thread::sleep (100);
         ASSERT_TRUE (run.xdo ({ "mousemove", str (grab2 + juce::roundToInt (5.0 * pixelsPerSecond)), str (row0 + 9) }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " before escape");
+
+        // The clip follows onto the first track, five seconds later; Escape, the button
+        // still held, puts it back.
+        const int draggedStart = trimmed.getStart() + juce::roundToInt (5.0 * pixelsPerSecond);
+        juce::Range<int> dragged;
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); dragged = stripOn (shot, 0);
+                                    return std::abs (dragged.getStart() - draggedStart) <= 2 && stripOn (shot, 1).getLength() < 10; }, 5000))
+            << "the clip did not follow the drag onto the first track: its strip there is at " << dragged.getStart()
+            << ", not " << draggedStart;
+        saveScreenshot (shot, run.name + " before escape");
         ASSERT_TRUE (run.xdo ({ "key", "Escape" }));
-        juce::Thread::sleep (300);
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return std::abs (stripOn (shot, 1).getStart() - trimmed.getStart()) <= 2
+                                                           && stripOn (shot, 0).getLength() < 10; }, 5000))
+            << "Escape did not put the dragged clip back";
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
-        juce::Thread::sleep (500);
-        shot = run.grab();
+        // The release after Escape moves nothing: what the saved edit holds shows it too.
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the release";
         saveScreenshot (shot, run.name + " after escape");
         const auto afterEscape = stripOn (shot, 1);
         EXPECT_NEAR (afterEscape.getStart(), trimmed.getStart(), 2);
@@ -207,26 +225,30 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         // 4. The fade-in handle (the small square at the strip's top left, below the bar)
         //    dragged 1 s to the right gives the clip a fade-in of 1 s.
         const int fadeX = afterEscape.getStart() + 3, fadeY = row1 + 21;
+        const auto unfaded = shot;
         hoverAt (fadeX, fadeY);
         ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
 
         for (int step = 1; step <= 4; ++step)
             ASSERT_TRUE (run.xdo ({ "mousemove", str (fadeX + juce::roundToInt (pixelsPerSecond * step / 4)), str (fadeY) }));
 
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " fading");
+        // The fade shows over the strip's first second, right of the handle.
+        const juce::Rectangle<int> fadeArea (fadeX + 10, row1 + 24, juce::roundToInt (pixelsPerSecond) - 12, 32);
+        EXPECT_TRUE (waitForAreaChange (run.app, unfaded, fadeArea, 2.0, 5000, shot))
+            << "no fade showed over the strip's start: a mean change of " << meanPixelDifference (shot, unfaded, fadeArea);
+        saveScreenshot (shot, run.name + " fading");
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " faded");
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the fade's release";
+        saveScreenshot (shot, run.name + " faded");
 
         // 5. Saved with ctrl+S, the edit holds the clip on the second track from 3 s to 9 s.
         const auto before = run.editFile.getLastModificationTime();
         ASSERT_TRUE (run.xdo ({ "mousemove", str (size.x - 300), str (row1 + 40) }));
         ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
-        EXPECT_TRUE (waitFor ([&] { return run.editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
-        juce::Thread::sleep (300);
-
-        const auto clips = readSavedClips (run.editFile);
+        // A file still being written reads as no clips.
+        std::vector<SavedClip> clips;
+        EXPECT_TRUE (waitFor ([&] { return run.editFile.getLastModificationTime() != before
+                                            && ! (clips = readSavedClips (run.editFile)).empty(); }, 10000)) << "the edit was not saved";
         ASSERT_EQ (clips.size(), (size_t) 1);
         const double tolerance = 2.0 / pixelsPerSecond;
         EXPECT_EQ (clips[0].trackIndex, 1);

@@ -157,7 +157,6 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
 
             ApplicationOnScreen app (session);
             ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-            juce::Thread::sleep (300);
             const auto screenArea = x.getScreenBounds (app.window);
             const auto origin = screenArea.getPosition();
 
@@ -335,7 +334,7 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                 // the view: 10 s is then beyond the view and the cursor line is hidden.
                 const int zx = geometry.horizontalZoom.getX() + geometry.horizontalZoom.getWidth() / 3;
                 ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + zx), std::to_string (origin.y + geometry.horizontalZoom.getCentreY()),
-                                           "sleep", "0.5", "click", "--repeat", "2", "--delay", "80", "1" }));
+                                           "click", "--repeat", "2", "--delay", "80", "1" }));
                 EXPECT_TRUE (waitFor ([&] { return cursorLines (grab()).empty(); }, 5000)) << "the view was not fitted";
                 saveScreenshot (grab(), "hewin edit window " + name + " after fitting");
 

@@ -14,6 +14,7 @@
 #include "../../quorvelle_XGestures.h"
 #include "../../quorvelle_XdndSource.h"
 #include "../../quorvelle_ScreenTestEdits.h"
+#include "quorvelle_EditScreenWaits.h"
 #include "../transport/quorvelle_TransportGeometry.h"
 #include "../render/quorvelle_RenderDialogDriver.h"
 #include "../render/quorvelle_RenderReadBack.h"
@@ -158,12 +159,12 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
     [&] (ColourSchemeRun& run)
     {
         auto& x = run.x();
-        juce::Thread::sleep (1000);
         ASSERT_TRUE (resizeUntilItHolds (x, run.app.window, size)) << run.app.output.loadFileAsString();
 
         if (run.warmUp)
         {
-            juce::Thread::sleep (2000);
+            juce::Image drawn;
+            EXPECT_TRUE (waitForSteadyPicture (run.app, run.settleTimeoutMs(), drawn)) << "the window kept changing";
             return;
         }
 
@@ -233,10 +234,14 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         const TransportGeometry geometry (size.x, size.y);
         const auto grabArea = [&] (juce::Rectangle<int> area) { return x.grabScreen (area); };
 
+        // The button is grabbed with the pointer over it, lit as it is when clicked.
+        const auto unlitButton = grabArea (geometry.playButton);
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (geometry.playButton.getCentreX()),
                                 std::to_string (geometry.playButton.getCentreY()) }));
-        juce::Thread::sleep (400);
-        const auto stoppedButton = grabArea (geometry.playButton);
+        EXPECT_TRUE (waitFor ([&] { return ! samePixels (unlitButton, grabArea (geometry.playButton)); }, 5000))
+            << "the play button did not light under the pointer";
+        juce::Image stoppedButton;
+        EXPECT_TRUE (waitForSteadyPicture (x, geometry.playButton, 5000, stoppedButton)) << "the play button kept changing";
         const auto stoppedDisplay = grabArea (geometry.timeDisplay);
 
         clickAt (run.displayName(), geometry.playButton.getCentre());
@@ -245,16 +250,19 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         juce::Image first = grabArea (geometry.timeDisplay), second;
         EXPECT_TRUE (waitFor ([&] { second = grabArea (geometry.timeDisplay); return ! sameImage (first, second); }, 5000))
             << "the time display did not move during playback";
-        juce::Thread::sleep (1500);
-        saveScreenshot (run.grab(), run.name + " playing");
+        // Still playing when the picture is taken: the display moves on from that reading.
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return ! sameImage (second, grabArea (geometry.timeDisplay)); }, 5000))
+            << "the time display stopped during playback";
+        saveScreenshot (shot, run.name + " playing");
 
         clickAt (run.displayName(), geometry.playButton.getCentre());
         EXPECT_TRUE (waitFor ([&] { return sameIcon (stoppedButton, grabArea (geometry.playButton)); }, 5000))
             << "the play button did not return to its triangle";
-        juce::Thread::sleep (300);
-        const auto held = grabArea (geometry.timeDisplay);
-        juce::Thread::sleep (700);
-        EXPECT_TRUE (sameImage (held, grabArea (geometry.timeDisplay))) << "the display kept moving after stop";
+        juce::Image held;
+        EXPECT_TRUE (waitForSteadyPicture (x, geometry.timeDisplay, 5000, held)) << "the time display kept moving after stop";
+        // A display that runs on moves within its refresh: it is watched for 700 ms.
+        EXPECT_FALSE (waitFor ([&] { return ! sameImage (held, grabArea (geometry.timeDisplay)); }, 700))
+            << "the display kept moving after stop";
         EXPECT_FALSE (sameImage (held, stoppedDisplay)) << "the display did not keep the position playback reached";
 
         // Playback may have scrolled the view: the first clip's strip is found again.
@@ -262,21 +270,28 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
 
         // Move the first clip a second later by its bar (the top of the strip, shown while
         // the pointer is over the clip).
+        // (The application takes the moves and the press in the order the server sends
+        // them: the press lands on the bar the move onto the clip showed.)
         const int barY = listTop + rowTops[0] + 9, grabX = strip.getStart() + strip.getLength() / 4;
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX), std::to_string (barY + 200) }));
-        juce::Thread::sleep (250);
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX), std::to_string (barY) }));
-        juce::Thread::sleep (400);
         ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX + 10), std::to_string (barY + 2) }));
-        juce::Thread::sleep (100);
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX + juce::roundToInt (pixelsPerSecond)), std::to_string (barY) }));
-        juce::Thread::sleep (300);
-        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 
+        // The clip follows the pointer while the button is held, and stays where it is let go.
         juce::Range<int> moved;
-        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); moved = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured);
-                                    return std::abs (moved.getStart() - (strip.getStart() + juce::roundToInt (pixelsPerSecond))) <= 3; }, 5000))
+        const auto movedToASecondLater = [&]
+        {
+            shot = run.grab();
+            moved = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured);
+            return std::abs (moved.getStart() - (strip.getStart() + juce::roundToInt (pixelsPerSecond))) <= 3;
+        };
+
+        EXPECT_TRUE (waitFor (movedToASecondLater, 5000))
+            << "the clip did not follow the drag: its strip is at " << moved.getStart() << ", not a second after " << strip.getStart();
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot) && movedToASecondLater())
             << "the clip's strip is at " << moved.getStart() << ", not a second after " << strip.getStart();
         saveScreenshot (shot, run.name + " moved");
 
@@ -285,7 +300,6 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         ASSERT_TRUE (clickAt (run.displayName(), { laneLeft + 900, listTop + rowTops.getLast() + 30 }));
         // Only a file written after the first press counts.
         const auto beforeSaving = run.editFile.getLastModificationTime();
-        juce::Thread::sleep (1100);
         std::vector<SavedClip> clips;
 
         EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
@@ -344,8 +358,9 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         const auto dialogArea = waitForRenderDialogArea (x, dialog, runs.screen);
         ASSERT_FALSE (dialogArea.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (dialog).toString();
         ASSERT_TRUE (chooseFlac (x, run.displayName(), dialogArea, flac, run.name)) << run.log();
-        juce::Thread::sleep (1000);
-        saveScreenshot (x.grabScreen (dialogArea), run.name + " render dialog");
+        juce::Image dialogShot;
+        EXPECT_TRUE (waitForSteadyPicture (x, dialogArea, 5000, dialogShot)) << "the render dialog kept changing";
+        saveScreenshot (dialogShot, run.name + " render dialog");
         clickAt (run.displayName(), renderDialogRenderButton (dialogArea));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
 
@@ -364,7 +379,6 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
 
         // Saved again, so that closing asks nothing.
         const auto beforeLastSave = run.editFile.getLastModificationTime();
-        juce::Thread::sleep (1100);
         pressCtrlSUntil (run.displayName(), [&]
         {
             return run.editFile.getLastModificationTime() > beforeLastSave;
@@ -635,8 +649,10 @@ namespace
         return { start, clipTile.getY(), x - start, clipTile.getHeight() };
     }
 
-    /** Moves the pointer from one point to another in small steps, with pauses, as a
-        hand moves (a drag when the button is held), and rests it at the last one.
+    /** Moves the pointer from one point to another in small steps, as a hand moves (a
+        drag when the button is held), and rests it at the last one. The application
+        takes the moves, and a press or release after them, in the order the server
+        sends them.
     */
     bool movePointerTo (const std::string& display, juce::Point<int> from, juce::Point<int> to)
     {
@@ -644,12 +660,10 @@ namespace
         {
             const auto p = from + (to - from) * i / 12;
             runXdotool (display, { "mousemove", std::to_string (p.x), std::to_string (p.y) });
-            juce::Thread::sleep (60);
         }
 
         // A last small move over the target, where the drag then rests.
         runXdotool (display, { "mousemove", std::to_string (to.x + 1), std::to_string (to.y) });
-        juce::Thread::sleep (60);
         return runXdotool (display, { "mousemove", std::to_string (to.x), std::to_string (to.y) });
     }
 
@@ -659,28 +673,39 @@ namespace
         if (! runXdotool (display, { "mousemove", std::to_string (from.x), std::to_string (from.y) }))
             return false;
 
-        juce::Thread::sleep (300);
         runXdotool (display, { "mousedown", "1" });
         return movePointerTo (display, from, to);
     }
 
-    /** A plug-in dragged from a point, held over an empty lane (where the picture to
-        compare with is taken, after a selector the drag starts has gone) and then over
-        the middle of tile i of the track's n tiles, where the picture is kept under the
-        name. The place the drag lights there (findLitPlace), the button still held.
+    /** A plug-in dragged from a point (a tile of the selector, when fromSelector),
+        held over an empty lane (where the picture to compare with is taken, after the
+        selector the drag starts has gone) and then over the middle of tile i of the
+        track's n tiles, where the picture is kept under the name. The place the drag
+        lights there (findLitPlace), the button still held.
     */
-    int dragPluginOverTile (const std::string& display, const ApplicationOnScreen& app, juce::Point<int> from,
+    int dragPluginOverTile (const std::string& display, const ApplicationOnScreen& app, juce::Point<int> from, bool fromSelector,
                             juce::Point<int> overLane, const TrackOnScreen& track, int i, int n, juce::Colour glow,
                             const juce::String& pictureName)
     {
+        // The picture to compare with: the selector gone from under the tile the drag took
+        // (the lane over which the drag rests lights nothing), once the window holds still.
+        const auto beforePress = app.grab();
         pressAndDragTo (display, from, overLane);
-        juce::Thread::sleep (500);
-        const auto before = app.grab();
+        juce::Image before;
+
+        if (fromSelector)
+            EXPECT_TRUE (waitForAreaChange (app, beforePress, juce::Rectangle<int> (100, 100).withCentre (from), 2.0, 5000, before))
+                << "the selector stayed when its tile was dragged";
+
+        EXPECT_TRUE (waitForSteadyPicture (app, 5000, before)) << "the window kept changing during the drag";
+
         movePointerTo (display, overLane, tileMiddle (track, i, n));
-        juce::Thread::sleep (500);
-        const auto over = app.grab();
+        juce::Image over;
+        int place = -1;
+        EXPECT_TRUE (waitFor ([&] { over = app.grab(); place = findLitPlace (before, over, track, n, glow); return place >= 0; }, 5000))
+            << "the drag over the tile lit no place among the track's tiles";
         saveScreenshot (over, pictureName);
-        return findLitPlace (before, over, track, n, glow);
+        return place;
     }
 
     /** A new effect opens its window (titled with its track's and its own name): closed
@@ -698,10 +723,17 @@ namespace
     }
 
     /** The pointer parked off the window, where no pop-up help follows it. */
-    void parkPointer (const std::string& display)
+    void parkPointer (const ApplicationOnScreen& app)
     {
-        runXdotool (display, { "mousemove", "1900", "1190" });
-        juce::Thread::sleep (400);
+        EXPECT_TRUE (parkPointerOffWindow (app, { 1900, 1190 })) << "the rollover help still showed text with the pointer off the window";
+    }
+
+    /** Waits until the question box shows its question icon (drawn, and so ready for the
+        key that answers it); false when it did not within the time.
+    */
+    bool waitForQuestionDrawn (XClient& x, unsigned long question)
+    {
+        return waitFor ([&] { return countQuestionIconPixels (x.grabScreen (x.getScreenBounds (question))) > 1000; }, 10000);
     }
 
     /** A plug-in of the saved edit's first track as the file holds it. */
@@ -749,7 +781,7 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         ApplicationOnScreen app (session);
         ASSERT_TRUE (app.start (home, {}, size));
         const auto log = [&] { return home.getLogFile().loadFileAsString(); };
-        parkPointer (d);
+        parkPointer (app);
 
         // The Projects tab offers to make a first project: its button is the first bar
         // below the heading, in the right part of the tab.
@@ -767,14 +799,24 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
 
         unsigned long dialog = 0;
         ASSERT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("New Project")) != 0; }, 10000)) << log();
-        juce::Thread::sleep (400);
-        const auto box = x.getScreenBounds (dialog);
+        // The box is centred on the screen once shown, and drawn there.
+        juce::Rectangle<int> box;
+        ASSERT_TRUE (waitFor ([&] { box = x.getScreenBounds (dialog); return box.getWidth() > 100 && box.getCentre().getDistanceFrom ({ 960, 600 }) <= 1; }, 10000))
+            << "the New Project box did not come to the middle of the screen: " << box.toString();
+        juce::Image boxShot;
+        ASSERT_TRUE (waitForSteadyPicture (x, box, 10000, boxShot)) << "the New Project box kept changing";
 
-        // Its first row takes the name; "Create Project" is the right of its two buttons.
+        // Its first row takes the name: the click puts the caret in it, and the typed name
+        // shows there. "Create Project" is the right of its two buttons.
+        const juce::Rectangle<int> nameRow (box.getX() + 4, box.getY() + 2, box.getWidth() - 8, 22);
+        const auto unfocusedRow = x.grabScreen (nameRow);
         ASSERT_TRUE (clickAt (d, { box.getCentreX(), box.getY() + 12 }));
-        juce::Thread::sleep (300);
+        juce::Image focusedRow;
+        EXPECT_TRUE (waitFor ([&] { focusedRow = x.grabScreen (nameRow); return meanPixelDifference (focusedRow, unfocusedRow, focusedRow.getBounds()) > 0.3; }, 5000))
+            << "the click on the name row showed no caret there";
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "First Hour" }));
-        juce::Thread::sleep (300);
+        EXPECT_TRUE (waitFor ([&] { const auto row = x.grabScreen (nameRow); return meanPixelDifference (row, focusedRow, row.getBounds()) > 2.0; }, 5000))
+            << "the typed name did not show in the name row";
         saveScreenshot (x.grabScreen (box), shotName + " 2 new project");
         ASSERT_TRUE (clickAt (d, { box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15 }));
 
@@ -789,7 +831,7 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
 
         // The project's items show: the edit is the row under the "Edits" heading, the
         // first bar of the items' left column.
-        parkPointer (d);
+        parkPointer (app);
         juce::Rectangle<int> editsHeading;
         ASSERT_TRUE (waitFor ([&]
         {
@@ -800,11 +842,10 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         }, 10000));
         saveScreenshot (shot, shotName + " 3 project made");
         ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (editsHeading.getX() + 80), std::to_string (editsHeading.getBottom() + 12) }));
-        juce::Thread::sleep (300);
         ASSERT_TRUE (runXdotool (d, { "click", "--repeat", "2", "--delay", "80", "1" }));
 
         // The edit window: its new-clip tile shows at the top right.
-        parkPointer (d);
+        parkPointer (app);
         juce::Rectangle<int> clipTile;
         ASSERT_TRUE (waitFor ([&] { shot = app.grab(); clipTile = findNewClipTile (shot); return clipTile.getWidth() >= 20; }, 20000))
             << "the edit did not open\n" << log();
@@ -831,14 +872,13 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         const auto listBackground = shot.getPixelAt (20, size.y / 2);
         const juce::Rectangle<int> listArea (12, iconY + 14, size.x / 10, 120);
         std::vector<juce::Range<int>> lines;
-        parkPointer (d);
+        parkPointer (app);
         ASSERT_TRUE (waitFor ([&] { shot = app.grab(); lines = findInkedLines (shot, listArea, listBackground); return lines.size() >= 2; }, 10000));
         ASSERT_TRUE (runXdotool (d, { "mousemove", "60", std::to_string (lines[0].getStart() + lines[0].getLength() / 2) }));
-        juce::Thread::sleep (300);
         ASSERT_TRUE (runXdotool (d, { "click", "--repeat", "2", "--delay", "80", "1" }));
 
         // The three files, in name order: Drums.wav, Keys.mid, Voice.wav.
-        parkPointer (d);
+        parkPointer (app);
         ASSERT_TRUE (waitFor ([&] { shot = app.grab(); lines = findInkedLines (shot, listArea, listBackground); return lines.size() == 3; }, 10000))
             << lines.size() << " lines in the Files pane";
         saveScreenshot (shot, shotName + " 5 files");
@@ -851,7 +891,6 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         {
             const auto from = juce::Point<int> (60, fileRows[(size_t) i].getStart() + fileRows[(size_t) i].getLength() / 2);
             ASSERT_TRUE (pressAndDragTo (d, from, { laneX, tracks[(size_t) i].tileY }));
-            juce::Thread::sleep (300);
             ASSERT_TRUE (runXdotool (d, { "mouseup", "1" }));
 
             // The audio files lie outside the project: Return answers "Make Copy".
@@ -864,7 +903,7 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
                     saveScreenshot (app.grab(), shotName + " no copy question for file " + juce::String (i + 1));
 
                 ASSERT_TRUE (asked) << log();
-                juce::Thread::sleep (300);
+                EXPECT_TRUE (waitForQuestionDrawn (x, question)) << "the copy question was never drawn";
                 x.sendKey (question, XK_Return);
                 ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Import") == 0; }, 10000));
             }
@@ -875,13 +914,13 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
 
                 if (waitFor ([&] { return (question = x.findViewableWindow ("MIDI Clip")) != 0; }, 5000))
                 {
-                    juce::Thread::sleep (300);
+                    EXPECT_TRUE (waitForQuestionDrawn (x, question)) << "the tempo question was never drawn";
                     x.sendKey (question, XK_Escape);
                     ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("MIDI Clip") == 0; }, 10000));
                 }
             }
 
-            parkPointer (d);
+            parkPointer (app);
             ASSERT_TRUE (waitFor ([&] { shot = app.grab(); return findLongestRun (shot, tracks[(size_t) i].tileY, laneX - 5, tracks[(size_t) i].greenRight - 20, isStripColoured).getLength() > 20; }, 10000))
                 << "no clip on track " << i + 1;
         }
@@ -891,12 +930,15 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         // The equaliser from the plug-in selector: a right-click on the New Plugin tile
         // shows it, its search box sits in the middle of its header, and typing leaves one
         // tile, which is dragged onto the middle of the first track's second tile.
+        const juce::Point<int> searchBox (size.x * 58 / 100, clipTile.getCentreY());
+        const auto beforeSelector = app.grab();
         ASSERT_TRUE (clickAt (d, pluginTile.getCentre(), 3));
-        juce::Thread::sleep (800);
-        ASSERT_TRUE (clickAt (d, { size.x * 58 / 100, clipTile.getCentreY() }));
-        juce::Thread::sleep (300);
+        juce::Image selectorShot;
+        ASSERT_TRUE (waitForAreaChange (app, beforeSelector, juce::Rectangle<int> (200, 24).withCentre (searchBox), 2.0, 10000, selectorShot))
+            << "the right-click on the New Plugin tile showed no selector";
+        ASSERT_TRUE (clickAt (d, searchBox));
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "40", "QEqualiser" }));
-        parkPointer (d);
+        parkPointer (app);
 
         juce::Rectangle<int> eqTile;
         ASSERT_TRUE (waitFor ([&]
@@ -922,7 +964,7 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         auto first = tracks[0];
         const juce::Point<int> overLane (laneX, tracks[4].tileY);
         const auto glow = getSchemeColour (scheme, "glow");
-        const int eqPlace = dragPluginOverTile (d, app, eqTile.getCentre(), overLane, first, 1, 2, glow,
+        const int eqPlace = dragPluginOverTile (d, app, eqTile.getCentre(), true, overLane, first, 1, 2, glow,
                                                 shotName + " 8 equaliser over a tile");
         ASSERT_TRUE (runXdotool (d, { "mouseup", "1" }));
 
@@ -933,14 +975,14 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         expected.insert (eqPlace, "#QEqualiser");
         closeEffectWindow (x, "Track 1: #QEqualiser");
 
-        parkPointer (d);
+        parkPointer (app);
         ASSERT_TRUE (waitFor ([&] { shot = app.grab(); tracks = findTracksOnScreen (shot); return ! tracks.empty() && tracks[0].tiles.getLength() > 0; }, 10000));
         first = tracks[0];
 
         // The compressor through the New Plugin tile, dropped on the middle of the first
         // tile; its chooser lists the suite's effects after the built-in and rack folders,
         // each in a folder of its own: #QCompressor is the fifth entry.
-        const int compressorPlace = dragPluginOverTile (d, app, pluginTile.getCentre(), overLane, first, 0, 3, glow,
+        const int compressorPlace = dragPluginOverTile (d, app, pluginTile.getCentre(), false, overLane, first, 0, 3, glow,
                                                         shotName + " 9 new plugin over a tile");
         const auto windowsBefore = x.listViewableWindows();
         ASSERT_TRUE (runXdotool (d, { "mouseup", "1" }));
@@ -950,24 +992,28 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         // of a program without it closes at once).
         const auto menu = waitForMenuWindow (x, windowsBefore, 10000);
         ASSERT_NE (menu, 0u) << "the drop opened no chooser";
-        juce::Thread::sleep (500);
         const auto menuShows = [&]
         {
             const auto windows = x.listViewableWindows();
             return std::any_of (windows.begin(), windows.end(), [menu] (auto& w) { return w.first == menu; });
         };
 
-        ASSERT_TRUE (menuShows()) << "the chooser closed by itself\n" << describeWindows (x, app.window);
+        // A menu that closes of itself goes at once: it is watched for half a second.
+        ASSERT_FALSE (waitFor ([&] { return ! menuShows(); }, 500)) << "the chooser closed by itself\n" << describeWindows (x, app.window);
+        juce::Image menuShot;
+        EXPECT_TRUE (waitForSteadyPicture (x, x.getScreenBounds (menu), 5000, menuShot)) << "the chooser kept changing";
         saveScreenshot (app.grab(), shotName + " 10 chooser");
+        // The keys light the fifth entry.
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Down", "Right" }));
-        juce::Thread::sleep (500);
+        EXPECT_TRUE (waitFor ([&] { return ! samePixels (menuShot, x.grabScreen (x.getScreenBounds (menu))); }, 5000))
+            << "the keys lit no entry of the chooser";
         ASSERT_TRUE (menuShows());
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
         expected.insert (compressorPlace, "#QCompressor");
 
         closeEffectWindow (x, "Track 1: #QCompressor");
 
-        parkPointer (d);
+        parkPointer (app);
         ASSERT_TRUE (waitFor ([&] { shot = app.grab(); tracks = findTracksOnScreen (shot); return ! tracks.empty(); }, 10000));
         saveScreenshot (shot, shotName + " 11 plugins added");
 
@@ -1018,10 +1064,11 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         rendered.deleteFile();
         const auto renderDialog = openRenderDialog (x, d, { exportButton.x - 1, exportButton.y - 1, 2, 2 });
         ASSERT_NE (renderDialog, 0u) << log();
-        juce::Rectangle<int> dialogArea;
-        ASSERT_TRUE (waitFor ([&] { dialogArea = x.getScreenBounds (renderDialog); return dialogArea.getWidth() > 300; }, 10000));
-        juce::Thread::sleep (800);
-        saveScreenshot (x.grabScreen (dialogArea), shotName + " 12 render dialog");
+        const auto dialogArea = waitForRenderDialogArea (x, renderDialog, "1920x1200x24");
+        ASSERT_FALSE (dialogArea.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (renderDialog).toString();
+        juce::Image dialogShot;
+        EXPECT_TRUE (waitForSteadyPicture (x, dialogArea, 10000, dialogShot)) << "the render dialog kept changing";
+        saveScreenshot (dialogShot, shotName + " 12 render dialog");
 
         clickAt (d, renderDialogRenderButton (dialogArea));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 30000));
@@ -1031,7 +1078,6 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         // Saved with ctrl+S after a click on an empty part of the lanes.
         ASSERT_TRUE (clickAt (d, { laneX, tracks.back().tileY }));
         const auto beforeSaving = editFile.getLastModificationTime();
-        juce::Thread::sleep (1100);
         std::vector<SavedClip> clips;
         EXPECT_TRUE (pressCtrlSUntil (d, [&]
         {

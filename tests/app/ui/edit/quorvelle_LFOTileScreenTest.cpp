@@ -9,6 +9,7 @@
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_StripWindowTestSupport.h"
 #include "quorvelle_LanesOnScreen.h"
+#include "quorvelle_EditScreenWaits.h"
 
 #include <ui/edit/LFOComponent.h>
 #include <ui/edit/LFOConnectorComponent.h>
@@ -173,22 +174,17 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         const auto moveTo = [&] (juce::Point<int> p) { return run.xdo ({ "mousemove", str (p.x), str (p.y) }); };
 
         // A real drag: press, a first small move that starts it, then steps to the target.
+        // The application takes the moves, the press and the release in the order the
+        // server sends them: the release drops where the last step went.
         const auto dragFromTo = [&] (juce::Point<int> from, juce::Point<int> to)
         {
             if (! (moveTo (from) && run.xdo ({ "mousedown", "1" }) && moveTo (from + juce::Point<int> (8, 0))))
                                                return false;
 
-            juce::Thread::sleep (200);
-
             for (int step = 1; step <= 6; ++step)
-            {
                 if (! moveTo (from + (to - from) * step / 6))
                     return false;
 
-                juce::Thread::sleep (60);
-            }
-
-            juce::Thread::sleep (300);
             return run.xdo ({ "mouseup", "1" });
         };
 
@@ -215,14 +211,14 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
             return;
 
         ASSERT_TRUE (tileShown) << "no LFO tile on the first track";
-        juce::Thread::sleep (500);
-        saveScreenshot (run.grab(), run.name);
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 10000, shot)) << "the window kept changing after the LFO tile showed";
+        saveScreenshot (shot, run.name);
 
         // 1. The LFO tile dragged onto the low-pass filter's tile: the filter has one
-        //    parameter, its frequency, which the LFO now drives.
+        //    parameter, its frequency, which the LFO now drives (the saved edit shows it).
         ASSERT_TRUE (dragFromTo (geometry.lfoTile.getCentre(), geometry.filterTile.getCentre()));
-        juce::Thread::sleep (500);
-        saveScreenshot (run.grab(), run.name + " dropped on the filter");
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the drop on the filter";
+        saveScreenshot (shot, run.name + " dropped on the filter");
 
         // 2. Dragged onto the second track's slot, the LFO leaves the first track for it.
         const auto slot = geometry.secondTrackSlot;
@@ -231,16 +227,16 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return countLFOColour (shot, slotCore) > 40 && countLFOColour (shot, tileCore) < 10; }, 5000))
             << "the LFO did not move to the second track";
         ASSERT_TRUE (moveTo ({ size.x - 300, slot.getBottom() + 200 }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " moved");
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the move";
+        saveScreenshot (shot, run.name + " moved");
 
         // 3. The edit window's new-LFO tile dropped on the first track's LFO row adds an LFO there.
         ASSERT_TRUE (dragFromTo (geometry.newLFOTile, geometry.firstTrackLFORow.getCentre()));
         ASSERT_TRUE (moveTo ({ size.x - 300, slot.getBottom() + 200 }));
         EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return countLFOColour (shot, geometry.firstTrackLFORow) > 40; }, 5000))
             << "no new LFO on the first track";
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " new LFO");
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the new LFO showed";
+        saveScreenshot (shot, run.name + " new LFO");
 
         // 4. Saved with ctrl+S, the edit holds the moved LFO on the second track, driving
         //    the filter's frequency, and a new LFO on the first.
@@ -248,10 +244,10 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         const auto before = run.editFile.getLastModificationTime();
         ASSERT_TRUE (moveTo ({ 600, size.y - 380 }));
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
-        EXPECT_TRUE (waitFor ([&] { return run.editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
-        juce::Thread::sleep (300);
+        // A file still being written does not parse.
+        EXPECT_TRUE (waitFor ([&] { return run.editFile.getLastModificationTime() != before && juce::parseXML (run.editFile) != nullptr; }, 10000))
+            << "the edit was not saved";
 
         const auto saved = readSavedLFOs (run.editFile, geometry.filterId);
         ASSERT_EQ (saved.lfosOfTrack.count (geometry.firstTrackId), (size_t) 1);

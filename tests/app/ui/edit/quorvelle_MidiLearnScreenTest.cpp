@@ -5,6 +5,7 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_XGestures.h"
 #include "../quorvelle_MidiLearnTestSupport.h"
+#include "quorvelle_EditScreenWaits.h"
 
 #include <ui/edit/ControlSurfaceMidiLearnManager.h>
 
@@ -108,8 +109,14 @@ TEST (MidiLearnScreenTest, TheButtonUnderTheMouseIsFramedNamedAndShowsItsBinding
     const auto area = x.getScreenBounds (window);
     ASSERT_EQ (area.getWidth(), windowWidth);
 
-    juce::Thread::sleep (2000);     // focus taken, mouse placed, a few searches made
-    const auto shot = x.grabScreen (area);
+    // The child takes the focus and puts the mouse on the button; the overlay's search
+    // under the mouse then frames it. Looked at once the frame's corner shows and the
+    // window holds still.
+    juce::Image shot;
+    const auto framedCorner = juce::Rectangle<int> (buttonArea.expanded (4).getX() + 2, buttonArea.expanded (4).getY() + 2, 10, 1);
+    EXPECT_TRUE (waitFor ([&] { shot = x.grabScreen (area); return countPixelsUnlike (shot, framedCorner, shot.getPixelAt (5, windowHeight - 5), 30) > 6; }, 20000)
+                  && waitForSteadyPicture (x, area, 5000, shot))
+        << "the button under the mouse was never framed\n" << session.getOutput();
     saveScreenshot (shot, "midi learn overlay");
 
     const auto background = shot.getPixelAt (5, windowHeight - 5);

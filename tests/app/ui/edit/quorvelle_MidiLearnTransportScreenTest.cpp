@@ -9,6 +9,7 @@
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 #include "../transport/quorvelle_TransportGeometry.h"
+#include "quorvelle_EditScreenWaits.h"
 
 #include <ui/edit/MidiLearnTransport.h>
 #include <ui/transport/ModeButtons.h>
@@ -173,8 +174,7 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
         juce::Image before;
         ASSERT_TRUE (waitFor ([&] { before = app.grab(); return countPixelsUnlike (before, where.learnButton, background, 12) > 20; }, 30000))
             << "the transport panel was not drawn";
-        juce::Thread::sleep (500);
-        before = app.grab();
+        EXPECT_TRUE (waitForSteadyPicture (app, 10000, before)) << "the window kept changing after the transport panel showed";
         saveScreenshot (before, name + " edit");
 
         // No window manager gives the window the keys and the front: take them.
@@ -185,23 +185,22 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
         juce::Image shown;
         ASSERT_TRUE (waitFor ([&] { shown = app.grab(); return meanPixelDifference (shown, before, where.strip.reduced (20)) > 20.0; }, 10000))
             << "no strip over the tracks";
-        juce::Thread::sleep (500);
-        shown = app.grab();
+        EXPECT_TRUE (waitForSteadyPicture (app, 5000, shown)) << "the window kept changing after the strip showed";
         saveScreenshot (shown, name + " strip");
         EXPECT_GT (countPixelsUnlike (shown, where.addMarker.reduced (4), shown.getPixelAt (where.strip.getX() + 3, where.strip.getBottom() - 3), 30), 20)
             << "no \"Add Marker\" button where the strip puts it";
 
         // The mouse on "Add Marker" frames it; a click makes the status line wait.
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (where.addMarker.getCentreX()), str (where.addMarker.getCentreY()) }));
-        juce::Thread::sleep (600);
-        saveScreenshot (app.grab(), name + " framed");
-        const auto listening = app.grab();
+        juce::Image listening;
+        EXPECT_TRUE (waitForAreaChange (app, shown, where.addMarker, 2.0, 5000, listening)) << "the mouse on \"Add Marker\" did not frame it";
+        EXPECT_TRUE (waitForSteadyPicture (app, 5000, listening)) << "the window kept changing after the frame showed";
+        saveScreenshot (listening, name + " framed");
         ASSERT_TRUE (runXdotool (server.displayName, { "click", "1" }));
         juce::Image waiting;
         ASSERT_TRUE (waitFor ([&] { waiting = app.grab(); return meanPixelDifference (waiting, listening, where.status) > 2.0; }, 10000))
             << "the status line did not change";
-        juce::Thread::sleep (300);
-        waiting = app.grab();
+        EXPECT_TRUE (waitForSteadyPicture (app, 5000, waiting)) << "the window kept changing after the status line changed";
         saveScreenshot (waiting, name + " waiting");
 
         // Controller 20 moved on the port, until the engine's port has connected and the
@@ -230,9 +229,10 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
             {
                 if (polls++ % 40 == 0)
                 {
+                    // (xdotool gives the window the focus before it returns; the window
+                    // takes the click and the keys in the order the server sends them.)
                     runXdotool (server.displayName, { "windowfocus", std::to_string (app.window) });
                     click ({ where.strip.getX() + 20, where.strip.getBottom() - 20 });
-                    juce::Thread::sleep (300);
                     runXdotool (server.displayName, { "key", "ctrl+s" });
                 }
 
@@ -249,8 +249,10 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
             return found;
         };
 
-        // Moving it while it was learnt may already have added markers: count them first.
-        juce::Thread::sleep (1000);
+        // Moving it while it was learnt may already have added markers: count them first,
+        // once the window has drawn what the messages sent so far did.
+        juce::Image learnt;
+        EXPECT_TRUE (waitForSteadyPicture (app, 5000, learnt)) << "the window kept changing after the assignment";
         const int markersLearnt = save (-1);
         ASSERT_GE (markersLearnt, markersAtStart);
         ASSERT_TRUE (feed.send ({ 0xb0, 20, 127 }));

@@ -8,6 +8,7 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_SidePanelHeaderLayout.h"
+#include "quorvelle_EditScreenWaits.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -187,11 +188,15 @@ TEST_F (ShiftFileDropScreenTest, ThreeFilesDroppedWithShiftGoIntoANewFolderAsThe
             for (int step = 1; step <= 12; ++step)
             {
                 const auto p = g.firstFile + (g.onSecondTrack - g.firstFile) * step / 12;
-                ASSERT_TRUE (run.xdo ({ "mousemove", pixelArg (p.x), pixelArg (p.y), "sleep", "0.05" }));
+                ASSERT_TRUE (run.xdo ({ "mousemove", pixelArg (p.x), pixelArg (p.y) }));
             }
 
             if (attempt == 0)
-                saveScreenshot (run.grab(), run.name + " dragging");
+            {
+                juce::Image dragging;
+                EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, dragging)) << "the window kept changing during the drag";
+                saveScreenshot (dragging, run.name + " dragging");
+            }
 
             ASSERT_TRUE (run.xdo ({ "mouseup", "1", "keyup", "shift" }));
 

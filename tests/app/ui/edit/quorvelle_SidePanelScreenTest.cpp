@@ -14,6 +14,7 @@
 #include "../../quorvelle_XGestures.h"
 
 #include "quorvelle_SidePanelHeaderLayout.h"
+#include "quorvelle_EditScreenWaits.h"
 #include <ui/edit/StripWindow.h>
 #include <ui/plugins/rack/RackEditor.h>
 #include <ui/mainwindow/MainWindow.h>
@@ -142,8 +143,8 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         EXPECT_TRUE (waitFor ([&] { return clipsAt (shownColumn) == 4 && clipsAt (hiddenColumn) == 0; }, 5000))
             << "the side panels did not slide in";
         ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
-        juce::Thread::sleep (200);
-        const auto shown = run.grab();
+        juce::Image shown;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shown)) << "the window kept changing after the panels slid in";
         saveScreenshot (shown, run.name + " shown with the files pane");
 
         // Each pane button shows its label whole: ink well inside it and none on its
@@ -189,8 +190,9 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
                                            || meanPixelDifference (run.grab(), before, firstRow) > 8.0; }, 5000))
             << "the tracks pane did not show its rows";
         ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
-        juce::Thread::sleep (200);
-        saveScreenshot (run.grab(), run.name + " tracks pane");
+        juce::Image tracksPane;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, tracksPane)) << "the window kept changing after the tracks pane showed";
+        saveScreenshot (tracksPane, run.name + " tracks pane");
 
         // "Hide" at the right end of the first row hides the first track: the rows below
         // move up, and the clips of the three other tracks are left at the lanes' start.
@@ -200,8 +202,9 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         EXPECT_TRUE (waitFor ([&] { return clipsAt (shownColumn) == 3; }, 5000))
             << clipsAt (shownColumn) << " clips after the hide button";
         ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
-        juce::Thread::sleep (200);
-        saveScreenshot (run.grab(), run.name + " first track hidden");
+        juce::Image hidden;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, hidden)) << "the window kept changing after the track was hidden";
+        saveScreenshot (hidden, run.name + " first track hidden");
 
         // Dragged to its narrowest (15 % of the window), the side panel has no room for
         // the labels: the pane combo takes the buttons' row and shows the tracks pane's
@@ -216,8 +219,8 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         EXPECT_TRUE (waitFor ([&] { return clipsAt (narrowColumn) == 3 && clipsAt (shownColumn) == 0; }, 5000))
             << "the side panel did not narrow";
         ASSERT_TRUE (run.xdo ({ "mousemove", "600", "5" }));
-        juce::Thread::sleep (200);
-        const auto narrowed = run.grab();
+        juce::Image narrowed;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, narrowed)) << "the window kept changing after the panel narrowed";
         saveScreenshot (narrowed, run.name + " narrow");
 
         const auto combo = narrow.paneCombo + panelOrigin;
@@ -337,7 +340,9 @@ namespace
         saveScreenshot (run.grab(), run.name + " searched");
     }
 
-    /** A real drag of the first result row to the point, in steps, released there. */
+    /** A real drag of the first result row to the point, in steps, released there (the
+        application takes the moves and the release in the order the server sends them).
+    */
     void dragFirstResultTo (const ColourSchemeRun& run, const SearchDragGeometry& g, juce::Point<int> target)
     {
         ASSERT_TRUE (run.xdo ({ "mousemove", num (g.firstResult.x), num (g.firstResult.y), "mousedown", "1" }));
@@ -345,10 +350,12 @@ namespace
         for (int step = 1; step <= 10; ++step)
         {
             const auto p = g.firstResult + (target - g.firstResult) * step / 10;
-            ASSERT_TRUE (run.xdo ({ "mousemove", num (p.x), num (p.y), "sleep", "0.05" }));
+            ASSERT_TRUE (run.xdo ({ "mousemove", num (p.x), num (p.y) }));
         }
 
-        saveScreenshot (run.grab(), run.name + " dragging");
+        juce::Image dragging;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, dragging)) << "the window kept changing during the drag";
+        saveScreenshot (dragging, run.name + " dragging");
         ASSERT_TRUE (run.xdo ({ "mouseup", "1", "mousemove", "700", "450" }));
     }
 }

@@ -9,6 +9,7 @@
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "trackitems/quorvelle_AudioStripTestSupport.h"
 #include "../propertypanels/quorvelle_PanelScreenGeometry.h"
+#include "quorvelle_EditScreenWaits.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -124,13 +125,13 @@ TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSave
 
         // A click on the second track's header selects it and shows its panel.
         const auto emptyPanel = run.grab();
+        // (The application takes the move and the click in the order the server sends them.)
         ASSERT_TRUE (run.xdo ({ "mousemove", str (30), str (rowY (1) + 20) }));
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), emptyPanel, geometry.panel) > 2.0; }, 5000))
             << "no track panel appeared";
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " track panel");
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the panel appeared";
+        saveScreenshot (shot, run.name + " track panel");
 
         // Its "Show Track Comp Editor" button: the second item, "Edit track comps", shows
         // the comps and makes them editable.
@@ -143,34 +144,28 @@ TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSave
             return looksHeard (probe (now, 1, 2.0)) && looksUnheard (probe (now, 1, 5.0))
                 && looksUnheard (probe (now, 2, 2.0)) && looksHeard (probe (now, 2, 5.0));
         }, 5000)) << "the comp editors did not show the sections";
-        juce::Thread::sleep (300);
-        shot = run.grab();
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the comp editors showed";
         saveScreenshot (shot, run.name + " comps editable");
         EXPECT_GT (meanPixelDifference (shot, beforeMenu, { xAt (0.0), rowY (1), xAt (8.0) - xAt (0.0), 120 }), 2.0);
         EXPECT_LT (meanPixelDifference (shot, beforeMenu, { xAt (0.0), rowY (0) + 10, xAt (8.0) - xAt (0.0), 100 }), 1.0)
             << "the first track is in no comp";
 
-        // The border at 4 s dragged to 6 s on the second track's lane, in steps.
+        // The border at 4 s dragged to 6 s on the second track's lane, in steps (the
+        // application takes the moves, the press and the release in the order the server
+        // sends them).
         const int y = rowY (1) + 60;
         ASSERT_TRUE (run.xdo ({ "mousemove", str (xAt (4.0) + 1), str (y + 10) }));
-        juce::Thread::sleep (150);
         ASSERT_TRUE (run.xdo ({ "mousemove", str (xAt (4.0) + 1), str (y) }));
-        juce::Thread::sleep (300);
         ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
 
         for (int step = 1; step <= 8; ++step)
-        {
             run.xdo ({ "mousemove", str (xAt (4.0 + 2.0 * step / 8) + (step == 8 ? 0 : 1)), str (y) });
-            juce::Thread::sleep (60);
-        }
 
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
         run.xdo ({ "mousemove", str (size.x - 300), "1000" });
         EXPECT_TRUE (waitFor ([&] { return looksHeard (probe (run.grab(), 1, 5.0)); }, 5000))
             << "the second track's heard part did not grow";
-        juce::Thread::sleep (300);
-        shot = run.grab();
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the border was dragged";
         saveScreenshot (shot, run.name + " border dragged");
         EXPECT_TRUE (looksUnheard (probe (shot, 2, 5.0))) << "the third track no longer plays at 5 s";
         EXPECT_TRUE (looksHeard (probe (shot, 2, 7.0))) << "the third track still plays at 7 s";

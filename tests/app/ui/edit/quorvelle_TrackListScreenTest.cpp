@@ -7,6 +7,7 @@
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
+#include "quorvelle_EditScreenWaits.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/mainwindow/MainWindow.h>
@@ -136,8 +137,7 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
 
         EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return distanceFrom (shot, firstHeader, background) > 6.0; }, 30000))
             << run.log();
-        juce::Thread::sleep (500);
-        shot = run.grab();
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 10000, shot)) << "the window kept changing after the rows showed";
         saveScreenshot (shot, run.name);
 
         // Sixteen rows, one above the other, each header drawn apart from the lane.
@@ -180,14 +180,22 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         EXPECT_TRUE (waitFor ([&] { return changed (otherMute, shot) > 10.0; }, 5000)) << "the other tracks are not crossed out";
 
         ASSERT_TRUE (run.xdo ({ "mousemove", "0", "0" }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " muted and soloed");
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the clicks";
+        saveScreenshot (shot, run.name + " muted and soloed");
 
         // A right click on a header opens its menu in a window of its own; Escape closes it.
-        const auto before = x.listViewableWindows().size();
+        const auto windowsBefore = x.listViewableWindows();
+        const auto before = windowsBefore.size();
         ASSERT_TRUE (clickAt (run.displayName(), { listLeft + 30, listTop + rowTops[2] + 20 }, 3));
-        EXPECT_TRUE (waitForMoreWindows (x, before, 5000)) << "no menu appeared";
-        juce::Thread::sleep (300);
+        const auto menu = waitForMenuWindow (x, windowsBefore, 5000);
+        EXPECT_NE (menu, 0u) << "no menu appeared";
+
+        if (menu != 0)
+        {
+            juce::Image menuShot;
+            EXPECT_TRUE (waitForSteadyPicture (x, x.getScreenBounds (menu), 5000, menuShot)) << "the menu kept changing";
+        }
+
         saveScreenshot (run.grab(), run.name + " header menu");
         ASSERT_TRUE (run.xdo ({ "key", "Escape" }));
         EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == before; }, 5000)) << "the menu did not close";
@@ -222,8 +230,7 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
             return;
 
         ASSERT_TRUE (shown) << run.log();
-        juce::Thread::sleep (500);
-        shot = run.grab();
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 10000, shot)) << "the window kept changing after the rows showed";
         saveScreenshot (shot, run.name);
 
         // A 60-pixel header has the track's name on top and its input slot below it, across
@@ -240,8 +247,8 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
         run.xdo ({ "mousemove", "1000", "1000" });
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), shot, inputArea) > 2.0; }, 5000))
             << "the input slot did not change";
-        juce::Thread::sleep (300);
-        const auto withInput = run.grab();
+        juce::Image withInput;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, withInput)) << "the window kept changing after the input was chosen";
         saveScreenshot (withInput, run.name + " input chosen");
 
         // The input's name is drawn readably in the slot (no text before, when it was empty).
@@ -250,14 +257,14 @@ TEST_F (TrackListScreenTest, AHeadersInputMenuChoosesAnInputAndItsArmButtonArmsI
         EXPECT_GT (countStandingOut (withInput, nameBand), 10) << "the input's run.name cannot be read";
 
         // A click on the arm button lights it.
+        // (The application takes the move and the click in the order the server sends them.)
         ASSERT_TRUE (run.xdo ({ "mousemove", str (armPoint.x), str (armPoint.y) }));
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
         run.xdo ({ "mousemove", "1000", "1000" });
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), withInput, armArea) > 10.0; }, 5000))
+        juce::Image armed;
+        EXPECT_TRUE (waitFor ([&] { armed = run.grab(); return meanPixelDifference (armed, withInput, armArea) > 10.0; }, 5000))
             << "the arm button did not light up";
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " armed");
+        saveScreenshot (armed, run.name + " armed");
 
         // ctrl+S saves the edit with its input assignments.
         EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
@@ -330,29 +337,37 @@ TEST_F (TrackListScreenTest, ACtrlClickOnThePopOutKeyboardSelectsTheNotesOfItsPi
             return;
 
         ASSERT_TRUE (shown) << run.log();
-        juce::Thread::sleep (500);
-        shot = run.grab();
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 10000, shot)) << "the window kept changing after the header showed";
 
         // The pointer over the clip brings the keyboard up over the header's right end.
         const juce::Rectangle<int> keysArea (clipLeft - 40, rowY + 100, 36, 300);
         ASSERT_TRUE (run.xdo ({ "mousemove", str (clipLeft + 150), str (rowY + 250) }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), shot, keysArea) > 10.0; }, 5000))
             << "no pop-out keyboard beside the clip";
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " shown");
+        juce::Image keyboardShown;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, keyboardShown)) << "the window kept changing after the keyboard showed";
+        saveScreenshot (keyboardShown, run.name + " shown");
 
         // The middle of C4's band: the row's rule puts note n at (127.5 - n) / 128 of the
-        // height between its 18-pixel top bar and 4-pixel margin.
+        // height between its 18-pixel top bar and 4-pixel margin. The two C4s (at 2 and 4 s)
+        // lie in that band across the lane, right of the keyboard.
         const int c4Y = rowY + (int) ((127.5 - 60) / 128.0 * (498 - 22)) + 18;
+        const juce::Rectangle<int> c4Band (clipLeft, c4Y - 3, 600, 6);
+
+        // (The application takes the move, the keys and the click in the order the server
+        // sends them.)
         ASSERT_TRUE (run.xdo ({ "mousemove", str (clipLeft - 10), str (c4Y) }));
-        juce::Thread::sleep (300);
         ASSERT_TRUE (run.xdo ({ "keydown", "ctrl" }));
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
         ASSERT_TRUE (run.xdo ({ "keyup", "ctrl" }));
-        juce::Thread::sleep (500);
-        saveScreenshot (run.grab(), run.name + " C4 selected");
+        juce::Image selected;
+        EXPECT_TRUE (waitForAreaChange (run.app, keyboardShown, c4Band, 2.0, 5000, selected))
+            << "the ctrl-click on C4's key did not show its notes selected";
+        saveScreenshot (selected, run.name + " C4 selected");
         ASSERT_TRUE (run.xdo ({ "key", "Delete" }));
-        juce::Thread::sleep (500);
+        juce::Image deleted;
+        EXPECT_TRUE (waitForAreaChange (run.app, selected, c4Band, 2.0, 5000, deleted))
+            << "Delete did not take the selected notes away";
 
         EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
 

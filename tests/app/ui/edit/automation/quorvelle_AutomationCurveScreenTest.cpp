@@ -7,6 +7,7 @@
 #include "quorvelle_CurveScreenSupport.h"
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
 #include "../../render/quorvelle_RenderReadBack.h"
+#include "../quorvelle_EditScreenWaits.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -110,40 +111,46 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         ASSERT_LT (flatY, rowY + 90);
         EXPECT_NEAR (curveYAt (shot, 14.0), flatY, 1) << "the curve is flat";
 
-        // Two double-clicks on the curve put points at 2 s and 10 s.
+        // The moves, presses and releases below reach the application in the order the
+        // server sends them; the waits are for what each step draws. A point shows as a
+        // mark on the curve around it.
+        const auto around = [] (int px, int py) { return juce::Rectangle<int> (px - 6, py - 6, 12, 12); };
+
+        // Two double-clicks on the curve put points at 2 s and 10 s (the pair's interval
+        // is xdotool's 80 ms delay).
         const auto doubleClickAt = [&] (int px, int py)
         {
+            const auto before = run.grab();
             run.xdo ({ "mousemove", str (px), str (py + 40) });
-            juce::Thread::sleep (150);
             run.xdo ({ "mousemove", str (px), str (py) });
-            juce::Thread::sleep (300);
             run.xdo ({ "click", "--repeat", "2", "--delay", "80", "1" });
-            juce::Thread::sleep (400);
+            juce::Image after;
+            EXPECT_TRUE (waitForAreaChange (run.app, before, around (px, py), 3.0, 5000, after))
+                << "no point showed where the curve was double-clicked at " << px;
         };
 
         const int x2 = xAt (2.0), x10 = xAt (10.0);
         doubleClickAt (x2, flatY);
         doubleClickAt (x10, flatY);
-        saveScreenshot (run.grab(), run.name + " two points");
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the double-clicks";
+        saveScreenshot (shot, run.name + " two points");
 
-        // Drags: the first point 25 pixels down, the second 25 up.
+        // Drags: the first point 25 pixels down, the second 25 up; the point follows the
+        // pointer while the button is held.
         const auto dragPoint = [&] (int px, int fromY, int toY)
         {
+            const auto before = run.grab();
             run.xdo ({ "mousemove", str (px), str (fromY + 40) });
-            juce::Thread::sleep (150);
             run.xdo ({ "mousemove", str (px), str (fromY) });
-            juce::Thread::sleep (300);
             run.xdo ({ "mousedown", "1" });
 
             for (int step = 1; step <= 5; ++step)
-            {
                 run.xdo ({ "mousemove", str (px), str (fromY + (toY - fromY) * step / 5) });
-                juce::Thread::sleep (60);
-            }
 
-            juce::Thread::sleep (200);
+            juce::Image during;
+            EXPECT_TRUE (waitForAreaChange (run.app, before, around (px, toY), 3.0, 5000, during))
+                << "the point at " << px << " did not follow the drag to " << toY;
             run.xdo ({ "mouseup", "1" });
-            juce::Thread::sleep (300);
         };
 
         dragPoint (x2, flatY, flatY + 25);
@@ -151,8 +158,9 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
 
         // Away from the lane, the screenshot shows the ramp: low before 2 s, high after 10 s.
         run.xdo ({ "mousemove", str (size.x - 300), str (1000) });
-        juce::Thread::sleep (500);
-        shot = run.grab();
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return std::abs (curveYAt (shot, 13.0) - (flatY - 25)) <= 2; }, 5000)
+                      && waitForSteadyPicture (run.app, 5000, shot))
+            << "the curve after the last point did not come to rest raised";
         saveScreenshot (shot, run.name + " ramp");
         EXPECT_NEAR (curveYAt (shot, 13.0), flatY - 25, 2) << "after the last point";
         EXPECT_NEAR (curveYAt (shot, 14.0), flatY - 25, 2) << "held to the right";

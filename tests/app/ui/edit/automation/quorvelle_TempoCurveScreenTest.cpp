@@ -8,6 +8,7 @@
 #include "quorvelle_CurveScreenSupport.h"
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
 #include "../../propertypanels/quorvelle_PanelScreenGeometry.h"
+#include "../quorvelle_EditScreenWaits.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -109,28 +110,25 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
         ASSERT_GT (flatY, listTop) << "the tempo curve is not drawn across the tempo lane";
         EXPECT_NEAR (curveYAt (shot, 4.0), flatY, 1) << "the curve is flat before the point";
 
-        // The point at 8 s dragged 30 pixels up, in steps.
+        // The point at 8 s dragged 30 pixels up, in steps (the application takes the
+        // moves and the press in the order the server sends them); the curve after it
+        // follows while the button is held.
         const int px = xAt (8.0);
         run.xdo ({ "mousemove", str (px), str (flatY + 30) });
-        juce::Thread::sleep (150);
         run.xdo ({ "mousemove", str (px), str (flatY) });
-        juce::Thread::sleep (300);
         run.xdo ({ "mousedown", "1" });
 
         for (int step = 1; step <= 6; ++step)
-        {
             run.xdo ({ "mousemove", str (px), str (flatY - 30 * step / 6) });
-            juce::Thread::sleep (60);
-        }
 
-        juce::Thread::sleep (200);
+        int raisedY = 0;
+        EXPECT_TRUE (waitFor ([&] { raisedY = curveYAt (run.grab(), 15.0); return std::abs (raisedY - (flatY - 30)) <= 2; }, 5000))
+            << "the curve after the point did not follow the drag: it is at " << raisedY << ", not " << flatY - 30;
         run.xdo ({ "mouseup", "1" });
-        juce::Thread::sleep (300);
 
         // Away from the lane, the screenshot shows the curve raised after the point only.
         run.xdo ({ "mousemove", str (size.x - 300), str (1000) });
-        juce::Thread::sleep (500);
-        shot = run.grab();
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the drag";
         saveScreenshot (shot, run.name + " dragged");
         EXPECT_NEAR (curveYAt (shot, 15.0), flatY - 30, 2) << "after the point";
         EXPECT_NEAR (curveYAt (shot, 4.0), flatY, 1) << "before the point";
@@ -193,37 +191,30 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
         // the panel shows the rows for neighbouring points.
         const auto emptyPanel = run.grab();
         ASSERT_TRUE (run.xdo ({ "mousemove", str (xAt (4.0)), str (flatY) }));
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), emptyPanel, geometry.panel) > 2.0; }, 5000))
             << "no tempo point panel appeared";
-        juce::Thread::sleep (300);
-        const auto onePoint = run.grab();
+        juce::Image onePoint;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, onePoint)) << "the window kept changing after the panel appeared";
 
         ASSERT_TRUE (run.xdo ({ "mousemove", str (xAt (8.0)), str (flatY) }));
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "keydown", "shift" }));
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
         ASSERT_TRUE (run.xdo ({ "keyup", "shift" }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), onePoint, geometry.panel) > 2.0; }, 5000))
             << "the panel did not change to the rows of two points";
         run.xdo ({ "mousemove", str (size.x - 300), "1000" });
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " two points selected");
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the shift-click";
+        saveScreenshot (shot, run.name + " two points selected");
 
         // "Displace Curve" (grid 0, 0, 14 wide) dragged 50 pixels right adds 50 x 0.56 bpm.
         const auto row = geometry.rowCentre (0, 0, 14);
         ASSERT_TRUE (run.xdo ({ "mousemove", str (row.x), str (row.y) }));
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
 
         for (int step = 1; step <= 10; ++step)
-        {
             run.xdo ({ "mousemove", str (row.x + 5 * step), str (row.y) });
-            juce::Thread::sleep (40);
-        }
 
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 
         // The curve between 4 and 12 s rises; before and after it stays.
@@ -231,8 +222,7 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
         EXPECT_TRUE (waitFor ([&] { return std::abs (curveYAt (run.grab(), 6.0) - (flatY - raisedBy)) <= 2; }, 5000))
             << "the curve between the points did not rise";
         run.xdo ({ "mousemove", str (size.x - 300), "1000" });
-        juce::Thread::sleep (300);
-        shot = run.grab();
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the displacement";
         saveScreenshot (shot, run.name + " displaced");
         EXPECT_NEAR (curveYAt (shot, 2.0), flatY, 1) << "before the points";
         EXPECT_NEAR (curveYAt (shot, 14.0), flatY, 1) << "after the points";

@@ -5,6 +5,7 @@
 
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
+#include "../quorvelle_EditScreenWaits.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
 
 #include <ui/edit/TrackComponent.h>
@@ -107,8 +108,8 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         juce::Image shot;
         EXPECT_TRUE (waitFor ([&] { shot = app.grab(); return countPixelsUnlike (shot, tileCore, background, 12) > tileCore.getWidth() * tileCore.getHeight() / 3; }, 30000))
             << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (500);
-        const auto shown = app.grab();
+        juce::Image shown;
+        EXPECT_TRUE (waitForSteadyPicture (app, 10000, shown)) << "the window kept changing after the tile showed";
         saveScreenshot (shown, name);
 
         // A click selects the tile and opens the equaliser's editor in a window of its own.
@@ -116,33 +117,50 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         const auto windowsBefore = x.listViewableWindows().size();
         ASSERT_TRUE (clickAt (server.displayName, click));
         EXPECT_TRUE (waitForMoreWindows (x, windowsBefore, 20000)) << "no editor window appeared";
-        juce::Thread::sleep (1000);
-        saveScreenshot (app.grab(), name + " editor open");
 
+        // The window may show before it bears its name.
         unsigned long editor = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            for (auto& w : x.listViewableWindows())
+                if (w.first != app.window && w.second.containsIgnoreCase ("Equalizer"))
+                    editor = w.first;
 
-        for (auto& w : x.listViewableWindows())
-            if (w.first != app.window && w.second.containsIgnoreCase ("Equalizer"))
-                editor = w.first;
-
-        EXPECT_NE (editor, 0u) << "no window named after the equaliser";
+            return editor != 0;
+        }, 10000)) << "no window named after the equaliser\n" << describeWindows (x, app.window);
 
         if (editor != 0)
         {
+            // Drawn once its area is more than one plain colour.
+            EXPECT_TRUE (waitFor ([&]
+            {
+                const auto area = x.getScreenBounds (editor);
+                const auto editorShot = x.grabScreen (area);
+                return area.getWidth() > 50 && countPixelsUnlike (editorShot, editorShot.getBounds(), editorShot.getPixelAt (2, 2), 30) > 1000;
+            }, 10000)) << "the editor window was never drawn";
+            saveScreenshot (app.grab(), name + " editor open");
             x.requestClose (editor);
             EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == windowsBefore; }, 10000)) << "the editor did not close";
         }
 
         // Its menu's last item deletes the plug-in: the row lays out its other tiles there.
+        const auto windowsBeforeMenu = x.listViewableWindows();
         ASSERT_TRUE (clickAt (server.displayName, click, 3));
-        EXPECT_TRUE (waitForMoreWindows (x, windowsBefore, 5000)) << "no menu appeared";
-        juce::Thread::sleep (300);
+        const auto menu = waitForMenuWindow (x, windowsBeforeMenu, 5000);
+        EXPECT_NE (menu, 0u) << "no menu appeared";
+
+        if (menu != 0)
+        {
+            juce::Image menuShot;
+            EXPECT_TRUE (waitForSteadyPicture (x, x.getScreenBounds (menu), 5000, menuShot)) << "the menu kept changing";
+        }
+
         saveScreenshot (app.grab(), name + " menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Up", "Return" }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), shown, tileCore) > 20.0; }, 5000)) << "the tile did not go";
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
-        juce::Thread::sleep (300);
-        const auto gone = app.grab();
+        juce::Image gone;
+        EXPECT_TRUE (waitForSteadyPicture (app, 5000, gone)) << "the window kept changing after the tile went";
         saveScreenshot (gone, name + " deleted");
 
         // Undo (ctrl+z, after a click on the empty space below the tracks gives the main

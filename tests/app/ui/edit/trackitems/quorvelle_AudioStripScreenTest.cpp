@@ -6,6 +6,7 @@
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_XGestures.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
+#include "../quorvelle_EditScreenWaits.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -187,8 +188,9 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
             ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX + dx * step / 4), std::to_string (grabY) }));
 
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " fade dragged");
+        juce::Image dragged;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, dragged)) << "the window kept changing after the fade's drag";
+        saveScreenshot (dragged, run.name + " fade dragged");
 
         // ctrl+S saves the edit; the file then holds the new fade. A key that reached the
         // window while it was busy is pressed again every two seconds (saving twice is

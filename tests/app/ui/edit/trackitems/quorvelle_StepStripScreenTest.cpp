@@ -5,6 +5,7 @@
 
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
+#include "../quorvelle_EditScreenWaits.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -98,22 +99,6 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
         const auto cellX = [&] (const Cell& c) { return e0 + juce::roundToInt ((c.section * 2.0 + (c.step + 0.5) * 0.125) * pixelsPerSecond); };
         const auto cellY = [&] (const Cell& c) { return rowY + 18 + juce::roundToInt ((c.channel + 0.5) * rowHeight); };
 
-        // A drag paints every cell it crosses.
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (cellX (draggedCells[0])),
-                                std::to_string (cellY (draggedCells[0])), "mousedown", "1" }));
-
-        for (auto& c : draggedCells)
-            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)), "sleep", "0.05" }));
-
-        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "sleep", "0.6" }));
-
-        for (auto& c : clickedCells)
-            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)),
-                                    "click", "1", "sleep", "0.6" }));
-
-        // Move away, so that no hover outline covers a cell.
-        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "1000", "sleep", "0.3" }));
-
         // A drawn cell differs from the last step of its row and section, which stays off
         // (the strip's body changes its shade with the selection, so the screen before is
         // no reference); a cell left off does not.
@@ -122,6 +107,31 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
             const Cell reference { c.channel, c.section, 15 };
             return colourDistance (s.getPixelAt (cellX (c), cellY (c)), s.getPixelAt (cellX (reference), cellY (c))) > 60;
         };
+
+        // A drag paints every cell it crosses (the application takes the moves, presses
+        // and releases in the order the server sends them; the clicked cells lie too far
+        // apart for a double-click).
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (cellX (draggedCells[0])),
+                                std::to_string (cellY (draggedCells[0])), "mousedown", "1" }));
+
+        for (auto& c : draggedCells)
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)) }));
+
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return std::all_of (std::begin (draggedCells), std::end (draggedCells),
+                                                                           [&] (const Cell& c) { return isDrawn (shot, c); }); }, 5000))
+            << "the drag did not paint the cells it crossed";
+
+        for (auto& c : clickedCells)
+        {
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)), "click", "1" }));
+            EXPECT_TRUE (waitFor ([&] { return isDrawn (run.grab(), c); }, 5000))
+                << "the click did not paint channel " << c.channel << " step " << c.step;
+        }
+
+        // Move away, so that no hover outline covers a cell.
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "1000" }));
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the pointer left";
 
         for (auto& c : draggedCells)
             EXPECT_FALSE (isDrawn (before, c)) << "before drawing: channel " << c.channel << " step " << c.step;

@@ -6,6 +6,7 @@
 
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
+#include "../quorvelle_EditScreenWaits.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -133,7 +134,6 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         // moment later: the application may place its window once more after mapping it).
         ApplicationOnScreen app (session);
         ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
-        juce::Thread::sleep (1000);
         ASSERT_TRUE (resizeUntilItHolds (x, app.window, size)) << app.output.loadFileAsString();
         const auto origin = x.getScreenBounds (app.window).getPosition();
 
@@ -158,8 +158,7 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         }, warmUp ? 15000 : 30000);
 
         ASSERT_TRUE (move (2, size.y - 2));
-        juce::Thread::sleep (500);
-        shot = app.grab();
+        EXPECT_TRUE (waitForSteadyPicture (app, 10000, shot)) << "the window kept changing";
         saveScreenshot (shot, name);
 
         if (warmUp || (light && ! shown))
@@ -184,12 +183,13 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
 
         // A click on the clip selects it: the bar comes back, at full strength, and stays
         // while the mouse is elsewhere.
+        // (The application takes the click and the move away in the order the server
+        // sends them.)
         ASSERT_TRUE (clickAt (server.displayName, { timeToX (2.0), clipY + 50 }));
-        juce::Thread::sleep (300);
         ASSERT_TRUE (move (timeToX (30.0), clipY + 50));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), shot, barArea) > 20.0; }, 5000)) << "the selected clip shows no bar";
-        juce::Thread::sleep (300);
-        const auto selected = app.grab();
+        juce::Image selected;
+        EXPECT_TRUE (waitForSteadyPicture (app, 5000, selected)) << "the window kept changing after the selection";
         saveScreenshot (selected, name + " selected clip");
         EXPECT_GT (meanPixelDifference (selected, hovered, barArea), 3.0) << "the selected bar looks like the hovered one";
 
@@ -231,17 +231,25 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
                               - selected.getPixelAt (emptyLane.getCentreX(), emptyLane.getCentreY()).getBrightness()), 0.02f)
             << "the clip with the missing file is not drawn";
 
-        const auto before = x.listViewableWindows().size();
+        const auto windowsBefore = x.listViewableWindows();
+        const auto before = windowsBefore.size();
         ASSERT_TRUE (clickAt (server.displayName, { timeToX (2.0), missingY + 50 }, 3));
-        EXPECT_TRUE (waitForMoreWindows (x, before, 5000)) << "no menu appeared";
-        juce::Thread::sleep (300);
+        const auto menu = waitForMenuWindow (x, windowsBefore, 5000);
+        EXPECT_NE (menu, 0u) << "no menu appeared";
+
+        if (menu != 0)
+        {
+            juce::Image menuShot;
+            EXPECT_TRUE (waitForSteadyPicture (x, x.getScreenBounds (menu), 5000, menuShot)) << "the menu kept changing";
+        }
+
         saveScreenshot (app.grab(), name + " clip menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Escape" }));
         EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == before; }, 5000)) << "the menu did not close";
 
         ASSERT_TRUE (move (2, size.y - 2));
-        juce::Thread::sleep (300);
-        saveScreenshot (app.grab(), name + " after the menu");
+        EXPECT_TRUE (waitForSteadyPicture (app, 5000, shot)) << "the window kept changing after the menu closed";
+        saveScreenshot (shot, name + " after the menu");
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
