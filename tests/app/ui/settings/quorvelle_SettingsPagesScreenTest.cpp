@@ -185,8 +185,8 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
         ASSERT_TRUE (app.move (firstRow));
         ASSERT_TRUE (runXdotool (session.server.displayName, { "mousedown", "1" }));
 
-        // The drag moves in steps as a hand does, and rests over the tree before it lets go:
-        // the tree takes a drop only once the drag has been over it.
+        // The drag moves in steps paced as a hand moves; the button is let go where the
+        // last step took it.
         for (int step = 1; step <= 20; ++step)
         {
             const auto p = firstRow + (frame.getCentre() - firstRow) * step / 20;
@@ -194,7 +194,6 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
             juce::Thread::sleep (30);
         }
 
-        juce::Thread::sleep (200);
         ASSERT_TRUE (runXdotool (session.server.displayName, { "mouseup", "1" }));
 
         // The tree's first row, below the editor's title, now names the plug-in.
