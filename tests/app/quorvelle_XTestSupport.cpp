@@ -1476,12 +1476,15 @@ bool chooseInShownMenuWithKeys (XClient& x, const std::string& displayName, unsi
     // to the menu's window, they reach nothing once it has gone.
     const auto press = [&] (const std::string& key) { x.sendKey (menu, XStringToKeysym (key.c_str())); };
 
-    // A menu ignores what comes in its first moments.
+    // Until the menu's first look at where the pointer is, it lets that pick the item
+    // under the pointer over any the keys chose: the keys wait for it.
     juce::Thread::sleep (400);
 
     for (size_t i = 0; i + 1 < keys.size(); ++i)
         press (keys[i]);
 
+    // The keys have had their time to move the highlight (or to find the menu gone)
+    // before the last one picks.
     juce::Thread::sleep (200);
 
     if (menuGone())
