@@ -233,9 +233,12 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
 
         unsigned long dialogue = 0;
         ASSERT_TRUE (waitFor ([&] { dialogue = x.findViewableWindow ("Basic Audio File Operations"); return dialogue != 0; }, 10000));
-        const auto dialogueArea = x.getScreenBounds (dialogue);
+        // The dialogue may still take its place and size once it shows: it is grabbed where
+        // it is until it holds still there, and its area read after.
         juce::Image dialogueShot;
-        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (dialogueArea); }, dialogueShot)) << "the operations dialogue";
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (dialogue)); }, dialogueShot))
+            << "the operations dialogue";
+        const auto dialogueArea = x.getScreenBounds (dialogue);
         saveScreenshot (dialogueShot, juce::String ("find missing operations ") + scheme);
 
         // The operation row's menu lists the operations of a mono WAV file; the fifth
