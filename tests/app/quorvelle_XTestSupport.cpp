@@ -357,6 +357,34 @@ void XClient::sendKey (unsigned long window, unsigned long keySymbol)
     XFlush (dpy (display));
 }
 
+bool XClient::hasInputFocus (unsigned long window)
+{
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (dpy (display), &focus, &revertTo);
+    const auto root = DefaultRootWindow (dpy (display));
+
+    // The focus may be on a window inside the top-level one: walk up to the root.
+    while (focus != 0 && focus != PointerRoot && focus != root)
+    {
+        if (focus == window)
+            return true;
+
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (dpy (display), focus, &rootReturn, &parent, &children, &count) == 0)
+            return false;
+
+        if (children != nullptr)
+            XFree (children);
+
+        focus = parent;
+    }
+
+    return false;
+}
+
 juce::Image XClient::grabScreen (juce::Rectangle<int> area)
 {
     juce::Image result (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
@@ -396,6 +424,52 @@ double meanPixelDifference (const juce::Image& a, const juce::Image& b, juce::Re
         }
 
     return sum / juce::jmax (1, area.getWidth() * area.getHeight());
+}
+
+int countPixelsChanged (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area, int tolerance)
+{
+    // Read through one bitmap each: a whole window is compared ten times a second.
+    const juce::Image::BitmapData a (before, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (after, juce::Image::BitmapData::readOnly);
+    area = area.getIntersection (before.getBounds()).getIntersection (after.getBounds());
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! coloursMatch (a.getPixelColour (x, y), b.getPixelColour (x, y), tolerance))
+                ++count;
+
+    return count;
+}
+
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, juce::Image& shot, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    shot = grab();
+    int sameInRow = 1, lastDifference = 0;
+
+    while (sameInRow < 3)
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return ::testing::AssertionFailure() << "the picture still changed after " << timeoutMs
+                                                 << " ms (" << lastDifference << " pixels differed between the last two grabs)";
+
+        juce::Thread::sleep (100);
+        auto next = grab();
+
+        lastDifference = next.getBounds() == shot.getBounds() ? countPixelsChanged (shot, next, next.getBounds())
+                                                              : next.getWidth() * next.getHeight();
+        sameInRow = lastDifference <= 64 ? sameInRow + 1 : 1;
+        shot = std::move (next);
+    }
+
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, int timeoutMs)
+{
+    juce::Image shot;
+    return waitForSteadyPicture (grab, shot, timeoutMs);
 }
 
 int countPixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
@@ -923,6 +997,39 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     }, timeoutMs);
 }
 
+::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (juce::Image& shot, int timeoutMs) const
+{
+    return waitForSteadyPicture ([this] { return grab(); }, shot, timeoutMs);
+}
+
+::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (int timeoutMs) const
+{
+    juce::Image shot;
+    return waitUntilSteady (shot, timeoutMs);
+}
+
+::testing::AssertionResult ApplicationOnScreen::clickAndWaitUntilAreaChanges (juce::Point<int> p, juce::Rectangle<int> area,
+                                                                             juce::Image& shot, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto before = grab();
+
+    if (! clickAt (session.server.displayName, p))
+        return ::testing::AssertionFailure() << "xdotool could not click at " << p.toString();
+
+    if (! waitFor ([&] { shot = grab(); return meanPixelDifference (shot, before, area) > 2.0; }, timeoutMs))
+        return ::testing::AssertionFailure() << "a click at " << p.toString() << " did not change the window's area "
+                                             << area.toString() << " within " << timeoutMs << " ms";
+
+    return waitUntilSteady (shot, juce::jmax (1000, (int) (end - juce::Time::getMillisecondCounter())));
+}
+
+::testing::AssertionResult ApplicationOnScreen::clickAndWaitUntilAreaChanges (juce::Point<int> p, juce::Rectangle<int> area, int timeoutMs)
+{
+    juce::Image shot;
+    return clickAndWaitUntilAreaChanges (p, area, shot, timeoutMs);
+}
+
 ::testing::AssertionResult ApplicationOnScreen::quit (int exitTimeoutMs)
 {
     if (window == 0 || session.x == nullptr)
@@ -1317,6 +1424,11 @@ bool waitForMoreWindows (XClient& x, size_t countBefore, int timeoutMs)
     return waitFor ([&] { return x.listViewableWindows().size() > countBefore; }, timeoutMs);
 }
 
+bool waitForInputFocus (XClient& x, unsigned long window, int timeoutMs)
+{
+    return waitFor ([&] { return x.hasInputFocus (window); }, timeoutMs);
+}
+
 bool waitForWindowGone (XClient& x, unsigned long window, int timeoutMs)
 {
     return waitFor ([&] { return ! isAmongViewableWindows (x, window); }, timeoutMs);
@@ -1367,12 +1479,15 @@ bool chooseInShownMenuWithKeys (XClient& x, const std::string& displayName, unsi
     // to the menu's window, they reach nothing once it has gone.
     const auto press = [&] (const std::string& key) { x.sendKey (menu, XStringToKeysym (key.c_str())); };
 
-    // A menu ignores what comes in its first moments.
+    // Until the menu's first look at where the pointer is, it lets that pick the item
+    // under the pointer over any the keys chose: the keys wait for it.
     juce::Thread::sleep (400);
 
     for (size_t i = 0; i + 1 < keys.size(); ++i)
         press (keys[i]);
 
+    // The keys have had their time to move the highlight (or to find the menu gone)
+    // before the last one picks.
     juce::Thread::sleep (200);
 
     if (menuGone())

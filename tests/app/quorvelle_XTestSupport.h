@@ -124,6 +124,11 @@ struct XClient
     */
     void sendKey (unsigned long window, unsigned long keySymbol);
 
+    /** Whether the server's input focus is on the top-level window or a window inside it:
+        where keys typed with xdotool go.
+    */
+    bool hasInputFocus (unsigned long window);
+
     /** What the screen shows in that area (opaque RGB). */
     juce::Image grabScreen (juce::Rectangle<int> screenArea);
 
@@ -252,6 +257,22 @@ int countPixelsUnlike (const juce::Image&, juce::Rectangle<int> area, juce::Colo
 */
 double meanPixelDifference (const juce::Image&, const juce::Image&, juce::Rectangle<int> area);
 
+/** How many pixels of the area differ between the two pictures by more than the tolerance
+    in some channel (what a test counts as changed).
+*/
+int countPixelsChanged (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area, int tolerance = 40);
+
+/** Grabs with the function until three grabs in a row, 100 ms apart, show one picture (at
+    most 64 pixels differ by more than 40 in a channel, as a blinking caret's do): what was
+    asked for has been drawn and nothing more is coming. The last grab goes to shot. A
+    failure saying how many pixels the last two grabs differed in when the picture still
+    changed at the end of the time.
+*/
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, juce::Image& shot, int timeoutMs = 5000);
+
+/** The same, for a picture that is looked at and not kept. */
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, int timeoutMs = 5000);
+
 /** The colour a named colour scheme gives the entry (a failure when there is no such
     scheme).
 */
@@ -277,6 +298,12 @@ unsigned long waitForWindowBesides (XClient&, unsigned long mainWindow, int time
     or a window of its own has opened); false when none more showed within the time.
 */
 bool waitForMoreWindows (XClient&, size_t countBefore, int timeoutMs);
+
+/** Waits until the server's input focus is in the window (a box or window the application
+    has just given the keyboard, or that a click has brought to the front); false when it
+    was elsewhere all the time.
+*/
+bool waitForInputFocus (XClient&, unsigned long window, int timeoutMs);
 
 /** Waits until the window no longer shows; false when it still did after the time. */
 bool waitForWindowGone (XClient&, unsigned long window, int timeoutMs);
@@ -427,6 +454,22 @@ struct ApplicationOnScreen
         the reference picture (a mean difference above 2); false when it never did in time.
     */
     bool clickUntilAreaChanges (juce::Point<int>, const juce::Image& reference, juce::Rectangle<int> area, int timeoutMs = 10000);
+
+    /** Grabs the window until its picture holds still (waitForSteadyPicture); the last grab in
+        shot.
+    */
+    ::testing::AssertionResult waitUntilSteady (juce::Image& shot, int timeoutMs = 5000) const;
+    ::testing::AssertionResult waitUntilSteady (int timeoutMs = 5000) const;
+
+    /** Clicks the point (screen coordinates) once, then waits until the area of the window
+        differs from what it showed before the click (a mean difference above 2) and then
+        holds still: the page or panel the click opens, drawn. A failure naming the area
+        when it never changed (the click was not taken, or did not do what it should) or
+        never held still; the last grab in shot.
+    */
+    ::testing::AssertionResult clickAndWaitUntilAreaChanges (juce::Point<int>, juce::Rectangle<int> area, juce::Image& shot,
+                                                             int timeoutMs = 10000);
+    ::testing::AssertionResult clickAndWaitUntilAreaChanges (juce::Point<int>, juce::Rectangle<int> area, int timeoutMs = 10000);
 
     /** Asks the window to close and waits up to the time for the application to end:
         a failure, naming the windows then showing, when it had to be killed. close()

@@ -91,3 +91,45 @@ TEST_F (ApplicationOnScreenTest, AnApplicationThatCannotEndFailsItsCloseWithItsS
         EXPECT_TRUE (screen.x->findViewableWindows ("Quorvelle").empty());
     }
 }
+
+//==============================================================================
+TEST (SteadyPictureTest, APictureHoldsStillOnlyOnceThreeGrabsInARowAgreeAndACaretsBlinkDoesNotCountAsChange)
+{
+    // Each grab draws one more bar until the fifth; after it only a caret of 2 x 12 pixels
+    // blinks on and off.
+    int grabs = 0;
+    const auto drawing = [&]
+    {
+        juce::Image image (juce::Image::RGB, 100, 100, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+
+        for (int bar = 0; bar < juce::jmin (grabs, 5); ++bar)
+            g.fillRect (bar * 20, 0, 10, 100);
+
+        if (grabs++ % 2 == 1)
+            g.fillRect (95, 40, 2, 12);
+
+        return image;
+    };
+
+    juce::Image shot;
+    ASSERT_TRUE (waitForSteadyPicture (drawing, shot, 5000));
+    EXPECT_GE (grabs, 8);   // the five bars drawn, then three grabs that agree
+    EXPECT_EQ (countPixelsUnlike (shot, { 0, 0, 90, 100 }, juce::Colours::black, 10), 5 * 10 * 100);
+
+    // A picture that goes on changing past the time is a failure that says so.
+    int frame = 0;
+    const auto moving = [&]
+    {
+        juce::Image image (juce::Image::RGB, 100, 100, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.fillRect ((frame++ * 10) % 100, 0, 10, 100);
+        return image;
+    };
+
+    const auto result = waitForSteadyPicture (moving, 600);
+    EXPECT_FALSE (result);
+    EXPECT_THAT (result.message(), ::testing::HasSubstr ("still changed after 600 ms"));
+}

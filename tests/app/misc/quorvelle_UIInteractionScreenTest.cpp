@@ -102,8 +102,9 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
                 << "Space did not start playback " << when;
             saveScreenshot (run.grab(), run.name + " playing " + when);
             ASSERT_TRUE (press ("space"));
-            juce::Thread::sleep (500);
-            const auto held = grabDisplay();
+            juce::Image held;
+            EXPECT_TRUE (waitForSteadyPicture (grabDisplay, held, 4000)) << "Space did not stop playback " << when;
+            // A display that stays put over a stretch of time is how a stop is seen.
             juce::Thread::sleep (400);
             EXPECT_TRUE (sameImage (held, grabDisplay())) << "Space did not stop playback " << when;
         };
@@ -132,7 +133,7 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
         saveScreenshot (run.grab(), run.name + " box");
         ASSERT_TRUE (run.xdo ({ "windowfocus", "--sync", str ((int) box), "key", "Return" }));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Can't open the file") == 0; }, 10000)) << "the box stayed";
-        juce::Thread::sleep (500);
+        EXPECT_TRUE (waitForInputFocus (x, run.app.window, 5000)) << "the main window did not get the keyboard back after the box";
 
         // Without a click, the keys reach the edit as before the box.
         playAndStop ("after the box");
@@ -179,8 +180,10 @@ TEST_F (UIInteractionScreenTest, TheDeleteKeyRemovesAClickedClipAndCtrlZBringsIt
 
         // A click on the clip selects it; Delete takes it away.
         const int clickX = strip.getStart() + strip.getLength() / 2;
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (clickX), str (stripY), "click", "1", "sleep", "0.6" }));
-        saveScreenshot (run.grab(), run.name + " selected");
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (clickX), str (stripY), "click", "1" }));
+        juce::Image selected;
+        EXPECT_TRUE (run.app.waitUntilSteady (selected)) << "the selected clip";
+        saveScreenshot (selected, run.name + " selected");
         ASSERT_TRUE (run.xdo ({ "key", "Delete" }));
 
         EXPECT_TRUE (waitFor ([&] { return findLongestRun (run.grab(), stripY, 100, size.x - 450, isClipRed).getLength() < 50; }, 5000))

@@ -181,8 +181,8 @@ TEST_F (EditTabControlsScreenTest, TheMinimalTransportButtonAndTheNewClipTileWor
         saveScreenshot (shot, run.name);
         ASSERT_TRUE (shown) << "no minimal-transport button at " << geometry.minimalButton.toString().toStdString()
                             << "\n" << run.home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (300);
-        const auto normal = run.grab();
+        juce::Image normal;
+        ASSERT_TRUE (run.app.waitUntilSteady (normal)) << "the edit with its full controls";
 
         // 1. The button switches to the minimal bar: the controls slide away and the edit
         //    window reaches down to the bar, its fit button with it.
@@ -194,8 +194,8 @@ TEST_F (EditTabControlsScreenTest, TheMinimalTransportButtonAndTheNewClipTileWor
             return meanDifference (normal, normalFit, shot, minimalFit) < 20.0 && textPixelsIn (shot, geometry.barToggle) > 8;
         }, 5000)) << "the fit button did not move down to the minimal bar";
         ASSERT_TRUE (moveTo ({ 1000, 200 }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " minimal bar");
+        ASSERT_TRUE (run.app.waitUntilSteady (shot)) << "the minimal bar";
+        saveScreenshot (shot, run.name + " minimal bar");
 
         ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
         EXPECT_EQ (readSavedViewFlag (run.editFile, "minimalTransportBar"), 1);
@@ -213,6 +213,8 @@ TEST_F (EditTabControlsScreenTest, TheMinimalTransportButtonAndTheNewClipTileWor
         //    track takes are offered at the drop, and the first, a MIDI clip, is chosen.
         const auto clipsBefore = readSavedClips (run.editFile).size();
         const auto from = geometry.newClipTile, to = geometry.dropPoint;
+        // The drag holds once the tile has come loose, as a hand does, then moves in steps
+        // paced as a hand moves.
         ASSERT_TRUE (moveTo (from) && run.xdo ({ "mousedown", "1" }) && moveTo (from + juce::Point<int> (8, 0)));
         juce::Thread::sleep (200);
 
@@ -222,8 +224,8 @@ TEST_F (EditTabControlsScreenTest, TheMinimalTransportButtonAndTheNewClipTileWor
             juce::Thread::sleep (60);
         }
 
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " new clip dragged");
+        ASSERT_TRUE (run.app.waitUntilSteady (shot)) << "the window while the tile is dragged";
+        saveScreenshot (shot, run.name + " new clip dragged");
 
         // Without a window manager on the display, nothing gives the keyboard focus back
         // to the main window when the drag's image window goes, and a menu opened without
@@ -233,18 +235,30 @@ TEST_F (EditTabControlsScreenTest, TheMinimalTransportButtonAndTheNewClipTileWor
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 
         const auto menu = waitForMenuWindow (run.x(), windowsBefore, 5000);
+        const auto menuShownAt = juce::Time::getMillisecondCounter();
         ASSERT_NE (menu, 0u) << "no menu at the drop";
         const auto menuArea = run.x().getScreenBounds (menu);
         EXPECT_LT (menuArea.getPosition().getDistanceFrom (to), 60) << "the menu is not at the drop point";
-        juce::Thread::sleep (400);
-        saveScreenshot (run.grab(), run.name + " new clip menu");
+        ASSERT_TRUE (run.app.waitUntilSteady (shot)) << "the menu at the drop";
+        saveScreenshot (shot, run.name + " new clip menu");
+
+        // The first item is taken by a click once it is lit under the pointer.
+        const juce::Rectangle<int> firstItem (menuArea.getX(), menuArea.getY() + 4, menuArea.getWidth(), 18);
+        const auto unlit = run.x().grabScreen (firstItem);
         ASSERT_TRUE (moveTo ({ menuArea.getX() + menuArea.getWidth() / 3, menuArea.getY() + 13 }));
-        juce::Thread::sleep (200);
+        EXPECT_TRUE (waitFor ([&] { return countPixelsChanged (unlit, run.x().grabScreen (firstItem), unlit.getBounds()) > 100; }, 5000))
+            << "the menu's first item is not lit under the pointer";
+
+        // A menu lets a button go only a quarter of a second after it opened (so that the
+        // release of the press that opened it picks nothing): a click sooner is lost.
+        if (const auto shownFor = (int) (juce::Time::getMillisecondCounter() - menuShownAt); shownFor < 300)
+            juce::Thread::sleep (300 - shownFor);
+
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
-        juce::Thread::sleep (500);
+        EXPECT_TRUE (waitForWindowGone (run.x(), menu, 5000)) << "the menu stayed after the click on its first item";
         ASSERT_TRUE (moveTo ({ 1000, 900 }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " new clip");
+        ASSERT_TRUE (run.app.waitUntilSteady (shot)) << "the new clip";
+        saveScreenshot (shot, run.name + " new clip");
 
         ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
         const auto clips = readSavedClips (run.editFile);

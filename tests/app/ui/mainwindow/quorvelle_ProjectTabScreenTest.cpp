@@ -92,13 +92,13 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
 
         ApplicationOnScreen app (session);
         ASSERT_TRUE (app.start (home, {}, { 1200, 800 }));
-        juce::Thread::sleep (500);
 
         const auto screenArea = app.getArea();
         const auto origin = screenArea.getPosition();
         const ProjectTabGeometry geometry (screenArea.getWidth(), screenArea.getHeight());
         const auto background = getSchemeColour (scheme, "background");
-        auto shot = x.grabScreen (screenArea);
+        juce::Image shot;
+        ASSERT_TRUE (app.waitUntilSteady (shot)) << "the first start";
 
         // No project yet: the heading and the button stand beside the tree.
         EXPECT_GT (countInk (shot, geometry.heading, background), 100);
@@ -117,9 +117,9 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         unsigned long question = 0;
         ASSERT_TRUE (waitFor ([&] { return (question = x.findViewableWindow ("New Project")) != 0; }, 10000))
             << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (300);
         const auto box = x.getScreenBounds (question);
-        const auto dialogShot = x.grabScreen (box);
+        juce::Image dialogShot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (box); }, dialogShot)) << "the New Project dialog";
         saveScreenshot (dialogShot, juce::String ("projects new project dialog ") + scheme);
 
         // The dialog's grid: 8 columns of 60 pixels, 4 rows of 24, 6 pixels in and 4 down;
@@ -135,12 +135,16 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
 
         // A click in the name field gives it the keys; "Create Project" makes the project
         // with the name typed.
-        const auto nameField = gridRow (0, 0, 8).withTrimmedLeft (100).getCentre() + box.getPosition();
+        const auto nameFieldArea = gridRow (0, 0, 8).withTrimmedLeft (100);
+        const auto nameField = nameFieldArea.getCentre() + box.getPosition();
         ASSERT_TRUE (clickAt (d, nameField));
-        juce::Thread::sleep (200);
+        ASSERT_TRUE (waitForInputFocus (x, question, 5000)) << "the dialog did not take the keyboard";
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "First Song" }));
-        juce::Thread::sleep (200);
-        saveScreenshot (x.grabScreen (box), juce::String ("projects new project named ") + scheme);
+        juce::Image named;
+        EXPECT_TRUE (waitFor ([&] { named = x.grabScreen (box); return countPixelsChanged (dialogShot, named, nameFieldArea) > 30; }, 5000))
+            << "the name field shows no typed name";
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (box); }, named)) << "the named dialog";
+        saveScreenshot (named, juce::String ("projects new project named ") + scheme);
         const auto createAt = createProject.getCentre() + box.getPosition();
         ASSERT_TRUE (clickAt (d, createAt));
 
@@ -148,10 +152,14 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         const auto projectFile = home.home.getChildFile ("Documents/Quorvelle Projects/First Song/First Song.quorvelle");
         ASSERT_TRUE (waitFor ([&] { return projectFile.existsAsFile(); }, 10000)) << home.getLogFile().loadFileAsString();
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("New Project") == 0; }, 5000));
-        juce::Thread::sleep (700);
 
-        // The offer has gone; the tree shows the project and the panel below its buttons.
-        shot = x.grabScreen (screenArea);
+        // The offer has gone; the tree shows the project and the panel below its buttons,
+        // the "Create a New Edit" button among them.
+        const auto newEdit = geometry.propertyRow (22, 1, 10);
+        EXPECT_TRUE (waitFor ([&] { return countInk (x.grabScreen (screenArea), newEdit, getSchemeColour (scheme, "containerBackground")) > 200; },
+                              10000))
+            << "no project panel shown";
+        ASSERT_TRUE (app.waitUntilSteady (shot)) << "the project made";
         saveScreenshot (shot, juce::String ("projects project made ") + scheme);
         // The media list of the new project takes the offer's place: of the button's ink,
         // at most a few pixels are still where they were.
@@ -170,7 +178,6 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         EXPECT_LT (stillThere * 4, buttonInk) << "the first-project offer is still shown";
         EXPECT_GT (countInk (shot, geometry.tree.withHeight (80), getSchemeColour (scheme, "containerBackground")), 200);
 
-        const auto newEdit = geometry.propertyRow (22, 1, 10);
         EXPECT_GT (countInk (shot, newEdit, getSchemeColour (scheme, "containerBackground")), 200)
             << "no \"Create a New Edit\" button in the project's panel";
 
@@ -180,9 +187,9 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         unsigned long archiveDialog = 0;
         ASSERT_TRUE (waitFor ([&] { return (archiveDialog = x.findViewableWindow ("Create Archive")) != 0; }, 10000))
             << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (300);
         const auto archiveBox = x.getScreenBounds (archiveDialog);
-        const auto archiveShot = x.grabScreen (archiveBox);
+        juce::Image archiveShot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (archiveBox); }, archiveShot)) << "the archive dialog";
         saveScreenshot (archiveShot, juce::String ("projects create archive dialog ") + scheme);
         const juce::Rectangle<int> createArchive (archiveBox.getWidth() / 2 + 1, archiveBox.getHeight() - 29, archiveBox.getWidth() / 2 - 1, 29);
         EXPECT_GT (countInk (archiveShot, createArchive.reduced (4), dialogBackground), 100) << "no \"Create Archive\" button";
@@ -205,7 +212,7 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         }, 20000)) << archived.joinIntoString (", ") << home.getLogFile().loadFileAsString();
         EXPECT_TRUE (archived.joinIntoString ("|").contains (".quorvelle|") || archived.joinIntoString ("|").endsWith (".quorvelle"))
             << archived.joinIntoString (", ");
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (app.waitUntilSteady()) << "the window after the archive dialog";
 
         // A new edit in it opens in a tab of its own, right of the two fixed tabs.
         const juce::Rectangle<int> thirdTab (200, MainWindow::menuBarHeight + 4, 200, 22);
@@ -217,8 +224,9 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         ASSERT_TRUE (waitFor ([&] { return editFile.existsAsFile(); }, 10000)) << home.getLogFile().loadFileAsString();
         EXPECT_TRUE (waitFor ([&] { return countInk (x.grabScreen (screenArea), thirdTab, tabBar) > tabInkBefore + 150; }, 20000))
             << "no tab opened for the new edit";
-        juce::Thread::sleep (1500);
-        saveScreenshot (x.grabScreen (screenArea), juce::String ("projects new edit open ") + scheme);
+        juce::Image editOpen;
+        ASSERT_TRUE (app.waitUntilSteady (editOpen, 10000)) << "the new edit's tab";
+        saveScreenshot (editOpen, juce::String ("projects new edit open ") + scheme);
 
         ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty()) << home.getLogFile().loadFileAsString();
@@ -256,15 +264,16 @@ TEST_F (ProjectTabScreenTest, FilesNamedOnTheCommandLineThatCannotBeOpenedSaySoO
         unsigned long box = 0;
         ASSERT_TRUE (waitFor ([&] { return (box = x.findViewableWindow (e.title)) != 0; }, 15000))
             << e.title << "\n" << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (400);
         const auto area = x.getScreenBounds (box);
-        const auto shot = x.grabScreen (area);
+        juce::Image shot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (area); }, shot)) << e.title;
         saveScreenshot (shot, e.shot);
 
         // The box holds lines of text: much ink over its background.
         EXPECT_GT (countPixelsUnlike (shot, shot.getBounds().reduced (20), shot.getPixelAt (area.getWidth() - 5, 5), 60), 500) << e.title;
 
         ASSERT_TRUE (clickAt (d, { area.getCentreX(), area.getY() + 10 }));
+        ASSERT_TRUE (waitForInputFocus (x, box, 5000)) << e.title << " did not take the keyboard";
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow (e.title) == 0; }, 5000)) << e.title;
     }

@@ -84,7 +84,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
 
         ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (x.grabScreen (saveButton), saveButton.withZeroOrigin(), container, 40) > 30; }, 30000))
             << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (500);
+        ASSERT_TRUE (app.waitUntilSteady()) << "the edit";
 
         // Both gauges are drawn on the tab row: the meter's first segment is green.
         const auto row = x.grabScreen ({ area.getX(), top, area.getWidth(), MainWindowContent::tabBarDepth });
@@ -110,10 +110,15 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
 
         juce::Rectangle<int> cpuArea;
         ASSERT_TRUE (waitFor ([&] { cpuArea = x.getScreenBounds (cpuWindow); return cpuArea.getWidth() >= 700; }, 10000));
-        juce::Thread::sleep (1500);
-        const auto cpuShot = x.grabScreen (cpuArea);
-        saveScreenshot (cpuShot, name + " CPU usage window");
         const auto windowFill = getSchemeColour (scheme, "containerBackground");
+        juce::Image cpuShot;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            cpuShot = x.grabScreen (cpuArea);
+            return countPixelsUnlike (cpuShot, { 0, cpuArea.getHeight() - 60, cpuArea.getWidth(), 55 }, windowFill, 30) > 500
+                    && countPixelsUnlike (cpuShot, { 10, 10, cpuArea.getWidth() - 20, 30 }, windowFill, 30) > 200;
+        }, 10000)) << "the CPU usage window did not draw its buttons and table header";
+        saveScreenshot (cpuShot, name + " CPU usage window");
         EXPECT_GT (countPixelsUnlike (cpuShot, { 0, cpuArea.getHeight() - 60, cpuArea.getWidth(), 55 }, windowFill, 30), 500)
             << "no buttons along the bottom";
         EXPECT_GT (countPixelsUnlike (cpuShot, { 10, 10, cpuArea.getWidth() - 20, 30 }, windowFill, 30), 200) << "no table header";
@@ -140,7 +145,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
                 waitFor ([&] { return (revertBox = x.findViewableWindow ("Revert")) != 0; }, 10000);
 
         ASSERT_NE (revertBox, 0u) << describeWindows (x, window);
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (waitForInputFocus (x, revertBox, 5000)) << "the Revert box did not take the keyboard";
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Revert") == 0; }, 10000));
 
@@ -158,7 +163,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         if (waitFor ([&] { return loadingQuestion() != 0; }, 3000))
         {
             ADD_FAILURE() << "the reopened edit offered a temporary copy";
-            juce::Thread::sleep (300);
+            EXPECT_TRUE (waitForInputFocus (x, loadingQuestion(), 5000)) << "the question did not take the keyboard";
             ASSERT_TRUE (runXdotool (d, { "key", "Escape" }));
             ASSERT_TRUE (waitFor ([&] { return loadingQuestion() == 0; }, 10000));
         }
@@ -178,6 +183,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
             return countPixelsUnlike (shot, inList.translated (border, border), listFill, 40);
         };
 
+        // The list is opened every half second until the job has started and shows in it.
         for (int attempt = 0; attempt < 10 && callOut == 0; ++attempt)
         {
             juce::Thread::sleep (500);
@@ -186,8 +192,7 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
             const auto shown = waitForMenuWindow (x, before, 10000);
             ASSERT_NE (shown, 0u) << describeWindows (x, window);
             ASSERT_TRUE (waitFor ([&] { boxArea = x.getScreenBounds (shown); return boxArea.getWidth() >= 300; }, 5000));
-            juce::Thread::sleep (300);
-            listShot = x.grabScreen (boxArea);
+            waitFor ([&] { listShot = x.grabScreen (boxArea); return firstRowInk (listShot, { 2, 1, 150, 16 }) > 20; }, 1000);
 
             if (firstRowInk (listShot, { 2, 1, 150, 16 }) > 20)
                 callOut = shown;
@@ -216,8 +221,9 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         ASSERT_TRUE (waitFor ([&] { return firstRowInk (x.grabScreen (boxArea), { 2, 1, 150, 16 }) == 0; }, 10000))
             << "the job's row stayed";
 
-        juce::Thread::sleep (500);
-        saveScreenshot (x.grabScreen (boxArea), name + " task list after cancel");
+        juce::Image afterCancel;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (boxArea); }, afterCancel)) << "the task list after the cancel";
+        saveScreenshot (afterCancel, name + " task list after cancel");
         EXPECT_TRUE (findPreviewFiles (home.home).isEmpty()) << findPreviewFiles (home.home)[0].getFullPathName();
 
         ASSERT_TRUE (runXdotool (d, { "key", "Escape" }));

@@ -169,8 +169,8 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         juce::Image shot;
         ASSERT_TRUE (waitFor ([&] { shot = app.grab(); return countPixelsUnlike (shot, tile.reduced (12, 8), background, 12) > 100; }, 30000))
             << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (500);
-        saveScreenshot (app.grab(), name + " edit");
+        ASSERT_TRUE (app.waitUntilSteady (shot)) << "the edit";
+        saveScreenshot (shot, name + " edit");
 
         // Drag the automation button onto the tile: the parameter menu pops up; its first
         // item is "Learn".
@@ -210,8 +210,8 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         }
 
         ASSERT_TRUE (menuShown) << "no menu appeared\n" << describeWindows (x, app.window);
-        juce::Thread::sleep (300);
-        saveScreenshot (app.grab(), name + " menu");
+        ASSERT_TRUE (app.waitUntilSteady (shot)) << "the parameter menu";
+        saveScreenshot (shot, name + " menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Down", "Return" }));
 
         unsigned long learnWindow = 0;
@@ -229,8 +229,8 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         // The window's first row, inside its 4-pixel border.
         const auto content = learnArea.getPosition() + juce::Point<int> (4, 4);
         const juce::Rectangle<int> firstRow (content.x + 10, content.y + 29 + 3, 180, 16);
-        juce::Thread::sleep (300);
-        const auto empty = app.grab();
+        juce::Image empty;
+        ASSERT_TRUE (app.waitUntilSteady (empty)) << "the Parameter Learn window";
         saveScreenshot (empty, name + " window");
 
         // The controller, played until the engine's port has connected and the row shows.
@@ -243,8 +243,8 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         }
 
         ASSERT_TRUE (listed) << "the moved parameter was not listed\n" << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (300);
-        saveScreenshot (app.grab(), name + " learnt");
+        ASSERT_TRUE (app.waitUntilSteady (shot)) << "the learnt parameter's row";
+        saveScreenshot (shot, name + " learnt");
 
         // OK hands it to the automation button: the track shows its curve.
         const auto ok = content + juce::Point<int> (190 + 12, 129 + 12);

@@ -123,16 +123,16 @@ namespace
         EXPECT_FALSE (isSelectorShown (shot, geometry, dark));
 
         ASSERT_TRUE (moveMouse (run, geometry.newPluginTile));
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "click", "3" }));
         EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return isSelectorShown (shot, geometry, dark); }, 5000))
             << shot.getPixelAt (geometry.header.x, geometry.header.y).toDisplayString (false) << " " << dark.toDisplayString (false);
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " open");
+        ASSERT_TRUE (run.app.waitUntilSteady (shot)) << "the selector";
+        saveScreenshot (shot, run.name + " open");
 
+        // The click gives the search field the keys: it reaches the window before them.
         ASSERT_TRUE (moveMouse (run, geometry.searchBox));
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
-        juce::Thread::sleep (200);
+        ASSERT_TRUE (waitForInputFocus (run.x(), run.app.window, 5000)) << "the main window does not have the keyboard";
         ASSERT_TRUE (run.xdo ({ "type", "--delay", "50", "Parametric" }));
 
         // The grid follows the typing: once the search holds, the equaliser's tile alone.
@@ -154,8 +154,9 @@ namespace
     */
     void dragFirstTileTo (const ColourSchemeRun& run, const SelectorGeometry& geometry, juce::Colour dark, juce::Point<int> target)
     {
+        // The drag holds after its first move, as a hand does once the tile has come loose,
+        // then moves in steps paced as a hand moves.
         ASSERT_TRUE (moveMouse (run, geometry.firstTile));
-        juce::Thread::sleep (200);
         ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
         ASSERT_TRUE (moveMouse (run, geometry.firstTile + juce::Point<int> (10, 10)));
         juce::Thread::sleep (300);
@@ -166,10 +167,11 @@ namespace
             juce::Thread::sleep (80);
         }
 
-        juce::Thread::sleep (300);
-        const auto shot = run.grab();
+        juce::Image shot;
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return ! isSelectorShown (shot, geometry, dark); }, 5000))
+            << "the selector is still shown while the tile is dragged";
+        ASSERT_TRUE (run.app.waitUntilSteady (shot)) << "the window while the tile is dragged";
         saveScreenshot (shot, run.name + " dragging");
-        EXPECT_FALSE (isSelectorShown (shot, geometry, dark)) << "the selector is still shown while the tile is dragged";
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
     }
 
@@ -244,7 +246,6 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
     },
     [&] (ColourSchemeRun& run)
     {
-        juce::Thread::sleep (1000);
         ASSERT_TRUE (resizeUntilItHolds (run.x(), run.app.window, size)) << run.app.output.loadFileAsString();
 
         juce::Image shot;
@@ -352,8 +353,7 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
             return;
 
         ASSERT_TRUE (rowShown) << "the track's plug-ins are not drawn";
-        juce::Thread::sleep (500);
-        before = run.grab();
+        ASSERT_TRUE (run.app.waitUntilSteady (before));
 
         // 1. The selector opens, the search leaves the equaliser, and it is dragged onto
         //    the connector before the track's first tile.
@@ -371,8 +371,9 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
         ASSERT_TRUE (moveMouse (run, { size.x - 300, size.y - 300 }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), before, eqTileCore) > 20.0; }, 10000))
             << "no tile for the equaliser in the track header";
-        juce::Thread::sleep (500);
-        saveScreenshot (run.grab(), run.name + " dropped");
+        juce::Image dropped;
+        ASSERT_TRUE (run.app.waitUntilSteady (dropped));
+        saveScreenshot (dropped, run.name + " dropped");
 
         // 3. A click on the tile opens the editor in its own window, showing the plug-in's
         //    face: not one flat colour.

@@ -75,7 +75,7 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
 
     ApplicationOnScreen app (session);
     ASSERT_TRUE (app.start (home, {}, { 1200, 800 }));
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (app.waitUntilSteady()) << "the first start";
 
     const auto screenArea = x.getScreenBounds (app.window);
 
@@ -91,27 +91,35 @@ TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog
     unsigned long dialog = 0;
     ASSERT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("New Project")) != 0; }, 10000))
         << home.getLogFile().loadFileAsString();
-    juce::Thread::sleep (300);
     const auto box = x.getScreenBounds (dialog);
+    ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (box); })) << "the New Project dialog";
     const auto gridRow = [&] (int row) { return juce::Rectangle<int> (6, 4 + row * 24, 480, 24) + box.getPosition(); };
 
     // The template row's menu offers "<none>" and the template; the keys pick the second.
     // Keys go only to the menu once it shows (sent before it, they reach the dialogue).
     const auto windowsBefore = x.listViewableWindows();
     ASSERT_TRUE (clickAt (d, gridRow (2).getCentre()));
-    ASSERT_NE (waitForMenuWindow (x, windowsBefore, 10000), 0u) << "the template menu did not open";
+    const auto menu = waitForMenuWindow (x, windowsBefore, 10000);
+    ASSERT_NE (menu, 0u) << "the template menu did not open";
+    // Until the menu's first look at where the pointer is, it lets that pick the item
+    // under the pointer over any the keys chose: the keys wait for it.
     juce::Thread::sleep (400);
     saveScreenshot (x.grabScreen (box.withHeight (box.getHeight() + 80)), "new project template menu");
     ASSERT_TRUE (runXdotool (d, { "key", "Down" }));
     ASSERT_TRUE (runXdotool (d, { "key", "Down" }));
     ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
-    juce::Thread::sleep (400);
+    ASSERT_TRUE (waitForWindowGone (x, menu, 5000)) << "the template menu stayed";
 
+    // A click in the name field gives it the keys once the dialog has the keyboard.
+    const auto unnamed = x.grabScreen (box);
+    const auto nameField = (gridRow (0).withTrimmedLeft (100) - box.getPosition());
     ASSERT_TRUE (clickAt (d, gridRow (0).withTrimmedLeft (100).getCentre()));
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (waitForInputFocus (x, dialog, 5000)) << "the dialog did not take the keyboard";
     ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Gig Night" }));
-    juce::Thread::sleep (300);
-    const auto filled = x.grabScreen (box);
+    juce::Image filled;
+    EXPECT_TRUE (waitFor ([&] { return countPixelsChanged (unnamed, x.grabScreen (box), nameField) > 30; }, 5000))
+        << "the name field shows no typed name";
+    ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (box); }, filled)) << "the filled dialog";
     saveScreenshot (filled, "new project from template");
 
     // The delete button is live while there is a template to delete.

@@ -55,13 +55,15 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
         const auto origin = windowArea.getPosition();
         const auto log = home.getLogFile();
         ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Main window shown"); }, 10000));
-        juce::Thread::sleep (500);
+        ASSERT_TRUE (app.waitUntilSteady());
 
-        ASSERT_TRUE (click (origin + settingsTabCentre));
-        juce::Thread::sleep (500);
-        ASSERT_TRUE (click (origin + surfacesRowCentre));
-        juce::Thread::sleep (800);
-        const auto empty = x.grabScreen (windowArea);
+        // The tab shows its page list and page below the menu and tab bars; the pages
+        // start 204 pixels in.
+        const juce::Rectangle<int> tabArea (0, 24 + 30, windowArea.getWidth(), windowArea.getHeight() - 24 - 30);
+        juce::Image empty;
+        ASSERT_TRUE (app.clickAndWaitUntilAreaChanges (origin + settingsTabCentre, tabArea)) << "the Settings tab";
+        ASSERT_TRUE (app.clickAndWaitUntilAreaChanges (origin + surfacesRowCentre, tabArea.withTrimmedLeft (204), empty))
+            << "the Control Surfaces page";
         saveScreenshot (empty, shotName ("page"));
 
         // The page's button asks for the new controller's name.
@@ -69,17 +71,20 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
         unsigned long nameBox = 0;
         ASSERT_TRUE (waitFor ([&] { return (nameBox = x.findViewableWindow ("New Custom Control Surface")) != 0; }, 5000))
             << "the name box did not open";
-        juce::Thread::sleep (300);
         const auto box = x.getScreenBounds (nameBox);
-        saveScreenshot (x.grabScreen (box), shotName ("name box"));
-        // The name field lies across the box below its "Name:" label, at five eighths of its height.
+        juce::Image boxShot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (box); }, boxShot)) << "the name box";
+        saveScreenshot (boxShot, shotName ("name box"));
+        // The name field lies across the box below its "Name:" label, at five eighths of its
+        // height; the typed name goes to it once the box has the keyboard.
         ASSERT_TRUE (click ({ box.getCentreX(), box.getY() + box.getHeight() * 5 / 8 }));
-        juce::Thread::sleep (200);
+        ASSERT_TRUE (waitForInputFocus (x, nameBox, 5000)) << "the name box did not take the keyboard";
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Desk" }));
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("New Custom Control Surface") == 0; }, 5000));
-        juce::Thread::sleep (500);
-        saveScreenshot (x.grabScreen (windowArea), shotName ("with a new controller"));
+        juce::Image withController;
+        ASSERT_TRUE (app.waitUntilSteady (withController));
+        saveScreenshot (withController, shotName ("with a new controller"));
 
         // Its row shows its panel in the holder below the list: the port and colour rows on
         // the left, the counts and the mapping and file buttons on the right.
@@ -93,8 +98,8 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
             return countPixelsUnlike (panel, holderArea, empty.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40)
                      > holderEmpty + 3000;
         }, 5000)) << "no panel for the new controller";
-        juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (windowArea), shotName ("controller panel"));
+        ASSERT_TRUE (app.waitUntilSteady (panel));
+        saveScreenshot (panel, shotName ("controller panel"));
 
         // Without a MIDI input its mappings cannot be edited: the user is told so.
         ASSERT_TRUE (click (origin + editMappingsCentre));
@@ -103,11 +108,14 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
 
         if (warning != 0)
         {
-            juce::Thread::sleep (300);
-            saveScreenshot (x.grabScreen (x.getScreenBounds (warning)), shotName ("no input warning"));
+            juce::Image warningShot;
+            ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (warning)); }, warningShot))
+                << "the warning";
+            saveScreenshot (warningShot, shotName ("no input warning"));
+            ASSERT_TRUE (waitForInputFocus (x, warning, 5000)) << "the warning did not take the keyboard";
             ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
             EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Error") == 0; }, 5000)) << "the warning stayed";
-            juce::Thread::sleep (300);
+            ASSERT_TRUE (app.waitUntilSteady()) << "the page after the warning";
         }
 
         // The switch hides the input; the controller is kept with it, and the next page
@@ -128,8 +136,9 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
 
             return differing > 10;
         }, 5000)) << "the switch did not light";
-        juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (windowArea), shotName ("input hidden"));
+        juce::Image hidden;
+        ASSERT_TRUE (app.waitUntilSteady (hidden));
+        saveScreenshot (hidden, shotName ("input hidden"));
 
         ASSERT_TRUE (click (origin + loopsRowCentre));
         EXPECT_TRUE (waitFor ([&]

@@ -35,8 +35,7 @@ namespace
             if (! waitFor ([&] { return h.getLogFile().loadFileAsString().contains ("Main window shown"); }, 10000))
                 return ::testing::AssertionFailure() << "the main window was not shown";
 
-            juce::Thread::sleep (500);
-            return ::testing::AssertionSuccess();
+            return app.waitUntilSteady();
         }
 
         bool move (juce::Point<int> p)
@@ -45,29 +44,47 @@ namespace
         }
 
         bool click (juce::Point<int> p)     { return clickAt (display, app.origin + p); }
+
+        /** Clicks the point (window coordinates) and waits until the area has changed and
+            holds still; the last grab in shot.
+        */
+        ::testing::AssertionResult clickUntilShown (juce::Point<int> p, juce::Rectangle<int> area, juce::Image& shot)
+        {
+            return app.clickAndWaitUntilAreaChanges (app.origin + p, area, shot);
+        }
+
+        ::testing::AssertionResult clickUntilShown (juce::Point<int> p, juce::Rectangle<int> area)
+        {
+            juce::Image shot;
+            return clickUntilShown (p, area, shot);
+        }
+
+        /** Where the tab shows its page list and the page: below the menu and tab bars. */
+        juce::Rectangle<int> tabArea() const    { return { 0, top, app.size.x, app.size.y - top }; }
+        juce::Rectangle<int> pageArea() const   { return tabArea().withTrimmedLeft (pageX); }
         bool key (const char* k)            { return runXdotool (display, { "key", k }); }
         juce::Image grab()                  { return app.grab(); }
 
-        /** Opens the Settings tab and the page of that row. */
-        bool openPage (int row)
+        /** Opens the Settings tab and the page of that row, and waits until the page has
+            been drawn.
+        */
+        ::testing::AssertionResult openPage (int row)
         {
-            if (! click (settingsTabCentre))
-                return false;
+            if (auto shown = clickUntilShown (settingsTabCentre, tabArea()); ! shown)
+                return shown << " (the Settings tab)";
 
-            juce::Thread::sleep (500);
+            if (auto shown = clickUntilShown (pageRowCentre (row), pageArea()); ! shown)
+                return shown << " (the page of row " << row << ")";
 
-            if (! click (pageRowCentre (row)))
-                return false;
-
-            juce::Thread::sleep (800);
-            return true;
+            return ::testing::AssertionSuccess();
         }
 
         /** Leaving the page for another writes the user settings. Then the window closes. */
         ::testing::AssertionResult close()
         {
-            click (pageRowCentre (loopsRow));
-            juce::Thread::sleep (300);
+            if (auto shown = clickUntilShown (pageRowCentre (loopsRow), pageArea()); ! shown)
+                return shown << " (the Loops page)";
+
             return app.quit (20000);
         }
 
@@ -159,8 +176,8 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
         juce::Image shown;
         ASSERT_TRUE (waitFor ([&] { shown = app.grab(); return countChanged (before, shown, frame) > 2000; }, 5000))
             << "the editor did not show";
-        juce::Thread::sleep (300);
-        saveScreenshot (app.grab(), shot ("editor shown"));
+        ASSERT_TRUE (app.app.waitUntilSteady (shown));
+        saveScreenshot (shown, shot ("editor shown"));
 
         // The table's first row (18 pixels below its 24-pixel header, from 10, 10 of the
         // page), dragged into the empty tree.
@@ -168,6 +185,8 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
         ASSERT_TRUE (app.move (firstRow));
         ASSERT_TRUE (runXdotool (session.server.displayName, { "mousedown", "1" }));
 
+        // The drag moves in steps paced as a hand moves; the button is let go where the
+        // last step took it.
         for (int step = 1; step <= 20; ++step)
         {
             const auto p = firstRow + (frame.getCentre() - firstRow) * step / 20;
@@ -175,15 +194,15 @@ TEST_F (CustomPluginMenuScreenTest, APluginDraggedFromTheTableIntoTheEditorIsKep
             juce::Thread::sleep (30);
         }
 
-        juce::Thread::sleep (200);
         ASSERT_TRUE (runXdotool (session.server.displayName, { "mouseup", "1" }));
 
         // The tree's first row, below the editor's title, now names the plug-in.
         const juce::Rectangle<int> firstTreeRow (frame.getX() + 6, frame.getY() + 6 + 26, 284, 20);
         EXPECT_TRUE (waitFor ([&] { return countChanged (shown, app.grab(), firstTreeRow) > 40; }, 5000))
             << "no row in the tree";
-        juce::Thread::sleep (300);
-        saveScreenshot (app.grab(), shot ("plugin dropped"));
+        juce::Image dropped;
+        ASSERT_TRUE (app.app.waitUntilSteady (dropped));
+        saveScreenshot (dropped, shot ("plugin dropped"));
 
         ASSERT_TRUE (app.close());
 
@@ -233,8 +252,10 @@ countries: nl
 
         AppOnDisplay app (session);
         ASSERT_TRUE (app.start (home));
+        juce::Image general;
         ASSERT_TRUE (app.openPage (generalRow));
-        saveScreenshot (app.grab(), shot ("general page"));
+        ASSERT_TRUE (app.app.waitUntilSteady (general));
+        saveScreenshot (general, shot ("general page"));
 
         // "Get Additional Languages" fills columns 12 to 24 of the third row of the
         // page's 700-pixel panel (6 pixels in, 23-pixel rows).
@@ -254,8 +275,9 @@ countries: nl
 
             return menu != 0;
         }, 10000)) << describeWindows (*x, app.app.window);
-        juce::Thread::sleep (400);
-        saveScreenshot (app.grab(), shot ("languages"));
+        juce::Image languages;
+        ASSERT_TRUE (app.app.waitUntilSteady (languages)) << "the list of languages";
+        saveScreenshot (languages, shot ("languages"));
 
         ASSERT_TRUE (app.key ("Down"));
         ASSERT_TRUE (app.key ("Down"));
@@ -264,8 +286,9 @@ countries: nl
         unsigned long box = 0;
         ASSERT_TRUE (waitFor ([&] { return (box = x->findViewableWindow ("Downloading Language")) != 0; }, 10000))
             << describeWindows (*x, app.app.window);
-        juce::Thread::sleep (300);
-        saveScreenshot (x->grabScreen (x->getScreenBounds (box)), shot ("download started"));
+        juce::Image boxShot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x->grabScreen (x->getScreenBounds (box)); }, boxShot)) << "the download box";
+        saveScreenshot (boxShot, shot ("download started"));
         ASSERT_TRUE (app.key ("Return"));
         ASSERT_TRUE (waitFor ([&] { return x->findViewableWindow ("Downloading Language") == 0; }, 5000));
 
@@ -294,8 +317,9 @@ TEST_F (MarketplaceSettingsScreenTest, ATypedFolderBecomesTheDownloadFolderAndJo
 
         AppOnDisplay app (session);
         ASSERT_TRUE (app.start (home));
+        juce::Image page;
         ASSERT_TRUE (app.openPage (marketplaceRow));
-        const auto page = app.grab();
+        ASSERT_TRUE (app.app.waitUntilSteady (page));
         saveScreenshot (page, shot ("page"));
 
         // The rows, 23 pixels each from 6 pixels in. VST (VST2) plug-ins are not hosted
@@ -309,21 +333,25 @@ TEST_F (MarketplaceSettingsScreenTest, ATypedFolderBecomesTheDownloadFolderAndJo
                 inkInVstRow += coloursMatch (page.getPixelAt (x, y), page.getPixelAt (vstRow.getX(), vstRow.getY()), 40) ? 0 : 1;
 
         EXPECT_EQ (inkInVstRow, 0);
-        ASSERT_TRUE (app.click ({ pageX + 6 + 350, top + 6 + 3 * 23 + 11 }));
-        juce::Thread::sleep (200);
+        // A click on the field opens its editor, which the keys then go to.
+        const juce::Rectangle<int> vst3Row (pageX + 6 + 150, top + 6 + 3 * 23, 540, 23);
+        ASSERT_TRUE (app.clickUntilShown ({ pageX + 6 + 350, top + 6 + 3 * 23 + 11 }, vst3Row)) << "the VST3 folder's editor";
         ASSERT_TRUE (app.key ("ctrl+a"));
         ASSERT_TRUE (runXdotool (session.server.displayName, { "type", "--delay", "10", folder.getFullPathName().toStdString() }));
         ASSERT_TRUE (app.key ("Return"));
 
         // The VST3 row shows it.
-        const juce::Rectangle<int> vst3Row (pageX + 6 + 150, top + 6 + 3 * 23, 540, 23);
         EXPECT_TRUE (waitFor ([&] { return countChanged (page, app.grab(), vst3Row) > 100; }, 5000)) << "the VST3 row did not change";
-        juce::Thread::sleep (300);
-        saveScreenshot (app.grab(), shot ("folder typed"));
+        juce::Image typed;
+        ASSERT_TRUE (app.app.waitUntilSteady (typed));
+        saveScreenshot (typed, shot ("folder typed"));
 
-        // "Ensure Marketplace Downloads are Added to Plugin Scan Paths", the sixth row.
+        // "Ensure Marketplace Downloads are Added to Plugin Scan Paths", the sixth row: the
+        // application saves the scan paths it adds to its properties file soon after.
         ASSERT_TRUE (app.click ({ pageX + 6 + 350, top + 6 + 5 * 23 + 11 }));
-        juce::Thread::sleep (500);
+        EXPECT_TRUE (waitFor ([&] { return readProperties (home)->getValue ("lastPluginScanPath_VST3").contains (folder.getFullPathName()); },
+                              10000))
+            << "the scan paths were not saved with the folder: " << readProperties (home)->getValue ("lastPluginScanPath_VST3");
 
         ASSERT_TRUE (app.close());
 

@@ -134,9 +134,10 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             ASSERT_TRUE (click (origin + typeBoxCentre));
             const auto menu = waitForWindowBesides (x, window, 10000);
             ASSERT_NE (menu, 0u) << "no list of device types";
-            juce::Thread::sleep (200);
             const auto menuArea = x.getScreenBounds (menu);
-            saveScreenshot (x.grabScreen (menuArea), shotName ("device types"));
+            juce::Image menuShot;
+            ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (menuArea); }, menuShot)) << "the list of device types";
+            saveScreenshot (menuShot, shotName ("device types"));
 
             // One click chooses, however soon after the menu opened it comes.
             ASSERT_TRUE (click (menuArea.getPosition() + juce::Point<int> (60, menuArea.getHeight() * 3 / 4)));
@@ -147,7 +148,6 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             EXPECT_TRUE (waitFor ([&] { return (enginePort = quorvelle_test::JackServer::findEnginePort ("out_1")).isNotEmpty(); }, 10000))
                 << log.loadFileAsString();
             EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == 1; }, 5000)) << "the menu stayed";
-            juce::Thread::sleep (200);
             // Back on the projects screen, where the bubble has gone; a click that comes while
             // the menu is still going away is given again.
             bool clean = false;
@@ -199,8 +199,10 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
 
             if (sync != 0)
             {
-                juce::Thread::sleep (500);
-                saveScreenshot (x.grabScreen (x.getScreenBounds (sync)), shotName ("recording synchronisation test"));
+                juce::Image syncShot;
+                EXPECT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (sync)); }, syncShot))
+                    << "the recording synchronisation test";
+                saveScreenshot (syncShot, shotName ("recording synchronisation test"));
                 // A window just mapped may not take the request yet: it is asked again.
                 bool closed = false;
 
@@ -211,7 +213,7 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
                 }
 
                 EXPECT_TRUE (closed) << "the recording synchronisation test stayed";
-                juce::Thread::sleep (300);
+                ASSERT_TRUE (app.waitUntilSteady()) << "the page after the recording synchronisation test";
             }
 
             // The test tone reaches the server through the engine's first output.
@@ -233,14 +235,15 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             unsigned long nameBox = 0;
             ASSERT_TRUE (waitFor ([&] { return (nameBox = x.findViewableWindow ("Virtual MIDI device")) != 0; }, 5000))
                 << "the name box did not open";
-            juce::Thread::sleep (300);
 
             // The name field runs across the middle of the box, below its question: a click
             // gives it the keys.
             const auto box = x.getScreenBounds (nameBox);
-            saveScreenshot (x.grabScreen (box), shotName ("virtual input name box"));
+            juce::Image boxShot;
+            ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (box); }, boxShot)) << "the name box";
+            saveScreenshot (boxShot, shotName ("virtual input name box"));
             ASSERT_TRUE (click ({ box.getCentreX(), box.getCentreY() + 5 }));
-            juce::Thread::sleep (200);
+            ASSERT_TRUE (waitForInputFocus (x, nameBox, 5000)) << "the name box did not take the keyboard";
             ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Pads" }));
             ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
             ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Virtual MIDI device") == 0; }, 5000));
@@ -276,8 +279,9 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
                 auto xml = props.getXmlValue ("virtualmidiin_Pads");
                 return xml != nullptr && xml->getStringAttribute ("disallowedChannels") == "100";
             }, 5000)) << "channel 3 was not shut";
-            juce::Thread::sleep (300);
-            saveScreenshot (x.grabScreen (windowArea), shotName ("midi input panel with channel 3 off"));
+            juce::Image channelOff;
+            ASSERT_TRUE (app.waitUntilSteady (channelOff)) << "the panel with channel 3 off";
+            saveScreenshot (channelOff, shotName ("midi input panel with channel 3 off"));
 
             // The fourth row (after the Plugins page) opens the General Behaviour page, whose first
             // rows (name, language, font, scheme) are drawn in the page area.

@@ -80,7 +80,6 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
 
         ApplicationOnScreen app (session);
         ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, { 1280, 800 }));
-        juce::Thread::sleep (300);
 
         const auto window = app.window;
         const auto screenArea = app.getArea();
@@ -97,17 +96,16 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         const auto enginePort = quorvelle_test::JackServer::findEnginePort ("in_1");
         ASSERT_TRUE (enginePort.isNotEmpty());
         ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (juce::String ("qvfeed:out"), enginePort));
-        juce::Thread::sleep (500);
 
+        // The idle button as it is drawn with the pointer away from it.
         const auto away = origin + juce::Point<int> (400, 300);
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (away.x), str (away.y) }));
-        juce::Thread::sleep (300);
-        const auto idleRecordButton = grab (geometry.recordButton);
+        juce::Image idleRecordButton;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return grab (geometry.recordButton); }, idleRecordButton)) << "the idle record button";
 
         // Record, as a musician does: a click on the record button.
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + geometry.recordButton.getCentreX()),
                                       str (origin.y + geometry.recordButton.getCentreY()) }));
-        juce::Thread::sleep (500);
         ASSERT_TRUE (runXdotool (d, { "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return ! sameIcon (idleRecordButton, grab (geometry.recordButton)); }, 10000))
             << "the record button does not show recording";
@@ -144,16 +142,21 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
 
         // The window's button ends the recording and closes the window.
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (safeArea.getX() + button.getCentreX()), str (safeArea.getY() + button.getCentreY()) }));
-        juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (safeArea), shotName ("window hovered"));
+        juce::Image hovered;
+        // Under the pointer the button's fill lightens.
+        EXPECT_TRUE (waitFor ([&] { hovered = x.grabScreen (safeArea); return meanPixelDifference (shot, hovered, button) > 5.0; }, 5000))
+            << "the button does not show the pointer over it: a mean difference of " << meanPixelDifference (shot, hovered, button);
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (safeArea); }, hovered)) << "the hovered window";
+        saveScreenshot (hovered, shotName ("window hovered"));
         ASSERT_TRUE (runXdotool (d, { "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Safe Record") == 0; }, 10000)) << "the window stayed";
 
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (away.x), str (away.y) }));
         EXPECT_TRUE (waitFor ([&] { return sameIcon (idleRecordButton, grab (geometry.recordButton)); }, 5000))
             << "the record button still shows recording";
-        juce::Thread::sleep (500);
-        saveScreenshot (x.grabScreen (screenArea), shotName ("stopped"));
+        juce::Image stopped;
+        ASSERT_TRUE (app.waitUntilSteady (stopped));
+        saveScreenshot (stopped, shotName ("stopped"));
 
         // Saved with ctrl+S, the edit holds the take on the first track only: a clip of
         // about the two seconds recorded. With no window manager to give the keyboard back
@@ -162,10 +165,11 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         ASSERT_TRUE (runXdotool (d, { "windowfocus", std::to_string (window) }));
         const auto tracks = origin + juce::Point<int> (screenArea.getWidth() / 2, geometry.panel.getY() - 60);
         ASSERT_TRUE (clickAt (d, tracks));
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (waitForInputFocus (x, window, 5000)) << "the main window did not get the keyboard back";
         ASSERT_TRUE (runXdotool (d, { "key", "ctrl+s" }));
+        // The edit is written beside its file and moved over it whole: a new time is a
+        // whole file.
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
-        juce::Thread::sleep (300);
 
         const auto clips = readSavedClipAttribute (editFile, "length");
         ASSERT_GE (clips.size(), (size_t) 2);

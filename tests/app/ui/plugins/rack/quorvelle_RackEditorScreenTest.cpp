@@ -166,10 +166,11 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         EXPECT_TRUE (waitFor ([&] { return ! editorBounds().isEmpty(); }, 20000))
             << "no rack editor window; windows: " << x.listViewableWindows().size();
         ASSERT_FALSE (editorBounds().isEmpty());
-        juce::Thread::sleep (800);
+        // Drawn and at rest: the same picture at the same place in three grabs running.
+        juce::Image editorShot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return grab (editorBounds()); }, editorShot)) << "the rack editor";
         const auto editorArea = editorBounds();
         const EditorLayout layout (editorArea);
-        const auto editorShot = grab (editorArea);
         saveScreenshot (editorShot, name + " opened");
 
         // Its title is drawn in its title bar, between the close button at the left and
@@ -195,12 +196,13 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
                     << (input ? "input " : "output ") << i << " at " << p.toString().toStdString() << ", pin colour " << describe (pinColour);
             }
 
-        // Two wires: input 1 to output 2 and input 2 to output 1, each dragged in steps.
+        // Two wires: input 1 to output 2 and input 2 to output 1, each dragged in steps as a
+        // hand moves (the pauses pace the drag); each is drawn on the canvas once let go.
+        const juce::Rectangle<int> canvasArea (0, 0, layout.canvas.getWidth(), layout.canvas.getHeight());
         const auto dragWire = [&] (juce::Point<int> from, juce::Point<int> to)
         {
-            ASSERT_TRUE (xdo ({ "mousemove", str (from.x), str (from.y) }));
-            juce::Thread::sleep (150);
-            ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+            const auto unwired = grab (layout.canvas);
+            ASSERT_TRUE (xdo ({ "mousemove", str (from.x), str (from.y), "mousedown", "1" }));
 
             for (int step = 1; step <= 8; ++step)
             {
@@ -209,19 +211,20 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
                 juce::Thread::sleep (40);
             }
 
-            juce::Thread::sleep (200);
             ASSERT_TRUE (xdo ({ "mouseup", "1" }));
-            juce::Thread::sleep (300);
+            ASSERT_TRUE (waitFor ([&] { return countPixelsChanged (unwired, grab (layout.canvas), canvasArea) > 100; }, 5000))
+                << "no wire drawn from " << from.toString() << " to " << to.toString();
         };
 
         const auto before = grab (layout.canvas);
         dragWire (layout.pin (true, 1), layout.pin (false, 2));
         dragWire (layout.pin (true, 2), layout.pin (false, 1));
         ASSERT_TRUE (xdo ({ "mousemove", str (layout.canvas.getCentreX()), str (layout.canvas.getBottom() - 5) }));
-        juce::Thread::sleep (500);
 
-        // The wires cross in the middle of the canvas, where it was empty before.
-        const auto wired = grab (layout.canvas);
+        // The wires cross in the middle of the canvas, where it was empty before; the
+        // picture is taken once the pin the pointer left is no longer lit.
+        juce::Image wired;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return grab (layout.canvas); }, wired)) << "the wired canvas";
         saveScreenshot (grab (editorArea), name + " wired");
         const int crossingY = (layout.pin (true, 1).y + layout.pin (true, 2).y) / 2 - layout.canvas.getY();
         const auto crossing = juce::Rectangle<int> (layout.canvas.getWidth() / 2 - 10, crossingY - 10, 20, 20);
@@ -232,13 +235,20 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         const juce::Rectangle<int> leftPanel (layout.content.getX() + 10, layout.canvas.getY() + 10, 120, 60);
         const auto withPanels = grab (leftPanel);
         const juce::Point<int> ioButton (editorArea.getRight() - 4 - 64 + 13, editorArea.getY() + 4 + 13);
+        const auto leftPanelDifference = [&]
+        {
+            return meanPixelDifference (grab (leftPanel), withPanels, { 0, 0, leftPanel.getWidth(), leftPanel.getHeight() });
+        };
+
         ASSERT_TRUE (xdo ({ "mousemove", str (ioButton.x), str (ioButton.y), "click", "1" }));
-        juce::Thread::sleep (500);
-        saveScreenshot (grab (editorArea), name + " panels hidden");
-        EXPECT_GT (meanPixelDifference (grab (leftPanel), withPanels, { 0, 0, leftPanel.getWidth(), leftPanel.getHeight() }), 5.0);
+        EXPECT_TRUE (waitFor ([&] { return leftPanelDifference() > 5.0; }, 5000))
+            << "the panels did not hide: a mean difference of " << leftPanelDifference();
+        juce::Image hidden;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return grab (editorArea); }, hidden)) << "the editor without its panels";
+        saveScreenshot (hidden, name + " panels hidden");
         ASSERT_TRUE (xdo ({ "mousemove", str (ioButton.x), str (ioButton.y), "click", "1" }));
-        juce::Thread::sleep (500);
-        EXPECT_LT (meanPixelDifference (grab (leftPanel), withPanels, { 0, 0, leftPanel.getWidth(), leftPanel.getHeight() }), 2.0);
+        EXPECT_TRUE (waitFor ([&] { return leftPanelDifference() < 2.0; }, 5000))
+            << "the panels did not come back: a mean difference of " << leftPanelDifference();
 
         // Closing the editor deletes its window.
         for (auto w : x.findViewableWindows ("Plugin Rack: Crossover"))
@@ -252,11 +262,10 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         // The editor had the keyboard; the main window gets it back for the key.
         ASSERT_TRUE (xdo ({ "windowfocus", std::to_string (app.window) }));
         ASSERT_TRUE (clickAt (server.displayName, { 800, listTop + 400 }));
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (waitForInputFocus (x, app.window, 5000)) << "the main window did not get the keyboard back";
         ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != savedBefore; }, 10000)) << "the edit was not saved"
             << home.getLogFile().loadFileAsString().getLastCharacters (3000);
-        juce::Thread::sleep (300);
 
         app.close (20000);
 

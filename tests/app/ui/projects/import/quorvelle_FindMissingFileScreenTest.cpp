@@ -142,7 +142,13 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         const auto origin = app.origin;
         const auto grab = [&] (juce::Rectangle<int> r) { return x.grabScreen (r + origin); };
         const auto click = [&] (juce::Point<int> p) { return clickAt (d, origin + p); };
-        const auto shot = [&] (const char* step) { saveScreenshot (grab ({ 0, 0, 1280, 800 }), juce::String ("find missing ") + step + " " + scheme); };
+        // Each picture is kept once the window holds still.
+        const auto shot = [&] (const char* step)
+        {
+            juce::Image image;
+            EXPECT_TRUE (app.waitUntilSteady (image)) << step;
+            saveScreenshot (image, juce::String ("find missing ") + step + " " + scheme);
+        };
         const auto container = getSchemeColour (scheme, "containerBackground");
 
         // The project's row in the tree, then the recording's row in the media list.
@@ -175,8 +181,12 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
             if (! waitFor ([&] { w = x.findViewableWindow (title); return w != 0; }, 10000))
                 return false;
 
-            juce::Thread::sleep (400);
-            saveScreenshot (x.grabScreen (x.getScreenBounds (w)), juce::String ("find missing ") + picture + " " + scheme);
+            juce::Image image;
+
+            if (! waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (w)); }, image))
+                return false;
+
+            saveScreenshot (image, juce::String ("find missing ") + picture + " " + scheme);
 
             for (int attempt = 0; attempt < 3; ++attempt)
                 if (runXdotool (d, { "key", "Return" }) && waitFor ([&] { return x.findViewableWindow (title) == 0; }, 3000))
@@ -203,14 +213,16 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
 
         // Clicks at a point on the screen and waits for the menu it opens; keys go only to
         // a menu that shows (sent before it, they would reach the window beneath).
+        unsigned long menu = 0;
         const auto openMenuAt = [&] (juce::Point<int> onScreen)
         {
             const auto before = x.listViewableWindows();
 
-            if (! clickAt (d, onScreen) || waitForMenuWindow (x, before, 10000) == 0)
+            if (! clickAt (d, onScreen) || (menu = waitForMenuWindow (x, before, 10000)) == 0)
                 return false;
 
-            // A menu ignores what comes in its first moments.
+            // Until the menu's first look at where the pointer is, it lets that pick the
+            // item under the pointer over any the keys chose: the keys wait for it.
             juce::Thread::sleep (400);
             return true;
         };
@@ -221,9 +233,13 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
 
         unsigned long dialogue = 0;
         ASSERT_TRUE (waitFor ([&] { dialogue = x.findViewableWindow ("Basic Audio File Operations"); return dialogue != 0; }, 10000));
-        juce::Thread::sleep (500);
+        // The dialogue may still take its place and size once it shows: it is grabbed where
+        // it is until it holds still there, and its area read after.
+        juce::Image dialogueShot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (dialogue)); }, dialogueShot))
+            << "the operations dialogue";
         const auto dialogueArea = x.getScreenBounds (dialogue);
-        saveScreenshot (x.grabScreen (dialogueArea), juce::String ("find missing operations ") + scheme);
+        saveScreenshot (dialogueShot, juce::String ("find missing operations ") + scheme);
 
         // The operation row's menu lists the operations of a mono WAV file; the fifth
         // is "Reverse", which takes every other row away.
@@ -244,13 +260,12 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         EXPECT_TRUE (waitFor ([&] { return std::abs (firstSampleOf (moved) - lastSample) < 1.0e-3f; }, 15000))
             << firstSampleOf (moved) << " " << firstSampleBefore << " " << home.getLogFile().loadFileAsString();
         EXPECT_FALSE (moved.getSiblingFile ("temp.wav").exists());
-        juce::Thread::sleep (500);
         shot ("reversed");
 
         // The menu's last item turns off minimising for external editors.
         ASSERT_TRUE (openMenuAt (origin + editAudioFile));
         ASSERT_TRUE (runXdotool (d, { "key", "Up", "Return" }));
-        juce::Thread::sleep (600);
+        EXPECT_TRUE (waitForWindowGone (x, menu, 5000)) << "the audio file menu stayed";
         shot ("minimise switched");
 
         // Its first item copies the file into a new item of the project, which is chosen.
@@ -258,7 +273,6 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
         EXPECT_TRUE (waitFor ([&] { return savedFileOf ("Copy of Riff").isNotEmpty(); }, 15000));
         EXPECT_TRUE (projectFile.getSiblingFile (savedFileOf ("Copy of Riff")).existsAsFile()) << savedFileOf ("Copy of Riff");
-        juce::Thread::sleep (500);
         shot ("copied");
 
         // An edit's panel copies the edit the same way.
@@ -276,7 +290,6 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         shot ("edit chosen");
         ASSERT_TRUE (click (createCopy));
         EXPECT_TRUE (waitFor ([&] { return savedFileOf ("Copy of Songs Edit 1").isNotEmpty(); }, 15000));
-        juce::Thread::sleep (500);
         shot ("edit copied");
 
         EXPECT_TRUE (app.quit (15000));

@@ -79,8 +79,9 @@ TEST_F (RelinkLostFilesScreenTest, ALostRecordingIsFoundInTheFolderClickedAndRel
         ASSERT_TRUE (waitFor ([&] { const auto shot = grab(); return countPixelsUnlike (shot, firstResult, background, 60) > 20
                                                                    && countPixelsUnlike (shot, treeArea.withHeight (18), background, 60) > 20; }, 10000))
             << "the dialog shows no lost file or no folder";
-        juce::Thread::sleep (400);
-        saveScreenshot (grab(), s.name + " opened");
+        juce::Image opened;
+        ASSERT_TRUE (waitForSteadyPicture (grab, opened)) << "the dialog";
+        saveScreenshot (opened, s.name + " opened");
 
         // The folders listed under the project's folder, in the tree's order.
         juce::StringArray folders;
@@ -97,19 +98,23 @@ TEST_F (RelinkLostFilesScreenTest, ALostRecordingIsFoundInTheFolderClickedAndRel
         const juce::Rectangle<int> firstMatch (resultsArea.getX() + 40, resultsArea.getY() + 18, 300, 18);
         ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), firstMatch, background, 60) > 40; }, 15000))
             << "no match under the lost file";
-        juce::Thread::sleep (400);
-        saveScreenshot (grab(), s.name + " found");
+        juce::Image found;
+        ASSERT_TRUE (waitForSteadyPicture (grab, found)) << "the dialog with the match";
+        saveScreenshot (found, s.name + " found");
 
         // Picked (and previewed), then relinked; "Done" closes the dialog.
         ASSERT_TRUE (clickIn (firstMatch.getCentre()));
-        juce::Thread::sleep (400);
-        saveScreenshot (grab(), s.name + " picked");
+        juce::Image picked;
+        // The preview beside the results shows the picked file's format and its buttons.
+        EXPECT_TRUE (waitFor ([&] { picked = grab(); return countPixelsChanged (found, picked, found.getBounds()) > 200; }, 5000))
+            << "no preview of the picked match";
+        EXPECT_TRUE (waitForSteadyPicture (grab, picked)) << "the dialog with the match picked";
+        saveScreenshot (picked, s.name + " picked");
         ASSERT_TRUE (clickIn (rowArea (14, 28, 4, 1).getCentre()));
         EXPECT_TRUE (waitFor ([&] { return savedFileOf (s.made.projectFile, "Drum loop") == "Moved/Drum loop.wav"; }, 15000))
             << savedFileOf (s.made.projectFile, "Drum loop");
         ASSERT_TRUE (clickIn ({ area.getWidth() / 2, area.getHeight() - 15 }));
         EXPECT_TRUE (waitFor ([&] { return s.x.findViewableWindow ("Relink Lost Files") == 0; }, 10000)) << "Done left the dialog open";
-        juce::Thread::sleep (300);
         s.shot ("relinked");
     });
 }

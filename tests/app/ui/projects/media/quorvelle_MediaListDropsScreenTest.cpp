@@ -47,7 +47,7 @@ namespace
                 {
                     s.xdo ({ "windowfocus", std::to_string (s.window) });
                     s.click (emptyLane);
-                    juce::Thread::sleep (300);
+                    waitForInputFocus (s.x, s.window, 2000);
                     s.xdo ({ "key", "ctrl+s" });
                 }
 
@@ -69,7 +69,6 @@ TEST_F (MediaListDropsScreenTest, TheRecordingDraggedOntoTheEditTabAndAFileDropp
         EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (projectsShot.getClippedImage (clipboardArea),
                                                                  s.grab().getClippedImage (clipboardArea), 30) > clipboardArea.getWidth(); }, 10000))
             << "the edit tab did not come to the front";
-        juce::Thread::sleep (500);
         s.shot ("dropped on the edit tab");
 
         // Saved, the edit holds the recording on its first track.
@@ -77,7 +76,7 @@ TEST_F (MediaListDropsScreenTest, TheRecordingDraggedOntoTheEditTabAndAFileDropp
         ASSERT_TRUE (saveTheEdit (s, { s.size.x - 200, tabTop + 39 + 2 * 40 + 30 + 5 * 60 }))
             << "the edit was not saved: " << s.home.getLogFile().loadFileAsString();
         s.shot ("edit saved");
-        juce::Thread::sleep (300);
+        // The edit is written beside its file and moved over it whole.
         const auto clips = readSavedClips (s.made.editFile);
         ASSERT_EQ (clips.size(), (size_t) 1) << s.made.editFile.loadFileAsString();
         EXPECT_EQ (clips[0].trackIndex, 0);
@@ -104,8 +103,9 @@ TEST_F (MediaListDropsScreenTest, TheRecordingDraggedOntoTheEditTabAndAFileDropp
         unsigned long question = 0;
         ASSERT_TRUE (waitFor ([&] { question = s.x.findViewableWindow ("Import"); return question != 0; }, 10000))
             << "the drop asked nothing\n" << s.home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (400);
-        saveScreenshot (s.x.grabScreen (s.x.getScreenBounds (question)), s.name + " copy question");
+        juce::Image questionShot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return s.x.grabScreen (s.x.getScreenBounds (question)); }, questionShot)) << "the question";
+        saveScreenshot (questionShot, s.name + " copy question");
         s.x.sendKey (question, XK_Return);
         EXPECT_TRUE (waitFor ([&] { return s.x.findViewableWindow ("Import") == 0; }, 10000));
 
@@ -114,7 +114,6 @@ TEST_F (MediaListDropsScreenTest, TheRecordingDraggedOntoTheEditTabAndAFileDropp
             << savedItemNames (s.made.projectFile).joinIntoString (",");
         const auto secondRow = tab.recordingRow.translated (0, 18);
         EXPECT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), secondRow, container) > 40; }, 10000)) << "the list shows no second row";
-        juce::Thread::sleep (300);
         s.shot ("file dropped");
         EXPECT_FALSE (s.made.projectFile.getParentDirectory().findChildFiles (juce::File::findFiles, true, "Shaker*.wav").isEmpty())
             << "no copy in the project's folder";

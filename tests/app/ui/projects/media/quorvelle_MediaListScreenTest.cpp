@@ -125,7 +125,6 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         ApplicationOnScreen app (session);
         ASSERT_TRUE (app.start (home, {}, { 1280, 800 }));
         const auto window = app.window;
-        juce::Thread::sleep (500);
 
         const auto screen = x.getScreenBounds (window);
         const auto origin = screen.getPosition();
@@ -133,7 +132,17 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         const auto click = [&] (juce::Point<int> p) { return clickAt (d, origin + p); };
 
         const auto container = getSchemeColour (scheme, "containerBackground");
-        const auto shot = [&] (const char* what) { saveScreenshot (grab ({ 0, 0, 1280, 800 }), juce::String ("media list ") + what + " " + scheme); };
+        // A picture is kept once the window holds still; the one taken while the preview
+        // plays, as it is.
+        const auto shot = [&] (const char* what, bool whenSteady = true)
+        {
+            juce::Image image = app.grab();
+
+            if (whenSteady)
+                EXPECT_TRUE (app.waitUntilSteady (image)) << what;
+
+            saveScreenshot (image, juce::String ("media list ") + what + " " + scheme);
+        };
 
         // The tree lists the project; the media list is empty until one is chosen.
         const juce::Rectangle<int> projectRow (40, 88, 120, 16), countArea (1080, 64, 90, 20);
@@ -147,7 +156,6 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (grab (countArea), { 0, 0, 90, 20 }, container, 60)
                                               != countPixelsUnlike (emptyCount, { 0, 0, 90, 20 }, container, 60); }, 10000))
             << "the media list did not show the project's items";
-        juce::Thread::sleep (500);
         shot ("chosen");
 
         // The Edits panel's first row is the edit, 60 pixels high with its preview strip
@@ -162,7 +170,7 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         const auto enginePort = quorvelle_test::JackServer::findEnginePort ("out_1");
         ASSERT_TRUE (enginePort.isNotEmpty());
         ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvlisten:in"));
-        juce::Thread::sleep (300);
+        // Silence is heard over a stretch of time: the meter listens for 300 ms.
         sink.peak.store (0.0f);
         juce::Thread::sleep (300);
         EXPECT_LT (sink.peak.load(), 0.01f) << "sound before the preview was started";
@@ -172,39 +180,50 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         // button in its middle: 2 + (260 - 24) / 2 + 1 + 11 from the row's left.
         const juce::Point<int> button (editsPanel.getX() + 36 + 2 + 119 + 11, editRow.getY() + 60 - 2 - 12);
         // Over the strip its play button shows; a click on it plays the edit's preview.
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + button.x - 60), str (origin.y + button.y) }));
-        juce::Thread::sleep (300);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + button.x), str (origin.y + button.y) }));
-        juce::Thread::sleep (500);
-        shot ("strip hovered");
         const juce::Rectangle<int> buttonArea (button.x - 11, button.y - 11, 22, 22);
+        const auto unhovered = grab (buttonArea);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + button.x - 60), str (origin.y + button.y) }));
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + button.x), str (origin.y + button.y) }));
+        EXPECT_TRUE (waitFor ([&] { return countPixelsChanged (unhovered, grab (buttonArea), { 0, 0, 22, 22 }) > 10; }, 5000))
+            << "no play button over the hovered strip";
+        shot ("strip hovered");
         const auto playShape = grab (buttonArea);
         ASSERT_TRUE (runXdotool (d, { "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return sink.peak.load() > 0.2f; }, 10000))
             << "the preview made no sound: " << home.getLogFile().loadFileAsString();
 
         // While it plays the button shows the stop shape; then it plays to its end.
-        juce::Thread::sleep (300);
-        shot ("playing");
         {
             // The square stop shape covers pixels the triangle left free.
-            const auto now = grab (buttonArea);
-            int changed = 0;
+            const auto changedFromPlayShape = [&]
+            {
+                const auto now = grab (buttonArea);
+                int changed = 0;
 
-            for (int py = 0; py < 22; ++py)
-                for (int px = 0; px < 22; ++px)
-                {
-                    const auto a = now.getPixelAt (px, py), b = playShape.getPixelAt (px, py);
-                    changed += (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-                                  + std::abs (a.getBlue() - b.getBlue())) > 60 ? 1 : 0;
-                }
+                for (int py = 0; py < 22; ++py)
+                    for (int px = 0; px < 22; ++px)
+                    {
+                        const auto a = now.getPixelAt (px, py), b = playShape.getPixelAt (px, py);
+                        changed += (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                      + std::abs (a.getBlue() - b.getBlue())) > 60 ? 1 : 0;
+                    }
 
-            EXPECT_GT (changed, 10) << "the button does not show the stop shape while playing";
+                return changed;
+            };
+
+            EXPECT_TRUE (waitFor ([&] { return changedFromPlayShape() > 10; }, 5000))
+                << "the button does not show the stop shape while playing: " << changedFromPlayShape() << " pixels changed";
+            shot ("playing", false);
         }
-        juce::Thread::sleep (2200);
-        sink.peak.store (0.0f);
-        juce::Thread::sleep (400);
-        EXPECT_LT (sink.peak.load(), 0.01f) << "the preview did not end";
+
+        // The 1.5-second preview has ended once the meter hears 400 ms of silence (a
+        // stretch of time is how silence is heard).
+        EXPECT_TRUE (waitFor ([&]
+        {
+            sink.peak.store (0.0f);
+            juce::Thread::sleep (400);
+            return sink.peak.load() < 0.01f;
+        }, 10000)) << "the preview did not end";
 
     }
 }

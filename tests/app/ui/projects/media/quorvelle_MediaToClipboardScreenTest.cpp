@@ -58,7 +58,6 @@ namespace
             const int dropX = stripX + panelWidth + 500;
             const auto before = s.made.editFile.getLastModificationTime();
             EXPECT_TRUE (s.drag ({ paneRows.getX() + 30, rowY }, { dropX, firstTrackY }, "dragging to the track"));
-            juce::Thread::sleep (500);
             s.shot ("pasted");
 
             // The drag image's window took the keyboard focus while it lived (and no window
@@ -72,7 +71,7 @@ namespace
                 {
                     s.xdo ({ "windowfocus", std::to_string (s.window) });
                     s.click ({ dropX + 200, firstTrackY + 5 * 60 });
-                    juce::Thread::sleep (300);
+                    waitForInputFocus (s.x, s.window, 2000);
                     s.xdo ({ "key", "ctrl+s" });
                 }
 
@@ -86,7 +85,7 @@ namespace
                 return {};
             }
 
-            juce::Thread::sleep (300);
+            // The edit is written beside its file and moved over it whole.
             return readSavedClips (s.made.editFile);
         }
     };
@@ -102,7 +101,6 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
         ASSERT_TRUE (s.drag (tab.recordingRow.getCentre().translated (-60, 0), tab.clipboardList.getCentre(), "dragging to the clipboard"));
         EXPECT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.firstClipboardRow, container) > 30; }, 5000))
             << "the clipboard list shows no row after the drop";
-        juce::Thread::sleep (300);
         s.shot ("dropped on the clipboard");
 
         const auto clips = pasteFromTheClipboardPaneAndSave (s, tab);
@@ -139,6 +137,7 @@ TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPasted
         const juce::Image before = s.grab();
         ASSERT_TRUE (s.xdo (s.at (quarter)) && s.xdo ({ "keydown", "shift" }) && s.xdo ({ "mousedown", "1" }));
 
+        // The drag moves in steps paced as a hand moves.
         for (int step = 1; step <= 10; ++step)
         {
             ASSERT_TRUE (s.xdo (s.at (quarter + (threeQuarters - quarter) * step / 10)));
@@ -146,8 +145,8 @@ TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPasted
         }
 
         ASSERT_TRUE (s.xdo ({ "mouseup", "1" }) && s.xdo ({ "keyup", "shift" }));
-        juce::Thread::sleep (400);
-        const auto marked = s.grab();
+        juce::Image marked;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return s.grab(); }, marked)) << "the marked part";
         saveScreenshot (marked, s.name + " part marked");
 
         // The marked part is tinted red (more red on a dark preview, less green and blue
@@ -166,7 +165,7 @@ TEST_F (MediaToClipboardScreenTest, APartMarkedOnAnItemsPreviewIsCopiedAndPasted
         // With the media list's keys (a click on the selected row), ctrl+C copies the
         // item: the clipboard lists it.
         ASSERT_TRUE (s.click (tab.recordingRow.getCentre().translated (-60, 0)));
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (waitForInputFocus (s.x, s.window, 5000)) << "the main window does not have the keyboard";
         s.xdo ({ "key", "ctrl+c" });
         EXPECT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.firstClipboardRow, container) > 30; }, 5000))
             << "nothing on the clipboard after ctrl+C";

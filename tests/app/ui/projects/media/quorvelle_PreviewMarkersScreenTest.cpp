@@ -57,6 +57,8 @@ namespace
         {
             const auto at = [&] (juce::Point<int> p) { return std::vector<std::string> { "mousemove", std::to_string (origin.x + p.x),
                                                                                           std::to_string (origin.y + p.y) }; };
+            // Pressed, held, then moved in steps paced as a hand moves, and let go where the
+            // last step took it.
             bool ok = xdo (at (from)) && xdo ({ "mousedown", "1" });
             juce::Thread::sleep (100);
 
@@ -66,7 +68,6 @@ namespace
                 juce::Thread::sleep (30);
             }
 
-            juce::Thread::sleep (200);
             return ok && xdo ({ "mouseup", "1" }) && xdo (at (restingPlace));
         }
 
@@ -121,7 +122,6 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAClipsPreviewAddsALoopPointTh
         const juce::Rectangle<int> waveBand (wave.getX() + 10, wave.getCentreY() - 3, wave.getWidth() - 20, 6);
 
         ASSERT_TRUE (run.xdo (at (runs.pointer)));
-        juce::Thread::sleep (300);
         clicks = 0;
         ASSERT_TRUE (waitFor ([&]
         {
@@ -217,8 +217,8 @@ TEST_F (PreviewMarkersScreenTest, TheMakerDroppedOnAnItemsPreviewMarksAPointThat
         const double secondsPerPixel = 2.0 / wave.getWidth();
 
         ASSERT_TRUE (s.xdo (s.at (aside)));
-        juce::Thread::sleep (300);
-        const auto before = s.grab();
+        juce::Image before;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return s.grab(); }, before)) << "the preview with the pointer aside";
         EXPECT_GT (s.inkIn (before, { maker.x - 5, maker.y - 6, 10, 6 }, dark), 20) << "no marker maker at " << maker.toString();
 
         juce::Array<double> marks;

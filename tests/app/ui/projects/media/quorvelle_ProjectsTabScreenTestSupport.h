@@ -95,15 +95,22 @@ namespace quorvelle_app_test
             bool click (juce::Point<int> p) const           { return clickAt (display, origin + p); }
 
             juce::Image grab() const                        { return x.grabScreen ({ origin.x, origin.y, size.x, size.y }); }
-            void shot (const char* what) const              { saveScreenshot (grab(), name + " " + what); }
+
+            /** Keeps a picture of the window once it holds still. */
+            void shot (const char* what) const
+            {
+                juce::Image image;
+                EXPECT_TRUE (waitForSteadyPicture ([this] { return grab(); }, image)) << what;
+                saveScreenshot (image, name + " " + what);
+            }
 
             int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour base) const
             {
                 return countPixelsUnlike (image, area, base, 60);
             }
 
-            /** A drag as a hand makes it: press, a few small steps to start it, the way
-                over, a pause over the target, release.
+            /** A drag as a hand makes it: press, a hold, the way over in steps paced as a
+                hand moves, a picture over the target once it holds still, release.
             */
             bool drag (juce::Point<int> from, juce::Point<int> to, const char* what) const
             {
@@ -116,7 +123,6 @@ namespace quorvelle_app_test
                     juce::Thread::sleep (40);
                 }
 
-                juce::Thread::sleep (300);
                 shot (what);
                 return ok && xdo ({ "mouseup", "1" });
             }
@@ -160,7 +166,7 @@ namespace quorvelle_app_test
                 if (run.warmUp)
                     return;
 
-                juce::Thread::sleep (500);
+                ASSERT_TRUE (run.app.waitUntilSteady()) << "the window at the start";
 
                 Screen screen { run.x(), run.displayName(), made, run.home, run.name, run.scheme, run.app.window,
                                 run.x().getScreenBounds (run.app.window).getPosition(), runs.size };
@@ -241,7 +247,6 @@ namespace quorvelle_app_test
             ASSERT_TRUE (shown) << "the media list did not show the project";
             ASSERT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.recordingRow, container) > 40; }, 10000))
                 << "the media list did not show the project's items";
-            juce::Thread::sleep (300);
             s.shot ("project chosen");
         }
 

@@ -108,8 +108,8 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
 
         ASSERT_FALSE (strip.isEmpty()) << run.log();
         const int e0 = strip.getStart(), e1 = strip.getEnd();
-        juce::Thread::sleep (300);
-        const auto unselected = run.grab();
+        juce::Image unselected;
+        ASSERT_TRUE (run.app.waitUntilSteady (unselected)) << "the edit with nothing selected";
         saveScreenshot (unselected, run.name + " nothing selected");
 
         // A click on the clip shows its panel.
@@ -124,8 +124,8 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
         }, 10000)) << "no clip panel appeared";
 
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
-        juce::Thread::sleep (500);
-        const auto selected = run.grab();
+        juce::Image selected;
+        ASSERT_TRUE (run.app.waitUntilSteady (selected)) << "the clip's panel";
         saveScreenshot (selected, run.name + " clip selected");
 
         // The mute button (grid 15, 0, one column) mutes the clip: its strip changes.
@@ -134,8 +134,9 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), selected, clipBody) > 10.0; }, 5000))
             << "the mute button did not change the clip";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " clip muted");
+        juce::Image muted;
+        ASSERT_TRUE (run.app.waitUntilSteady (muted)) << "the muted clip";
+        saveScreenshot (muted, run.name + " clip muted");
 
         // ctrl+S saves the edit, which then holds the muted clip.
         EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
@@ -167,13 +168,14 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
 
         ASSERT_FALSE (strip.isEmpty()) << run.log();
         const int e0 = strip.getStart(), e1 = strip.getEnd();
-        juce::Thread::sleep (300);
-        const auto unselected = run.grab();
+        juce::Image unselected;
+        ASSERT_TRUE (run.app.waitUntilSteady (unselected)) << "the edit with nothing selected";
         const int midX = (e0 + e1) / 2;
         ASSERT_TRUE (run.app.clickUntilAreaChanges ({ midX, rowY + 90 }, unselected, geometry.panel)) << "no clip panel appeared";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
-        juce::Thread::sleep (500);
-        saveScreenshot (run.grab(), run.name + " clip selected");
+        juce::Image selected;
+        ASSERT_TRUE (run.app.waitUntilSteady (selected)) << "the clip's panel";
+        saveScreenshot (selected, run.name + " clip selected");
 
         // "Render Clip" (grid 24, 6, eight columns wide): the fourth item renders the clip
         // and replaces it.
@@ -190,14 +192,16 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
         // The live preview writes "Sine Render.wav" beside the edit.
         const auto rendered = run.editFile.getSiblingFile ("Sine Render.wav");
         EXPECT_TRUE (waitFor ([&] { return rendered.existsAsFile() && rendered.getSize() > 100000; }, 20000));
-        juce::Thread::sleep (500);
-        saveScreenshot (x.grabScreen (area), run.name + " render dialog");
+        juce::Image dialogShot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (area); }, dialogShot)) << "the render dialog";
+        saveScreenshot (dialogShot, run.name + " render dialog");
 
         clickAt (run.displayName(), renderDialogRenderButton (area));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
-        juce::Thread::sleep (800);
-        saveScreenshot (run.grab(), run.name + " clip rendered");
+        juce::Image renderedShot;
+        ASSERT_TRUE (run.app.waitUntilSteady (renderedShot)) << "the rendered clip";
+        saveScreenshot (renderedShot, run.name + " clip rendered");
 
         // Saved: the render in place of the clip, where the clip began. A click on the
         // empty part of the track list gives the main window back the keys the dialog had.

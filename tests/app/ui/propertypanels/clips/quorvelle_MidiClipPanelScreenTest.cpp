@@ -122,15 +122,15 @@ TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTh
             return strip.getLength() > 100;
         }, 30000)) << home.getLogFile().loadFileAsString();
         ASSERT_GT (strip.getLength(), 100);
-        juce::Thread::sleep (500);
-        const auto empty = grab();
+        juce::Image empty;
+        ASSERT_TRUE (waitForSteadyPicture (grab, empty)) << "the edit with nothing selected";
         saveScreenshot (empty, name + " nothing selected");
 
         // A click on the clip selects it: the panel fills with its rows.
         ASSERT_TRUE (xdo ({ "mousemove", str (strip.getStart() + strip.getLength() / 3), str (stripY), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), empty, panel) > 2.0; }, 5000)) << "no MIDI clip panel appeared";
-        juce::Thread::sleep (300);
-        const auto clipPanel = grab();
+        juce::Image clipPanel;
+        ASSERT_TRUE (waitForSteadyPicture (grab, clipPanel)) << "the clip's panel";
         saveScreenshot (clipPanel, name + " clip selected");
 
         // The quantise chooser (16, 0, 8 wide) opens its menu; the second entry after
@@ -148,22 +148,25 @@ TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTh
 
         // The name row (0, 0, 8 wide) renames the clip.
         const auto nameRow = rowCentre (0, 0, 8);
+        // A click on it opens its editor, which the keys then go to.
+        const juce::Rectangle<int> nameArea (nameRow.x - 60, nameRow.y - 8, 200, 16);
+        const auto unedited = grab();
         ASSERT_TRUE (xdo ({ "mousemove", str (nameRow.x + 30), str (nameRow.y), "click", "1" }));
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (waitFor ([&] { return countPixelsChanged (unedited, grab(), nameArea) > 20; }, 5000)) << "the name row's editor did not open";
         ASSERT_TRUE (xdo ({ "key", "ctrl+a" }));
         ASSERT_TRUE (xdo ({ "type", "Bassline" }));
         ASSERT_TRUE (xdo ({ "key", "Return" }));
-        juce::Thread::sleep (500);
         ASSERT_TRUE (xdo ({ "mousemove", "0", "0" }));
-        juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " quantised and renamed");
+        juce::Image renamed;
+        ASSERT_TRUE (waitForSteadyPicture (grab, renamed)) << "the renamed clip";
+        saveScreenshot (renamed, name + " quantised and renamed");
 
         // Saved with ctrl+S, the edit holds the new quantisation and name.
         const auto before = editFile.getLastModificationTime();
         ASSERT_TRUE (xdo ({ "mousemove", str (size.x - 300), str (listTop + rowTops[1] + 40) }));
         ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
+        // The edit is written beside its file and moved over it whole.
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
-        juce::Thread::sleep (300);
 
         const auto saved = readSavedMidiClip (editFile);
         EXPECT_EQ (saved.first, "1/64 beat");
