@@ -8,47 +8,24 @@
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
 
-#include <cstring>
-
 namespace quorvelle_app_test
 {
-    /** Whether two pictures of the same size hold the same pixels. */
-    inline bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-            return false;
-
-        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-        const auto rowBytes = (size_t) (a.getWidth() * da.pixelStride);
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), rowBytes) != 0)
-                return false;
-
-        return true;
-    }
-
-    /** Grabs the screen area until two grabs in a row hold the same pixels: the
-        application has finished drawing. The last grab goes in shot; false when the area
-        still changed when the time ran out. A picture holds still as well before the
-        application has taken a step as after it: this follows a step whose change the test
-        has seen already (or whose result it checks in the model later), never one alone.
+    /** Grabs the screen area until it holds still (the shared waitForSteadyPicture: three
+        grabs in a row agree but for a caret's blink): the application has finished drawing.
+        The last grab goes in shot; false when the area still changed when the time ran out.
+        A picture holds still as well before the application has taken a step as after it:
+        this follows a step whose change the test has seen already (or whose result it
+        checks in the model later), never one alone.
     */
     inline bool waitForSteadyPicture (XClient& x, juce::Rectangle<int> area, int timeoutMs, juce::Image& shot)
     {
-        shot = {};
-
-        return waitFor ([&]
-        {
-            const auto last = std::exchange (shot, x.grabScreen (area));
-            return samePixels (last, shot);
-        }, timeoutMs);
+        return (bool) waitForSteadyPicture ([&] { return x.grabScreen (area); }, shot, timeoutMs);
     }
 
     /** The same for the application's whole window. */
     inline bool waitForSteadyPicture (const ApplicationOnScreen& app, int timeoutMs, juce::Image& shot)
     {
-        return waitForSteadyPicture (*app.session.x, app.getArea(), timeoutMs, shot);
+        return (bool) app.waitUntilSteady (shot, timeoutMs);
     }
 
     /** Grabs the application's window until the area (in the window's coordinates) differs

@@ -238,7 +238,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         const auto unlitButton = grabArea (geometry.playButton);
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (geometry.playButton.getCentreX()),
                                 std::to_string (geometry.playButton.getCentreY()) }));
-        EXPECT_TRUE (waitFor ([&] { return ! samePixels (unlitButton, grabArea (geometry.playButton)); }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return countPixelsChanged (unlitButton, grabArea (geometry.playButton), unlitButton.getBounds(), 0) > 0; }, 5000))
             << "the play button did not light under the pointer";
         juce::Image stoppedButton;
         EXPECT_TRUE (waitForSteadyPicture (x, geometry.playButton, 5000, stoppedButton)) << "the play button kept changing";
@@ -1005,7 +1005,7 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         saveScreenshot (app.grab(), shotName + " 10 chooser");
         // The keys light the fifth entry.
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Down", "Right" }));
-        EXPECT_TRUE (waitFor ([&] { return ! samePixels (menuShot, x.grabScreen (x.getScreenBounds (menu))); }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return countPixelsChanged (menuShot, x.grabScreen (x.getScreenBounds (menu)), menuShot.getBounds(), 0) > 0; }, 5000))
             << "the keys lit no entry of the chooser";
         ASSERT_TRUE (menuShows());
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
