@@ -640,20 +640,22 @@ namespace
             logE[k] = e[k];
         }
 
+        // A compressor's lanes all below the knee, or an expander's all at or above its top,
+        // have the gain 1 throughout.
+        if (mode == 0 ? onTheCurve == 0 : allAboveTop == 0xff)
+        {
+           #pragma GCC unroll 16
+            for (int k = 0; k < N; ++k)
+                e[k] = one;
+
+            return;
+        }
+
+        fastLogEights (logE);
+        __m256 g[N];
+
         if constexpr (mode == 0)
         {
-            if (onTheCurve == 0)
-            {
-               #pragma GCC unroll 16
-                for (int k = 0; k < N; ++k)
-                    e[k] = one;
-
-                return;
-            }
-
-            fastLogEights (logE);
-            __m256 g[N];
-
            #pragma GCC unroll 16
             for (int k = 0; k < N; ++k)
                 g[k] = _mm256_mul_ps (_mm256_sub_ps (logE[k], c.logThreshold), c.slope);
@@ -686,18 +688,6 @@ namespace
         }
         else
         {
-            if (allAboveTop == 0xff)
-            {
-               #pragma GCC unroll 16
-                for (int k = 0; k < N; ++k)
-                    e[k] = one;
-
-                return;
-            }
-
-            fastLogEights (logE);
-            __m256 g[N];
-
            #pragma GCC unroll 16
             for (int k = 0; k < N; ++k)
             {
