@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -433,6 +434,29 @@ int countPixelsChanged (const juce::Image& before, const juce::Image& after, juc
     const juce::Image::BitmapData b (after, juce::Image::BitmapData::readOnly);
     area = area.getIntersection (before.getBounds()).getIntersection (after.getBounds());
     int count = 0;
+
+    // Opaque pictures (what the screen's grabs are) byte by byte, a row that has not changed
+    // at all in one comparison: most rows of a picture that holds still.
+    if (before.getFormat() == juce::Image::RGB && after.getFormat() == juce::Image::RGB && ! area.isEmpty())
+    {
+        const auto rowBytes = (size_t) area.getWidth() * (size_t) a.pixelStride;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto* pa = a.getPixelPointer (area.getX(), y);
+            const auto* pb = b.getPixelPointer (area.getX(), y);
+
+            if (std::memcmp (pa, pb, rowBytes) == 0)
+                continue;
+
+            for (int x = 0; x < area.getWidth(); ++x, pa += a.pixelStride, pb += b.pixelStride)
+                if (std::abs ((int) pa[0] - (int) pb[0]) > tolerance || std::abs ((int) pa[1] - (int) pb[1]) > tolerance
+                      || std::abs ((int) pa[2] - (int) pb[2]) > tolerance)
+                    ++count;
+        }
+
+        return count;
+    }
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)

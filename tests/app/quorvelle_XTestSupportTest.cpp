@@ -133,3 +133,28 @@ TEST (SteadyPictureTest, APictureHoldsStillOnlyOnceThreeGrabsInARowAgreeAndACare
     EXPECT_FALSE (result);
     EXPECT_THAT (result.message(), ::testing::HasSubstr ("still changed after 600 ms"));
 }
+
+TEST (SteadyPictureTest, ChangedPixelsCountTheSameInOpaqueAndTransparentPicturesAndOnlyBeyondTheTolerance)
+{
+    // Pixels changed in one channel by a step; the opaque pictures go byte by byte, the
+    // others colour by colour.
+    struct Case { int step, tolerance, changed; };
+    const Case cases[] = { { 0, 0, 0 }, { 1, 0, 3 }, { 40, 40, 0 }, { 41, 40, 3 }, { 200, 40, 3 } };
+
+    for (const auto& c : cases)
+        for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+        {
+            juce::Image before (format, 50, 20, true), after (format, 50, 20, true);
+            before.clear (before.getBounds(), juce::Colour (0xff102030));
+            after.clear (after.getBounds(), juce::Colour (0xff102030));
+
+            // Three pixels in rows of their own and in the row's first, middle and last place;
+            // a fourth outside the area counted.
+            for (auto p : { juce::Point<int> { 0, 2 }, { 25, 9 }, { 39, 15 }, { 45, 15 } })
+                after.setPixelAt (p.x, p.y, juce::Colour ((juce::uint8) 0x10, (juce::uint8) (0x20 + c.step / 2),
+                                                          (juce::uint8) (0x30 + c.step), (juce::uint8) 0xff));
+
+            EXPECT_EQ (countPixelsChanged (before, after, { 0, 0, 40, 20 }, c.tolerance), c.changed)
+                << "step " << c.step << ", tolerance " << c.tolerance << (format == juce::Image::RGB ? ", opaque" : ", transparent");
+        }
+}
