@@ -256,8 +256,9 @@ static void BM_LoadFaultFileEdit (benchmark::State& state, const char* name)
     juce::GZIPDecompressorInputStream unzipped (&in, false, juce::GZIPDecompressorInputStream::gzipFormat);
     juce::MemoryBlock text;
     unzipped.readIntoMemoryBlock (text);
-    // The run's own file, deleted when the benchmark ends.
-    const juce::TemporaryFile file (ownTemporaryFile (juce::String ("qv_fault_") + name));
+    // A file of this run's own (a unique name in the temporary folder), deleted when the
+    // benchmark ends.
+    const juce::TemporaryFile file (".quorvelleedit");
 
     if (! file.getFile().replaceWithData (text.getData(), text.getSize()))
     {

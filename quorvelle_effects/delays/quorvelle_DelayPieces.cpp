@@ -497,6 +497,25 @@ namespace
             }
     }
 
+    /** With a mix, mixes the piece of m echoes from start (of l and r) into the dry signal,
+        while every piece before it was mixed and nothing in it or before it was not finite
+        (nonFinite holds the not-a-number lanes of the echoes so far): an echo that is not
+        finite, or one after an input that is not, may yet be silenced, so the mix stops
+        before its piece.
+    */
+    __attribute__ ((target ("avx2")))
+    inline void mixPieceWhileFinite (HeldMix* mix, const float* l, const float* r, int start, int m, const int (&firstBad)[2],
+                                     __m256 nonFinite) noexcept
+    {
+        if (mix != nullptr && mix->mixedUpTo == start && juce::jmin (firstBad[0], firstBad[1]) >= start + m
+              && ! anyNonFinite (nonFinite))
+        {
+            (mix->cleanDry ? mixHeldLevels<true> : mixHeldLevels<false>) (mix->left + start, mix->right + start, l + start, r + start,
+                                                                          m, mix->dry, mix->wet);
+            mix->mixedUpTo = start + m;
+        }
+    }
+
     /** Both sides' n samples (a multiple of eight). Bit 0 (left) and bit 1 (right) of the
         result tell of an output that is not finite; firstBad takes each side's first input
         that is not. With a mix, each piece whose echoes are all finite, from the start on,
@@ -522,14 +541,7 @@ namespace
             for (int i = 0; i < m; i += 8)
                 stepEight<sameColumns> (*a.f, *b.f, a, b, a.d + i, b.d + i, left, right, l + start + i, r + start + i);
 
-            // An echo that is not finite, or one after an input that is not, may yet be
-            // silenced: the mix stops before its piece.
-            if (mix != nullptr && mix->mixedUpTo == start && juce::jmin (firstBad[0], firstBad[1]) >= start + m
-                  && ! anyNonFinite (_mm256_or_ps (left.nonFinite, right.nonFinite)))
-            {
-                (mix->cleanDry ? mixHeldLevels<true> : mixHeldLevels<false>) (mix->left + start, mix->right + start, l + start, r + start, m, mix->dry, mix->wet);
-                mix->mixedUpTo = start + m;
-            }
+            mixPieceWhileFinite (mix, l, r, start, m, firstBad, _mm256_or_ps (left.nonFinite, right.nonFinite));
         }
 
         _mm256_store_pd (a.before, left.before);
@@ -631,14 +643,7 @@ namespace
                 _mm256_storeu_ps (r + start + i, outR);
             }
 
-            // An echo that is not finite, or one after an input that is not, may yet be
-            // silenced: the mix stops before its piece.
-            if (mix != nullptr && mix->mixedUpTo == start && juce::jmin (firstBad[0], firstBad[1]) >= start + m
-                  && ! anyNonFinite (_mm256_or_ps (badL, badR)))
-            {
-                (mix->cleanDry ? mixHeldLevels<true> : mixHeldLevels<false>) (mix->left + start, mix->right + start, l + start, r + start, m, mix->dry, mix->wet);
-                mix->mixedUpTo = start + m;
-            }
+            mixPieceWhileFinite (mix, l, r, start, m, firstBad, _mm256_or_ps (badL, badR));
         }
 
         _mm256_storeu_pd (a.before, _mm512_extractf64x4_pd (yl, 1));
