@@ -225,6 +225,13 @@ bool EditRenderJob::completeRender()
     if (! ok)
     {
         task->discardResults();
+
+        // The forward render is the job's own file, not the destination: a list that
+        // moved it into place before the stop reached it leaves it there, and nothing
+        // else would ever delete it.
+        if (reverseResult && params.destFile != destination.file)
+            params.destFile.deleteFile();
+
         return false;
     }
 
