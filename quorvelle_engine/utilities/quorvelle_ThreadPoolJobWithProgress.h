@@ -33,17 +33,22 @@ public:
 
     /** Set before the job runs, for a job whose runJob is called from another job's
         runJob rather than by a pool: the job stops, as it does when told to itself, once
-        the given job is told to stop (stopAsked). That job must outlive this one's
-        running.
+        the given job sees a stop (stopAsked), its own or one that reaches it from the
+        job it is stopped with in turn. So a stop given to the job at the top of such a
+        chain (the one the pool runs) reaches the innermost job's next look, however
+        deep the chain. That job must outlive this one's running.
     */
-    void setStoppedWith (const juce::ThreadPoolJob* owner) noexcept  { stoppedWith = owner; }
+    void setStoppedWith (const ThreadPoolJobWithProgress* owner) noexcept  { stoppedWith = owner; }
 
 protected:
-    /** True once this job, or the job it is stopped with, has been told to stop. */
-    bool stopAsked() const noexcept   { return shouldExit() || (stoppedWith != nullptr && stoppedWith->shouldExit()); }
+    /** True once this job, or any job up the chain it is stopped with, has been told to
+        stop. A look costs one flag per level of the chain, so a job asks before every
+        block it renders.
+    */
+    bool stopAsked() const noexcept   { return shouldExit() || (stoppedWith != nullptr && stoppedWith->stopAsked()); }
 
 private:
-    const juce::ThreadPoolJob* stoppedWith = nullptr;
+    const ThreadPoolJobWithProgress* stoppedWith = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadPoolJobWithProgress)
 };

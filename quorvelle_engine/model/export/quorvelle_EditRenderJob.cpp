@@ -152,8 +152,10 @@ void EditRenderJob::buildGraph()
     // The graph is taken from the edit on the thread that owns the edit.
     task = std::make_unique<Renderer::RenderTaskList> (getJobName(), params);
 
-    // The job's stop reaches the list within its block: otherwise a list whose renders
-    // complete within one call would move its files over the older ones after the stop.
+    // The job's stop reaches the list, and through the list the render under way, at its
+    // next block: otherwise a render would run on to the end of its time for the call
+    // after the stop, and a list whose renders complete within one call would move its
+    // files over the older ones.
     task->setStoppedWith (this);
 
     if (params.addToProjectType != 0)
@@ -223,6 +225,13 @@ bool EditRenderJob::completeRender()
     if (! ok)
     {
         task->discardResults();
+
+        // The forward render is the job's own file, not the destination: a list that
+        // moved it into place before the stop reached it leaves it there, and nothing
+        // else would ever delete it.
+        if (reverseResult && params.destFile != destination.file)
+            params.destFile.deleteFile();
+
         return false;
     }
 

@@ -21,11 +21,11 @@ class RenderOptions;
     stopped or failed job leaves the destination as it was (an older file there stays)
     and nothing beside it (it is made as a job that writes beside its destination); a
     stop that comes once the files are in place is too late, and the job reports its
-    success. A
-    job that reverses its result into the destination writes that file itself, and
-    deletes it when it does not complete. With separate files per track the job writes
-    one file per track (Renderer::getSeparateTrackRenders) and keeps all of them or none.
-    A non-zero
+    success. A job that reverses its result into the destination writes that file
+    itself, and deletes it when it does not complete; the forward render it turns round,
+    beside the destination, goes in every case, a stop that came after it was in place
+    included. With separate files per track the job writes one file per track
+    (Renderer::getSeparateTrackRenders) and keeps all of them or none. A non-zero
     add-to-project type makes each finished file an item of the edit's project.
 */
 class EditRenderJob  : public RenderManager::Job

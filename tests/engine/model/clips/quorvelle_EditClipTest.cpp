@@ -6,7 +6,12 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvelle_engine;
 using quorvelle_test::TestCallouts;
@@ -228,6 +233,60 @@ TEST_F (EditClipTest, AReversedClipRendersTheSourceBackwardsIntoAnotherFile)
             ASSERT_NEAR (backward.getSample (c, i), forward.getSample (c, n - 1 - i), 1.0e-6f) << i;
 
     EXPECT_FALSE (hostEdit.getTempDirectory (false).getChildFile ("forward_" + clip->getAudioFile().file.getFileName()).exists());
+}
+
+TEST_F (EditClipTest, AReversedRenderStoppedOnceItsForwardFileIsInPlaceLeavesNoFileOfItsOwn)
+{
+    auto source = writeEdit (waveClip (0.0, 0.5), 1.0);
+    auto* clip = playInNewHost (*source);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_TRUE (waitForRender (*clip));
+
+    // The forward render's older file is a pipe. The render keeps it under a second name
+    // until its own file is in place, then opens it to let it go, and the opening of a
+    // pipe waits for its other end: the job is held just after its forward file went into
+    // place, before it turns it round, until the test opens the other end.
+    const auto dest = temp.folder.getChildFile ("reversed.wav");
+    const auto forward = temp.folder.getChildFile ("forward_reversed.wav");
+    const auto forwardPath = forward.getFullPathName();
+    ASSERT_EQ (::mkfifo (forwardPath.toRawUTF8(), 0600), 0);
+
+    auto job = EditRenderJob::createForEditClip (AudioFile (dest), std::make_unique<RenderOptions> (clip->state.createCopy(), nullptr),
+                                                 source->getID(), true, "Reversed");
+    ASSERT_NE (job, nullptr);
+
+    const auto isPlainFile = [&forwardPath]
+    {
+        struct stat info {};
+        return ::stat (forwardPath.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil (isPlainFile, 60000)) << "the forward render went into place";
+    EXPECT_FALSE (job->isFinished()) << "held before its end";
+    job->signalJobShouldExit();
+
+    const auto kept = temp.folder.findChildFiles (juce::File::findFiles, false, ".forward_reversed.wav.part-*");
+    ASSERT_EQ (kept.size(), 1);
+    int writeEnd = -1;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
+    {
+        writeEnd = ::open (kept[0].getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writeEnd >= 0;
+    }, 10000)) << "the render opened the older file";
+    ::close (writeEnd);
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return job->isFinished(); }, 20000));
+    EXPECT_FALSE (job->hasCompletedOk());
+    job = nullptr;
+
+    // Neither the forward render nor a reversed file is left, nor any file beside them.
+    const auto left = temp.folder.findChildFiles (juce::File::findFiles, false, "*reversed*");
+    juce::StringArray names;
+
+    for (auto& f : left)
+        names.add (f.getFileName());
+
+    EXPECT_TRUE (names.isEmpty()) << names.joinIntoString (", ");
 }
 
 TEST_F (EditClipTest, NestedEditsRenderFirstAndASignificantSaveRendersANewFile)

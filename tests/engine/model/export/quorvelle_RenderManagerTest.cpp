@@ -584,3 +584,56 @@ TEST_F (RenderJobTest, AStoppedSeparateFilesRenderKeepsTheOlderFileOfEveryTrack)
     files.sort (false);
     EXPECT_EQ (files, juce::StringArray ({ "out - Second.wav", "src.wav" })) << files.joinIntoString (", ");
 }
+
+TEST_F (RenderJobTest, AStopOfAnEditRenderEndsItsRenderWithinABlockOrTwo)
+{
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
+    ASSERT_NE (addClip (0.0, 1.0, 0.0, {}, src), nullptr);
+
+    auto filter = quorvelle_test::insertTestFilter<quorvelle_test::TestGainFilter> (*audioTrack().getFilterList());
+    ASSERT_NE (filter, nullptr);
+    filter->recordCalls = false;
+
+    // The stop is given from inside a block, on the render's own thread, so that where it
+    // lands does not depend on how fast the machine renders. Two minutes are far more
+    // blocks than one call of the render gets through: a render that looked for the stop
+    // only at the end of its call would go on for many blocks after it.
+    struct Counts
+    {
+        std::atomic<RenderManager::Job*> job { nullptr };
+        std::atomic<int> calls { 0 };
+        std::atomic<bool> stopGiven { false };
+    };
+
+    auto counts = std::make_shared<Counts>();
+    constexpr int stopAtCall = 3;
+
+    filter->onBlock = [counts]
+    {
+        if (counts->calls++ == stopAtCall)
+            if (auto* j = counts->job.load())
+            {
+                j->signalJobShouldExit();
+                counts->stopGiven = true;
+            }
+    };
+
+    const auto p = wavRender (120.0);
+    RecordingListener listener;
+    auto job = EditRenderJob::findOrStartRenderJob (p);
+    ASSERT_NE (job, nullptr);
+
+    // The job is queued on the pool from the message loop, which has not run yet.
+    counts->job = job.get();
+    job->addListener (&listener);
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 60000));
+    EXPECT_FALSE (listener.lastOk);
+    job->removeListener (&listener);
+    job = nullptr;
+
+    ASSERT_TRUE (counts->stopGiven.load());
+    EXPECT_LE (counts->calls.load(), stopAtCall + 2) << "blocks rendered after the stop: " << counts->calls.load() - stopAtCall - 1;
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
+    filter->removeFilter();
+}
