@@ -114,7 +114,7 @@ namespace
 
             (*app)->currentEdit = nullptr;
             (*app)->getWindowManager().closeAllWindows (false);
-            pumpMessagesFor (50);
+            quorvelle_test::pumpMessageLoop (50);
             item = nullptr;
             projects.tearDown();
             devices.reset();
@@ -262,12 +262,12 @@ namespace
             view().cursorPosition = 0.0;
             view().setMarkedRegion (0.0, 0.0);
             responder.bubbles.clear();
-            pumpMessagesFor (10);
+            quorvelle_test::pumpMessageLoop (10);
         }
 
         juce::String lastBubble()
         {
-            pumpMessagesFor (30);
+            quorvelle_test::pumpMessageLoop (30);
             return responder.bubbles.empty() ? juce::String() : responder.bubbles.back().text;
         }
 
@@ -403,9 +403,9 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "stopPlaying",        { [&] { transport().play (false); }, [&] { EXPECT_FALSE (transport().playing); } } },
         { "stopAllPlaying",     { [&] { transport().play (false); }, [&] { EXPECT_FALSE (transport().playing); } } },
         { "forward",            { [&] { transport().setCurrentPosition (5.0, false, false); },
-                                  [&] { pumpMessagesFor (400); EXPECT_GT (view().cursorPosition.get(), 5.0); transport().setFastForwardButtonDown (false); } } },
+                                  [&] { quorvelle_test::pumpMessageLoop (400); EXPECT_GT (view().cursorPosition.get(), 5.0); transport().setFastForwardButtonDown (false); } } },
         { "back",               { [&] { transport().setCurrentPosition (10.0, false, false); },
-                                  [&] { pumpMessagesFor (400); EXPECT_LT (view().cursorPosition.get(), 10.0); transport().setRewindButtonDown (false); } } },
+                                  [&] { quorvelle_test::pumpMessageLoop (400); EXPECT_LT (view().cursorPosition.get(), 10.0); transport().setRewindButtonDown (false); } } },
         { "record",             { {}, bubbleSays ("Recording is only possible") } },
         { "stopRecordingAndDiscard", { [&] { transport().play (false); },
                                        [&] { EXPECT_FALSE (transport().playing); EXPECT_TRUE (lastBubble().startsWith ("Can only abort a recording")); } } },
@@ -547,7 +547,7 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "pitchDownOctave",    { [&] { select (*(a = &clip (0, 1.0, 1.0, Type::wave))); }, [&] { EXPECT_EQ (dynamic_cast<AudioClipBase*> (a)->pitchChange.get(), -12.0f); } } },
         { "muteTrack",          { [&] { select (track (0)); track (0).setMute (false); }, [&] { EXPECT_TRUE (track (0).isMuted (false)); track (0).setMute (false); } } },
         { "soloTrack",          { [&] { select (track (0)); track (0).setSolo (false); }, [&] { EXPECT_TRUE (track (0).isSolo (false)); track (0).setSolo (false); } } },
-        { "moveToBack",         { [&] { a = &clip (0, 1.0, 6.0); b = &clip (0, 3.0, 6.0); select (*b); pumpMessagesFor (100); },
+        { "moveToBack",         { [&] { a = &clip (0, 1.0, 6.0); b = &clip (0, 3.0, 6.0); select (*b); quorvelle_test::pumpMessageLoop (100); },
                                   [&] { EXPECT_TRUE (selection().isSelected (a)); EXPECT_FALSE (selection().isSelected (b)); } } },
         { "clearRegion",        { [&] { select (clip (0, 1.0, 4.0)); view().setMarkedRegion (2.0, 3.0); },
                                   [&] { ASSERT_EQ (clipsOn (0).size(), 2); EXPECT_NEAR (clipsOn (0)[1]->getStartTime(), 3.0, 1.0e-6); } } },
@@ -672,7 +672,7 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
     reset();
     responder.yesNoCancelAnswers.push_back (2);
     EXPECT_EQ (getMacros().runScript ("Quorvelle.quit();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
-    pumpMessagesFor (50);
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_TRUE ((*app)->getWindowManager().getMainWindows().isEmpty());
 }
 
@@ -731,7 +731,7 @@ TEST_F (DefaultKeyScriptsTest, ShowSidePanelBringsThePaneOfItsIdentifierToTheFro
 
         EXPECT_EQ (getMacros().runScript ("Quorvelle.showSidePanel ('" + juce::String (c.identifier) + "');",
                                           juce::ApplicationCommandTarget::InvocationInfo (0)), "");
-        pumpMessagesFor (20);
+        quorvelle_test::pumpMessageLoop (20);
         EXPECT_TRUE (view().sidePanelsShown.get());
 
         if (auto* pane = panel->findPane (c.pane))
@@ -785,7 +785,7 @@ TEST_F (DefaultKeyScriptsTest, InsertClipsFromSidePanelPutsTheFilesSelectedThere
     auto insert = [&]
     {
         EXPECT_EQ (getMacros().runScript ("Quorvelle.insertClipsFromSidePanel();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
-        pumpMessagesFor (20);
+        quorvelle_test::pumpMessageLoop (20);
     };
 
     // Nothing selected in the side panel: nothing is inserted.
@@ -888,7 +888,7 @@ TEST_F (DefaultKeyScriptsTest, MergingTheSelectedClipsRendersThemIntoOneClipOrOn
     auto run = [&] (const juce::String& script)
     {
         EXPECT_EQ (getMacros().runScript (script, juce::ApplicationCommandTarget::InvocationInfo (0)), "") << script;
-        pumpMessagesFor (20);
+        quorvelle_test::pumpMessageLoop (20);
     };
 
     // Every clip of the two tracks; an undone merge brings the clips back as new objects.

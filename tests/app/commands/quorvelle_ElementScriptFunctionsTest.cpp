@@ -53,7 +53,7 @@ namespace
                                 "var first = a[0], second = b[0];\n" + lines + "\nQuorvelle.showMessage ('' + result);";
             responder.bubbles.clear();
             error = getMacros().runScript (script, juce::ApplicationCommandTarget::InvocationInfo (0));
-            pumpMessagesFor (20);
+            quorvelle_test::pumpMessageLoop (20);
             return responder.bubbles.empty() ? juce::var() : juce::var (responder.bubbles.back().text);
         }
 
@@ -99,7 +99,7 @@ TEST_F (ElementScriptFunctionsTest, ChangesReachTheTracksAndClipsTheObjectsStand
     // No automated parameter on the track: it says so.
     run ("Quorvelle.changeActiveAutomationParameter (first, 1); var result = 0;");
     EXPECT_EQ (error, "");
-    pumpMessagesFor (20);
+    quorvelle_test::pumpMessageLoop (20);
     bool told = false;
 
     for (auto& b : responder.bubbles)
@@ -124,7 +124,7 @@ TEST_F (ElementScriptFunctionsTest, WithoutACurrentEditNothingIsAnsweredOrChange
                                       "Quorvelle.setName (t, 'X'); Quorvelle.setMute (t, true);\n"
                                       "Quorvelle.showMessage ('' + t + Quorvelle.isMute (t) + Quorvelle.getName (t));",
                                       juce::ApplicationCommandTarget::InvocationInfo (0)), "");
-    pumpMessagesFor (20);
+    quorvelle_test::pumpMessageLoop (20);
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_EQ (responder.bubbles.back().text, "0");   // no elements, not muted, no name
     EXPECT_EQ (first->getName(), "First");
@@ -563,6 +563,6 @@ TEST_F (PresetScriptFunctionsTest, SavingPluginsAsAPresetAddsWhatTheUserNamesAnd
     (*app)->currentEdit = nullptr;
     responder.bubbles.clear();
     getMacros().runScript ("Quorvelle.saveObjectsAsPreset ('x');", juce::ApplicationCommandTarget::InvocationInfo (0));
-    pumpMessagesFor (20);
+    quorvelle_test::pumpMessageLoop (20);
     EXPECT_TRUE (responder.bubbles.empty());
 }

@@ -291,9 +291,9 @@ TEST_F (ElementObjectTest, QuickWritesUndoAsOneStepAndWritesAfterAPauseAsAnother
     edit->getUndoManager().beginNewTransaction();
 
     ASSERT_TRUE (engine.execute ("holder.t.setProperty (\"name\", \"B\"); holder.t.setProperty (\"name\", \"C\");").wasOk());
-    pumpMessagesFor (200);   // the grouping timer runs out: the next write starts a new step
+    quorvelle_test::pumpMessageLoop (200);   // the grouping timer runs out: the next write starts a new step
     ASSERT_TRUE (engine.execute ("holder.t.setProperty (\"name\", \"D\"); holder.t.setProperty (\"name\", \"E\");").wasOk());
-    pumpMessagesFor (200);
+    quorvelle_test::pumpMessageLoop (200);
 
     EXPECT_EQ (track->getName(), "E");
     ASSERT_TRUE (edit->getUndoManager().undo());

@@ -219,7 +219,7 @@ TEST_F (ScriptActionsTest, RecordStartsAndStopsRecordingAndTheStopsThatDiscardOr
     // Without an armed input nothing records, and the transport says why.
     ASSERT_EQ (run ("Quorvelle.record();"), "");
     EXPECT_FALSE (transport.recording);
-    pumpMessagesFor (50);
+    quorvelle_test::pumpMessageLoop (50);
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_TRUE (responder.bubbles.back().text.startsWith ("Recording is only possible"));
 
@@ -238,7 +238,7 @@ TEST_F (ScriptActionsTest, RecordStartsAndStopsRecordingAndTheStopsThatDiscardOr
     // Discarding while only playing stops and says why nothing was thrown away.
     EXPECT_EQ (run ("Quorvelle.stopRecordingAndDiscard();"), "");
     EXPECT_FALSE (transport.playing);
-    pumpMessagesFor (50);
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_TRUE (responder.bubbles.back().text.startsWith ("Can only abort a recording"));
 
     ASSERT_EQ (run ("Quorvelle.record(); Quorvelle.stopRecordingAndRestart();"), "");
@@ -460,7 +460,7 @@ TEST_F (ScriptActionsTest, PunchingOutWritesTheRecordedMovesIntoTheCurve)
         auto& transport = *edit->getTransport();
         ASSERT_EQ (run ("Quorvelle.startPlayback();"), "");
         ASSERT_NE (transport.playbackContext, nullptr);
-        pumpMessagesFor (20);
+        quorvelle_test::pumpMessageLoop (20);
 
         if (! recorder.isWritingAutomation())
             recorder.toggleWritingAutomation();

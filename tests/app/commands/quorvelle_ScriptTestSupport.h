@@ -4,6 +4,7 @@
 // for the look-ups of the current edit and the front window, and a fixture with edits.
 
 #include "quorvelle_CommandsTestSupport.h"
+#include "quorvelle_TestSupport.h"
 #include "../quorvelle_EditTabTestSupport.h"
 
 #include <commands/MacrosManager.h>
@@ -45,11 +46,6 @@ namespace quorvelle_app_test
         std::unique_ptr<QuorvelleApp> app;
         juce::JUCEApplicationBase::CreateInstanceFunction previousFactory = nullptr;
     };
-
-    inline void pumpMessagesFor (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
 
     /** A script function run with the play position at "from", and where it should leave it. */
     struct PlayPositionCase { double from; const char* function; double to; };

@@ -65,7 +65,7 @@ namespace
             tab = window->getContent().showEdit (item);
             ASSERT_TRUE (waitUntilLoaded (tab));
             ASSERT_NE (tab->getEdit(), nullptr);
-            pumpMessagesFor (100);
+            quorvelle_test::pumpMessageLoop (100);
             ASSERT_EQ ((*app)->currentEdit, tab->getEdit());
 
             while (edit().getTracksOfType<AudioTrack>().size() < 3)
@@ -82,7 +82,7 @@ namespace
             if (app != nullptr)
                 (*app)->getWindowManager().closeAllWindows (false);
 
-            pumpMessagesFor (50);
+            quorvelle_test::pumpMessageLoop (50);
             app.reset();
             devices.reset();
             projects.tearDown();
@@ -173,7 +173,7 @@ TEST_F (SurfaceCalloutsScreenTest, TheSurfaceKeysReachTheCommandMappedToThemFrom
             }
             else
             {
-                pumpMessagesFor (200);
+                quorvelle_test::pumpMessageLoop (200);
                 EXPECT_EQ (numAudioTracks(), before);
             }
         }

@@ -12,10 +12,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    void pumpMessages (int ms = 20)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
 
     /** The index of the frame shown at t in a movie of movieFps frames a second and that
         many frames: the last one starting at or before t.
@@ -142,7 +138,7 @@ TEST_F (MoviePlayerTest, WhilePlayingTheTimeRunsOnTheClockAndThePictureFollowsIt
     int repaints = 0;
     player.onFrameChanged = [&repaints] { ++repaints; };
     now = 111.0;
-    EXPECT_TRUE (waitFor ([&] { pumpMessages(); return repaints > 0; }, 5000));
+    EXPECT_TRUE (waitFor ([&] { quorvelle_test::pumpMessageLoop (20); return repaints > 0; }, 5000));
 }
 
 TEST_F (MoviePlayerTest, TheMovieComponentDrawsThePictureScaledToItsSize)
@@ -210,7 +206,7 @@ TEST_F (MoviePlayerTest, DamagedFilesAndUnknownCodecsAreRefusedWithAReason)
         // after, on the message thread.
         if (player.load (file))
         {
-            EXPECT_TRUE (waitFor ([&] { pumpMessages(); return failedLater; }, 10000)) << "a damaged file stays loaded";
+            EXPECT_TRUE (waitFor ([&] { quorvelle_test::pumpMessageLoop (20); return failedLater; }, 10000)) << "a damaged file stays loaded";
         }
 
         EXPECT_FALSE (player.isLoaded());

@@ -14,10 +14,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    void pumpMessages (int ms = 50)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
 
     /** A row that counts how often it was asked to re-read its value. */
     struct CountingRow  : public PropertyComp
@@ -143,7 +139,7 @@ protected:
     void select (Selectable& s)
     {
         manager.select (&s, false);
-        pumpMessages();
+        quorvelle_test::pumpMessageLoop (50);
     }
 
     SelectionManager manager;
@@ -174,7 +170,7 @@ TEST_F (DetailComponentHolderTest, FollowsTheSelectionWithTheRowsOfTheFirstSelec
 
     // Two selected: the first one's class speaks for both.
     manager.select (&second, true);
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_EQ (visibleRows (holder), juce::StringArray ({ "first row 0", "first row 1" }));
 
     select (second);
@@ -189,7 +185,7 @@ TEST_F (DetailComponentHolderTest, FollowsTheSelectionWithTheRowsOfTheFirstSelec
 
     select (first);
     manager.deselectAll();
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_EQ (holder.getPanel(), nullptr);
     EXPECT_FALSE (holder.getLockButton().isVisible());
     EXPECT_TRUE (DetailComponentHolder::getAllHolders().contains (&holder));
@@ -203,7 +199,7 @@ TEST_F (DetailComponentHolderTest, TheLockKeepsTheRowsUntilReleasedAndClearConte
 
     select (first);
     holder.getLockButton().triggerClick();
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     ASSERT_TRUE (holder.isLocked());
 
     select (second);
@@ -211,7 +207,7 @@ TEST_F (DetailComponentHolderTest, TheLockKeepsTheRowsUntilReleasedAndClearConte
 
     // Releasing shows the selection of the moment at once.
     holder.getLockButton().triggerClick();
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_FALSE (holder.isLocked());
     EXPECT_EQ (visibleRows (holder), juce::StringArray ({ "second row 0" }));
 
@@ -244,7 +240,7 @@ TEST_F (DetailComponentHolderTest, ExtraPagesGetTabButtonsAndTheChosenTabSurvive
     EXPECT_TRUE (takesClicks (*holder.getTabButton (1)));
 
     holder.getTabButton (1)->triggerClick();
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_EQ (holder.getCurrentTab(), 1);
     EXPECT_EQ (visibleRows (holder), juce::StringArray ({ "mapped MIDI Controller Mappings" }));
     EXPECT_TRUE (takesClicks (*holder.getTabButton (0)));
@@ -317,7 +313,7 @@ TEST_F (DetailComponentHolderTest, LaysOutTheLockAndTabButtonsAlongTheTop)
 
         EXPECT_EQ (holder.getPanel()->getBounds(), juce::Rectangle<int> (4, 6, std::max (0, c.w - 8), std::max (0, c.h - 12)));
         manager.deselectAll();
-        pumpMessages();
+        quorvelle_test::pumpMessageLoop (50);
     }
 }
 

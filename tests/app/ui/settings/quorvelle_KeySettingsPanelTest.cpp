@@ -119,7 +119,7 @@ TEST_F (KeySettingsPanelTest, TheScriptEditorAndTheScriptTreeShowAndHideAndShare
 
     page.getShowScriptEditorButton().triggerClick();
     page.getShowScriptTreeButton().triggerClick();
-    pumpMessagesFor (30);
+    quorvelle_test::pumpMessageLoop (30);
 
     auto& settings = UserSettings::getInstance();
     EXPECT_EQ (settings.getString ("scriptEditorVisible"), "1");
@@ -163,7 +163,7 @@ TEST_F (KeySettingsPanelTest, TheScriptEditorAndTheScriptTreeShowAndHideAndShare
     // Two more clicks put everything back.
     page.getShowScriptEditorButton().triggerClick();
     page.getShowScriptTreeButton().triggerClick();
-    pumpMessagesFor (30);
+    quorvelle_test::pumpMessageLoop (30);
     EXPECT_FALSE (page.getScriptEditor().isVisible());
     EXPECT_FALSE (page.getEditorResizer().isVisible());
     EXPECT_FALSE (page.getScriptTreeFrame().isVisible());
@@ -181,7 +181,7 @@ TEST_F (KeySettingsPanelTest, TheResetMenuAppliesAPresetOnlyAfterTheQuestion)
     responder.menuAnswers.push_back (2);
     responder.okCancelAnswers.push_back (false);
     page.getResetButton().triggerClick();
-    pumpMessagesFor (50);
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_EQ (keys().findCommandForKeyPress (key ("spacebar")), startStopPlay);
     ASSERT_FALSE (responder.boxes.empty());
     EXPECT_EQ (responder.boxes.back().title, "Set All Key Mappings");
@@ -190,7 +190,7 @@ TEST_F (KeySettingsPanelTest, TheResetMenuAppliesAPresetOnlyAfterTheQuestion)
     responder.menuAnswers.push_back (2);
     responder.okCancelAnswers.push_back (true);
     page.getResetButton().triggerClick();
-    pumpMessagesFor (50);
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_TRUE (keys().getKeyPressesAssignedToCommand (startStopPlay).isEmpty());
 
     // The 'Ableton Live' style: the defaults, then F9 records and R no longer does.
@@ -237,7 +237,7 @@ TEST_F (KeySettingsPanelTest, EachPresetAppliesWholeOverTheDefaultsWithItsKeysRe
         responder.menuAnswers.push_back (c.item);
         responder.okCancelAnswers.push_back (true);
         page.getResetButton().triggerClick();
-        pumpMessagesFor (50);
+        quorvelle_test::pumpMessageLoop (50);
         ASSERT_EQ (responder.boxes.size(), 1u) << responder.boxes.back().message;   // the question only
         EXPECT_EQ (responder.boxes[0].title, "Set All Key Mappings");
 
@@ -295,7 +295,7 @@ TEST_F (KeySettingsPanelTest, EachDefaultKeyShowsInABoxAsItIsTypedHere)
     instances->createLookAndFeels();
     KeySettingsPanel page;
     page.setSize (900, 3600);   // tall enough for every row of every category
-    pumpMessagesFor (100);
+    quorvelle_test::pumpMessageLoop (100);
 
     // What each row shows, the add button as "": "command" is Ctrl here, "ctrl" and
     // "option" are Alt; the media keys keep their names.
@@ -377,7 +377,7 @@ TEST_F (KeySettingsPanelTest, SavedKeyMappingsComeBackAndABadFileChangesNothing)
 
     keys().resetToDefaultMappings();
     const bool loaded = page.loadKeyMappings (complete);
-    pumpMessagesFor (30);
+    quorvelle_test::pumpMessageLoop (30);
     ASSERT_TRUE (loaded) << (responder.boxes.empty() ? juce::String() : responder.boxes.back().message);
     EXPECT_EQ (keys().findCommandForKeyPress (key ("F13")), startStopPlay);
     EXPECT_EQ (keys().findCommandForKeyPress (key ("spacebar")), 0);
@@ -400,7 +400,7 @@ TEST_F (KeySettingsPanelTest, SavedKeyMappingsComeBackAndABadFileChangesNothing)
         ASSERT_TRUE (bad.replaceWithText (c.text));
         responder.boxes.clear();
         EXPECT_FALSE (page.loadKeyMappings (bad));
-        pumpMessagesFor (50);
+        quorvelle_test::pumpMessageLoop (50);
         ASSERT_EQ (responder.boxes.size(), 1u);
         EXPECT_EQ (responder.boxes[0].title, "Key Mappings");
         EXPECT_TRUE (responder.boxes[0].message.startsWith ("There was an error trying to load this file.."));
@@ -476,7 +476,7 @@ TEST_F (KeySettingsPanelTest, ThePagePaintsItsTreeAndButtonsInBothSchemes)
         KeySettingsPanel page;
         page.setSize (900, 500);
         page.getEditor().getTree().getRootItem()->getSubItem (0)->setOpen (true);
-        pumpMessagesFor (100);   // the tree makes its rows' components on its next update
+        quorvelle_test::pumpMessageLoop (100);   // the tree makes its rows' components on its next update
         auto image = page.createComponentSnapshot (page.getLocalBounds());
         saveScreenshot (image, juce::String ("keyboard shortcuts page ") + (light ? "Light" : "Default"));
 

@@ -65,7 +65,7 @@ namespace
             auto* row = findRow ([id] (juce::TreeViewItem* i) { return MacroKeyMappingEditorComponent::getCommandOfItem (i) == id; });
             ASSERT_NE (row, nullptr) << id;
             row->setSelected (true, true);
-            pumpMessagesFor (10);
+            quorvelle_test::pumpMessageLoop (10);
         }
 
         /** Replaces the text as typing would, and waits for the test run after the pause. */
@@ -93,7 +93,7 @@ TEST_F (ScriptEditorTest, WhatIsShownFollowsTheRowSelectedInTheKeyTree)
         { "a user macro", [&] { select (firstMacro); }, false, true, true, "var mine = 1;" },
         { "a built-in action", [&] { select (startStopPlay); }, true, false, true, storedScript (startStopPlay) },
         { "a category row", [&] { findRow ([] (juce::TreeViewItem* i) { return i->getUniqueName().endsWith ("_cat"); })->setSelected (true, true);
-                                  pumpMessagesFor (10); }, true, false, true, storedScript (startStopPlay) },
+                                  quorvelle_test::pumpMessageLoop (10); }, true, false, true, storedScript (startStopPlay) },
     };
 
     for (auto& c : cases)
@@ -162,7 +162,7 @@ TEST_F (ScriptEditorTest, ATypedScriptIsStoredOnlyWhenItsTestRunSucceeds)
     auto& indicator = editor->getParseIndicator();
     indicator.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                          &indicator, &indicator, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
-    pumpMessagesFor (20);
+    quorvelle_test::pumpMessageLoop (20);
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_EQ (responder.bubbles.back().text, indicator.errorText);
 
@@ -211,13 +211,13 @@ TEST_F (ScriptEditorTest, ABuiltInActionCanBeTestedButNeverChanges)
 
     responder.bubbles.clear();
     editor->deleteButton.triggerClick();
-    pumpMessagesFor (20);
+    quorvelle_test::pumpMessageLoop (20);
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_EQ (responder.bubbles.back().text, "Unable to delete built in shortcuts");
     EXPECT_TRUE (getMacros().getMacro (startStopPlay).isValid());
 
     editor->exportButton.triggerClick();
-    pumpMessagesFor (20);
+    quorvelle_test::pumpMessageLoop (20);
     EXPECT_EQ (responder.bubbles.back().text, "Select a macro from the table to export it");
     EXPECT_TRUE (responder.fileRequests.empty());
 }
@@ -239,7 +239,7 @@ TEST_F (ScriptEditorTest, AddingRenamingAndDeletingAMacro)
     // Deleting the macro shown leaves no macro: the code editor is disabled.
     select (firstMacro + 1);
     editor->deleteButton.triggerClick();
-    pumpMessagesFor (20);
+    quorvelle_test::pumpMessageLoop (20);
     EXPECT_FALSE (getMacros().getMacro (firstMacro + 1).isValid());
     EXPECT_EQ (editor->getCurrentCommandID(), 0);
     EXPECT_FALSE (editor->getCodeEditor().isEnabled());
@@ -258,7 +258,7 @@ TEST_F (ScriptEditorTest, ExportWritesTheNameScriptAndKeysAndABadTargetIsReporte
     // A name with another extension gets the script extension.
     responder.fileAnswers.push_back ({ temp.folder.getChildFile ("out.txt") });
     editor->exportButton.triggerClick();
-    pumpMessagesFor (30);
+    quorvelle_test::pumpMessageLoop (30);
     const auto written = temp.folder.getChildFile ("out.quorvellescript");
     ASSERT_TRUE (written.existsAsFile());
     EXPECT_FALSE (temp.folder.getChildFile ("out.txt").exists());
@@ -279,7 +279,7 @@ TEST_F (ScriptEditorTest, ExportWritesTheNameScriptAndKeysAndABadTargetIsReporte
     set.clearAllKeyPresses();
     responder.fileAnswers.push_back ({ temp.folder.getChildFile ("none") });
     editor->exportButton.triggerClick();
-    pumpMessagesFor (30);
+    quorvelle_test::pumpMessageLoop (30);
     ASSERT_EQ (responder.fileRequests.size(), 2u);
     EXPECT_EQ (responder.fileRequests[1].initialLocation.getParentDirectory(), temp.folder);
     xml = juce::parseXML (temp.folder.getChildFile ("none.quorvellescript"));
@@ -300,7 +300,7 @@ TEST_F (ScriptEditorTest, ExportWritesTheNameScriptAndKeysAndABadTargetIsReporte
         responder.boxes.clear();
         responder.fileAnswers.push_back ({ target });
         editor->exportButton.triggerClick();
-        pumpMessagesFor (30);
+        quorvelle_test::pumpMessageLoop (30);
         ASSERT_EQ (responder.boxes.size(), 1u);
         EXPECT_EQ (responder.boxes.back().title, "Couldn't Save Script");
     }
@@ -321,7 +321,7 @@ TEST_F (ScriptEditorTest, ImportedScriptsComeThroughTheManagerAndADamagedOneLose
 
     responder.fileAnswers.push_back ({ damaged });
     editor->importButton.triggerClick();
-    pumpMessagesFor (30);
+    quorvelle_test::pumpMessageLoop (30);
     ASSERT_EQ (responder.fileRequests.size(), 1u);
     EXPECT_EQ (responder.fileRequests[0].title, "Import Scripts");
     EXPECT_EQ (responder.fileRequests[0].mode, UIResponder::FileChooserRequest::Mode::openFiles);
@@ -404,7 +404,7 @@ TEST_F (ScriptEditorTest, RestingTheMouseOnACallShowsItsSignatureWithoutTheValue
         pointer.position = code.localPointToGlobal (code.getCharacterBounds ({ editor->document, line, column }).getCentre()).toFloat();
         responder.bubbles.clear();
         code.getHelpProcesser().mouseBecameInactive();
-        pumpMessagesFor (20);
+        quorvelle_test::pumpMessageLoop (20);
     };
 
     restOn (0, 13);
@@ -432,7 +432,7 @@ TEST_F (ScriptEditorTest, RestingTheMouseOnACallShowsItsSignatureWithoutTheValue
     pointer.underMouse = editor.get();
     responder.bubbles.clear();
     code.getHelpProcesser().mouseBecameInactive();
-    pumpMessagesFor (20);
+    quorvelle_test::pumpMessageLoop (20);
     EXPECT_TRUE (responder.bubbles.empty());
 }
 

@@ -251,7 +251,7 @@ TEST_F (ScriptTreeItemTest, GroupsAreAddedWhereTheMenuWasOpenedAndTheMenuFitsThe
 
     // On the background (the root) or the plus button: at the end.
     view->getAddGroupButton().triggerClick();
-    pumpMessagesFor (10);
+    quorvelle_test::pumpMessageLoop (10);
     ASSERT_EQ (view->tree.getNumChildren(), 1);
     auto group = view->tree.getChild (0);
     EXPECT_EQ (group["name"].toString(), "New Group");
@@ -286,7 +286,7 @@ TEST_F (ScriptTreeItemTest, GroupsAreAddedWhereTheMenuWasOpenedAndTheMenuFitsThe
         responder.menusShown.clear();
         auto* clicked = c.clicked == view->tree ? dynamic_cast<ArrangeableTreeItem*> (view->getRootItem()) : itemFor (c.clicked);
         clicked->showItemMenu();
-        pumpMessagesFor (20);
+        quorvelle_test::pumpMessageLoop (20);
         ASSERT_EQ (responder.menusShown.size(), 1u);
         EXPECT_EQ (responder.menusShown[0], c.items);
     }
@@ -296,7 +296,7 @@ TEST_F (ScriptTreeItemTest, GroupsAreAddedWhereTheMenuWasOpenedAndTheMenuFitsThe
     itemFor (entry)->setSelected (true, false);
     responder.menuAnswers.push_back (3);
     itemFor (entry)->showItemMenu();
-    pumpMessagesFor (20);
+    quorvelle_test::pumpMessageLoop (20);
     EXPECT_FALSE (entry.getParent().isValid());
     EXPECT_FALSE (group.getParent().isValid());
 
@@ -356,7 +356,7 @@ TEST_F (ScriptTreeItemTest, RowsDrawTheirIconAndTextInEachScheme)
         instances->setLightColourScheme (light);
         view->sendLookAndFeelChange();
         itemFor (group)->setSelected (true, true);
-        pumpMessagesFor (50);   // the tree lays its rows out asynchronously
+        quorvelle_test::pumpMessageLoop (50);   // the tree lays its rows out asynchronously
 
         const auto image = paintComponent (*view, schemeColours.containerBackground);
         saveScreenshot (image, juce::String ("script tree ") + scheme);

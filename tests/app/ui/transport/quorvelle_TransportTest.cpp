@@ -362,14 +362,14 @@ namespace quorvelle_app_test
 
         auto* track = edit->insertNewAudioTrack ({}, nullptr);
         ASSERT_NE (track, nullptr);
-        pumpMessagesFor (200);   // the new track's graph rebuild
+        quorvelle_test::pumpMessageLoop (200);   // the new track's graph rebuild
         auto& transport = edit->getTransportControl();
         transport.ensureContextAllocated (false);
         auto* instance = transport.playbackContext->getInputFor (*devices->waveInputs[0]);
         ASSERT_NE (instance, nullptr);
         instance->setTargetTrack (track, 0);
         instance->setRecordingEnabled (true, true);
-        pumpMessagesFor (100);
+        quorvelle_test::pumpMessageLoop (100);
         ASSERT_TRUE (transport.playbackContext->getInputFor (*devices->waveInputs[0])->isRecordingActive())
             << "the input is not armed on the track";
 
@@ -436,7 +436,7 @@ namespace quorvelle_app_test
         const double released = edit->getViewState().cursorPosition.get();
         EXPECT_LT (released, 9.9) << "holding back did not wind backwards";
 
-        pumpMessagesFor (200);
+        quorvelle_test::pumpMessageLoop (200);
         EXPECT_NEAR (edit->getViewState().cursorPosition.get(), released, 1.0e-6) << "winding went on after release";
     }
 
@@ -462,7 +462,7 @@ namespace quorvelle_app_test
 
         while (juce::Time::getMillisecondCounter() < end)
         {
-            pumpMessagesFor (10);
+            quorvelle_test::pumpMessageLoop (10);
             highest = std::max (highest, p.timeDisplay->getTime());
         }
 
@@ -782,7 +782,7 @@ namespace quorvelle_app_test
         EXPECT_TRUE (b.panelShower->isPanelOpen());
 
         panel->lockButton->triggerClick();
-        pumpMessagesFor (20);
+        quorvelle_test::pumpMessageLoop (20);
         EXPECT_FALSE (panel->lockButton->getToggleState());
         EXPECT_EQ (UserSettings::getInstance().getString (TransportBar::PropertiesPanelShower::lockSetting), "0");
         b.panelShower->globalFocusChanged (&elsewhere);

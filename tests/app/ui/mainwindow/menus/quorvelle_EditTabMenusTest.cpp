@@ -53,10 +53,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    void pumpMessages (int ms = 60)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
 
     /** A test responder that also keeps each menu shown, for its ticks and enabled flags. */
     struct MenuKeepingResponder  : public TestResponder
@@ -381,7 +377,7 @@ TEST_F (EditTabMenusTest, RevertThrowsTheChangesAwayAndReopensTheEditOnceFromIts
 
     menus.okCancelAnswers.push_back (true);
     choose ("Save<p>", EditTabMenus::revertItem);
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (60);
     EXPECT_EQ (tab.getComponent(), nullptr);
     EXPECT_FALSE (tempFile.existsAsFile());
 
@@ -460,7 +456,7 @@ TEST_F (EditTabMenusTest, TheTracksMenuInsertsSixteenTracksAtOnePointAsOneUndoSt
     indexes.sort();
     ASSERT_EQ (indexes.size(), 16);
     EXPECT_EQ (indexes.getLast() - indexes.getFirst(), 15);
-    pumpMessages (200);
+    quorvelle_test::pumpMessageLoop (200);
 
     // One undo step takes all sixteen away again.
     edit().undoOrRedo (true);
@@ -551,7 +547,7 @@ TEST_F (EditTabMenusTest, TheExportMenuRunsTheRenderDialogForTheTabsEdit)
     const auto end = juce::Time::getMillisecondCounter() + 10000;
 
     while (shown != nullptr && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (20);
+        quorvelle_test::pumpMessageLoop (20);
 
     EXPECT_EQ (shown.getComponent(), nullptr);
     EXPECT_EQ (GeneralExporter::getCurrentExporter(), nullptr);
@@ -576,7 +572,7 @@ TEST_F (EditTabMenusTest, ImportPlacesAReadableFileAndADamagedOneGivesABubbleNam
     // The damaged file: a bubble that names it, and no clip.
     menus.fileAnswers.push_back ({ damaged });
     choose ("Import<p>", EditTabMenus::importFileItem);
-    pumpMessages();   // the bubble is shown from the message loop
+    quorvelle_test::pumpMessageLoop (60);   // the bubble is shown from the message loop
     ASSERT_EQ (menus.fileRequests.size(), 1u);
     EXPECT_EQ (menus.fileRequests[0].mode, UIResponder::FileChooserRequest::Mode::openFiles);
     EXPECT_TRUE (menus.fileRequests[0].filePatterns.contains ("*.wav"));

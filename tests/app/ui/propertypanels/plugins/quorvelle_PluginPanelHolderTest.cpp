@@ -18,10 +18,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    void pumpMessages (int ms = 50)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
 
     class PluginPanelHolderTest  : public PluginPanelTest
     {
@@ -46,7 +42,7 @@ TEST_F (PluginPanelHolderTest, SelectingAPluginShowsItsPanelAndAButtonClickChang
     EXPECT_EQ (holder.getPanel(), nullptr);
 
     manager->select (delay, false);
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     ASSERT_NE (holder.getPanel(), nullptr);
     EXPECT_NE (shownRow (holder, "Length"), nullptr);
     EXPECT_NE (shownRow (holder, "Feedback"), nullptr);
@@ -59,11 +55,11 @@ TEST_F (PluginPanelHolderTest, SelectingAPluginShowsItsPanelAndAButtonClickChang
 
     newTransaction();
     enabled->getEditor()->triggerClick();
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_FALSE (delay->isEnabled());
 
     undo();
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_TRUE (delay->isEnabled());
 
     // The tempo button's menu, answered through the dialog seam: 1 beat at 120 bpm.
@@ -72,12 +68,12 @@ TEST_F (PluginPanelHolderTest, SelectingAPluginShowsItsPanelAndAButtonClickChang
     ASSERT_NE (tempo, nullptr);
     responder.menuAnswers.push_back (960);
     tempo->getEditor()->triggerClick();
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_EQ (delay->length.get(), 500);
 
     // Deselecting empties the holder.
     manager->deselectAll();
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
     EXPECT_EQ (holder.getPanel(), nullptr);
 }
 
@@ -88,7 +84,7 @@ TEST_F (PluginPanelHolderTest, TheEqualisersCurveIsPaintedInItsRow)
     DetailComponentHolder holder (*manager);
     holder.setSize (1000, 240);
     manager->select (eq, false);
-    pumpMessages();
+    quorvelle_test::pumpMessageLoop (50);
 
     auto* editor = dynamic_cast<EqEditorComponent*> (shownRow (holder, "Equaliser"));
     ASSERT_NE (editor, nullptr);
