@@ -2,6 +2,8 @@
 #include "quorvelle_StereoDelayAudioProcessor.h"
 #include "quorvelle_StereoDelayAudioProcessorEditor.h"
 #include "../framework/quorvelle_ParameterControls.h"
+#include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
+#include <optional>
 
 
 namespace quorvelle
@@ -101,6 +103,9 @@ void StereoDelayAudioProcessor::prepareEffect (double r, int blockSize)
     refreshParameters (4, 120.0);
     scratch.setSize (4, juce::jmax (1, blockSize));
 
+    // The pool the echoes are borrowed from, made here rather than by a first block.
+    quorvelle_engine::AudioScratchBuffer::BufferList::getInstance();
+
     for (auto* v : { &inputGain, &leftFeedback, &leftCrossFeedback, &rightFeedback, &rightCrossFeedback,
                      &leftPan, &rightPan, &dry, &wet })
         v->reset (r, 0.01);
@@ -168,8 +173,22 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     if (scratch.getNumSamples() < n)
         scratch.setSize (4, n, false, false, true);
 
-    auto* wetL = scratch.getWritePointer (0);
-    auto* wetR = scratch.getWritePointer (1);
+    // The echoes of a block are borrowed from the engine's pool: every delay that runs on
+    // a thread then writes them into the same memory, still in the processor's caches from
+    // the delay before, where each delay's own rows would come from the memory each time.
+    // A block no longer than every record holds (two channels of initialNumSamples) borrows
+    // one without allocating; a longer one takes the delay's own rows. The right row starts
+    // a gap of 64 samples after the left one ends, so that the rows of a block whose length
+    // is a multiple of the page's do not lie a whole number of pages apart (the render was
+    // quicker so).
+    constexpr int echoGap = 64;
+    std::optional<quorvelle_engine::AudioScratchBuffer> echoes;
+
+    if (n <= quorvelle_engine::AudioScratchBuffer::BufferList::initialNumSamples - echoGap)
+        echoes.emplace (1, 2 * n + echoGap);
+
+    auto* wetL = echoes.has_value() ? echoes->buffer.getWritePointer (0) : scratch.getWritePointer (0);
+    auto* wetR = echoes.has_value() ? wetL + n + echoGap : scratch.getWritePointer (1);
 
     // What each line takes in: a side that feeds one input channel as it is, at a level of
     // 1 that holds, reads that channel itself; any other is made in the scratch.
@@ -210,8 +229,9 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
 
     if (! unityInput)
     {
-        // Both sides are in the scratch then.
-        juce::AudioBuffer<float> lines (scratch.getArrayOfWritePointers(), 2, n);
+        // Both sides are in the echoes' rows then.
+        float* both[] = { wetL, wetR };
+        juce::AudioBuffer<float> lines (both, 2, n);
         inputGain.applyGain (lines, n);
     }
 

@@ -941,6 +941,102 @@ TEST_F (DelayEffectsTest, TheDryAndWetMixGivesEachSampleItsOwnSumWhileTheLevelsG
         }
 }
 
+TEST_F (DelayEffectsTest, StereoDelaysThatTakeTurnsOnOneThreadEachGiveWhatTheyGiveAlone)
+{
+    // Delays that run one after another on a thread write their echoes into memory they
+    // share: nothing of one block's echoes may reach another delay's block, or the same
+    // delay's next one. Each delay here runs alone first, then all three take turns, block
+    // by block, on the same inputs: every output must be the same bit for bit. The settings
+    // take the held path with the input channels as feeds, made sources with an input gain,
+    // and taps shorter than a block that glide; the lengths take blocks too long for every
+    // pooled record as well.
+    struct Setting { const char* id; float value; };
+    const std::vector<std::vector<Setting>> settings {
+        {},
+        { { "delaysync", 0.0f }, { "input", -6.0f }, { "lsource", 3.0f }, { "lfeedback", 70.0f }, { "lcrossfeedback", -30.0f },
+          { "ldelayms", 3.1f }, { "rdelayms", 250.0f }, { "rpan", -0.2f } },
+        { { "delaysync", 0.0f }, { "lfeedback", -60.0f }, { "rcrossfeedback", 45.0f }, { "ldelayms", 0.4f }, { "rdelayms", 1.2f },
+          { "lpan", 0.2f }, { "rpan", -0.3f }, { "llowcut", 300.0f }, { "rhighcut", 5000.0f } } };
+    const int lengths[] = { 512, 3, 16384, 41000, 64, 509, 41000, 8, 16384, 1 };
+    constexpr int glideBlock = 5;
+
+    auto makeDelay = [&] (size_t k)
+    {
+        auto fx = std::make_unique<StereoDelayAudioProcessor>();
+
+        for (const auto& s : settings[k])
+            set (*fx, s.id, s.value);
+
+        fx->prepareToPlay (48000.0, 512);
+        return fx;
+    };
+
+    auto input = [] (size_t k, int block, int n)
+    {
+        juce::Random random ((juce::int64) (1000 * k + (size_t) block + 1));
+        juce::AudioBuffer<float> b (2, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                b.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        return b;
+    };
+
+    juce::MidiBuffer midi;
+    std::vector<std::vector<juce::AudioBuffer<float>>> alone (settings.size());
+
+    for (size_t k = 0; k < settings.size(); ++k)
+    {
+        auto fx = makeDelay (k);
+
+        for (int block = 0; block < (int) std::size (lengths); ++block)
+        {
+            if (block == glideBlock)
+                set (*fx, "ldelayms", 40.0f);
+
+            auto b = input (k, block, lengths[block]);
+            fx->processBlock (b, midi);
+            alone[k].push_back (b);
+        }
+    }
+
+    std::vector<std::unique_ptr<StereoDelayAudioProcessor>> delays;
+
+    for (size_t k = 0; k < settings.size(); ++k)
+        delays.push_back (makeDelay (k));
+
+    for (int block = 0; block < (int) std::size (lengths); ++block)
+        for (size_t k = 0; k < delays.size(); ++k)
+        {
+            if (block == glideBlock)
+                set (*delays[k], "ldelayms", 40.0f);
+
+            auto b = input (k, block, lengths[block]);
+            delays[k]->processBlock (b, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < lengths[block]; ++i)
+                    ASSERT_EQ (b.getSample (ch, i), alone[k][(size_t) block].getSample (ch, i))
+                        << "delay " << k << ", block " << block << ", channel " << ch << ", sample " << i;
+        }
+
+    // The echoes are heard: a long block is more than its dry part (70 % of the input).
+    constexpr int longBlock = 8;
+
+    for (size_t k = 0; k < settings.size(); ++k)
+    {
+        const auto in = input (k, longBlock, lengths[longBlock]);
+        double echoes = 0.0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < lengths[longBlock]; ++i)
+                echoes += std::abs (alone[k][(size_t) longBlock].getSample (ch, i) - 0.7 * in.getSample (ch, i));
+
+        EXPECT_GT (echoes, 100.0) << "delay " << k;
+    }
+}
+
 TEST_F (DelayEffectsTest, TheStereoDelaysLinesTakeAChannelAsItIsOrAMadeSourceAlike)
 {
     // A side fed one input channel at 0 dB reads that channel itself; "L + R" and "Off" are
