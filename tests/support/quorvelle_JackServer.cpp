@@ -77,6 +77,12 @@ bool JackServer::start (int sampleRate, int periodSize, int numPorts)
     if (pid > 0 || ! isInstalled())
         return pid > 0;
 
+    // The slot comes first: a process that held the start lock while it waited for a
+    // slot would keep every other start waiting, a process that holds a slot and waits
+    // to start its server again among them, until its wait for a slot ran out.
+    if (! takeSlot())
+        return false;
+
     // JACK servers share one registry in shared memory; servers that start at the same
     // moment in parallel test processes can trip over each other, so starting is done
     // one process at a time. The server started under the lock must not inherit it: a
@@ -88,9 +94,6 @@ bool JackServer::start (int sampleRate, int periodSize, int numPorts)
         ~StartLock() { if (fd >= 0) { flock (fd, LOCK_UN); close (fd); } }
         int fd;
     } startLock;
-
-    if (! takeSlot())
-        return false;
 
     setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
     setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
