@@ -326,6 +326,15 @@ void XClient::movePointer (juce::Point<int> p)
     XSync (dpy (display), False);
 }
 
+juce::Point<int> XClient::getPointerPosition()
+{
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    XQueryPointer (dpy (display), DefaultRootWindow (dpy (display)), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    return { rootX, rootY };
+}
+
 void XClient::requestClose (unsigned long window)
 {
     XEvent event {};
@@ -466,7 +475,8 @@ int countPixelsChanged (const juce::Image& before, const juce::Image& after, juc
     return count;
 }
 
-::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, juce::Image& shot, int timeoutMs)
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, juce::Image& shot, int timeoutMs,
+                                                 SteadyArea steady)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     shot = grab();
@@ -481,19 +491,20 @@ int countPixelsChanged (const juce::Image& before, const juce::Image& after, juc
         juce::Thread::sleep (100);
         auto next = grab();
 
-        lastDifference = next.getBounds() == shot.getBounds() ? countPixelsChanged (shot, next, next.getBounds())
+        const auto area = steady.area.isEmpty() ? next.getBounds() : steady.area.getIntersection (next.getBounds());
+        lastDifference = next.getBounds() == shot.getBounds() ? countPixelsChanged (shot, next, area)
                                                               : next.getWidth() * next.getHeight();
-        sameInRow = lastDifference <= 64 ? sameInRow + 1 : 1;
+        sameInRow = lastDifference <= steady.pixelsAllowed ? sameInRow + 1 : 1;
         shot = std::move (next);
     }
 
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, int timeoutMs)
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, int timeoutMs, SteadyArea steady)
 {
     juce::Image shot;
-    return waitForSteadyPicture (grab, shot, timeoutMs);
+    return waitForSteadyPicture (grab, shot, timeoutMs, steady);
 }
 
 int countPixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
@@ -1021,15 +1032,15 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     }, timeoutMs);
 }
 
-::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (juce::Image& shot, int timeoutMs) const
+::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (juce::Image& shot, int timeoutMs, SteadyArea steady) const
 {
-    return waitForSteadyPicture ([this] { return grab(); }, shot, timeoutMs);
+    return waitForSteadyPicture ([this] { return grab(); }, shot, timeoutMs, steady);
 }
 
-::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (int timeoutMs) const
+::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (int timeoutMs, SteadyArea steady) const
 {
     juce::Image shot;
-    return waitUntilSteady (shot, timeoutMs);
+    return waitUntilSteady (shot, timeoutMs, steady);
 }
 
 ::testing::AssertionResult ApplicationOnScreen::clickAndWaitUntilAreaChanges (juce::Point<int> p, juce::Rectangle<int> area,
@@ -1045,7 +1056,7 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
         return ::testing::AssertionFailure() << "a click at " << p.toString() << " did not change the window's area "
                                              << area.toString() << " within " << timeoutMs << " ms";
 
-    return waitUntilSteady (shot, juce::jmax (1000, (int) (end - juce::Time::getMillisecondCounter())));
+    return waitUntilSteady (shot, juce::jmax (1000, (int) (end - juce::Time::getMillisecondCounter())), { area });
 }
 
 ::testing::AssertionResult ApplicationOnScreen::clickAndWaitUntilAreaChanges (juce::Point<int> p, juce::Rectangle<int> area, int timeoutMs)
@@ -1503,16 +1514,32 @@ bool chooseInShownMenuWithKeys (XClient& x, const std::string& displayName, unsi
     // to the menu's window, they reach nothing once it has gone.
     const auto press = [&] (const std::string& key) { x.sendKey (menu, XStringToKeysym (key.c_str())); };
 
-    // Until the menu's first look at where the pointer is, it lets that pick the item
-    // under the pointer over any the keys chose: the keys wait for it.
-    juce::Thread::sleep (400);
+    // The menu looks where the pointer is on a timer of its own, and its first look lets
+    // the item under the pointer win over any the keys chose. A pointer outside the menu
+    // picks nothing, so one that a click left over where the menu opened is moved just
+    // beyond it (the move reaches the menu before the keys) and the keys need not wait.
+    const auto menuArea = x.getScreenBounds (menu);
+
+    if (const auto pointer = x.getPointerPosition(); menuArea.expanded (2).contains (pointer))
+        x.movePointer ({ menuArea.getX() > 4 ? menuArea.getX() - 4 : menuArea.getRight() + 4, pointer.y });
+
+    const auto beforeKeys = x.grabScreen (menuArea);
 
     for (size_t i = 0; i + 1 < keys.size(); ++i)
         press (keys[i]);
 
-    // The keys have had their time to move the highlight (or to find the menu gone)
-    // before the last one picks.
-    juce::Thread::sleep (200);
+    // The keys reach the menu in the order sent, so the last one picks where they led; what
+    // is waited for is the menu's answer to them (its highlight moved), or the menu gone of
+    // itself, when the last key has nothing to pick.
+    if (keys.size() > 1
+         && ! waitFor ([&] { return menuGone() || countPixelsChanged (beforeKeys, x.grabScreen (menuArea), beforeKeys.getBounds(), 10) > 0; },
+                       10000))
+    {
+        ADD_FAILURE() << "the menu at " << menuArea.toString() << " did not answer the keys within 10 s";
+        press ("Escape");
+        waitFor (menuGone, 3000);
+        return false;
+    }
 
     if (menuGone())
         return false;
