@@ -650,45 +650,88 @@ juce::StringArray getThreadNames (pid_t pid)
     return names;
 }
 
-juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern)
+namespace
 {
-    // The client library is opened here rather than linked, as the server helper does.
-    using ClientOpen  = void* (*) (const char*, int, int*, ...);
-    using ClientClose = int (*) (void*);
-    using GetPorts    = const char** (*) (void*, const char*, const char*, unsigned long);
-    using Free        = void (*) (void*);
-
-    juce::StringArray names;
-    auto* lib = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
-
-    if (lib == nullptr)
-        return names;
-
-    auto open = reinterpret_cast<ClientOpen> (dlsym (lib, "jack_client_open"));
-    auto close = reinterpret_cast<ClientClose> (dlsym (lib, "jack_client_close"));
-    auto getPorts = reinterpret_cast<GetPorts> (dlsym (lib, "jack_get_ports"));
-    auto freeMemory = reinterpret_cast<Free> (dlsym (lib, "jack_free"));
-
-    if (open != nullptr && close != nullptr && getPorts != nullptr && freeMemory != nullptr)
+    /** Opens the JACK client library, then a client on the named server, and gives the
+        client and the library (for its functions) to the body; nothing when either cannot
+        be had. The library is opened here rather than linked, as the server helper does.
+    */
+    void withJackClient (const juce::String& serverName, const std::function<void (void* client, void* lib)>& body)
     {
-        constexpr int noStartServer = 0x01, useServerName = 0x04;
-        int status = 0;
+        using ClientOpen  = void* (*) (const char*, int, int*, ...);
+        using ClientClose = int (*) (void*);
 
-        if (auto* client = open ("qvportlist", noStartServer | useServerName, &status, serverName.toRawUTF8()))
+        auto* lib = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+
+        if (lib == nullptr)
+            return;
+
+        auto open = reinterpret_cast<ClientOpen> (dlsym (lib, "jack_client_open"));
+        auto close = reinterpret_cast<ClientClose> (dlsym (lib, "jack_client_close"));
+
+        if (open != nullptr && close != nullptr)
         {
-            if (auto** ports = getPorts (client, pattern.toRawUTF8(), nullptr, 0))
+            constexpr int noStartServer = 0x01, useServerName = 0x04;
+            int status = 0;
+
+            if (auto* client = open ("qvportlist", noStartServer | useServerName, &status, serverName.toRawUTF8()))
             {
-                for (auto** p = ports; *p != nullptr; ++p)
-                    names.add (juce::String::fromUTF8 (*p));
-
-                freeMemory (ports);
+                body (client, lib);
+                close (client);
             }
-
-            close (client);
         }
+
+        dlclose (lib);
     }
 
-    dlclose (lib);
+    /** The names in a list that the client library made, which is then freed. */
+    juce::StringArray takeJackNames (const char** list, void* lib)
+    {
+        juce::StringArray names;
+
+        if (list == nullptr)
+            return names;
+
+        for (auto** p = list; *p != nullptr; ++p)
+            names.add (juce::String::fromUTF8 (*p));
+
+        if (auto freeMemory = reinterpret_cast<void (*) (void*)> (dlsym (lib, "jack_free")))
+            freeMemory (list);
+
+        return names;
+    }
+}
+
+juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern)
+{
+    using GetPorts = const char** (*) (void*, const char*, const char*, unsigned long);
+    juce::StringArray names;
+
+    withJackClient (serverName, [&] (void* client, void* lib)
+    {
+        if (auto getPorts = reinterpret_cast<GetPorts> (dlsym (lib, "jack_get_ports")))
+            names = takeJackNames (getPorts (client, pattern.toRawUTF8(), nullptr, 0), lib);
+    });
+
+    return names;
+}
+
+juce::StringArray getJackPortConnections (const juce::String& serverName, const juce::String& portName)
+{
+    using PortByName = void* (*) (void*, const char*);
+    using GetAllConnections = const char** (*) (void*, void*);
+    juce::StringArray names;
+
+    withJackClient (serverName, [&] (void* client, void* lib)
+    {
+        auto byName = reinterpret_cast<PortByName> (dlsym (lib, "jack_port_by_name"));
+        auto connections = reinterpret_cast<GetAllConnections> (dlsym (lib, "jack_port_get_all_connections"));
+
+        if (byName != nullptr && connections != nullptr)
+            if (auto* port = byName (client, portName.toRawUTF8()))
+                names = takeJackNames (connections (client, port), lib);
+    });
+
     return names;
 }
 

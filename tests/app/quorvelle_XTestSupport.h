@@ -214,6 +214,11 @@ juce::StringArray getThreadNames (pid_t);
 */
 juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern);
 
+/** The ports on the named JACK server that the named port is connected to; empty when it
+    has none or the server cannot be reached.
+*/
+juce::StringArray getJackPortConnections (const juce::String& serverName, const juce::String& portName);
+
 /** Starts this test binary as a child that runs only the named test, with the home's
     environment for the display and the extra "NAME=value" variables.
 */
