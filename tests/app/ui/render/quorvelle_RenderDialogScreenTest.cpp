@@ -110,8 +110,9 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         const bool written = chooseFlac (x, d, area, flac, juce::String ("render dialog ") + scheme);
 
         ASSERT_TRUE (written) << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (1000);
-        saveScreenshot (x.grabScreen (area), juce::String ("render dialog flac ") + scheme);
+        juce::Image withFlac;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (area); }, withFlac)) << "the dialog with FLAC chosen";
+        saveScreenshot (withFlac, juce::String ("render dialog flac ") + scheme);
 
         // The format row now names FLAC: its text differs from the WAV picture's.
         const auto formatRow = juce::Rectangle<int> (6, 4 + 24, 8 * 30, 24) + area.getPosition();
