@@ -156,10 +156,18 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         ASSERT_NE (dialog, 0u);
         area = waitForRenderDialogArea (x, dialog, screen);
         ASSERT_FALSE (area.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (dialog).toString();
-        juce::Thread::sleep (1500);   // the preview the dialog starts with is quick
+        // The preview the dialog starts with is quick: once it has ended the dialog holds
+        // still. The render at play speed then shows its progress in the dialog, and is
+        // cancelled as soon as it does, well before the edit's length has played.
+        juce::Image beforeRender;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (area); }, beforeRender, 10000)) << "the dialog's preview";
         click (cell (area, 6, 5));    // "Render at 1x Play-Speed"
-        juce::Thread::sleep (3500);   // a second's wait, then a couple of seconds of rendering
-        saveScreenshot (x.grabScreen (area), juce::String ("render dialog rendering ") + scheme);
+        juce::Image rendering;
+        // The progress bar, above the dialog's help line and its buttons.
+        const juce::Rectangle<int> progressBar (10, area.getHeight() - 100, area.getWidth() - 20, 44);
+        ASSERT_TRUE (waitFor ([&] { rendering = x.grabScreen (area); return countPixelsChanged (beforeRender, rendering, progressBar) > 50; }, 10000))
+            << "the render at play speed showed no progress";
+        saveScreenshot (rendering, juce::String ("render dialog rendering ") + scheme);
 
         click (renderDialogCancelButton (area));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
