@@ -1557,14 +1557,26 @@ bool chooseInShownMenuWithKeys (XClient& x, const std::string& displayName, unsi
     // to the menu's window, they reach nothing once it has gone.
     const auto press = [&] (const std::string& key) { x.sendKey (menu, XStringToKeysym (key.c_str())); };
 
-    // The menu looks where the pointer is on a timer of its own, and its first look lets
-    // the item under the pointer win over any the keys chose. A pointer outside the menu
-    // picks nothing, so one that a click left over where the menu opened is moved just
-    // beyond it (the move reaches the menu before the keys) and the keys need not wait.
+    // The menu looks where the pointer is on a timer of its own (20 times a second), and
+    // its first look lets the item under the pointer win over any the keys chose. A pointer
+    // outside the menu picks nothing: the keys need not wait for it. One that a click left
+    // over where the menu opened is moved just beyond it, and the keys wait until the menu
+    // has drawn its answer to that (the highlight its first look may have lit, put out),
+    // holding still over several of its looks.
     const auto menuArea = x.getScreenBounds (menu);
 
     if (const auto pointer = x.getPointerPosition(); menuArea.expanded (2).contains (pointer))
+    {
         x.movePointer ({ menuArea.getX() > 4 ? menuArea.getX() - 4 : menuArea.getRight() + 4, pointer.y });
+
+        if (auto steady = waitForSteadyPicture ([&] { return x.grabScreen (menuArea); }, 5000, { {}, 0 }); ! steady)
+        {
+            ADD_FAILURE() << "the menu at " << menuArea.toString() << " did not settle once the pointer left it: " << steady.message();
+            press ("Escape");
+            waitFor (menuGone, 3000);
+            return false;
+        }
+    }
 
     const auto beforeKeys = x.grabScreen (menuArea);
 
