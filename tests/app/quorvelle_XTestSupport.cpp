@@ -326,6 +326,15 @@ void XClient::movePointer (juce::Point<int> p)
     XSync (dpy (display), False);
 }
 
+juce::Point<int> XClient::getPointerPosition()
+{
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    XQueryPointer (dpy (display), DefaultRootWindow (dpy (display)), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    return { rootX, rootY };
+}
+
 void XClient::requestClose (unsigned long window)
 {
     XEvent event {};
@@ -466,7 +475,8 @@ int countPixelsChanged (const juce::Image& before, const juce::Image& after, juc
     return count;
 }
 
-::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, juce::Image& shot, int timeoutMs)
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, juce::Image& shot, int timeoutMs,
+                                                 SteadyArea steady)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     shot = grab();
@@ -481,19 +491,20 @@ int countPixelsChanged (const juce::Image& before, const juce::Image& after, juc
         juce::Thread::sleep (100);
         auto next = grab();
 
-        lastDifference = next.getBounds() == shot.getBounds() ? countPixelsChanged (shot, next, next.getBounds())
+        const auto area = steady.area.isEmpty() ? next.getBounds() : steady.area.getIntersection (next.getBounds());
+        lastDifference = next.getBounds() == shot.getBounds() ? countPixelsChanged (shot, next, area)
                                                               : next.getWidth() * next.getHeight();
-        sameInRow = lastDifference <= 64 ? sameInRow + 1 : 1;
+        sameInRow = lastDifference <= steady.pixelsAllowed ? sameInRow + 1 : 1;
         shot = std::move (next);
     }
 
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, int timeoutMs)
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, int timeoutMs, SteadyArea steady)
 {
     juce::Image shot;
-    return waitForSteadyPicture (grab, shot, timeoutMs);
+    return waitForSteadyPicture (grab, shot, timeoutMs, steady);
 }
 
 int countPixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
@@ -639,45 +650,88 @@ juce::StringArray getThreadNames (pid_t pid)
     return names;
 }
 
-juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern)
+namespace
 {
-    // The client library is opened here rather than linked, as the server helper does.
-    using ClientOpen  = void* (*) (const char*, int, int*, ...);
-    using ClientClose = int (*) (void*);
-    using GetPorts    = const char** (*) (void*, const char*, const char*, unsigned long);
-    using Free        = void (*) (void*);
-
-    juce::StringArray names;
-    auto* lib = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
-
-    if (lib == nullptr)
-        return names;
-
-    auto open = reinterpret_cast<ClientOpen> (dlsym (lib, "jack_client_open"));
-    auto close = reinterpret_cast<ClientClose> (dlsym (lib, "jack_client_close"));
-    auto getPorts = reinterpret_cast<GetPorts> (dlsym (lib, "jack_get_ports"));
-    auto freeMemory = reinterpret_cast<Free> (dlsym (lib, "jack_free"));
-
-    if (open != nullptr && close != nullptr && getPorts != nullptr && freeMemory != nullptr)
+    /** Opens the JACK client library, then a client on the named server, and gives the
+        client and the library (for its functions) to the body; nothing when either cannot
+        be had. The library is opened here rather than linked, as the server helper does.
+    */
+    void withJackClient (const juce::String& serverName, const std::function<void (void* client, void* lib)>& body)
     {
-        constexpr int noStartServer = 0x01, useServerName = 0x04;
-        int status = 0;
+        using ClientOpen  = void* (*) (const char*, int, int*, ...);
+        using ClientClose = int (*) (void*);
 
-        if (auto* client = open ("qvportlist", noStartServer | useServerName, &status, serverName.toRawUTF8()))
+        auto* lib = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+
+        if (lib == nullptr)
+            return;
+
+        auto open = reinterpret_cast<ClientOpen> (dlsym (lib, "jack_client_open"));
+        auto close = reinterpret_cast<ClientClose> (dlsym (lib, "jack_client_close"));
+
+        if (open != nullptr && close != nullptr)
         {
-            if (auto** ports = getPorts (client, pattern.toRawUTF8(), nullptr, 0))
+            constexpr int noStartServer = 0x01, useServerName = 0x04;
+            int status = 0;
+
+            if (auto* client = open ("qvportlist", noStartServer | useServerName, &status, serverName.toRawUTF8()))
             {
-                for (auto** p = ports; *p != nullptr; ++p)
-                    names.add (juce::String::fromUTF8 (*p));
-
-                freeMemory (ports);
+                body (client, lib);
+                close (client);
             }
-
-            close (client);
         }
+
+        dlclose (lib);
     }
 
-    dlclose (lib);
+    /** The names in a list that the client library made, which is then freed. */
+    juce::StringArray takeJackNames (const char** list, void* lib)
+    {
+        juce::StringArray names;
+
+        if (list == nullptr)
+            return names;
+
+        for (auto** p = list; *p != nullptr; ++p)
+            names.add (juce::String::fromUTF8 (*p));
+
+        if (auto freeMemory = reinterpret_cast<void (*) (void*)> (dlsym (lib, "jack_free")))
+            freeMemory (list);
+
+        return names;
+    }
+}
+
+juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern)
+{
+    using GetPorts = const char** (*) (void*, const char*, const char*, unsigned long);
+    juce::StringArray names;
+
+    withJackClient (serverName, [&] (void* client, void* lib)
+    {
+        if (auto getPorts = reinterpret_cast<GetPorts> (dlsym (lib, "jack_get_ports")))
+            names = takeJackNames (getPorts (client, pattern.toRawUTF8(), nullptr, 0), lib);
+    });
+
+    return names;
+}
+
+juce::StringArray getJackPortConnections (const juce::String& serverName, const juce::String& portName)
+{
+    using PortByName = void* (*) (void*, const char*);
+    using GetAllConnections = const char** (*) (void*, void*);
+    juce::StringArray names;
+
+    withJackClient (serverName, [&] (void* client, void* lib)
+    {
+        auto byName = reinterpret_cast<PortByName> (dlsym (lib, "jack_port_by_name"));
+        auto connections = reinterpret_cast<GetAllConnections> (dlsym (lib, "jack_port_get_all_connections"));
+
+        if (byName != nullptr && connections != nullptr)
+            if (auto* port = byName (client, portName.toRawUTF8()))
+                names = takeJackNames (connections (client, port), lib);
+    });
+
     return names;
 }
 
@@ -1021,15 +1075,15 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     }, timeoutMs);
 }
 
-::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (juce::Image& shot, int timeoutMs) const
+::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (juce::Image& shot, int timeoutMs, SteadyArea steady) const
 {
-    return waitForSteadyPicture ([this] { return grab(); }, shot, timeoutMs);
+    return waitForSteadyPicture ([this] { return grab(); }, shot, timeoutMs, steady);
 }
 
-::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (int timeoutMs) const
+::testing::AssertionResult ApplicationOnScreen::waitUntilSteady (int timeoutMs, SteadyArea steady) const
 {
     juce::Image shot;
-    return waitUntilSteady (shot, timeoutMs);
+    return waitUntilSteady (shot, timeoutMs, steady);
 }
 
 ::testing::AssertionResult ApplicationOnScreen::clickAndWaitUntilAreaChanges (juce::Point<int> p, juce::Rectangle<int> area,
@@ -1045,7 +1099,7 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
         return ::testing::AssertionFailure() << "a click at " << p.toString() << " did not change the window's area "
                                              << area.toString() << " within " << timeoutMs << " ms";
 
-    return waitUntilSteady (shot, juce::jmax (1000, (int) (end - juce::Time::getMillisecondCounter())));
+    return waitUntilSteady (shot, juce::jmax (1000, (int) (end - juce::Time::getMillisecondCounter())), { area });
 }
 
 ::testing::AssertionResult ApplicationOnScreen::clickAndWaitUntilAreaChanges (juce::Point<int> p, juce::Rectangle<int> area, int timeoutMs)
@@ -1503,16 +1557,44 @@ bool chooseInShownMenuWithKeys (XClient& x, const std::string& displayName, unsi
     // to the menu's window, they reach nothing once it has gone.
     const auto press = [&] (const std::string& key) { x.sendKey (menu, XStringToKeysym (key.c_str())); };
 
-    // Until the menu's first look at where the pointer is, it lets that pick the item
-    // under the pointer over any the keys chose: the keys wait for it.
-    juce::Thread::sleep (400);
+    // The menu looks where the pointer is on a timer of its own (20 times a second), and
+    // its first look lets the item under the pointer win over any the keys chose. A pointer
+    // outside the menu picks nothing: the keys need not wait for it. One that a click left
+    // over where the menu opened is moved just beyond it, and the keys wait until the menu
+    // has drawn its answer to that (the highlight its first look may have lit, put out),
+    // holding still over several of its looks.
+    const auto menuArea = x.getScreenBounds (menu);
+
+    if (const auto pointer = x.getPointerPosition(); menuArea.expanded (2).contains (pointer))
+    {
+        x.movePointer ({ menuArea.getX() > 4 ? menuArea.getX() - 4 : menuArea.getRight() + 4, pointer.y });
+
+        if (auto steady = waitForSteadyPicture ([&] { return x.grabScreen (menuArea); }, 5000, { {}, 0 }); ! steady)
+        {
+            ADD_FAILURE() << "the menu at " << menuArea.toString() << " did not settle once the pointer left it: " << steady.message();
+            press ("Escape");
+            waitFor (menuGone, 3000);
+            return false;
+        }
+    }
+
+    const auto beforeKeys = x.grabScreen (menuArea);
 
     for (size_t i = 0; i + 1 < keys.size(); ++i)
         press (keys[i]);
 
-    // The keys have had their time to move the highlight (or to find the menu gone)
-    // before the last one picks.
-    juce::Thread::sleep (200);
+    // The keys reach the menu in the order sent, so the last one picks where they led; what
+    // is waited for is the menu's answer to them (its highlight moved), or the menu gone of
+    // itself, when the last key has nothing to pick.
+    if (keys.size() > 1
+         && ! waitFor ([&] { return menuGone() || countPixelsChanged (beforeKeys, x.grabScreen (menuArea), beforeKeys.getBounds(), 10) > 0; },
+                       10000))
+    {
+        ADD_FAILURE() << "the menu at " << menuArea.toString() << " did not answer the keys within 10 s";
+        press ("Escape");
+        waitFor (menuGone, 3000);
+        return false;
+    }
 
     if (menuGone())
         return false;

@@ -116,6 +116,9 @@ struct XClient
     */
     void movePointer (juce::Point<int> screenPosition);
 
+    /** Where the pointer is on the screen. */
+    juce::Point<int> getPointerPosition();
+
     /** Asks the window to close, as a window manager's close button does. */
     void requestClose (unsigned long window);
 
@@ -211,6 +214,11 @@ juce::StringArray getThreadNames (pid_t);
 */
 juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern);
 
+/** The ports on the named JACK server that the named port is connected to; empty when it
+    has none or the server cannot be reached.
+*/
+juce::StringArray getJackPortConnections (const juce::String& serverName, const juce::String& portName);
+
 /** Starts this test binary as a child that runs only the named test, with the home's
     environment for the display and the extra "NAME=value" variables.
 */
@@ -262,16 +270,33 @@ double meanPixelDifference (const juce::Image&, const juce::Image&, juce::Rectan
 */
 int countPixelsChanged (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area, int tolerance = 40);
 
-/** Grabs with the function until three grabs in a row, 100 ms apart, show one picture (at
-    most 64 pixels differ by more than 40 in a channel, as a blinking caret's do): what was
+/** What of each grab waitForSteadyPicture compares. */
+struct SteadyArea
+{
+    /** The part of the grabbed picture (in its coordinates) that must hold still: the part
+        the test reads next, so that a live gauge or a running clock elsewhere in the
+        window does not keep it waiting. Empty: the whole picture.
+    */
+    juce::Rectangle<int> area;
+
+    /** How many of its pixels may differ between two grabs that count as one picture: 64
+        lets a caret blink; 0 holds a display of digits, whose every change counts, to
+        holding still.
+    */
+    int pixelsAllowed = 64;
+};
+
+/** Grabs with the function until three grabs in a row, 100 ms apart, show one picture in
+    the area (at most pixelsAllowed pixels differ by more than 40 in a channel): what was
     asked for has been drawn and nothing more is coming. The last grab goes to shot. A
     failure saying how many pixels the last two grabs differed in when the picture still
     changed at the end of the time.
 */
-::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, juce::Image& shot, int timeoutMs = 5000);
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, juce::Image& shot, int timeoutMs = 5000,
+                                                 SteadyArea = {});
 
 /** The same, for a picture that is looked at and not kept. */
-::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, int timeoutMs = 5000);
+::testing::AssertionResult waitForSteadyPicture (const std::function<juce::Image()>& grab, int timeoutMs = 5000, SteadyArea = {});
 
 /** The colour a named colour scheme gives the entry (a failure when there is no such
     scheme).
@@ -455,15 +480,16 @@ struct ApplicationOnScreen
     */
     bool clickUntilAreaChanges (juce::Point<int>, const juce::Image& reference, juce::Rectangle<int> area, int timeoutMs = 10000);
 
-    /** Grabs the window until its picture holds still (waitForSteadyPicture); the last grab in
-        shot.
+    /** Grabs the window until its picture holds still in the area (in the window's
+        coordinates; the whole window when empty) that the test reads next
+        (waitForSteadyPicture); the last grab, of the whole window, in shot.
     */
-    ::testing::AssertionResult waitUntilSteady (juce::Image& shot, int timeoutMs = 5000) const;
-    ::testing::AssertionResult waitUntilSteady (int timeoutMs = 5000) const;
+    ::testing::AssertionResult waitUntilSteady (juce::Image& shot, int timeoutMs = 5000, SteadyArea = {}) const;
+    ::testing::AssertionResult waitUntilSteady (int timeoutMs = 5000, SteadyArea = {}) const;
 
     /** Clicks the point (screen coordinates) once, then waits until the area of the window
         differs from what it showed before the click (a mean difference above 2) and then
-        holds still: the page or panel the click opens, drawn. A failure naming the area
+        holds still there: the page or panel the click opens, drawn. A failure naming the area
         when it never changed (the click was not taken, or did not do what it should) or
         never held still; the last grab in shot.
     */

@@ -134,6 +134,45 @@ TEST (SteadyPictureTest, APictureHoldsStillOnlyOnceThreeGrabsInARowAgreeAndACare
     EXPECT_THAT (result.message(), ::testing::HasSubstr ("still changed after 600 ms"));
 }
 
+TEST (SteadyPictureTest, OnlyTheAreaAskedForMustHoldStillAndWithNoPixelsAllowedACaretsBlinkCounts)
+{
+    // A gauge of 10 x 100 pixels at the left grows by a column on every grab; a caret of
+    // 2 x 12 pixels at the right blinks on and off.
+    const auto gaugeArea = juce::Rectangle<int> (0, 0, 10, 100), caretArea = juce::Rectangle<int> (90, 40, 10, 20);
+    int grabs = 0;
+    const auto live = [&]
+    {
+        juce::Image image (juce::Image::RGB, 100, 100, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.fillRect (gaugeArea.withWidth (grabs % 10 + 1));
+
+        if (grabs++ % 2 == 1)
+            g.fillRect (95, 40, 2, 12);
+
+        return image;
+    };
+
+    struct Case { const char* what; SteadyArea steady; bool holdsStill; };
+    const Case cases[] = {
+        { "the whole picture, the gauge in it",  {},                                  false },
+        { "the area right of the gauge",         { { 20, 0, 80, 100 } },              true },
+        { "the caret's area, a blink allowed",   { caretArea },                       true },
+        { "the caret's area, no pixel allowed",  { caretArea, 0 },                    false },
+        { "an area where nothing changes",       { { 20, 0, 60, 100 }, 0 },           true },
+    };
+
+    for (const auto& c : cases)
+    {
+        grabs = 0;
+        juce::Image shot;
+        EXPECT_EQ ((bool) waitForSteadyPicture (live, shot, 800, c.steady), c.holdsStill) << c.what;
+
+        // What is kept is the whole picture, whatever was compared.
+        EXPECT_EQ (shot.getBounds(), juce::Rectangle<int> (0, 0, 100, 100)) << c.what;
+    }
+}
+
 TEST (SteadyPictureTest, ChangedPixelsCountTheSameInOpaqueAndTransparentPicturesAndOnlyBeyondTheTolerance)
 {
     // Pixels changed in one channel by a step; the opaque pictures go byte by byte, the

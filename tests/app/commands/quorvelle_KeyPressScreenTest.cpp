@@ -39,10 +39,10 @@ TEST_F (KeyPressScreenTest, SpaceHomeEndAndRActOnTheTransportOfTheRealApplicatio
                                     "windowfocus", "--sync", std::to_string (app.window), "key", key });
         };
 
-        // A click there gives the edit tab the keyboard focus.
+        // A click there gives the edit tab the keyboard focus, as it is taken: the keys
+        // after it reach the application after the click.
         ASSERT_TRUE (clickAt (d, pointer));
-        juce::Thread::sleep (600);
-        const auto atStart = grab (geometry.timeDisplay);
+        const auto atStart = app.stoppedDisplay;
         saveScreenshot (app.grabWindow(), juce::String ("keys stopped ") + scheme);
 
         // Space plays: the display runs. Space again stops: it holds still.
@@ -50,14 +50,11 @@ TEST_F (KeyPressScreenTest, SpaceHomeEndAndRActOnTheTransportOfTheRealApplicatio
         juce::Image moving;
         EXPECT_TRUE (waitFor ([&] { moving = grab (geometry.timeDisplay); return ! sameImage (atStart, moving); }, 4000))
             << "Space did not start playback\n" << app.home.getLogFile().loadFileAsString() << app.output.loadFileAsString();
-        juce::Thread::sleep (800);
         saveScreenshot (app.grabWindow(), juce::String ("keys playing ") + scheme);
 
         ASSERT_TRUE (press ("space"));
-        juce::Thread::sleep (500);
-        const auto held = grab (geometry.timeDisplay);
-        juce::Thread::sleep (400);
-        EXPECT_TRUE (sameImage (held, grab (geometry.timeDisplay))) << "Space did not stop playback";
+        juce::Image held;
+        EXPECT_TRUE (app.waitUntilDisplayHolds (held)) << "Space did not stop playback";
         EXPECT_FALSE (sameReading (held, atStart));
 
         // Home: back to the start, the display as it was before playing.
@@ -74,8 +71,10 @@ TEST_F (KeyPressScreenTest, SpaceHomeEndAndRActOnTheTransportOfTheRealApplicatio
         // R with no input armed: the transport says so in a bubble; nothing records,
         // so the display does not run.
         ASSERT_TRUE (press ("Home"));
-        juce::Thread::sleep (400);
-        const auto beforeRecord = app.grabWindow();
+        EXPECT_TRUE (waitFor ([&] { return sameReading (atStart, grab (geometry.timeDisplay)); }, 3000))
+            << "Home did not return to the start";
+        juce::Image beforeRecord;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return app.grabWindow(); }, beforeRecord));
         ASSERT_TRUE (press ("r"));
         EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (app.grabWindow(), beforeRecord, 60) > 200; }, 3000))
             << "R showed nothing";

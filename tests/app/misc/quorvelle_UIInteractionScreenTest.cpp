@@ -91,7 +91,8 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
             return run.xdo ({ "mousemove", str (pointer.x), str (pointer.y), "key", key });
         };
 
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (pointer.x), str (pointer.y), "click", "1", "sleep", "0.6" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (pointer.x), str (pointer.y), "click", "1" }));
+        ASSERT_TRUE (waitForInputFocus (x, run.app.window, 5000)) << "the click did not give the window the keyboard";
 
         // Space plays (the time display runs) and Space again stops it.
         const auto playAndStop = [&] (const char* when)
@@ -102,11 +103,9 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
                 << "Space did not start playback " << when;
             saveScreenshot (run.grab(), run.name + " playing " + when);
             ASSERT_TRUE (press ("space"));
-            juce::Image held;
-            EXPECT_TRUE (waitForSteadyPicture (grabDisplay, held, 4000)) << "Space did not stop playback " << when;
-            // A display that stays put over a stretch of time is how a stop is seen.
-            juce::Thread::sleep (400);
-            EXPECT_TRUE (sameImage (held, grabDisplay())) << "Space did not stop playback " << when;
+            // A display that stays put pixel for pixel over three grabs 100 ms apart is how a
+            // stop is seen: a running one changes at every grab.
+            EXPECT_TRUE (waitForSteadyPicture (grabDisplay, 4000, { {}, 0 })) << "Space did not stop playback " << when;
         };
 
         playAndStop ("before the box");
@@ -114,10 +113,11 @@ TEST_F (UIInteractionScreenTest, KeysReachTheEditAgainOnceAModalBoxIsAnswered)
         // The edit opens with nothing to undo: a clip clicked and deleted gives ctrl+Z
         // something to undo after the box.
         const int clickX = strip.getStart() + strip.getLength() / 2;
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (clickX), str (stripY), "click", "1", "sleep", "0.6", "key", "Delete" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (clickX), str (stripY), "click", "1", "key", "Delete" }));
         ASSERT_TRUE (waitFor ([&] { return findLongestRun (run.grab(), stripY, 100, size.x - 450, isClipRed).getLength() < 50; }, 5000))
             << "the clip is still drawn after Delete\n" << run.log();
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (pointer.x), str (pointer.y), "click", "1", "sleep", "0.6" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (pointer.x), str (pointer.y), "click", "1" }));
+        ASSERT_TRUE (waitForInputFocus (x, run.app.window, 5000)) << "the click did not give the window the keyboard";
 
         // A file handed over by another start of the application that cannot be opened:
         // the application says so in a modal box, answered with Return.

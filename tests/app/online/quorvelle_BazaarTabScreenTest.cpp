@@ -133,7 +133,7 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
         ApplicationOnScreen app (session);
         ASSERT_TRUE (app.start (home, {}, { 1200, 800 }));
         const auto window = app.window;
-        juce::Thread::sleep (500);
+        ASSERT_TRUE (app.waitUntilSteady()) << "the window at the start";
 
         const auto screenArea = x.getScreenBounds (window);
         const auto origin = screenArea.getPosition();
@@ -198,11 +198,12 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
 
         // The settings screen's Marketplace page: its account button shows the account
         // page in the Marketplace tab.
-        ASSERT_TRUE (click (settingsTabCentre));
-        juce::Thread::sleep (500);
-        ASSERT_TRUE (click (marketplacePageRowCentre));
-        juce::Thread::sleep (700);
-        saveScreenshot (x.grabScreen (screenArea), juce::String ("marketplace settings page ") + scheme);
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const juce::Rectangle<int> tabArea (0, tabTop, screenArea.getWidth(), screenArea.getHeight() - tabTop);
+        ASSERT_TRUE (app.clickAndWaitUntilAreaChanges (origin + settingsTabCentre, tabArea)) << "the settings screen";
+        juce::Image marketplacePage;
+        ASSERT_TRUE (app.clickAndWaitUntilAreaChanges (origin + marketplacePageRowCentre, tabArea, marketplacePage)) << "the Marketplace page";
+        saveScreenshot (marketplacePage, juce::String ("marketplace settings page ") + scheme);
         ASSERT_TRUE (click (accountButtonCentre));
         ASSERT_TRUE (waitFor ([&] { return ! requestsFor ("/market/account.html").isEmpty(); }, 15000))
             << home.getLogFile().loadFileAsString();

@@ -79,22 +79,15 @@ TEST_F (DemoSongDialogScreenTest, TheProjectsTabsButtonDownloadsATickedSongAndUn
         if (run.warmUp)
             return;
 
-        // The Projects tab, then its button.
-        const auto onEdit = run.grab();
-        ASSERT_TRUE (run.app.clickUntilAreaChanges ({ 40, 40 }, onEdit, { 0, tabTop, size.x, size.y - tabTop }));
-        juce::Thread::sleep (500);
-        saveScreenshot (run.grab(), run.name + " projects");
-        // The tab may still be laying its panels out when it first shows: the click is
-        // made again until the dialogue opens.
+        // The Projects tab, laid out and drawn (it may still be laying its panels out when
+        // it first shows), then its button.
+        juce::Image projects;
+        ASSERT_TRUE (run.app.clickAndWaitUntilAreaChanges ({ 40, 40 }, { 0, tabTop, size.x, size.y - tabTop }, projects));
+        saveScreenshot (projects, run.name + " projects");
         unsigned long dialog = 0;
-
-        for (int attempt = 0; attempt < 3 && dialog == 0; ++attempt)
-        {
-            ASSERT_TRUE (run.xdo ({ "mousemove", str (demoButton.x), str (demoButton.y), "sleep", "0.3", "click", "1" }));
-            waitFor ([&] { return (dialog = x.findViewableWindow ("Get Demo Songs")) != 0; }, attempt < 2 ? 5000 : 15000);
-        }
-
-        ASSERT_NE (dialog, 0u) << describeWindows (x, run.app.window);
+        ASSERT_TRUE (clickAt (run.displayName(), demoButton));
+        ASSERT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("Get Demo Songs")) != 0; }, 15000))
+            << describeWindows (x, run.app.window);
 
         // The list comes from the service in the background: the song's row (its tick box
         // and name, ink on the list's colour) is drawn, the same in two grabs running.
@@ -115,7 +108,7 @@ TEST_F (DemoSongDialogScreenTest, TheProjectsTabsButtonDownloadsATickedSongAndUn
         // The service's one song is listed with its size: a click on its row ticks it.
         const juce::Rectangle<int> tickBox (area.getX() + 24, area.getY() + 14, 16, 16);
         const auto unticked = x.grabScreen (tickBox);
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (tickBox.getCentreX()), str (tickBox.getCentreY()), "click", "1", "sleep", "0.3" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (tickBox.getCentreX()), str (tickBox.getCentreY()), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (x.grabScreen (tickBox), unticked, unticked.getBounds()) > 5.0; }, 15000))
             << "the song's row was not ticked";
         saveScreenshot (x.grabScreen (area), run.name + " ticked");
@@ -133,8 +126,9 @@ TEST_F (DemoSongDialogScreenTest, TheProjectsTabsButtonDownloadsATickedSongAndUn
         EXPECT_TRUE (songFolder.getChildFile ("Song.quorvelle").loadFileAsData (unpacked));
         EXPECT_TRUE (unpacked == projectBytes) << "the unpacked project differs from the song's";
         EXPECT_EQ (songFolder.getChildFile ("notes.txt").loadFileAsString(), "Play it loud");
-        juce::Thread::sleep (1000);
-        saveScreenshot (run.grab(), run.name + " downloaded");
+        juce::Image downloaded;
+        EXPECT_TRUE (run.app.waitUntilSteady (downloaded)) << "the window after the download";
+        saveScreenshot (downloaded, run.name + " downloaded");
 
         const auto requests = server.getRequests();
         EXPECT_TRUE (std::any_of (requests.begin(), requests.end(), [] (const HttpRequest& r) { return r.path == "/songs/song.qvlarch"; }));

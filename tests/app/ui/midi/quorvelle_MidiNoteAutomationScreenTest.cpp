@@ -97,8 +97,13 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
         // A click on the note selects it (the pencil grabs a note it is pressed on); then
         // the note menu: its last item is "Show Note Automation".
         const auto beforeLane = run.grab();
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string ((noteX0 + noteX1) / 2), std::to_string (noteY), "click", "1", "sleep", "0.6" }));
-        ASSERT_TRUE (run.xdo ({ "click", "3", "sleep", "0.8", "key", "Up", "sleep", "0.3", "key", "Return", "sleep", "0.3" }));
+        // The right button's press never joins the left one's in a double-click.
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string ((noteX0 + noteX1) / 2), std::to_string (noteY), "click", "1" }));
+        const auto windowsBefore = run.x().listViewableWindows();
+        ASSERT_TRUE (run.xdo ({ "click", "3" }));
+        const auto menu = waitForMenuWindow (run.x(), windowsBefore, 10000);
+        ASSERT_NE (menu, 0u) << "no note menu\n" << describeWindows (run.x(), run.app.window);
+        ASSERT_TRUE (chooseInShownMenuWithKeys (run.x(), run.displayName(), menu, { "Up", "Return" })) << "the note menu did not take the keys";
 
         // The lane: white at a third over the note's span above the note, not beside it.
         const int laneProbeY = laneTop + laneHeight / 2;
@@ -122,7 +127,7 @@ TEST_F (MidiNoteAutomationScreenTest, TheNoteMenuOpensTheNotesLaneAndAValueDrawn
         for (int step = 1; step <= 8; ++step)
             ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (drawFrom + (drawTo - drawFrom) * step / 8), std::to_string (drawY) }));
 
-        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "mousemove", std::to_string (outsideX), std::to_string (rowY + 100), "sleep", "0.6" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "mousemove", std::to_string (outsideX), std::to_string (rowY + 100) }));
 
         // The step graph in the lane: a dark line near the drawn height between the ends.
         const int graphX = (drawFrom + drawTo) / 2;

@@ -117,44 +117,73 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
         }, 10000));
         saveScreenshot (shot, run.name + " expanded");
 
-        // The expanded strip is the note editor. The pencil (the tool at start) draws a
-        // note where an empty place is clicked: four notes at four heights, half a
-        // second apart from any double-click.
+        // The expanded strip is the note editor, drawn out before the first note goes in.
+        const juce::Rectangle<int> editorArea (e0, rowY, e1 - e0, 210);
+        ASSERT_TRUE (run.app.waitUntilSteady (shot, 5000, { editorArea })) << "the expanded editor";
+
+        // A click and what it does: the area about a point (where a note starts) changed
+        // from the picture before the click, then holding still.
+        const auto noteAreaAt = [] (int x, int y) { return juce::Rectangle<int> (x - 4, y - 6, 24, 12); };
+        const auto waitForChangeAt = [&] (const juce::Image& before, juce::Rectangle<int> area)
+        {
+            return waitFor ([&] { shot = run.grab(); return countPixelsChanged (before, shot, area) > 10; }, 5000)
+                && run.app.waitUntilSteady (shot, 5000, { editorArea });
+        };
+
+        // The pencil (the tool at start) draws a note where an empty place is clicked:
+        // four notes at four heights. The clicks lie far apart, so none makes a
+        // double-click with the one before.
         auto xOfBeat = [&] (double beat) { return e0 + juce::roundToInt (beat * 0.5 * pixelsPerSecond); };
         const double drawnBeats[] = { 10.5, 21.5, 33.5, 13.0 };   // in the gaps between the notes, away from the cursor at beat 9
         const int drawnYs[] = { rowY + 60, rowY + 100, rowY + 140, rowY + 180 };
-        juce::Thread::sleep (600);
 
         for (int i = 0; i < 4; ++i)
         {
-            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (xOfBeat (drawnBeats[i])),
-                                    std::to_string (drawnYs[i]), "click", "1", "sleep", "0.6" }));
+            const auto before = shot;
+            ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (xOfBeat (drawnBeats[i])), std::to_string (drawnYs[i]), "click", "1" }));
+            ASSERT_TRUE (waitForChangeAt (before, noteAreaAt (xOfBeat (drawnBeats[i]), drawnYs[i]))) << "note " << i << " was not drawn";
         }
 
-        saveScreenshot (run.grab(), run.name + " drawn");
+        saveScreenshot (shot, run.name + " drawn");
 
         // Drag the second drawn note (its middle, 2 beats in) 4 beats later.
         const int grabX = xOfBeat (drawnBeats[1] + 2.0), grabY = drawnYs[1];
         const int dx = xOfBeat (4.0) - xOfBeat (0.0);
+        const auto beforeDrag = shot;
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX), std::to_string (grabY), "mousedown", "1" }));
 
         for (int step = 1; step <= 4; ++step)
             ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (grabX + dx * step / 4), std::to_string (grabY) }));
 
-        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "sleep", "0.6" }));
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
+        ASSERT_TRUE (waitForChangeAt (beforeDrag, noteAreaAt (xOfBeat (drawnBeats[1] + 4.0), grabY).withWidth (dx))) << "the note was not dragged";
 
         // Shift-drag on the third drawn note up to the editor's top: velocity 127. A
         // plain click first makes it the only selected note.
         const int velX = xOfBeat (drawnBeats[2] + 2.0), velY = drawnYs[2];
-        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (velX), std::to_string (velY), "click", "1", "sleep", "0.6" }));
+        const auto beforeSelect = shot;
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (velX), std::to_string (velY), "click", "1" }));
+        const auto clicked = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (waitForChangeAt (beforeSelect, noteAreaAt (xOfBeat (drawnBeats[2]), velY).withWidth (velX - xOfBeat (drawnBeats[2]) + 8)))
+            << "the click did not select the note";
+
+        // The press of the drag comes where the click was: it waits out the double-click
+        // time since the click, which it would otherwise make a double-click of (the
+        // pencil's double-click deletes the note).
+        const auto doubleClickEnd = clicked + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 100;
+
+        if (const auto now = juce::Time::getMillisecondCounter(); now < doubleClickEnd)
+            juce::Thread::sleep ((int) (doubleClickEnd - now));
+
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (velX), std::to_string (velY),
                                 "keydown", "shift", "mousedown", "1" }));
 
         for (int step = 1; step <= 4; ++step)
             ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (velX), std::to_string (velY - (velY - rowY - 10) * step / 4) }));
 
-        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "keyup", "shift", "sleep", "0.3" }));
-        saveScreenshot (run.grab(), run.name + " edited");
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "keyup", "shift" }));
+        EXPECT_TRUE (run.app.waitUntilSteady (shot, 5000, { editorArea })) << "the editor after the velocity drag";
+        saveScreenshot (shot, run.name + " edited");
 
         // ctrl+S saves; the saved edit holds the notes and renders them to a MIDI file.
         EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));

@@ -101,8 +101,7 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
             const auto empty = before.getPixelAt (handleArea.getX() + 100, handleArea.getY());
             return countPixelsUnlike (before, handleArea.reduced (2), empty, 30) > 100;
         }, 10000)) << "the handle was never drawn";
-        juce::Thread::sleep (300);
-        before = grab();
+        ASSERT_TRUE (run.app.waitUntilSteady (before, 5000, { area })) << "the editor";
         saveScreenshot (before, name);
 
         // Dragged 171 pixels to the right with the mouse: half a second later.
@@ -116,9 +115,9 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
 
         // The handle now stands half a second later, and its old place is empty.
         juce::Image after;
-        EXPECT_TRUE (waitFor ([&] { after = grab(); return meanPixelDifference (before, after, target) > 10.0; }, 10000));
-        juce::Thread::sleep (300);
-        after = grab();
+        EXPECT_TRUE (waitFor ([&] { after = grab(); return meanPixelDifference (before, after, target) > 10.0; }, 10000))
+            << "the handle did not move";
+        ASSERT_TRUE (run.app.waitUntilSteady (after, 5000, { area })) << "the editor after the tap";
         saveScreenshot (after, name + " tap moved");
         EXPECT_GT (meanPixelDifference (before, after, handleArea), 10.0);
 

@@ -106,8 +106,8 @@ TEST_F (EqualiserWindowScreenTest, TheEqualisersEditorOpensFromItsTileAndABandIs
         std::pair<juce::Point<int>, int> handle;
         ASSERT_TRUE (waitFor ([&] { handle = findColour (grab(), graphArea, bandColour, 30); return handle.second > 40; }, 10000))
             << handle.second;
-        juce::Thread::sleep (300);
-        const auto before = grab();
+        juce::Image before;
+        ASSERT_TRUE (run.app.waitUntilSteady (before, 5000, { area })) << "the editor";
         saveScreenshot (before, name);
         handle = findColour (before, graphArea, bandColour, 30);
         ASSERT_LT (handle.second, 200) << "only the handle has the band's colour there";
@@ -127,8 +127,8 @@ TEST_F (EqualiserWindowScreenTest, TheEqualisersEditorOpensFromItsTileAndABandIs
         std::pair<juce::Point<int>, int> moved;
         EXPECT_TRUE (waitFor ([&] { moved = findColour (grab(), { end.x - 12, end.y - 12, 24, 24 }, bandColour, 30); return moved.second > 40; }, 10000))
             << moved.second;
-        juce::Thread::sleep (300);
-        const auto after = grab();
+        juce::Image after;
+        ASSERT_TRUE (run.app.waitUntilSteady (after, 5000, { area })) << "the editor after the drag";
         saveScreenshot (after, name + " band dragged");
         EXPECT_LE (moved.first.getDistanceFrom (end), 3) << moved.first.toString() << " for " << end.toString();
         EXPECT_EQ (findColour (after, { start.x - 6, start.y - 6, 12, 12 }, bandColour, 30).second, 0) << "the handle left its place";

@@ -173,46 +173,44 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         saveScreenshot (shot, name + " edit");
 
         // Drag the automation button onto the tile: the parameter menu pops up; its first
-        // item is "Learn".
-        // A click on the empty space below the tracks gives the main window the keyboard
-        // focus first: a menu shown while no window of the application has it closes at
-        // once. The drag is tried again when that happened all the same.
+        // item is "Learn". A menu shown while no window of the application has the
+        // keyboard focus closes at once: a click on the empty space below the tracks gives
+        // the main window the focus first.
         const int emptyY = listTop + tileInList.getBottom() + 600;
         const auto from = button.getCentre(), to = tile.getCentre();
-        const auto windowsBefore = x.listViewableWindows().size();
-        bool menuShown = false;
+        ASSERT_TRUE (clickAt (server.displayName, { 600, emptyY }));
+        ASSERT_TRUE (waitForInputFocus (x, app.window, 5000)) << "the click did not give the main window the focus";
 
-        for (int attempt = 0; attempt < 3 && ! menuShown; ++attempt)
+        const auto windowsBefore = x.listViewableWindows();
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", learnStr (from.x), learnStr (from.y), "mousedown", "1" }));
+
+        // The drag goes in steps 50 ms apart, as a hand moves it.
+        for (int step = 1; step <= 10; ++step)
         {
-            ASSERT_TRUE (clickAt (server.displayName, { 600, emptyY }));
-            juce::Thread::sleep (500);
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", learnStr (from.x), learnStr (from.y), "mousedown", "1" }));
+            const auto p = from + (to - from) * step / 10;
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", learnStr (p.x), learnStr (p.y), "sleep", "0.05" }));
 
-            for (int step = 1; step <= 10; ++step)
-            {
-                const auto p = from + (to - from) * step / 10;
-                ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", learnStr (p.x), learnStr (p.y) }));
-                juce::Thread::sleep (50);
-
-                if (step == 8 && attempt == 0)
-                    saveScreenshot (app.grab(), name + " dragging");
-            }
-
-            // With no window manager nobody gives the focus back after the drag's picture
-            // has been on the screen: the main window takes it before the drop.
-            ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", std::to_string (app.window) }));
-            juce::Thread::sleep (100);
-            ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
-            // The drag's picture may linger for a moment: the menu is the window that stays.
-            menuShown = waitForMoreWindows (x, windowsBefore, 5000);
-            juce::Thread::sleep (500);
-            menuShown = menuShown && x.listViewableWindows().size() > windowsBefore;
+            if (step == 8)
+                saveScreenshot (app.grab(), name + " dragging");
         }
 
-        ASSERT_TRUE (menuShown) << "no menu appeared\n" << describeWindows (x, app.window);
+        // With no window manager nobody gives the focus back after the drag's picture
+        // has been on the screen: the main window takes it before the drop.
+        ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", "--sync", std::to_string (app.window) }));
+        ASSERT_TRUE (waitForInputFocus (x, app.window, 5000)) << "the main window did not take the focus back";
+        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
+
+        // The drag's picture may linger for a moment: the menu is the window that stays
+        // once it has gone.
+        unsigned long menu = 0;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            menu = waitForMenuWindow (x, windowsBefore, 0);
+            return menu != 0 && x.listViewableWindows().size() == windowsBefore.size() + 1;
+        }, 10000)) << "no menu appeared\n" << describeWindows (x, app.window);
         ASSERT_TRUE (app.waitUntilSteady (shot)) << "the parameter menu";
         saveScreenshot (shot, name + " menu");
-        ASSERT_TRUE (runXdotool (server.displayName, { "key", "Down", "Return" }));
+        ASSERT_TRUE (chooseInShownMenuWithKeys (x, server.displayName, menu, { "Down", "Return" })) << "the menu did not take the keys";
 
         unsigned long learnWindow = 0;
         ASSERT_TRUE (waitFor ([&] { learnWindow = x.findViewableWindow (TRANS("Parameter Learn")); return learnWindow != 0; }, 10000))
@@ -233,16 +231,13 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
         ASSERT_TRUE (app.waitUntilSteady (empty)) << "the Parameter Learn window";
         saveScreenshot (empty, name + " window");
 
-        // The controller, played until the engine's port has connected and the row shows.
-        bool listed = false;
-
-        for (int i = 0; i < 60 && ! listed; ++i)
-        {
-            ASSERT_TRUE (feed.send ({ 0xb0, 7, (juce::uint8) (20 + i) }));
-            listed = waitFor ([&] { return meanPixelDifference (app.grab(), empty, firstRow) > 4.0; }, 250);
-        }
-
-        ASSERT_TRUE (listed) << "the moved parameter was not listed\n" << home.getLogFile().loadFileAsString();
+        // The controller, moved once the application's MIDI input has connected to the
+        // port that plays into it: the row shows it.
+        ASSERT_TRUE (waitFor ([&] { return ! getJackPortConnections (session.jack.getServerName(), "qvmidifeed:out").isEmpty(); }, 20000))
+            << "the application did not connect to the playing port\n" << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (feed.send ({ 0xb0, 7, 20 }));
+        ASSERT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), empty, firstRow) > 4.0; }, 5000))
+            << "the moved parameter was not listed\n" << home.getLogFile().loadFileAsString();
         ASSERT_TRUE (app.waitUntilSteady (shot)) << "the learnt parameter's row";
         saveScreenshot (shot, name + " learnt");
 

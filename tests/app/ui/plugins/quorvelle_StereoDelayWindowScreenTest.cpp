@@ -111,8 +111,7 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
             before = grab();
             return countPixelsUnlike (before, knobArea, before.getPixelAt (knobArea.getX(), knobArea.getY()), 30) > 200;
         }, 10000)) << "the knob was never drawn";
-        juce::Thread::sleep (300);
-        before = grab();
+        ASSERT_TRUE (run.app.waitUntilSteady (before, 5000, { area })) << "the editor";
         saveScreenshot (before, name);
         // The divider between the two lines, at 254 in the editor, a pixel either way: the
         // column that stands out most from the columns two pixels beside it.
@@ -146,9 +145,9 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
 
         // The knob's arc and its readout changed.
         juce::Image after;
-        EXPECT_TRUE (waitFor ([&] { after = grab(); return meanPixelDifference (before, after, readout) > 1.0; }, 10000));
-        juce::Thread::sleep (300);
-        after = grab();
+        EXPECT_TRUE (waitFor ([&] { after = grab(); return meanPixelDifference (before, after, readout) > 1.0; }, 10000))
+            << "the readout did not change";
+        ASSERT_TRUE (run.app.waitUntilSteady (after, 5000, { area })) << "the editor after the drag";
         saveScreenshot (after, name + " knob turned");
         EXPECT_GT (meanPixelDifference (before, after, knobArea), 1.0);
 
@@ -418,8 +417,7 @@ TEST_F (StereoDelayWindowScreenTest, ThePanAndCutSlidersShowTheirThumbsAndValueL
         juce::Image before;
         ASSERT_TRUE (waitFor ([&] { before = grab(); return isOrange (at (before, startX, pan.trackY)); }, 10000))
             << "no thumb at " << startX << ": " << at (before, startX, pan.trackY).toString();
-        juce::Thread::sleep (300);
-        before = grab();
+        ASSERT_TRUE (run.app.waitUntilSteady (before, 5000, { area })) << "the editor";
         saveScreenshot (before, name);
 
         EXPECT_TRUE (isAccent (at (before, (startX + centreX) / 2, pan.trackY - 1))) << at (before, (startX + centreX) / 2, pan.trackY - 1).toString();
@@ -435,24 +433,19 @@ TEST_F (StereoDelayWindowScreenTest, ThePanAndCutSlidersShowTheirThumbsAndValueL
             EXPECT_TRUE (isAccent (at (before, (lowX + highX) / 2, cut.trackY - 1))) << at (before, (lowX + highX) / 2, cut.trackY - 1).toString();
         }
 
-        // The pan's thumb dragged to the target.
-        std::vector<std::string> gesture { "mousemove", std::to_string (editor.x + startX), std::to_string (editor.y + pan.trackY), "mousedown", "1" };
+        // The pan's thumb dragged to the target in eight steps.
+        std::vector<juce::Point<int>> path { { editor.x + startX, editor.y + pan.trackY } };
 
         for (int step = 1; step <= 8; ++step)
-            for (auto& s : { std::string ("mousemove"), std::to_string (editor.x + startX + (targetX - startX) * step / 8),
-                             std::to_string (editor.y + pan.trackY), std::string ("sleep"), std::string ("0.05") })
-                gesture.push_back (s);
+            path.push_back ({ editor.x + startX + (targetX - startX) * step / 8, editor.y + pan.trackY });
 
-        gesture.push_back ("mouseup");
-        gesture.push_back ("1");
-        ASSERT_TRUE (run.xdo (gesture));
+        ASSERT_TRUE (dragThrough (run.displayName(), path));
         ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (area.getX() + 3), std::to_string (area.getBottom() - 3) }));
 
         juce::Image after;
         EXPECT_TRUE (waitFor ([&] { after = grab(); return isOrange (at (after, targetX, pan.trackY)); }, 10000))
             << "the thumb did not follow the drag: " << at (after, targetX, pan.trackY).toString();
-        juce::Thread::sleep (300);
-        after = grab();
+        ASSERT_TRUE (run.app.waitUntilSteady (after, 5000, { area })) << "the editor after the drag";
         saveScreenshot (after, name + " pan dragged");
         EXPECT_TRUE (isAccent (at (after, (targetX + centreX) / 2, pan.trackY - 1))) << at (after, (targetX + centreX) / 2, pan.trackY - 1).toString();
         EXPECT_FALSE (isAccent (at (after, (startX + centreX) / 2, pan.trackY - 1))) << "the old value line is gone";

@@ -82,8 +82,7 @@ TEST_F (SuiteIconWindowsScreenTest, TheConvertersModeButtonsShowArrowsLeftBothWa
             return true;
         }, 10000)) << "the buttons were never drawn";
 
-        juce::Thread::sleep (300);
-        shot = run.grab();
+        ASSERT_TRUE (run.app.waitUntilSteady (shot, 5000, { area })) << "the editor";
         saveScreenshot (shot.getClippedImage (area), run.name);
 
         EXPECT_EQ (inkOf (shot, buttonArea (0)).arrowDirection(), "left") << "\"L\"";
@@ -117,8 +116,7 @@ TEST_F (SuiteIconWindowsScreenTest, TheDuckersSidechainSwitchShowsAnArrowDownOnt
         juce::Image shot;
         ASSERT_TRUE (waitFor ([&] { shot = run.grab(); return inkOf (shot, button).count > 40; }, 10000))
             << "the switch was never drawn";
-        juce::Thread::sleep (300);
-        shot = run.grab();
+        ASSERT_TRUE (run.app.waitUntilSteady (shot, 5000, { area })) << "the editor";
         saveScreenshot (shot.getClippedImage (area), run.name);
 
         // A bar across the icon's whole width under a narrower arrow, as high as the

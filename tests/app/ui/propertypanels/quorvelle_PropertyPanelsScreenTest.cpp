@@ -120,38 +120,38 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
 
             return sum / (firstHeader.getWidth() * firstHeader.getHeight()) > 6.0;
         }, 30000)) << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (500);
-        empty = app.grab();
+        ASSERT_TRUE (app.waitUntilSteady (empty, 10000, { panel })) << "the empty panel";
         saveScreenshot (empty, name + " nothing selected");
 
         // A click on the second track's header selects it: the panel fills with its rows.
-        ASSERT_TRUE (click ({ listLeft + 60, listTop + rowTops[1] + 10 }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), empty, panel) > 2.0; }, 5000)) << "no track panel appeared";
-        juce::Thread::sleep (300);
-        const auto trackPanel = app.grab();
+        // The header's mute block is read next, as it shows once the track is selected.
+        const int blockX = listRight - 15, rowY = listTop + rowTops[1];
+        const juce::Rectangle<int> muteArea (blockX - 6, rowY + 12, 12, 8);
+        juce::Image trackPanel;
+        ASSERT_TRUE (app.clickAndWaitUntilAreaChanges ({ listLeft + 60, listTop + rowTops[1] + 10 }, panel, trackPanel, 5000))
+            << "no track panel appeared";
+        ASSERT_TRUE (app.waitUntilSteady (trackPanel, 5000, { muteArea })) << "the selected track's header";
         saveScreenshot (trackPanel, name + " track selected");
 
         // The mute row (grid 0, 1, 4 wide) mutes the track: its header's mute block lights up.
-        const int blockX = listRight - 15, rowY = listTop + rowTops[1];
-        const juce::Rectangle<int> muteArea (blockX - 6, rowY + 12, 12, 8);
         ASSERT_TRUE (click (rowCentre (0, 1, 4)));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), trackPanel, muteArea) > 30.0; }, 5000))
             << "the mute row did not mute the track";
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
-        juce::Thread::sleep (300);
-        saveScreenshot (app.grab(), name + " track muted from its panel");
+        juce::Image muted;
+        EXPECT_TRUE (app.waitUntilSteady (muted));
+        saveScreenshot (muted, name + " track muted from its panel");
 
         // The time signature at the start of the tempo track's lane: a click selects it and
         // shows its panel; a signature typed into its row changes the edit, and the lane
         // shows the new one.
         if (tempoTop >= 0)
         {
-            const auto beforeSig = app.grab();
             const juce::Rectangle<int> sigArea (listLeft + 102, listTop + tempoTop + 2, 16, 30);
-            ASSERT_TRUE (click ({ listLeft + 106, listTop + tempoTop + 8 }));
-            EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), beforeSig, panel) > 2.0; }, 5000)) << "no time signature panel";
-            juce::Thread::sleep (300);
-            const auto sigPanel = app.grab();
+            juce::Image sigPanel;
+            ASSERT_TRUE (app.clickAndWaitUntilAreaChanges ({ listLeft + 106, listTop + tempoTop + 8 }, panel, sigPanel, 5000))
+                << "no time signature panel";
+            ASSERT_TRUE (app.waitUntilSteady (sigPanel, 5000, { sigArea })) << "the selected time signature";
             saveScreenshot (sigPanel, name + " time signature selected");
 
             ASSERT_TRUE (click (rowCentre (0, 1, 12)));
@@ -161,8 +161,9 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
             EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (app.grab(), sigPanel, sigArea) > 3.0; }, 5000))
                 << "the lane does not show the typed time signature";
             ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
-            juce::Thread::sleep (300);
-            saveScreenshot (app.grab(), name + " time signature typed");
+            juce::Image typed;
+            EXPECT_TRUE (app.waitUntilSteady (typed));
+            saveScreenshot (typed, name + " time signature typed");
         }
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())

@@ -65,10 +65,8 @@ TEST_F (TrackDestinationMenuScreenTest, TheCurrentOutputIsTickedBesideItsIconInT
 
         // The header's click shows the track's panel; the destination row's box is the
         // lower half of the row at (22, 0), 10 wide and 2 high.
-        ASSERT_TRUE (clickAt (run.displayName(), { listLeft + 60, listTop + firstRowTop + 10 }));
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), shot, geometry.panel) > 2.0; }, 5000))
+        ASSERT_TRUE (run.app.clickAndWaitUntilAreaChanges ({ listLeft + 60, listTop + firstRowTop + 10 }, geometry.panel, 5000))
             << "no track panel appeared";
-        juce::Thread::sleep (300);
         const auto row = geometry.rowBounds (22, 0, 10, 2);
         const auto windowsBefore = run.x().listViewableWindows();
         ASSERT_TRUE (clickAt (run.displayName(), { row.getCentreX(), row.getY() + row.getHeight() * 3 / 4 }));
@@ -91,8 +89,8 @@ TEST_F (TrackDestinationMenuScreenTest, TheCurrentOutputIsTickedBesideItsIconInT
             return countPixelsUnlike (menuShot, firstTickColumn, ground (menuShot), 40) > 8;
         }, 5000)) << "the current output shows no tick";
 
-        juce::Thread::sleep (300);
-        menuShot = run.session.x->grabScreen ({ 0, 0, 1920, 1200 });
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return run.session.x->grabScreen ({ 0, 0, 1920, 1200 }); }, menuShot, 5000, { area }))
+            << "the destination menu";
         saveScreenshot (menuShot.getClippedImage (area.expanded (40).getIntersection ({ 0, 0, 1920, 1200 })), run.name);
         EXPECT_GT (countPixelsUnlike (menuShot, firstTickColumn, ground (menuShot), 40), 8);
         EXPECT_EQ (countPixelsUnlike (menuShot, secondTickColumn, ground (menuShot), 40), 0)

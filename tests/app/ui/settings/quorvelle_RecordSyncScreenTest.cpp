@@ -108,16 +108,19 @@ TEST_F (RecordSyncScreenTest, TheDialogueShowsTheMeasurementAndItsApplyButton)
     const int buttonTop = area.getHeight() - 30;
     const juce::Rectangle<int> textArea (10, 8, 590, 150);
 
-    juce::Thread::sleep (1000);
-    const auto before = x->grabScreen (area);
+    juce::Image before;
+    ASSERT_TRUE (waitForSteadyPicture ([&] { return x->grabScreen (area); }, before)) << "the dialogue before the measurement";
     saveScreenshot (before, "record sync before");
 
     ASSERT_TRUE (trigger.create());
     EXPECT_TRUE (waitFor ([&] { return output.loadFileAsString().contains ("MEASURED") || child.waitForExit (0); }, 15000));
     ASSERT_TRUE (output.loadFileAsString().contains ("MEASURED")) << output.loadFileAsString();
 
-    juce::Thread::sleep (1000);
-    const auto after = x->grabScreen (area);
+    // The button row takes the Apply button, then the dialogue holds still.
+    juce::Image after;
+    ASSERT_TRUE (waitFor ([&] { after = x->grabScreen (area); return countPixelsChanged (before, after, { 0, buttonTop, area.getWidth(), 30 }) > 50; }, 10000))
+        << "the dialogue did not show the measurement";
+    ASSERT_TRUE (waitForSteadyPicture ([&] { return x->grabScreen (area); }, after)) << "the dialogue after the measurement";
     saveScreenshot (after, "record sync after");
 
     const auto background = before.getPixelAt (area.getWidth() - 3, 3);

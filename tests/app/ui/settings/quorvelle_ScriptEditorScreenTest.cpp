@@ -67,30 +67,26 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
             args.insert (args.begin(), { "windowfocus", "--sync", str ((int) window) });
             return runXdotool (d, args);
         };
-        const auto settles = [&]
-        {
-            // Two pictures a moment apart that agree: the screen has done what it was asked.
-            auto before = grab();
-            return waitFor ([&] { juce::Thread::sleep (150); auto now = grab(); const bool same = countDifferentPixels (before, now) == 0; before = now; return same; }, 5000);
-        };
+        // The window holds still: the screen has done what it was asked.
+        const auto settles = [&] { return app.waitUntilSteady(); };
 
         ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 20000));
-        settles();
+        ASSERT_TRUE (settles());
 
         // The first track's name in its header, as the edit tab shows it at the start.
         const juce::Rectangle<int> firstName (8, 178, 90, 16);
         ASSERT_TRUE (click (editTabCentre));
-        settles();
+        ASSERT_TRUE (settles());
         const auto namesBefore = x.grabScreen (firstName + origin);
 
         // Settings, the Keyboard Shortcuts page, its script editor.
         ASSERT_TRUE (click (settingsTabCentre));
-        settles();
+        ASSERT_TRUE (settles());
         ASSERT_TRUE (click (shortcutsRowCentre));
-        settles();
+        ASSERT_TRUE (settles());
         saveScreenshot (grab(), shot ("page"));
         ASSERT_TRUE (click (showScriptEditorCentre));
-        settles();
+        ASSERT_TRUE (settles());
         const auto withEditor = grab();
         saveScreenshot (withEditor, shot ("shown"));
         EXPECT_GT (countPixelsUnlike (withEditor, { 212, 630, 790, 125 }, withEditor.getPixelAt (600, 720), 40), 500)
@@ -98,14 +94,14 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
 
         // A new macro, named as the name label opens for typing, and its script typed.
         ASSERT_TRUE (click (addMacroCentre));
-        settles();
+        ASSERT_TRUE (settles());
         ASSERT_TRUE (keys ({ "key", "ctrl+a", "type", "--delay", "20", "Rename the tracks" }));
         ASSERT_TRUE (keys ({ "key", "Return" }));
-        settles();
+        ASSERT_TRUE (settles());
         ASSERT_TRUE (click (codeAreaCentre));
         const juce::String script ("var t = Quorvelle.getEditElements ('track'); Quorvelle.setName (t, 'Scripted');");
         ASSERT_TRUE (keys ({ "type", "--delay", "20", script.toStdString() }));
-        settles();
+        ASSERT_TRUE (settles());
         saveScreenshot (grab(), shot ("typed"));
 
         // The script ran its test and went into the library, which is written soon after.
@@ -121,25 +117,32 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         // The edit tab's Run Script menu: its "User Macros" sub-menu lists the new macro
         // after the first one; chosen with the keys, it renames the tracks.
         ASSERT_TRUE (click (editTabCentre));
-        settles();
+        ASSERT_TRUE (settles());
+        // The pointer stays on the button, beside the menu: the menu's look at where it is
+        // picks no item over the keys'.
+        const auto beforeMenu = x.listViewableWindows();
         ASSERT_TRUE (click (runScriptCentre));
-        const auto menu = waitForWindowBesides (x, window, 5000);
+        const auto menu = waitForMenuWindow (x, beforeMenu, 5000);
         ASSERT_NE (menu, 0u);
-        juce::Thread::sleep (300);
+        ASSERT_FALSE (x.getScreenBounds (menu).contains (origin + runScriptCentre));
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (menu)); })) << "the Run Script menu";
+        const auto beforeSubMenu = x.listViewableWindows();
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Right" }));
-        juce::Thread::sleep (500);
+        const auto subMenu = waitForMenuWindow (x, beforeSubMenu, 5000);
+        ASSERT_NE (subMenu, 0u) << "no User Macros menu";
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (subMenu)); })) << "the User Macros menu";
         saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), shot ("menu"));
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
         ASSERT_TRUE (waitFor ([&] { return countDifferentPixels (namesBefore, x.grabScreen (firstName + origin)) > 30; }, 5000))
             << "the macro did not rename the first track";
-        settles();
+        ASSERT_TRUE (settles());
         const auto renamed = x.grabScreen (firstName + origin);
         saveScreenshot (grab(), shot ("ran"));
 
         // Undo and redo, with the keys, over the empty properties panel.
         const auto pointer = origin + juce::Point<int> (600, 700);
         ASSERT_TRUE (clickAt (d, pointer));
-        settles();
+        ASSERT_TRUE (settles());
         ASSERT_TRUE (keys ({ "key", "ctrl+z" }));
         EXPECT_TRUE (waitFor ([&] { return countDifferentPixels (namesBefore, x.grabScreen (firstName + origin)) == 0; }, 5000))
             << "undo did not give the name back";
@@ -154,26 +157,25 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
 
         // Back on the page, the custom menu tree: the macro's row dragged onto it.
         ASSERT_TRUE (click (settingsTabCentre));
-        settles();
+        ASSERT_TRUE (settles());
         ASSERT_TRUE (click (showScriptTreeCentre));
-        settles();
+        ASSERT_TRUE (settles());
         const auto withTree = grab();
         saveScreenshot (withTree, shot ("tree"));
         const auto row = origin + macroRowCentre, drop = origin + treeDropPoint;
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (row.x), str (row.y), "mousedown", "1" }));
 
+        // The drag goes in steps 40 ms apart, as a hand moves it.
         for (int step = 1; step <= 10; ++step)
         {
             const auto p = row + (drop - row) * step / 10;
-            ASSERT_TRUE (runXdotool (d, { "mousemove", str (p.x), str (p.y) }));
-            juce::Thread::sleep (40);
+            ASSERT_TRUE (runXdotool (d, { "mousemove", str (p.x), str (p.y), "sleep", "0.04" }));
         }
 
         ASSERT_TRUE (runXdotool (d, { "mouseup", "1" }));
-        settles();
+        ASSERT_TRUE (settles());
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + 1100), str (origin.y + 400) }));
-        juce::Thread::sleep (500);
-        settles();
+        ASSERT_TRUE (settles());
         const auto dropped = grab();
         saveScreenshot (dropped, shot ("tree with the macro"));
         EXPECT_GT (countDifferentPixels (withTree.getClippedImage (treeRowsArea), dropped.getClippedImage (treeRowsArea)), 100)

@@ -148,15 +148,10 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             EXPECT_TRUE (waitFor ([&] { return (enginePort = quorvelle_test::JackServer::findEnginePort ("out_1")).isNotEmpty(); }, 10000))
                 << log.loadFileAsString();
             EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == 1; }, 5000)) << "the menu stayed";
-            // Back on the projects screen, where the bubble has gone; a click that comes while
-            // the menu is still going away is given again.
-            bool clean = false;
-
-            for (int attempt = 0; attempt < 3 && ! clean; ++attempt)
-            {
-                ASSERT_TRUE (click (origin + projectsTabCentre));
-                clean = waitFor (bubbleGone, 1000);
-            }
+            // Back on the projects screen, where the bubble has gone (the menu, gone from the
+            // screen, has let go of the clicks: it ends its modal state before it hides).
+            ASSERT_TRUE (click (origin + projectsTabCentre));
+            const bool clean = waitFor (bubbleGone, 5000);
 
             const auto elapsed = juce::Time::getMillisecondCounter() - bubbleSeen;
             saveScreenshot (x.grabScreen (windowArea), shotName ("projects after the choice"));
@@ -203,16 +198,8 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
                 EXPECT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (sync)); }, syncShot))
                     << "the recording synchronisation test";
                 saveScreenshot (syncShot, shotName ("recording synchronisation test"));
-                // A window just mapped may not take the request yet: it is asked again.
-                bool closed = false;
-
-                for (int attempt = 0; attempt < 5 && ! closed; ++attempt)
-                {
-                    x.requestClose (sync);
-                    closed = waitFor ([&] { return x.findViewableWindow ("Recording Synchronisation Test") == 0; }, 2000);
-                }
-
-                EXPECT_TRUE (closed) << "the recording synchronisation test stayed";
+                x.requestClose (sync);
+                EXPECT_TRUE (waitForWindowGone (x, sync, 10000)) << "the recording synchronisation test stayed";
                 ASSERT_TRUE (app.waitUntilSteady()) << "the page after the recording synchronisation test";
             }
 

@@ -41,25 +41,28 @@ namespace quorvelle_app_test
         {
         }
 
-        /** Sets the home up for the JACK server and the scheme (prepareJackHome), starts the
-            application on the edit, sizes its window to 1280 x 800 and waits until the
-            transport's time display shows text (ink unlike the panel's background: the
-            edit loads in the background). A fatal failure, with what the application
-            wrote, when any of it fails.
+        /** Sets the home up for the JACK server and the scheme (prepareJackHome), puts the
+            pointer beyond the window, starts the application on the edit, sizes its window
+            to 1280 x 800 and waits until the transport's time display shows text (ink
+            unlike the panel's background: the edit loads in the background) and holds it
+            (in stoppedDisplay). A fatal failure, with what the application wrote, when any
+            of it fails.
         */
         void start (const juce::File& editFile)
         {
             auto& x = *session.x;
             ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+
+            // The pointer starts beyond the window, where an earlier run cannot have left it
+            // over a button: what a test then points at shows the change.
+            x.movePointer ({ 1500, 950 });
             ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
                                                  home.getEnvironment (session.server.displayName, session.jack.getServerName()),
                                                  output, window));
-            juce::Thread::sleep (700);
 
             ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }))
                 << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String())
                 << output.loadFileAsString();
-            juce::Thread::sleep (300);
 
             screenArea = x.getScreenBounds (window);
             geometry = TransportGeometry (screenArea.getWidth(), screenArea.getHeight());
@@ -67,7 +70,18 @@ namespace quorvelle_app_test
 
             ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (grab (geometry.timeDisplay), grab (geometry.timeDisplay).getBounds(), container, 40) > 30; }, 30000))
                 << home.getLogFile().loadFileAsString();
-            juce::Thread::sleep (500);
+
+            // The display's first text may still be the edit's before it loaded (another
+            // time format): what the tests compare is the text it holds on to.
+            ASSERT_TRUE (waitUntilDisplayHolds (stoppedDisplay, 10000)) << "the time display kept changing after the start";
+        }
+
+        /** Grabs the time display until three grabs in a row, 100 ms apart, agree pixel for
+            pixel (a running transport changes it at every grab); its last picture in shot.
+        */
+        ::testing::AssertionResult waitUntilDisplayHolds (juce::Image& shot, int timeoutMs = 5000) const
+        {
+            return waitForSteadyPicture ([this] { return grab (geometry.timeDisplay); }, shot, timeoutMs, { {}, 0 });
         }
 
         /** The area of the window (in its own coordinates) as the screen shows it. */
@@ -96,6 +110,9 @@ namespace quorvelle_app_test
         unsigned long window = 0;
         juce::Rectangle<int> screenArea;
         TransportGeometry geometry { 0, 0 };
+
+        /** The time display as the started application holds it. */
+        juce::Image stoppedDisplay;
     };
 
     /** Skips the test without the screen tools. Otherwise writes an edit of that many

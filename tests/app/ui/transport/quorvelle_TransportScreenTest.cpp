@@ -24,13 +24,17 @@ TEST_F (TransportScreenTest, ClickingPlayAndStopInTheRealApplicationRunsTheTimeD
 
         // The pointer rests on the play button before anything is compared, so that its
         // hover face is in every picture of it.
+        const auto unhovered = grab (geometry.playButton);
         ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + geometry.playButton.getCentreX()),
                                       std::to_string (origin.y + geometry.playButton.getCentreY()) }));
-        juce::Thread::sleep (500);
-        const auto stoppedButton = grab (geometry.playButton);
-        const auto stoppedDisplay = grab (geometry.timeDisplay);
-        juce::Thread::sleep (400);
-        EXPECT_TRUE (sameImage (stoppedDisplay, grab (geometry.timeDisplay))) << "the display moves while stopped";
+        juce::Image stoppedButton;
+        ASSERT_TRUE (waitFor ([&] { return ! sameImage (unhovered, grab (geometry.playButton)); }, 5000))
+            << "the play button did not show the pointer over it";
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return grab (geometry.playButton); }, stoppedButton, 5000, { {}, 0 }));
+
+        // Stopped, the display holds still: three grabs in a row agree pixel for pixel.
+        juce::Image stoppedDisplay;
+        EXPECT_TRUE (app.waitUntilDisplayHolds (stoppedDisplay)) << "the display moves while stopped";
         saveScreenshot (app.grabWindow(), juce::String ("transport stopped ") + scheme);
 
         // Play: the button turns into a stop square and the display runs.
@@ -42,7 +46,6 @@ TEST_F (TransportScreenTest, ClickingPlayAndStopInTheRealApplicationRunsTheTimeD
         juce::Image first = grab (geometry.timeDisplay), second;
         EXPECT_TRUE (waitFor ([&] { second = grab (geometry.timeDisplay); return ! sameImage (first, second); }, 3000))
             << "the time display did not move during playback";
-        juce::Thread::sleep (1500);
         saveScreenshot (app.grabWindow(), juce::String ("transport playing ") + scheme);
         saveScreenshot (grab (geometry.panel), juce::String ("transport panel playing ") + scheme);
 
@@ -50,10 +53,8 @@ TEST_F (TransportScreenTest, ClickingPlayAndStopInTheRealApplicationRunsTheTimeD
         ASSERT_TRUE (runXdotool (d, { "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return sameIcon (stoppedButton, grab (geometry.playButton)); }, 3000))
             << "the play button did not return to its triangle";
-        juce::Thread::sleep (300);
-        const auto held = grab (geometry.timeDisplay);
-        juce::Thread::sleep (400);
-        EXPECT_TRUE (sameImage (held, grab (geometry.timeDisplay))) << "the display kept moving after stop";
+        juce::Image held;
+        EXPECT_TRUE (app.waitUntilDisplayHolds (held)) << "the display kept moving after stop";
         EXPECT_FALSE (sameImage (held, stoppedDisplay)) << "the display did not keep the position playback reached";
         saveScreenshot (grab (geometry.panel), juce::String ("transport panel stopped ") + scheme);
     });

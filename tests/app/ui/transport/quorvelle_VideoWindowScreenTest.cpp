@@ -108,7 +108,7 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
             const auto shot = x.grabScreen (button);
             return countPixelsUnlike (shot, shot.getBounds(), container, 30) > 20;
         }, 30000)) << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (500);
+        EXPECT_TRUE (app.waitUntilSteady()) << "the loaded edit";
         EXPECT_EQ (x.findViewableWindow ("coded.mp4"), 0u) << "the video is off until it is switched on";
 
         // "Movies", then its first item, "Show video window", with the keys.
@@ -257,7 +257,7 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
 
         // Cancelled, the offset stays; set back to 0, the frame at 3 s comes back.
         ASSERT_TRUE (setOffsetSeconds ("0", false, "at 2 s"));
-        juce::Thread::sleep (300);
+        EXPECT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (videoArea()); }, 5000, { {}, 0 })) << "the picture after the cancel";
         EXPECT_EQ (shownFrame(), juce::roundToInt ((clipSeconds - 2.0) * movieFps));
         ASSERT_TRUE (setOffsetSeconds ("0", true, "at 2 s again"));
         EXPECT_TRUE (waitForFrame (juce::roundToInt (clipSeconds * movieFps))) << shownFrame();

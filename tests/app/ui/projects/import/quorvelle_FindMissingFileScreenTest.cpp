@@ -4,6 +4,7 @@
 // file found. The saved project then names the moved file. In both colour schemes.
 
 #include "../../../quorvelle_XTestSupport.h"
+#include "../../edit/quorvelle_EditScreenWaits.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -172,27 +173,29 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         // "Search directory" is the question's first button, the chooser opens in the
         // project's folder (which holds the moved file), and the one file found is taken.
         ASSERT_TRUE (click (findButton.getCentre()));
-        // Each window is pictured and answered with Return (its default button); a key
-        // that came before the window took the keyboard is sent again.
-        const auto answer = [&] (const char* title, const char* picture)
+        // Each window is pictured and answered with Return (its default button), typed once
+        // the window has the keyboard.
+        const auto answer = [&] (const char* title, const char* picture) -> ::testing::AssertionResult
         {
             unsigned long w = 0;
 
             if (! waitFor ([&] { w = x.findViewableWindow (title); return w != 0; }, 10000))
-                return false;
+                return ::testing::AssertionFailure() << "no window \"" << title << "\" showed\n" << describeWindows (x, app.window);
 
             juce::Image image;
 
-            if (! waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (w)); }, image))
-                return false;
+            if (auto steady = waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (w)); }, image); ! steady)
+                return steady << " (the window \"" << title << "\")";
 
             saveScreenshot (image, juce::String ("find missing ") + picture + " " + scheme);
 
-            for (int attempt = 0; attempt < 3; ++attempt)
-                if (runXdotool (d, { "key", "Return" }) && waitFor ([&] { return x.findViewableWindow (title) == 0; }, 3000))
-                    return true;
+            if (! waitForInputFocus (x, w, 10000))
+                return ::testing::AssertionFailure() << "the window \"" << title << "\" never had the keyboard";
 
-            return false;
+            if (! (runXdotool (d, { "key", "Return" }) && waitForWindowGone (x, w, 10000)))
+                return ::testing::AssertionFailure() << "Return did not answer the window \"" << title << "\"";
+
+            return ::testing::AssertionSuccess();
         };
 
         ASSERT_TRUE (answer ("Search for file", "question"));
@@ -212,24 +215,19 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         const juce::Point<int> editAudioFile (167, 728);
 
         // Clicks at a point on the screen and waits for the menu it opens; keys go only to
-        // a menu that shows (sent before it, they would reach the window beneath).
+        // a menu that shows (sent before it, they would reach the window beneath), through
+        // chooseInShownMenuWithKeys.
         unsigned long menu = 0;
         const auto openMenuAt = [&] (juce::Point<int> onScreen)
         {
             const auto before = x.listViewableWindows();
-
-            if (! clickAt (d, onScreen) || (menu = waitForMenuWindow (x, before, 10000)) == 0)
-                return false;
-
-            // Until the menu's first look at where the pointer is, it lets that pick the
-            // item under the pointer over any the keys chose: the keys wait for it.
-            juce::Thread::sleep (400);
-            return true;
+            return clickAt (d, onScreen) && (menu = waitForMenuWindow (x, before, 10000)) != 0;
         };
+        const auto keysToMenu = [&] (const std::vector<std::string>& keys) { return chooseInShownMenuWithKeys (x, d, menu, keys); };
 
         ASSERT_TRUE (openMenuAt (origin + editAudioFile)) << "the audio file menu did not open";
         shot ("audio file menu");
-        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Return" }));
+        ASSERT_TRUE (keysToMenu ({ "Down", "Down", "Return" }));
 
         unsigned long dialogue = 0;
         ASSERT_TRUE (waitFor ([&] { dialogue = x.findViewableWindow ("Basic Audio File Operations"); return dialogue != 0; }, 10000));
@@ -245,7 +243,7 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
         // is "Reverse", which takes every other row away.
         ASSERT_TRUE (openMenuAt ({ dialogueArea.getCentreX(), dialogueArea.getY() + 14 })) << "the operation menu did not open";
         saveScreenshot (x.grabScreen (dialogueArea.withHeight (dialogueArea.getHeight() + 200)), juce::String ("find missing operation menu ") + scheme);
-        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Down", "Return" }));
+        ASSERT_TRUE (keysToMenu ({ "Down", "Down", "Down", "Down", "Down", "Return" }));
         const juce::Rectangle<int> thresholdRow (dialogueArea.getX() + 10, dialogueArea.getY() + 54, 390, 20);
         const auto background = x.grabScreen (dialogueArea).getPixelAt (200, 150);
         ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (x.grabScreen (thresholdRow), { 0, 0, 390, 20 }, background, 20) < 20; }, 10000))
@@ -264,29 +262,25 @@ TEST_F (FindMissingFileScreenTest, AMovedRecordingIsFoundAgainFromItsPanel)
 
         // The menu's last item turns off minimising for external editors.
         ASSERT_TRUE (openMenuAt (origin + editAudioFile));
-        ASSERT_TRUE (runXdotool (d, { "key", "Up", "Return" }));
-        EXPECT_TRUE (waitForWindowGone (x, menu, 5000)) << "the audio file menu stayed";
+        ASSERT_TRUE (keysToMenu ({ "Up", "Return" })) << "the audio file menu stayed";
         shot ("minimise switched");
 
         // Its first item copies the file into a new item of the project, which is chosen.
         ASSERT_TRUE (openMenuAt (origin + editAudioFile));
-        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
+        ASSERT_TRUE (keysToMenu ({ "Down", "Return" }));
         EXPECT_TRUE (waitFor ([&] { return savedFileOf ("Copy of Riff").isNotEmpty(); }, 15000));
         EXPECT_TRUE (projectFile.getSiblingFile (savedFileOf ("Copy of Riff")).existsAsFile()) << savedFileOf ("Copy of Riff");
         shot ("copied");
 
-        // An edit's panel copies the edit the same way.
-        // (A first click may only take away the help bubble that the last button left.)
+        // An edit's panel copies the edit the same way. The help bubble that the last
+        // button left would take the click: the pointer is parked off the window until it
+        // has gone.
         const juce::Point<int> editRow (440, 140), createCopy (646, 707);
         const auto copyButton = juce::Rectangle<int> (createCopy.x - 150, createCopy.y - 8, 300, 16);
-        const auto copyButtonShown = [&] { return countPixelsUnlike (grab (copyButton), { 0, 0, 300, 16 }, container, 60) > 200; };
-        bool shown = false;
-
-        for (int attempt = 0; attempt < 3 && ! shown; ++attempt)
-            shown = click (editRow) && waitFor (copyButtonShown, 3000);
-
-        shot ("edit chosen");
-        ASSERT_TRUE (shown) << "the edit's panel shows no copy button";
+        ASSERT_TRUE (parkPointerOffWindow (app, { 1400, 900 })) << "the pop-up help did not go";
+        ASSERT_TRUE (click (editRow));
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (grab (copyButton), { 0, 0, 300, 16 }, container, 60) > 200; }, 10000))
+            << "the edit's panel shows no copy button";
         shot ("edit chosen");
         ASSERT_TRUE (click (createCopy));
         EXPECT_TRUE (waitFor ([&] { return savedFileOf ("Copy of Songs Edit 1").isNotEmpty(); }, 15000));

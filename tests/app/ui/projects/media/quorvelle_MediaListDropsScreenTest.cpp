@@ -34,25 +34,24 @@ namespace
         }
 
         /** Gives the edit window the keys (the drag image's window took the focus while it
-            lived) and presses ctrl+S, again every two seconds, until the edit file changes.
+            lived) with a click on an empty lane and presses ctrl+S: a failure saying which
+            did not happen, the focus or the save within 10 s.
         */
-        static bool saveTheEdit (const Screen& s, juce::Point<int> emptyLane)
+        static ::testing::AssertionResult saveTheEdit (const Screen& s, juce::Point<int> emptyLane)
         {
             const auto before = s.made.editFile.getLastModificationTime();
-            int polls = 0;
 
-            return waitFor ([&]
-            {
-                if (polls++ % 40 == 0)
-                {
-                    s.xdo ({ "windowfocus", std::to_string (s.window) });
-                    s.click (emptyLane);
-                    waitForInputFocus (s.x, s.window, 2000);
-                    s.xdo ({ "key", "ctrl+s" });
-                }
+            if (! (s.xdo ({ "windowfocus", "--sync", std::to_string (s.window) }) && s.click (emptyLane)))
+                return ::testing::AssertionFailure() << "xdotool could not click the empty lane";
 
-                return s.made.editFile.getLastModificationTime() != before;
-            }, 12000);
+            if (! waitForInputFocus (s.x, s.window, 5000))
+                return ::testing::AssertionFailure() << "the edit window did not take the keys";
+
+            if (! (s.xdo ({ "key", "ctrl+s" })
+                    && waitFor ([&] { return s.made.editFile.getLastModificationTime() != before; }, 10000)))
+                return ::testing::AssertionFailure() << "ctrl+S did not save the edit";
+
+            return ::testing::AssertionSuccess();
         }
     };
 }

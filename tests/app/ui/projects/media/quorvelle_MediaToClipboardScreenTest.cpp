@@ -222,8 +222,9 @@ TEST_F (MediaToClipboardScreenTest, ADoubleClickedRecordingPlaysInItsPreviewWith
             return -1;
         };
 
-        // A double-click on the recording's row (again, should a loaded display have
-        // delivered its two clicks too far apart to count as one).
+        // A double-click on the recording's row. The first double-click after the item's
+        // preview has shown starts nothing, every time (the application's fault, not the
+        // display's: it times the clicks by the display's own clock); the second plays.
         const auto row = tab.recordingRow.getCentre().translated (-60, 0);
         juce::Image first;
         int firstX = -1;

@@ -237,14 +237,11 @@ namespace quorvelle_app_test
             EXPECT_LT (s.inkIn (s.grab(), tab.firstClipboardRow, container), 5) << "the clipboard is not empty at the start";
 
             // The list's title ("All items in project: ...") shows once the project is
-            // chosen; a click the window took only for its focus is made again.
-            const auto chosen = [&] { return s.inkIn (s.grab(), tab.listTitle, container) > 40; };
-            bool shown = false;
-
-            for (int attempt = 0; attempt < 3 && ! shown; ++attempt)
-                shown = s.click (tab.projectRow.getCentre()) && waitFor (chosen, 5000);
-
-            ASSERT_TRUE (shown) << "the media list did not show the project";
+            // chosen.
+            ASSERT_TRUE (waitForInputFocus (s.x, s.window, 5000)) << "the click on the tab did not give the window the focus";
+            ASSERT_TRUE (s.click (tab.projectRow.getCentre()));
+            ASSERT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.listTitle, container) > 40; }, 10000))
+                << "the media list did not show the project";
             ASSERT_TRUE (waitFor ([&] { return s.inkIn (s.grab(), tab.recordingRow, container) > 40; }, 10000))
                 << "the media list did not show the project's items";
             s.shot ("project chosen");

@@ -114,14 +114,7 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
 
         // A click on the clip shows its panel.
         const int midX = (e0 + e1) / 2;
-        int clicks = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (clicks++ % 20 == 0)
-                clickAt (run.displayName(), { midX, rowY + 90 });
-
-            return meanPixelDifference (run.grab(), unselected, panel) > 2.0;
-        }, 10000)) << "no clip panel appeared";
+        ASSERT_TRUE (run.app.clickAndWaitUntilAreaChanges ({ midX, rowY + 90 }, panel)) << "no clip panel appeared";
 
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Image selected;
@@ -139,10 +132,9 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
         saveScreenshot (muted, run.name + " clip muted");
 
         // ctrl+S saves the edit, which then holds the muted clip.
-        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
-        {
-            return savedClipAttribute (run.editFile, "mute") == "1";
-        }, 10000)) << "saved mute: " << savedClipAttribute (run.editFile, "mute");
+        ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return savedClipAttribute (run.editFile, "mute") == "1"; }, 10000))
+            << "saved mute: " << savedClipAttribute (run.editFile, "mute");
 
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
@@ -171,7 +163,7 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
         juce::Image unselected;
         ASSERT_TRUE (run.app.waitUntilSteady (unselected)) << "the edit with nothing selected";
         const int midX = (e0 + e1) / 2;
-        ASSERT_TRUE (run.app.clickUntilAreaChanges ({ midX, rowY + 90 }, unselected, geometry.panel)) << "no clip panel appeared";
+        ASSERT_TRUE (run.app.clickAndWaitUntilAreaChanges ({ midX, rowY + 90 }, geometry.panel)) << "no clip panel appeared";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
         juce::Image selected;
         ASSERT_TRUE (run.app.waitUntilSteady (selected)) << "the clip's panel";
@@ -180,12 +172,9 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
         // "Render Clip" (grid 24, 6, eight columns wide): the fourth item renders the clip
         // and replaces it.
         unsigned long dialog = 0;
-
-        for (int attempt = 0; attempt < 4 && dialog == 0; ++attempt)
-            if (chooseFromMenuWithKeys (x, run.displayName(), geometry.rowCentre (24, 6, 8), { "Down", "Down", "Down", "Down", "Return" }))
-                waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000);
-
-        ASSERT_NE (dialog, 0u) << run.log();
+        ASSERT_TRUE (chooseFromMenuWithKeys (x, run.displayName(), geometry.rowCentre (24, 6, 8), { "Down", "Down", "Down", "Down", "Return" }))
+            << "the Render Clip menu did not take the keys";
+        ASSERT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000)) << "no Render dialog\n" << run.log();
         juce::Rectangle<int> area;
         ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (dialog); return area.getWidth() == 24 * 30 + 12; }, 10000));
 
@@ -205,17 +194,11 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
 
         // Saved: the render in place of the clip, where the clip began. A click on the
         // empty part of the track list gives the main window back the keys the dialog had.
-        int presses = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (presses++ % 40 == 0)
-            {
-                clickAt (run.displayName(), { 300, rowY + 330 });
-                run.xdo ({ "key", "ctrl+s" });
-            }
-
-            return savedClips (run.editFile) == juce::StringArray ("Sine Render@10.000");
-        }, 10000)) << savedClips (run.editFile).joinIntoString (", ");
+        ASSERT_TRUE (clickAt (run.displayName(), { 300, rowY + 330 }));
+        ASSERT_TRUE (waitForInputFocus (x, run.app.window, 5000)) << "the main window did not take the keys back";
+        ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return savedClips (run.editFile) == juce::StringArray ("Sine Render@10.000"); }, 10000))
+            << savedClips (run.editFile).joinIntoString (", ");
 
         EXPECT_TRUE (rendered.existsAsFile());
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));

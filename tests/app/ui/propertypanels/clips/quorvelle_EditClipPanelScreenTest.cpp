@@ -108,7 +108,6 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
         ASSERT_EQ (trackIds.size(), 3);
-        auto& x = run.x();
 
         const int rowY = trackListTopLeft().y + rowTop;
 
@@ -127,40 +126,21 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
 
         ASSERT_FALSE (strip.isEmpty()) << run.log();
         const int e0 = strip.getStart(), e1 = strip.getEnd();
-        juce::Thread::sleep (300);
-        const auto unselected = run.grab();
+        ASSERT_TRUE (run.app.waitUntilSteady (5000, { panel })) << "the empty panel";
 
         // A click on the clip shows its panel; the last of its three page tabs (right of
         // the lock button, sharing the holder's width) is its own page, with the tracks
         // of its source ticked.
         const int midX = (e0 + e1) / 2;
         const auto trackRows = rowBounds (24, 0, 8, 6);
-        int clicks = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (clicks++ % 20 == 0)
-                clickAt (run.displayName(), { midX, rowY + 60 });
-
-            return meanPixelDifference (run.grab(), unselected, panel) > 2.0;
-        }, 10000)) << "no clip panel appeared";
-
-        juce::Thread::sleep (300);
-        const auto firstPage = run.grab();
-        const auto editPageTab = geometry.tabCentre (2, 3);
-        clicks = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (clicks++ % 20 == 0)
-                clickAt (run.displayName(), editPageTab);
-
-            return meanPixelDifference (run.grab(), firstPage, trackRows) > 4.0;
-        }, 10000)) << "the edit clip's page did not show";
+        ASSERT_TRUE (run.app.clickAndWaitUntilAreaChanges ({ midX, rowY + 60 }, panel)) << "no clip panel appeared";
+        ASSERT_TRUE (run.app.clickAndWaitUntilAreaChanges (geometry.tabCentre (2, 3), trackRows)) << "the edit clip's page did not show";
 
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
-        juce::Thread::sleep (500);
-        const auto shown = run.grab();
+        juce::Image shown;
+        ASSERT_TRUE (run.app.waitUntilSteady (shown, 5000, { trackRows })) << "the tracks to render";
         saveScreenshot (shown, run.name + " clip selected");
-        saveScreenshot (x.grabScreen (trackRows), run.name + " tracks to render");
+        saveScreenshot (shown.getClippedImage (trackRows), run.name + " tracks to render");
 
         // The second track's tick box: below the all/none switch (18 pixels), in the
         // list's rows of 18, left of the names.
@@ -169,14 +149,14 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
         ASSERT_TRUE (clickAt (run.displayName(), bassTick));
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), shown, bassRow) > 2.0; }, 5000)) << "the tick did not change";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "900" }));
-        juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (trackRows), run.name + " tracks to render without the bass");
+        juce::Image unticked;
+        EXPECT_TRUE (run.app.waitUntilSteady (unticked, 5000, { trackRows })) << "the tracks without the bass";
+        saveScreenshot (unticked.getClippedImage (trackRows), run.name + " tracks to render without the bass");
 
         // ctrl+S saves the edit: the clip renders the first and the third track.
-        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
-        {
-            return savedRenderTracks (run.editFile) == juce::StringArray (trackIds[0], trackIds[2]);
-        }, 10000)) << "saved: " << savedRenderTracks (run.editFile).joinIntoString ("|");
+        ASSERT_TRUE (run.xdo ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return savedRenderTracks (run.editFile) == juce::StringArray (trackIds[0], trackIds[2]); }, 10000))
+            << "saved: " << savedRenderTracks (run.editFile).joinIntoString ("|");
 
         // A changed choice of tracks renders the clip anew: the playback graph built
         // meanwhile waits for the new file and never tries it before it is written.

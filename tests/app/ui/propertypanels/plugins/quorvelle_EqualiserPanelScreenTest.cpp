@@ -127,8 +127,8 @@ TEST_F (EqualiserPanelScreenTest, DraggingABandOnTheCurveChangesTheSavedEqualise
         EXPECT_TRUE (selectFilterByItsTile (run, screen.tileOnScreen (tileInList), panel, unselected));
         saveScreenshot (unselected, run.name + " nothing selected");
 
-        juce::Thread::sleep (500);
-        const auto selected = run.grab();
+        juce::Image selected;
+        ASSERT_TRUE (run.app.waitUntilSteady (selected, 5000, { panel })) << "the equaliser's panel";
         saveScreenshot (selected, run.name + " equaliser selected");
 
         // The point's centre square is drawn white (black under the pointer) over its disc.
@@ -150,8 +150,9 @@ TEST_F (EqualiserPanelScreenTest, DraggingABandOnTheCurveChangesTheSavedEqualise
                                                graphWidth - 8, editorArea.getHeight() / 2 - 8);
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), selected, graphAbove) > 1.0; }, 5000))
             << "the curve did not change";
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " band dragged");
+        juce::Image dragged;
+        EXPECT_TRUE (run.app.waitUntilSteady (dragged, 5000, { panel })) << "the panel after the drag";
+        saveScreenshot (dragged, run.name + " band dragged");
 
         // ctrl+S saves the edit, whose equaliser then has the raised band.
         juce::ValueTree saved;

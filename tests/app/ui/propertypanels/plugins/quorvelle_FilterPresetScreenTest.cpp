@@ -113,8 +113,8 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
         juce::Image unselected;
         EXPECT_TRUE (selectFilterByItsTile (run, screen.tileOnScreen (tileInList), panel, unselected));
 
-        juce::Thread::sleep (500);
-        const auto selected = run.grab();
+        juce::Image selected;
+        ASSERT_TRUE (run.app.waitUntilSteady (selected, 5000, { panel })) << "the reverb's panel";
         saveScreenshot (selected, run.name + " reverb selected");
 
         // The row's buttons stand out from the row's box: the Load button is drawn there.
@@ -128,19 +128,20 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
         ASSERT_NE (menu, 0u) << "the Load menu did not show";
         const auto menuArea = x.getScreenBounds (menu);
         EXPECT_GE (menuArea.getHeight(), 40);
-        juce::Thread::sleep (400);
-        saveScreenshot (run.grab(), run.name + " load menu");
+        juce::Image menuShot;
+        ASSERT_TRUE (run.app.waitUntilSteady (menuShot, 5000, { menuArea })) << "the Load menu";
+        saveScreenshot (menuShot, run.name + " load menu");
 
         // Down and Return choose the first entry, "Cathedral"; the menu goes.
-        ASSERT_TRUE (run.xdo ({ "key", "Down", "Return" }));
-        EXPECT_TRUE (waitForWindowGone (x, menu, 3000)) << "the Load menu stayed";
+        EXPECT_TRUE (chooseInShownMenuWithKeys (x, run.displayName(), menu, { "Down", "Return" })) << "the Load menu stayed";
         ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "300" }));
 
         // The room size and damping sliders move.
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), selected, sliders) > 0.5; }, 5000))
             << "the sliders did not change";
-        juce::Thread::sleep (300);
-        saveScreenshot (run.grab(), run.name + " preset loaded");
+        juce::Image withPreset;
+        EXPECT_TRUE (run.app.waitUntilSteady (withPreset, 5000, { sliders })) << "the sliders after the preset";
+        saveScreenshot (withPreset, run.name + " preset loaded");
 
         // ctrl+S saves the edit, whose reverb then has the preset's values.
         const auto saveUntil = [&] (const std::function<bool (const juce::ValueTree&)>& wanted)
