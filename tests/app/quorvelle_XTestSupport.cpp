@@ -7,6 +7,7 @@
 #include <ui/ColourScheme.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstring>
@@ -298,6 +299,39 @@ unsigned long XClient::findViewableWindow (const juce::String& name)
 {
     auto windows = findViewableWindows (name);
     return windows.empty() ? 0 : windows.front();
+}
+
+unsigned long XClient::findViewableWindowOf (pid_t process, const juce::String& name)
+{
+    for (auto window : findViewableWindows (name))
+        if (getWindowProcess (window) == process)
+            return window;
+
+    return 0;
+}
+
+pid_t XClient::getWindowProcess (unsigned long window)
+{
+    const auto property = XInternAtom (dpy (display), "_NET_WM_PID", True);
+
+    if (property == None)
+        return -1;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long numItems = 0, bytesAfter = 0;
+    unsigned char* data = nullptr;
+    pid_t process = -1;
+
+    if (XGetWindowProperty (dpy (display), window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                            &numItems, &bytesAfter, &data) == Success
+         && type == XA_CARDINAL && format == 32 && numItems == 1 && data != nullptr)
+        process = (pid_t) *reinterpret_cast<const unsigned long*> (data);
+
+    if (data != nullptr)
+        XFree (data);
+
+    return process;
 }
 
 juce::Rectangle<int> XClient::getScreenBounds (unsigned long window)
@@ -798,7 +832,9 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
 
     window = 0;
 
-    if (! waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000)
+    // Only this process's window: the one of an application started before it on the
+    // display may still be closing.
+    if (! waitFor ([&] { return (window = x.findViewableWindowOf (child.pid, "Quorvelle")) != 0 || child.waitForExit (0); }, 30000)
          || child.exited)
         return ::testing::AssertionFailure() << "no main window ("
                  << (child.exited ? "the application ended with status " + juce::String (child.status) : juce::String ("still running"))

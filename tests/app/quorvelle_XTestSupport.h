@@ -105,6 +105,15 @@ struct XClient
     std::vector<unsigned long> findViewableWindows (const juce::String& name);
     unsigned long findViewableWindow (const juce::String& name);
 
+    /** The first viewable top-level window of that name that the process made (by the
+        process id the framework sets on each of its windows): a window of the same name
+        that an earlier process left on the display, still closing, is not taken for it.
+    */
+    unsigned long findViewableWindowOf (pid_t process, const juce::String& name);
+
+    /** The id of the process that made the window ("_NET_WM_PID"), or -1 when it has none. */
+    pid_t getWindowProcess (unsigned long window);
+
     /** The window's area in screen coordinates. */
     juce::Rectangle<int> getScreenBounds (unsigned long window);
 
