@@ -1,6 +1,7 @@
 // Edit clips: a clip that plays another edit of the project through a render of it.
 #include "quorvelle_ProjectTestHelpers.h"
 #include "quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_HeldRenderFile.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -248,32 +249,17 @@ TEST_F (EditClipTest, AReversedRenderStoppedOnceItsForwardFileIsInPlaceLeavesNoF
     // place, before it turns it round, until the test opens the other end.
     const auto dest = temp.folder.getChildFile ("reversed.wav");
     const auto forward = temp.folder.getChildFile ("forward_reversed.wav");
-    const auto forwardPath = forward.getFullPathName();
-    ASSERT_EQ (::mkfifo (forwardPath.toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (quorvelle_test::makeHoldingPipe (forward));
 
     auto job = EditRenderJob::createForEditClip (AudioFile (dest), std::make_unique<RenderOptions> (clip->state.createCopy(), nullptr),
                                                  source->getID(), true, "Reversed");
     ASSERT_NE (job, nullptr);
 
-    const auto isPlainFile = [&forwardPath]
-    {
-        struct stat info {};
-        return ::stat (forwardPath.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-    };
-
-    ASSERT_TRUE (quorvelle_test::pumpUntil (isPlainFile, 60000)) << "the forward render went into place";
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return quorvelle_test::isPlainFile (forward); }, 60000))
+        << "the forward render went into place";
     EXPECT_FALSE (job->isFinished()) << "held before its end";
     job->signalJobShouldExit();
-
-    const auto kept = temp.folder.findChildFiles (juce::File::findFiles, false, ".forward_reversed.wav.part-*");
-    ASSERT_EQ (kept.size(), 1);
-    int writeEnd = -1;
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
-    {
-        writeEnd = ::open (kept[0].getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return writeEnd >= 0;
-    }, 10000)) << "the render opened the older file";
-    ::close (writeEnd);
+    ASSERT_TRUE (quorvelle_test::letHeldRenderGoOn (temp.folder, ".forward_reversed.wav.part-*"));
 
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return job->isFinished(); }, 20000));
     EXPECT_FALSE (job->hasCompletedOk());

@@ -2,6 +2,7 @@
 // and players of a file that a job writes in place.
 #include "quorvelle_AudioClipTestHelpers.h"
 #include "quorvelle_PluginTestFilters.h"
+#include "quorvelle_HeldRenderFile.h"
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -435,22 +436,15 @@ TEST_F (RenderJobTest, AStopThatComesOnceTheFilesAreInPlaceReportsTheSuccessThat
         auto p = wavRender (1.0);
         p.sampleRate = quorvelle_test::clipTestRate;
         p.bitDepth = 32;
-        const auto path = p.destFile.getFullPathName();
-        p.destFile.deleteFile();
-        ASSERT_EQ (::mkfifo (path.toRawUTF8(), 0600), 0);
+        ASSERT_TRUE (quorvelle_test::makeHoldingPipe (p.destFile));
 
         RecordingListener listener;
         auto job = EditRenderJob::findOrStartRenderJob (p);
         ASSERT_NE (job, nullptr);
         job->addListener (&listener);
 
-        const auto isPlainFile = [&path]
-        {
-            struct stat info {};
-            return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-        };
-
-        ASSERT_TRUE (quorvelle_test::pumpUntil (isPlainFile, 60000)) << "the render's file went into place";
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return quorvelle_test::isPlainFile (p.destFile); }, 60000))
+            << "the render's file went into place";
         EXPECT_EQ (listener.numFinished, 0) << "held before its report";
 
         if (stop == Stop::signalled)
@@ -458,15 +452,7 @@ TEST_F (RenderJobTest, AStopThatComesOnceTheFilesAreInPlaceReportsTheSuccessThat
         else
             job->cancel();
 
-        const auto kept = temp.folder.findChildFiles (juce::File::findFiles, false, ".out.wav.part-*");
-        ASSERT_EQ (kept.size(), 1) << filesInFolder().joinIntoString (", ");
-        int writeEnd = -1;
-        ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
-        {
-            writeEnd = ::open (kept[0].getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return writeEnd >= 0;
-        }, 10000)) << "the render opened the older file";
-        ::close (writeEnd);
+        ASSERT_TRUE (quorvelle_test::letHeldRenderGoOn (temp.folder, ".out.wav.part-*"));
 
         ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
         EXPECT_EQ (listener.numFinished, 1);
