@@ -629,6 +629,19 @@ void GeneralExporter::timerCallback()
         startRender();
 }
 
+namespace
+{
+    /** When the file was last written, to the file system's precision; the earliest time
+        when it cannot be read.
+    */
+    std::filesystem::file_time_type lastWriteOf (const juce::File& f)
+    {
+        std::error_code error;
+        const auto t = std::filesystem::last_write_time (f.getFullPathName().toStdString(), error);
+        return error ? std::filesystem::file_time_type::min() : t;
+    }
+}
+
 void GeneralExporter::startRender()
 {
     setProperty (TRANS(preparingCaption), false);
@@ -640,7 +653,7 @@ void GeneralExporter::startRender()
         existing = manager->findJob (AudioFile (request->options->destFile).hash);
 
     const auto destination = request->options->destFile;
-    const OwnRender before { destination, destination.existsAsFile(), destination.getLastModificationTime() };
+    const OwnRender before { destination, destination.existsAsFile(), lastWriteOf (destination) };
 
     currentJob = request->options->createRenderJob (viewState).get();
     currentJobIsOwn = currentJob != nullptr && currentJob != existing;
@@ -788,7 +801,7 @@ void GeneralExporter::deleteRenderedFiles()
     // The list stays: a cancelled job may still put its file in place, and the next call
     // (at the latest when the dialog goes) removes that too.
     for (auto& r : ownRenders)
-        if (r.file.existsAsFile() && (! r.existedBefore || r.file.getLastModificationTime() != r.modifiedBefore))
+        if (r.file.existsAsFile() && (! r.existedBefore || lastWriteOf (r.file) != r.modifiedBefore))
             AudioFile (r.file).deleteFile();
 }
 

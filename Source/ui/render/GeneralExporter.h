@@ -4,6 +4,8 @@
 
 #include "../widgets/StandardDialogueBox.h"
 
+#include <filesystem>
+
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
 
@@ -161,9 +163,12 @@ private:
     */
     bool currentJobIsOwn = false;
     /** The targets of this dialog's own jobs, with what was there before each started:
-        deleted unless "Render" keeps them.
+        deleted unless "Render" keeps them. The time of the file's last write is kept to
+        the file system's own precision: juce::File gives it in whole seconds here, and a
+        render that replaced the file within the second it was last written would pass
+        for the older file and be left behind.
     */
-    struct OwnRender { juce::File file; bool existedBefore; juce::Time modifiedBefore; };
+    struct OwnRender { juce::File file; bool existedBefore; std::filesystem::file_time_type modifiedBefore; };
     juce::Array<OwnRender> ownRenders;
     juce::String jobMessage;
     std::unique_ptr<CloseRetrier> closeRetrier;

@@ -23,6 +23,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 
+#include <filesystem>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
@@ -219,6 +221,38 @@ TEST_F (GeneralExporterTest, CancelAfterAPreviewDeletesTheFilesTheDialogRendered
     dialog.closeButtonPressed();
     ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
     EXPECT_FALSE (second.existsAsFile());
+}
+
+TEST_F (GeneralExporterTest, CancelDeletesARenderThatReplacedAKeptFileWithinTheSecondOfItsLastWrite)
+{
+    // A file kept by an earlier dialog, then rendered again by the next one within the
+    // same second of the clock: the file's whole-second time is the same as before, yet
+    // the file is this dialog's render and goes with its cancel.
+    openEdit (1);
+    auto& first = open();
+    ASSERT_TRUE (waitUntilIdle (first));
+    const juce::File target (first.getProperty ("File").toString());
+    first.okPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    ASSERT_TRUE (target.existsAsFile());
+
+    // The kept file last written at a whole second; the new render's file written half a
+    // second into that same second.
+    const auto second = juce::Time ((juce::Time::currentTimeMillis() / 1000 + 10) * 1000);
+    ASSERT_TRUE (target.setLastModificationTime (second));
+    const auto path = target.getFullPathName().toStdString();
+    const auto kept = std::filesystem::last_write_time (path);
+
+    auto& dialog = open();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    ASSERT_TRUE (target.existsAsFile());
+    ASSERT_NE (std::filesystem::last_write_time (path), kept) << "the dialog did not render the file again";
+    std::filesystem::last_write_time (path, kept + std::chrono::milliseconds (500));
+    ASSERT_EQ (target.getLastModificationTime(), second);
+
+    dialog.closeButtonPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    EXPECT_FALSE (target.exists());
 }
 
 TEST_F (GeneralExporterTest, RenderWhileAPreviewRunsShrinksTheDialogAndClosesWhenItSucceeds)

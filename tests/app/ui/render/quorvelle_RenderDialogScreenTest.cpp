@@ -155,10 +155,18 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         ASSERT_NE (dialog, 0u);
         area = waitForRenderDialogArea (x, dialog, screen);
         ASSERT_FALSE (area.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (dialog).toString();
-        juce::Thread::sleep (1500);   // the preview the dialog starts with is quick
+        // The preview the dialog starts with is quick: once it has ended the dialog holds
+        // still. The render at play speed waits a second (a spinner in the middle of the
+        // progress bar's place), then fills the bar from its left end as it goes: it is
+        // cancelled once the bar has begun to fill, well before the edit's length has played.
+        juce::Image beforeRender;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (area); }, beforeRender, 10000)) << "the dialog's preview";
         click (cell (area, 6, 5));    // "Render at 1x Play-Speed"
-        juce::Thread::sleep (3500);   // a second's wait, then a couple of seconds of rendering
-        saveScreenshot (x.grabScreen (area), juce::String ("render dialog rendering ") + scheme);
+        juce::Image rendering;
+        const juce::Rectangle<int> progressBarStart (10, area.getHeight() - 100, area.getWidth() / 4, 44);
+        ASSERT_TRUE (waitFor ([&] { rendering = x.grabScreen (area); return countPixelsChanged (beforeRender, rendering, progressBarStart) > 100; }, 10000))
+            << "the render at play speed showed no progress";
+        saveScreenshot (rendering, juce::String ("render dialog rendering ") + scheme);
 
         click (renderDialogCancelButton (area));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));

@@ -12,6 +12,7 @@
 #include <ui/projects/media/AudioFileThumbnailPlayer.h>
 #include <ui/projects/media/MediaPreviewComponent.h>
 #include <ui/PreviewManager.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/QuorvelleLookAndFeelMethods.h>
@@ -812,4 +813,70 @@ TEST_F (MediaListTest, ADoubleClickOnAudioOrMidiPlaysTheOldestPreviewThatShowsAF
 
     first.overlay->stopPreview();
     juce::ignoreUnused (riff);
+}
+
+TEST_F (MediaListTest, TheFirstDoubleClickOnTheRowWhosePreviewShowsPlaysInThatPreviewAndThePanelStays)
+{
+    // As a musician does it: a click on the recording's row shows its preview in the
+    // property panel, then a double-click on the same row plays it there at once.
+    auto take = addItem ("T", "wave", List::recorded, writeWave (media ("t.wav"), 2.0));
+    auto& l = makeList();
+    l.showProject (project);
+    DetailComponentHolder panel (selection);
+    panel.setBounds (0, 0, 600, 300);
+
+    auto& tree = l.getPanel (1);
+    auto* row = findItem (tree, "T");
+    ASSERT_NE (row, nullptr);
+    auto* rows = tree.getViewport()->getViewedComponent();
+    ASSERT_NE (rows, nullptr);
+
+    // The tree lays its rows out on a message of its own.
+    ASSERT_TRUE (pumpUntil ([&] { return row->getItemPosition (false).getHeight() > 0 && rows->getNumChildComponents() > 0; }));
+    const auto at = row->getItemPosition (false).getCentre().toFloat();
+
+    // A press and release through the tree's own mouse handling, counted as the n-th
+    // click of a run; the double-click call comes after the release of the second.
+    auto click = [&] (int clicks)
+    {
+        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+        juce::ModifierKeys::currentModifiers = held;
+        rows->mouseDown (quorvelle_test::curveEditorEvent (*rows, at, held, at, clicks));
+        juce::ModifierKeys::currentModifiers = {};
+        rows->mouseUp (quorvelle_test::curveEditorEvent (*rows, at, held, at, clicks));
+
+        if (clicks == 2)
+            rows->mouseDoubleClick (quorvelle_test::curveEditorEvent (*rows, at, held, at, clicks));
+    };
+
+    click (1);
+    ASSERT_TRUE (row->isSelected());
+    l.pushSelection();   // the list's timer does this once the list is on screen
+    ASSERT_TRUE (pumpUntil ([] { return ! MediaPreviewComponent::getLivePreviews().isEmpty(); }));
+
+    auto* preview = MediaPreviewComponent::getLivePreviews().getFirst();
+    ASSERT_TRUE (panel.isParentOf (preview));
+    ASSERT_NE (preview->overlay, nullptr);
+    auto& player = preview->overlay->getPlayer();
+    ASSERT_EQ (player.edit, nullptr);
+
+    click (1);
+    click (2);
+
+    // Without an audio device the transport does not run: the preview's player holding
+    // the file's edit is what a double-click that plays leaves.
+    ASSERT_NE (player.edit, nullptr) << "the first double-click started nothing";
+    EXPECT_EQ (player.file, take->getSourceFile());
+
+    // Past the list's selection timer and the panel's change message, the same preview
+    // still holds it: nothing rebuilt the panel under the double-click.
+    for (int i = 0; i < 30; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    ASSERT_EQ (MediaPreviewComponent::getLivePreviews().getFirst(), preview);
+    EXPECT_TRUE (panel.isParentOf (preview));
+    EXPECT_NE (player.edit, nullptr);
+    EXPECT_GE (preview->overlay->playheadTime, 0.0) << "no playhead over the playing preview";
+
+    preview->overlay->stopPreview();
 }
