@@ -885,11 +885,16 @@ bool Renderer::RenderTask::setUpRender()
         }
     }
 
-    buffer.setSize (2, blockSize);
+    // Every block is rendered in stereo (a mono file takes the two folded); a block that
+    // goes to the file is rendered into the writer's queue, so the task's own block is
+    // needed only when none does.
+    constexpr int numChannelsToRender = 2;
     midi.ensureStorageAllocated (4096);
 
     if (writesFile() && ! holdsResult())
-        fileWriterThread = std::make_unique<FileWriterThread> (*this, buffer.getNumChannels(), numChannels, blockSize);
+        fileWriterThread = std::make_unique<FileWriterThread> (*this, numChannelsToRender, numChannels, blockSize);
+    else
+        buffer.setSize (numChannelsToRender, blockSize);
 
     if (holdsResult())
     {

@@ -223,7 +223,7 @@ public:
         std::unique_ptr<AudioNode> graph;
         juce::Array<AudioNode*> roots;
         PlayHead playHead;
-        juce::AudioBuffer<float> buffer;   // rendered into when the blocks do not go through the writer's queue
+        juce::AudioBuffer<float> buffer;   // rendered into when the blocks do not go through the writer's queue (empty otherwise)
         MidiMessageArray midi;
         juce::MidiMessageSequence midiOut;
         std::unique_ptr<FileReplacement> tempFile;
