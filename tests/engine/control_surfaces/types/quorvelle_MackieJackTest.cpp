@@ -51,8 +51,9 @@ TEST_F (JackPlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheF
     PlayingClient jackBox (lib, "qvmackie");
     ASSERT_TRUE (jackBox.active) << "the box's client did not start";
 
-    // The server lists a new client's port in its own time.
-    for (int i = 0; i < 100 && ! JackMidiPorts::getSourcePortNames().contains ("qvmackie:out"); ++i)
+    // The server lists a new client's port in its own time, which on a loaded machine can
+    // be more than two seconds.
+    for (int i = 0; i < 500 && ! JackMidiPorts::getSourcePortNames().contains ("qvmackie:out"); ++i)
         juce::Thread::sleep (20);
 
     ASSERT_TRUE (JackMidiPorts::getSourcePortNames().contains ("qvmackie:out"));
