@@ -21,6 +21,7 @@
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -1294,8 +1295,7 @@ void AudioClipBaseSelectableClass::runSourceAction (const SetPropertyParams& par
 
         const double t = params.editViewState->cursorPosition.get() - first.getStartTime();
         const bool inside = t >= 0.0 && t < first.getLength();
-        auto points = first.getRescaledMarkPoints();
-        const int count = points.size();
+        const int count = first.getRescaledMarkPoints().size();
         auto& settings = UserSettings::getInstance();
         const bool markersShown = settings.getViewOption (UserSettings::waveformMarkersVisible);
 
@@ -1314,30 +1314,18 @@ void AudioClipBaseSelectableClass::runSourceAction (const SetPropertyParams& par
             return;
         }
 
-        if (r < 1 || r > 3)
+        // The marks belong to the source item, which every clip of the file shares: the
+        // clip's own operations map the cursor back to source time through its offset,
+        // speed, loop and tempo, and change only the one stored mark that is meant.
+        if (r == 1)
+            addMark (first, t);
+        else if (r == 2)
+            moveNearestMark (first, t);
+        else if (r == 3)
+            removeNearestMark (first, t);
+        else
             return;
 
-        // The marks are kept in source seconds; the clip shows them relative to its start.
-        int nearest = -1;
-
-        for (int i = 0; i < count; ++i)
-            if (nearest < 0 || std::abs (points[i] - t) < std::abs (points[nearest] - t))
-                nearest = i;
-
-        if (r == 1)
-            points.add (t);
-        else if (r == 2)
-            points.set (nearest, t);
-        else
-            points.remove (nearest);
-
-        std::sort (points.begin(), points.end());
-        juce::StringArray marks;
-
-        for (auto p : points)
-            marks.add (juce::String ((p + first.getOffset()) * first.getSpeedRatio()));
-
-        item->setNamedProperty ("marks", marks.joinIntoString (" "));
         first.changed();
         return;
     }
