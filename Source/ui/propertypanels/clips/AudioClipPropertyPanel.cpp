@@ -217,25 +217,6 @@ juce::StringArray AudioClipBaseSelectableClass::getStretchChoices()
     return choices;
 }
 
-juce::StringArray AudioClipBaseSelectableClass::getPitchChoices (const AudioClipBase& c)
-{
-    const int top = c.elastiqueMode.get() == AudioClipBase::modeMelodyne ? 12 : 24;
-    const int root = c.getLoopInfoRootNote();
-    juce::StringArray choices;
-
-    for (int k = top; k >= -top; --k)
-    {
-        juce::String entry (k > 0 ? "+" + juce::String (k) : juce::String (k));
-
-        if (root >= 0)
-            entry << " : " << getMidiNoteText (juce::jlimit (0, 127, root + k));
-
-        choices.add (entry);
-    }
-
-    return choices;
-}
-
 juce::StringArray AudioClipBaseSelectableClass::getRootNoteChoices()
 {
     juce::StringArray choices (audioClipNoneText());
@@ -467,7 +448,7 @@ UIPropertySet AudioClipBaseSelectableClass::createPropertySet (const SelectableL
                                              getRootNoteChoices(), nullptr), 0, r + 2, 8);
     set.addNumberProperty (PropertyID ("Beats"), TRANS("Length in beats") + "$loopbeats$", 0, r + 3, 8, 1.0, 512.0, 1.0, 4.0f, 1.0, false);
     set.addProperty (new ChoicePropertyComp (PropertyID ("Pitch Offset"), TRANS("Pitch") + "$looppitchoffset$", list,
-                                             getPitchChoices (*clip), nullptr), 0, r + 4, 8);
+                                             getTransposeChoices (*clip), nullptr), 0, r + 4, 8);
 
     const bool pro = getEffectiveStretchMode (*clip) == proMode;
     set.addChoiceProperty (PropertyID ("Stretch"), getStretchChoices(),
@@ -574,7 +555,7 @@ juce::var AudioClipBaseSelectableClass::getProperty (const GetPropertyParams& pa
     if (is (id, "Pitch Offset"))
     {
         const int top = c.elastiqueMode.get() == AudioClipBase::modeMelodyne ? 12 : 24;
-        return getPitchChoices (c)[top - c.transpose.get()];
+        return getTransposeChoices (c)[top - c.transpose.get()];
     }
 
     if (is (id, "Beats"))
@@ -1069,7 +1050,7 @@ void AudioClipBaseSelectableClass::setProperty (const SetPropertyParams& params)
     {
         for (auto* c : clips)
         {
-            const int e = getPitchChoices (*c).indexOf (value.toString());
+            const int e = getTransposeChoices (*c).indexOf (value.toString());
 
             if (e >= 0)
             {

@@ -50,6 +50,25 @@ protected:
         return clip;
     }
 
+    /** A MIDI clip from 0 to 4 s on the first track with two recorded takes added, each
+        holding one note.
+    */
+    MidiClip* midiClipWithTakes()
+    {
+        auto* midi = dynamic_cast<MidiClip*> (insertNewClip (*audioTracks()[0], { 0.0, 4.0 }, TrackItem::Type::midi, nullptr));
+
+        for (int take = 0; midi != nullptr && take < 2; ++take)
+        {
+            juce::MidiMessageSequence s;
+            s.addEvent (juce::MidiMessage::noteOn (1, 60 + take, (juce::uint8) 100), 0.0);
+            s.addEvent (juce::MidiMessage::noteOff (1, 60 + take), 960.0);
+            s.updateMatchedPairs();
+            midi->addTake (s, false);
+        }
+
+        return midi;
+    }
+
     /** The clips of the track other than the given ones. */
     juce::Array<Clip*> newClipsOn (AudioTrack& track, juce::Array<Clip*> old)
     {
@@ -229,17 +248,8 @@ TEST_F (RenderingHelpersTest, ReplacingDeletesTheClipsAndADismissedQuestionOrOne
 
 TEST_F (RenderingHelpersTest, TheTakesOfAMidiClipBecomeTheTakesOfAnAudioCompClip)
 {
-    auto* midi = dynamic_cast<MidiClip*> (insertNewClip (*audioTracks()[0], { 0.0, 4.0 }, TrackItem::Type::midi, nullptr));
+    auto* midi = midiClipWithTakes();
     ASSERT_NE (midi, nullptr);
-
-    for (int take = 0; take < 2; ++take)
-    {
-        juce::MidiMessageSequence s;
-        s.addEvent (juce::MidiMessage::noteOn (1, 60 + take, (juce::uint8) 100), 0.0);
-        s.addEvent (juce::MidiMessage::noteOff (1, 60 + take), 960.0);
-        s.updateMatchedPairs();
-        midi->addTake (s, false);
-    }
 
     ASSERT_TRUE (midi->hasAnyTakes());
     const int takes = midi->getNumTakes (false);
@@ -265,17 +275,8 @@ TEST_F (RenderingHelpersTest, TheTakesOfAMidiClipBecomeTheTakesOfAnAudioCompClip
 
 TEST_F (RenderingHelpersTest, ReplacingWithACompThatWasNotMadeKeepsTheMidiClipAndItsTakes)
 {
-    auto* midi = dynamic_cast<MidiClip*> (insertNewClip (*audioTracks()[0], { 0.0, 4.0 }, TrackItem::Type::midi, nullptr));
+    auto* midi = midiClipWithTakes();
     ASSERT_NE (midi, nullptr);
-
-    for (int take = 0; take < 2; ++take)
-    {
-        juce::MidiMessageSequence s;
-        s.addEvent (juce::MidiMessage::noteOn (1, 60 + take, (juce::uint8) 100), 0.0);
-        s.addEvent (juce::MidiMessage::noteOff (1, 60 + take), 960.0);
-        s.updateMatchedPairs();
-        midi->addTake (s, false);
-    }
 
     const int takes = midi->getNumTakes (false);
     ASSERT_GE (takes, 2);

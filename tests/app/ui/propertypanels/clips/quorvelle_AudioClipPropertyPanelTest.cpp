@@ -23,6 +23,7 @@
 #include <ui/widgets/TextHelpers.h>
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -385,14 +386,14 @@ TEST_F (AudioClipPanelTest, ThePitchOffsetListRunsFromTheTopOffsetDownAndNamesNo
 {
     auto* a = wave (0, 0.0, 4.0);
     a->loopInfo.setInt (ModelIds::rootNote, -1);
-    auto choices = AudioClipBaseSelectableClass::getPitchChoices (*a);
+    auto choices = getTransposeChoices (*a);
     ASSERT_EQ (choices.size(), 49);
     EXPECT_EQ (choices[0], "+24");
     EXPECT_EQ (choices[24], "0");
     EXPECT_EQ (choices[48], "-24");
 
     a->loopInfo.setInt (ModelIds::rootNote, 60);
-    choices = AudioClipBaseSelectableClass::getPitchChoices (*a);
+    choices = getTransposeChoices (*a);
     EXPECT_EQ (choices[24], "0 : " + getMidiNoteText (60));
     EXPECT_EQ (choices[22], "+2 : " + getMidiNoteText (62));
 
@@ -400,6 +401,36 @@ TEST_F (AudioClipPanelTest, ThePitchOffsetListRunsFromTheTopOffsetDownAndNamesNo
     EXPECT_EQ (a->transpose.get(), 2);
     set (selectionOf ({ a }), "Pitch Offset", "no such entry");
     EXPECT_EQ (a->transpose.get(), 2);
+    EXPECT_EQ (get (selectionOf ({ a }), "Pitch Offset").toString(), "+2 : " + getMidiNoteText (62));
+}
+
+TEST_F (AudioClipPanelTest, AClipFollowingTheEditsKeyNamesItsPitchOffsetsFromThatKey)
+{
+    // Root note C; the edit is in D: with auto-pitch the offsets count from D.
+    auto* a = wave (0, 0.0, 4.0);
+    a->loopInfo.setInt (ModelIds::rootNote, 60);
+    edit->getPitchSequence().getPitch (0)->pitch = 62;
+    set (selectionOf ({ a }), "Auto-Pitch", true);
+    ASSERT_TRUE (a->autoPitch.get());
+
+    const auto s = selectionOf ({ a });
+    EXPECT_EQ (get (s, "Pitch Offset").toString(), "0 : " + getMidiNoteText (62));
+
+    set (s, "Pitch Offset", "+2 : " + getMidiNoteText (64));
+    EXPECT_EQ (a->transpose.get(), 2);
+    EXPECT_EQ (get (s, "Pitch Offset").toString(), "+2 : " + getMidiNoteText (64));
+
+    // The row's own list holds the same texts.
+    auto rows = rowsFor (s);
+    ChoicePropertyComp* row = nullptr;
+
+    for (auto* r : rows.rows)
+        if (r->propertyID.text == "Pitch Offset")
+            row = dynamic_cast<ChoicePropertyComp*> (r);
+
+    ASSERT_NE (row, nullptr);
+    ASSERT_NE (row->getEditor(), nullptr);
+    EXPECT_TRUE (row->getEditor()->options.contains ("-1 : " + getMidiNoteText (61)));
 }
 
 TEST_F (AudioClipPanelTest, BeatPointsAreAddedAtEveryBeatOfTheMarkedPart)
