@@ -42,12 +42,13 @@ AudioTrack* getOrInsertAudioTrackAt (Edit& edit, int index)
     return edit.insertNewAudioTrack (TrackPlacement ({}, last != nullptr ? last->itemID : ProjectItemID()), nullptr);
 }
 
-void createAudioCompFromClips (EditViewState& viewState, const juce::Array<Clip*>& clips, bool ask)
+/** createAudioCompFromClips, telling whether the comp clip was made. */
+static bool makeAudioCompFromClips (EditViewState& viewState, const juce::Array<Clip*>& clips, bool ask)
 {
     const ScopedCrashTrace trace (__FILE__, "createAudioCompFromClips", __LINE__);
 
     if (clips.size() < 2)
-        return;
+        return false;
 
     // What a replacement deletes, whatever the selection becomes meanwhile.
     juce::ReferenceCountedArray<Clip> originals;
@@ -66,7 +67,7 @@ void createAudioCompFromClips (EditViewState& viewState, const juce::Array<Clip*
         choice = showMenuAtButtonUnderMouse (m);
 
         if (choice == 0)
-            return;
+            return false;
     }
 
     auto& edit = viewState.edit;
@@ -105,7 +106,7 @@ void createAudioCompFromClips (EditViewState& viewState, const juce::Array<Clip*
     if (range.isEmpty())
     {
         showBubbleMessageError (TRANS("The selected clips were not long enough to render"));
-        return;
+        return false;
     }
 
     bool succeeded = false;
@@ -211,6 +212,13 @@ void createAudioCompFromClips (EditViewState& viewState, const juce::Array<Clip*
 
     if (! succeeded)
         showBubbleMessageError (TRANS("There was a problem rendering the selected clips"));
+
+    return succeeded;
+}
+
+void createAudioCompFromClips (EditViewState& viewState, const juce::Array<Clip*>& clips, bool ask)
+{
+    makeAudioCompFromClips (viewState, clips, ask);
 }
 
 void createAudioCompFromTakes (EditViewState& viewState, Clip& clip, bool replace)
@@ -222,12 +230,15 @@ void createAudioCompFromTakes (EditViewState& viewState, Clip& clip, bool replac
     for (auto* c : unpacked)
         list.add (c);
 
-    createAudioCompFromClips (viewState, list, false);
+    const bool made = makeAudioCompFromClips (viewState, list, false);
 
+    // The unpacked takes were only there to be rendered.
     for (auto* c : unpacked)
         c->removeFromParent();
 
-    if (replace)
+    // The clip makes way only for a comp that exists: a cancelled or failed render, or a
+    // clip with a single take, would otherwise lose the user's takes.
+    if (replace && made)
         clip.removeFromParent();
 }
 

@@ -15,7 +15,8 @@ namespace quorvelle_engine { class Clip; class EditViewState; class Track; class
 void createAudioCompFromClips (quorvelle_engine::EditViewState&, const juce::Array<quorvelle_engine::Clip*>&, bool ask);
 
 /** Unpacks the takes of a clip into clips, comps them as above (leaving them) and removes
-    the unpacked clips again; with replace, the clip itself too.
+    the unpacked clips again; with replace, the clip itself too once the comp clip exists
+    (when none was made, the clip stays with its takes).
 */
 void createAudioCompFromTakes (quorvelle_engine::EditViewState&, quorvelle_engine::Clip&, bool replace);
 

@@ -9,6 +9,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -21,9 +22,12 @@ namespace
     /** Marks further away than this never count as the nearest. */
     constexpr double maxMarkDistance = 172800.0;
 
+    /** The pitch-class name the panels give a note ("C", "C# / Db"), without an octave,
+        for any note: an offset from a high or low key may leave 0 .. 127.
+    */
     juce::String noteName (int note)
     {
-        return juce::MidiMessage::getMidiNoteName (note, true, true, getMiddleCOctave());
+        return getMidiNoteNames (((note % 12) + 12) % 12).strings.getLast();
     }
 
     ProjectItem::Ptr findSourceItem (ProjectItemID id)

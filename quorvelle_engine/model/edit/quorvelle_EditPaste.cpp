@@ -2,6 +2,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
@@ -662,17 +663,11 @@ double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& cli
                     clip = insertNewClip (*track, newPastedID (edit.getProjectID()), name, kind, source, false,
                                                  start, length, offset, align, state);
 
+                    // A pasted marker whose number any marker of the edit has (on
+                    // whichever marker track) takes the next free one; the markers
+                    // already there keep theirs.
                     if (auto* marker = dynamic_cast<MarkerClip*> (clip))
-                    {
-                        const int number = marker->getMarkerID();
-
-                        for (auto* other : track->getClips())
-                            if (auto* m = dynamic_cast<MarkerClip*> (other); m != nullptr && m != marker && m->getMarkerID() == number)
-                            {
-                                marker->setMarkerID (MarkerClip::getNextUniqueID (edit, number));
-                                break;
-                            }
-                    }
+                        MarkerManager (edit).checkForDuplicates (*marker, false);
                 }
                 break;
             }

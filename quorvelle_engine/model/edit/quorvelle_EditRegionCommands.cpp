@@ -12,6 +12,8 @@
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurveRegions.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -29,6 +31,15 @@ namespace
                 return sm;
 
         return nullptr;
+    }
+
+    /** Every automation curve of the plug-in loses the region and closes its gap. */
+    void closeGapInAutomationOf (AudioFilter& filter, double start, double end)
+    {
+        const auto& params = filter.getAutomatableParameters();
+
+        for (int p = params.size(); --p >= 0;)
+            removeRegionAndCloseGap (params.getUnchecked (p)->getCurve(), start, end);
     }
 }
 
@@ -75,6 +86,10 @@ void deleteMarkedRegion (EditViewState& viewState, bool selectedTracksOnly, bool
     const double start = region.getStart(), end = region.getEnd();
     const double middle = (start + end) / 2.0;
 
+    // The plug-ins inside the racks the tracks use: a rack type may serve several tracks,
+    // and its plug-ins' curves must close the gap once.
+    juce::ReferenceCountedArray<AudioFilter> rackedFilters;
+
     for (int i = tracks.size(); --i >= 0;)
     {
         auto* track = dynamic_cast<ClipTrack*> (tracks.getUnchecked (i));
@@ -96,13 +111,18 @@ void deleteMarkedRegion (EditViewState& viewState, bool selectedTracksOnly, bool
         {
             for (auto* filter : track->getFilterList()->getFilters())
             {
-                const auto& params = filter->getAutomatableParameters();
+                closeGapInAutomationOf (*filter, start, end);
 
-                for (int p = params.size(); --p >= 0;)
-                    removeRegionAndCloseGap (params.getUnchecked (p)->getCurve(), start, end);
+                if (auto* rack = dynamic_cast<RackFilter*> (filter))
+                    if (auto* rackType = rack->getRackType())
+                        for (auto* inside : rackType->getFilters())
+                            rackedFilters.addIfNotAlreadyThere (inside);
             }
         }
     }
+
+    for (auto* filter : rackedFilters)
+        closeGapInAutomationOf (*filter, start, end);
 }
 
 void insertSpaceAndPaste (EditViewState& viewState)

@@ -9,7 +9,8 @@ class EditViewState;
 
 /** Removes the view's marked region from the clips of the selected tracks (and their
     sub-tracks) or of every track; with closeGaps, later clips and the plug-in
-    automation of audio tracks move earlier by the region's length. One undo step.
+    automation of audio tracks (that of the plug-ins inside their racks included, once
+    for each rack type) move earlier by the region's length. One undo step.
 */
 void deleteMarkedRegion (EditViewState&, bool selectedTracksOnly, bool closeGaps);
 

@@ -10,8 +10,6 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
-#include <set>
-
 namespace quorvelle_engine
 {
 
@@ -71,15 +69,7 @@ MarkerClip* MarkerManager::getPrevMarker (double time) const
 
 int MarkerManager::getNextUniqueID (int n) const
 {
-    std::set<int> used;
-
-    for (auto* m : getMarkers())
-        used.insert (m->getMarkerID());
-
-    while (used.count (n) > 0)
-        ++n;
-
-    return n;
+    return MarkerClip::getNextUniqueID (edit, n);
 }
 
 void MarkerManager::checkForDuplicates (MarkerClip& marker, bool moveOthers)

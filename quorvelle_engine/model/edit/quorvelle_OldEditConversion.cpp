@@ -178,6 +178,11 @@ namespace
             clip->setAttribute (ModelIds::start, OldEditConversion::numberToText (doubleAttribute (*marker, ModelIds::time)));
             clip->setAttribute (ModelIds::length, OldEditConversion::numberToText (2.0));
         }
+
+        // The markers now live on the marker track. Left in the view state, they would be
+        // converted again at every load, and each save would keep one more copy of them.
+        for (auto* marker : markers)
+            viewState->removeChildElement (marker, true);
     }
 
     bool holdsData (const juce::XmlElement& e)

@@ -22,7 +22,8 @@ namespace OldEditConversion
 
     /** Top-level TEMPO elements (or TEMPO entries of TEMPOSEQUENCE that also hold a time
         signature) become TEMPO and TIMESIG entries; markers kept in VIEWSTATE become
-        marker clips on a marker track.
+        marker clips on a marker track and leave VIEWSTATE, so that they are converted
+        only once.
     */
     void convert (juce::XmlElement& root);
 

@@ -21,6 +21,7 @@
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -213,25 +214,6 @@ juce::StringArray AudioClipBaseSelectableClass::getStretchChoices()
 {
     juce::StringArray choices (TRANS("No Time-Stretching"));
     choices.addArray (TimeStretcher::getPossibleModes (false));
-    return choices;
-}
-
-juce::StringArray AudioClipBaseSelectableClass::getPitchChoices (const AudioClipBase& c)
-{
-    const int top = c.elastiqueMode.get() == AudioClipBase::modeMelodyne ? 12 : 24;
-    const int root = c.getLoopInfoRootNote();
-    juce::StringArray choices;
-
-    for (int k = top; k >= -top; --k)
-    {
-        juce::String entry (k > 0 ? "+" + juce::String (k) : juce::String (k));
-
-        if (root >= 0)
-            entry << " : " << getMidiNoteText (juce::jlimit (0, 127, root + k));
-
-        choices.add (entry);
-    }
-
     return choices;
 }
 
@@ -466,7 +448,7 @@ UIPropertySet AudioClipBaseSelectableClass::createPropertySet (const SelectableL
                                              getRootNoteChoices(), nullptr), 0, r + 2, 8);
     set.addNumberProperty (PropertyID ("Beats"), TRANS("Length in beats") + "$loopbeats$", 0, r + 3, 8, 1.0, 512.0, 1.0, 4.0f, 1.0, false);
     set.addProperty (new ChoicePropertyComp (PropertyID ("Pitch Offset"), TRANS("Pitch") + "$looppitchoffset$", list,
-                                             getPitchChoices (*clip), nullptr), 0, r + 4, 8);
+                                             getTransposeChoices (*clip), nullptr), 0, r + 4, 8);
 
     const bool pro = getEffectiveStretchMode (*clip) == proMode;
     set.addChoiceProperty (PropertyID ("Stretch"), getStretchChoices(),
@@ -573,7 +555,7 @@ juce::var AudioClipBaseSelectableClass::getProperty (const GetPropertyParams& pa
     if (is (id, "Pitch Offset"))
     {
         const int top = c.elastiqueMode.get() == AudioClipBase::modeMelodyne ? 12 : 24;
-        return getPitchChoices (c)[top - c.transpose.get()];
+        return getTransposeChoices (c)[top - c.transpose.get()];
     }
 
     if (is (id, "Beats"))
@@ -1068,7 +1050,7 @@ void AudioClipBaseSelectableClass::setProperty (const SetPropertyParams& params)
     {
         for (auto* c : clips)
         {
-            const int e = getPitchChoices (*c).indexOf (value.toString());
+            const int e = getTransposeChoices (*c).indexOf (value.toString());
 
             if (e >= 0)
             {
@@ -1294,8 +1276,7 @@ void AudioClipBaseSelectableClass::runSourceAction (const SetPropertyParams& par
 
         const double t = params.editViewState->cursorPosition.get() - first.getStartTime();
         const bool inside = t >= 0.0 && t < first.getLength();
-        auto points = first.getRescaledMarkPoints();
-        const int count = points.size();
+        const int count = first.getRescaledMarkPoints().size();
         auto& settings = UserSettings::getInstance();
         const bool markersShown = settings.getViewOption (UserSettings::waveformMarkersVisible);
 
@@ -1314,30 +1295,18 @@ void AudioClipBaseSelectableClass::runSourceAction (const SetPropertyParams& par
             return;
         }
 
-        if (r < 1 || r > 3)
+        // The marks belong to the source item, which every clip of the file shares: the
+        // clip's own operations map the cursor back to source time through its offset,
+        // speed, loop and tempo, and change only the one stored mark that is meant.
+        if (r == 1)
+            addMark (first, t);
+        else if (r == 2)
+            moveNearestMark (first, t);
+        else if (r == 3)
+            removeNearestMark (first, t);
+        else
             return;
 
-        // The marks are kept in source seconds; the clip shows them relative to its start.
-        int nearest = -1;
-
-        for (int i = 0; i < count; ++i)
-            if (nearest < 0 || std::abs (points[i] - t) < std::abs (points[nearest] - t))
-                nearest = i;
-
-        if (r == 1)
-            points.add (t);
-        else if (r == 2)
-            points.set (nearest, t);
-        else
-            points.remove (nearest);
-
-        std::sort (points.begin(), points.end());
-        juce::StringArray marks;
-
-        for (auto p : points)
-            marks.add (juce::String ((p + first.getOffset()) * first.getSpeedRatio()));
-
-        item->setNamedProperty ("marks", marks.joinIntoString (" "));
         first.changed();
         return;
     }

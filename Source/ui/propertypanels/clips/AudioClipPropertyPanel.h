@@ -39,12 +39,6 @@ public:
     /** The mode names the "Stretch" row offers: "No Time-Stretching", then the modes. */
     static juce::StringArray getStretchChoices();
 
-    /** The entries of the "Pitch Offset" row: "+top" down to "-top" (top 12 under
-        Melodyne, else 24), each followed by " : " and the note name when the loop has a
-        root note.
-    */
-    static juce::StringArray getPitchChoices (const quorvelle_engine::AudioClipBase&);
-
     /** The "Root Note" entries: "<None>" and the twelve pitch-class names. */
     static juce::StringArray getRootNoteChoices();
 

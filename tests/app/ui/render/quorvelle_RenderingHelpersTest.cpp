@@ -50,6 +50,25 @@ protected:
         return clip;
     }
 
+    /** A MIDI clip from 0 to 4 s on the first track with two recorded takes added, each
+        holding one note.
+    */
+    MidiClip* midiClipWithTakes()
+    {
+        auto* midi = dynamic_cast<MidiClip*> (insertNewClip (*audioTracks()[0], { 0.0, 4.0 }, TrackItem::Type::midi, nullptr));
+
+        for (int take = 0; midi != nullptr && take < 2; ++take)
+        {
+            juce::MidiMessageSequence s;
+            s.addEvent (juce::MidiMessage::noteOn (1, 60 + take, (juce::uint8) 100), 0.0);
+            s.addEvent (juce::MidiMessage::noteOff (1, 60 + take), 960.0);
+            s.updateMatchedPairs();
+            midi->addTake (s, false);
+        }
+
+        return midi;
+    }
+
     /** The clips of the track other than the given ones. */
     juce::Array<Clip*> newClipsOn (AudioTrack& track, juce::Array<Clip*> old)
     {
@@ -229,17 +248,8 @@ TEST_F (RenderingHelpersTest, ReplacingDeletesTheClipsAndADismissedQuestionOrOne
 
 TEST_F (RenderingHelpersTest, TheTakesOfAMidiClipBecomeTheTakesOfAnAudioCompClip)
 {
-    auto* midi = dynamic_cast<MidiClip*> (insertNewClip (*audioTracks()[0], { 0.0, 4.0 }, TrackItem::Type::midi, nullptr));
+    auto* midi = midiClipWithTakes();
     ASSERT_NE (midi, nullptr);
-
-    for (int take = 0; take < 2; ++take)
-    {
-        juce::MidiMessageSequence s;
-        s.addEvent (juce::MidiMessage::noteOn (1, 60 + take, (juce::uint8) 100), 0.0);
-        s.addEvent (juce::MidiMessage::noteOff (1, 60 + take), 960.0);
-        s.updateMatchedPairs();
-        midi->addTake (s, false);
-    }
 
     ASSERT_TRUE (midi->hasAnyTakes());
     const int takes = midi->getNumTakes (false);
@@ -261,6 +271,44 @@ TEST_F (RenderingHelpersTest, TheTakesOfAMidiClipBecomeTheTakesOfAnAudioCompClip
     ASSERT_NE (comp, nullptr);
     EXPECT_EQ (comp->state.getChildWithName (ModelIds::TAKES).getNumChildren(), takes);
     EXPECT_NEAR (comp->getLength(), 4.0, 1e-6);
+}
+
+TEST_F (RenderingHelpersTest, ReplacingWithACompThatWasNotMadeKeepsTheMidiClipAndItsTakes)
+{
+    auto* midi = midiClipWithTakes();
+    ASSERT_NE (midi, nullptr);
+
+    const int takes = midi->getNumTakes (false);
+    ASSERT_GE (takes, 2);
+    Clip::Ptr keep (midi);
+
+    // The clip panel's "Replace with a new audio comp clip", with the user cancelling the
+    // renders: no comp clip is made, so the MIDI clip must stay as it was.
+    SelectableList list;
+    list.add (midi);
+    auto* panel = dynamic_cast<SelectableClassWithPropertyPanel*> (SelectableClass::findClassFor (midi));
+    ASSERT_NE (panel, nullptr);
+    responder.cancelTasks = true;
+    responder.menuTextAnswers.push_back ("Replace with a new audio comp clip");
+    panel->setProperty (writeRequest (list, "Create Audio Comp<p>", true, edit.get()));
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // bubbles are posted
+
+    ASSERT_FALSE (responder.menusShown.empty());
+    EXPECT_TRUE (responder.menusShown.back().contains ("Replace with a new audio comp clip"));
+    EXPECT_TRUE (responder.getBubbleTexts().contains ("There was a problem rendering the selected clips"))
+        << responder.getBubbleTexts().joinIntoString (" | ");
+
+    juce::Array<Clip*> remaining;
+
+    for (auto* t : audioTracks())
+        for (auto* c : t->getClips())
+            remaining.add (c);
+
+    ASSERT_EQ (remaining.size(), 1) << "the unpacked take clips go, the MIDI clip stays";
+    EXPECT_EQ (remaining[0], midi);
+    EXPECT_EQ (midi->getNumTakes (false), takes);
+    EXPECT_NEAR (midi->getLength(), 4.0, 1e-9);
 }
 
 //==============================================================================

@@ -92,9 +92,11 @@ TEST_F (AudioClipServicesTest, TransposeChoicesDependOnTheModeAndTheKey)
     {
         { 5, -1, false, 60, 25, "+12", "0", "-12" },
         { 0, -1, false, 60, 49, "+24", "0", "-24" },
-        { 0, 60, false, 62, 49, "+24 : C6", "0 : C4", "-24 : C2" },
-        { 0, 60, true, 62, 49, "+24 : D6", "0 : D4", "-24 : D2" },
-        { 5, 69, false, 60, 25, "+12 : A5", "0 : A4", "-12 : A3" },
+        { 0, 60, false, 62, 49, "+24 : C", "0 : C", "-24 : C" },
+        { 0, 60, true, 62, 49, "+24 : D", "0 : D", "-24 : D" },
+        { 5, 69, false, 60, 25, "+12 : A", "0 : A", "-12 : A" },
+        { 0, 61, false, 60, 49, "+24 : C# / Db", "0 : C# / Db", "-24 : C# / Db" },
+        { 0, 120, true, 127, 49, "+24 : G", "0 : G", "-24 : G" },
     };
 
     auto* clip = addClip ({ { ModelIds::start, 0.0 }, { ModelIds::length, 1.0 } });

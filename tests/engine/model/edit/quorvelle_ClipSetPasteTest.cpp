@@ -7,6 +7,8 @@
 #include <quorvelle_engine/model/clips/quorvelle_ClipSetClipboard.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -15,7 +17,9 @@
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 using namespace quorvelle_engine;
 
@@ -355,6 +359,54 @@ TEST_F (ClipSetPasteTest, SecondClipSetFollowsTheFirstAndGroupsAreRenewed)
     EXPECT_EQ (groups.count ("0/77"), 0u);
     EXPECT_EQ (groups.size(), 2u);   // one new group per pasted set
     EXPECT_EQ (a->groupId.get().toString(), "0/77");
+}
+
+TEST_F (ClipSetPasteTest, PastedMarkersTakeNumbersNoOtherMarkerHas)
+{
+    auto addMarker = [] (Edit& e, int kind, double start, int number) -> MarkerClip*
+    {
+        e.ensureMarkerTrack (kind);
+        auto& t = *e.getMarkerTrack (kind);
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "marker", nullptr);
+        v.setProperty (ModelIds::name, "Marker " + juce::String (number), nullptr);
+        v.setProperty (ModelIds::start, start, nullptr);
+        v.setProperty (ModelIds::length, 1.0, nullptr);
+        v.setProperty (ModelIds::markerId, number, nullptr);
+        t.state.appendChild (v, nullptr);
+        return dynamic_cast<MarkerClip*> (t.findClipForID (ProjectItemID::fromProperty (v, ModelIds::mediaId)));
+    };
+
+    auto numbersOn = [] (Edit& e, int kind)
+    {
+        std::vector<int> numbers;
+
+        if (auto* t = e.getMarkerTrack (kind))
+            for (auto* c : t->getClips())
+                if (auto* m = dynamic_cast<MarkerClip*> (c))
+                    numbers.push_back (m->getMarkerID());
+
+        std::sort (numbers.begin(), numbers.end());
+        return numbers;
+    };
+
+    // Markers 3 and 4 are copied; the target edit has 3 on another marker track and 4
+    // on the track the paste goes to. The markers already there keep their numbers.
+    auto* three = addMarker (*edit, Track::markerTrack, 1.0, 3);
+    auto* four = addMarker (*edit, Track::markerTrack, 2.0, 4);
+    ASSERT_TRUE (three != nullptr && four != nullptr);
+    ASSERT_NE (addMarker (*target, Track::timecodeMarkerTrack, 20.0, 3), nullptr);
+    ASSERT_NE (addMarker (*target, Track::markerTrack, 30.0, 4), nullptr);
+
+    copyToClipboard ({ three, four });
+    target->getViewState().markerMode = 0;
+    target->getViewState().insertPointTrackID = target->getMarkerTrack (Track::markerTrack)->itemID;
+    target->getViewState().insertPointTime = 5.0;
+    target->getViewState().cursorPosition = 5.0;
+    paste();
+
+    EXPECT_EQ (numbersOn (*target, Track::timecodeMarkerTrack), (std::vector<int> { 3 }));
+    EXPECT_EQ (numbersOn (*target, Track::markerTrack), (std::vector<int> { 4, 5, 6 }));
 }
 
 //==============================================================================

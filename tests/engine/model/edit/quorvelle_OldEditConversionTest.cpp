@@ -47,18 +47,18 @@ namespace
           R"(<EDIT><TEMPOSEQUENCE bpm="120"><TEMPO startBeat="0" bpm="120" curve="0"/><TEMPO startBeat="16" bpm="140"/>)"
           R"(<TIMESIG startBeat="0" numerator="7" denominator="8" triplets="0"/></TEMPOSEQUENCE></EDIT>)", "" },
 
-        { "markers of the view state become marker clips on one new marker track",
+        { "markers of the view state become marker clips on one new marker track, and leave the view state",
           R"(<EDIT><VIEWSTATE><MARKER number="3" time="1.5"/><MARKER number="7" time="10"/></VIEWSTATE></EDIT>)",
-          R"(<EDIT><VIEWSTATE><MARKER number="3" time="1.5"/><MARKER number="7" time="10"/></VIEWSTATE>)"
+          R"(<EDIT><VIEWSTATE/>)"
           R"(<MARKERTRACK name="Marker" trackType="0">)"
           R"(<CLIP name="Marker" markerId="3" type="absoluteMarker" start="1.5" length="2"/>)"
           R"(<CLIP name="Marker" markerId="7" type="absoluteMarker" start="10" length="2"/>)"
           R"(</MARKERTRACK></EDIT>)", "" },
 
         { "markers go onto the existing marker track",
-          R"(<EDIT><MARKERTRACK trackType="2"/><VIEWSTATE><MARKER number="1" time="4"/></VIEWSTATE></EDIT>)",
+          R"(<EDIT><MARKERTRACK trackType="2"/><VIEWSTATE markIn="2"><MARKER number="1" time="4"/><MIDIMAP/></VIEWSTATE></EDIT>)",
           R"(<EDIT><MARKERTRACK trackType="2"><CLIP name="Marker" markerId="1" type="absoluteMarker" start="4" length="2"/>)"
-          R"(</MARKERTRACK><VIEWSTATE><MARKER number="1" time="4"/></VIEWSTATE></EDIT>)", "" },
+          R"(</MARKERTRACK><VIEWSTATE markIn="2"><MIDIMAP/></VIEWSTATE></EDIT>)", "" },
 
         { "MIDI times follow the tempo and each clip's speed",
           R"(<EDIT><TEMPOSEQUENCE bpm="120"/><TRACK>)"
@@ -341,4 +341,37 @@ TEST_F (OldEditLoadTest, WithoutOldGainsTheMasterVolumeKeepsItsOwnLevel)
     auto* master = dynamic_cast<VolumeAndPanFilter*> (edit.getMasterVolumeFilter());
     ASSERT_NE (master, nullptr);
     EXPECT_NEAR (master->volumeParameter->getCurrentValue(), 0.25f, 1.0e-6f);
+}
+
+TEST_F (OldEditLoadTest, AMarkerOfTheViewStateIsConvertedOnceOverRoundsOfOpeningAndSaving)
+{
+    // Each round opens the file, saves it and closes it, as a user does between sessions:
+    // the one old marker stays one marker clip, where it is.
+    const auto file = temp.folder.getChildFile ("Markers.quorvelleedit");
+    ASSERT_TRUE (file.replaceWithText (R"(<EDIT><VIEWSTATE><MARKER number="4" time="7.5"/></VIEWSTATE></EDIT>)"));
+
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        Edit edit ({}, 0, nullptr, 1, file);
+
+        juce::Array<juce::ValueTree> markerClips;
+
+        for (const auto& child : edit.state)
+            if (child.hasType (ModelIds::MARKERTRACK))
+                for (const auto& clip : child)
+                    if (clip.hasType (ModelIds::CLIP))
+                        markerClips.add (clip);
+
+        ASSERT_EQ (markerClips.size(), 1);
+        EXPECT_EQ ((int) markerClips[0].getProperty (ModelIds::markerId), 4);
+        EXPECT_DOUBLE_EQ ((double) markerClips[0].getProperty (ModelIds::start), 7.5);
+
+        ASSERT_TRUE (edit.save (false, false, true, false));
+    }
+
+    // What the last round wrote holds nothing that would be converted again.
+    auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_FALSE (OldEditConversion::needsConversion (juce::ValueTree::fromXml (*saved)));
 }

@@ -14,6 +14,10 @@
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -476,6 +480,49 @@ TEST_F (RegionCommandTest, DeleteMarkedRegionClosesTheGapInClipsAndAutomation)
         EXPECT_EQ (spans(), (std::vector<Span> { { 0, 4, 0 }, { 7, 9, 0 } }));
         ASSERT_EQ (param->getCurve().getNumPoints(), 1);
         EXPECT_DOUBLE_EQ (param->getCurve().getPointTime (0), 6.0);
+    });
+}
+
+TEST_F (RegionCommandTest, DeleteMarkedRegionClosesTheGapInsideRacksOncePerRackType)
+{
+    // One rack type used on two tracks: its plug-in's curve loses the region once, not
+    // once for each track that uses the rack.
+    auto* second = edit->findOrAppendAudioTrack (edit->getAllTracks (true).size());
+    ASSERT_NE (second, nullptr);
+    ASSERT_NE (second, &track());
+
+    auto rack = getRackList (*edit)->addNewRackType();
+    ASSERT_NE (rack, nullptr);
+    auto inside = edit->getFilterCache()->createNewFilter (VolumeAndPanFilter::xmlTypeName, {});
+    ASSERT_NE (inside, nullptr);
+    rack->addFilter (inside, { 0.5f, 0.5f }, false);
+
+    for (auto* t : { &track(), second })
+        ASSERT_NE (t->getFilterList()->insertFilter (RackFilter::create (*rack), -1), nullptr);
+
+    auto* racked = inside->getAutomatableParameter (0);
+    ASSERT_NE (racked, nullptr);
+    auto* own = track().getFilterList()->getFilters().getFirst()->getAutomatableParameter (0);
+    ASSERT_NE (own, nullptr);
+    ASSERT_NE (own, racked);
+
+    for (auto* p : { racked, own })
+        ASSERT_GE (p->getCurve().addPoint (11.0, p->getValueRange().getStart(), 0.0f), 0);
+
+    addClip ("wave", 0, 4);
+    addClip ("wave", 12, 2);
+    setMarks (5, 10);
+
+    expectOneUndoStep ([&]
+    {
+        deleteMarkedRegion (edit->getViewState(), false, true);
+        EXPECT_EQ (spans(), (std::vector<Span> { { 0, 4, 0 }, { 7, 9, 0 } }));
+
+        for (auto* p : { own, racked })
+        {
+            ASSERT_EQ (p->getCurve().getNumPoints(), 1) << p->getParameterName();
+            EXPECT_DOUBLE_EQ (p->getCurve().getPointTime (0), 6.0) << p->getParameterName();
+        }
     });
 }
 

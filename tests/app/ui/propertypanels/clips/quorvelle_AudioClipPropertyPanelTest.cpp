@@ -23,6 +23,8 @@
 #include <ui/widgets/TextHelpers.h>
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -31,6 +33,8 @@
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
+
+#include <algorithm>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -382,14 +386,14 @@ TEST_F (AudioClipPanelTest, ThePitchOffsetListRunsFromTheTopOffsetDownAndNamesNo
 {
     auto* a = wave (0, 0.0, 4.0);
     a->loopInfo.setInt (ModelIds::rootNote, -1);
-    auto choices = AudioClipBaseSelectableClass::getPitchChoices (*a);
+    auto choices = getTransposeChoices (*a);
     ASSERT_EQ (choices.size(), 49);
     EXPECT_EQ (choices[0], "+24");
     EXPECT_EQ (choices[24], "0");
     EXPECT_EQ (choices[48], "-24");
 
     a->loopInfo.setInt (ModelIds::rootNote, 60);
-    choices = AudioClipBaseSelectableClass::getPitchChoices (*a);
+    choices = getTransposeChoices (*a);
     EXPECT_EQ (choices[24], "0 : " + getMidiNoteText (60));
     EXPECT_EQ (choices[22], "+2 : " + getMidiNoteText (62));
 
@@ -397,6 +401,36 @@ TEST_F (AudioClipPanelTest, ThePitchOffsetListRunsFromTheTopOffsetDownAndNamesNo
     EXPECT_EQ (a->transpose.get(), 2);
     set (selectionOf ({ a }), "Pitch Offset", "no such entry");
     EXPECT_EQ (a->transpose.get(), 2);
+    EXPECT_EQ (get (selectionOf ({ a }), "Pitch Offset").toString(), "+2 : " + getMidiNoteText (62));
+}
+
+TEST_F (AudioClipPanelTest, AClipFollowingTheEditsKeyNamesItsPitchOffsetsFromThatKey)
+{
+    // Root note C; the edit is in D: with auto-pitch the offsets count from D.
+    auto* a = wave (0, 0.0, 4.0);
+    a->loopInfo.setInt (ModelIds::rootNote, 60);
+    edit->getPitchSequence().getPitch (0)->pitch = 62;
+    set (selectionOf ({ a }), "Auto-Pitch", true);
+    ASSERT_TRUE (a->autoPitch.get());
+
+    const auto s = selectionOf ({ a });
+    EXPECT_EQ (get (s, "Pitch Offset").toString(), "0 : " + getMidiNoteText (62));
+
+    set (s, "Pitch Offset", "+2 : " + getMidiNoteText (64));
+    EXPECT_EQ (a->transpose.get(), 2);
+    EXPECT_EQ (get (s, "Pitch Offset").toString(), "+2 : " + getMidiNoteText (64));
+
+    // The row's own list holds the same texts.
+    auto rows = rowsFor (s);
+    ChoicePropertyComp* row = nullptr;
+
+    for (auto* r : rows.rows)
+        if (r->propertyID.text == "Pitch Offset")
+            row = dynamic_cast<ChoicePropertyComp*> (r);
+
+    ASSERT_NE (row, nullptr);
+    ASSERT_NE (row->getEditor(), nullptr);
+    EXPECT_TRUE (row->getEditor()->options.contains ("-1 : " + getMidiNoteText (61)));
 }
 
 TEST_F (AudioClipPanelTest, BeatPointsAreAddedAtEveryBeatOfTheMarkedPart)
@@ -590,6 +624,63 @@ TEST_F (AudioClipSourceTest, MarkersAreAddedMovedAndDeletedAtTheCursor)
     set (s, "Adjust Markers<p>", "x");
     const auto& shown = responder.menusShown.back();
     EXPECT_TRUE (shown.contains (TRANS("Delete the marker nearest to the cursor")));
+}
+
+TEST_F (AudioClipSourceTest, MarkersOfALoopedClipAreWrittenBackAsTheSourcesOwnMarks)
+{
+    // The clip starts at 2 s and plays from 0.5 s into a loop of the source's 1..3 s; a
+    // mark stored at 2 s of the source shows at 0.5 s and again every 2 s of the clip.
+    // A second, plain clip of the same file shows the source's marks as they are.
+    clip->setPosition (2.0, 6.0, 0.5);
+    clip->setLoopRange (1.0, 2.0);
+    ASSERT_TRUE (clip->isLooping());
+    ASSERT_NEAR (clip->getLength(), 6.0, 1e-9);
+    ASSERT_NEAR (clip->getOffset(), 0.5, 1e-9);
+
+    auto* plain = wave (1, 10.0, 4.0);
+    ASSERT_NE (plain, nullptr);
+    plain->sourceId = item->getID();
+    plain->updateSourceReference();
+
+    setMarkedPoints (*item, { 2.0 });
+    ASSERT_EQ (clip->getRescaledMarkPoints().size(), 4);
+    EXPECT_NEAR (clip->getRescaledMarkPoints()[1], 2.5, 1e-9);
+
+    struct Step { const char* what; double cursor; int choice; std::vector<double> stored; };
+
+    // The cursor is in edit time; the clip's times are 2 s less.
+    const Step steps[] =
+    {
+        { "add in the second pass", 5.2, 1, { 2.0, 2.7 } },    // 3.2 s into the clip: 1.7 s into the loop
+        { "move the nearest shown",  4.6, 2, { 2.1, 2.7 } },    // 2.5 s, the first mark's second pass, moves to 2.6 s
+        { "delete the nearest",      7.3, 3, { 2.1 } },         // 5.2 s, the second mark's third pass
+    };
+
+    const auto s = selectionOf ({ clip });
+    auto& view = edit->getViewState();
+
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        view.setCursorPosition (step.cursor, false);
+        responder.menuAnswers = { step.choice };
+        set (s, "Adjust Markers<p>", "x");
+
+        auto stored = item->getMarkedPoints();
+        std::sort (stored.begin(), stored.end());
+        ASSERT_EQ (stored.size(), (int) step.stored.size()) << item->getNamedProperty ("marks");
+
+        for (int i = 0; i < stored.size(); ++i)
+            EXPECT_NEAR (stored[i], step.stored[(size_t) i], 1e-9) << i;
+
+        // The plain clip (offset 0, speed 1) shows the stored marks themselves.
+        auto shown = plain->getRescaledMarkPoints();
+        std::sort (shown.begin(), shown.end());
+        ASSERT_EQ (shown.size(), stored.size());
+
+        for (int i = 0; i < shown.size(); ++i)
+            EXPECT_NEAR (shown[i], stored[i], 1e-9) << i;
+    }
 }
 
 TEST_F (AudioClipSourceTest, SetSourceFileSearchesAFolderAndStopsAtTheFirstAcceptedFile)
