@@ -5,6 +5,7 @@
 
 #include "../quorvelle_TrackListTestSupport.h"
 #include "../../widgets/quorvelle_PopupHelpKeyChecks.h"
+#include "../../widgets/quorvelle_FakeMousePointer.h"
 
 #include <ui/edit/plugins/FilterComponent.h>
 #include <ui/edit/plugins/FilterComponentTypes.h>
@@ -1037,6 +1038,85 @@ TEST_F (FilterComponentTest, AVolumeFaderMovesEverySelectedFaderKeepingTheirDiff
     const float before = v0->volume.get();
     control->setVolumeDb (-20.0f);
     EXPECT_FLOAT_EQ (v0->volume.get(), before);
+}
+
+TEST_F (FilterComponentTest, TwoSelectedVolumeTilesDraggedToTheTopAndBackKeepTheirDifference)
+{
+    juce::Array<VolumeAndPanFilter*> faders;
+
+    for (int t = 0; t < 2; ++t)
+        for (auto* f : listOf (t).getFilters())
+            if (auto* v = dynamic_cast<VolumeAndPanFilter*> (f))
+            {
+                faders.add (v);
+                break;
+            }
+
+    ASSERT_EQ (faders.size(), 2);
+    auto& quiet = *faders[0];
+    auto& loud = *faders[1];
+    const auto pos = [] (float dB) { return std::exp ((dB - 6.0f) * 0.05f); };
+    const auto dB = [] (VolumeAndPanFilter& f) { return 20.0f * std::log (f.volumeParameter->getCurrentValue()) + 6.0f; };
+    quiet.volumeParameter->setParameter (pos (-3.8f), false);
+    loud.volumeParameter->setParameter (pos (0.0f), false);
+
+    // The quieter one is selected first and leads; its tile is the one dragged.
+    auto& tile = tileFor (quiet, audioTracks()[0], 80, 20);
+    tileFor (loud, audioTracks()[1], 80, 20).setTopLeftPosition (0, 40);
+    selection->select (&quiet, false);
+    selection->select (&loud, true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the tiles show it
+    auto* control = tile.getVolumeControl();
+    ASSERT_NE (control, nullptr);
+
+    FakeMousePointer pointer;
+    pointer.position = { 30.0f, 10.0f };
+    const auto eventAt = [&] (juce::Component& c)
+    {
+        const auto p = c.getLocalPoint (nullptr, pointer.position);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), p,
+                                 juce::Time::getCurrentTime(), 1, true);
+    };
+
+    /** Presses the fader, drags the pointer by each step in turn (in fader positions,
+        up negative: one is the pop-up's whole travel) and lets go.
+    */
+    const auto drag = [&] (std::initializer_list<float> steps)
+    {
+        control->mouseDown (eventAt (*control));
+        auto* popup = dynamic_cast<FloatingVolumeControl*> (control->getVolumePopup());
+        ASSERT_NE (popup, nullptr);
+        const auto origin = popup->getDragOrigin();
+        const float travel = (float) popup->getHeight() - 68.0f;
+
+        for (auto dy : steps)
+        {
+            pointer.position = origin + juce::Point<float> (0.0f, dy * travel);
+            popup->mouseDrag (eventAt (*popup));
+        }
+
+        control->mouseUp (eventAt (*control));
+    };
+
+    // Far past the top, where the louder one is held at +6 dB, and back to the start.
+    newTransaction();
+    drag ({ -0.2f, -1.0f, -3.0f, -1.0f, 0.0f });
+    EXPECT_NEAR (dB (quiet), -3.8f, 0.01f);
+    EXPECT_NEAR (dB (loud), 0.0f, 0.01f);
+    EXPECT_EQ (selection->getNumObjectsSelected(), 2);
+
+    // Up to the top, then down to -10 dB: the louder one follows 3.8 dB above; undo
+    // brings both back.
+    newTransaction();
+    drag ({ -3.0f, pos (-3.8f) - pos (-10.0f) });
+    EXPECT_NEAR (dB (quiet), -10.0f, 0.05f);
+    EXPECT_NEAR (dB (loud), -6.2f, 0.05f);
+
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_NEAR (dB (quiet), -3.8f, 0.01f);
+    EXPECT_NEAR (dB (loud), 0.0f, 0.01f);
 }
 
 //==============================================================================
