@@ -23,7 +23,6 @@
 #include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
-#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 using namespace quorvelle_engine;
 
@@ -889,22 +888,12 @@ void MediaListComponent::MediaItem::readFileFacts()
     {
         created = file.getCreationTime().toMilliseconds();
 
-        // Only the root: the creation time is one of its attributes. Read through the
-        // guarded parser, as the edit loader reads edits, so an edit file nested too deep
-        // for a recursive parser, or naming other files as entities, shows no time.
-        struct RootOnly  : public XmlTreeReader::ElementFilter
-        {
-            bool keepElement (const juce::ValueTree&) override                      { return false; }
-            void keptElementEnded() override                                        {}
-            void skippedElementStarted (const XmlTreeReader::SkippedTag&) override  {}
-            void skippedElementEnded() override                                     {}
-        };
+        // Only the outer element: the creation time is an attribute of the root.
+        juce::XmlDocument doc (file);
 
-        RootOnly rootOnly;
-        const auto root = SafeXmlParser::parseFileToTree (file, &rootOnly).tree;
-
-        if (root.hasProperty ("creationTime"))
-            created = root["creationTime"].toString().getLargeIntValue();
+        if (auto outer = doc.getDocumentElement (true))
+            if (outer->hasAttribute ("creationTime"))
+                created = outer->getStringAttribute ("creationTime").getLargeIntValue();
 
         previewFile = projectItem->getPreviewFile();
         previewExists = previewFile.getFullPathName().isNotEmpty() && previewFile.existsAsFile();

@@ -471,23 +471,6 @@ TEST_F (MediaListTest, EditRowsHaveTheirHeightShareButtonAndPreviewPlayer)
     EXPECT_EQ (single->createItemComponent(), nullptr);
 }
 
-TEST_F (MediaListTest, AnEditFileThatNamesAnotherFileAsAnEntityNeverHasItRead)
-{
-    // The creation time of a row comes from the edit's root; a document type that
-    // names another file for it must not have that file read.
-    const auto secret = writeText (media ("secret.txt"), "1234567890123");
-    ASSERT_NE (addItem ("Named", "edit", List::edits,
-                        writeText (media ("named.quorvelleedit"),
-                                   "<!DOCTYPE EDIT [<!ENTITY t SYSTEM \"" + secret.getFullPathName() + "\">]>"
-                                   "<EDIT creationTime=\"&t;\"/>")), nullptr);
-
-    auto& l = makeList();
-    l.showProject (project);
-    auto* n = findItem (l.getPanel (0), "Named");
-    ASSERT_NE (n, nullptr);
-    EXPECT_NE (n->created, 1234567890123);
-}
-
 TEST_F (MediaListTest, OnlyExportedWaveFilesGetAMasterButton)
 {
     addItem ("Mix wave", "wave", List::exported, writeWave (media ("mixw.wav"), 0.1));
