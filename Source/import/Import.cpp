@@ -17,6 +17,7 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 #include <sys/vfs.h>
 
@@ -61,11 +62,13 @@ namespace Import
 
         const char* const editExtensions = ".quorvelleedit;.qvledit";
 
+        /** Read through the guarded parser, as the edit loader reads edits: a file nested
+            too deep for a recursive parser, or naming other files as entities, is no edit.
+        */
         bool isEditFileWithEditRoot (const juce::File& f)
         {
-            juce::XmlDocument doc (f);
-            auto xml = doc.getDocumentElement();
-            return xml != nullptr && doc.getLastParseError().isEmpty() && xml->getTagName().equalsIgnoreCase ("EDIT");
+            auto xml = SafeXmlParser::parseFile (f).xml;
+            return xml != nullptr && xml->getTagName().equalsIgnoreCase ("EDIT");
         }
 
         /** The file the copy of a file goes to: a free name in the project's "Imported"

@@ -13,6 +13,7 @@
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 
 #include <sys/stat.h>
@@ -257,7 +258,7 @@ namespace
         if (data.getSize() == 0 || data.getSize() > maxPresetBytes)
             return {};
 
-        if (auto xml = juce::parseXML (data.toString()))
+        if (auto xml = quorvelle_engine::SafeXmlParser::parseText (data.toString()).xml)
             return juce::ValueTree::fromXml (*xml);
 
         return TaggedLibrary::readTreeFromData (data.getData(), data.getSize());

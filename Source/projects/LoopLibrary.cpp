@@ -8,6 +8,7 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 using namespace quorvelle_engine;
 
@@ -276,7 +277,7 @@ juce::StringArray getTagsFromWav (const juce::File& file)
             text = reader->metadataValues.getValue ("quorvelle loop info", {});
 
         if (text.isNotEmpty())
-            if (auto xml = juce::XmlDocument::parse (text))
+            if (auto xml = SafeXmlParser::parseText (text).xml)
                 for (const auto& tag : juce::ValueTree::fromXml (*xml).getChildWithName (ModelIds::TAGS))
                     addUnlessPresent (tags, tag[ModelIds::name].toString());
     }

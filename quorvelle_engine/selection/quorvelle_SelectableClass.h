@@ -120,4 +120,35 @@ public:
     };
 };
 
+//==============================================================================
+/** A class of selectables with a level that a group of selected objects can move
+    together: the faders of plug-in tiles find it through the class of the first
+    selected object and call it while the user drags.
+*/
+struct SelectableClassWithVolume
+{
+    virtual ~SelectableClassWithVolume() = default;
+
+    /** Moves the first selected object to the level (dB); the others keep the distance
+        they had to it when the manager's selection last changed.
+    */
+    virtual void setVolumeDb (const SelectableList&, SelectionManager*, float dB) = 0;
+
+    /** The level (dB) of the first selected object. */
+    virtual float getVolumeDb (const SelectableList&) = 0;
+
+    /** Sets every selected object to 0 dB. */
+    virtual void resetVolume (const SelectableList&) = 0;
+};
+
+/** The same for a pan, from -1 (left) to 1 (right). */
+struct SelectableClassWithPan
+{
+    virtual ~SelectableClassWithPan() = default;
+
+    virtual void setPan (const SelectableList&, SelectionManager*, float pan) = 0;
+    virtual float getPan (const SelectableList&) = 0;
+    virtual void resetPan (const SelectableList&) = 0;
+};
+
 } // namespace quorvelle_engine

@@ -423,22 +423,13 @@ void GrooveTemplateEditor::importTemplates (const juce::File& file)
     if (! file.existsAsFile() || ! file.hasFileExtension (GrooveTemplateManager::fileExtension))
         return;
 
-    auto xml = juce::parseXML (file);
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("GROOVETEMPLATES"))
+    if (manager().importTemplateFile (file) < 0)
     {
         UIInteraction::showWarningBox (TRANS("Import Groove Template"), TRANS("Couldn't read this file format correctly"));
         return;
     }
 
-    for (auto* child : xml->getChildIterator())
-    {
-        // An element of another name reads as a default template.
-        const bool isTemplate = child->getTagName().equalsIgnoreCase ("GROOVETEMPLATE");
-        GrooveTemplate t (isTemplate ? child : nullptr);
-        manager().updateTemplate (-1, t);
-        selectLastRow();
-    }
+    selectLastRow();
 }
 
 void GrooveTemplateEditor::exportTemplate (int index, juce::File file)

@@ -19,6 +19,7 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 #include <sys/stat.h>
 
@@ -270,11 +271,14 @@ bool ExportDialogue::performExport (Edit* edit, ProjectItem::Ptr item, Project::
             if (newItem != nullptr)
             {
                 newItem->copyNameAndDescriptionFrom (*item);
+                bool readable = true;
 
                 if (! includeClips)
                 {
-                    // Taken out of the file, so that the loaded copy has none to export.
-                    if (auto xml = juce::parseXML (destEdit))
+                    // Taken out of the file, so that the loaded copy has none to export. The
+                    // file is read through the guarded parser, as the edit loader reads it:
+                    // one that can't be read is not exported with the clips left in.
+                    if (auto xml = SafeXmlParser::parseFile (destEdit).xml)
                     {
                         auto state = juce::ValueTree::fromXml (*xml);
                         removeClips (state);
@@ -282,14 +286,22 @@ bool ExportDialogue::performExport (Edit* edit, ProjectItem::Ptr item, Project::
                         if (auto stripped = state.createXml())
                             stripped->writeTo (destEdit);
                     }
+                    else
+                    {
+                        readable = false;
+                        warn (TRANS("Couldn't export"), TRANS("The edit file couldn't be read"));
+                    }
                 }
 
-                Edit copy (newItem->getID(), Edit::roleNotLiveEdit | Edit::roleNoProxies, nullptr, 1, destEdit);
-                newProject->save();
+                if (readable)
+                {
+                    Edit copy (newItem->getID(), Edit::roleNotLiveEdit | Edit::roleNoProxies, nullptr, 1, destEdit);
+                    newProject->save();
 
-                ExportJob job (&copy, working, newProject, project, jobArchive, handles, complete, compression,
-                               toDelete, failed, includeLibrary, keepAllClips);
-                completed = runJob (job);
+                    ExportJob job (&copy, working, newProject, project, jobArchive, handles, complete, compression,
+                                   toDelete, failed, includeLibrary, keepAllClips);
+                    completed = runJob (job);
+                }
             }
             else
             {

@@ -20,6 +20,7 @@
 
 #include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 
 using namespace quorvelle_engine;
@@ -494,7 +495,8 @@ void GeneralSettingsPanel::importUserSettings()
     if (! files.isEmpty())
     {
         setLastUsedPath ("userSettings", files.getFirst());
-        auto xml = juce::XmlDocument::parse (files.getFirst());
+        // Through the guarded parser, as the store reads its own file.
+        auto xml = quorvelle_engine::SafeXmlParser::parseFile (files.getFirst()).xml;
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("USERSETTINGS"))
         {

@@ -198,21 +198,21 @@ void GrooveTemplateManager::templatesChanged()
 
 int GrooveTemplateManager::importTemplateFile (const juce::File& file)
 {
+    // Through the guarded parser: a file nested deep enough to exhaust a recursive
+    // parser's stack, or one that names other files as entities, is refused unread.
     auto xml = SafeXmlParser::parseFile (file).xml;
 
-    if (xml == nullptr || ! xml->hasTagName ("GROOVETEMPLATES"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("GROOVETEMPLATES"))
     {
         writeErrorLine ("Not a groove template file: " + file.getFullPathName());
-        return 0;
+        return -1;
     }
 
     int added = 0;
 
+    // Every child becomes a template; one of another name reads as a default template.
     for (auto* e : xml->getChildIterator())
     {
-        if (! e->getTagName().equalsIgnoreCase ("GROOVETEMPLATE"))
-            continue;
-
         updateTemplate (-1, GrooveTemplate (e));
         ++added;
     }

@@ -72,9 +72,10 @@ public:
     /** Writes the list into the user setting "GrooveTemplates". */
     void saveTemplates();
 
-    /** Adds every template of a ".qvlgroove" file (a GROOVETEMPLATES root). A file that
-        cannot be read or whose root is of another kind is refused and logged; answers
-        the number of templates added.
+    /** Adds every child of a ".qvlgroove" file's GROOVETEMPLATES root as a template,
+        appended (a child of another name as a default template); answers how many were
+        added. A file that cannot be read, is not safe to parse (see SafeXmlParser) or
+        whose root is of another kind is refused and logged, and answers -1.
     */
     int importTemplateFile (const juce::File&);
 

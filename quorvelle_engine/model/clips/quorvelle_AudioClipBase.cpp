@@ -1178,11 +1178,25 @@ void AudioClipBase::renderJobFinished (RenderManager::Job& job, bool completedOk
     lastRenderFailed = ! completedOk;
     dropRenderJob();
 
-    // No render file was left behind: the clip plays its source rather than nothing.
+    // The clip keeps its render file as its current file: without a render there it
+    // is silent. Its unprocessed file would pass a reversed clip off as played
+    // backwards, a warped one as warped, one with effects as processed; the user is
+    // told instead.
     if (! completedOk)
-        setCurrentSourceFile (getOriginalFile());
+        showBubbleMessageError (TRANS("Couldn't render the clip \"XNMX\": it stays silent")
+                                  .replace ("XNMX", getName()));
 
     markSourceChanged();
+}
+
+void AudioClipBase::stopRenderJob()
+{
+    // Let go first: a stop the clip asks for itself is no failed render.
+    RenderManager::Job::Ptr job (renderJob);
+    dropRenderJob();
+
+    if (job != nullptr && ! job->isFinished())
+        job->cancel();
 }
 
 bool AudioClipBase::needsStretchedRender() const
@@ -1560,6 +1574,11 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
         if (! playbackFile.file.existsAsFile())
             return {};
     }
+
+    // A failed render leaves nothing to play and nothing that will come: the clip is
+    // silent, out of the graph, so that a render does not wait for its data either.
+    if (lastRenderFailed && needsRenderedFile() && ! current.file.existsAsFile())
+        return {};
 
     const bool stretched = needsStretchedRender();
 

@@ -302,9 +302,17 @@ public:
     RenderManager::Job* getRenderJob() const noexcept    { return renderJob.get(); }
 
     /** The clip's render job has ended: the clip drops it and announces the change; a
-        job it no longer holds is ignored.
+        job it no longer holds is ignored. After a failure the clip stays on its render
+        file, silent, remembers the failure (lastRenderFailed) and a bubble tells the
+        user which clip it is.
     */
     void renderJobFinished (RenderManager::Job&, bool completedOk) override;
+
+    /** Stops the clip's render when its result is no longer wanted (the clip has
+        changed meanwhile): the clip lets go of the job first, so the stop does not
+        count as a failed render.
+    */
+    void stopRenderJob();
 
     /** The file the clip should play: its current file, a "proxy_" file for a source in
         a format that is not read directly, or a "clip_" render of its stretched,

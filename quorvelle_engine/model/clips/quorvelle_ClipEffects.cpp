@@ -355,8 +355,7 @@ void ClipEffects::invalidateCachedFiles()
 
 void ClipEffects::cancelClipRender()
 {
-    if (auto* job = clip.getRenderJob())
-        job->cancel();
+    clip.stopRenderJob();
 }
 
 juce::int64 ClipEffects::hashFilter (const juce::ValueTree& effectState, const AutomatableEditElement& element)

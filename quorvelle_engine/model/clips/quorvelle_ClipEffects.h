@@ -230,7 +230,9 @@ public:
     /** Clears the cached hash and every effect's result file. */
     void invalidateCachedFiles();
 
-    /** Stops the clip's running render job and reports it as failed. */
+    /** Stops the clip's running render job, whose result the changed chain no longer
+        wants; the clip lets go of it first, so that it is not taken for a failed render.
+    */
     void cancelClipRender();
 
     /** Restarts the 500 ms settling timer. */

@@ -392,8 +392,12 @@ void EditClip::renderEnabledChanged()
         return;
     }
 
-    if (auto* job = getRenderJob())
+    if (RenderManager::Job::Ptr job = getRenderJob())
     {
+        // Switched off, the clip wants no render: it lets go of the job before stopping
+        // it, so that the stop is not taken for a failed render. Clips that share the job
+        // hear that it ended unfinished.
+        dropRenderJob();
         job->signalJobShouldExit();
 
         if (! job->isFinished())

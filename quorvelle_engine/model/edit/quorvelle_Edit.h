@@ -677,7 +677,14 @@ public:
     void setClickTrackOutput (const juce::String& deviceName);
     void setClickTrackVolume (float level);
     int getNumCountInBeats() const;
+    /** Switches low-latency monitoring: a smaller device buffer and the listed plug-ins
+        disabled while on; the earlier buffer and the plug-ins enabled again when off.
+    */
     void setLowLatencyMonitoring (bool enable, const juce::Array<ProjectItemID>& pluginsToDisable);
+
+    /** Disables the plug-ins of the edit whose ids are listed and enables those of the
+        previous list that are not listed any more; then keeps the list.
+    */
     void setLowLatencyDisabledFilters (const juce::Array<ProjectItemID>&);
 
     /** True when a plug-in of the edit (the master volume aside) is missing on this

@@ -222,8 +222,18 @@ void Edit::setLowLatencyMonitoring (bool enable, const juce::Array<ProjectItemID
 
 void Edit::setLowLatencyDisabledFilters (const juce::Array<ProjectItemID>& ids)
 {
-    // Each plug-in of the edit is disabled when listed and re-enabled when it was
-    // listed before; plug-ins join this once the edit holds them.
+    CRASH_TRACER;
+
+    // Each plug-in of the edit is disabled when listed, and enabled again when it was
+    // listed before and is not now; a plug-in that can't be disabled stays enabled.
+    for (auto* f : getAllFilters (false))
+    {
+        if (ids.contains (f->itemID))
+            f->setEnabled (false);
+        else if (lowLatencyDisabledFilterIDs.contains (f->itemID))
+            f->setEnabled (true);
+    }
+
     lowLatencyDisabledFilterIDs = ids;
 }
 

@@ -54,6 +54,10 @@ TEST_F (ProjectImportTest, EachKindOfFileGivesItsItemOrNoneAndDamagedAudioIsName
         { "Mix.quorvelleedit", [] (auto& f) { f.replaceWithText ("<EDIT/>"); },                 "edit", ProjectItem::edit,     false },
         { "Broken.qvledit", [] (auto& f) { f.replaceWithText ("EDIT, but no XML at all"); },        nullptr, 0, false },
         { "Other.qvledit",  [] (auto& f) { f.replaceWithText ("<PROJECT/>"); },                 nullptr, 0, false },
+        // Deep enough to exhaust a recursive parser's stack: no edit, and no crash.
+        { "Deep.qvledit",   [] (auto& f) { f.replaceWithText ("<EDIT>" + juce::String::repeatedString ("<TRACK>", 200000)
+                                                                 + juce::String::repeatedString ("</TRACK>", 200000) + "</EDIT>"); },
+                                                                                               nullptr, 0, false },
         { "notes.txt",      [] (auto& f) { f.replaceWithText ("some notes"); },                 nullptr, 0, false },
         { "Half.wav",       [] (auto& f) { writeTruncatedWave (f); },                           nullptr, 0, true },
         { "Empty.wav",      [] (auto& f) { f.create(); },                                       nullptr, 0, true },

@@ -838,6 +838,10 @@ TEST_F (MarketplaceTest, PresetAndRackDownloadsJoinThePresetLibraryAndOthersAreR
           "Download Complete\nYou can now find \"Nameless\" in your preset library" },
         { "Noise", "qvlpreset", textBlock ("this is no preset at all"), nullptr, nullptr, "Failed to import preset" },
         { "Track", "qvlpreset", textBlock ("<TRACK name=\"not a preset\"/>"), nullptr, nullptr, "Failed to import preset" },
+        // Deep enough to exhaust a recursive parser's stack.
+        { "Deep", "qvlrack", textBlock (("<RACKFILTER>" + juce::String::repeatedString ("<FILTER>", 200000)
+                                          + juce::String::repeatedString ("</FILTER>", 200000) + "</RACKFILTER>").toRawUTF8()),
+          nullptr, nullptr, "Failed to import preset" },
     };
 
     for (auto& c : cases)

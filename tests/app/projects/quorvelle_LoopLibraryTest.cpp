@@ -208,6 +208,39 @@ TEST_F (LoopLibraryTest, MetadataTagsComeBeforeTheOtherSources)
     EXPECT_EQ (getTagsForFile (junk).joinIntoString (","), "Drums");
 }
 
+TEST_F (LoopLibraryTest, TheLoopInformationOfAWavNamesItsTagsUnlessItIsNotSafeToRead)
+{
+    struct Case { const char* what; juce::String loopInfo; const char* tags; };
+    const Case cases[] =
+    {
+        { "tags", "<LOOPINFO><TAGS><TAG name=\"Funk\"/><TAG name=\"Drums\"/></TAGS></LOOPINFO>", "Funk,Drums" },
+        { "nested deep enough to exhaust a recursive parser's stack",
+          "<LOOPINFO>" + juce::String::repeatedString ("<TAGS>", 200000) + juce::String::repeatedString ("</TAGS>", 200000) + "</LOOPINFO>", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = temp.folder.getChildFile ("Loops/tagged.wav");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        {
+            juce::StringPairArray metadata;
+            metadata.set (juce::WavAudioFormat::tracktionLoopInfo, c.loopInfo);
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file),
+                                                                                  44100.0, 1, 16, metadata, 0));
+            ASSERT_NE (writer, nullptr);
+            juce::AudioBuffer<float> buffer (1, 441);
+            buffer.clear();
+            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        }
+
+        EXPECT_EQ (getTagsFromWav (file).joinIntoString (","), c.tags);
+    }
+}
+
 TEST_F (LoopLibraryTest, UpdatingTagsAddsOnlyWhatIsNew)
 {
     const auto wav = writeWav (temp.folder.getChildFile ("Loops/deep house drum.wav"));

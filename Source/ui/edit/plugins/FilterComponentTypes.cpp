@@ -34,6 +34,7 @@
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_PatchBayFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_TextFilter.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -51,46 +52,36 @@ namespace
         return dB > -100.0f ? juce::jlimit (0.0f, 1.0f, std::exp ((dB - 6.0f) * 0.05f)) : 0.0f;
     }
 
-    /** The plug-ins of a kind that a control's drag moves: the selection of the nearest
-        selection manager above the control when its first object is of that kind (none
-        when it is of another kind); without a selection, the control's own plug-in.
+    /** The selection that a control's drag moves: the nearest selection manager above
+        the control, with the group operations of its first selected object's class, when
+        that object is a plug-in of the control's kind. The class keeps each plug-in's
+        distance to the first as it was when the selection was made, so a drag to a limit
+        and back brings every plug-in back where it was.
     */
-    template <typename FilterType>
-    juce::Array<FilterType*> getFiltersToMove (juce::Component& control, FilterType& own)
+    template <typename FilterType, typename GroupClass>
+    struct GroupSelection
     {
-        juce::Array<FilterType*> result;
-        auto* sm = SelectionManager::findSelectionManager (&control);
-
-        if (sm == nullptr || sm->getNumObjectsSelected() == 0)
+        explicit GroupSelection (juce::Component& control)
+            : manager (SelectionManager::findSelectionManager (&control))
         {
-            result.add (&own);
-            return result;
+            if (manager == nullptr || manager->getNumObjectsSelected() == 0)
+                return;
+
+            auto* first = manager->getSelectedObject (0);
+            hasSelection = true;
+
+            if (dynamic_cast<FilterType*> (first) != nullptr)
+                group = dynamic_cast<GroupClass*> (SelectableClass::findClassFor (first));
         }
 
-        if (dynamic_cast<FilterType*> (sm->getSelectedObject (0)) == nullptr)
-            return result;
+        SelectionManager* manager = nullptr;
+        bool hasSelection = false;       // an empty or absent selection leaves the control's own plug-in
+        GroupClass* group = nullptr;     // null when the first selected object is of another kind
+    };
 
-        for (int i = 0; i < sm->getNumObjectsSelected(); ++i)
-            if (auto* f = dynamic_cast<FilterType*> (sm->getSelectedObject (i)))
-                result.add (f);
-
-        return result;
-    }
-
-    /** Sets the volume of the plug-ins to the level, each keeping its distance in dB from
-        the first one's.
-    */
-    template <typename FilterType>
-    void setRelativeVolumes (const juce::Array<FilterType*>& filters, float dB)
-    {
-        if (filters.isEmpty())
-            return;
-
-        const float first = positionToDecibels (filters.getFirst()->volume.get());
-
-        for (auto* f : filters)
-            f->volume = decibelsToPosition (dB + positionToDecibels (f->volume.get()) - first);
-    }
+    using VolumeSelection = GroupSelection<VolumeAndPanFilter, SelectableClassWithVolume>;
+    using PanSelection = GroupSelection<VolumeAndPanFilter, SelectableClassWithPan>;
+    using VcaSelection = GroupSelection<VcaFilter, SelectableClassWithVolume>;
 
     juce::String gainText (float position)
     {
@@ -152,7 +143,13 @@ VolPanComp::VolPanComp (VolumeAndPanFilter& f)
 
 void VolPanComp::setVolumeDb (float dB)
 {
-    setRelativeVolumes (getFiltersToMove (*this, filter), dB);
+    const VolumeSelection selection (*this);
+
+    if (selection.group != nullptr)
+        selection.group->setVolumeDb (selection.manager->getSelectedObjects(), selection.manager, dB);
+    else if (! selection.hasSelection)
+        filter.volumeParameter->setParameter (decibelsToPosition (dB), false);
+
     repaint();
 }
 
@@ -168,17 +165,16 @@ void VolPanComp::resetToDefault()
 
 void VolPanComp::setPan (float pan)
 {
-    const auto filters = getFiltersToMove (*this, filter);
+    const PanSelection selection (*this);
 
-    if (filters.isEmpty())
-        return;
-
-    const float first = filters.getFirst()->pan.get();
-
-    for (auto* f : filters)
+    if (selection.group != nullptr)
     {
-        auto p = juce::jlimit (-1.0f, 1.0f, pan + f->pan.get() - first);
-        f->pan = std::abs (p) <= 0.005f ? 0.0f : p;
+        selection.group->setPan (selection.manager->getSelectedObjects(), selection.manager, pan);
+    }
+    else if (! selection.hasSelection)
+    {
+        const auto p = juce::jlimit (-1.0f, 1.0f, pan);
+        filter.panParameter->setParameter (std::abs (p) < 0.005f ? 0.0f : p, false);
     }
 
     if (auto* p = getPanComp())
@@ -226,13 +222,14 @@ VcaComp::VcaComp (VcaFilter& f)
 
 void VcaComp::setVolumeFaderPosition (float position)
 {
-    auto* sm = SelectionManager::findSelectionManager (this);
-
     // Without a selection of VCAs there is nothing to set.
-    if (sm == nullptr || dynamic_cast<VcaFilter*> (sm->getSelectedObject (0)) == nullptr)
+    const VcaSelection selection (*this);
+
+    if (selection.group == nullptr)
         return;
 
-    setRelativeVolumes (getFiltersToMove (*this, filter), positionToDecibels (juce::jlimit (0.0f, 1.0f, position)));
+    selection.group->setVolumeDb (selection.manager->getSelectedObjects(), selection.manager,
+                                  positionToDecibels (juce::jlimit (0.0f, 1.0f, position)));
     repaint();
 }
 
@@ -248,14 +245,12 @@ float VcaComp::getVolumeFaderPosition (bool forEditing)
 
 void VcaComp::resetToDefault()
 {
-    auto* sm = SelectionManager::findSelectionManager (this);
+    const VcaSelection selection (*this);
 
-    if (sm == nullptr || dynamic_cast<VcaFilter*> (sm->getSelectedObject (0)) == nullptr)
+    if (selection.group == nullptr)
         return;
 
-    for (auto* f : getFiltersToMove (*this, filter))
-        f->volume = decibelsToPosition (0.0f);
-
+    selection.group->resetVolume (selection.manager->getSelectedObjects());
     repaint();
 }
 

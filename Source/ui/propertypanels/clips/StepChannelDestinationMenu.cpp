@@ -34,12 +34,14 @@ namespace
         return false;
     }
 
-    /** The lowest MIDI channel from 1 up that no channel of the clip plays on. */
-    int lowestFreeMidiChannel (const StepClip& clip)
+    /** The lowest MIDI channel from 1 up that no channel of the clip plays on and that
+        the patch bay does not already pass on for another channel.
+    */
+    int lowestFreeMidiChannel (const StepClip& clip, const MidiPatchBayFilter::MidiMappingTable& table)
     {
         for (int d = 1;; ++d)
         {
-            bool used = false;
+            bool used = d <= 16 && table[(size_t) d] != 0;
 
             for (auto* c : clip.getChannels())
                 used = used || c->channel.get() == d;
@@ -49,10 +51,10 @@ namespace
         }
     }
 
-    /** Gives the channel a MIDI channel that a patch bay in front of the plug-in passes
-        on to it, making the patch bay when the rack has none wired that way.
+    /** The first patch bay of the rack wired from the rack's MIDI input to the plug-in
+        that passes any channel on; null when there is none.
     */
-    void connectPlugin (Channel& channel, RackFilterType& rack, AudioFilter& target)
+    MidiPatchBayFilter* findPatchBayInFront (RackFilterType& rack, AudioFilter& target)
     {
         const ProjectItemID rackPins;
 
@@ -64,46 +66,66 @@ namespace
                   || ! hasConnection (rack, rackPins, 0, bay->itemID, 0))
                 continue;
 
-            const int m = bay->getFirstMappedChannel().first;
-
-            if (m != -1)
-            {
-                if (channel.channel.get() != m)
-                    channel.channel = m;
-
-                return;
-            }
-
-            break;
+            return bay->getFirstMappedChannel().first != -1 ? bay : nullptr;
         }
 
-        auto& edit = channel.clip.edit;
+        return nullptr;
+    }
+
+    /** A new patch bay between the rack's MIDI input and the plug-in, passing nothing. */
+    MidiPatchBayFilter* addPatchBayInFront (Edit& edit, RackFilterType& rack, AudioFilter& target)
+    {
         auto made = edit.getFilterCache()->getOrCreateFilterForState (MidiPatchBayFilter::createState());
         auto* bay = dynamic_cast<MidiPatchBayFilter*> (made.get());
 
         if (bay == nullptr)
-            return;
+            return nullptr;
 
+        const ProjectItemID rackPins;
         rack.addFilter (made, { 0.1f, rack.getFilterPosition (&target).y }, false);
         rack.addConnection (rackPins, 0, bay->itemID, 0);
         rack.addConnection (bay->itemID, 0, target.itemID, 0);
         rack.removeConnection (rackPins, 0, target.itemID, 0);
         StepClipChannelSelectableClass::placeFilterClearOfOthers (rack, *bay);
 
+        MidiPatchBayFilter::MidiMappingTable none {};
+        bay->setMappings (none);
+        return bay;
+    }
+
+    /** Gives the channel a MIDI channel that a patch bay in front of the plug-in passes
+        on to it as the MIDI channel the step channel had, making the patch bay when the
+        rack has none wired that way. Every channel routed so gets an entry of its own,
+        so channels routed to one plug-in keep their own MIDI channels there; a channel
+        whose MIDI channel the patch bay passes on already is left as it is.
+    */
+    void connectPlugin (Channel& channel, RackFilterType& rack, AudioFilter& target)
+    {
+        auto* bay = findPatchBayInFront (rack, target);
+
+        if (bay == nullptr)
+            bay = addPatchBayInFront (channel.clip.edit, rack, target);
+
+        if (bay == nullptr)
+            return;
+
+        auto table = bay->getMappings();
         const int c = channel.channel.get();
-        int d = lowestFreeMidiChannel (channel.clip);
+        const bool midiChannel = c >= 1 && c <= 16;
+
+        if (midiChannel && table[(size_t) c] >= 1 && table[(size_t) c] <= 16)
+            return;
+
+        int d = lowestFreeMidiChannel (channel.clip, table);
 
         if (d > 16)
             d = c;
 
-        MidiPatchBayFilter::MidiMappingTable none {};
-        bay->setMappings (none);
-        auto table = bay->getMappings();
-
-        if (d <= 16 && c <= 16)
+        if (d >= 1 && d <= 16 && midiChannel)
+        {
             table[(size_t) d] = (juce::int8) c;
-
-        bay->setMappings (table);
+            bay->setMappings (table);
+        }
 
         if (c != d)
             channel.channel = d;

@@ -12,6 +12,7 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 using namespace quorvelle_engine;
 
@@ -414,7 +415,9 @@ bool FilterPresetComponent::importRackFile (RackFilterType& rack, const juce::Fi
     if (! file.existsAsFile() || file.getSize() > maxRackFileBytes)
         return false;
 
-    auto xml = juce::parseXML (file);
+    // Through the guarded parser: a file nested deep enough to exhaust the framework's
+    // recursive parser, or naming other files as entities, is refused unread.
+    auto xml = quorvelle_engine::SafeXmlParser::parseFile (file).xml;
 
     if (xml == nullptr)
         return false;

@@ -24,7 +24,9 @@ struct FaderGroupOffsets
 
 //==============================================================================
 /** The volume-and-pan plug-in's panel. */
-class VolumeAndPanFilterSelectableClass  : public AudioFilterBaseSelectableClass
+class VolumeAndPanFilterSelectableClass  : public AudioFilterBaseSelectableClass,
+                                           public quorvelle_engine::SelectableClassWithVolume,
+                                           public quorvelle_engine::SelectableClassWithPan
 {
 public:
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
@@ -32,14 +34,14 @@ public:
     juce::var getProperty (const GetPropertyParams&) override;
 
     /** Moves the first selected plug-in to the level (dB) and the others with it. */
-    void setVolumeDb (const quorvelle_engine::SelectableList&, quorvelle_engine::SelectionManager*, float dB);
-    float getVolumeDb (const quorvelle_engine::SelectableList&);
-    void resetVolume (const quorvelle_engine::SelectableList&);
+    void setVolumeDb (const quorvelle_engine::SelectableList&, quorvelle_engine::SelectionManager*, float dB) override;
+    float getVolumeDb (const quorvelle_engine::SelectableList&) override;
+    void resetVolume (const quorvelle_engine::SelectableList&) override;
 
     /** Moves the first selected plug-in to the pan and the others with it. */
-    void setPan (const quorvelle_engine::SelectableList&, quorvelle_engine::SelectionManager*, float pan);
-    float getPan (const quorvelle_engine::SelectableList&);
-    void resetPan (const quorvelle_engine::SelectableList&);
+    void setPan (const quorvelle_engine::SelectableList&, quorvelle_engine::SelectionManager*, float pan) override;
+    float getPan (const quorvelle_engine::SelectableList&) override;
+    void resetPan (const quorvelle_engine::SelectableList&) override;
 
     /** The pan-law choices: the default entry, then the laws. */
     static juce::StringArray getPanLawChoices();
@@ -50,7 +52,8 @@ private:
 
 //==============================================================================
 /** The VCA plug-in's panel (a folder track's level). VCAs cannot be cut. */
-class VcaFilterSelectableClass  : public AudioFilterBaseSelectableClass
+class VcaFilterSelectableClass  : public AudioFilterBaseSelectableClass,
+                                  public quorvelle_engine::SelectableClassWithVolume
 {
 public:
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
@@ -58,9 +61,9 @@ public:
     juce::var getProperty (const GetPropertyParams&) override;
     bool canCutSelected (const quorvelle_engine::SelectableList&) override     { return false; }
 
-    void setVolumeDb (const quorvelle_engine::SelectableList&, quorvelle_engine::SelectionManager*, float dB);
-    float getVolumeDb (const quorvelle_engine::SelectableList&);
-    void resetVolume (const quorvelle_engine::SelectableList&);
+    void setVolumeDb (const quorvelle_engine::SelectableList&, quorvelle_engine::SelectionManager*, float dB) override;
+    float getVolumeDb (const quorvelle_engine::SelectableList&) override;
+    void resetVolume (const quorvelle_engine::SelectableList&) override;
 
 private:
     FaderGroupOffsets volumes;

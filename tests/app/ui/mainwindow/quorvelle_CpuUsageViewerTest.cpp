@@ -18,6 +18,11 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_TestEdits.h>
+#include <quorvelle_FakeAudioDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -567,4 +572,53 @@ TEST_F (CpuUsageViewerTest, TheLowLatencyButtonSwitchesTheEditsModeAndShowsIt)
     CpuUsageViewer second (*edit);
     EXPECT_TRUE (second.getButton (CpuUsageViewer::lowLatencyButton).isActive());
     edit->setLowLatencyMonitoring (false, {});
+}
+
+TEST_F (CpuUsageViewerTest, TheLowLatencyButtonDisablesTheChosenPluginsAndEnablesThemAgain)
+{
+    // A device whose first input plays into the first track, where a pitch shifter
+    // delays the signal.
+    auto fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+    auto devices = std::make_unique<DeviceManager>();
+    devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
+    devices->initialise();
+    ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_FALSE (devices->waveInputs.isEmpty());
+    struct Closer { ~Closer() { d.deviceManager.closeAudioDevice(); } DeviceManager& d; } closer { *devices };
+
+    auto shifter = tracks[0]->getFilterList()->insertFilter (filterState ("pitchShifter"), 0);
+    ASSERT_NE (shifter, nullptr);
+    auto& transport = edit->getTransportControl();
+    transport.ensureContextAllocated (false);
+    ASSERT_NE (transport.playbackContext, nullptr);
+    auto* input = transport.playbackContext->getInputFor (*devices->waveInputs[0]);
+    ASSERT_NE (input, nullptr);
+    input->setTargetTrack (tracks[0], 0);
+    ASSERT_GT (shifter->getLatencySeconds(), 0.0);
+
+    // A maximum that the shifter alone passes: it is the one bypassed.
+    GlobalFunctions::setProperty ("maxLatency", 0.5);
+    auto& v = makeViewer();
+    v.refresh();
+    auto& button = v.getButton (CpuUsageViewer::lowLatencyButton);
+    auto* reverb = filterOf (*tracks[0], "reverb");
+    ASSERT_NE (reverb, nullptr);
+
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (edit->isLowLatencyMonitoring());
+    EXPECT_TRUE (button.isActive());
+    EXPECT_EQ (edit->getLowLatencyDisabledFilterIDs(), juce::Array<ProjectItemID> ({ shifter->itemID }));
+    EXPECT_FALSE (shifter->isEnabled());
+    EXPECT_TRUE (reverb->isEnabled());
+
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (edit->isLowLatencyMonitoring());
+    EXPECT_FALSE (button.isActive());
+    EXPECT_TRUE (shifter->isEnabled());
+    EXPECT_TRUE (reverb->isEnabled());
+
+    viewer.reset();
+    transport.releasePlaybackContext();
 }

@@ -311,3 +311,20 @@ TEST_F (GrooveTemplateEditorTest, ImportAddsEveryTemplateOfTheFileAndExportWrite
     EXPECT_FLOAT_EQ (back.shifts[0], 0.5f);
     EXPECT_EQ (getLastUsedPath ("grooves"), temp.folder);
 }
+
+TEST_F (GrooveTemplateEditorTest, ImportingAFileNestedTooDeepIsRefusedWithTheWarning)
+{
+    // 200,000 levels: deep enough to exhaust a recursive parser's stack.
+    auto& d = open();
+    const auto deep = temp.folder.getChildFile ("deep.qvlgroove");
+    ASSERT_TRUE (deep.replaceWithText ("<GROOVETEMPLATES>" + juce::String::repeatedString ("<GROOVETEMPLATE>", 200000)
+                                         + juce::String::repeatedString ("</GROOVETEMPLATE>", 200000) + "</GROOVETEMPLATES>"));
+
+    responder.fileAnswers = { { deep } };
+    d.setProperty ("Import Template...", {});
+    EXPECT_EQ (manager().getNumTemplates(), 2);
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Import Groove Template");
+    EXPECT_EQ (responder.boxes[0].message, "Couldn't read this file format correctly");
+    EXPECT_EQ (d.getList().getNumRows(), 2);
+}

@@ -261,6 +261,16 @@ TEST_F (GeneralSettingsPanelTest, UserSettingsFilesAreExportedAndImported)
     ASSERT_EQ (responder.boxes.size(), 1u);
     EXPECT_EQ (responder.boxes[0].message, "Couldn't load this file");
     EXPECT_EQ (get ("Username").toString(), "Imported");
+
+    // So is one nested deep enough to exhaust a recursive parser's stack.
+    const auto deep = temp.folder.getChildFile ("deep.qvlsettings");
+    ASSERT_TRUE (deep.replaceWithText ("<USERSETTINGS>" + juce::String::repeatedString ("<SETTING>", 200000)
+                                         + juce::String::repeatedString ("</SETTING>", 200000) + "</USERSETTINGS>"));
+    responder.fileAnswers.push_back ({ deep });
+    set ("Import User Settings...", "Import User Settings...");
+    ASSERT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (responder.boxes[1].message, "Couldn't load this file");
+    EXPECT_EQ (get ("Username").toString(), "Imported");
 }
 
 TEST_F (GeneralSettingsPanelTest, TheFontMenuStoresTheChosenFamily)

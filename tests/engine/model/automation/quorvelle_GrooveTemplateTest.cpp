@@ -241,15 +241,29 @@ TEST (GrooveTemplateTest, ImportingAddsTheFilesTemplatesAndRefusesOtherFiles)
     {
         const auto f = temp.folder.getChildFile (c.fileName);
         f.replaceWithText (c.content);
-        EXPECT_EQ (manager.importTemplateFile (f), 0) << c.fileName;
+        EXPECT_EQ (manager.importTemplateFile (f), -1) << c.fileName;
         EXPECT_TRUE (log.contains (f.getFullPathName())) << c.fileName;
     }
 
     // Nesting deep enough to exhaust a recursive parser's stack is refused like the rest.
     const auto deep = temp.folder.getChildFile ("Deep.qvlgroove");
     deep.replaceWithText (juce::String::repeatedString ("<GROOVETEMPLATES>", 200000) + juce::String::repeatedString ("</GROOVETEMPLATES>", 200000));
-    EXPECT_EQ (manager.importTemplateFile (deep), 0);
+    EXPECT_EQ (manager.importTemplateFile (deep), -1);
 
-    EXPECT_EQ (manager.importTemplateFile (temp.folder.getChildFile ("Missing.qvlgroove")), 0);
+    EXPECT_EQ (manager.importTemplateFile (temp.folder.getChildFile ("Missing.qvlgroove")), -1);
     EXPECT_EQ (manager.getNumTemplates(), 3);
+
+    // The root's name is read without regard to case; every child is a template, one of
+    // another name a default one; an empty list is a file with nothing to add.
+    const auto mixed = temp.folder.getChildFile ("Mixed.qvlgroove");
+    mixed.replaceWithText (R"(<grooveTemplates><grooveTemplate name="Lower"/><OTHER/></grooveTemplates>)");
+    EXPECT_EQ (manager.importTemplateFile (mixed), 2);
+    ASSERT_EQ (manager.getNumTemplates(), 5);
+    EXPECT_EQ (manager.getTemplate (3)->name, "Lower");
+    EXPECT_EQ (manager.getTemplate (4)->name, "Unnamed");
+
+    const auto empty = temp.folder.getChildFile ("Empty.qvlgroove");
+    empty.replaceWithText ("<GROOVETEMPLATES/>");
+    EXPECT_EQ (manager.importTemplateFile (empty), 0);
+    EXPECT_EQ (manager.getNumTemplates(), 5);
 }

@@ -677,16 +677,23 @@ TEST_F (ClipEffectsTest, AChangeDuringTheRenderStopsItAndTheNewChainIsRendered)
     ASSERT_TRUE (pumpUntil ([&] { return clip->getRenderJob() != nullptr; }, 5000));
     RenderManager::Job::Ptr job (clip->getRenderJob());
     auto& list = *clip->getClipEffects();
+    quorvelle_test::TestCallouts::get().bubbleErrors.clear();
     list.getEffects()[1]->state.setProperty ("note", "changed", nullptr);
     EXPECT_TRUE (job->shouldExit());
+    EXPECT_NE (clip->getRenderJob(), job.get());
+
+    // Meanwhile the clip plays none of its unprocessed audio.
+    EXPECT_NE (clip->getAudioFile().file, source);
+
     ASSERT_TRUE (pumpUntil ([&] { return job->isFinished(); }, 20000));
     EXPECT_FALSE (job->hasCompletedOk());
     EXPECT_FALSE (job->getDestination().file.existsAsFile());
     job = nullptr;
 
-    // Meanwhile the clip plays its source.
-    ASSERT_TRUE (pumpUntil ([&] { return clip->getRenderJob() == nullptr; }, 5000));
-    EXPECT_EQ (clip->getAudioFile().file, source);
+    // A render stopped because its chain changed is no failure: nothing is reported.
+    EXPECT_NE (clip->getAudioFile().file, source);
+    EXPECT_FALSE (clip->lastRenderFailed);
+    EXPECT_TRUE (quorvelle_test::TestCallouts::get().bubbleErrors.isEmpty());
 
     // Once the change has settled the new chain renders.
     ASSERT_TRUE (waitForRender (*clip));

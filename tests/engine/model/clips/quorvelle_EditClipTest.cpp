@@ -446,8 +446,9 @@ TEST_F (EditClipTest, StatusTextsFollowSourceTracksAndTheRenderSwitch)
     EXPECT_EQ (twin->getRenderJob(), job.get());
     ASSERT_FALSE (job->isFinished()) << "the render ended before the test could stop it";
 
-    // Switching rendering off stops the job, which ends as not completed.
-
+    // Switching rendering off stops the job, which ends as not completed: no failure
+    // of the clip switched off, one of its twin, whose render it also was.
+    TestCallouts::get().bubbleErrors.clear();
     clip->state.setProperty (ModelIds::renderEnabled, false, nullptr);
     EXPECT_TRUE (job->isFinished());
     EXPECT_FALSE (job->hasCompletedOk());
@@ -455,6 +456,9 @@ TEST_F (EditClipTest, StatusTextsFollowSourceTracksAndTheRenderSwitch)
     EXPECT_FALSE (clip->needsRenderedFile());
     quorvelle_test::pumpMessageLoop (800);
     EXPECT_FALSE (clip->getAudioFile().file.existsAsFile());
+    EXPECT_FALSE (clip->lastRenderFailed);
+    EXPECT_TRUE (twin->lastRenderFailed);
+    EXPECT_EQ (TestCallouts::get().bubbleErrors.size(), 1);
     job = nullptr;
 
     // Switching it on renders at once (the whole hour is not waited for: switched off

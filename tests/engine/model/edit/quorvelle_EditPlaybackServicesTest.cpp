@@ -3,6 +3,9 @@
 #include "quorvelle_DeviceTestHelpers.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -189,4 +192,42 @@ TEST_F (EditPlaybackServicesTest, WithoutADeviceOnlyThePluginListChanges)
     EXPECT_EQ (edit->getBufferDurationBeforeLowLatency(), 0.0);
     EXPECT_EQ (edit->getLowLatencyDisabledFilterIDs().size(), 1);
     EXPECT_EQ (frees, 0);
+}
+
+TEST_F (EditPlaybackServicesTest, TheListedPluginsAreDisabledAndOnlyThoseAreEnabledAgain)
+{
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    auto& list = *track->getFilterList();
+
+    const auto add = [&list] (const char* type)
+    {
+        juce::ValueTree v (ModelIds::FILTER);
+        v.setProperty (ModelIds::type, type, nullptr);
+        return list.insertFilter (v, -1);
+    };
+
+    auto reverb = add ("reverb"), delay = add ("delay"), meter = add ("level"), chorus = add ("chorus");
+    ASSERT_TRUE (reverb != nullptr && delay != nullptr && meter != nullptr && chorus != nullptr);
+    ASSERT_FALSE (meter->canBeDisabled());
+    chorus->setEnabled (false);      // switched off by the user, never listed
+
+    struct Step { const char* what; juce::Array<ProjectItemID> ids; bool reverb, delay, meter, chorus; };
+    const Step steps[] =
+    {
+        { "the reverb and the meter listed", { reverb->itemID, meter->itemID }, false, true, true, false },
+        { "the delay instead",               { delay->itemID },                   true, false, true, false },
+        { "none",                            {},                                  true, true, true, false },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        edit->setLowLatencyDisabledFilters (s.ids);
+        EXPECT_EQ (reverb->isEnabled(), s.reverb);
+        EXPECT_EQ (delay->isEnabled(), s.delay);
+        EXPECT_EQ (meter->isEnabled(), s.meter);
+        EXPECT_EQ (chorus->isEnabled(), s.chorus);
+        EXPECT_EQ (edit->getLowLatencyDisabledFilterIDs(), s.ids);
+    }
 }

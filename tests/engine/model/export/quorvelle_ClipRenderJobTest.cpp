@@ -58,6 +58,7 @@ protected:
         v.setProperty (ModelIds::type, "wave", nullptr);
         v.setProperty (ModelIds::length, 0.1, nullptr);
         v.setProperty (ModelIds::isReversed, true, nullptr);
+        v.setProperty (ModelIds::name, "Reversed", nullptr);
         clip = new RenderingClip (v, edit->createNewItemID(), audioTrack());
         clip->setSourceItemFile (source);
         clip->initialise();
@@ -120,11 +121,43 @@ TEST_F (ClipRenderJobTest, AFailedRenderIsRememberedAndOtherJobsAreIgnored)
     EXPECT_FALSE (clip->lastRenderFailed);
     EXPECT_NE (clip->getRenderJob(), nullptr);
 
+    TestCallouts::get().bubbleErrors.clear();
     clip->gate.signal();
     ASSERT_TRUE (pumpUntil ([&] { return clip->getRenderJob() == nullptr; }, 10000));
     EXPECT_TRUE (clip->lastRenderFailed);
     EXPECT_FALSE (renderFile().file.exists());
     other = nullptr;
+
+    // The reversed clip stays on its missing render, silent, and never falls back to
+    // the forward file; the user hears which clip it is.
+    EXPECT_EQ (clip->getAudioFile(), renderFile());
+    EXPECT_NE (clip->getAudioFile().file, source);
+    EXPECT_EQ (TestCallouts::get().bubbleErrors, juce::StringArray ("Couldn't render the clip \"Reversed\": it stays silent"));
+
+    // The node builder asks for no new render after the failure.
+    pumpMessageLoop (800);
+    EXPECT_EQ (clip->jobsMade, 1);
+}
+
+TEST_F (ClipRenderJobTest, AStopTheClipAsksForIsNoFailure)
+{
+    renderFile().deleteFile();
+    clip->gate.reset();
+    clip->updateSourceFile();
+    RenderManager::Job::Ptr job (clip->getRenderJob());
+    ASSERT_NE (job, nullptr);
+
+    TestCallouts::get().bubbleErrors.clear();
+    clip->stopRenderJob();
+    EXPECT_EQ (clip->getRenderJob(), nullptr);
+    EXPECT_TRUE (job->shouldExit());
+    clip->gate.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return job->isFinished(); }, 10000));
+    pumpMessageLoop (20);
+
+    EXPECT_FALSE (clip->lastRenderFailed);
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.isEmpty());
+    job = nullptr;
 }
 
 TEST_F (ClipRenderJobTest, AnExistingRenderFileNeedsNoJob)

@@ -5,6 +5,7 @@
 
 #include "../quorvelle_TrackListTestSupport.h"
 #include "../../widgets/quorvelle_PopupHelpKeyChecks.h"
+#include "../../widgets/quorvelle_FakeMousePointer.h"
 
 #include <ui/edit/plugins/FilterComponent.h>
 #include <ui/edit/plugins/FilterComponentTypes.h>
@@ -15,6 +16,7 @@
 #include <ui/plugins/PluginChooser.h>
 #include <ui/PredefinedGraphics.h>
 #include <ui/widgets/SmallWidgets.h>
+#include <ui/widgets/VolumeControlComponent.h>
 #include <ui/widgets/LevelMeterComponent.h>
 #include <ui/widgets/PopupHelp.h>
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
@@ -31,6 +33,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_EqualiserFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
@@ -1037,6 +1040,130 @@ TEST_F (FilterComponentTest, AVolumeFaderMovesEverySelectedFaderKeepingTheirDiff
     const float before = v0->volume.get();
     control->setVolumeDb (-20.0f);
     EXPECT_FLOAT_EQ (v0->volume.get(), before);
+}
+
+TEST_F (FilterComponentTest, TwoSelectedVolumeTilesDraggedToTheTopAndBackKeepTheirDifference)
+{
+    // The fader kinds: a volume-and-pan plug-in on each audio track, a VCA on each of two
+    // new folder tracks; each case gives the two plug-ins, their tracks and levels.
+    struct Faders { AudioFilter* quiet; AudioFilter* loud; Track* quietTrack; Track* loudTrack; AutomatableParameter* quietLevel; AutomatableParameter* loudLevel; };
+
+    const auto volumeOf = [this] (int t) -> VolumeAndPanFilter*
+    {
+        for (auto* f : listOf (t).getFilters())
+            if (auto* v = dynamic_cast<VolumeAndPanFilter*> (f))
+                return v;
+
+        return nullptr;
+    };
+
+    const auto vcaOf = [this]() -> std::pair<FolderTrack*, VcaFilter*>
+    {
+        auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+
+        if (folder != nullptr)
+            for (auto* f : folder->getFilterList()->getFilters())
+                if (auto* v = dynamic_cast<VcaFilter*> (f))
+                    return { folder, v };
+
+        return { folder, nullptr };
+    };
+
+    struct Case { const char* what; std::function<Faders()> make; };
+    const Case cases[] =
+    {
+        { "volume and pan", [&]
+          {
+              auto* a = volumeOf (0);
+              auto* b = volumeOf (1);
+              return Faders { a, b, audioTracks()[0], audioTracks()[1],
+                              a != nullptr ? a->volumeParameter.get() : nullptr, b != nullptr ? b->volumeParameter.get() : nullptr };
+          } },
+        { "VCA", [&]
+          {
+              auto [fa, a] = vcaOf();
+              auto [fb, b] = vcaOf();
+              return Faders { a, b, fa, fb,
+                              a != nullptr ? a->vcaParameter.get() : nullptr, b != nullptr ? b->vcaParameter.get() : nullptr };
+          } },
+    };
+
+    const auto pos = [] (float dB) { return std::exp ((dB - 6.0f) * 0.05f); };
+    const auto dB = [] (AutomatableParameter& p) { return 20.0f * std::log (p.getCurrentValue()) + 6.0f; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto f = c.make();
+        ASSERT_TRUE (f.quiet != nullptr && f.loud != nullptr && f.quietLevel != nullptr && f.loudLevel != nullptr);
+        f.quietLevel->setParameter (pos (-3.8f), false);
+        f.loudLevel->setParameter (pos (0.0f), false);
+
+        // The quieter one is selected first and leads; its tile is the one dragged.
+        tiles.clear();
+        auto& tile = tileFor (*f.quiet, f.quietTrack, 80, 20);
+        tileFor (*f.loud, f.loudTrack, 80, 20).setTopLeftPosition (0, 40);
+        selection->select (f.quiet, false);
+        selection->select (f.loud, true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the tiles show it
+        VolumeControlComponent* control = nullptr;
+
+        for (auto* child : tile.getChildren())
+            if (auto* v = dynamic_cast<VolumeControlComponent*> (child))
+                control = v;
+
+        ASSERT_NE (control, nullptr);
+
+        FakeMousePointer pointer;
+        pointer.position = { 30.0f, 10.0f };
+        const auto eventAt = [&] (juce::Component& comp)
+        {
+            const auto p = comp.getLocalPoint (nullptr, pointer.position);
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
+                                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &comp, &comp, juce::Time::getCurrentTime(), p,
+                                     juce::Time::getCurrentTime(), 1, true);
+        };
+
+        /** Presses the fader, drags the pointer by each step in turn (in fader positions,
+            up negative: one is the pop-up's whole travel) and lets go.
+        */
+        const auto drag = [&] (std::initializer_list<float> steps)
+        {
+            control->mouseDown (eventAt (*control));
+            auto* popup = dynamic_cast<FloatingVolumeControl*> (control->getVolumePopup());
+            ASSERT_NE (popup, nullptr);
+            const auto origin = popup->getDragOrigin();
+            const float travel = (float) popup->getHeight() - 68.0f;
+
+            for (auto dy : steps)
+            {
+                pointer.position = origin + juce::Point<float> (0.0f, dy * travel);
+                popup->mouseDrag (eventAt (*popup));
+            }
+
+            control->mouseUp (eventAt (*control));
+        };
+
+        // Far past the top, where the louder one is held at +6 dB, and back to the start.
+        newTransaction();
+        drag ({ -0.2f, -1.0f, -3.0f, -1.0f, 0.0f });
+        EXPECT_NEAR (dB (*f.quietLevel), -3.8f, 0.01f);
+        EXPECT_NEAR (dB (*f.loudLevel), 0.0f, 0.01f);
+        EXPECT_EQ (selection->getNumObjectsSelected(), 2);
+
+        // Up to the top, then down to -10 dB: the louder one follows 3.8 dB above; undo
+        // brings both back.
+        newTransaction();
+        drag ({ -3.0f, pos (-3.8f) - pos (-10.0f) });
+        EXPECT_NEAR (dB (*f.quietLevel), -10.0f, 0.05f);
+        EXPECT_NEAR (dB (*f.loudLevel), -6.2f, 0.05f);
+
+        newTransaction();
+        edit->getUndoManager().undo();
+        EXPECT_NEAR (dB (*f.quietLevel), -3.8f, 0.01f);
+        EXPECT_NEAR (dB (*f.loudLevel), 0.0f, 0.01f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the pop-ups go
+    }
 }
 
 //==============================================================================

@@ -1423,6 +1423,24 @@ TEST_F (EditTabMenusTest, AnArchiveDestinationThatCannotBeWrittenIsRefusedWithAM
     EXPECT_EQ (temp.folder.findChildFiles (juce::File::findDirectories, false, "quorvelle_archive_temp*").size(), 0);
 }
 
+TEST_F (EditTabMenusTest, AnEditFileNestedTooDeepToReadIsNotExportedWithoutItsClips)
+{
+    // Deep enough to exhaust a recursive parser's stack, which reading it to take its
+    // clips out must not reach.
+    const auto deepFile = projects.project->getProjectFolder().getChildFile ("Deep.quorvelleedit");
+    ASSERT_TRUE (deepFile.replaceWithText ("<EDIT>" + juce::String::repeatedString ("<TRACK>", 200000)
+                                             + juce::String::repeatedString ("</TRACK>", 200000) + "</EDIT>"));
+    auto deep = projects.project->createNewItem (deepFile, "edit", "Deep", {}, ProjectItem::edit, true);
+    ASSERT_NE (deep, nullptr);
+
+    const auto dest = temp.folder.getChildFile ("deep.qvlarch");
+    EXPECT_FALSE (ExportDialogue::performExport (nullptr, deep, projects.project, false, true, dest, 0.01, true, 0, true, true, false));
+    ASSERT_FALSE (menus.boxes.empty());
+    EXPECT_EQ (menus.boxes.back().title, "Couldn't export");
+    EXPECT_EQ (menus.boxes.back().message, "The edit file couldn't be read");
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findDirectories, false, "quorvelle_archive_temp*").size(), 0);
+}
+
 TEST_F (EditTabMenusTest, AnExportIntoAFolderCopiesTheEditAndItsMediaAndAsksBeforeUsingAFullFolder)
 {
     ASSERT_NE (addWaveClip ("Groove"), nullptr);

@@ -21,6 +21,8 @@
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiModifierFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiPatchBayFilter.h>
 
+#include <map>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 using ChannelClass = StepClipChannelSelectableClass;
@@ -456,7 +458,7 @@ TEST_F (StepChannelPanelTest, DestinationMenuWrapsThePluginAndRoutesThroughAPatc
     EXPECT_EQ (responder.menusShown.back()[1], modifier->getName());
 
     // The sampler now sits in a rack at its old place, behind a patch bay that passes
-    // the lowest free MIDI channel (2) on as 10.
+    // the lowest free MIDI channels (2, then 3 for the second channel) on as 10.
     auto* rackFilter = dynamic_cast<RackFilter*> (list->getFilters()[0]);
     ASSERT_NE (rackFilter, nullptr);
     auto* rack = rackFilter->getRackType();
@@ -472,15 +474,16 @@ TEST_F (StepChannelPanelTest, DestinationMenuWrapsThePluginAndRoutesThroughAPatc
     ASSERT_NE (bay, nullptr);
     const auto table = bay->getMappings();
     EXPECT_EQ ((int) table[2], 10);
+    EXPECT_EQ ((int) table[3], 10);
 
     for (int i = 0; i < 17; ++i)
-        if (i != 2)
+        if (i != 2 && i != 3)
         {
             EXPECT_EQ ((int) table[(size_t) i], 0) << i;
         }
 
     EXPECT_EQ (channel (0)->channel.get(), 2);
-    EXPECT_EQ (channel (3)->channel.get(), 2);      // the second finds the same patch bay
+    EXPECT_EQ (channel (3)->channel.get(), 3);      // the second gets an entry of its own in the same patch bay
     EXPECT_NEAR (rack->getFilterPosition (bay).x, 0.1f, 1.0e-6f);
 
     // Picking the same plug-in again, now inside the rack, changes nothing.
@@ -496,6 +499,51 @@ TEST_F (StepChannelPanelTest, DestinationMenuWrapsThePluginAndRoutesThroughAPatc
     EXPECT_EQ (channel (3)->channel.get(), 10);
     ASSERT_NE (list->getFilters()[0], nullptr);
     EXPECT_EQ (list->getFilters()[0]->getPluginType(), SamplerFilter::xmlTypeName);
+}
+
+TEST_F (StepChannelPanelTest, ChannelsRoutedToOnePluginReachItOnTheirOwnMidiChannels)
+{
+    auto* list = track->getFilterList();
+    ASSERT_NE (list, nullptr);
+    auto modifier = edit->getFilterCache()->createNewFilter (MidiModifierFilter::xmlTypeName, {});
+    ASSERT_NE (modifier, nullptr);
+    list->insertFilter (modifier->state, 0);
+
+    // Two channels of a multi-timbral part: notes 40 on MIDI channel 10, 50 on 5, each
+    // on the first step; the other channels are silent.
+    struct Case { int index, note, midiChannel; };
+    const Case routed[] = { { 0, 40, 10 }, { 2, 50, 5 } };
+
+    for (int i = 0; i < 5; ++i)
+        pattern().setChannelSteps (i, {});
+
+    for (const auto& c : routed)
+    {
+        channel (c.index)->note = c.note;
+        channel (c.index)->channel = c.midiChannel;
+        pattern().setStep (c.index, 0, true);
+    }
+
+    // One press routes both, then the second again on its own: nothing changes then.
+    responder.menuTextAnswers = { modifier->getName(), modifier->getName() };
+    newTransaction();
+    set (selectionOf ({ channel (0), channel (2) }), "Set Destination<p>", "Set Destination");
+    const int first = channel (0)->channel.get(), second = channel (2)->channel.get();
+    EXPECT_NE (first, second);
+    set (selectionOf ({ channel (2) }), "Set Destination<p>", "Set Destination");
+    EXPECT_EQ (channel (2)->channel.get(), second);
+
+    // What the track plays reaches the plug-in as each channel's own MIDI channel.
+    startPlaying();
+    std::map<int, int> channelOfNote;
+
+    for (int block = 0; block < 40 && channelOfNote.size() < 2; ++block)
+        for (const auto& m : renderMidi())
+            if ((m[0] & 0xf0) == 0x90 && m[2] > 0)
+                channelOfNote[m[1]] = (m[0] & 0x0f) + 1;
+
+    for (const auto& c : routed)
+        EXPECT_EQ (channelOfNote[c.note], c.midiChannel) << "note " << c.note;
 }
 
 TEST_F (StepChannelPanelTest, DestinationMenuWithoutMidiPluginsOffersNothing)

@@ -543,6 +543,9 @@ TEST_F (FilterPresetComponentTest, ADamagedRackFileIsRefusedWithAMessageAndChang
         { "cut.qvlrack",     [&] (const juce::File& f) { f.replaceWithText (before.substring (0, before.length() / 2)); } },
         { "noise.qvlrack",   [&] (const juce::File& f) { f.replaceWithData (noise.getData(), noise.getSize()); } },
         { "track.qvlrack",   [&] (const juce::File& f) { f.replaceWithText ("<TRACK name=\"x\"/>"); } },
+        // Deep enough to exhaust a recursive parser's stack.
+        { "deep.qvlrack",    [&] (const juce::File& f) { f.replaceWithText ("<RACKFILTER>" + juce::String::repeatedString ("<FILTER>", 200000)
+                                                                              + juce::String::repeatedString ("</FILTER>", 200000) + "</RACKFILTER>"); } },
         { "empty.qvlrack",   [&] (const juce::File& f) { f.create(); } },
         { "missing.qvlrack", [&] (const juce::File&) {} },
     };
