@@ -9,6 +9,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_engine;
 
@@ -560,4 +561,28 @@ TEST_F (TrackTest, ATrackMovedOutOfAFolderAndBackTakesItsClipsOutOfTheFoldersCol
     edit->moveTrack (inner, TrackPlacement (folder->itemID, {}));
     ASSERT_EQ (inner->getParentFolderTrack(), folder);
     EXPECT_EQ (collections(), std::make_pair (1, 1));
+}
+
+TEST_F (TrackTest, ARenameTellsEverySelectionManagerSoThatItsPanelsShowTheNewName)
+{
+    auto edit = Edit::createNewEdit();
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+
+    SelectionManager showingTrack, showingNothing;
+    showingTrack.select (track, false);
+    quorvelle_test::pumpMessageLoop (20);
+    const int before[] = { showingTrack.getChangeCount(), showingNothing.getChangeCount() };
+
+    track->setName ("Bass");
+    quorvelle_test::pumpMessageLoop (20);
+    EXPECT_GT (showingTrack.getChangeCount(), before[0]);
+    EXPECT_GT (showingNothing.getChangeCount(), before[1]);
+
+    // A colour change leaves the managers alone.
+    const int afterRename = showingTrack.getChangeCount();
+    track->colour = "ffff0000";
+    quorvelle_test::pumpMessageLoop (20);
+    EXPECT_EQ (showingTrack.getChangeCount(), afterRename);
+    showingTrack.deselectAll();
 }
