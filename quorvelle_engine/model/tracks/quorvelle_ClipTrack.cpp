@@ -1092,13 +1092,21 @@ void ClipTrack::ClipList::valueTreePropertyChanged (juce::ValueTree& v, const ju
     }
 }
 
+bool ClipTrack::ClipList::isKnownClip (const juce::ValueTree& child) const
+{
+    const int index = indexOfObjectFor (child);
+    return index >= 0 && objectArray.getUnchecked (index)->type != TrackItem::Type::unknown;
+}
+
 void ClipTrack::ClipList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     track.audioClipSpansChanged();
     ValueTreeObjectList<Clip>::valueTreeChildAdded (parent, child);
     track.audioClipSpansChanged();
 
-    if (parent == track.state && child.hasType (ModelIds::CLIP))
+    // A clip of a kind this version does not know is kept as it is: it neither unfreezes
+    // the track nor re-sorts it.
+    if (parent == track.state && child.hasType (ModelIds::CLIP) && isKnownClip (child))
     {
         track.edit.invalidateLength();
         clipsChanged();
@@ -1107,11 +1115,13 @@ void ClipTrack::ClipList::valueTreeChildAdded (juce::ValueTree& parent, juce::Va
 
 void ClipTrack::ClipList::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
 {
+    const bool known = parent == track.state && child.hasType (ModelIds::CLIP) && isKnownClip (child);
+
     track.audioClipSpansChanged();
     ValueTreeObjectList<Clip>::valueTreeChildRemoved (parent, child, index);
     track.audioClipSpansChanged();
 
-    if (parent == track.state && child.hasType (ModelIds::CLIP))
+    if (known)
     {
         track.edit.invalidateLength();
         clipsChanged();
