@@ -665,10 +665,11 @@ Clip* insertNewClip (ClipTrack& track, ProjectItemID newClipID, const juce::Stri
 
             if (allowSpottingAdjustment)
             {
-                // Puts the source's first marked point on the requested start.
+                // Puts the source's first marked point on the requested start. The marks
+                // are in clip time already, the offset taken off: it is not taken off again.
                 const auto marks = clip->getRescaledMarkPoints();
                 const double d = marks.isEmpty() ? 0.0
-                                                 : juce::jlimit (0.0, clip->getLength(), marks.getFirst() - clip->getOffset());
+                                                 : juce::jlimit (0.0, clip->getLength(), marks.getFirst());
                 const double end = clip->getEndTime();
                 const double newStart = juce::jlimit (0.0, Clip::maximumLength, clip->getStartTime() - d);
                 clip->setPosition (newStart, juce::jmax (0.0, end - newStart), clip->getOffset());
