@@ -434,6 +434,9 @@ void QuorvelleApp::shutdown()
     loopLibrary.reset();
     presetLibrary.reset();
 
+    // Nothing builds a temporary path any more: the holder of the folder goes for good.
+    quorvelle_engine::TempDirectoryManager::deleteInstance();
+
     // The managers go in reverse order of their creation: the device manager explicitly
     // (its devices were shut down above), then the project manager; the plug-in manager
     // and the rest go when the framework deletes its singletons.

@@ -69,7 +69,7 @@ namespace
     /** Reverses the direct way: the source must be a format the reader delivers as
         integers or floats without decoding first.
     */
-    bool reverseDirectly (juce::AudioFormatReader& reader, const juce::File& destination, float& progress,
+    bool reverseDirectly (juce::AudioFormatReader& reader, const juce::File& destination, std::atomic<float>& progress,
                           juce::ThreadPoolJob* job)
     {
         auto metadata = reader.metadataValues;
@@ -249,7 +249,7 @@ juce::int64 AudioFileUtils::copySectionToNewFile (const juce::File& source, cons
     return -1;
 }
 
-bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destination, float& progress,
+bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destination, std::atomic<float>& progress,
                               juce::ThreadPoolJob* job, bool canDecodeCompressed)
 {
     CRASH_TRACER;

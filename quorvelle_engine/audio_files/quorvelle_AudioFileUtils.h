@@ -31,7 +31,7 @@ namespace AudioFileUtils
         work with failure, leaving whatever was written: callers write to a temporary
         file and use it only on success.
     */
-    bool reverse (const juce::File& source, const juce::File& destination, float& progress,
+    bool reverse (const juce::File& source, const juce::File& destination, std::atomic<float>& progress,
                   juce::ThreadPoolJob* jobToCheck, bool canDecodeCompressed);
 
     /** Fills in the Broadcast WAV keys that the WAV writer turns into a "bext" chunk,

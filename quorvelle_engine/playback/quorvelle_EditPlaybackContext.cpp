@@ -17,6 +17,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -64,6 +65,10 @@ namespace
             {
                 c.rebuildDeviceList();
                 updateInputDevicesFromEdit (c.edit);
+
+                // New MIDI devices take the synchronisation flags of the edit in front.
+                if (getCurrentEdit() == &c.edit)
+                    EditMidiSync::applyMidiSyncSettingsToDevices (c.edit);
             };
 
         if (! s.updateInputDevicesFromEdit)

@@ -1,4 +1,5 @@
 #include "quorvelle_TransportControl.h"
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include "quorvelle_EditPlaybackContext.h"
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -966,6 +967,19 @@ juce::Range<double> TransportControl::getTimeRangeOfSelection (Edit& edit)
 
                 for (auto* c : track->getClips())
                     last = std::max (last, c->getEndTime());
+
+                include (first, last);
+            }
+            else if (auto* folder = dynamic_cast<FolderTrack*> (s))
+            {
+                // A folder's items are the collection clips over what lies beneath it.
+                if (&folder->edit != &edit || folder->getNumItems() == 0)
+                    continue;
+
+                double first = folder->getItem (0)->getStartTime(), last = first;
+
+                for (int i = 0; i < folder->getNumItems(); ++i)
+                    last = std::max (last, folder->getItem (i)->getEndTime());
 
                 include (first, last);
             }

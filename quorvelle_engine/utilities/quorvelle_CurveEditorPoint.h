@@ -7,6 +7,8 @@
 namespace quorvelle_engine
 {
 
+class Track;
+
 /** A selectable that names one point of a curve by its position in one curve editor.
     It keeps no copy of the point's data; subclasses supply the description (and, for
     tempo, the setting itself).
@@ -30,6 +32,9 @@ public:
 
         /** The time in seconds of the point at the index. */
         virtual double getPointTime (int index) = 0;
+
+        /** The track whose lane the editor draws over, or null when it belongs to none. */
+        virtual Track* getCurveTrack() const noexcept   { return nullptr; }
     };
 
     /** The editor may be null. */

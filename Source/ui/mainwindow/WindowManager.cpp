@@ -11,6 +11,7 @@
 #include "../../online/BazaarTab.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -145,6 +146,12 @@ void WindowManager::setCurrentEdit (quorvelle_engine::Edit* edit)
         return;
 
     app->currentEdit = edit;
+
+    // The MIDI devices follow the synchronisation settings of the edit in front: a
+    // reopened edit's machine control and timecode settings work at once.
+    if (edit != nullptr)
+        quorvelle_engine::EditMidiSync::applyMidiSyncSettingsToDevices (*edit);
+
     updateExternalControllers();
 }
 

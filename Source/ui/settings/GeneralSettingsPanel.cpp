@@ -15,6 +15,7 @@
 #include "../../misc/QuorvelleApp.h"
 #include "../../commands/QuorvelleCommandManager.h"
 
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolAutomatableParameter.h>
 
@@ -62,6 +63,10 @@ namespace
     const char* const peakID = "Peak Hold";
     const char* const panLawID = "Default Pan Law";
     const char* const compFadeID = "Comping X-Fade Time";
+    const char* const fileCacheID = "Audio File Cache";
+
+    /** The cache's size is stored in samples and shown in seconds of audio at 48 kHz. */
+    constexpr double fileCacheSamplesPerSecond = 48000.0;
 
     const std::vector<const char*> savingTexts { "When an edit is about to be closed, always ask the user whether to save it",
                                                  "When an edit is about to be closed, always save it without asking" };
@@ -227,6 +232,8 @@ void GeneralSettingsPanel::createProperties (UIPropertySet& set)
 
     set.addNumberProperty (PropertyID (compFadeID), TRANS("Number of milliseconds to crossfade between comp sections"), 0, 33, 24,
                            0.0, 500.0, 1.0, 6.0f, 1.0, false);
+    set.addNumberProperty (PropertyID (fileCacheID), TRANS("Seconds of audio the audio file cache holds; a change makes every file be read into the cache afresh"),
+                           0, 34, 24, 1.0, 60.0, 1.0, 6.0f, 1.0, false);
 }
 
 //==============================================================================
@@ -321,6 +328,13 @@ juce::var GeneralSettingsPanel::getProperty (const juce::String& label)
     {
         const double n = settings().getDouble ("compCrossfadeMs", 20.0);
         return SelectableClassWithPropertyPanel::createValueWithSuffix ((float) n, juce::String (n, 0) + " ms");
+    }
+
+    if (names (label, fileCacheID))
+    {
+        const auto samples = AudioFileManager::getInstance()->cache.getCacheSizeSamples();
+        const double seconds = std::round ((double) samples / fileCacheSamplesPerSecond);
+        return SelectableClassWithPropertyPanel::createValueWithSuffix ((float) seconds, juce::String (seconds, 0) + " s");
     }
 
     return label;
@@ -469,6 +483,11 @@ void GeneralSettingsPanel::setProperty (const juce::String& label, const juce::v
     else if (names (label, compFadeID))
     {
         settings().setString ("compCrossfadeMs", juce::String ((double) value, 0));
+    }
+    else if (names (label, fileCacheID))
+    {
+        // The cache keeps the size within its bounds and stores it.
+        AudioFileManager::getInstance()->cache.setCacheSizeSamples (juce::roundToInt ((double) value * fileCacheSamplesPerSecond));
     }
 }
 

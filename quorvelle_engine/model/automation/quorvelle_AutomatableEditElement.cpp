@@ -1,6 +1,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -277,6 +278,10 @@ void AutomatableEditElement::updateCurvePointsNow()
         return;
 
     updateInterpolatedPoints();
+
+    // While the transport plays, the playback graph applies the new tables block by block.
+    if (auto* transport = edit.getTransport(); transport != nullptr && transport->playing)
+        return;
 
     // While stopped the parameters take the curves' exact values at the play position,
     // which is the edit view's cursor; the automation read switch lives beside it.

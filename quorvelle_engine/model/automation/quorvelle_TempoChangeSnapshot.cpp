@@ -1,5 +1,8 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoChangeSnapshot.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
@@ -119,8 +122,15 @@ void Edit::TempoChangeSnapshot::applyToEdit (Edit& edit)
         if (! view.viewState.isAChildOf (edit.state))
             continue;
 
-        // The cursor is a view position, not part of the song: moved without undo.
-        setIfDifferent (view.viewState, ModelIds::cursorpos, table->beatsToTime (view.cursorBeat), nullptr);
+        // The cursor is a view position, not part of the song: moved without undo, through
+        // the view state so that the insert point goes with it.
+        const double cursor = table->beatsToTime (view.cursorBeat);
+
+        if (view.viewState == edit.getViewState().state)
+            edit.getViewState().setCursorPosition (cursor, false);
+        else
+            setIfDifferent (view.viewState, ModelIds::cursorpos, cursor, nullptr);
+
         setIfDifferent (view.viewState, ModelIds::markIn, table->beatsToTime (view.markInBeat), um);
         setIfDifferent (view.viewState, ModelIds::markOut, table->beatsToTime (view.markOutBeat), um);
     }
@@ -165,6 +175,27 @@ void Edit::TempoChangeSnapshot::applyToEdit (Edit& edit)
         setIfDifferent (clip, ModelIds::length, l, um);
         setIfDifferent (clip, ModelIds::offset, o, um);
     }
+
+    // Points moved back onto their beats are not the user moving a parameter: a MIDI
+    // learn waiting meanwhile must not take one of them.
+    struct ChangesIgnored
+    {
+        explicit ChangesIgnored (Edit& e) : mappings (getParameterControlMappingsIfExists (e))
+        {
+            if (mappings != nullptr)
+                mappings->getChangeHandler().enabled = false;
+        }
+
+        ~ChangesIgnored()
+        {
+            if (mappings != nullptr)
+                mappings->getChangeHandler().enabled = true;
+        }
+
+        ParameterControlMappings* mappings;
+    };
+
+    const ChangesIgnored changesIgnored (edit);
 
     for (auto& c : curves)
     {

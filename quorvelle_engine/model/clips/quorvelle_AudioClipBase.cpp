@@ -647,8 +647,15 @@ void AudioClipBase::copySettingsFrom (const Clip& other)
 
     for (auto* id : ids)
     {
+        // A setting the other clip leaves at its default takes this clip back to the
+        // default too.
         if (! source->state.hasProperty (*id))
+        {
+            if (state.hasProperty (*id))
+                state.removeProperty (*id, nullptr);
+
             continue;
+        }
 
         const auto& value = source->state.getProperty (*id);
 

@@ -347,9 +347,8 @@ bool ReverseRenderJob::renderNextBlock()
 {
     CRASH_TRACER;
     juce::TemporaryFile temp (destination.file, juce::TemporaryFile::useHiddenFile);
-    float done = 0.0f;
-    succeeded = AudioFileUtils::reverse (source, temp.getFile(), done, this, true);
-    progress = done;
+    // The job's own progress, which the task list reads while the file turns round.
+    succeeded = AudioFileUtils::reverse (source, temp.getFile(), progress, this, true);
 
     // A failed reverse must not leave forward audio passing for a reversed render.
     if (succeeded)

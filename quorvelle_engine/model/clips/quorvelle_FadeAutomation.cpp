@@ -125,6 +125,9 @@ void copyFadeToAutomation (AudioClipBase& clip, bool fadeIn, bool removeClipFade
 
     // The track shows the curve the fade went into.
     track->setCurrentAutoParam (param);
+
+    // The copy settles into an undo step of its own.
+    clip.edit.restartUndoTransactionTimer();
 }
 
 } // namespace quorvelle_engine

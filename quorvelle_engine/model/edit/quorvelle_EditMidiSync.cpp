@@ -283,9 +283,16 @@ void EditMidiSync::setAuxBusName (Edit& edit, int bus, const juce::String& newNa
 
     juce::ValueTree child;
 
+    // The first entry of the bus, the one getAuxBusName reads: a later duplicate (an
+    // edit written by hand, or two merged) is left as it is.
     for (const auto& c : names)
+    {
         if ((int) c.getProperty (ModelIds::bus) == bus)
+        {
             child = c;
+            break;
+        }
+    }
 
     if (name.isNotEmpty())
     {

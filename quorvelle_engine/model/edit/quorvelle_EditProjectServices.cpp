@@ -312,7 +312,9 @@ void setEditVideoFile (Edit& edit, const juce::File& newFile, const juce::String
 {
     CRASH_TRACER;
 
-    if (newFile.getFullPathName().equalsIgnoreCase (getEditVideoFile (edit).getFullPathName()))
+    // Files differ as the file system tells them apart: on Linux "Take.mov" and "take.mov"
+    // are two films.
+    if (newFile == getEditVideoFile (edit))
         return;
 
     storeVideoItem (edit, ProjectItemID());

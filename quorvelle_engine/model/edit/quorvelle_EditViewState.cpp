@@ -9,6 +9,14 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_CurveEditorPoint.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -1197,20 +1205,49 @@ void Track::setExpanded (bool b)
 
     auto subTracks = findAllSubTracks (true);
 
+    // The track a selected object lies on, when it lies on one of the hidden tracks.
+    auto isInside = [this, &subTracks] (Selectable* selected)
+    {
+        if (auto* track = dynamic_cast<Track*> (selected))
+            return subTracks.contains (track);
+
+        if (auto* item = dynamic_cast<TrackItem*> (selected))
+            return subTracks.contains (item->getTrack());
+
+        if (auto* filter = dynamic_cast<AudioFilter*> (selected))
+            return subTracks.contains (edit.getTrackContainingFilter (filter));
+
+        if (auto* events = dynamic_cast<SelectedMidiEvents*> (selected))
+            return subTracks.contains (events->clip.getTrack());
+
+        if (auto* point = dynamic_cast<CurveEditorPoint*> (selected))
+            if (auto* editor = point->getEditor())
+                return subTracks.contains (editor->getCurveTrack());
+
+        if (auto* param = dynamic_cast<AutomatableParameter*> (selected))
+        {
+            for (auto* t : subTracks)
+                if (t->getCurrentAutoParam() == param)
+                    return true;
+
+            return false;
+        }
+
+        if (auto* device = dynamic_cast<InputDevice*> (selected))
+            if (auto* context = edit.getTransportControl().playbackContext.get())
+                if (auto* instance = context->getInputFor (*device))
+                    return subTracks.contains (instance->getTargetTrack());
+
+        return false;
+    };
+
     for (auto* sm : SelectionManager::getAllSelectionManagers())
     {
         juce::Array<Selectable*> toDeselect;
 
         for (auto* selected : sm->getSelectedObjects())
-        {
-            auto* track = dynamic_cast<Track*> (selected);
-
-            if (auto* item = dynamic_cast<TrackItem*> (selected))
-                track = item->getTrack();
-
-            if (track != nullptr && subTracks.contains (track))
+            if (isInside (selected))
                 toDeselect.add (selected);
-        }
 
         for (auto* s : toDeselect)
             sm->deselect (s);

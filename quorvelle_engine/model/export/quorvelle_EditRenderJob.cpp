@@ -240,7 +240,7 @@ bool EditRenderJob::completeRender()
     if (reverseResult && params.destFile != destination.file)
     {
         // The render was written forwards beside the destination and is turned round into it.
-        float reverseProgress = 0.0f;
+        std::atomic<float> reverseProgress { 0.0f };
         ok = AudioFileUtils::reverse (params.destFile, destination.file, reverseProgress, this, false);
         params.destFile.deleteFile();
 

@@ -665,10 +665,11 @@ Clip* insertNewClip (ClipTrack& track, ProjectItemID newClipID, const juce::Stri
 
             if (allowSpottingAdjustment)
             {
-                // Puts the source's first marked point on the requested start.
+                // Puts the source's first marked point on the requested start. The marks
+                // are in clip time already, the offset taken off: it is not taken off again.
                 const auto marks = clip->getRescaledMarkPoints();
                 const double d = marks.isEmpty() ? 0.0
-                                                 : juce::jlimit (0.0, clip->getLength(), marks.getFirst() - clip->getOffset());
+                                                 : juce::jlimit (0.0, clip->getLength(), marks.getFirst());
                 const double end = clip->getEndTime();
                 const double newStart = juce::jlimit (0.0, Clip::maximumLength, clip->getStartTime() - d);
                 clip->setPosition (newStart, juce::jmax (0.0, end - newStart), clip->getOffset());
@@ -1092,13 +1093,21 @@ void ClipTrack::ClipList::valueTreePropertyChanged (juce::ValueTree& v, const ju
     }
 }
 
+bool ClipTrack::ClipList::isKnownClip (const juce::ValueTree& child) const
+{
+    const int index = indexOfObjectFor (child);
+    return index >= 0 && objectArray.getUnchecked (index)->type != TrackItem::Type::unknown;
+}
+
 void ClipTrack::ClipList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     track.audioClipSpansChanged();
     ValueTreeObjectList<Clip>::valueTreeChildAdded (parent, child);
     track.audioClipSpansChanged();
 
-    if (parent == track.state && child.hasType (ModelIds::CLIP))
+    // A clip of a kind this version does not know is kept as it is: it neither unfreezes
+    // the track nor re-sorts it.
+    if (parent == track.state && child.hasType (ModelIds::CLIP) && isKnownClip (child))
     {
         track.edit.invalidateLength();
         clipsChanged();
@@ -1107,11 +1116,13 @@ void ClipTrack::ClipList::valueTreeChildAdded (juce::ValueTree& parent, juce::Va
 
 void ClipTrack::ClipList::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
 {
+    const bool known = parent == track.state && child.hasType (ModelIds::CLIP) && isKnownClip (child);
+
     track.audioClipSpansChanged();
     ValueTreeObjectList<Clip>::valueTreeChildRemoved (parent, child, index);
     track.audioClipSpansChanged();
 
-    if (parent == track.state && child.hasType (ModelIds::CLIP))
+    if (known)
     {
         track.edit.invalidateLength();
         clipsChanged();

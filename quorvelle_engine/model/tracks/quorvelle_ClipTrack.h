@@ -58,6 +58,10 @@ public:
         void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
 
         bool isSuitableChild (const juce::ValueTree&) const override;
+
+        /** The child has a clip object of a kind this version knows. */
+        bool isKnownClip (const juce::ValueTree&) const;
+
         Clip* createNewObject (const juce::ValueTree&) override;
         void destroyObject (Clip*) override;
         void objectWasAdded (Clip*) override        {}

@@ -184,6 +184,9 @@ void Track::updateTrackList()
 
 void Track::updateCachedParent()
 {
+    // The folder held before, read through the weak reference: one deleted meanwhile is
+    // not walked.
+    auto* oldFolder = dynamic_cast<FolderTrack*> (cachedParentTrack.get());
     auto parent = state.getParent();
 
     if (parent.isValid() && isTrackTreeType (parent.getType()))
@@ -198,7 +201,24 @@ void Track::updateCachedParent()
         cachedParentTrack = nullptr;
     }
 
-    cachedParentFolderTrack = dynamic_cast<FolderTrack*> (cachedParentTrack.get());
+    auto* newFolder = dynamic_cast<FolderTrack*> (cachedParentTrack.get());
+
+    // A track that moves into or out of a folder changes what the folders above it
+    // collect: the old chain and the new one build their collection clips again. Each
+    // walk stops after a folder whose own parent is gone.
+    if (newFolder != oldFolder)
+    {
+        for (auto* folder : { oldFolder, newFolder })
+        {
+            for (auto* f = folder; f != nullptr;)
+            {
+                f->collectionClipsDirty = true;
+                f = f->getParentTrack() != nullptr ? f->getParentFolderTrack() : nullptr;
+            }
+        }
+    }
+
+    cachedParentFolderTrack = newFolder;
 }
 
 juce::Array<Track*> Track::findAllSubTracks (bool recursive) const
@@ -486,7 +506,19 @@ void Track::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier
         tags.removeEmptyStrings();
         changed();
     }
-    else if (id == ModelIds::name || id == ModelIds::colour || id == ModelIds::expanded)
+    else if (id == ModelIds::name)
+    {
+        changed();
+
+        // Every properties panel that shows the track (or something on it) shows the new
+        // name: each selection manager's views rebuild.
+        juce::MessageManager::callAsync ([]
+        {
+            for (auto* sm : SelectionManager::getAllSelectionManagers())
+                sm->selectionChanged();
+        });
+    }
+    else if (id == ModelIds::colour || id == ModelIds::expanded)
     {
         changed();
     }

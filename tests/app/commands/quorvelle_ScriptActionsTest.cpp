@@ -14,6 +14,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDeviceInstance.h>
@@ -408,6 +410,33 @@ TEST_F (ScriptActionsTest, MovingToStartAndEndUsesTheSelectedMaterialThenTheEdit
         { range.getEnd(),            "moveTransportToEnd",   length },
         { range.getEnd() - 1.0,      "moveTransportToEnd",   range.getEnd() },
     });
+}
+
+TEST_F (ScriptActionsTest, MovingToStartAndEndOfASelectedFolderUsesTheClipsBeneathIt)
+{
+    auto* edit = openEditWithTransport();
+    auto* outside = firstAudioTrack (*edit);
+    ASSERT_NE (outside, nullptr);
+    ASSERT_NE (insertNewClip (*outside, { 0.0, 1.0 }, TrackItem::Type::midi, nullptr), nullptr);
+    ASSERT_NE (insertNewClip (*outside, { 20.0, 30.0 }, TrackItem::Type::midi, nullptr), nullptr);
+
+    auto* folder = edit->insertNewFolderTrack (TrackPlacement ({}, outside->itemID), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    auto* inner = edit->insertNewAudioTrack (TrackPlacement (folder->itemID, {}), nullptr);
+    ASSERT_NE (inner, nullptr);
+    ASSERT_NE (insertNewClip (*inner, { 3.0, 7.0 }, TrackItem::Type::midi, nullptr), nullptr);
+    folder->generateCollectionClips (nullptr);
+    ASSERT_GT (folder->getNumItems(), 0);
+
+    SelectionManager selection;
+    selection.select (folder, false);
+
+    expectPlayPositions (*edit, [this] (const juce::String& script) { return run (script); }, {
+        { 5.0, "moveTransportToStart", 3.0 },
+        { 4.0, "moveTransportToEnd",   7.0 },
+    });
+
+    selection.deselectAll();
 }
 
 TEST_F (ScriptActionsTest, ZoomToFitHorizontalShowsTheWholeEdit)

@@ -239,9 +239,9 @@ TEST_F (AudioFileUtilsTest, ReverseWritesTheSamplesBackwardsAsWav)
         ASSERT_TRUE (writeFile (src, *c.format, 2, 44100, c.bits, frames, noise));
 
         const auto dst = file (juce::String ("rev_") + c.name + ".wav");
-        float progress = 0;
+        std::atomic<float> progress { 0 };
         ASSERT_TRUE (AudioFileUtils::reverse (src, dst, progress, nullptr, c.decode));
-        EXPECT_EQ (progress, 1.0f);
+        EXPECT_EQ (progress.load(), 1.0f);
 
         int bits = 0;
         const auto in = readRaw (src);
@@ -271,7 +271,7 @@ TEST_F (AudioFileUtilsTest, ReverseDropsAiffMetadataAndKeepsWavMetadata)
     readRaw (aiff, &read);
     ASSERT_EQ (read.getValue ("MetaDataSource", {}), "AIFF");
 
-    float progress = 0;
+    std::atomic<float> progress { 0 };
     const auto fromAiff = file ("fromAiff.wav");
     ASSERT_TRUE (AudioFileUtils::reverse (aiff, fromAiff, progress, nullptr, true));
     readRaw (fromAiff, &read);
@@ -292,9 +292,9 @@ TEST_F (AudioFileUtilsTest, ReverseStopsWhenTheJobIsAskedToAndFailsOnUnreadableS
 
     StopAskingJob job;
     job.signalJobShouldExit();
-    float progress = 0;
+    std::atomic<float> progress { 0 };
     EXPECT_FALSE (AudioFileUtils::reverse (src, file ("stopped.wav"), progress, &job, true));
-    EXPECT_EQ (progress, 0.0f);
+    EXPECT_EQ (progress.load(), 0.0f);
 
     const auto junk = file ("junk.wav");
     junk.replaceWithText ("not audio at all");

@@ -48,7 +48,7 @@ public:
     virtual quorvelle_engine::AutomatableParameter* findCurveParameter();
 
     quorvelle_engine::AutomatableParameter* getParameter() const noexcept  { return parameter.get(); }
-    quorvelle_engine::Track* getCurveTrack() const noexcept                 { return track; }
+    quorvelle_engine::Track* getCurveTrack() const noexcept override        { return track; }
 
     AutomationButton* getAutomationButton() const noexcept                 { return automationButton; }
     AutomationTrackButton* getAddTrackButton() const noexcept              { return addTrackButton; }

@@ -14,45 +14,13 @@
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOperations.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 using namespace quorvelle_engine;
 
 namespace EditTabMenus
 {
-AutomatableParameter* getDefaultAutomationParameter (const Track& track)
-{
-    AutomatableParameter* lastWithPoints = nullptr;
-    AutomatableParameter* volume = nullptr;
-    AutomatableParameter* first = nullptr;
-
-    for (auto* element : track.getAllAutomatableEditElements())
-    {
-        const bool isVolumeAndPan = dynamic_cast<VolumeAndPanFilter*> (element) != nullptr;
-
-        for (int i = 0; i < element->getNumAutomatableParameters(); ++i)
-        {
-            auto* p = element->getAutomatableParameter (i);
-
-            if (p == nullptr)
-                continue;
-
-            if (first == nullptr)
-                first = p;
-
-            if (p->getCurve().getNumPoints() > 0)
-                lastWithPoints = p;
-
-            if (isVolumeAndPan && p->getParameterName().containsIgnoreCase (TRANS("Volume")))
-                volume = p;
-        }
-    }
-
-    if (lastWithPoints != nullptr)  return lastWithPoints;
-    if (volume != nullptr)          return volume;
-    return first;
-}
-
 void showAutomationMenu (EditTab& tab)
 {
     auto* edit = tab.getEdit();
@@ -101,7 +69,7 @@ void showAutomationMenu (EditTab& tab)
 
         case showDefaultCurvesItem:
             for (auto* t : edit->getAllTracks (true))
-                t->setCurrentAutoParam (getDefaultAutomationParameter (*t));
+                t->setCurrentAutoParam (findAutomationParamToShow (*t));
             break;
 
         case controllerMappingsItem:

@@ -137,12 +137,6 @@ namespace EditTabMenus
     */
     void showAutomationMenu (EditTab&);
 
-    /** The curve a track shows by default: the last of its parameters that has points,
-        else the last volume parameter of its volume-and-pan plug-in, else its first
-        parameter; null for a track without parameters.
-    */
-    quorvelle_engine::AutomatableParameter* getDefaultAutomationParameter (const quorvelle_engine::Track&);
-
     //==============================================================================
     /** The click volume slider shown inside the Click Track menu: -15 to +3 dB, setting
         the edit's click level while it is dragged.

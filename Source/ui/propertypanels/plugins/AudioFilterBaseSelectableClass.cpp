@@ -51,8 +51,8 @@ namespace
         return -1;
     }
 
-    /** Negative when a comes before b: by flat track index, then, on one audio track,
-        by place in its plug-in list.
+    /** Negative when a comes before b: by flat track index, then, within one plug-in list
+        (a track's, a clip's or the master list), by place in that list.
     */
     int compareTrackOrder (Edit& edit, AudioFilter* a, AudioFilter* b)
     {
@@ -64,11 +64,10 @@ namespace
         if (ia != ib)
             return ia < ib ? -1 : 1;
 
-        if (auto* at = dynamic_cast<AudioTrack*> (ta))
+        if (a->state.getParent() == b->state.getParent())
         {
-            const int pa = getPositionOnTrack (*at, *a);
-            const int pb = getPositionOnTrack (*at, *b);
-            return pa < pb ? -1 : (pa > pb ? 1 : 0);
+            const int order = AudioFilter::compareListPositions (a, b);
+            return order < 0 ? -1 : (order > 0 ? 1 : 0);
         }
 
         return 0;

@@ -5,6 +5,8 @@
 #include "quorvelle_XTestSupport.h"
 #include "quorvelle_InProcessDisplay.h"
 #include "quorvelle_EditTabTestSupport.h"
+#include "quorvelle_InProcessAppSupport.h"
+#include "../../../engine/quorvelle_DeviceTestHelpers.h"
 #include "commands/quorvelle_ScriptTestSupport.h"
 #include <quorvelle_FakeAudioDevice.h>
 
@@ -35,6 +37,9 @@
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -1404,4 +1409,80 @@ TEST_F (WindowManagerScriptTest, TheMidiClipPanelsEditorButtonOpensAndClosesTheE
     const auto looseSelection = selectionOf ({ looseClip });
     panel->setProperty (writeRequest (looseSelection, "Show/Hide MIDI Editor", true, loose.get()));
     EXPECT_DOUBLE_EQ (looseTrack.height.get(), looseHeight);
+}
+
+//==============================================================================
+class WindowManagerAppTest : public InProcessAppTest {};
+
+TEST_F (WindowManagerAppTest, AnEditThatComesToTheFrontSetsTheMidiDevicesFromItsSavedSyncSettings)
+{
+    using namespace quorvelle_engine;
+
+    quorvelle_test::FakeMidiPorts ports;
+    ports.inputs = { "Sync In", "Keys In" };
+    ports.outputs = { "Deck Out" };
+
+    ASSERT_EQ (DeviceManager::getInstanceIfExists(), nullptr);
+    auto devices = std::make_unique<DeviceManager>();
+    devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (std::make_shared<quorvelle_test::FakeAudioDeviceSetup>()));
+    devices->initialise();
+
+    // Two edits saved with different settings: the second follows timecode from "Sync In",
+    // obeys machine control from a pad not plugged in yet and sends it to "Deck Out".
+    auto& project = *inProcess.projects.project;
+    auto plain = createEditItem (project, "plain");
+    auto synced = project.createNewEdit();
+    ASSERT_NE (synced, nullptr);
+    {
+        auto e = Edit::createNewEdit (synced->getID());
+        auto view = e->state.getChildWithName (ModelIds::VIEWSTATE);
+        view.setProperty (ModelIds::midiTimecodeEnabled, true, nullptr);
+        view.setProperty (ModelIds::midiTimecodeSourceDevice, "Sync In", nullptr);
+        view.setProperty (ModelIds::midiMachineControlSourceDevice, "Pad In", nullptr);
+        view.setProperty (ModelIds::midiMachineControlDestDevice, "Deck Out", nullptr);
+        ASSERT_TRUE (e->writeToFile (synced->getSourceFile()));
+    }
+
+    auto input = [&] (const juce::String& name) -> PhysicalMidiInputDevice*
+    {
+        for (auto* d : devices->midiInputs)
+            if (d->getName() == name)
+                return dynamic_cast<PhysicalMidiInputDevice*> (d);
+
+        return nullptr;
+    };
+
+    juce::Component::SafePointer<EditTab> a (inProcess.openEditInNewWindow (plain));
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (input ("Sync In"), nullptr);
+    EXPECT_FALSE (input ("Sync In")->acceptsTimecode.load());
+    EXPECT_FALSE (devices->midiOutputs[0]->isSendingMMC());
+
+    auto& content = *a->findParentComponentOfClass<MainWindowContent>();
+    juce::Component::SafePointer<EditTab> b (content.showEdit (synced));
+    ASSERT_TRUE (waitUntilLoaded (b));
+    pumpWindowMessages (50);
+    ASSERT_EQ (QuorvelleApp::getApp()->currentEdit, b->getEdit());
+    EXPECT_TRUE (input ("Sync In")->acceptsTimecode.load());
+    EXPECT_FALSE (input ("Keys In")->acceptsTimecode.load());
+    EXPECT_TRUE (devices->midiOutputs[0]->isSendingMMC());
+
+    // The pad plugged in later obeys machine control once the device list is read again.
+    ports.inputs.add ("Pad In");
+    devices->rescanMidiDeviceList (false);
+    pumpWindowMessages (50);
+    ASSERT_NE (input ("Pad In"), nullptr);
+    EXPECT_TRUE (input ("Pad In")->acceptsMMC.load());
+    EXPECT_TRUE (input ("Sync In")->acceptsTimecode.load());
+
+    // Back to the first edit: its empty settings take the flags away again.
+    content.showTab (a);
+    pumpWindowMessages (50);
+    ASSERT_EQ (QuorvelleApp::getApp()->currentEdit, a->getEdit());
+    EXPECT_FALSE (input ("Sync In")->acceptsTimecode.load());
+    EXPECT_FALSE (input ("Pad In")->acceptsMMC.load());
+    EXPECT_FALSE (devices->midiOutputs[0]->isSendingMMC());
+
+    inProcess.app->getWindowManager().closeAllWindows();
+    pumpWindowMessages (50);
 }

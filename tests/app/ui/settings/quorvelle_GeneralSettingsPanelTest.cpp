@@ -6,6 +6,7 @@
 
 #include "../../quorvelle_XTestSupport.h"
 #include <ui/settings/GeneralSettingsPanel.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 
@@ -127,6 +128,31 @@ TEST_F (GeneralSettingsPanelTest, StoredNumbersShowTheNearestChoice)
     EXPECT_EQ (get ("Comping X-Fade Time").toString(), "20\"20 ms\"");
     set ("Saving Edits", "When an edit is about to be closed, always save it without asking");
     EXPECT_FALSE ((bool) GlobalFunctions::getProperty ("askBeforeSaving", true));
+}
+
+TEST_F (GeneralSettingsPanelTest, TheAudioFileCacheRowSizesTheCacheInSecondsWithinItsBounds)
+{
+    auto& cache = quorvelle_engine::AudioFileManager::getInstance()->cache;
+    const auto before = cache.getCacheSizeSamples();
+
+    struct Case { double typed; juce::int64 samples; const char* shown; };
+    const Case cases[] =
+    {
+        { 10.0,  480000,  "10\"10 s\"" },
+        { 0.2,   48000,   "1\"1 s\"" },
+        { 600.0, 2880000, "60\"60 s\"" },
+        { 6.0,   288000,  "6\"6 s\"" },
+    };
+
+    for (auto& c : cases)
+    {
+        set ("Audio File Cache", c.typed);
+        EXPECT_EQ (cache.getCacheSizeSamples(), c.samples) << c.typed;
+        EXPECT_EQ ((juce::int64) GlobalFunctions::getProperty ("cacheSizeSamples", 0), c.samples) << c.typed;
+        EXPECT_EQ (get ("Audio File Cache").toString(), c.shown) << c.typed;
+    }
+
+    cache.setCacheSizeSamples (before);
 }
 
 TEST_F (GeneralSettingsPanelTest, TheSchemeRowSwitchesTheColoursAndIsStored)

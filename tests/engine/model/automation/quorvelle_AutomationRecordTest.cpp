@@ -56,10 +56,15 @@ namespace
             p.setParameter (value, false);
         }
 
+        /** A flat curve drawn while the transport is stopped: once the curve update has
+            run, the parameter reads the curve's value (while playing, only the playback
+            graph applies it).
+        */
         static void setFlatCurve (AutomatableParameter& p, float value)
         {
             p.getCurve().addPoint (0.0, value, 0.0f);
             p.getCurve().addPoint (10.0, value, 0.0f);
+            quorvelle_test::pumpMessageLoop (30);
         }
 
         static int numPointsAt (AutomationCurve& c, double time)

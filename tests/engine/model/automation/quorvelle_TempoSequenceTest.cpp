@@ -1,6 +1,13 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoChangeSnapshot.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
+#include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <tests/support/quorvelle_TestSupport.h>
 
@@ -315,6 +322,44 @@ TEST_F (TempoSequenceTest, KeepingContentInPlaceMovesClipsMarksAndCurvesToTheirB
     // Without keeping content in place nothing moves.
     tempo().getTempo (0)->set (0, 60.0, 1.0f, false);
     EXPECT_DOUBLE_EQ ((double) midiClip[ModelIds::start], 2.0);
+}
+
+TEST_F (TempoSequenceTest, KeepingContentInPlaceDuringALearnBindsNoParameterAndMovesTheInsertPoint)
+{
+    // A track's volume that follows the tempo, with a point at 1 s, while a parameter
+    // learn waits for the user to move something.
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    auto* volume = getVolumePlugin (*track);
+    ASSERT_NE (volume, nullptr);
+    volume->state.setProperty (ModelIds::remapOnTempoChange, true, nullptr);
+    auto& curve = volume->volumeParameter->getCurve();
+    curve.addPoint (1.0, 0.5f, 0.0f);
+    quorvelle_test::pumpMessageLoop (30);
+
+    auto& handler = getParameterControlMappings (*edit).getChangeHandler();
+    handler.takePendingParameter();
+    handler.beginParameterLearn();
+
+    auto& view = edit->getViewState();
+    view.setCursorPosition (0.5, false);
+    ASSERT_DOUBLE_EQ (view.insertPointTime, 0.5);
+
+    edit->getUndoManager().beginNewTransaction();
+    tempo().getTempo (0)->set (0, 60.0, 1.0f, true);
+    quorvelle_test::pumpMessageLoop (30);
+
+    EXPECT_DOUBLE_EQ (curve.getPointTime (0), 2.0);
+    EXPECT_FALSE (handler.isParameterPending());
+    EXPECT_TRUE (handler.enabled.load());
+    EXPECT_DOUBLE_EQ (view.cursorPosition.get(), 1.0);
+    EXPECT_DOUBLE_EQ (view.insertPointTime, 1.0);
+
+    // A point the user moves afterwards is still taken.
+    curve.setPointTime (0, 3.0);
+    EXPECT_TRUE (handler.isParameterPending());
+    handler.endParameterLearn();
+    handler.takePendingParameter();
 }
 
 TEST_F (TempoSequenceTest, TinyMovesAreNotWritten)

@@ -173,6 +173,18 @@ TEST_F (AudioClipTest, CopyingSettingsTakesEveryClipSettingButTheEffectLane)
     EXPECT_EQ (target->loopInfo.getNumBeats(), 8.0);
     EXPECT_FALSE (edit->getUndoManager().canUndo());
     EXPECT_EQ (target->getStartTime(), 10.0);
+
+    // A setting the source leaves at its default takes the target back to the default.
+    auto* plain = addClip (20.0, 4.0);
+    edit->getUndoManager().clearUndoHistory();
+    target->copySettingsFrom (*plain);
+    EXPECT_EQ (target->gain.get(), plain->gain.get());
+    EXPECT_EQ (target->pan.get(), plain->pan.get());
+    EXPECT_EQ (target->fadeInType.get(), plain->fadeInType.get());
+    EXPECT_EQ (target->elastiqueMode.get(), plain->elastiqueMode.get());
+    EXPECT_FALSE (target->isReversed.get());
+    EXPECT_TRUE (target->leftChannelActive && target->rightChannelActive);
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
 }
 
 //==============================================================================

@@ -96,3 +96,29 @@ TEST_F (FadeAutomationTest, MissingFadeAndRefusedOverwriteChangeNothing)
     EXPECT_EQ (volumeCurve().state.toXmlString(), before);
     EXPECT_NEAR (faded->getFadeInLength(), 2.0, 1e-9);
 }
+
+TEST_F (FadeAutomationTest, ACopiedFadeIsAnUndoStepOfItsOwn)
+{
+    ASSERT_GE (volumeCurve().addPoint (10.0, 0.8f, 0.0f), 0);
+    auto* clip = addClip (2, 4, 0, { { ModelIds::fadeIn, 2.0 }, { ModelIds::fadeInType, 2 } });
+    ASSERT_NE (clip, nullptr);
+    auto& undo = edit->getUndoManager();
+    quorvelle_test::pumpMessageLoop (120);
+    undo.beginNewTransaction();
+
+    copyFadeToAutomation (*clip, true, true);
+    const int fadePoints = volumeCurve().getNumPoints();
+    ASSERT_GT (fadePoints, 2);
+
+    // The next change, once the copy has settled, is undone alone.
+    quorvelle_test::pumpMessageLoop (120);
+    ASSERT_GE (volumeCurve().addPoint (20.0, 0.1f, 0.0f), 0);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (volumeCurve().getNumPoints(), fadePoints);
+    EXPECT_NEAR (clip->getFadeInLength(), 0.0, 1e-9);
+
+    // The copy itself is the step before it: the fade comes back, the curve as it was.
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (volumeCurve().getNumPoints(), 1);
+    EXPECT_NEAR (clip->getFadeInLength(), 2.0, 1e-9);
+}

@@ -310,13 +310,23 @@ TEST_F (EditProjectServicesTest, TheVideoFileIsAProjectItemThatIsReused)
     EXPECT_EQ (item->getName(), "clip");
     EXPECT_EQ (item->getCategory(), (int) ProjectItem::video);
 
-    // The same file again (in other letter case) changes nothing; another edit reuses the item.
-    setEditVideoFile (edit, juce::File (video.getFullPathName().toUpperCase()), {});
+    // The same file again changes nothing; one whose name differs only in letter case is
+    // another file, and becomes the video; another edit reuses the first item.
+    setEditVideoFile (edit, video, {});
+    EXPECT_EQ (project->getNumProjectItems(), itemsBefore + 1);
     EXPECT_EQ (getEditVideoFile (edit), video);
+
+    const auto otherCase = video.getSiblingFile ("Clip.mov");
+    ASSERT_TRUE (otherCase.replaceWithText ("another video"));
+    setEditVideoFile (edit, otherCase, {});
+    EXPECT_EQ (getEditVideoFile (edit).getFullPathName(), otherCase.getFullPathName());
+    EXPECT_EQ (project->getNumProjectItems(), itemsBefore + 2);
+    setEditVideoFile (edit, video, {});
+    EXPECT_EQ (getEditVideoFile (edit).getFullPathName(), video.getFullPathName());
 
     Edit second (editItem->getID(), Edit::roleNotLiveEdit, nullptr, 1, editItem->getSourceFile());
     setEditVideoFile (second, video, {});
-    EXPECT_EQ (project->getNumProjectItems(), itemsBefore + 1);
+    EXPECT_EQ (project->getNumProjectItems(), itemsBefore + 2);
     EXPECT_EQ (getEditVideoFile (second), video);
 }
 

@@ -296,3 +296,43 @@ TEST_F (ClipTrackLoadTest, AutomaticCrossfadesMatchTheNeighboursAfterLoadingAndA
         checkAll ("undone");
     }
 }
+
+TEST_F (ClipTrackLoadTest, AClipOfAnUnknownKindNeitherUnfreezesNorResortsItsTrack)
+{
+    auto edit = loadEdit ("<EDIT><TRACK name=\"A\" frozen=\"1\">"
+                          "<CLIP type=\"midi\" name=\"late\" start=\"6\" length=\"0.5\"/>"
+                          "</TRACK></EDIT>");
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    ASSERT_TRUE (track->isFrozen (Track::groupFreeze));
+
+    const auto childNames = [track]
+    {
+        juce::StringArray names;
+
+        for (const auto& c : track->state)
+            if (c.hasType (ModelIds::CLIP))
+                names.add (c.getProperty (ModelIds::name).toString());
+
+        return names.joinIntoString (",");
+    };
+
+    // Added (before the known clip, by its start) and removed again: nothing changes.
+    juce::ValueTree unknown (ModelIds::CLIP, { { ModelIds::type, "hologram" }, { ModelIds::name, "early" },
+                                               { ModelIds::start, 1.0 }, { ModelIds::length, 0.5 } });
+    track->state.appendChild (unknown, nullptr);
+    quorvelle_test::pumpMessageLoop (30);
+    EXPECT_TRUE (track->isFrozen (Track::groupFreeze));
+    EXPECT_EQ (childNames(), "late,early");
+
+    track->state.removeChild (unknown, nullptr);
+    quorvelle_test::pumpMessageLoop (30);
+    EXPECT_TRUE (track->isFrozen (Track::groupFreeze));
+
+    // A known clip does both.
+    track->state.appendChild (juce::ValueTree (ModelIds::CLIP, { { ModelIds::type, "midi" }, { ModelIds::name, "first" },
+                                                                 { ModelIds::start, 0.0 }, { ModelIds::length, 0.5 } }), nullptr);
+    quorvelle_test::pumpMessageLoop (30);
+    EXPECT_FALSE (track->isFrozen (Track::groupFreeze));
+    EXPECT_EQ (childNames(), "first,late");
+}

@@ -10,6 +10,12 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include "quorvelle_AudioClipTestHelpers.h"
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+#include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_CurveEditorPoint.h>
 
 using namespace quorvelle_engine;
 
@@ -223,6 +229,76 @@ TEST_F (TrackLayoutTest, CollapsingAFolderDeselectsItsSubTracks)
     folder->setExpanded (false);
     EXPECT_FALSE (sm.isSelected (inner));
     EXPECT_FALSE (folder->expanded.get());
+}
+
+TEST_F (TrackLayoutTest, CollapsingAFolderDeselectsWhatLiesOnItsHiddenTracksAndNothingElse)
+{
+    struct LaneEditor  : public juce::Component,
+                         public CurveEditorPoint::Editor
+    {
+        explicit LaneEditor (Track* t) : track (t) {}
+        void updateLineThickness() override                  {}
+        double getPointTime (int) override                   { return 0.0; }
+        Track* getCurveTrack() const noexcept override       { return track; }
+        Track* track;
+    };
+
+    struct Point  : public CurveEditorPoint
+    {
+        using CurveEditorPoint::CurveEditorPoint;
+        juce::String getSelectableDescription() override   { return "point"; }
+    };
+
+    auto* outside = firstAudio();
+    auto* folder = edit->insertNewFolderTrack (TrackPlacement ({}, outside->itemID), nullptr, false);
+    auto* middle = edit->insertNewFolderTrack (TrackPlacement (folder->itemID, {}), nullptr, false);
+    auto* inner = edit->insertNewAudioTrack (TrackPlacement (middle->itemID, {}), nullptr);
+    ASSERT_TRUE (folder != nullptr && middle != nullptr && inner != nullptr);
+
+    auto* clip = dynamic_cast<MidiClip*> (insertNewClip (*inner, { 0.0, 2.0 }, TrackItem::Type::midi, nullptr));
+    ASSERT_NE (clip, nullptr);
+    SelectedMidiEvents events (*clip);
+
+    auto* innerVolume = getVolumePlugin (*inner);
+    auto* outsideVolume = getVolumePlugin (*outside);
+    ASSERT_TRUE (innerVolume != nullptr && outsideVolume != nullptr);
+    inner->setCurrentAutoParam (innerVolume->volumeParameter.get());
+
+    LaneEditor innerLane (inner), outsideLane (outside);
+    Point innerPoint (0, &innerLane), outsidePoint (0, &outsideLane);
+
+    // Each object selected in a manager of its own (a selection holds one kind): what lies
+    // two folders down is deselected everywhere, what lies outside the folder stays.
+    const std::vector<std::pair<Selectable*, bool>> cases
+    {
+        { innerVolume, true }, { &events, true }, { innerVolume->volumeParameter.get(), true }, { &innerPoint, true },
+        { outsideVolume, false }, { outsideVolume->panParameter.get(), false }, { &outsidePoint, false },
+    };
+
+    std::vector<std::unique_ptr<SelectionManager>> managers;
+
+    auto* note = clip->getSequence().addNote (60, 0.0, 1.0, 100, 0, nullptr);
+    ASSERT_NE (note, nullptr);
+
+    for (auto& c : cases)
+    {
+        managers.push_back (std::make_unique<SelectionManager>());
+
+        if (c.first == &events)
+            events.setSelected (*managers.back(), { note }, false);
+        else
+            managers.back()->select (c.first, false);
+
+        ASSERT_TRUE (managers.back()->isSelected (c.first)) << "object " << managers.size() - 1;
+    }
+
+    folder->setExpanded (false);
+
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ (managers[i]->isSelected (cases[i].first), ! cases[i].second) << "object " << i;
+
+    for (auto& m : managers)
+        m->deselectAll();
 }
 
 TEST_F (TrackLayoutTest, InsertionGoesAfterTheLastSelectedTrackOrTheLastTopLevelTrack)

@@ -7,6 +7,9 @@
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_engine;
 
@@ -527,4 +530,59 @@ TEST_F (TrackTest, AudioAndFolderTracksKeepTheirImageUndoablyAndOtherKindsIgnore
             EXPECT_FALSE (undo.canUndo());
         }
     }
+}
+
+TEST_F (TrackTest, ATrackMovedOutOfAFolderAndBackTakesItsClipsOutOfTheFoldersCollectionsAndBack)
+{
+    auto edit = Edit::createNewEdit();
+    auto* audio = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (audio, nullptr);
+    auto* outer = edit->insertNewFolderTrack (TrackPlacement ({}, audio->itemID), nullptr, false);
+    ASSERT_NE (outer, nullptr);
+    auto* folder = edit->insertNewFolderTrack (TrackPlacement (outer->itemID, {}), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    auto* inner = edit->insertNewAudioTrack (TrackPlacement (folder->itemID, {}), nullptr);
+    ASSERT_NE (inner, nullptr);
+    ASSERT_NE (insertNewClip (*inner, { 1.0, 3.0 }, TrackItem::Type::midi, nullptr), nullptr);
+
+    auto collections = [&]
+    {
+        folder->generateCollectionClips (nullptr);
+        outer->generateCollectionClips (nullptr);
+        return std::make_pair (folder->getNumItems(), outer->getNumItems());
+    };
+
+    ASSERT_EQ (collections(), std::make_pair (1, 1));
+
+    edit->moveTrack (inner, TrackPlacement ({}, outer->itemID));
+    ASSERT_EQ (inner->getParentTrack(), nullptr);
+    EXPECT_EQ (collections(), std::make_pair (0, 0));
+
+    edit->moveTrack (inner, TrackPlacement (folder->itemID, {}));
+    ASSERT_EQ (inner->getParentFolderTrack(), folder);
+    EXPECT_EQ (collections(), std::make_pair (1, 1));
+}
+
+TEST_F (TrackTest, ARenameTellsEverySelectionManagerSoThatItsPanelsShowTheNewName)
+{
+    auto edit = Edit::createNewEdit();
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+
+    SelectionManager showingTrack, showingNothing;
+    showingTrack.select (track, false);
+    quorvelle_test::pumpMessageLoop (20);
+    const int before[] = { showingTrack.getChangeCount(), showingNothing.getChangeCount() };
+
+    track->setName ("Bass");
+    quorvelle_test::pumpMessageLoop (20);
+    EXPECT_GT (showingTrack.getChangeCount(), before[0]);
+    EXPECT_GT (showingNothing.getChangeCount(), before[1]);
+
+    // A colour change leaves the managers alone.
+    const int afterRename = showingTrack.getChangeCount();
+    track->colour = "ffff0000";
+    quorvelle_test::pumpMessageLoop (20);
+    EXPECT_EQ (showingTrack.getChangeCount(), afterRename);
+    showingTrack.deselectAll();
 }

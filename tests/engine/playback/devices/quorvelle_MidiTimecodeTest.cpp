@@ -283,6 +283,24 @@ TEST_F (TimecodeTest, TheEditsSyncSettingsChooseWhichDevicesFollowAndSend)
     EditMidiSync::setAuxBusName (*edit, 2, {});
     EXPECT_EQ (EditMidiSync::getAuxBusName (*edit, 2), "");
     EXPECT_EQ (edit->state.getChildWithName (ModelIdsExtra::AUXBUSNAMES).getNumChildren(), 0);
+
+    // A bus named twice (an edit written elsewhere): a rename changes the entry that is
+    // read, and an empty name removes that one.
+    auto names = edit->state.getChildWithName (ModelIdsExtra::AUXBUSNAMES);
+
+    for (auto* n : { "First", "Second" })
+    {
+        juce::ValueTree child (ModelIds::NAME);
+        child.setProperty (ModelIds::bus, 3, nullptr);
+        child.setProperty (ModelIds::name, n, nullptr);
+        names.appendChild (child, nullptr);
+    }
+
+    EditMidiSync::setAuxBusName (*edit, 3, "Drums");
+    EXPECT_EQ (EditMidiSync::getAuxBusName (*edit, 3), "Drums");
+    EXPECT_EQ (names.getChild (1).getProperty (ModelIds::name).toString(), "Second");
+    EditMidiSync::setAuxBusName (*edit, 3, {});
+    EXPECT_EQ (EditMidiSync::getAuxBusName (*edit, 3), "Second");
 }
 
 //==============================================================================

@@ -45,6 +45,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_UndoTransactionTimer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOperations.h>
 #include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -909,7 +910,7 @@ TEST_F (EditTabMenusTest, TheAutomationMenuHidesEveryCurveAndShowsEachTracksDefa
             params.add (element->getAutomatableParameter (i));
 
     ASSERT_GE (params.size(), 2);
-    auto* volume = EditTabMenus::getDefaultAutomationParameter (*first);
+    auto* volume = findAutomationParamToShow (*first);
     ASSERT_NE (volume, nullptr);
     EXPECT_TRUE (volume->getParameterName().containsIgnoreCase ("Volume"));
 

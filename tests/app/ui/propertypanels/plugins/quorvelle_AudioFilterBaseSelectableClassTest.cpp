@@ -190,6 +190,39 @@ TEST_F (FilterPanelBaseTest, CopyingListsPluginsFromTheLastTrackToTheFirst)
     EXPECT_EQ (none.list.size(), 0);
 }
 
+TEST_F (FilterPanelBaseTest, CopyingMasterPluginsListsThemInTheirListsOrderReversed)
+{
+    auto* master = edit->getMasterFilterList();
+    ASSERT_NE (master, nullptr);
+    const int before = master->getFilters().size();
+
+    auto add = [&] (const char* type)
+    {
+        juce::ValueTree v (ModelIds::FILTER);
+        v.setProperty (ModelIds::type, type, nullptr);
+        auto f = master->insertFilter (v, -1);
+        EXPECT_NE (f, nullptr) << type;
+        return f.get();
+    };
+
+    auto* first = add ("reverb");
+    auto* second = add ("delay");
+    auto* third = add ("phaser");
+    ASSERT_EQ (master->getFilters().size(), before + 3);
+
+    SelectableClass::CopyParams p;
+    p.items = selectionOf ({ second, third, first });
+    p.edit = edit.get();
+    base (p.items).addClipboardEntriesFor (p);
+
+    juce::StringArray types;
+
+    for (auto* e : p.list)
+        types.add (e->getStringAttribute ("type"));
+
+    EXPECT_EQ (types.joinIntoString ("|"), "phaser|delay|reverb");
+}
+
 TEST_F (FilterPanelBaseTest, DeletingSeveralPluginsIsOneUndoStep)
 {
     auto* a = insert (0, "reverb");
