@@ -17,6 +17,7 @@
 #include "../edit/automation/AutomationParameterMenu.h"
 #include "../mainwindow/EditTab.h"
 #include "../mainwindow/WindowManager.h"
+#include "../midi/MidiPopoutKeyboard.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
 #include "../../projects/PresetOperations.h"
@@ -505,6 +506,9 @@ void TrackSelectableClass::deleteSelected (const SelectableList& selection, bool
 
     while (! tracks.isEmpty())
     {
+        // A pop-out keyboard belongs to a track row that may be about to go.
+        MidiPopoutKeyboard::deleteAllPopouts();
+
         auto* first = tracks.getFirst();
 
         for (int i = tracks.size(); --i > 0;)
@@ -803,6 +807,12 @@ void TrackSelectableClass::setProperty (const SetPropertyParams& params)
     {
         for (auto* t : tracks)
             t->setName (text);
+    }
+    else if (is (id, "Delete"))
+    {
+        // What the Delete key does with the selected tracks: one undo step.
+        edit.restartUndoTransactionTimer();
+        deleteSelected (params.selection, false);
     }
     else if (is (id, "Unfolder"))
     {

@@ -448,6 +448,22 @@ TEST_F (TrackPanelBaseTest, DeletingAFolderWithItsSubTracksKeepsTheTempoTrackAnd
     EXPECT_EQ (edit->getAllTracks (true).size(), before);
 }
 
+TEST_F (TrackPanelBaseTest, TheDeleteTrackButtonDeletesTheSelectedTracksAsOneUndoStep)
+{
+    auto tracks = audio();
+    const int before = edit->getAllTracks (true).size();
+    newTransaction();
+
+    set (selectionOf ({ tracks[0], tracks[2] }), "Delete", true);
+    EXPECT_EQ (edit->getAllTracks (true).size(), before - 2);
+    EXPECT_EQ (audio().size(), 1);
+    EXPECT_EQ (audio().getFirst(), tracks[1]);
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (edit->getAllTracks (true).size(), before);
+    EXPECT_EQ (audio().size(), 3);
+}
+
 TEST_F (TrackPanelBaseTest, DeletingATrackWhoseLfoDrivesASurvivingParameterAsksFirst)
 {
     auto tracks = audio();
