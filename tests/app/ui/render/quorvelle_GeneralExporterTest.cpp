@@ -134,6 +134,52 @@ protected:
 
     static RenderedAudio readBack (const juce::File& f)   { return readRenderedAudio (f); }
 
+    /** For one file and for a file per track, on an edit of two tracks: opens the dialog
+        over older exports under the names a render of its options writes (the targets:
+        the target, or with separate files, turned on and rendered at once, one per track,
+        "<target's name> - <track's name>"), runs the check with the dialog, the targets
+        and their folder, and closes the dialog and removes the targets afterwards.
+    */
+    void checkOverOlderExports (const std::function<void (GeneralExporter&, const juce::Array<juce::File>&, const juce::File&)>& check)
+    {
+        openEdit (2);
+        const auto folder = tab->getEdit()->getEditFile().getParentDirectory();
+
+        for (bool separateTracks : { false, true })
+        {
+            SCOPED_TRACE (separateTracks ? "a file for each track" : "one file");
+            auto& dialog = open();
+            const juce::File target (dialog.getProperty ("File").toString());
+            juce::Array<juce::File> targets;
+
+            if (! separateTracks)
+                targets.add (target);
+            else
+                for (auto* t : tab->getEdit()->getTracksOfType<AudioTrack>())
+                    targets.add (target.getSiblingFile (target.getFileNameWithoutExtension() + " - " + t->getName() + target.getFileExtension()));
+
+            for (auto& f : targets)
+                EXPECT_TRUE (f.replaceWithText ("an older export of " + f.getFileName()));
+
+            if (separateTracks)
+            {
+                set (dialog, "Render Each Track to a Separate File", true);
+                dialog.timerCallback();
+            }
+
+            check (dialog, targets, folder);
+
+            if (auto* left = GeneralExporter::getCurrentExporter())
+            {
+                left->closeButtonPressed();
+                waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; });
+            }
+
+            for (auto& f : targets)
+                f.deleteFile();
+        }
+    }
+
     EditTabProjects projects;
     ProjectItem::Ptr item;
     std::unique_ptr<MainWindowContent> content;
@@ -282,48 +328,13 @@ namespace
     }
 }
 
-/** The files a render of the dialog's options would write: the target, or with separate
-    files one per track, "<target's name> - <track's name>".
-*/
-static juce::Array<juce::File> targetFilesOf (GeneralExporter& dialog, Edit& edit, bool separateTracks)
-{
-    const juce::File target (dialog.getProperty ("File").toString());
-
-    if (! separateTracks)
-        return { target };
-
-    juce::Array<juce::File> files;
-
-    for (auto* t : edit.getTracksOfType<AudioTrack>())
-        files.add (target.getSiblingFile (target.getFileNameWithoutExtension() + " - " + t->getName() + target.getFileExtension()));
-
-    return files;
-}
-
 TEST_F (GeneralExporterTest, PreviewsAndCancelLeaveTheTargetFolderAsItWasBeforeTheDialogOpened)
 {
-    // Older exports under the names the dialog renders to: the preview never touches
-    // them, and neither does "Cancel", which leaves the folder as it was.
-    openEdit (2);
-    const auto folder = tab->getEdit()->getEditFile().getParentDirectory();
-
-    for (bool separateTracks : { false, true })
+    // The preview never touches the older exports, and neither does "Cancel", which
+    // leaves the folder as it was.
+    checkOverOlderExports ([&] (GeneralExporter& dialog, const juce::Array<juce::File>& targets, const juce::File& folder)
     {
-        SCOPED_TRACE (separateTracks ? "a file for each track" : "one file");
-        auto& dialog = open();
-        const auto targets = targetFilesOf (dialog, *tab->getEdit(), separateTracks);
-
-        for (auto& f : targets)
-            ASSERT_TRUE (f.replaceWithText ("an older export of " + f.getFileName()));
-
         const auto before = contentsOf (folder);
-
-        if (separateTracks)
-        {
-            set (dialog, "Render Each Track to a Separate File", true);
-            dialog.timerCallback();
-        }
-
         ASSERT_TRUE (waitUntilIdle (dialog));
         EXPECT_TRUE (dialog.getJobMessage().isEmpty()) << dialog.getJobMessage();
         ASSERT_EQ (dialog.getRenderedFiles().size(), targets.size());
@@ -343,32 +354,13 @@ TEST_F (GeneralExporterTest, PreviewsAndCancelLeaveTheTargetFolderAsItWasBeforeT
 
         for (auto& f : previews)
             EXPECT_FALSE (f.exists()) << f.getFullPathName();
-
-        for (auto& f : targets)
-            f.deleteFile();
-    }
+    });
 }
 
 TEST_F (GeneralExporterTest, RenderOverOlderFilesAsksNamingThemAndReplacesThemOnlyOnYes)
 {
-    openEdit (2);
-    const auto folder = tab->getEdit()->getEditFile().getParentDirectory();
-
-    for (bool separateTracks : { false, true })
+    checkOverOlderExports ([&] (GeneralExporter& dialog, const juce::Array<juce::File>& targets, const juce::File& folder)
     {
-        SCOPED_TRACE (separateTracks ? "a file for each track" : "one file");
-        auto& dialog = open();
-        const auto targets = targetFilesOf (dialog, *tab->getEdit(), separateTracks);
-
-        for (auto& f : targets)
-            ASSERT_TRUE (f.replaceWithText ("an older export of " + f.getFileName()));
-
-        if (separateTracks)
-        {
-            set (dialog, "Render Each Track to a Separate File", true);
-            dialog.timerCallback();
-        }
-
         ASSERT_TRUE (waitUntilIdle (dialog));
         const auto before = contentsOf (folder);
 
@@ -393,16 +385,11 @@ TEST_F (GeneralExporterTest, RenderOverOlderFilesAsksNamingThemAndReplacesThemOn
         dialog.okPressed();
         ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
         EXPECT_EQ (responder.boxes.size(), 2u);
-
-        const auto after = contentsOf (folder);
-        EXPECT_EQ (namesIn (after), namesIn (before));
+        EXPECT_EQ (namesIn (contentsOf (folder)), namesIn (before));
 
         for (auto& f : targets)
             EXPECT_NEAR (readBack (f).seconds, toneSeconds, 0.05) << f.getFullPathName();
-
-        for (auto& f : targets)
-            f.deleteFile();
-    }
+    });
 }
 
 TEST_F (GeneralExporterTest, RenderOverAFileKeptByAnEarlierDialogAsksAgain)
