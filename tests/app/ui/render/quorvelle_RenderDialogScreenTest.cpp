@@ -3,7 +3,8 @@
 // preview stays out of the edit's folder, "Render" saves the file (read back by ffprobe and
 // checked for length, channels and level), and the dialog opened again over that file,
 // with a render at play speed cancelled midway, leaves the folder and the file byte for
-// byte as they were; in both schemes.
+// byte as they were; "Render" over an older file asks first, and replaces it only on the
+// answer that says so; in both schemes.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -188,6 +189,47 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndTheDialogCan
         EXPECT_EQ (findRenderPreview (home, flac.getFileName(), 0), juce::File()) << "a preview was left behind";
 
         saveScreenshot (x.grabScreen (screenArea), juce::String ("render dialog closed ") + scheme);
+
+        // 3. "Render" over an older file asks first, in a box of its own over the dialog:
+        // its Cancel (Escape) leaves the file and the dialog, its Replace (Return) saves
+        // the render over the file.
+        ASSERT_TRUE (flac.replaceWithText ("an older export"));
+        dialog = openRenderDialog();
+        ASSERT_NE (dialog, 0u);
+        area = waitForRenderDialogArea (x, dialog, screen);
+        ASSERT_FALSE (area.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (dialog).toString();
+        // The dialog keeps the last one's play speed: the preview is quicker without it.
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (area); }, beforeRender, 10000)) << "the dialog";
+        click (cell (area, 6, 5));    // "Render at 1x Play-Speed" off
+        ASSERT_TRUE (waitFor ([&] { return findRenderPreview (home, flac.getFileName(), 10000) != juce::File(); }, 15000))
+            << "no preview";
+
+        const auto askAndAnswer = [&] (const char* key)
+        {
+            click (renderDialogRenderButton (area));
+            std::vector<unsigned long> windows;
+            const bool asked = waitFor ([&] { return (windows = x.findViewableWindows ("Render")).size() == 2; }, 10000);
+
+            if (asked)
+            {
+                juce::Image question;
+                const auto questionWindow = windows[0] == dialog ? windows[1] : windows[0];
+                waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (questionWindow)); }, question, 5000);
+                saveScreenshot (question, juce::String ("render dialog question ") + scheme);
+                runXdotool (d, { "key", key });
+            }
+
+            return asked;
+        };
+
+        ASSERT_TRUE (askAndAnswer ("Escape")) << "no question before the file was replaced";
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindows ("Render").size() == 1; }, 10000)) << "the question stayed";
+        EXPECT_EQ (flac.loadFileAsString(), "an older export");
+        EXPECT_NE (x.findViewableWindow ("Render"), 0u) << "the dialog closed";
+
+        ASSERT_TRUE (askAndAnswer ("Return")) << "no question before the file was replaced";
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
+        EXPECT_TRUE (probeStream (flac).contains ("codec_name=flac")) << flac.getSize();
 
         // The Save button's menu saves the edit (its first item), so that closing asks
         // nothing: the edit file is written again.
