@@ -1042,3 +1042,39 @@ TEST_F (GeneralExporterTest, TheSampleRateFollowsTheDeviceUnlessTheUsersDefaults
         ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
     }
 }
+
+TEST_F (GeneralExporterTest, ARenderThatCannotBeSavedKeepsTheDialogOpenAndSaysWhy)
+{
+    // A folder under the target's name: nothing can be moved over it.
+    openEdit (1);
+    auto& dialog = open();
+    const juce::File target (dialog.getProperty ("File").toString());
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (target.getChildFile ("kept.txt").replaceWithText ("kept"));
+    const auto folder = target.getParentDirectory();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    const auto before = contentsOf (folder);
+
+    responder.okCancelAnswers = { true };
+    dialog.okPressed();
+    pumpExporterMessages (200);
+
+    ASSERT_EQ (GeneralExporter::getCurrentExporter(), &dialog);
+    EXPECT_FALSE (dialog.isClosingWhenRendered());
+    EXPECT_EQ (dialog.getButtonNames(), juce::StringArray (juce::String ("Cancel"), juce::String ("Render")));
+    EXPECT_TRUE (dialog.getJobMessage().startsWith ("The render could not be saved")) << dialog.getJobMessage();
+    EXPECT_EQ (dialog.getProperty ("Render Errors").toString(), dialog.getJobMessage());
+    EXPECT_TRUE (dialog.getSavedFiles().isEmpty());
+    EXPECT_TRUE (target.isDirectory());
+    EXPECT_EQ (target.getChildFile ("kept.txt").loadFileAsString(), "kept");
+    EXPECT_TRUE (contentsOf (folder) == before) << namesOf (contentsOf (folder));
+
+    // The preview is still there: another name saves it.
+    ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+    set (dialog, "File", target.getSiblingFile ("other").getFullPathName());
+    dialog.timerCallback();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    dialog.okPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    EXPECT_NEAR (readBack (target.getSiblingFile ("other.wav")).seconds, toneSeconds, 0.05);
+}
