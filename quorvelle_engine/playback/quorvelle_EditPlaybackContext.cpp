@@ -756,7 +756,7 @@ void EditPlaybackContext::prepareOutputDevices (double time)
 void EditPlaybackContext::fillNextAudioBlock (double start, double end, float* const* outputs,
                                               int numOutputs, int numSamples)
 {
-    if (edit.isPlaybackSuspended())
+    if (edit.isPlaybackSuspended() || edit.isBeingRendered())
         return;
 
     for (auto* i : midiInputs)

@@ -4,11 +4,13 @@
 #include "GeneralExporter.h"
 #include "ID3Dialog.h"
 #include "RenderDialogRows.h"
+#include "RenderingHelpers.h"
 #include "../mainwindow/MainWindow.h"
 #include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/TabBase.h"
 #include "../mainwindow/WindowManager.h"
 #include "../propertypanels/DetailComponentHolder.h"
+#include "../widgets/TextHelpers.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
 #include "../../projects/AddToLibraryDialog.h"
@@ -19,6 +21,14 @@
 #include <quorvelle_engine/project/quorvelle_Project.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_CheckedFileOutputStream.h>
+#include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
+#include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using namespace quorvelle_engine;
 
@@ -31,6 +41,11 @@ namespace
     const char* const errorsCaption = "Render Errors";
     const char* const preparingCaption = "Preparing Render";
     const char* const autoRenderCaption = "Render Automatically";
+
+    // The live preview switch among the user settings; earlier versions kept it under
+    // the row's caption, which is still read when the setting itself is missing.
+    const char* const autoRenderSetting = "autoRender";
+    const char* const olderAutoRenderSetting = autoRenderCaption;
 
     struct OptionCaption { const char* caption; bool needsRerender; bool rebuildsRows; };
 
@@ -139,7 +154,7 @@ GeneralExporter* GeneralExporter::getCurrentExporter() noexcept
 
 GeneralExporter::GeneralExporter (EditViewState& view, RenderRequest* r, int rows)
     : OkCancelDialogBox (TRANS("Render"), 24, rows, 30, TRANS("Cancel"), TRANS("Render")),
-      viewState (view), edit (view.edit)
+      viewState (view), edit (view.edit), fullRows (rows)
 {
     currentExporter = this;
     setName (TRANS("Render"));
@@ -159,6 +174,8 @@ GeneralExporter::GeneralExporter (EditViewState& view, RenderRequest* r, int row
     for (auto* t : TransportControl::getAllActiveTransports())
         t->stop (false, false, true, false);
 
+    edit.setBeingRendered (true);
+
     if (auto* t = edit.getTransport())
         t->releasePlaybackContext();
 
@@ -166,7 +183,14 @@ GeneralExporter::GeneralExporter (EditViewState& view, RenderRequest* r, int row
 
     if (request->useUserDefaults)
     {
-        autoRender = UserSettings::getInstance().getBool (autoRenderCaption, true);
+        auto& settings = UserSettings::getInstance();
+        autoRender = settings.getBool (autoRenderSetting, settings.getBool (olderAutoRenderSetting, true));
+
+        // Renders follow the device's rate unless the user chose one for renders of this
+        // kind, or the caller did for this one.
+        const auto* defaults = settings.getSettingElement (RenderOptions::getUserSettingsName (options.type.get()));
+        const bool rateChosen = (defaults != nullptr && defaults->hasAttribute ("renderSampleRate"))
+                                  || request->keptOptions.contains ("renderSampleRate");
 
         juce::NamedValueSet kept;
 
@@ -180,6 +204,9 @@ GeneralExporter::GeneralExporter (EditViewState& view, RenderRequest* r, int row
                 options.state.removeProperty (k.name, options.undoManager);
             else
                 options.state.setProperty (k.name, k.value, options.undoManager);
+
+        if (! rateChosen)
+            options.setSampleRate (getDeviceRenderRate());
 
         options.getHash();
     }
@@ -207,17 +234,7 @@ GeneralExporter::~GeneralExporter()
 
         if (options.addRenderToLibrary.get() && ! callerOffersClip)
         {
-            // The files of the rendered items, and the files this dialog rendered: a render
-            // made before "Add to Library" was ticked made no project item for its file.
-            juce::Array<juce::File> files;
-
-            for (auto* item : request->renderedItems)
-                files.addIfNotAlreadyThere (item->getSourceFile());
-
-            for (auto& f : getRenderedFiles())
-                files.addIfNotAlreadyThere (f);
-
-            for (auto file : files)
+            for (auto file : savedFiles)
             {
                 // The library stays loaded while the dialog for this file is open.
                 juce::SharedResourcePointer<LoopLibrary> library;
@@ -228,19 +245,24 @@ GeneralExporter::~GeneralExporter()
     else
     {
         cancelCurrentJob();
-        deleteRenderedFiles();
     }
+
+    deleteRenderedFiles();
+
+    if (previewFolder != juce::File())
+        previewFolder.deleteRecursively();
 
     if (request->useUserDefaults)
     {
         options.saveToUserSettings();
-        UserSettings::getInstance().setString (autoRenderCaption, autoRender ? "1" : "0");
+        UserSettings::getInstance().setString (autoRenderSetting, autoRender ? "1" : "0");
     }
 
     if (currentJob != nullptr)
         currentJob->removeListener (this);
 
-    if (renderAccepted)
+    // A render that was asked for and saved nothing tells only why.
+    if (renderAccepted && (! savedFiles.isEmpty() || jobMessage.isNotEmpty()))
     {
         const auto text = jobMessage.isNotEmpty() ? jobMessage : TRANS("Render Complete");
 
@@ -274,6 +296,8 @@ GeneralExporter::~GeneralExporter()
 
     if (currentExporter == this)
         currentExporter = nullptr;
+
+    edit.setBeingRendered (false);
 
     if (! edit.isPreview())
         if (auto* t = edit.getTransport())
@@ -316,6 +340,8 @@ void GeneralExporter::setRenderOptionsProperty (RenderOptions& options, const ju
             chooser.title = TRANS("Render to a file");
             chooser.initialLocation = options.destFile;
             chooser.filePatterns = "*" + options.destFile.getFileExtension();
+            // A file that is there is replaced only on "Render", which asks about it.
+            chooser.warnAboutOverwriting = false;
             const auto chosen = UIInteraction::chooseFiles (chooser);
 
             if (chosen.isEmpty())
@@ -405,8 +431,11 @@ juce::var GeneralExporter::getRenderOptionsProperty (RenderOptions& options, con
         return qualities[options.qualityIndex.get()];
     }
 
-    if (isCaption (caption, "RMS Level"))     return options.rmsLevelDb.get();
-    if (isCaption (caption, "Peak Level"))    return options.peakLevelDb.get();
+    if (isCaption (caption, "RMS Level") || isCaption (caption, "Peak Level"))
+    {
+        const double level = isCaption (caption, "RMS Level") ? options.rmsLevelDb.get() : options.peakLevelDb.get();
+        return SelectableClassWithPropertyPanel::createValueWithSuffix ((float) level, getGainText (level, 2, -100.0));
+    }
 
     if (isCaption (caption, "Add Render Options"))
         return options.getAddRenderOptionNames()[options.addRenderOptions.get()];
@@ -562,7 +591,15 @@ juce::var GeneralExporter::getProperty (const juce::String& caption)
 {
     if (isRenderOptionsProperty (caption))      return getRenderOptionsProperty (*request->options, caption);
     if (isCaption (caption, errorsCaption))     return jobMessage;
-    if (isCaption (caption, thumbnailCaption))  return request->options->destFile.getFullPathName();
+    if (isCaption (caption, thumbnailCaption))
+    {
+        // The saved file once "Render" has saved it; until then the preview, if any.
+        if (! savedFiles.isEmpty())
+            return request->options->destFile.getFullPathName();
+
+        return currentJob != nullptr || completePreview != juce::File() ? previewFile.getFullPathName() : juce::String();
+    }
+
     if (isCaption (caption, preparingCaption))  return preparing;
     if (isCaption (caption, autoRenderCaption)) return autoRender;
     return {};
@@ -579,7 +616,9 @@ void GeneralExporter::rebuildRows()
     const int r = numRows;
     const auto& selection = internalSelectable->selection;
 
-    set.addProperty (new ThumbnailProgressComp (PropertyID (thumbnailCaption), TRANS("Render Progress"), selection), 0, r - 2, 24, 2);
+    set.addProperty (new ThumbnailProgressComp (PropertyID (thumbnailCaption), TRANS("Render Progress"), selection,
+                                                savedFiles.isEmpty() ? TRANS("Preview Complete") : TRANS("Export Complete")),
+                     0, r - 2, 24, 2);
 
     if (! closeWhenRendered)
     {
@@ -629,53 +668,44 @@ void GeneralExporter::timerCallback()
         startRender();
 }
 
-namespace
-{
-    /** When the file was last written, to the file system's precision; the earliest time
-        when it cannot be read.
-    */
-    std::filesystem::file_time_type lastWriteOf (const juce::File& f)
-    {
-        std::error_code error;
-        const auto t = std::filesystem::last_write_time (f.getFullPathName().toStdString(), error);
-        return error ? std::filesystem::file_time_type::min() : t;
-    }
-}
-
 void GeneralExporter::startRender()
 {
     setProperty (TRANS(preparingCaption), false);
 
-    // A job that already writes the destination is shared, and stays someone else's.
-    RenderManager::Job::Ptr existing;
+    auto& options = *request->options;
 
-    if (auto* manager = RenderManager::getInstanceWithoutCreating())
-        existing = manager->findJob (AudioFile (request->options->destFile).hash);
-
-    const auto destination = request->options->destFile;
-    const OwnRender before { destination, destination.existsAsFile(), lastWriteOf (destination) };
-
-    currentJob = request->options->createRenderJob (viewState).get();
-    currentJobIsOwn = currentJob != nullptr && currentJob != existing;
-
-    // What this job writes is the dialog's to delete, finished or not: a job can move its
-    // complete file into place just as it is cancelled. The first snapshot of a target
-    // says what was there before the dialog wrote it.
-    if (currentJobIsOwn)
+    // Each preview goes to a folder of its own, under the destination's name: a job
+    // that is cancelled may still finish while the next one runs.
+    if (previewFolder == juce::File())
     {
-        bool listed = false;
-
-        for (auto& r : ownRenders)
-            listed = listed || r.file == destination;
-
-        if (! listed)
-            ownRenders.add (before);
+        auto* temp = TempDirectoryManager::getInstance();
+        const auto base = temp != nullptr ? temp->getTempDirectory() : TempDirectoryManager::getDefaultDirectory();
+        previewFolder = base.getChildFile ("render_preview_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
+                            .getNonexistentSibling (false);
     }
+
+    jobFolder = previewFolder.getChildFile (juce::String (++numPreviews));
+    previewFile = jobFolder.getChildFile (options.destFile.getFileName());
+
+    if (! jobFolder.createDirectory())
+    {
+        jobMessage = TRANS("The render could not be started: the folder XFLDX could not be made.")
+                       .replace ("XFLDX", jobFolder.getFullPathName().quoted());
+        refreshRows();
+        return;
+    }
+
+    currentJob = options.createRenderJob (viewState, previewFile).get();
+    currentJobCancelled = false;
 
     if (currentJob != nullptr)
     {
         currentJob->addListener (this);
         refreshRows();
+    }
+    else
+    {
+        jobFolder.deleteRecursively();
     }
 }
 
@@ -683,8 +713,11 @@ void GeneralExporter::cancelCurrentJob()
 {
     // The job deletes what it wrote and reports its end as a failure; currentJob stays
     // until that report arrives.
-    if (currentJob != nullptr && currentJobIsOwn)
+    if (currentJob != nullptr)
+    {
         currentJob->cancel();
+        currentJobCancelled = true;
+    }
 }
 
 void GeneralExporter::jobStarted (RenderManager::Job&)
@@ -700,14 +733,31 @@ void GeneralExporter::renderJobFinished (RenderManager::Job& job, bool completed
     if (auto* editJob = dynamic_cast<EditRenderJob*> (currentJob.get()))
     {
         request->renderError = editJob->getErrorMessage();
-        request->renderedItems = editJob->getItemsCreated();
         jobMessage = editJob->getErrorMessage();
     }
 
-    if (closeWhenRendered && completedOk)
-        triggerAsyncUpdate();
-
+    // A job told to stop may still have completed: its preview is not wanted either.
+    const bool wanted = completedOk && ! currentJobCancelled;
     currentJob = nullptr;
+    currentJobCancelled = false;
+
+    if (wanted)
+    {
+        completePreview = jobFolder;
+
+        if (renderAccepted && saveCompletePreview())
+        {
+            if (closeWhenRendered)
+                triggerAsyncUpdate();
+
+            postAsync (AsyncMessage::rebuildRowsKind);
+        }
+    }
+    else
+    {
+        deleteRenderedFiles();
+    }
+
     postAsync (AsyncMessage::jobFinishedKind);
 }
 
@@ -731,30 +781,232 @@ void GeneralExporter::handleAsyncUpdate()
 void GeneralExporter::okPressed()
 {
     closeRetrier.reset();
+
+    if (! confirmReplacingTargets())
+        return;
+
     renderAccepted = true;
 
     if (! preparing && currentJob == nullptr)
     {
+        if (completePreview != juce::File())
+        {
+            if (! saveCompletePreview())
+                return;
+        }
+        else if (! autoRender)
+        {
+            // Without the live preview the render starts now; the dialog closes when it ends.
+            closeWhenRendered = true;
+            prepareRender (false);
+            postAsync (AsyncMessage::rebuildRowsKind);
+        }
+
         triggerAsyncUpdate();
     }
     else
     {
+        // The render pending or running is saved once it has succeeded.
         closeWhenRendered = true;
         refreshRows();
         postAsync (AsyncMessage::rebuildRowsKind);
     }
 
     refreshRows();
-
-    if (! autoRender)
-    {
-        closeWhenRendered = true;
-        prepareRender (false);
-        postAsync (AsyncMessage::rebuildRowsKind);
-    }
-
     numRows = 2;
     rebuildRows();
+}
+
+juce::Array<juce::File> GeneralExporter::getTargetFiles()
+{
+    juce::Array<juce::File> files;
+
+    for (auto& one : Renderer::getSeparateTrackRenders (request->options->getRenderParameters (edit, nullptr, viewState.getMarkedRegion())))
+        files.add (one.destFile);
+
+    return files;
+}
+
+bool GeneralExporter::confirmReplacingTargets()
+{
+    juce::StringArray existing;
+    juce::File folder;
+
+    for (auto& f : getTargetFiles())
+    {
+        if (f.exists())
+        {
+            existing.add (f.getFileName());
+            folder = f.getParentDirectory();
+        }
+    }
+
+    if (existing.isEmpty())
+        return true;
+
+    juce::String message;
+    const auto folderName = folder.getFullPathName().quoted();
+
+    if (existing.size() == 1)
+    {
+        message = TRANS("XFILEX already exists in the folder XFLDX.").replace ("XFILEX", existing[0].quoted()).replace ("XFLDX", folderName)
+                    + "\n\n" + TRANS("Do you want to replace it with this render?");
+    }
+    else
+    {
+        constexpr int maxNamesShown = 12;
+        juce::StringArray shown;
+
+        for (int i = 0; i < std::min (existing.size(), maxNamesShown); ++i)
+            shown.add (existing[i].quoted());
+
+        if (existing.size() > maxNamesShown)
+            shown.add (TRANS("and XNUMX more").replace ("XNUMX", juce::String (existing.size() - maxNamesShown)));
+
+        message = TRANS("These files already exist in the folder XFLDX:").replace ("XFLDX", folderName)
+                    + "\n" + shown.joinIntoString ("\n")
+                    + "\n\n" + TRANS("Do you want to replace them with this render?");
+    }
+
+    return UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Render"), message,
+                                           TRANS("Replace"), TRANS("Cancel"), this);
+}
+
+namespace
+{
+    /** Copies the file, checking every read and write; the copy is deleted on failure. */
+    juce::Result copyFileChecked (const juce::File& source, const juce::File& copy)
+    {
+        juce::FileInputStream in (source);
+
+        if (! in.openedOk())
+            return juce::Result::fail (TRANS("The file XFILEX could not be read").replace ("XFILEX", source.getFullPathName().quoted()));
+
+        std::shared_ptr<const CheckedFileOutputStream::Status> status;
+        juce::int64 copied = 0;
+
+        {
+            CheckedFileOutputStream out (copy);
+
+            if (! out.openedOk())
+                return juce::Result::fail (TRANS("The file XFILEX could not be made").replace ("XFILEX", copy.getFullPathName().quoted()));
+
+            status = out.getStatus();
+            juce::HeapBlock<char> buffer (65536);
+
+            for (;;)
+            {
+                const int n = in.read (buffer, 65536);
+
+                if (n <= 0 || ! out.write (buffer, (size_t) n))
+                    break;
+
+                copied += n;
+            }
+        }
+
+        auto result = status->checkComplete (copy);
+
+        if (result.wasOk() && copied != source.getSize())
+            result = juce::Result::fail (TRANS("The file XFILEX could not be read").replace ("XFILEX", source.getFullPathName().quoted()));
+
+        if (result.failed())
+            copy.deleteFile();
+
+        return result;
+    }
+
+    /** Puts complete files in place of their targets, all of them or none: each is linked
+        (or, on another file system, copied) beside its target, then all are moved over
+        their targets together. The sources stay; on failure every target is as it was.
+    */
+    juce::Result replaceFilesWith (const juce::Array<juce::File>& sources, const juce::Array<juce::File>& targets)
+    {
+        juce::OwnedArray<FileReplacement> replacements;
+        juce::Array<FileReplacement*> list;
+
+        for (int i = 0; i < sources.size(); ++i)
+        {
+            auto* r = replacements.add (new FileReplacement (targets[i]));
+            list.add (r);
+            const auto& beside = r->getFile();
+
+            if (::link (sources[i].getFullPathName().toRawUTF8(), beside.getFullPathName().toRawUTF8()) != 0)
+            {
+                const int error = errno;
+
+                if (error != EXDEV && error != EPERM && error != EMLINK)
+                    return juce::Result::fail (beside.getFullPathName() + ": " + juce::String (std::strerror (error)));
+
+                if (auto copied = copyFileChecked (sources[i], beside); copied.failed())
+                    return copied;
+            }
+        }
+
+        return FileReplacement::replaceTargets (list);
+    }
+}
+
+bool GeneralExporter::saveCompletePreview()
+{
+    auto& options = *request->options;
+    const auto targets = getTargetFiles();
+    juce::Array<juce::File> sources;
+    auto result = juce::Result::ok();
+
+    for (auto& t : targets)
+    {
+        sources.add (completePreview.getChildFile (t.getFileName()));
+
+        if (! sources.getLast().existsAsFile())
+            result = juce::Result::fail (TRANS("The render has no file XFILEX").replace ("XFILEX", t.getFileName().quoted()));
+    }
+
+    if (targets.isEmpty())
+        result = juce::Result::fail (TRANS("Nothing was rendered"));
+
+    if (result.wasOk())
+    {
+        targets.getFirst().getParentDirectory().createDirectory();
+        result = replaceFilesWith (sources, targets);
+    }
+
+    if (result.failed())
+    {
+        // The user's files are as they were; the dialog stays, with the reason shown.
+        juce::Logger::writeToLog ("*** ERROR: Render: " + result.getErrorMessage());
+        jobMessage = TRANS("The render could not be saved") + ": " + result.getErrorMessage();
+        request->renderError = jobMessage;
+        renderAccepted = false;
+        closeWhenRendered = false;
+        closeRetrier.reset();
+        cancelPendingUpdate();
+        numRows = fullRows;
+        rebuildRows();
+        return false;
+    }
+
+    savedFiles = targets;
+    deleteRenderedFiles();
+
+    // What was read of the files that were there before is stale now.
+    if (auto* files = AudioFileManager::getInstanceWithoutCreating())
+        for (auto& t : targets)
+            files->releaseFile (AudioFile (t));
+
+    // The saved files become items of the edit's project when the options ask for it.
+    const auto params = options.getRenderParameters (edit, nullptr, viewState.getMarkedRegion());
+    juce::ReferenceCountedArray<ProjectItem> items;
+
+    if (params.addToProjectType != 0)
+        if (auto* projects = ProjectManager::getInstance())
+            if (auto project = projects->findProjectWithId (edit.getProjectID()))
+                for (auto& t : targets)
+                    if (auto item = Renderer::createProjectItemForRender (*project, params, t))
+                        items.add (item);
+
+    request->renderedItems = items;
+    return true;
 }
 
 void GeneralExporter::closeButtonPressed()
@@ -782,36 +1034,31 @@ void GeneralExporter::closeWhenIdle()
 
 void GeneralExporter::deleteRenderedFiles()
 {
-    auto* projects = ProjectManager::getInstance();
-
-    for (auto* item : request->renderedItems)
+    // Every preview but the one a running job still writes, which goes when it reports.
+    if (previewFolder.isDirectory())
     {
-        AudioFile (item->getSourceFile()).deleteFile();
+        for (auto& folder : previewFolder.findChildFiles (juce::File::findDirectories, false))
+        {
+            if (currentJob != nullptr && folder == jobFolder)
+                continue;
 
-        if (auto project = item->getProject())
-            project->removeProjectItem (item->getID(), false);
-        else if (projects != nullptr)
-            if (auto p = projects->findProjectWithId (item->getID().getProjectID()))
-                p->removeProjectItem (item->getID(), false);
+            for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+                AudioFile (f).deleteFile();   // drops what was read of it too
+
+            folder.deleteRecursively();
+        }
     }
 
-    request->renderedItems.clear();
-
-    // A file that was there before the dialog and that no job of it replaced is left alone.
-    // The list stays: a cancelled job may still put its file in place, and the next call
-    // (at the latest when the dialog goes) removes that too.
-    for (auto& r : ownRenders)
-        if (r.file.existsAsFile() && (! r.existedBefore || lastWriteOf (r.file) != r.modifiedBefore))
-            AudioFile (r.file).deleteFile();
+    completePreview = juce::File();
 }
 
 juce::Array<juce::File> GeneralExporter::getRenderedFiles() const
 {
     juce::Array<juce::File> files;
 
-    for (auto& r : ownRenders)
-        if (r.file.existsAsFile())
-            files.addIfNotAlreadyThere (r.file);
+    if (completePreview.isDirectory())
+        files = completePreview.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false);
 
+    files.sort();
     return files;
 }

@@ -4,8 +4,6 @@
 
 #include "../widgets/StandardDialogueBox.h"
 
-#include <filesystem>
-
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
 
@@ -13,14 +11,19 @@ namespace quorvelle_engine { class Edit; class EditViewState; }
 
 //==============================================================================
 /** The Render dialog. It edits a RenderOptions object through rows that read and write
-    it by caption, renders the options' destination in the background (at once, and one
+    it by caption, renders a preview of the options in the background (at once, and one
     second after each change that alters the output while "Render Automatically" is on)
-    and shows the render's progress or its error. "Render" keeps the result and closes
-    once the render is over; "Cancel", or closing without "Render", deletes every file
-    the dialog rendered and the project items made for them.
+    and shows the render's progress or its error.
 
-    While the dialog exists its edit has no playback context; every transport is stopped
-    when it opens.
+    The preview is written to a folder of the dialog's own among the engine's temporary
+    files, never to the destination. "Render" saves it under the destination's name (for
+    separate track files, each beside it), once the render is over; files that are
+    there already are replaced only after a question that names them, and all of them
+    or none. "Cancel", or closing without "Render", deletes the previews: the
+    destination's folder is left as it was when the dialog opened.
+
+    While the dialog exists its edit is marked as being rendered and has no playback
+    context; every transport is stopped when it opens.
 */
 class GeneralExporter  : public OkCancelDialogBox,
                          private quorvelle_engine::RenderManager::Job::Listener,
@@ -124,8 +127,13 @@ public:
     RenderRequest& getRequest() noexcept                    { return *request; }
     quorvelle_engine::Edit& getEdit() noexcept              { return edit; }
 
-    /** The files the dialog's own renders wrote that are still there. */
+    /** The files of the finished preview that matches the options (none while a render
+        is pending or running, or after one failed).
+    */
     juce::Array<juce::File> getRenderedFiles() const;
+
+    /** The files "Render" saved, under the destination's name. */
+    const juce::Array<juce::File>& getSavedFiles() const noexcept   { return savedFiles; }
 
     /** The job rendering now, or null. */
     quorvelle_engine::RenderManager::Job* getCurrentJob() const noexcept    { return currentJob.get(); }
@@ -154,22 +162,26 @@ private:
 
     quorvelle_engine::EditViewState& viewState;
     quorvelle_engine::Edit& edit;
+    const int fullRows;
     bool preparing = false, closeWhenRendered = false, renderAccepted = false, autoRender = true;
     RenderRequest* request = nullptr;
     bool ownsRequest = false;
     quorvelle_engine::RenderManager::Job::Ptr currentJob;
-    /** False for a job that was already writing the same file when the dialog asked: the
-        dialog then neither cancels it nor deletes its file.
+    /** Set when the current job was told to stop: what it writes is no longer wanted. */
+    bool currentJobCancelled = false;
+
+    /** The dialog's folder for its previews, made on the first render; each job writes
+        into a folder of its own inside it.
     */
-    bool currentJobIsOwn = false;
-    /** The targets of this dialog's own jobs, with what was there before each started:
-        deleted unless "Render" keeps them. The time of the file's last write is kept to
-        the file system's own precision: juce::File gives it in whole seconds here, and a
-        render that replaced the file within the second it was last written would pass
-        for the older file and be left behind.
-    */
-    struct OwnRender { juce::File file; bool existedBefore; std::filesystem::file_time_type modifiedBefore; };
-    juce::Array<OwnRender> ownRenders;
+    juce::File previewFolder;
+    int numPreviews = 0;
+    /** The folder of the current (or last) job, and the file it writes. */
+    juce::File jobFolder, previewFile;
+    /** The folder of the finished preview that matches the options, if any. */
+    juce::File completePreview;
+    /** What "Render" saved. */
+    juce::Array<juce::File> savedFiles;
+
     juce::String jobMessage;
     std::unique_ptr<CloseRetrier> closeRetrier;
 
@@ -179,6 +191,16 @@ private:
     void cancelCurrentJob();
     void closeWhenIdle();
     void deleteRenderedFiles();
+    /** The files a render of the options makes: the destination, or with separate files
+        one per track beside it.
+    */
+    juce::Array<juce::File> getTargetFiles();
+    /** Asks before files that are there would be replaced; true to go on. */
+    bool confirmReplacingTargets();
+    /** Moves the finished preview in place of the targets and makes its project items;
+        on failure the targets are as they were, and the dialog shows why and stays open.
+    */
+    bool saveCompletePreview();
     void refreshRows();
     void postAsync (int kind);
 

@@ -12,8 +12,9 @@
 using namespace quorvelle_engine;
 
 //==============================================================================
-ThumbnailProgressComp::ThumbnailProgressComp (const PropertyID& id, const juce::String& tip, const SelectableList& s)
-    : PropertyComp (id, tip, s)
+ThumbnailProgressComp::ThumbnailProgressComp (const PropertyID& id, const juce::String& tip, const SelectableList& s,
+                                              const juce::String& complete)
+    : PropertyComp (id, tip, s), completeText (complete)
 {
     startTimer (pollIntervalMs);
 }
@@ -161,13 +162,13 @@ void ThumbnailProgressComp::updateShownState()
     {
         if (thumbnail->isFullyLoaded())
         {
-            label = TRANS("Export Complete");
+            label = completeText;
             progress = 1.0;
         }
     }
     else if (path.endsWithIgnoreCase (".mid") && modificationTime > 0)
     {
-        label = TRANS("Export Complete");
+        label = completeText;
         progress = 1.0;
     }
 

@@ -14,16 +14,21 @@ class SpinningWaitComponent;
 /** Shows the render of the file its value names. While a render job writes that file
     (found by the hash of its path): "Exporting: n%" over a bar of the job's progress, then
     a spinner beside "Completing Export..." from 99 %. Once no job writes it: the file's
-    waveform with "Export Complete" when it is fully loaded, or for a MIDI file a full bar
-    with "Export Complete". A file that is missing, empty or unreadable shows nothing.
+    waveform with the completion text ("Export Complete" unless another is given) when it
+    is fully loaded, or for a MIDI file a full bar with that text. A file that is missing,
+    empty or unreadable shows nothing.
 */
 class ThumbnailProgressComp  : public PropertyComp,
                                private quorvelle_engine::RenderManager::Job::Listener,
                                private juce::Timer
 {
 public:
-    ThumbnailProgressComp (const PropertyID&, const juce::String& tooltip, const quorvelle_engine::SelectableList&);
+    ThumbnailProgressComp (const PropertyID&, const juce::String& tooltip, const quorvelle_engine::SelectableList&,
+                           const juce::String& completeText = TRANS("Export Complete"));
     ~ThumbnailProgressComp() override;
+
+    /** The text shown over a finished file. */
+    const juce::String& getCompleteText() const noexcept   { return completeText; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -47,6 +52,7 @@ public:
     static constexpr int pollIntervalMs = 100;
 
 private:
+    const juce::String completeText;
     juce::String path;
     juce::int64 pathHash = 0, modificationTime = 0;
     std::unique_ptr<quorvelle_engine::SmartThumbnail> thumbnail;

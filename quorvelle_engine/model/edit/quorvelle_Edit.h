@@ -642,6 +642,12 @@ public:
     bool isPlaybackSuspended() const noexcept               { return playbackSuspended.load(); }
     void setPlaybackSuspended (bool b) noexcept;
 
+    /** Set while the Render dialog is open on the edit: the audio callback then leaves
+        the edit out and the refresh of its frozen tracks waits until the mark is cleared.
+    */
+    bool isBeingRendered() const noexcept                   { return beingRendered.load(); }
+    void setBeingRendered (bool b) noexcept;
+
     /** Renders the group-frozen audio tracks of each output device into that device's
         freeze file (deleting the old ones); does nothing while playback is suspended,
         but runs once the suspension ends. Message thread.
@@ -822,6 +828,7 @@ private:
 
     // Read by the audio callback while freezes replace the freeze files.
     std::atomic<bool> playbackSuspended { false };
+    std::atomic<bool> beingRendered { false };
 
     struct FrozenTrackCallback;
     struct FrozenTrackCallbackDeleter { void operator() (FrozenTrackCallback*) const; };
@@ -903,6 +910,8 @@ private:
     void detachFromPlaybackAndSurfaces();
     /** A track's "frozen" property changed: its freeze files are rendered again. */
     void frozenTrackChanged();
+    /** Carries out a group freeze held back by a suspension or a render once neither holds. */
+    void runGroupFreezeHeldBack();
     /** "recordPunchInOut" or "endToEnd" of the view state changed: control surfaces and the
         transport follow.
     */

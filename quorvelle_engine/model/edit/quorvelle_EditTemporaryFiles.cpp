@@ -120,10 +120,20 @@ void Edit::frozenTrackChanged()
 void Edit::setPlaybackSuspended (bool b) noexcept
 {
     playbackSuspended = b;
+    runGroupFreezeHeldBack();
+}
 
+void Edit::setBeingRendered (bool b) noexcept
+{
+    beingRendered = b;
+    runGroupFreezeHeldBack();
+}
+
+void Edit::runGroupFreezeHeldBack()
+{
     // A group freeze asked for while playback was held (a render, another freeze) is
     // carried out once it is released.
-    if (! b && groupFreezeRequestedWhileSuspended)
+    if (! isPlaybackSuspended() && ! isBeingRendered() && groupFreezeRequestedWhileSuspended)
     {
         groupFreezeRequestedWhileSuspended = false;
         frozenTrackChanged();
@@ -197,7 +207,7 @@ void Edit::updateFrozenTracks()
 {
     CRASH_TRACER;
 
-    if (isPlaybackSuspended())
+    if (isPlaybackSuspended() || isBeingRendered())
     {
         groupFreezeRequestedWhileSuspended = true;
         return;

@@ -431,7 +431,7 @@ Renderer::Parameters RenderOptions::getRenderParameters (Edit& edit, SelectionMa
     return p;
 }
 
-EditRenderJob::Ptr RenderOptions::createRenderJob (EditViewState& viewState)
+EditRenderJob::Ptr RenderOptions::createRenderJob (EditViewState& viewState, const juce::File& renderInto)
 {
     SelectionManager* selection = nullptr;
 
@@ -446,10 +446,11 @@ EditRenderJob::Ptr RenderOptions::createRenderJob (EditViewState& viewState)
             break;
     }
 
-    return createRenderJob (viewState.edit, selection, viewState.getMarkedRegion());
+    return createRenderJob (viewState.edit, selection, viewState.getMarkedRegion(), renderInto);
 }
 
-EditRenderJob::Ptr RenderOptions::createRenderJob (Edit& edit, SelectionManager* selection, juce::Range<double> region)
+EditRenderJob::Ptr RenderOptions::createRenderJob (Edit& edit, SelectionManager* selection, juce::Range<double> region,
+                                                   const juce::File& renderInto)
 {
     if (type.get() == (int) selectedMidiNotes)
     {
@@ -469,6 +470,12 @@ EditRenderJob::Ptr RenderOptions::createRenderJob (Edit& edit, SelectionManager*
 
     if (p.tracksToRender.isZero() || p.destFile == juce::File() || p.time.isEmpty())
         return {};
+
+    if (renderInto != juce::File())
+    {
+        p.destFile = renderInto;
+        p.addToProjectType = 0;
+    }
 
     return EditRenderJob::findOrStartRenderJob (p);
 }

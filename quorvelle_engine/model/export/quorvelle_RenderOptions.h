@@ -98,13 +98,19 @@ public:
     //==============================================================================
     /** A job rendering these options' parameters to their destination, shared with the
         job that already writes that file. Null when there is nothing to render.
+
+        With renderInto given, the job writes that file instead of the destination (with
+        separate files per track, its siblings named as they would be beside the
+        destination) and makes no project item: a preview, which its maker moves to the
+        destination once the user keeps it.
     */
-    EditRenderJob::Ptr createRenderJob (EditViewState&);
+    EditRenderJob::Ptr createRenderJob (EditViewState&, const juce::File& renderInto = {});
 
     /** The same for an edit and a selection, with the marked region to use when
         "renderMarkedRegion" is on.
     */
-    EditRenderJob::Ptr createRenderJob (Edit&, SelectionManager*, juce::Range<double> markedRegion);
+    EditRenderJob::Ptr createRenderJob (Edit&, SelectionManager*, juce::Range<double> markedRegion,
+                                        const juce::File& renderInto = {});
 
     /** The parameter block of these options for the edit. */
     Renderer::Parameters getRenderParameters (Edit&, SelectionManager*, juce::Range<double> markedRegion);

@@ -425,21 +425,32 @@ TEST_F (WaveOutputStepTest, AGraphThatThrowsSilencesOnlyItsOwnOutput)
     EXPECT_FLOAT_EQ (channels[0][5], 0.3f);
 }
 
-TEST_F (WaveOutputStepTest, ASuspendedEditRendersNothingAndItsPlayHeadWaits)
+TEST_F (WaveOutputStepTest, ASuspendedEditOrOneBeingRenderedRendersNothingAndItsPlayHeadWaits)
 {
     install (0, { 0.3f });
     context->playHead.play (0.0, 100.0, false);
-    renderBlock (channels, 64);
-    const double streamBefore = context->playHead.currentStreamTime;
 
-    edit->setPlaybackSuspended (true);
-    renderBlock (channels, 64);
-    EXPECT_EQ (channels[0][5], 0.0f);
-    EXPECT_EQ (context->playHead.currentStreamTime, streamBefore);
+    const struct { const char* hold; void (Edit::*set) (bool) noexcept; } holds[] =
+    {
+        { "suspended playback", &Edit::setPlaybackSuspended },
+        { "the Render dialog's mark", &Edit::setBeingRendered },
+    };
 
-    edit->setPlaybackSuspended (false);
-    renderBlock (channels, 64);
-    EXPECT_FLOAT_EQ (channels[0][5], 0.3f);
+    for (auto& h : holds)
+    {
+        SCOPED_TRACE (h.hold);
+        renderBlock (channels, 64);
+        const double streamBefore = context->playHead.currentStreamTime;
+
+        ((*edit).*h.set) (true);
+        renderBlock (channels, 64);
+        EXPECT_EQ (channels[0][5], 0.0f);
+        EXPECT_EQ (context->playHead.currentStreamTime, streamBefore);
+
+        ((*edit).*h.set) (false);
+        renderBlock (channels, 64);
+        EXPECT_FLOAT_EQ (channels[0][5], 0.3f);
+    }
 }
 
 TEST_F (WaveOutputStepTest, DitherAddsNoMoreThanTheLeastSignificantBit)

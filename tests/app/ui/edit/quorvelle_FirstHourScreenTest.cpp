@@ -357,7 +357,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         ASSERT_NE (dialog, 0u) << run.log();
         const auto dialogArea = waitForRenderDialogArea (x, dialog, runs.screen);
         ASSERT_FALSE (dialogArea.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (dialog).toString();
-        ASSERT_TRUE (chooseFlac (x, run.displayName(), dialogArea, flac, run.name)) << run.log();
+        ASSERT_TRUE (chooseFlac (x, run.displayName(), dialogArea, run.home, flac, run.name)) << run.log();
         juce::Image dialogShot;
         EXPECT_TRUE (waitForSteadyPicture (x, dialogArea, 5000, dialogShot)) << "the render dialog kept changing";
         saveScreenshot (dialogShot, run.name + " render dialog");

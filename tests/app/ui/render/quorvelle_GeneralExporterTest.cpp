@@ -22,8 +22,11 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_FakeAudioDevice.h>
 
-#include <filesystem>
+#include <map>
+
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -69,6 +72,7 @@ protected:
 
         content.reset();
         item = nullptr;
+        devices.reset();
         projects.tearDown();
         DefaultSchemeAppTest::TearDown();
     }
@@ -130,10 +134,57 @@ protected:
 
     static RenderedAudio readBack (const juce::File& f)   { return readRenderedAudio (f); }
 
+    /** For one file and for a file per track, on an edit of two tracks: opens the dialog
+        over older exports under the names a render of its options writes (the targets:
+        the target, or with separate files, turned on and rendered at once, one per track,
+        "<target's name> - <track's name>"), runs the check with the dialog, the targets
+        and their folder, and closes the dialog and removes the targets afterwards.
+    */
+    void checkOverOlderExports (const std::function<void (GeneralExporter&, const juce::Array<juce::File>&, const juce::File&)>& check)
+    {
+        openEdit (2);
+        const auto folder = tab->getEdit()->getEditFile().getParentDirectory();
+
+        for (bool separateTracks : { false, true })
+        {
+            SCOPED_TRACE (separateTracks ? "a file for each track" : "one file");
+            auto& dialog = open();
+            const juce::File target (dialog.getProperty ("File").toString());
+            juce::Array<juce::File> targets;
+
+            if (! separateTracks)
+                targets.add (target);
+            else
+                for (auto* t : tab->getEdit()->getTracksOfType<AudioTrack>())
+                    targets.add (target.getSiblingFile (target.getFileNameWithoutExtension() + " - " + t->getName() + target.getFileExtension()));
+
+            for (auto& f : targets)
+                EXPECT_TRUE (f.replaceWithText ("an older export of " + f.getFileName()));
+
+            if (separateTracks)
+            {
+                set (dialog, "Render Each Track to a Separate File", true);
+                dialog.timerCallback();
+            }
+
+            check (dialog, targets, folder);
+
+            if (auto* left = GeneralExporter::getCurrentExporter())
+            {
+                left->closeButtonPressed();
+                waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; });
+            }
+
+            for (auto& f : targets)
+                f.deleteFile();
+        }
+    }
+
     EditTabProjects projects;
     ProjectItem::Ptr item;
     std::unique_ptr<MainWindowContent> content;
     juce::Component::SafePointer<EditTab> tab;
+    std::unique_ptr<DeviceManager> devices;
 };
 
 //==============================================================================
@@ -151,20 +202,29 @@ TEST_F (GeneralExporterTest, OpeningRendersTheEditAtOnceAndRenderKeepsTheFile)
 
     ASSERT_TRUE (waitUntilIdle (dialog));
     EXPECT_TRUE (dialog.getJobMessage().isEmpty()) << dialog.getJobMessage();
-    ASSERT_TRUE (target.existsAsFile());
+    ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+    const auto preview = dialog.getRenderedFiles()[0];
+    EXPECT_EQ (preview.getFileName(), target.getFileName());
+    EXPECT_FALSE (target.exists()) << "the preview is not the export";
 
     // Two tracks of the tone, summed, in stereo, as long as the edit.
-    const auto r = readBack (target);
+    const auto r = readBack (preview);
     EXPECT_NEAR (r.seconds, toneSeconds, 0.05);
     EXPECT_EQ (r.channels, 2);
     EXPECT_GT (r.peaks[0], tonePeakPerTrack * 2 * 0.5f);
     EXPECT_LT (r.peaks[0], tonePeakPerTrack * 2 * 1.5f);
-    EXPECT_EQ (dialog.getRenderedFiles(), juce::Array<juce::File> ({ target }));
 
-    // "Render" with nothing pending closes the dialog and keeps the file.
+    // "Render" with nothing pending saves the preview under the target's name, asking
+    // nothing of a name that is free, and closes the dialog.
+    juce::MemoryBlock previewBytes;
+    ASSERT_TRUE (preview.loadFileAsData (previewBytes));
     dialog.okPressed();
     ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
-    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_TRUE (responder.boxes.empty());
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (target.loadFileAsData (saved));
+    EXPECT_TRUE (saved == previewBytes);
+    EXPECT_FALSE (preview.exists());
 }
 
 TEST_F (GeneralExporterTest, CancelDuringARenderLeavesNoFileUnderTheTargetNameOrBesideIt)
@@ -200,59 +260,165 @@ TEST_F (GeneralExporterTest, CancelDuringARenderLeavesNoFileUnderTheTargetNameOr
     EXPECT_EQ (namesOf(), before);
 }
 
-TEST_F (GeneralExporterTest, CancelAfterAPreviewDeletesTheFilesTheDialogRendered)
+TEST_F (GeneralExporterTest, CancelAfterAPreviewDeletesThePreviewsTheDialogRendered)
 {
     openEdit (1);
     auto& dialog = open();
     ASSERT_TRUE (waitUntilIdle (dialog));
-    const juce::File first (dialog.getProperty ("File").toString());
+    const juce::File target (dialog.getProperty ("File").toString());
+    ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+    const auto first = dialog.getRenderedFiles()[0];
     ASSERT_TRUE (first.existsAsFile());
 
-    // A change of target renders again (after the delay); the first file goes with it.
-    set (dialog, "File", first.getSiblingFile ("second").getFullPathName());
+    // A change of target renders again (after the delay); the first preview goes with it.
+    set (dialog, "File", target.getSiblingFile ("second").getFullPathName());
     EXPECT_TRUE (dialog.isPreparing());
-    EXPECT_FALSE (first.existsAsFile());
+    EXPECT_FALSE (first.exists());
+    EXPECT_TRUE (dialog.getRenderedFiles().isEmpty());
     dialog.timerCallback();
     ASSERT_TRUE (waitUntilIdle (dialog));
-    const juce::File second (dialog.getProperty ("File").toString());
+    ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+    const auto second = dialog.getRenderedFiles()[0];
     EXPECT_EQ (second.getFileName(), "second.wav");
     ASSERT_TRUE (second.existsAsFile());
 
     dialog.closeButtonPressed();
     ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
-    EXPECT_FALSE (second.existsAsFile());
+    EXPECT_FALSE (second.exists());
+    EXPECT_FALSE (second.getParentDirectory().getParentDirectory().exists()) << "the dialog's preview folder stays behind";
+    EXPECT_FALSE (target.exists());
+    EXPECT_FALSE (target.getSiblingFile ("second.wav").exists());
 }
 
-TEST_F (GeneralExporterTest, CancelDeletesARenderThatReplacedAKeptFileWithinTheSecondOfItsLastWrite)
+namespace
 {
-    // A file kept by an earlier dialog, then rendered again by the next one within the
-    // same second of the clock: the file's whole-second time is the same as before, yet
-    // the file is this dialog's render and goes with its cancel.
+    /** Every file of the folder, hidden ones included, with its bytes. */
+    std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+
+        for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+        {
+            juce::MemoryBlock bytes;
+            f.loadFileAsData (bytes);
+            files[f.getFileName()] = bytes;
+        }
+
+        return files;
+    }
+
+    juce::StringArray namesIn (const std::map<juce::String, juce::MemoryBlock>& files)
+    {
+        juce::StringArray names;
+
+        for (auto& entry : files)
+            names.add (entry.first);
+
+        return names;
+    }
+
+    juce::String namesOf (const std::map<juce::String, juce::MemoryBlock>& files)
+    {
+        juce::StringArray names;
+
+        for (auto& [name, bytes] : files)
+            names.add (name + " (" + juce::String ((int) bytes.getSize()) + ")");
+
+        return names.joinIntoString (", ");
+    }
+}
+
+TEST_F (GeneralExporterTest, PreviewsAndCancelLeaveTheTargetFolderAsItWasBeforeTheDialogOpened)
+{
+    // The preview never touches the older exports, and neither does "Cancel", which
+    // leaves the folder as it was.
+    checkOverOlderExports ([&] (GeneralExporter& dialog, const juce::Array<juce::File>& targets, const juce::File& folder)
+    {
+        const auto before = contentsOf (folder);
+        ASSERT_TRUE (waitUntilIdle (dialog));
+        EXPECT_TRUE (dialog.getJobMessage().isEmpty()) << dialog.getJobMessage();
+        ASSERT_EQ (dialog.getRenderedFiles().size(), targets.size());
+        EXPECT_TRUE (contentsOf (folder) == before) << "after the preview: " << namesOf (contentsOf (folder));
+
+        // The preview lies outside the folder and holds the render.
+        for (auto& f : dialog.getRenderedFiles())
+        {
+            EXPECT_FALSE (f.isAChildOf (folder)) << f.getFullPathName();
+            EXPECT_NEAR (readBack (f).seconds, toneSeconds, 0.05) << f.getFullPathName();
+        }
+
+        const auto previews = dialog.getRenderedFiles();
+        dialog.closeButtonPressed();
+        ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+        EXPECT_TRUE (contentsOf (folder) == before) << "after Cancel: " << namesOf (contentsOf (folder));
+
+        for (auto& f : previews)
+            EXPECT_FALSE (f.exists()) << f.getFullPathName();
+    });
+}
+
+TEST_F (GeneralExporterTest, RenderOverOlderFilesAsksNamingThemAndReplacesThemOnlyOnYes)
+{
+    checkOverOlderExports ([&] (GeneralExporter& dialog, const juce::Array<juce::File>& targets, const juce::File& folder)
+    {
+        ASSERT_TRUE (waitUntilIdle (dialog));
+        const auto before = contentsOf (folder);
+
+        // "Cancel" in the question: nothing is replaced and the dialog stays as it was.
+        responder.boxes.clear();
+        responder.okCancelAnswers = { false };
+        dialog.okPressed();
+        ASSERT_EQ (responder.boxes.size(), 1u);
+        EXPECT_EQ (responder.boxes[0].kind, TestResponder::Box::Kind::okCancel);
+
+        for (auto& f : targets)
+            EXPECT_TRUE (responder.boxes[0].message.contains (f.getFileName())) << responder.boxes[0].message;
+
+        pumpExporterMessages (100);
+        ASSERT_EQ (GeneralExporter::getCurrentExporter(), &dialog);
+        EXPECT_FALSE (dialog.isClosingWhenRendered());
+        EXPECT_EQ (dialog.getButtonNames(), juce::StringArray (juce::String ("Cancel"), juce::String ("Render")));
+        EXPECT_TRUE (contentsOf (folder) == before) << namesOf (contentsOf (folder));
+
+        // Yes: the render replaces every one of them, and nothing else is left beside them.
+        responder.okCancelAnswers = { true };
+        dialog.okPressed();
+        ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+        EXPECT_EQ (responder.boxes.size(), 2u);
+        EXPECT_EQ (namesIn (contentsOf (folder)), namesIn (before));
+
+        for (auto& f : targets)
+            EXPECT_NEAR (readBack (f).seconds, toneSeconds, 0.05) << f.getFullPathName();
+    });
+}
+
+TEST_F (GeneralExporterTest, RenderOverAFileKeptByAnEarlierDialogAsksAgain)
+{
     openEdit (1);
     auto& first = open();
     ASSERT_TRUE (waitUntilIdle (first));
     const juce::File target (first.getProperty ("File").toString());
     first.okPressed();
     ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    EXPECT_TRUE (responder.boxes.empty()) << "a render to a new file asks nothing";
     ASSERT_TRUE (target.existsAsFile());
 
-    // The kept file last written at a whole second; the new render's file written half a
-    // second into that same second.
-    const auto second = juce::Time ((juce::Time::currentTimeMillis() / 1000 + 10) * 1000);
-    ASSERT_TRUE (target.setLastModificationTime (second));
-    const auto path = target.getFullPathName().toStdString();
-    const auto kept = std::filesystem::last_write_time (path);
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (target.loadFileAsData (kept));
 
-    auto& dialog = open();
-    ASSERT_TRUE (waitUntilIdle (dialog));
-    ASSERT_TRUE (target.existsAsFile());
-    ASSERT_NE (std::filesystem::last_write_time (path), kept) << "the dialog did not render the file again";
-    std::filesystem::last_write_time (path, kept + std::chrono::milliseconds (500));
-    ASSERT_EQ (target.getLastModificationTime(), second);
-
-    dialog.closeButtonPressed();
+    // The next dialog renders the same edit again: "Cancel" in the question keeps the file.
+    auto& second = open();
+    ASSERT_TRUE (waitUntilIdle (second));
+    responder.okCancelAnswers = { false };
+    second.okPressed();
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_TRUE (responder.boxes[0].message.contains (target.getFileName())) << responder.boxes[0].message;
+    second.closeButtonPressed();
     ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
-    EXPECT_FALSE (target.exists());
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (target.loadFileAsData (after));
+    EXPECT_TRUE (after == kept);
 }
 
 TEST_F (GeneralExporterTest, RenderWhileAPreviewRunsShrinksTheDialogAndClosesWhenItSucceeds)
@@ -283,6 +449,8 @@ TEST_F (GeneralExporterTest, AFlacRenderIsReadBackByAnotherProgram)
 
     const juce::File target (dialog.getProperty ("File").toString());
     ASSERT_TRUE (target.hasFileExtension ("flac")) << target.getFullPathName();
+    dialog.okPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
     ASSERT_TRUE (target.existsAsFile());
 
     // ffprobe reads the stream: FLAC, two channels, the edit's length.
@@ -297,10 +465,6 @@ TEST_F (GeneralExporterTest, AFlacRenderIsReadBackByAnotherProgram)
     // peak of about 0.57.
     const auto r = readBack (target);
     EXPECT_NEAR (r.peaks[0], tonePeakPerTrack * 16 * juce::Decibels::decibelsToGain (-3.0f), 0.03f);
-
-    dialog.okPressed();
-    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
-    EXPECT_TRUE (target.existsAsFile());
 }
 
 TEST_F (GeneralExporterTest, OptionsThatDoNotChangeTheFileLeaveTheRunningRenderAlone)
@@ -401,10 +565,12 @@ TEST_F (GeneralExporterTest, TheProgressErrorAndSpinnerRowsShowTheDialogsState)
     ASSERT_NE (progress, nullptr);
     ASSERT_NE (preparing, nullptr);
 
+    // A finished preview is shown as one: nothing has been exported yet.
     ASSERT_TRUE (waitUntilIdle (dialog));
-    ASSERT_TRUE (waitFor ([&] { return progress->getShownText().startsWith ("Export Complete"); }, 5000))
+    ASSERT_TRUE (waitFor ([&] { return progress->getShownText() == "Preview Complete"; }, 5000))
         << progress->getShownText();
     EXPECT_DOUBLE_EQ (progress->getShownProgress(), 1.0);
+    EXPECT_FALSE (juce::File (progress->getValue().toString()).isAChildOf (tab->getEdit()->getEditFile().getParentDirectory()));
 
     // A change shows the spinner until the delayed render starts.
     EXPECT_FALSE (preparing->getSpinner().isVisible());
@@ -413,6 +579,24 @@ TEST_F (GeneralExporterTest, TheProgressErrorAndSpinnerRowsShowTheDialogsState)
     EXPECT_LE (preparing->getSpinner().getWidth(), 25);
     dialog.timerCallback();
     EXPECT_FALSE (preparing->getSpinner().isVisible());
+
+    // "Render" saves the file: the progress row left in the shrunk dialog shows the saved
+    // file as exported.
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    dialog.okPressed();
+    const juce::File target (dialog.getProperty ("File").toString());
+    ASSERT_TRUE (target.existsAsFile());
+    progress = nullptr;
+    pane = dynamic_cast<DialogueContentPane*> (dialog.getContentComponent());
+    ASSERT_NE (pane, nullptr);
+
+    for (auto* c : pane->propertyPanel.getChildren())
+        if (auto* p = dynamic_cast<ThumbnailProgressComp*> (c))
+            progress = p;
+
+    ASSERT_NE (progress, nullptr);
+    EXPECT_EQ (juce::File (progress->getValue().toString()), target);
+    EXPECT_EQ (progress->getCompleteText(), "Export Complete");
 }
 
 TEST_F (GeneralExporterTest, TheOptionRowsOfAWholeEditRenderFollowTheFormat)
@@ -630,7 +814,8 @@ TEST_F (GeneralExporterTest, TheTagDialogsValuesReachTheOggFileAndCancelKeepsThe
     ASSERT_TRUE (dialog.isPreparing());   // the tags render again
     dialog.timerCallback();
     ASSERT_TRUE (waitUntilIdle (dialog));
-    const juce::File target (dialog.getProperty ("File").toString());
+    ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+    const auto target = dialog.getRenderedFiles()[0];
     ASSERT_TRUE (target.hasFileExtension ("ogg")) << target.getFullPathName();
 
     // ffprobe reads the Vorbis comments back.
@@ -689,4 +874,207 @@ TEST_F (GeneralExporterTest, WithAddToLibraryOnAKeptRenderIsOfferedToTheLoopLibr
 
     juce::SharedResourcePointer<LoopLibrary> library;
     EXPECT_TRUE (library->state.getChildWithProperty (ModelIds::path, loop.getFullPathName()).isValid());
+}
+
+TEST_F (GeneralExporterTest, TheEditIsMarkedAsBeingRenderedWhileTheDialogIsOpen)
+{
+    openEdit (1);
+    auto& edit = *tab->getEdit();
+    EXPECT_FALSE (edit.isBeingRendered());
+
+    for (bool keep : { false, true })
+    {
+        SCOPED_TRACE (keep ? "Render" : "Cancel");
+        auto& dialog = open();
+        EXPECT_TRUE (edit.isBeingRendered());
+        ASSERT_TRUE (waitUntilIdle (dialog));
+        EXPECT_TRUE (edit.isBeingRendered());
+
+        if (keep)
+            dialog.okPressed();
+        else
+            dialog.closeButtonPressed();
+
+        ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+        EXPECT_FALSE (edit.isBeingRendered());
+    }
+}
+
+TEST_F (GeneralExporterTest, TheLivePreviewSwitchIsStoredAsAutoRenderAndAnOlderKeyIsStillRead)
+{
+    constexpr const char* key = "autoRender";
+    constexpr const char* olderKey = "Render Automatically";
+
+    // A settings file holding the keys given, and no others of the two.
+    const auto writeSettings = [&] (const char* value, const char* olderValue)
+    {
+        auto xml = UserSettings::getInstance().getXml();
+
+        for (int i = xml->getNumChildElements(); --i >= 0;)
+            if (auto* e = xml->getChildElement (i); e->getStringAttribute ("name") == key || e->getStringAttribute ("name") == olderKey)
+                xml->removeChildElement (e, true);
+
+        for (auto [name, v] : { std::pair (key, value), std::pair (olderKey, olderValue) })
+            if (v != nullptr)
+            {
+                auto* setting = xml->createNewChildElement ("SETTING");
+                setting->setAttribute ("name", name);
+                setting->createNewChildElement ("STRING")->setAttribute ("value", v);
+            }
+
+        UserSettings::getInstance().replaceXml (std::move (xml));
+    };
+
+    const struct { const char* value; const char* olderValue; bool expected; } cases[] =
+    {
+        { nullptr, nullptr, true },
+        { "0", nullptr, false },
+        { nullptr, "0", false },     // stored by an earlier version under the row's caption
+        { "1", "0", true },          // the new key wins
+        { "0", "1", false },
+    };
+
+    openEdit (1);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.value != nullptr ? c.value : "-") + " / " + (c.olderValue != nullptr ? c.olderValue : "-"));
+        writeSettings (c.value, c.olderValue);
+        auto& dialog = open();
+        EXPECT_EQ (dialog.isAutoRendering(), c.expected);
+        EXPECT_EQ (dialog.getCurrentJob() != nullptr, c.expected);
+
+        // Switched over, the new value is what the dialog stores, under the key.
+        set (dialog, "Render Automatically", ! c.expected);
+        dialog.closeButtonPressed();
+        ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+        EXPECT_EQ (UserSettings::getInstance().getString (key), juce::String (c.expected ? "0" : "1"));
+
+        auto& again = open();
+        EXPECT_EQ (again.isAutoRendering(), ! c.expected);
+        again.closeButtonPressed();
+        ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    }
+}
+
+TEST_F (GeneralExporterTest, TheLevelRowsShowTheirLevelInDecibels)
+{
+    RenderOptions options;
+
+    const struct { double level; const char* text; } cases[] =
+    {
+        { 0.0, "+0.00 dB" }, { -3.456, "-3.46 dB" }, { -30.0, "-30.00 dB" }, { -100.0, "-INF dB" }, { -120.0, "-INF dB" },
+    };
+
+    for (auto& c : cases)
+        for (auto* caption : { "Peak Level", "RMS Level" })
+        {
+            auto& level = juce::String (caption) == "Peak Level" ? options.peakLevelDb : options.rmsLevelDb;
+            level = c.level;
+            const auto value = GeneralExporter::getRenderOptionsProperty (options, caption).toString();
+            EXPECT_EQ (value.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false), juce::String (c.text))
+                << caption << " " << value;
+            EXPECT_NEAR (value.getDoubleValue(), c.level, 1.0e-6) << caption << " " << value;
+        }
+
+    // In the dialog: the row shows the text, and what it writes back is the level.
+    openEdit (1);
+    auto& dialog = open();
+    set (dialog, "Normalise", true);
+    pumpExporterMessages (50);
+
+    NumberPropertyComp* row = nullptr;
+
+    if (auto* pane = dynamic_cast<DialogueContentPane*> (dialog.getContentComponent()))
+        for (auto* c : pane->propertyPanel.getChildren())
+            if (auto* r = dynamic_cast<NumberPropertyComp*> (c); r != nullptr && r->propertyID.text == "Peak Level")
+                row = r;
+
+    ASSERT_NE (row, nullptr);
+    ASSERT_NE (row->getEditor(), nullptr);
+    row->getEditor()->refresh();
+    EXPECT_TRUE (row->getEditor()->getDisplayText().endsWith ("+0.00 dB")) << row->getEditor()->getDisplayText();
+
+    row->getEditor()->writeValue (-6.5);
+    EXPECT_DOUBLE_EQ (dialog.getRequest().options->peakLevelDb.get(), -6.5);
+    row->getEditor()->refresh();
+    EXPECT_TRUE (row->getEditor()->getDisplayText().endsWith ("-6.50 dB")) << row->getEditor()->getDisplayText();
+}
+
+TEST_F (GeneralExporterTest, TheSampleRateFollowsTheDeviceUnlessTheUsersDefaultsHoldOne)
+{
+    auto setup = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+    setup->sampleRates = { 44100.0, 48000.0, 96000.0 };
+    ASSERT_EQ (DeviceManager::getInstanceIfExists(), nullptr);
+    devices = std::make_unique<DeviceManager>();
+    devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (setup));
+    devices->initialise();
+    openEdit (1);
+
+    const struct { double deviceRate; int storedRate; int expected; } cases[] =
+    {
+        { 48000.0, 0, 48000 },
+        { 96000.0, 0, 96000 },
+        { 48000.0, 44100, 44100 },   // the user's own choice of an earlier render holds
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.deviceRate) + " / " + juce::String (c.storedRate));
+        auto config = devices->deviceManager.getAudioDeviceSetup();
+        config.sampleRate = c.deviceRate;
+        ASSERT_TRUE (devices->deviceManager.setAudioDeviceSetup (config, true).isEmpty());
+        ASSERT_EQ (devices->deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), c.deviceRate);
+
+        juce::XmlElement stored ("RENDER");
+
+        if (c.storedRate != 0)
+            stored.setAttribute ("renderSampleRate", c.storedRate);
+
+        UserSettings::getInstance().setSettingElement (RenderOptions::getUserSettingsName (RenderOptions::wholeEdit), stored);
+
+        auto& dialog = open();
+        EXPECT_EQ ((int) dialog.getProperty ("Sample Rate"), c.expected);
+        ASSERT_TRUE (waitUntilIdle (dialog));
+        ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+        EXPECT_EQ (AudioFile (dialog.getRenderedFiles()[0]).getInfo().sampleRate, (double) c.expected);
+        dialog.closeButtonPressed();
+        ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    }
+}
+
+TEST_F (GeneralExporterTest, ARenderThatCannotBeSavedKeepsTheDialogOpenAndSaysWhy)
+{
+    // A folder under the target's name: nothing can be moved over it.
+    openEdit (1);
+    auto& dialog = open();
+    const juce::File target (dialog.getProperty ("File").toString());
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (target.getChildFile ("kept.txt").replaceWithText ("kept"));
+    const auto folder = target.getParentDirectory();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    const auto before = contentsOf (folder);
+
+    responder.okCancelAnswers = { true };
+    dialog.okPressed();
+    pumpExporterMessages (200);
+
+    ASSERT_EQ (GeneralExporter::getCurrentExporter(), &dialog);
+    EXPECT_FALSE (dialog.isClosingWhenRendered());
+    EXPECT_EQ (dialog.getButtonNames(), juce::StringArray (juce::String ("Cancel"), juce::String ("Render")));
+    EXPECT_TRUE (dialog.getJobMessage().startsWith ("The render could not be saved")) << dialog.getJobMessage();
+    EXPECT_EQ (dialog.getProperty ("Render Errors").toString(), dialog.getJobMessage());
+    EXPECT_TRUE (dialog.getSavedFiles().isEmpty());
+    EXPECT_TRUE (target.isDirectory());
+    EXPECT_EQ (target.getChildFile ("kept.txt").loadFileAsString(), "kept");
+    EXPECT_TRUE (contentsOf (folder) == before) << namesOf (contentsOf (folder));
+
+    // The preview is still there: another name saves it.
+    ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+    set (dialog, "File", target.getSiblingFile ("other").getFullPathName());
+    dialog.timerCallback();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    dialog.okPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    EXPECT_NEAR (readBack (target.getSiblingFile ("other.wav")).seconds, toneSeconds, 0.05);
 }

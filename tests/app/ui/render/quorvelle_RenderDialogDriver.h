@@ -70,17 +70,34 @@ namespace quorvelle_app_test
         return dialog.getPosition() + juce::Point<int> (6 + column * 30, 4 + row * 24 + 12);
     }
 
-    /** Chooses FLAC (the format row's third choice) until the live preview has written the
-        file. The keys are sent only once the format menu shows (keys sent before reach the
-        dialog instead), and a menu left open by a try that failed is closed before the next.
-        Whether it was written; when not, a picture of the dialog is kept under the name given.
+    /** The preview under that name, longer than the size given, that the Render dialog of
+        the application running in the home has rendered: previews go to a folder of the
+        dialog's own among the application's temporary files, never beside the edit. None
+        when there is no such file.
     */
-    inline bool chooseFlac (XClient& x, const std::string& display, juce::Rectangle<int> dialogArea, const juce::File& flac,
-                            const juce::String& pictureName)
+    inline juce::File findRenderPreview (const AppHome& home, const juce::String& fileName, juce::int64 minimumSize)
+    {
+        const auto temporary = home.home.getChildFile (".cache/Quorvelle/Temporary");
+
+        for (auto& f : temporary.findChildFiles (juce::File::findFiles, true, fileName))
+            if (f.getParentDirectory().getParentDirectory().getFileName().startsWith ("render_preview_") && f.getSize() > minimumSize)
+                return f;
+
+        return {};
+    }
+
+    /** Chooses FLAC (the format row's third choice) until the live preview has rendered
+        the file (under the name of the target, flac). The keys are sent only once the format
+        menu shows (keys sent before reach the dialog instead), and a menu left open by a try
+        that failed is closed before the next. Whether it was rendered; when not, a picture
+        of the dialog is kept under the name given.
+    */
+    inline bool chooseFlac (XClient& x, const std::string& display, juce::Rectangle<int> dialogArea, const AppHome& home,
+                            const juce::File& flac, const juce::String& pictureName)
     {
         for (int attempt = 0; attempt < 4; ++attempt)
             if (chooseFromMenuWithKeys (x, display, renderDialogCell (dialogArea, 4, 1), { "Down", "Down", "Down", "Return" })
-                 && waitFor ([&] { return flac.existsAsFile() && flac.getSize() > 10000; }, 15000))
+                 && waitFor ([&] { return findRenderPreview (home, flac.getFileName(), 10000) != juce::File(); }, 15000))
                 return true;
 
         saveScreenshot (x.grabScreen (dialogArea), pictureName + " format not chosen");

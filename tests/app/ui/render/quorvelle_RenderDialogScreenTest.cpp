@@ -1,7 +1,10 @@
 // The real application under Xvfb, on an edit of 16 tracks of a known tone: the Export
-// button's menu opens the Render dialog, a click on its format row chooses FLAC, "Render"
-// keeps the file (read back by ffprobe and checked for length, channels and level), and a
-// second render at play speed cancelled midway leaves no file behind; in both schemes.
+// button's menu opens the Render dialog, a click on its format row chooses FLAC, whose
+// preview stays out of the edit's folder, "Render" saves the file (read back by ffprobe and
+// checked for length, channels and level), and the dialog opened again over that file,
+// with a render at play speed cancelled midway, leaves the folder and the file byte for
+// byte as they were; "Render" over an older file asks first, and replaces it only on the
+// answer that says so; in both schemes.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -17,6 +20,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_TestEdits.h>
+
+#include <map>
 
 using namespace quorvelle_app_test;
 
@@ -64,7 +69,7 @@ namespace
     };
 }
 
-TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRenderLeavesNoFile)
+TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndTheDialogCancelledOverItLeavesTheFileAsItWas)
 {
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
@@ -107,11 +112,12 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
 
         // A loaded machine can be slow to pop the menu up: the choice is tried again
         // until the file appears.
-        const bool written = chooseFlac (x, d, area, flac, juce::String ("render dialog ") + scheme);
+        const bool written = chooseFlac (x, d, area, home, flac, juce::String ("render dialog ") + scheme);
 
         ASSERT_TRUE (written) << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (1000);
         saveScreenshot (x.grabScreen (area), juce::String ("render dialog flac ") + scheme);
+        EXPECT_FALSE (flac.exists()) << "the preview went beside the edit";
 
         // The format row now names FLAC: its text differs from the WAV picture's.
         const auto formatRow = juce::Rectangle<int> (6, 4 + 24, 8 * 30, 24) + area.getPosition();
@@ -135,22 +141,30 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         EXPECT_NEAR (rendered.peaks[0], expected, 0.03f);
         EXPECT_NEAR (rendered.peaks[1], expected, 0.03f);
 
-        // 2. At play speed the render takes the edit's length: "Cancel" midway leaves no
-        // file under the target name and nothing beside it.
+        // 2. The dialog opened again over the kept file: neither its preview nor a render
+        // at play speed, cancelled midway, touches the folder, the kept file byte for byte.
         const auto folder = flac.getParentDirectory();
-        const auto namesOf = [&folder]
+        const auto contentsOfFolder = [&folder]
+        {
+            std::map<juce::String, juce::MemoryBlock> files;
+
+            for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+                f.loadFileAsData (files[f.getFileName()]);
+
+            return files;
+        };
+        const auto namesIn = [] (const std::map<juce::String, juce::MemoryBlock>& files)
         {
             juce::StringArray names;
 
-            for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
-                names.add (f.getFileName());
+            for (auto& entry : files)
+                names.add (entry.first + " (" + juce::String ((int) entry.second.getSize()) + ")");
 
-            names.sort (false);
-            return names;
+            return names.joinIntoString (", ");
         };
 
-        auto expectedNames = namesOf();
-        expectedNames.removeString (flac.getFileName());
+        const auto before = contentsOfFolder();
+        ASSERT_EQ (before.count (flac.getFileName()), 1u);
         dialog = openRenderDialog();
         ASSERT_NE (dialog, 0u);
         area = waitForRenderDialogArea (x, dialog, screen);
@@ -161,6 +175,7 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         // cancelled once the bar has begun to fill, well before the edit's length has played.
         juce::Image beforeRender;
         ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (area); }, beforeRender, 10000)) << "the dialog's preview";
+        EXPECT_TRUE (contentsOfFolder() == before) << "after the preview: " << namesIn (contentsOfFolder());
         click (cell (area, 6, 5));    // "Render at 1x Play-Speed"
         juce::Image rendering;
         const juce::Rectangle<int> progressBarStart (10, area.getHeight() - 100, area.getWidth() / 4, 44);
@@ -170,13 +185,51 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
 
         click (renderDialogCancelButton (area));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
-        EXPECT_FALSE (flac.exists());
-
-        // The dialog's renders are gone, the one kept by the first dialog included,
-        // since the second rendered it again.
-        EXPECT_EQ (namesOf().joinIntoString ("|"), expectedNames.joinIntoString ("|"));
+        EXPECT_TRUE (contentsOfFolder() == before) << "after Cancel: " << namesIn (contentsOfFolder());
+        EXPECT_EQ (findRenderPreview (home, flac.getFileName(), 0), juce::File()) << "a preview was left behind";
 
         saveScreenshot (x.grabScreen (screenArea), juce::String ("render dialog closed ") + scheme);
+
+        // 3. "Render" over an older file asks first, in a box of its own over the dialog:
+        // its Cancel (Escape) leaves the file and the dialog, its Replace (Return) saves
+        // the render over the file.
+        ASSERT_TRUE (flac.replaceWithText ("an older export"));
+        dialog = openRenderDialog();
+        ASSERT_NE (dialog, 0u);
+        area = waitForRenderDialogArea (x, dialog, screen);
+        ASSERT_FALSE (area.isEmpty()) << "the dialog did not come to the middle of the screen: " << x.getScreenBounds (dialog).toString();
+        // The dialog keeps the last one's play speed: the preview is quicker without it.
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (area); }, beforeRender, 10000)) << "the dialog";
+        click (cell (area, 6, 5));    // "Render at 1x Play-Speed" off
+        ASSERT_TRUE (waitFor ([&] { return findRenderPreview (home, flac.getFileName(), 10000) != juce::File(); }, 15000))
+            << "no preview";
+
+        const auto askAndAnswer = [&] (const char* key)
+        {
+            click (renderDialogRenderButton (area));
+            std::vector<unsigned long> windows;
+            const bool asked = waitFor ([&] { return (windows = x.findViewableWindows ("Render")).size() == 2; }, 10000);
+
+            if (asked)
+            {
+                juce::Image question;
+                const auto questionWindow = windows[0] == dialog ? windows[1] : windows[0];
+                waitForSteadyPicture ([&] { return x.grabScreen (x.getScreenBounds (questionWindow)); }, question, 5000);
+                saveScreenshot (question, juce::String ("render dialog question ") + scheme);
+                runXdotool (d, { "key", key });
+            }
+
+            return asked;
+        };
+
+        ASSERT_TRUE (askAndAnswer ("Escape")) << "no question before the file was replaced";
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindows ("Render").size() == 1; }, 10000)) << "the question stayed";
+        EXPECT_EQ (flac.loadFileAsString(), "an older export");
+        EXPECT_NE (x.findViewableWindow ("Render"), 0u) << "the dialog closed";
+
+        ASSERT_TRUE (askAndAnswer ("Return")) << "no question before the file was replaced";
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
+        EXPECT_TRUE (probeStream (flac).contains ("codec_name=flac")) << flac.getSize();
 
         // The Save button's menu saves the edit (its first item), so that closing asks
         // nothing: the edit file is written again.

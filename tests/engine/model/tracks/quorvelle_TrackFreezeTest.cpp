@@ -463,18 +463,42 @@ TEST_F (TrackFreezeTest, GroupFreezeFilesForMissingDevicesAreDroppedAndTracksUnf
     EXPECT_FALSE (track.isFrozen (Track::groupFreeze));
 }
 
-TEST_F (TrackFreezeTest, AGroupFreezeAskedForWhilePlaybackIsSuspendedWaitsForIt)
+TEST_F (TrackFreezeTest, AGroupFreezeAskedForWhilePlaybackIsSuspendedOrTheEditIsBeingRenderedWaitsForIt)
 {
     const auto folder = edit->getTempDirectory (true);
     const auto old = folder.getChildFile (Edit::getFreezeFilePrefix (edit->getProjectItemID()) + "abc.freeze");
+
+    const struct { const char* hold; void (Edit::*set) (bool) noexcept; } holds[] =
+    {
+        { "suspended playback", &Edit::setPlaybackSuspended },
+        { "the Render dialog's mark", &Edit::setBeingRendered },
+    };
+
+    for (auto& h : holds)
+    {
+        SCOPED_TRACE (h.hold);
+        ASSERT_TRUE (old.replaceWithText ("x"));
+
+        ((*edit).*h.set) (true);
+        edit->updateFrozenTracks();
+        pumpUntil ([] { return false; }, 100);
+        EXPECT_TRUE (old.exists());
+
+        // Released, the update runs: it starts by deleting the old freeze files.
+        ((*edit).*h.set) (false);
+        ASSERT_TRUE (pumpUntil ([&] { return ! old.exists(); }));
+        EXPECT_FALSE (edit->isPlaybackSuspended());
+        EXPECT_FALSE (edit->isBeingRendered());
+    }
+
+    // Both held: the update waits for the second to go.
     ASSERT_TRUE (old.replaceWithText ("x"));
-
     edit->setPlaybackSuspended (true);
+    edit->setBeingRendered (true);
     edit->updateFrozenTracks();
-    EXPECT_TRUE (old.exists());
-
-    // Released, the update runs: it starts by deleting the old freeze files.
     edit->setPlaybackSuspended (false);
+    pumpUntil ([] { return false; }, 100);
+    EXPECT_TRUE (old.exists());
+    edit->setBeingRendered (false);
     ASSERT_TRUE (pumpUntil ([&] { return ! old.exists(); }));
-    EXPECT_FALSE (edit->isPlaybackSuspended());
 }

@@ -178,9 +178,8 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
         juce::Rectangle<int> area;
         ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (dialog); return area.getWidth() == 24 * 30 + 12; }, 10000));
 
-        // The live preview writes "Sine Render.wav" beside the edit.
-        const auto rendered = run.editFile.getSiblingFile ("Sine Render.wav");
-        EXPECT_TRUE (waitFor ([&] { return rendered.existsAsFile() && rendered.getSize() > 100000; }, 20000));
+        // The live preview renders "Sine Render.wav" among the application's temporary files.
+        EXPECT_TRUE (waitFor ([&] { return findRenderPreview (run.home, "Sine Render.wav", 100000) != juce::File(); }, 20000));
         juce::Image dialogShot;
         ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (area); }, dialogShot)) << "the render dialog";
         saveScreenshot (dialogShot, run.name + " render dialog");
@@ -200,7 +199,8 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
         EXPECT_TRUE (waitFor ([&] { return savedClips (run.editFile) == juce::StringArray ("Sine Render@10.000"); }, 10000))
             << savedClips (run.editFile).joinIntoString (", ");
 
-        EXPECT_TRUE (rendered.existsAsFile());
+        // "Render" saved the preview beside the edit, where the clip plays it from.
+        EXPECT_TRUE (run.editFile.getSiblingFile ("Sine Render.wav").existsAsFile());
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }
