@@ -144,7 +144,9 @@ namespace
 
             if (count == 1)
             {
-                addItemWithShortcut (m, TRANS("Insert 1 new folder track"), 99, 0, nullptr);
+                addItemWithShortcut (m, TRANS("Insert 1 new folder track"), 99,
+                                     TrackViewHelpers::getCommandID ("Insert a new folder track into the edit"),
+                                     TrackViewHelpers::getCommandManager());
                 m.addSeparator();
             }
         }
@@ -165,7 +167,8 @@ namespace
         const auto region = viewState.getMarkedRegion();
         juce::PopupMenu m;
         addItemWithShortcut (m, TRANS("Insert space in the marked region"), 1, 0, nullptr, region.getLength() > 0.0);
-        addItemWithShortcut (m, TRANS("Insert clipboard contents at cursor position"), 2, 0, nullptr,
+        addItemWithShortcut (m, TRANS("Insert clipboard contents at cursor position"), 2,
+                             TrackViewHelpers::getCommandID ("Paste inserting"), TrackViewHelpers::getCommandManager(),
                              ! Clipboard::getInstance()->getItems().isEmpty());
 
         const int result = showMenuAtButtonUnderMouse (m);
