@@ -110,16 +110,18 @@ juce::Array<juce::File> TestResponder::chooseFiles (const FileChooserRequest& re
 
 juce::StringArray TestResponder::recordMenu (const juce::PopupMenu& menu)
 {
-    juce::StringArray texts;
+    juce::StringArray texts, shortcuts;
     juce::Array<bool> enabled;
 
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
     {
         texts.add (it.getItem().text);
+        shortcuts.add (it.getItem().shortcutKeyDescription);
         enabled.add (it.getItem().isEnabled);
     }
 
     menusShown.push_back (texts);
+    menuShortcuts.push_back (shortcuts);
     menuItemsEnabled.push_back (enabled);
     return texts;
 }

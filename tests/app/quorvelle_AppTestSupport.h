@@ -98,6 +98,7 @@ public:
 
     std::vector<AsyncMenu> asyncMenus;
     std::vector<juce::Array<bool>> menuItemsEnabled;   // whether each of those items was enabled
+    std::vector<juce::StringArray> menuShortcuts;      // the key each of those items shows ("" for none)
     std::vector<ShownBubble> bubbles;
 
     /** The texts of the bubbles shown so far, in order. */

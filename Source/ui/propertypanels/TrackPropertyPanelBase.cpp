@@ -17,6 +17,7 @@
 #include "../edit/automation/AutomationParameterMenu.h"
 #include "../mainwindow/EditTab.h"
 #include "../mainwindow/WindowManager.h"
+#include "../midi/MidiPopoutKeyboard.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
 #include "../../projects/PresetOperations.h"
@@ -143,7 +144,9 @@ namespace
 
             if (count == 1)
             {
-                addItemWithShortcut (m, TRANS("Insert 1 new folder track"), 99, 0, nullptr);
+                addItemWithShortcut (m, TRANS("Insert 1 new folder track"), 99,
+                                     TrackViewHelpers::getCommandID ("Insert a new folder track into the edit"),
+                                     TrackViewHelpers::getCommandManager());
                 m.addSeparator();
             }
         }
@@ -164,7 +167,8 @@ namespace
         const auto region = viewState.getMarkedRegion();
         juce::PopupMenu m;
         addItemWithShortcut (m, TRANS("Insert space in the marked region"), 1, 0, nullptr, region.getLength() > 0.0);
-        addItemWithShortcut (m, TRANS("Insert clipboard contents at cursor position"), 2, 0, nullptr,
+        addItemWithShortcut (m, TRANS("Insert clipboard contents at cursor position"), 2,
+                             TrackViewHelpers::getCommandID ("Paste inserting"), TrackViewHelpers::getCommandManager(),
                              ! Clipboard::getInstance()->getItems().isEmpty());
 
         const int result = showMenuAtButtonUnderMouse (m);
@@ -505,6 +509,9 @@ void TrackSelectableClass::deleteSelected (const SelectableList& selection, bool
 
     while (! tracks.isEmpty())
     {
+        // A pop-out keyboard belongs to a track row that may be about to go.
+        MidiPopoutKeyboard::deleteAllPopouts();
+
         auto* first = tracks.getFirst();
 
         for (int i = tracks.size(); --i > 0;)
@@ -803,6 +810,12 @@ void TrackSelectableClass::setProperty (const SetPropertyParams& params)
     {
         for (auto* t : tracks)
             t->setName (text);
+    }
+    else if (is (id, "Delete"))
+    {
+        // What the Delete key does with the selected tracks: one undo step.
+        edit.restartUndoTransactionTimer();
+        deleteSelected (params.selection, false);
     }
     else if (is (id, "Unfolder"))
     {

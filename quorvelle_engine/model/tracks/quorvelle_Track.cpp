@@ -13,6 +13,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 namespace quorvelle_engine
 {

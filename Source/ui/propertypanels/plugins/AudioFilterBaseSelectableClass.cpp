@@ -20,13 +20,15 @@ using namespace quorvelle_engine;
 namespace
 {
 
-    /** The selected plug-ins that may be copied or deleted, held for the operation. */
+    /** The selected plug-ins that may be copied or deleted, held for the operation (a
+        plain folder's VCA belongs to the folder and stays).
+    */
     juce::ReferenceCountedArray<AudioFilter> getMovableFilters (const SelectableList& list)
     {
         juce::ReferenceCountedArray<AudioFilter> result;
 
         for (auto* f : list.getItemsOfType<AudioFilter>())
-            if (f->canBeMoved())
+            if (f->canBeMoved() && f->mayBeCopiedOrDeleted())
                 result.add (f);
 
         return result;

@@ -5,6 +5,8 @@
 #include "../../quorvelle_AppTestSupport.h"
 #include "quorvelle_PanelTestSupport.h"
 
+#include <commands/QuorvelleCommandManager.h>
+#include <ui/edit/TrackViewHelpers.h>
 #include <ui/propertypanels/TrackPropertyPanelBase.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -278,6 +280,32 @@ TEST_F (TrackPanelBaseTest, InsertNewTracksMenuInsertsTheChosenCountAsOneUndoSte
     EXPECT_EQ (audio().size(), before);
 }
 
+TEST_F (TrackPanelBaseTest, TheFolderAndPasteInsertingItemsShowTheKeysOfTheirCommands)
+{
+    QuorvelleCommandManager commands;
+    const TrackViewHelpers::ScopedCommandManager scoped (&commands);
+
+    const auto keyOf = [&commands] (const char* description)
+    {
+        const auto keys = commands.getKeyMappings()->getKeyPressesAssignedToCommand (TrackViewHelpers::getCommandID (description));
+        return keys.isEmpty() ? juce::String ("(no key)") : keys[0].getTextDescription();
+    };
+
+    set (selectionOf ({ audio()[0] }), "Insert New Tracks<p>", true);
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    const int folderItem = responder.menusShown[0].indexOf ("Insert 1 new folder track");
+    ASSERT_GE (folderItem, 0);
+    EXPECT_TRUE (responder.menuShortcuts[0][folderItem].containsIgnoreCase (keyOf ("Insert a new folder track into the edit")));
+    EXPECT_NE (responder.menuShortcuts[0][folderItem], "");
+
+    set (selectionOf ({ audio()[0] }), "Insert into Tracks<p>", true);
+    ASSERT_EQ (responder.menusShown.size(), 2u);
+    const int pasteItem = responder.menusShown[1].indexOf ("Insert clipboard contents at cursor position");
+    ASSERT_GE (pasteItem, 0);
+    EXPECT_TRUE (responder.menuShortcuts[1][pasteItem].containsIgnoreCase (keyOf ("Paste inserting")));
+    EXPECT_NE (responder.menuShortcuts[1][pasteItem], "");
+}
+
 TEST_F (TrackPanelBaseTest, DismissedInsertMenuInsertsNothing)
 {
     const int before = edit->getAllTracks (true).size();
@@ -446,6 +474,22 @@ TEST_F (TrackPanelBaseTest, DeletingAFolderWithItsSubTracksKeepsTheTempoTrackAnd
 
     edit->getUndoManager().undo();
     EXPECT_EQ (edit->getAllTracks (true).size(), before);
+}
+
+TEST_F (TrackPanelBaseTest, TheDeleteTrackButtonDeletesTheSelectedTracksAsOneUndoStep)
+{
+    auto tracks = audio();
+    const int before = edit->getAllTracks (true).size();
+    newTransaction();
+
+    set (selectionOf ({ tracks[0], tracks[2] }), "Delete", true);
+    EXPECT_EQ (edit->getAllTracks (true).size(), before - 2);
+    EXPECT_EQ (audio().size(), 1);
+    EXPECT_EQ (audio().getFirst(), tracks[1]);
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (edit->getAllTracks (true).size(), before);
+    EXPECT_EQ (audio().size(), 3);
 }
 
 TEST_F (TrackPanelBaseTest, DeletingATrackWhoseLfoDrivesASurvivingParameterAsksFirst)

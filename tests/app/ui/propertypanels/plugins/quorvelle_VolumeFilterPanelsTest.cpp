@@ -204,6 +204,30 @@ TEST_F (VolumePanelsTest, VcaPanelHasNoDeleteRowCannotBeCutAndMovesItsLevel)
     EXPECT_NEAR (vca->volume.get(), 0.7408182f, 1.0e-6);
 }
 
+TEST_F (VolumePanelsTest, APlainFoldersVcaIsNeitherDeletedNorCopiedWithTheSelection)
+{
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    ASSERT_FALSE (folder->isSubmixFolder());
+    auto* vca = vcaOf (*folder);
+    ASSERT_NE (vca, nullptr);
+    auto* volume = volumeOn (0);
+    ASSERT_NE (volume, nullptr);
+
+    SelectableClass::CopyParams copy;
+    copy.items = selectionOf ({ vca });
+    copy.edit = edit.get();
+    panelOf (copy.items).addClipboardEntriesFor (copy);
+    EXPECT_EQ (copy.list.size(), 0);
+
+    // Deleted together with a track's plug-in: only that one goes.
+    const int trackFilters = listOf (0).getFilters().size();
+    newTransaction();
+    panelOf (copy.items).deleteSelected (selectionOf ({ vca, volume }), false);
+    EXPECT_EQ (vcaOf (*folder), vca);
+    EXPECT_EQ (listOf (0).getFilters().size(), trackFilters - 1);
+}
+
 TEST_F (VolumePanelsTest, TextPanelWritesTheTitleOfEverySelectedTextPlugin)
 {
     auto* a = insert<TextFilter> (0, "text");
