@@ -360,3 +360,36 @@ TEST_F (EditSaveAsTest, ExportablesComeClipsLastFirstThenTrackThenMasterPlugins)
 
     EXPECT_FALSE (all.contains (nullptr));
 }
+
+TEST_F (EditSaveAsTest, ASaveWritesTheFileItsItemNamesNowAndTheEditIsCalledByItsItemsName)
+{
+    const auto oldFile = item->getSourceFile();
+    ASSERT_EQ (edit->getEditFile(), oldFile);
+
+    // The item is renamed with its file while the edit is open; nothing tells the edit
+    // (no application fills the call-outs here).
+    item->setName ("Night Drive", 1);
+    item->performPendingRename();
+    const auto renamed = oldFile.getSiblingFile ("Night Drive.quorvelleedit");
+    ASSERT_EQ (item->getSourceFile(), renamed);
+    ASSERT_FALSE (oldFile.exists());
+    EXPECT_EQ (edit->getSelectableDescription(), "Edit - \"Night Drive\"");
+
+    edit->getTracksOfType<AudioTrack>().getFirst()->setName ("Bass");
+    ASSERT_TRUE (edit->save (false, false, true, false));
+    EXPECT_EQ (trackNamesIn (renamed), "Bass");
+    EXPECT_FALSE (oldFile.exists()) << "the save went to the old file";
+    EXPECT_FALSE (getTempVersionOfEditFile (renamed).exists());
+    EXPECT_EQ (edit->getEditFile(), renamed);
+
+    // Autosave writes its copy beside the renamed file too.
+    item->setName ("Late Drive", 1);
+    item->performPendingRename();
+    const auto again = renamed.getSiblingFile ("Late Drive.quorvelleedit");
+    ASSERT_EQ (item->getSourceFile(), again);
+    edit->getUndoManager().beginNewTransaction();
+    edit->getTracksOfType<AudioTrack>().getFirst()->setName ("Keys");
+    ASSERT_TRUE (edit->saveTempVersion (true));
+    EXPECT_TRUE (getTempVersionOfEditFile (again).existsAsFile());
+    EXPECT_FALSE (getTempVersionOfEditFile (renamed).exists());
+}
