@@ -87,16 +87,6 @@ namespace
             row.getEditor()->commitText();
         }
 
-        /** The device layer over a fake audio device whose callbacks the test does not run. */
-        void startDevices()
-        {
-            devices = std::make_unique<DeviceManager>();
-            devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
-            fake->runCallbacks = false;
-            devices->initialise();
-            devices->deviceManager.removeAudioCallback (devices.get());
-        }
-
         ProjectManager::Callouts savedProjectCallouts;
         ProjectItem::Callouts savedItemCallouts;
         std::function<bool (const Edit&)> savedCurrentEditTest;
@@ -203,7 +193,7 @@ TEST_F (EngineCalloutsTest, ClosingAProjectClosesItsEditTabsFirstAndKeepsItWhenO
 
 TEST_F (EngineCalloutsTest, RenamingAFileStopsThePlayingTransportsFirst)
 {
-    startDevices();
+    devices = quorvelle_test::createDeviceLayerWithoutCallbacks (fake);
     const auto wave = writeAudio (project().getProjectFolder().getChildFile ("take.wav"), 1, 4410, 44100.0, 16,
                                   [] (int, int i) { return 0.25f * (float) std::sin (0.05 * i); });
     auto audioItem = project().createNewItem (wave, "wave", "take", {}, ProjectItem::recorded, true);
