@@ -798,10 +798,26 @@ bool Edit::saveAs()
 void Edit::followItemFile()
 {
     if (itemID.getProjectID() != 0)
+    {
         if (auto* pm = ProjectManager::getInstance())
+        {
             if (auto item = pm->getProjectItem (itemID))
+            {
                 if (const auto itemFile = item->getSourceFile(); itemFile != juce::File() && itemFile != editFile)
+                {
+                    // A temporary copy written under the old name goes with the file: it
+                    // holds the unsaved work that opening the edit offers to recover.
+                    const auto oldTemp = getTempVersionOfEditFile (editFile);
                     editFile = itemFile;
+                    const auto newTemp = getTempVersionOfEditFile (editFile);
+
+                    if (oldTemp.existsAsFile() && newTemp != juce::File() && ! newTemp.exists())
+                        if (! oldTemp.moveFileTo (newTemp))
+                            juce::Logger::writeToLog ("*** ERROR: Couldn't move the edit's temporary copy to " + newTemp.getFullPathName());
+                }
+            }
+        }
+    }
 
     if (xmlEdit != nullptr && xmlEdit->file != editFile)
         xmlEdit = XmlEdit::getFor (editFile);

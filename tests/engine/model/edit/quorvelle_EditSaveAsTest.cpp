@@ -382,14 +382,21 @@ TEST_F (EditSaveAsTest, ASaveWritesTheFileItsItemNamesNowAndTheEditIsCalledByIts
     EXPECT_FALSE (getTempVersionOfEditFile (renamed).exists());
     EXPECT_EQ (edit->getEditFile(), renamed);
 
-    // Autosave writes its copy beside the renamed file too.
+    // An autosaved copy of unsaved work goes with the file when it is renamed again, and
+    // the next autosave writes beside the renamed file.
+    edit->getTracksOfType<AudioTrack>().getFirst()->setName ("Keys");
+    ASSERT_TRUE (edit->saveTempVersion (true));
+    ASSERT_TRUE (getTempVersionOfEditFile (renamed).existsAsFile());
     item->setName ("Late Drive", 1);
     item->performPendingRename();
     const auto again = renamed.getSiblingFile ("Late Drive.quorvelleedit");
     ASSERT_EQ (item->getSourceFile(), again);
-    edit->getUndoManager().beginNewTransaction();
-    edit->getTracksOfType<AudioTrack>().getFirst()->setName ("Keys");
-    ASSERT_TRUE (edit->saveTempVersion (true));
-    EXPECT_TRUE (getTempVersionOfEditFile (again).existsAsFile());
+    edit->sendSourceFileUpdate();
+    EXPECT_EQ (trackNamesIn (getTempVersionOfEditFile (again)), "Keys");
     EXPECT_FALSE (getTempVersionOfEditFile (renamed).exists());
+
+    edit->getTracksOfType<AudioTrack>().getFirst()->setName ("Organ");
+    ASSERT_TRUE (edit->saveTempVersion (true));
+    EXPECT_EQ (trackNamesIn (getTempVersionOfEditFile (again)), "Organ");
+    EXPECT_EQ (trackNamesIn (again), "Bass");
 }
