@@ -14,6 +14,8 @@
 #include <ui/properties/StringPropertyComp.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
