@@ -46,6 +46,8 @@
 #include <quorvelle_engine/plugins/ara/quorvelle_MelodyneInstanceFactory.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 
 #include <fcntl.h>
@@ -144,16 +146,29 @@ QuorvelleApp* QuorvelleApp::getApp()
     return dynamic_cast<QuorvelleApp*> (juce::JUCEApplicationBase::getInstance());
 }
 
-/** Creates the project manager and reads the project list. */
-static void startProjectManager()
+void QuorvelleApp::assignEngineCallouts()
 {
     CRASH_TRACER;
+    using quorvelle_engine::ProjectItem;
+    using quorvelle_engine::ProjectManager;
+
+    // What each call-out does reaches the windows of the running application; without
+    // one (before start-up, after shutdown) it does nothing.
+    auto withWindows = [] (auto&& f)
+    {
+        if (auto* app = getApp())
+            f (app->getWindowManager());
+    };
+
+    auto& projects = ProjectManager::getCallouts();
+    auto& items = ProjectItem::getCallouts();
+
     auto warn = [] (const juce::String& title, const juce::String& message) { UIInteraction::showWarningBox (title, message); };
-    quorvelle_engine::ProjectManager::getCallouts().showWarning = warn;
-    quorvelle_engine::ProjectItem::getCallouts().showWarning = warn;
-    quorvelle_engine::ProjectManager::getCallouts().refreshAllProjectLists = [] { refreshAllProjectLists(); };
-    quorvelle_engine::ProjectManager::getCallouts().selectProjectInProjectList = [] (quorvelle_engine::Project* p) { selectProjectInProjectList (p); };
-    quorvelle_engine::ProjectManager::getCallouts().chooseFolder = [] (const juce::String& title, const juce::File& start)
+    projects.showWarning = warn;
+    items.showWarning = warn;
+    projects.refreshAllProjectLists = [] { refreshAllProjectLists(); };
+    projects.selectProjectInProjectList = [] (quorvelle_engine::Project* p) { selectProjectInProjectList (p); };
+    projects.chooseFolder = [] (const juce::String& title, const juce::File& start)
     {
         UIResponder::FileChooserRequest request;
         request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
@@ -162,6 +177,37 @@ static void startProjectManager()
         request.filePatterns = "*";
         return UIInteraction::chooseFiles (request)[0];
     };
+
+    // A closed project's edits close first; a tab that refuses keeps the project open.
+    projects.closeEditsOfProject = [] (quorvelle_engine::Project& project)
+    {
+        auto* app = getApp();
+        return app == nullptr || app->getWindowManager().closeEditsOfProject (project);
+    };
+
+    auto sendSourceFileUpdates = [withWindows] { withWindows ([] (WindowManager& w) { w.sendSourceFileUpdateToAllEdits(); }); };
+    projects.sendSourceFileUpdateToAllEdits = sendSourceFileUpdates;
+    items.sendSourceFileUpdateToAllEdits = sendSourceFileUpdates;
+    items.refreshTabCaptions = [withWindows] { withWindows ([] (WindowManager& w) { w.updateAllTabCaptions(); }); };
+
+    // A file is renamed or moved to the Trash only while nothing plays or records from it.
+    items.stopAllTransports = []
+    {
+        for (auto* transport : quorvelle_engine::TransportControl::getAllActiveTransports())
+            transport->stop (false, false, true, false);
+    };
+
+    // MIDI learn captures controllers only for the edit the user works on.
+    quorvelle_engine::ParameterControlMappings::isCurrentEdit = [] (const quorvelle_engine::Edit& edit)
+    {
+        return getCurrentEdit() == &edit;
+    };
+}
+
+/** Creates the project manager and reads the project list. */
+static void startProjectManager()
+{
+    CRASH_TRACER;
 
     if (auto* projects = quorvelle_engine::ProjectManager::getInstance())
         projects->loadList();
@@ -294,6 +340,7 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     quorvelle_engine::AudioFileFormatManager::getInstance();
     quorvelle_engine::AudioFileManager::getInstance();
 
+    assignEngineCallouts();
     startProjectManager();
 
     if (auto* filters = quorvelle_engine::FilterManager::getInstance())

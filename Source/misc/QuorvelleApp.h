@@ -72,6 +72,14 @@ public:
     */
     static void checkDeadMansPedal();
 
+    /** Fills the engine's call-outs to the application (the project manager's and the
+        project items': warnings, folder choice, project lists, closing a project's edit
+        tabs, source-file updates to open edits, tab captions, stopping the transports;
+        the controller mappings' test of the current edit). Start-up calls it before the
+        project manager is made.
+    */
+    static void assignEngineCallouts();
+
     /** Set when shutdown begins; background jobs added after that start no progress
         display.
     */

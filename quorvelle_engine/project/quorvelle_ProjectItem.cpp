@@ -622,6 +622,20 @@ bool ProjectItem::convertEditFileToCurrentFormat()
 
     const auto converted = source.withFileExtension (".quorvelleedit");
 
+    auto reportFailure = []
+    {
+        const auto title = TRANS("Unable to Open Edit");
+        const auto message = TRANS("The selected Edit file could not be converted to the current project format.")
+                               + "\r\n\r\n" + TRANS("Please ensure you can write to the Edit directory and try again.");
+
+        if (auto& warn = getCallouts().showWarning)
+            warn (title, message);
+        else
+            showBubbleMessageError (message);
+
+        return false;
+    };
+
     if (converted.existsAsFile())
     {
         const bool useExisting = showOkCancelBoxAsync (TRANS("Converted Edit Already Exists"),
@@ -642,7 +656,7 @@ bool ProjectItem::convertEditFileToCurrentFormat()
         if (! converted.copyFileTo (keep))
         {
             juce::Logger::writeToLog ("*** ERROR: Couldn't keep the earlier converted edit: " + converted.getFullPathName());
-            return false;
+            return reportFailure();
         }
     }
 
@@ -654,16 +668,7 @@ bool ProjectItem::convertEditFileToCurrentFormat()
             return true;
         }
 
-        const auto title = TRANS("Unable to Open Edit");
-        const auto message = TRANS("The selected Edit file could not be converted to the current project format.")
-                               + "\r\n\r\n" + TRANS("Please ensure you can write to the Edit directory and try again.");
-
-        if (auto& warn = getCallouts().showWarning)
-            warn (title, message);
-        else
-            showBubbleMessageError (message);
-
-        return false;
+        return reportFailure();
     }
 
     return true;

@@ -1,5 +1,7 @@
 #include "quorvelle_FakeAudioDevice.h"
 
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+
 namespace quorvelle_test
 {
 
@@ -221,6 +223,17 @@ void FakeAudioIODeviceType::removeDevice (const juce::String& name)
 {
     setup->deviceNames.removeString (name);
     callDeviceChangeListeners();
+}
+
+//==============================================================================
+std::unique_ptr<quorvelle_engine::DeviceManager> createDeviceLayerWithoutCallbacks (std::shared_ptr<FakeAudioDeviceSetup> setup)
+{
+    auto devices = std::make_unique<quorvelle_engine::DeviceManager>();
+    devices->deviceManager.addAudioDeviceType (std::make_unique<FakeAudioIODeviceType> (setup));
+    setup->runCallbacks = false;
+    devices->initialise();
+    devices->deviceManager.removeAudioCallback (devices.get());
+    return devices;
 }
 
 } // namespace quorvelle_test

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace quorvelle_engine { class DeviceManager; }
+
 namespace quorvelle_test
 {
 
@@ -84,5 +86,11 @@ public:
 private:
     bool listed = true;   // whether the last scan listed the devices
 };
+
+/** The engine's device layer over the fake devices of the setup, brought up on the first
+    of them, with its audio callback taken off the device again: no block runs unless the
+    test runs it, so transports that start playing stay at their start.
+*/
+std::unique_ptr<quorvelle_engine::DeviceManager> createDeviceLayerWithoutCallbacks (std::shared_ptr<FakeAudioDeviceSetup>);
 
 } // namespace quorvelle_test

@@ -196,6 +196,7 @@ EditTab::EditTab (MainWindowContent& c, ProjectItem::Ptr item)
     CRASH_TRACER;
     jassert (projectItem != nullptr);
 
+    projectItem->addSelectableListener (this);
     addToRecentFiles();
     hoverZones = std::make_unique<HoverZones> (*this);
 
@@ -244,6 +245,7 @@ EditTab::~EditTab()
 {
     CRASH_TRACER;
     stopTimer();
+    projectItem->removeSelectableListener (this);
     treeWatcher.reset();
     autoSaveTimer.reset();
     hoverZones->removeZone ("controls");
@@ -869,8 +871,20 @@ void EditTab::importIntoEdit (bool skipMenu)
 
 void EditTab::setProjectItem (ProjectItem::Ptr item)
 {
-    if (item != nullptr)
-        projectItem = item;
+    if (item == nullptr || item == projectItem)
+        return;
+
+    projectItem->removeSelectableListener (this);
+    projectItem = item;
+    projectItem->addSelectableListener (this);
+}
+
+void EditTab::selectableObjectChanged (quorvelle_engine::Selectable*)
+{
+    content->updateTabCaptions();
+
+    if (edit != nullptr)
+        edit->Selectable::changed();   // its description names the item
 }
 
 //==============================================================================

@@ -31,7 +31,8 @@ class EditTab  : public TabWithMenu,
                  public EditOfRowsInside,
                  private juce::Timer,
                  private juce::ChangeListener,
-                 private quorvelle_engine::TransportControl::Listener
+                 private quorvelle_engine::TransportControl::Listener,
+                 private quorvelle_engine::SelectableListener
 {
 public:
     /** The content is the one whose tab list holds the tab; the item must not be null. */
@@ -344,6 +345,11 @@ private:
     void setCurrentEdit (quorvelle_engine::Edit*);
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // The item's changes (a rename) reach the tab's caption and, through the edit's own
+    // change notice, every panel that names the edit.
+    void selectableObjectChanged (quorvelle_engine::Selectable*) override;
+    void selectableObjectDeleted (quorvelle_engine::Selectable*) override {}
     void setMetersActive (bool) override;
     void recordingStopped (double) override;
     void deferAutoSave() override;

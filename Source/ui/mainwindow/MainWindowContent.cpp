@@ -217,6 +217,11 @@ EditTab* MainWindowContent::showEdit (quorvelle_engine::ProjectItem::Ptr item)
         return existing;
     }
 
+    // An edit of an older format opens from a converted copy in the current format; the
+    // old file is left as it was.
+    if (! item->convertEditFileToCurrentFormat())
+        return nullptr;
+
     auto* tab = new EditTab (*this, item);
     addTab (tab);
     showTab (tab);

@@ -106,7 +106,10 @@ public:
 
     /** Selects the item's edit tab, looking through every main window of the window
         manager (bringing the tab's window to the front), or opens a new tab here that
-        loads the edit from its file. Returns the tab; null for no item.
+        loads the edit from its file. An edit file of an older format is first converted
+        to a copy in the current format, which the item then names
+        (ProjectItem::convertEditFileToCurrentFormat). Returns the tab; null for no item
+        or when the conversion failed or was refused.
     */
     EditTab* showEdit (quorvelle_engine::ProjectItem::Ptr);
 

@@ -197,6 +197,31 @@ juce::Array<quorvelle_engine::Edit*> WindowManager::getAllOpenEdits() const
     return edits;
 }
 
+bool WindowManager::closeEditsOfProject (const quorvelle_engine::Project& project)
+{
+    CRASH_TRACER;
+
+    for (auto* w : mainWindows)
+        if (! w->getContent().closeEditsOfProject (project))
+            return false;
+
+    return true;
+}
+
+void WindowManager::sendSourceFileUpdateToAllEdits()
+{
+    CRASH_TRACER;
+
+    for (auto* e : getAllOpenEdits())
+        e->sendSourceFileUpdate();
+}
+
+void WindowManager::updateAllTabCaptions()
+{
+    for (auto* w : mainWindows)
+        w->getContent().updateTabCaptions();
+}
+
 EditTab* WindowManager::findEditTabForEdit (const quorvelle_engine::Edit* edit) const
 {
     if (edit == nullptr)

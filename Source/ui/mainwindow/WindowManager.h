@@ -2,7 +2,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
-namespace quorvelle_engine { class Edit; }
+namespace quorvelle_engine { class Edit; class Project; }
 class EditTab;
 class MainWindow;
 class QuorvelleCommandManager;
@@ -39,6 +39,21 @@ public:
         still loading has none to give.
     */
     juce::Array<quorvelle_engine::Edit*> getAllOpenEdits() const;
+
+    /** Closes the project's edit tabs in every main window, in window order, each one
+        offering to save its changes; stops at the first window where one refused and
+        returns false.
+    */
+    bool closeEditsOfProject (const quorvelle_engine::Project&);
+
+    /** Tells every open edit that the files behind its project items may have changed
+        (Edit::sendSourceFileUpdate): an edit follows its renamed item's file, and its
+        clips and plug-ins find their files again.
+    */
+    void sendSourceFileUpdateToAllEdits();
+
+    /** Refreshes the tab captions of every main window. */
+    void updateAllTabCaptions();
 
     /** The first edit tab, over the main windows in order and their tabs in tab order,
         whose edit is the given one or has its project item id; null for none.

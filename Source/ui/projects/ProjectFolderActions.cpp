@@ -37,11 +37,8 @@ static MainWindow* getFrontWindow()
 /** Closes the project's edit tabs in every main window; false when one refused. */
 static bool closeEditsOfProject (const Project& project)
 {
-    for (auto* w : getMainWindows())
-        if (! w->getContent().closeEditsOfProject (project))
-            return false;
-
-    return true;
+    auto* app = QuorvelleApp::getApp();
+    return app == nullptr || app->getWindowManager().closeEditsOfProject (project);
 }
 
 /** Empties the media list of every Projects tab that shows the project. */

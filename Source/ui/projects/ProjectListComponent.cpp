@@ -390,13 +390,21 @@ void ProjectNode::performMenuItem (int itemId)
     {
         case 2:
         {
-            if (auto* list = findListComponent (*this))
-                if (auto* tab = list->findParentComponentOfClass<ProjectTab>())
-                    if (tab->getProjectShownInMediaList() == p)
-                        tab->clearMediaList();
+            // The close may refuse (an edit tab of the project was not closed) and it
+            // builds the tree again, deleting this node: the tab is found first, and its
+            // media list emptied only once the project has left the list.
+            auto* list = findListComponent (*this);
+            juce::Component::SafePointer<ProjectTab> tab (list != nullptr ? list->findParentComponentOfClass<ProjectTab>() : nullptr);
+            auto* manager = ProjectManager::getInstance();
 
-            if (auto* manager = ProjectManager::getInstance())
-                manager->removeProjectFromList (p->getProjectFile());
+            if (manager == nullptr)
+                break;
+
+            const auto file = p->getProjectFile();
+            manager->removeProjectFromList (file);
+
+            if (tab != nullptr && tab->getProjectShownInMediaList() == p && manager->getProjectForFile (file) == nullptr)
+                tab->clearMediaList();
 
             break;
         }

@@ -127,7 +127,37 @@ DetailComponentHolder::~DetailComponentHolder()
     holders().removeFirstMatchingValue (this);
     selectionManager.removeChangeListener (this);
     clearContent();
+    stopFollowingShownObjects();
     lockButton.reset();
+}
+
+void DetailComponentHolder::stopFollowingShownObjects()
+{
+    for (auto* s : shownObjects)
+        if (Selectable::isAlive (s))
+            s->removeSelectableListener (this);
+
+    shownObjects.clear();
+}
+
+void DetailComponentHolder::selectableObjectChanged (Selectable*)
+{
+    if (tabButtons.isEmpty() || shownObjects.isEmpty())
+        return;
+
+    if (auto* panelClass = dynamic_cast<SelectableClassWithPropertyPanel*> (SelectableClass::findClassFor (shownObjects.getFirst())))
+    {
+        const auto title = panelClass->getDescriptionOfSelectedGroup (shownObjects);
+
+        if (auto* b = tabButtons.getFirst(); b->getButtonText() != title)
+            b->setButtonText (title);
+    }
+}
+
+void DetailComponentHolder::selectableObjectDeleted (Selectable* s)
+{
+    // The selection manager drops it too and the rows are rebuilt then.
+    shownObjects.removeAllInstancesOf (s);
 }
 
 juce::Button* DetailComponentHolder::getTabButton (int index) const noexcept
@@ -188,6 +218,12 @@ void DetailComponentHolder::buildContents (const SelectableList& selection)
 
     addAndMakeVisible (tabButtons.add (new TabButton (*this, panelClass->getDescriptionOfSelectedGroup (selection), 0)));
 
+    shownObjects = selection;
+
+    for (auto* s : shownObjects)
+        if (s != nullptr)
+            s->addSelectableListener (this);
+
     auto set = panelClass->createPropertySetForView (selection, findEditAndSelectionFor (this).viewState);
     int numRows = minGridRows;
 
@@ -223,6 +259,7 @@ void DetailComponentHolder::clearContent()
 
     locked = false;
     busy = true;
+    stopFollowingShownObjects();
 
     // This may run inside a row's write (the panel class changed the selection): the
     // old rows go once the write has returned.

@@ -20,7 +20,8 @@ namespace quorvelle_engine { class Edit; class EditViewState; }
 class DetailComponentHolder  : public juce::Component,
                                public juce::ChangeListener,
                                public juce::TooltipClient,
-                               public SelectionRowsPanel
+                               public SelectionRowsPanel,
+                               private quorvelle_engine::SelectableListener
 {
 public:
     /** Follows the manager, which must outlive the holder. Starts empty. */
@@ -81,6 +82,15 @@ private:
     bool locked = false;
     bool busy = false;
     int currentTab = 0;
+
+    /** The objects the shown rows belong to: the first tab button names them, and
+        follows their names as they change (a rename, its undo).
+    */
+    quorvelle_engine::SelectableList shownObjects;
+
+    void selectableObjectChanged (quorvelle_engine::Selectable*) override;
+    void selectableObjectDeleted (quorvelle_engine::Selectable*) override;
+    void stopFollowingShownObjects();
 
     void buildContents (const quorvelle_engine::SelectableList&);
     void showRowsOfCurrentTab();

@@ -10,6 +10,8 @@
 namespace quorvelle_engine
 {
 
+std::function<bool (const Edit&)> ParameterControlMappings::isCurrentEdit;
+
 ParameterControlMappings::ParameterControlMappings (Edit& e)
     : edit (e)
 {
@@ -148,7 +150,7 @@ void ParameterControlMappings::relinkParameters()
 //==============================================================================
 bool ParameterControlMappings::isLearning() const
 {
-    return MidiLearn::isActive() && (isCurrentEdit == nullptr || isCurrentEdit());
+    return MidiLearn::isActive() && (isCurrentEdit == nullptr || isCurrentEdit (edit));
 }
 
 void ParameterControlMappings::sendChange (int controllerID, int channel, float value)

@@ -222,10 +222,11 @@ public:
     int getLastControllerChannel() const noexcept       { return lastControllerChannel; }
     float getLastControllerValue() const noexcept       { return lastControllerValue; }
 
-    /** Whether the application's current edit is this one; MIDI learn only captures for
-        it. Answers true when nothing is installed.
+    /** Whether the edit is the application's current one; MIDI learn only captures for
+        that edit's table. The application assigns it at start-up; while it is empty
+        (programs without the application) every edit counts as current.
     */
-    std::function<bool()> isCurrentEdit;
+    static std::function<bool (const Edit&)> isCurrentEdit;
 
     /** The edit's record of the last parameter moved, which MIDI learn binds. */
     ParameterChangeHandler& getChangeHandler() noexcept  { return changeHandler; }

@@ -1142,9 +1142,19 @@ bool Edit::wasClipTrackTreeSortedOnLoad (const juce::ValueTree& trackState) cons
     return isLoadInProgress && clipTrackTreesSortedOnLoad.contains (trackState);
 }
 
+juce::String Edit::getName() const
+{
+    if (itemID.getProjectID() != 0)
+        if (auto* pm = ProjectManager::getInstance())
+            if (auto item = pm->getProjectItem (itemID))
+                return item->getName();
+
+    return editFile.getFileNameWithoutExtension();
+}
+
 juce::String Edit::getSelectableDescription()
 {
-    return TRANS("Edit") + " - \"" + editFile.getFileNameWithoutExtension() + "\"";
+    return TRANS("Edit") + " - \"" + getName() + "\"";
 }
 
 void Edit::timerCallback()

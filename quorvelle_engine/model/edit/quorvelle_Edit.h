@@ -181,6 +181,11 @@ public:
     /** The file the edit was loaded from; empty for an edit without a file. */
     juce::File getEditFile() const                          { return editFile; }
 
+    /** The name of the edit's project item as it is now; for an edit whose item no open
+        project holds, the name of its file without the extension.
+    */
+    juce::String getName() const;
+
     /** True from construction until initialisation has finished. */
     bool isLoadInProgress = true;
 
@@ -809,6 +814,13 @@ private:
     int instanceNumber = 0;
     ProjectItemID itemID;
     juce::File editFile;
+
+    /** Makes the edit's file (and the shared record of it) the file of its project item,
+        when an open project holds the item and the item names a file: a renamed or
+        moved item is saved where the project looks for it. An edit whose item can't
+        be found keeps the file it was made with.
+    */
+    void followItemFile();
     bool unreadableOriginal = false, originalPreserved = false;
     LoadFault loadFault = LoadFault::none;
     juce::String loadFaultDescription;

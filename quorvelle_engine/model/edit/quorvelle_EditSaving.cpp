@@ -562,7 +562,10 @@ bool Edit::saveTempVersion (bool forceSaveEvenIfUnchanged)
     CRASH_TRACER;
 
     if (forceSaveEvenIfUnchanged || (changed && undoManager.canUndo()) || araContentChanged)
+    {
+        followItemFile();
         return writeToFile (getTempVersionFile());
+    }
 
     return true;
 }
@@ -577,7 +580,7 @@ bool Edit::reportSaveFailure (const juce::File& file, bool warnUser)
         return false;
 
     auto message = TRANS("Unable to save edit \"XEDTX\" to file: XFNX")
-                     .replace ("XEDTX", editFile.getFileNameWithoutExtension())
+                     .replace ("XEDTX", getName())
                      .replace ("XFNX", file.getFullPathName());
 
     if (! file.hasWriteAccess())
@@ -590,6 +593,9 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
                  bool saveEvenIfNotChanged, bool offerToDiscardChanges)
 {
     CRASH_TRACER;
+
+    // Always the file the project names for the edit's item, whatever renamed it.
+    followItemFile();
     const auto file = editFile;
 
     if (file.getFullPathName().isEmpty())
@@ -664,7 +670,7 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
         {
             const auto answer = showYesNoCancelBoxAsync (TRANS("Closing Edit"),
                                                          TRANS("Do you want to save your changes to \"XNMX\" before closing it?")
-                                                           .replace ("XNMX", file.getFileNameWithoutExtension()),
+                                                           .replace ("XNMX", getName()),
                                                          TRANS("Save"), TRANS("Discard changes"), TRANS("Cancel"));
 
             if (answer != 1)
@@ -722,6 +728,7 @@ bool Edit::saveAs()
 {
     CRASH_TRACER;
     const auto extension = juce::String (".quorvelleedit");
+    followItemFile();
     const auto oldFile = editFile;
 
     auto chosen = chooseFileToSave (TRANS("Save As") + "...", findUniqueFileWithNumberSuffix (oldFile),
@@ -788,17 +795,38 @@ bool Edit::saveAs()
     return saved;
 }
 
-void Edit::sendSourceFileUpdate()
+void Edit::followItemFile()
 {
-    CRASH_TRACER;
+    if (itemID.getProjectID() != 0)
+    {
+        if (auto* pm = ProjectManager::getInstance())
+        {
+            if (auto item = pm->getProjectItem (itemID))
+            {
+                if (const auto itemFile = item->getSourceFile(); itemFile != juce::File() && itemFile != editFile)
+                {
+                    // A temporary copy written under the old name goes with the file: it
+                    // holds the unsaved work that opening the edit offers to recover.
+                    const auto oldTemp = getTempVersionOfEditFile (editFile);
+                    editFile = itemFile;
+                    const auto newTemp = getTempVersionOfEditFile (editFile);
 
-    if (auto* pm = ProjectManager::getInstance())
-        if (auto item = pm->getProjectItem (itemID))
-            if (const auto itemFile = item->getSourceFile(); itemFile != juce::File() && itemFile != editFile)
-                editFile = itemFile;
+                    if (oldTemp.existsAsFile() && newTemp != juce::File() && ! newTemp.exists())
+                        if (! oldTemp.moveFileTo (newTemp))
+                            juce::Logger::writeToLog ("*** ERROR: Couldn't move the edit's temporary copy to " + newTemp.getFullPathName());
+                }
+            }
+        }
+    }
 
     if (xmlEdit != nullptr && xmlEdit->file != editFile)
         xmlEdit = XmlEdit::getFor (editFile);
+}
+
+void Edit::sendSourceFileUpdate()
+{
+    CRASH_TRACER;
+    followItemFile();
 
     for (auto* track : getTracksOfType<AudioTrack>())
     {

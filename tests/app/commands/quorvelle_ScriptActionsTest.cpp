@@ -75,11 +75,7 @@ namespace
         /** The device layer over a fake audio device whose callbacks the test does not run. */
         void startDevices()
         {
-            devices = std::make_unique<DeviceManager>();
-            devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
-            fake->runCallbacks = false;
-            devices->initialise();
-            devices->deviceManager.removeAudioCallback (devices.get());
+            devices = quorvelle_test::createDeviceLayerWithoutCallbacks (fake);
         }
 
         /** A current edit with its transport, on the fake device. */

@@ -68,11 +68,7 @@ namespace
             folder.getChildFile ("tune.mid").replaceWithText ("x");
 
             // A device that never calls back: previews start playing and stay at their start.
-            devices = std::make_unique<DeviceManager>();
-            devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
-            fake->runCallbacks = false;
-            devices->initialise();
-            devices->deviceManager.removeAudioCallback (devices.get());
+            devices = quorvelle_test::createDeviceLayerWithoutCallbacks (fake);
 
             projects.setUp (temp.folder.getChildFile ("projects"));
             item = createEditItem (*projects.project, "files");

@@ -1000,11 +1000,7 @@ protected:
 
         UserSettings::getInstance().setValue ("countInMode", 0);
         UserSettings::getInstance().setValue ("resetCursorOnStop", false);
-        devices = std::make_unique<quorvelle_engine::DeviceManager>();
-        devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
-        fake->runCallbacks = false;
-        devices->initialise();
-        devices->deviceManager.removeAudioCallback (devices.get());
+        devices = quorvelle_test::createDeviceLayerWithoutCallbacks (fake);
 
         app = std::make_unique<ScopedTestApp>();
         auto item = createEditItem (*project, "scripts");

@@ -253,6 +253,29 @@ TEST_F (ProjectListComponentTest, ClosingAProjectFromItsMenuEmptiesTheMediaListA
     EXPECT_TRUE (manager->getRecentProjects (true).contains ("Song"));
 }
 
+TEST_F (ProjectListComponentTest, AProjectWhoseEditRefusesToCloseStaysListedAndShownInTheMediaList)
+{
+    auto song = addProject ("Song");
+    ASSERT_TRUE (list().selectProject (*song));
+    ASSERT_EQ (tab->getProjectShownInMediaList(), song);
+
+    // An edit tab of the project whose "Closing Edit" question was cancelled.
+    auto previous = ProjectManager::getCallouts().closeEditsOfProject;
+    ProjectManager::getCallouts().closeEditsOfProject = [] (Project&) { return false; };
+
+    auto* node = ProjectListComponent::findNodeForProject (&list().getRootNode(), *song);
+    ASSERT_NE (node, nullptr);
+    responder.menuAnswers = { 2 };
+    node->itemClicked (makeClick (list().getTree(), rightClick));
+    ProjectManager::getCallouts().closeEditsOfProject = previous;
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0][3], "Close this project");
+    EXPECT_EQ (tab->getProjectShownInMediaList(), song);
+    EXPECT_EQ (describeTree(), juce::StringArray ({ "Active Projects", "  Song", "Library Projects" }));
+    EXPECT_FALSE (manager->getRecentProjects (true).contains ("Song"));
+}
+
 TEST_F (ProjectListComponentTest, AMenuItemChosenWhileTheListIsBuiltAgainActsOnTheEntryItWasChosenFor)
 {
     auto song = addProject ("Song");

@@ -506,6 +506,33 @@ TEST_F (TrackPanelClassesTest, TypingANameInThePanelRenamesTheTrackAndUndoRestor
     EXPECT_LE (track->getName().length(), StringPropComp::maxTypedLength);
 }
 
+TEST_F (TrackPanelClassesTest, ThePanelsTitleFollowsTheTracksNameThroughARenameAndItsUndo)
+{
+    DetailComponentHolder holder (*manager);
+    holder.setBounds (0, 0, 1200, 220);
+    auto* track = audio()[0];
+    track->setName ("Drums");
+    edit->getUndoManager().clearUndoHistory();
+
+    manager->select (track, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_NE (holder.getPanel(), nullptr);
+    ASSERT_NE (holder.getTabButton (0), nullptr);
+    EXPECT_EQ (holder.getTabButton (0)->getButtonText(), "Track - \"Drums\"");
+
+    auto* row = dynamic_cast<StringPropertyComp*> (holder.getPanel()->getPropertySet().findProperty ("Name"));
+    ASSERT_NE (row, nullptr);
+    row->getEditor()->setText ("Bass", false);
+    row->getEditor()->commitText();
+
+    const auto title = [&] { return holder.getTabButton (0) != nullptr ? holder.getTabButton (0)->getButtonText() : juce::String(); };
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return title() == "Track - \"Bass\""; }, 2000)) << title();
+
+    edit->getUndoManager().beginNewTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return title() == "Track - \"Drums\""; }, 2000)) << title();
+}
+
 TEST_F (TrackPanelClassesTest, ClickingTheMuteButtonMutesEveryTrackOfTheSelection)
 {
     DetailComponentHolder holder (*manager);

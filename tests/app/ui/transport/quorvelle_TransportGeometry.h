@@ -32,9 +32,10 @@ namespace quorvelle_app_test
             timeDisplay = cell (3, 0, 3);
             playButton = cell (2, 1, 2);
             recordButton = cell (4, 1, 2);
+            clickButton = cell (2, 5, 2);
         }
 
-        juce::Rectangle<int> panel, timeDisplay, playButton, recordButton;
+        juce::Rectangle<int> panel, timeDisplay, playButton, recordButton, clickButton;
     };
 
     /** Whether two pictures of the same size are the same pixel for pixel. */

@@ -360,3 +360,43 @@ TEST_F (EditSaveAsTest, ExportablesComeClipsLastFirstThenTrackThenMasterPlugins)
 
     EXPECT_FALSE (all.contains (nullptr));
 }
+
+TEST_F (EditSaveAsTest, ASaveWritesTheFileItsItemNamesNowAndTheEditIsCalledByItsItemsName)
+{
+    const auto oldFile = item->getSourceFile();
+    ASSERT_EQ (edit->getEditFile(), oldFile);
+
+    // The item is renamed with its file while the edit is open; nothing tells the edit
+    // (no application fills the call-outs here).
+    item->setName ("Night Drive", 1);
+    item->performPendingRename();
+    const auto renamed = oldFile.getSiblingFile ("Night Drive.quorvelleedit");
+    ASSERT_EQ (item->getSourceFile(), renamed);
+    ASSERT_FALSE (oldFile.exists());
+    EXPECT_EQ (edit->getSelectableDescription(), "Edit - \"Night Drive\"");
+
+    edit->getTracksOfType<AudioTrack>().getFirst()->setName ("Bass");
+    ASSERT_TRUE (edit->save (false, false, true, false));
+    EXPECT_EQ (trackNamesIn (renamed), "Bass");
+    EXPECT_FALSE (oldFile.exists()) << "the save went to the old file";
+    EXPECT_FALSE (getTempVersionOfEditFile (renamed).exists());
+    EXPECT_EQ (edit->getEditFile(), renamed);
+
+    // An autosaved copy of unsaved work goes with the file when it is renamed again, and
+    // the next autosave writes beside the renamed file.
+    edit->getTracksOfType<AudioTrack>().getFirst()->setName ("Keys");
+    ASSERT_TRUE (edit->saveTempVersion (true));
+    ASSERT_TRUE (getTempVersionOfEditFile (renamed).existsAsFile());
+    item->setName ("Late Drive", 1);
+    item->performPendingRename();
+    const auto again = renamed.getSiblingFile ("Late Drive.quorvelleedit");
+    ASSERT_EQ (item->getSourceFile(), again);
+    edit->sendSourceFileUpdate();
+    EXPECT_EQ (trackNamesIn (getTempVersionOfEditFile (again)), "Keys");
+    EXPECT_FALSE (getTempVersionOfEditFile (renamed).exists());
+
+    edit->getTracksOfType<AudioTrack>().getFirst()->setName ("Organ");
+    ASSERT_TRUE (edit->saveTempVersion (true));
+    EXPECT_EQ (trackNamesIn (getTempVersionOfEditFile (again)), "Organ");
+    EXPECT_EQ (trackNamesIn (again), "Bass");
+}
