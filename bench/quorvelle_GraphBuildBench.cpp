@@ -1,13 +1,14 @@
 // Building the graph of an edit whose one track holds N clips, for a render and for
 // playback, at N = 1,000, 10,000 and 100,000: the time a clip shows how the build grows
-// with the clips. The clips are MIDI clips, or wave clips that play a real file; a render
+// with the clips. The clips are MIDI clips, or wave clips that play a real file. A render
 // runs the render command over the edit's first second (building, preparing, rendering
-// and deleting its graph), playback rebuilds the graph of a playing edit's output device
-// (building, pruning, preparing and installing it). Also the render of the crowded track's
-// clips as chosen clips (the render of a selection), and of the crowded MIDI edit kept
-// among the test inputs.
+// and deleting its graph); playback rebuilds the graph of the edit's output device as the
+// engine does after a change (building, pruning, preparing and installing it). Also the
+// render of the crowded track's clips as chosen clips (the render of a selection), and of
+// the crowded MIDI edit kept among the test inputs.
 
 #include <benchmark/benchmark.h>
+#include "quorvelle_BenchFaultFiles.h"
 #include "quorvelle_FakeAudioDevice.h"
 #include "quorvelle_RenderTiming.h"
 #include "quorvelle_TestEdits.h"
@@ -71,6 +72,22 @@ namespace
         AudioTrack* crowded = nullptr;
     };
 
+    /** The crowded edit of the benchmark's clip count (its first argument), or null with
+        the benchmark skipped when it does not hold them.
+    */
+    std::unique_ptr<CrowdedTrackEdit> loadCrowdedTrackEdit (benchmark::State& state, CrowdedEdit crowd, int role)
+    {
+        auto setup = std::make_unique<CrowdedTrackEdit> (crowd, (int) state.range (0), role);
+
+        if (setup->edit == nullptr || setup->getNumCrowdedClips() < state.range (0))
+        {
+            state.SkipWithError ("the crowded edit did not load");
+            return {};
+        }
+
+        return setup;
+    }
+
     void setTimePerClip (benchmark::State& state, int numClips)
     {
         state.counters["clips"] = numClips;
@@ -106,15 +123,8 @@ namespace
 
 static void BM_RenderCrowdedTrack (benchmark::State& state, CrowdedEdit crowd)
 {
-    CrowdedTrackEdit setup (crowd, (int) state.range (0), Edit::roleNotLiveEdit);
-
-    if (setup.edit == nullptr || setup.getNumCrowdedClips() < state.range (0))
-    {
-        state.SkipWithError ("the crowded edit did not load");
-        return;
-    }
-
-    timeRenders (state, *setup.edit, setup.getNumCrowdedClips());
+    if (auto setup = loadCrowdedTrackEdit (state, crowd, Edit::roleNotLiveEdit))
+        timeRenders (state, *setup->edit, setup->getNumCrowdedClips());
 }
 
 /** The same render with every clip of the crowded track chosen, as a render of the
@@ -122,15 +132,8 @@ static void BM_RenderCrowdedTrack (benchmark::State& state, CrowdedEdit crowd)
 */
 static void BM_RenderCrowdedTrackChosenClips (benchmark::State& state, CrowdedEdit crowd)
 {
-    CrowdedTrackEdit setup (crowd, (int) state.range (0), Edit::roleNotLiveEdit);
-
-    if (setup.edit == nullptr || setup.getNumCrowdedClips() < state.range (0))
-    {
-        state.SkipWithError ("the crowded edit did not load");
-        return;
-    }
-
-    timeRenders (state, *setup.edit, setup.getNumCrowdedClips(), setup.crowded->getClips());
+    if (auto setup = loadCrowdedTrackEdit (state, crowd, Edit::roleNotLiveEdit))
+        timeRenders (state, *setup->edit, setup->getNumCrowdedClips(), setup->crowded->getClips());
 }
 
 /** Rebuilds the playback graph of an edit whose tracks play to a fake audio device (the
@@ -153,19 +156,12 @@ static void BM_RebuildCrowdedTrackPlaybackGraph (benchmark::State& state, Crowde
     dm.initialise();
     dm.deviceManager.removeAudioCallback (&dm);
 
+    if (auto setup = loadCrowdedTrackEdit (state, crowd, 0))
     {
-        CrowdedTrackEdit setup (crowd, (int) state.range (0), 0);
-
-        if (setup.edit == nullptr || setup.getNumCrowdedClips() < state.range (0))
-        {
-            state.SkipWithError ("the crowded edit did not load");
-            return;
-        }
-
-        for (auto* t : setup.edit->getTracksOfType<AudioTrack>())
+        for (auto* t : setup->edit->getTracksOfType<AudioTrack>())
             t->getOutput().setOutputToDefaultDevice (false);
 
-        auto& transport = setup.edit->getTransportControl();
+        auto& transport = setup->edit->getTransportControl();
         transport.ensureContextAllocated (true);
 
         if (transport.playbackContext == nullptr)
@@ -177,7 +173,7 @@ static void BM_RebuildCrowdedTrackPlaybackGraph (benchmark::State& state, Crowde
         for (auto _ : state)
             transport.playbackContext->reallocate();
 
-        setTimePerClip (state, setup.getNumCrowdedClips());
+        setTimePerClip (state, setup->getNumCrowdedClips());
         transport.playbackContext.reset();
     }
 
@@ -189,25 +185,10 @@ static void BM_RebuildCrowdedTrackPlaybackGraph (benchmark::State& state, Crowde
 */
 static void BM_RenderFaultFileEdit (benchmark::State& state, const char* name)
 {
-    const auto gz = juce::File (QUORVELLE_TEST_DATA_FOLDER).getChildFile ("faults").getChildFile (juce::String (name) + ".quorvelleedit.gz");
-    juce::FileInputStream in (gz);
-
-    if (! in.openedOk())
-    {
-        state.SkipWithError ("the test input is missing");
-        return;
-    }
-
-    juce::GZIPDecompressorInputStream unzipped (&in, false, juce::GZIPDecompressorInputStream::gzipFormat);
-    juce::MemoryBlock text;
-    unzipped.readIntoMemoryBlock (text);
     const juce::TemporaryFile file (".quorvelleedit");
 
-    if (! file.getFile().replaceWithData (text.getData(), text.getSize()))
-    {
-        state.SkipWithError ("the test input could not be unpacked");
+    if (! quorvelle_bench::unpackFaultFileEdit (state, name, file.getFile()))
         return;
-    }
 
     {
         Edit edit (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file.getFile());
