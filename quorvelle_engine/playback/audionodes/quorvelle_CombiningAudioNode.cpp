@@ -1,5 +1,6 @@
 #include "quorvelle_CombiningAudioNode.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <algorithm>
 
 namespace quorvelle_engine
 {
