@@ -12,6 +12,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include "quorvelle_TestEdits.h"
 #include "quorvelle_TestSupport.h"
+#include "quorvelle_BenchFaultFiles.h"
 
 #include <unistd.h>
 
@@ -244,27 +245,12 @@ static void BM_LoadCrowdedEdit (benchmark::State& state, CrowdedEdit crowd)
 */
 static void BM_LoadFaultFileEdit (benchmark::State& state, const char* name)
 {
-    const auto gz = juce::File (QUORVELLE_TEST_DATA_FOLDER).getChildFile ("faults").getChildFile (juce::String (name) + ".quorvelleedit.gz");
-    juce::FileInputStream in (gz);
-
-    if (! in.openedOk())
-    {
-        state.SkipWithError ("the test input is missing");
-        return;
-    }
-
-    juce::GZIPDecompressorInputStream unzipped (&in, false, juce::GZIPDecompressorInputStream::gzipFormat);
-    juce::MemoryBlock text;
-    unzipped.readIntoMemoryBlock (text);
     // A file of this run's own (a unique name in the temporary folder), deleted when the
     // benchmark ends.
     const juce::TemporaryFile file (".quorvelleedit");
 
-    if (! file.getFile().replaceWithData (text.getData(), text.getSize()))
-    {
-        state.SkipWithError ("the test input could not be unpacked");
+    if (! quorvelle_bench::unpackFaultFileEdit (state, name, file.getFile()))
         return;
-    }
 
     timeLoadSettleAndClose (state, file.getFile());
 }

@@ -307,13 +307,23 @@ AudioNode* AudioTrack::createFrozenNode (const AudioNodeBuildParams& params)
 
 AudioNode* AudioTrack::createTrackContentNode (const AudioNodeBuildParams& params)
 {
-    // The clips, each within its own time range.
+    // The clips, each within its own time range. The clips a render chose are sorted once
+    // and looked up by address: searching the whole choice for each clip of the track
+    // would take the product of the two counts when a crowded track's clips are chosen.
+    std::vector<Clip*> allowed;
+
+    if (params.allowedClips != nullptr)
+    {
+        allowed.assign (params.allowedClips->begin(), params.allowedClips->end());
+        std::sort (allowed.begin(), allowed.end(), std::less<Clip*>());
+    }
+
     auto combiner = std::make_unique<CombiningAudioNode>();
     bool hasClips = false;
 
     for (auto* clip : getClips())
     {
-        if (params.allowedClips != nullptr && ! params.allowedClips->contains (clip))
+        if (params.allowedClips != nullptr && ! std::binary_search (allowed.begin(), allowed.end(), clip, std::less<Clip*>()))
             continue;
 
         hasClips = true;

@@ -1,5 +1,6 @@
 #include "quorvelle_CombiningAudioNode.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <algorithm>
 
 namespace quorvelle_engine
 {
@@ -7,16 +8,13 @@ namespace quorvelle_engine
 CombiningAudioNode::CombiningAudioNode() = default;
 CombiningAudioNode::~CombiningAudioNode() = default;
 
-void CombiningAudioNode::insertSorted (juce::Array<Entry*>& list, Entry* e)
+bool CombiningAudioNode::comesBefore (const Entry* a, const Entry* b) noexcept
 {
-    // Before the first entry whose start is not earlier: among equal starts the newest
-    // comes first.
-    int index = 0;
+    // By start; among equal starts the newest comes first.
+    if (a->start != b->start)
+        return a->start < b->start;
 
-    while (index < list.size() && list.getUnchecked (index)->start < e->start)
-        ++index;
-
-    list.insert (index, e);
+    return a->numAddedBefore > b->numAddedBefore;
 }
 
 void CombiningAudioNode::addInput (juce::Range<double> editTime, AudioNode* input)
@@ -37,29 +35,45 @@ void CombiningAudioNode::addInput (double start, double end, AudioNode* input)
     properties.hasMidi = properties.hasMidi || p.hasMidi;
     properties.numberOfChannels = std::max (properties.numberOfChannels, p.numberOfChannels);
 
-    auto* e = new Entry();
+    auto e = std::make_unique<Entry>();
     e->start = start;
     e->end = end;
+    e->numAddedBefore = numAdded++;
     e->node = std::move (node);
 
-    int index = 0;
-
-    while (index < entries.size() && entries.getUnchecked (index)->start < start)
-        ++index;
-
-    entries.insert (index, e);
+    // Appended everywhere: an input that starts later than every other one is then in
+    // its place, in the entries and in each of its buckets; any other makes the lists
+    // wait for one sort (the clips of a track come in start order, but not every caller's
+    // inputs do).
+    if (! entries.empty() && ! (entries.back()->start < start))
+        inOrder = false;
 
     const int first = std::max (0, (int) (start - bucketOverlap) / (int) bucketLength);
     const int last = std::max (0, (int) (end + bucketOverlap) / (int) bucketLength);
 
-    while (buckets.size() <= last)
-        buckets.add (new juce::Array<Entry*>());
+    if ((int) buckets.size() <= last)
+        buckets.resize ((size_t) last + 1);
 
     for (int b = first; b <= last; ++b)
-        insertSorted (*buckets.getUnchecked (b), e);
+        buckets[(size_t) b].push_back (e.get());
+
+    entries.push_back (std::move (e));
 }
 
-const juce::Array<CombiningAudioNode::Entry*>* CombiningAudioNode::getBucketFor (double editTime) const noexcept
+void CombiningAudioNode::putInputsInOrder()
+{
+    if (inOrder)
+        return;
+
+    std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return comesBefore (a.get(), b.get()); });
+
+    for (auto& bucket : buckets)
+        std::sort (bucket.begin(), bucket.end(), comesBefore);
+
+    inOrder = true;
+}
+
+const CombiningAudioNode::Bucket* CombiningAudioNode::getBucketFor (double editTime) const noexcept
 {
     if (! (editTime >= 0.0))
         return nullptr;
@@ -69,7 +83,7 @@ const juce::Array<CombiningAudioNode::Entry*>* CombiningAudioNode::getBucketFor 
     if (index >= (double) buckets.size())
         return nullptr;
 
-    return buckets.getUnchecked ((int) index);
+    return &buckets[(size_t) index];
 }
 
 void CombiningAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
@@ -80,8 +94,9 @@ void CombiningAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
 void CombiningAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 {
     CRASH_TRACER;
+    putInputsInOrder();
 
-    for (auto* e : entries)
+    for (auto& e : entries)
     {
         auto entryInfo = info;
         entryInfo.startTime = info.startTime - e->start;
@@ -91,39 +106,58 @@ void CombiningAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& inf
 
 bool CombiningAudioNode::pruneInputs (bool keepAudio, bool keepMidi)
 {
-    for (int i = entries.size(); --i >= 0;)
+    putInputsInOrder();
+    bool anyPruned = false;
+
+    // From the last input to the first, each one that is not wanted is deleted at once;
+    // the lists are closed up in one pass afterwards rather than at each deletion.
+    for (auto i = entries.size(); i-- > 0;)
     {
-        auto* e = entries.getUnchecked (i);
+        auto& e = *entries[i];
 
-        if (! e->node->pruneInputs (keepAudio, keepMidi))
+        if (! e.node->pruneInputs (keepAudio, keepMidi))
         {
-            for (auto* b : buckets)
-                b->removeAllInstancesOf (e);
-
-            entries.remove (i);
+            e.node.reset();
+            anyPruned = true;
         }
     }
 
-    return ! entries.isEmpty();
+    if (anyPruned)
+    {
+        const auto isPruned = [] (const Entry* e) { return e->node == nullptr; };
+
+        for (auto& bucket : buckets)
+            bucket.erase (std::remove_if (bucket.begin(), bucket.end(), isPruned), bucket.end());
+
+        entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const auto& e) { return isPruned (e.get()); }),
+                       entries.end());
+    }
+
+    return ! entries.empty();
 }
 
 void CombiningAudioNode::releaseAudioNodeResources()
 {
-    for (auto* e : entries)
+    putInputsInOrder();
+
+    for (auto& e : entries)
         e->node->releaseAudioNodeResources();
 }
 
 void CombiningAudioNode::visitNodes (Visitor& v)
 {
+    putInputsInOrder();
     v.visit (*this);
 
-    for (auto* e : entries)
+    for (auto& e : entries)
         e->node->visitNodes (v);
 }
 
 bool CombiningAudioNode::isReadyToRender()
 {
-    for (auto* e : entries)
+    putInputsInOrder();
+
+    for (auto& e : entries)
         if (! e->node->isReadyToRender())
             return false;
 
@@ -132,6 +166,7 @@ bool CombiningAudioNode::isReadyToRender()
 
 void CombiningAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
+    putInputsInOrder();
     auto& ph = rc.playHead;
     const double editStart = ph.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd())
                                .editRange1.getStart();
@@ -149,6 +184,8 @@ void CombiningAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 
 void CombiningAudioNode::renderOver (const AudioRenderContext& rc)
 {
+    putInputsInOrder();
+
     // A clip that plays the whole block renders over it without its being cleared first.
     if (auto* only = findInputRenderingOver (rc))
     {
@@ -202,6 +239,8 @@ AudioNode* CombiningAudioNode::findInputRenderingOver (const AudioRenderContext&
 
 void CombiningAudioNode::renderAdding (const AudioRenderContext& rc)
 {
+    putInputsInOrder();
+
     if (! properties.hasAudio && ! properties.hasMidi)
         return;
 
