@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Configures and builds Quorvelle (application, tests and benchmarks) in ./build.
-#   build.sh [--sanitize] [arguments for cmake --build]
+#   build.sh [--sanitize | --release] [arguments for cmake --build]
 # With --sanitize: JUCE, the engine, the application and the tests, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer in ./build-sanitize (no benchmarks).
+# With --release: everything, built as CMake's Release build type (-O3, no debug
+# information) in ./build-release. Its objects differ from the normal build's: the first
+# build there finds none of them in the compiler cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,6 +18,7 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 folder=build
+build_type=RelWithDebInfo
 options=()
 
 if [ "${1:-}" = "--sanitize" ]; then
@@ -24,7 +28,11 @@ if [ "${1:-}" = "--sanitize" ]; then
     # link (an instrumented binary takes a while to list its tests).
     options=(-DQUORVELLE_SANITIZE=ON -DQUORVELLE_BUILD_BENCHMARKS=OFF
              -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST)
+elif [ "${1:-}" = "--release" ]; then
+    shift
+    folder=build-release
+    build_type=Release
 fi
 
-cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE="$build_type" "${options[@]}"
 cmake --build "$folder" -j "$jobs" "$@"

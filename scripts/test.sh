@@ -8,6 +8,9 @@
 #                         application and the tests): every engine test and every
 #                         application test but the screen tests (and no fuzzers); the
 #                         tests that ran are listed in build-sanitize/sanitizer-run.txt
+#   test.sh --release     the Release build in ./build-release (scripts/build.sh --release),
+#                         every test, run as in the normal build (without the check of
+#                         the files on their own, which is the same in either build)
 # Further arguments go to ctest (-R <regex>, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,9 +55,16 @@ if [ "${1:-}" = "--sanitize" ]; then
     exit "$status"
 fi
 
-bash scripts/build.sh
+folder=build
+if [ "${1:-}" = "--release" ]; then
+    shift
+    folder=build-release
+    bash scripts/build.sh --release
+else
+    bash scripts/build.sh
+fi
 status=0
-cd build
+cd "$folder"
 # After the build, three parts run at once: the check that the files a change touches
 # compile on their own, the tests but the screen tests, and the screen tests. Each part
 # alone leaves much of the processor idle: the screen tests mostly wait on the
@@ -78,8 +88,11 @@ printf '{ "version": { "major": 1, "minor": 0 },\n  "local": [ { "screen": [ { "
 # the part has ended; the output of the tests but the screen tests shows as it comes.
 check_log="$PWD/check-sources-alone.log"
 screen_log="$PWD/screen-tests.log"
-( cd .. && QUORVELLE_JOBS="$jobs" nice -n 10 bash scripts/check-sources-alone.sh ) > "$check_log" 2>&1 &
-check_pid=$!
+check_pid=""
+if [ "$folder" = build ]; then
+    ( cd .. && QUORVELLE_JOBS="$jobs" nice -n 10 bash scripts/check-sources-alone.sh ) > "$check_log" 2>&1 &
+    check_pid=$!
+fi
 # A test that fails is run once more before the run counts as failed: a few timing tests
 # (live reads, device callbacks, the application's shutdown) can miss on a loaded machine.
 # The first failure stays in the output, so a test that only passes the second time shows.
@@ -87,12 +100,14 @@ ctest --output-on-failure -j "$screen_jobs" --resource-spec-file screen-resource
       --timeout 600 --repeat until-pass:2 -L screen "$@" > "$screen_log" 2>&1 &
 screen_pid=$!
 # A run that is stopped stops the two parts in the background with it.
-trap 'kill "$check_pid" "$screen_pid" 2>/dev/null || true' INT TERM
+trap 'kill $check_pid "$screen_pid" 2>/dev/null || true' INT TERM
 nice -n 10 ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 -LE screen "$@" || status=$?
 
-wait "$check_pid" || status=$?
-echo "== The files on their own (scripts/check-sources-alone.sh):"
-cat "$check_log"
+if [ -n "$check_pid" ]; then
+    wait "$check_pid" || status=$?
+    echo "== The files on their own (scripts/check-sources-alone.sh):"
+    cat "$check_log"
+fi
 wait "$screen_pid" || status=$?
 echo "== The screen tests (label \"screen\"):"
 cat "$screen_log"

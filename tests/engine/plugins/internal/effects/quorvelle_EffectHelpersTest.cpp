@@ -46,18 +46,34 @@ namespace
 
 TEST (EffectHelpers, SanitisingMakesNaNZeroAndLimitsEverythingElse)
 {
-    auto b = brokenInput();
-    const auto input = b;
-    EffectHelpers::sanitiseInput (b, 0, b.getNumSamples());
-    constexpr float most = EffectHelpers::maxInputMagnitude;
+    // What the effects take from the clean-up is each sample's value: a NaN becomes a zero
+    // and the rest is limited. A zero's sign is no part of it (-0 and +0 are the same
+    // sample to every filter), so the samples are compared as numbers, not as bits. The
+    // processor may take denormals as zero (a library loaded at start-up can switch that
+    // on for the whole process, and the audio threads switch it on themselves): the
+    // clean-up is checked with that mode on and off, the denormal then being a zero or
+    // itself in the result and in the value it is compared with alike.
+    const bool denormalsWereDisabled = juce::FloatVectorOperations::areDenormalsDisabled();
 
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-        {
-            const float x = input.getSample (c, i);
-            const float expected = std::isnan (x) ? 0.0f : (x > most ? most : (x < -most ? -most : x));
-            EXPECT_TRUE (sameBits (b.getSample (c, i), expected)) << "channel " << c << ", sample " << i << ": " << x;
-        }
+    for (const bool denormalsAsZero : { false, true })
+    {
+        juce::FloatVectorOperations::disableDenormalisedNumberSupport (denormalsAsZero);
+        auto b = brokenInput();
+        const auto input = b;
+        EffectHelpers::sanitiseInput (b, 0, b.getNumSamples());
+        constexpr float most = EffectHelpers::maxInputMagnitude;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                const float x = input.getSample (c, i);
+                const float expected = std::isnan (x) ? 0.0f : (x > most ? most : (x < -most ? -most : x));
+                EXPECT_EQ (b.getSample (c, i), expected) << "channel " << c << ", sample " << i << ": " << x
+                                                          << (denormalsAsZero ? ", denormals as zero" : "");
+            }
+    }
+
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport (denormalsWereDisabled);
 }
 
 TEST (EffectHelpers, OnePassCleanUpWithTheGuardGivesTheValuesOfTheTwoPasses)
@@ -127,7 +143,9 @@ TEST (EffectHelpers, TheCleanUpChangesOnlyTheSamplesThatNeedIt)
                             const bool changed = std::memcmp (cleaned.getReadPointer (ch, i), b.getReadPointer (ch, i), sizeof (float)) != 0;
 
                             if (! c.denormal)
+                            {
                                 EXPECT_EQ (changed, c.needs) << c.value << " at " << at << " on channel " << channel;
+                            }
                         }
                         else
                         {
