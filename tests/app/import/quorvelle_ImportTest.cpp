@@ -115,6 +115,46 @@ TEST_F (ProjectImportTest, CopiesGoToTheImportedFolderUnderAFreeName)
     EXPECT_EQ (item->getDescription(), "Imported from directory: " + outside.getFullPathName());
 }
 
+TEST_F (ProjectImportTest, ACopiedFileImportedAgainGivesBackItsItemAndMakesNoSecondCopy)
+{
+    const auto pink = writeWave (outside.getChildFile ("pink.wav"), 1.0, 3);
+    const auto imported = project->getDirectoryForMedia (ProjectItem::imported);
+
+    responder.dialogAnswers.push_back (answerCopy (1));
+    Import::importFiles (*project, { pink }, results, false);
+    ASSERT_EQ (results.size(), 1);
+    const auto first = results[0];
+    EXPECT_EQ (first->getSourceFile(), imported.getChildFile ("pink.wav"));
+    const int items = numItems();
+
+    // The same file again, copied again: the project already holds its bytes.
+    results.clear();
+    responder.dialogAnswers.push_back (answerCopy (1));
+    Import::importFiles (*project, { pink }, results, false);
+    ASSERT_EQ (results.size(), 1);
+    EXPECT_EQ (results[0], first);
+    EXPECT_EQ (numItems(), items);
+    EXPECT_FALSE (imported.getChildFile ("pink (2).wav").exists());
+    EXPECT_EQ (imported.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // Another file of that name, with other bytes, still gets a name of its own; brought
+    // in once more it finds its own copy, not the first file's.
+    const auto otherPink = writeWave (outside.getChildFile ("elsewhere").getChildFile ("pink.wav"), 1.0, 9);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        results.clear();
+        responder.dialogAnswers.push_back (answerCopy (1));
+        Import::importFiles (*project, { otherPink }, results, false);
+        ASSERT_EQ (results.size(), 1) << round;
+        EXPECT_EQ (results[0]->getSourceFile(), imported.getChildFile ("pink (2).wav")) << round;
+        EXPECT_NE (results[0], first) << round;
+        EXPECT_EQ (numItems(), items + 1) << round;
+    }
+
+    EXPECT_EQ (imported.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
 TEST_F (ProjectImportTest, TheCopyQuestionFollowsTheImportModeSetting)
 {
     const auto a = writeWave (outside.getChildFile ("A.wav"));
