@@ -5,7 +5,9 @@
 // equaliser there; the edit saved with ctrl+S holds it. Dragged onto the track header
 // instead, the equaliser's tile shows there, a click on it opens its editor, which draws
 // the plug-in's own face, the window closes, and the saved edit opens again with the
-// tile. In the Default and the Light colour scheme.
+// tile. The new-plug-in tile dragged onto a track's connector opens the chooser's menu,
+// where the program's own effects carry the built-in types' badge. In the Default and the
+// Light colour scheme.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -110,21 +112,22 @@ namespace
 
     /** The icon of a menu's last row, cut out of a picture of the menu's window: the lowest
         band of rows that hold pixels unlike the menu's background in the icon column at the
-        left (x 1 to 29; a gap of up to two rows inside it), to the columns those pixels take.
-        An invalid image when there is none.
+        left (x 3 to 19: inside the window's edge and before the row's text; a gap of up to two rows inside it), above
+        the window's bottom edge (4 rows), to the columns those pixels take. An invalid image
+        when there is none.
     */
     juce::Image lastRowIcon (const juce::Image& menu)
     {
         const int w = menu.getWidth(), h = menu.getHeight();
 
-        if (w < 40 || h < 10)
+        if (w < 30 || h < 10)
             return {};
 
         const auto bg = menu.getPixelAt (w - 12, h - 6);
         const auto inkAt = [&] (int x, int y) { return colourDistance (menu.getPixelAt (x, y), bg) > 60; };
-        const auto rowHasInk = [&] (int y) { for (int x = 1; x < 30; ++x) if (inkAt (x, y)) return true; return false; };
+        const auto rowHasInk = [&] (int y) { for (int x = 3; x < 20; ++x) if (inkAt (x, y)) return true; return false; };
 
-        int bottom = h - 1;
+        int bottom = h - 5;
 
         while (bottom >= 0 && ! rowHasInk (bottom))
             --bottom;
@@ -140,10 +143,10 @@ namespace
             else               { ++gap; }
         }
 
-        int left = 30, right = 0;
+        int left = 20, right = 0;
 
         for (int y = top; y <= bottom; ++y)
-            for (int x = 1; x < 30; ++x)
+            for (int x = 3; x < 20; ++x)
                 if (inkAt (x, y))
                 {
                     left = juce::jmin (left, x);
