@@ -12,6 +12,7 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../../quorvelle_XGestures.h"
+#include "../../quorvelle_ScreenTestFilterEdits.h"
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 
@@ -514,32 +515,20 @@ TEST_F (PluginSelectorScreenTest, TheChoosersSuiteEffectsCarryTheBuiltInBadgeNot
     const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39, listLeft = 4;
     const int listWidth = size.x - 8 - zoomBarThickness;
 
-    // One track showing its plug-ins: where its first connector is.
-    juce::Rectangle<int> connector;
-    quorvelle_test::TestEditSetup setup;
-    setup.numTracks = 1;
-    const auto editFile = writeProjectEdit (temp.folder, setup, [&] (quorvelle_engine::Edit& edit)
+    // Tracks showing their plug-ins: where the first track's first connector is. Nothing
+    // is added and nothing saved, so each run starts on the file as written.
+    juce::Rectangle<int> connector, faderTile;
+    const auto editFile = writeEditWithFirstTrackFilter (temp.folder, listWidth, faderTile,
+                                                         [&] (quorvelle_engine::Edit& edit, quorvelle_engine::AudioTrack& track)
     {
-        auto& view = edit.getViewState();
-        view.viewLeft = 0.0;
-        view.viewRight = 40.0;
-        view.filtersVisible = true;
-        setAudioTrackRowHeights (edit, 60.0);
-        connector = findFirstFilterConnectorInList (edit, *edit.getTracksOfType<quorvelle_engine::AudioTrack>()[0], listWidth);
+        connector = findFirstFilterConnectorInList (edit, track, listWidth);
     });
 
     ASSERT_FALSE (connector.isEmpty());
     connector.translate (listLeft, listTop);
-    juce::MemoryBlock original;
-    ASSERT_TRUE (editFile.loadFileAsData (original));
     const auto geometry = measureGeometry (size, {});
 
-    forEachColourScheme (temp.folder, runs, [&]
-    {
-        EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        return editFile;
-    },
-    [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& run)
     {
         auto& x = run.x();
         const auto background = getSchemeColour (run.scheme, "background");

@@ -31,6 +31,26 @@ using namespace quorvelle_engine;
 
 namespace
 {
+    /** The lane of the track's row on screen, scaled by the clip's strip (0 to 12 s). */
+    struct CurveLane
+    {
+        juce::Range<int> strip;
+        int rowY = 0;
+
+        double getPixelsPerSecond() const   { return strip.getLength() / 12.0; }
+        int xAt (double t) const            { return juce::roundToInt (strip.getStart() + t * getPixelsPerSecond()); }
+
+        /** The curve, right of the clip where the lane is empty (and left of the curve's
+            name at the lane's top right): the row in the track's height that stands out
+            most from the lane near the row's bottom.
+        */
+        int curveYAt (const juce::Image& image, double t) const
+        {
+            const int px = xAt (t);
+            return findRowMostUnlike (image, px, rowY + 2, rowY + 118, image.getPixelAt (px, rowY + 108), 40);
+        }
+    };
+
     class AutomationCurveScreenTest  : public AppTest
     {
     protected:
@@ -152,17 +172,10 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         saveScreenshot (shot, run.name + " opened");
         ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
 
-        const double pixelsPerSecond = strip.getLength() / 12.0;
-        const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
-
-        // The curve, right of the clip where the lane is empty (and left of the curve's
-        // name at the lane's top right): the row in the track's height that stands out
-        // most from the lane near the row's bottom.
-        const auto curveYAt = [&] (const juce::Image& image, double t)
-        {
-            const int px = xAt (t);
-            return findRowMostUnlike (image, px, rowY + 2, rowY + 118, image.getPixelAt (px, rowY + 108), 40);
-        };
+        const CurveLane lane { strip, rowY };
+        const double pixelsPerSecond = lane.getPixelsPerSecond();
+        const auto xAt = [&] (double t) { return lane.xAt (t); };
+        const auto curveYAt = [&] (const juce::Image& image, double t) { return lane.curveYAt (image, t); };
 
         const int flatY = curveYAt (shot, 13.0);
         ASSERT_GT (flatY, rowY + 30) << "the volume curve is not drawn across the lane";
@@ -299,13 +312,9 @@ TEST_F (AutomationCurveScreenTest, OverTheLineTheHelpSaysADragMovesItAndTheDragD
             return;
 
         ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
-        const double pixelsPerSecond = strip.getLength() / 12.0;
-        const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
-        const auto curveYAt = [&] (const juce::Image& image, double t)
-        {
-            const int px = xAt (t);
-            return findRowMostUnlike (image, px, rowY + 2, rowY + 118, image.getPixelAt (px, rowY + 108), 40);
-        };
+        const CurveLane lane { strip, rowY };
+        const auto xAt = [&] (double t) { return lane.xAt (t); };
+        const auto curveYAt = [&] (const juce::Image& image, double t) { return lane.curveYAt (image, t); };
 
         // The line between the points at 2 s and 10 s, and held after them, at the curve's
         // value: found right of the clip.
@@ -353,9 +362,9 @@ TEST_F (AutomationCurveScreenTest, OverTheLineTheHelpSaysADragMovesItAndTheDragD
 
         // Saved: the same two points, both raised alike, none added.
         Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
-        auto tracks = saved.getTracksOfType<AudioTrack>();
-        ASSERT_GE (tracks.size(), 1);
-        auto& curve = getVolumePlugin (*tracks[0])->volumeParameter->getCurve();
+        auto* savedTrack = saved.getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (savedTrack, nullptr);
+        auto& curve = getVolumePlugin (*savedTrack)->volumeParameter->getCurve();
         ASSERT_EQ (curve.getNumPoints(), 2);
         EXPECT_EQ (curve.getPointTime (0), 2.0);
         EXPECT_EQ (curve.getPointTime (1), 10.0);
