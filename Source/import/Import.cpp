@@ -72,7 +72,9 @@ namespace Import
         }
 
         /** The file the copy of a file goes to: a free name in the project's "Imported"
-            folder, "Take (2).wav" when "Take.wav" is taken.
+            folder, "Take (2).wav" when "Take.wav" is taken. A file already there under one
+            of those names with the same bytes is the copy made before: it is returned, and
+            then needs no copying again.
         */
         juce::File getCopyTarget (Project& project, const juce::File& file)
         {
@@ -80,7 +82,7 @@ namespace Import
             const auto name = file.getFileNameWithoutExtension(), extension = file.getFileExtension();
             auto target = folder.getChildFile (name + extension);
 
-            for (int n = 2; target.exists(); ++n)
+            for (int n = 2; target.exists() && ! target.hasIdenticalContentTo (file); ++n)
                 target = folder.getChildFile (name + " (" + juce::String (n) + ")" + extension);
 
             return target;
@@ -198,7 +200,8 @@ namespace Import
         {
             const auto target = getCopyTarget (project, file);
 
-            if (file.copyFileTo (target))
+            // A copy made before gives back the item the project already holds for it.
+            if (target.existsAsFile() || file.copyFileTo (target))
                 file = target;
             else
                 showWarningOnMessageThread (TRANS("Import"), TRANS("Couldn't make a local copy!"));

@@ -572,11 +572,25 @@ void InputDeviceComponent::inputMenuFinished (int result)
         if (! canAcceptInput (*target))
             return;
 
+        // An input feeds one slot of the edit at a time, so taking it here takes it
+        // from the slot it fed: the user is told, as that slot empties out of view.
+        auto* previousTrack = target->getTargetTrack();
         target->setTargetTrack (track, inputIndex);
         selectionManager.select (&target->owner, false);
+
+        if (previousTrack != nullptr && target->getTargetTrack() == track && target->getTargetIndex() == inputIndex)
+            BubbleController::showBubbleMessage (getInputMovedText (target->owner, *previousTrack, *track), this);
     }
 
     commonEnding();
+}
+
+juce::String InputDeviceComponent::getInputMovedText (InputDevice& input, AudioTrack& from, AudioTrack& to)
+{
+    const auto text = &from == &to ? TRANS("XZZX has moved here from another input slot of this track")
+                                   : TRANS("XZZX has moved here from the track \"YZZY\": an input feeds one track at a time");
+
+    return text.replace ("XZZX", getShownName (input)).replace ("YZZY", from.getName());
 }
 
 bool InputDeviceComponent::canAcceptInput (InputDeviceInstance& instance)

@@ -90,6 +90,12 @@ private:
     void toggleArm();
     void commonEnding();
 
+    /** What the bubble says when an input chosen for the track `to` leaves the slot it
+        fed on the track `from` (the same track when it fed another of its slots).
+    */
+    static juce::String getInputMovedText (quorvelle_engine::InputDevice&, quorvelle_engine::AudioTrack& from,
+                                           quorvelle_engine::AudioTrack& to);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputDeviceComponent)
 };
 

@@ -188,6 +188,11 @@ const juce::Path& FilterType::getIcon() const
     if (! isExternalPlugin)
         return typeName.equalsIgnoreCase ("rack") ? graphics.rackPlugin : graphics.builtInPlugin;
 
+    // The program's own effect suite is known as plug-ins of its own format: built in, as
+    // its panel and the library's menu call it, not a VST.
+    if (description.pluginFormatName == "QuorvelleInternal")
+        return graphics.builtInPlugin;
+
     if (description.pluginFormatName.containsIgnoreCase ("AudioUnit"))
         return graphics.audioUnitPlugin;
 

@@ -43,7 +43,9 @@ public:
     int getItemHeight() const override          { return 18; }
     std::unique_ptr<juce::Component> createItemComponent() override;
 
-    /** The icon of the kind: rack, built-in, or the external plug-in's format badge. */
+    /** The icon of the kind: rack, built-in (the program's own effect suite too), or the
+        external plug-in's format badge.
+    */
     const juce::Path& getIcon() const;
 
     juce::PluginDescription description;

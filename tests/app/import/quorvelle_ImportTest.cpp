@@ -119,6 +119,46 @@ TEST_F (ProjectImportTest, CopiesGoToTheImportedFolderUnderAFreeName)
     EXPECT_EQ (item->getDescription(), "Imported from directory: " + outside.getFullPathName());
 }
 
+TEST_F (ProjectImportTest, ACopiedFileImportedAgainGivesBackItsItemAndMakesNoSecondCopy)
+{
+    const auto pink = writeWave (outside.getChildFile ("pink.wav"), 1.0, 3);
+    const auto imported = project->getDirectoryForMedia (ProjectItem::imported);
+
+    responder.dialogAnswers.push_back (answerCopy (1));
+    Import::importFiles (*project, { pink }, results, false);
+    ASSERT_EQ (results.size(), 1);
+    const auto first = results[0];
+    EXPECT_EQ (first->getSourceFile(), imported.getChildFile ("pink.wav"));
+    const int items = numItems();
+
+    // The same file again, copied again: the project already holds its bytes.
+    results.clear();
+    responder.dialogAnswers.push_back (answerCopy (1));
+    Import::importFiles (*project, { pink }, results, false);
+    ASSERT_EQ (results.size(), 1);
+    EXPECT_EQ (results[0], first);
+    EXPECT_EQ (numItems(), items);
+    EXPECT_FALSE (imported.getChildFile ("pink (2).wav").exists());
+    EXPECT_EQ (imported.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // Another file of that name, with other bytes, still gets a name of its own; brought
+    // in once more it finds its own copy, not the first file's.
+    const auto otherPink = writeWave (outside.getChildFile ("elsewhere").getChildFile ("pink.wav"), 1.0, 9);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        results.clear();
+        responder.dialogAnswers.push_back (answerCopy (1));
+        Import::importFiles (*project, { otherPink }, results, false);
+        ASSERT_EQ (results.size(), 1) << round;
+        EXPECT_EQ (results[0]->getSourceFile(), imported.getChildFile ("pink (2).wav")) << round;
+        EXPECT_NE (results[0], first) << round;
+        EXPECT_EQ (numItems(), items + 1) << round;
+    }
+
+    EXPECT_EQ (imported.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
 TEST_F (ProjectImportTest, TheCopyQuestionFollowsTheImportModeSetting)
 {
     const auto a = writeWave (outside.getChildFile ("A.wav"));
@@ -492,6 +532,75 @@ TEST_F (ImportTaskTest, TheQuestionIsAskedOnTheMessageThreadWhileTheJobThreadWai
 }
 
 //==============================================================================
+TEST_F (ProjectImportTest, AnImportedMidiFileNamesItsItemAfterTheFileAndItsClipAfterWhatItsTrackSays)
+{
+    // The item takes the file's name; the clip takes what the file says of its track: its
+    // name, else the instrument of its first program change, else its channel.
+    struct Case { const char* what; const char* conductorName; const char* trackName; int program; const char* clip; };
+    const Case cases[] =
+    {
+        { "a named track",                          "",       "Lead", -1, "Lead" },
+        { "a name only in the tempo track",         "melody", "",     -1, "channel 1" },
+        { "an instrument and no name",              "",       "",      0, "Acoustic Grand Piano" },
+        { "nothing to say",                         "",       "",     -1, "channel 1" },
+    };
+
+    auto& e = makeEdit (1);
+    auto& view = e.getViewState();
+    auto* track = e.getTracksOfType<AudioTrack>()[0];
+    SelectionManager manager;      // the edit's tab, through which the items are pasted
+    manager.editViewState = &view;
+    manager.edit = &e;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MidiMessageSequence tempo, notes;
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+
+        if (juce::String (c.conductorName).isNotEmpty())
+            tempo.addEvent (juce::MidiMessage::textMetaEvent (3, c.conductorName), 0);
+
+        if (juce::String (c.trackName).isNotEmpty())
+            notes.addEvent (juce::MidiMessage::textMetaEvent (3, c.trackName), 0);
+
+        if (c.program >= 0)
+            notes.addEvent (juce::MidiMessage::programChange (1, c.program), 0);
+
+        notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        notes.addEvent (juce::MidiMessage::noteOff (1, 60), 960);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (960);
+        midi.addTrack (tempo);
+        midi.addTrack (notes);
+
+        const auto file = outside.getChildFile (juce::String (&c - cases)).getChildFile ("melody.mid");
+        file.getParentDirectory().createDirectory();
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (midi.writeTo (out));
+        }
+
+        // Imported as the import into an edit does (the copy question answered "Don't
+        // Copy"), then pasted at the edit's start.
+        for (auto* clip : track->getClips())
+            clip->removeFromParent();
+
+        results.clear();
+        responder.dialogAnswers.push_back (answerCopy (2));
+        Import::importFiles (*project, { file }, results, false);
+        ASSERT_EQ (results.size(), 1);
+        EXPECT_EQ (results[0]->getName(), "melody");
+
+        view.insertPointTime = 0.0;
+        view.insertPointTrackID = track->itemID;
+        view.insertPointFollowsSelection = false;
+        Import::pasteItemsIntoEdit (view, results, true, true, 0, false);
+        ASSERT_EQ (track->getClips().size(), 1);
+        EXPECT_EQ (track->getClips()[0]->getName(), c.clip);
+    }
+}
+
 TEST_F (ProjectImportTest, ItemsPastedIntoAnEditBecomeClipsAtItsInsertPointAndAreSelectedThere)
 {
     auto& e = makeEdit (3);

@@ -146,7 +146,9 @@ juce::String AutomationCurveEditor::getTooltip()
     if (curveUnderMouse >= 0)
         return TRANS("Click and drag to curve this line");
 
-    return TRANS("Click and drag (or double-click) to create a new point") + "$automationcurve";
+    // Off the points and handles a drag moves the line up or down (the segment's two
+    // points, or the end point beside the mouse); only a double-click adds a point.
+    return TRANS("Drag up or down to move this line; double-click (or alt-click) to create a new point") + "$automationcurve";
 }
 
 //==============================================================================

@@ -812,6 +812,42 @@ TEST_F (PluginChooserTest, TheProgramsOwnEffectsAreListedUnderTheirWholeNamesInE
     EXPECT_EQ (gate->typeName, "vst");
 }
 
+TEST_F (PluginChooserTest, EveryKindOfTypeShowsItsIconAndTheProgramsOwnEffectsTheBuiltInOne)
+{
+    auto& graphics = PredefinedGraphics::getInstance();
+
+    for (const auto& d : { quorvelle::createPluginDescription (quorvelle::makeSuiteEffectInfo ("#QCompressor", "Comp")),
+                           external ("Echo", "VST3", false), external ("Delay", "VST", false, 2),
+                           external ("Tape", "AudioUnit", false, 3) })
+        manager().knownPluginList.addType (d);
+
+    // In the tree a chooser shows, as its menus and window draw the icons.
+    UserSettings::getInstance().setString ("filterSort", "0");
+    auto root = createPluginTypeTree (*edit, ChooserMode::trackPlugins);
+    auto* builtIns = findChild (*root, "Quorvelle Plugins");
+    ASSERT_NE (builtIns, nullptr);
+
+    struct Case { const char* name; juce::TreeViewItem* folder; const juce::Path* icon; };
+    const Case cases[] =
+    {
+        { "#QCompressor",           root.get(), &graphics.builtInPlugin },
+        { "Volume and Pan",         builtIns,   &graphics.builtInPlugin },
+        { "Create New Empty Rack",  findChild (*root, "Plugin Racks"), &graphics.rackPlugin },
+        { "Echo",                   findChild (*root, "plugins"), &graphics.vst3Plugin },
+        { "Delay",                  findChild (*root, "plugins"), &graphics.vstPlugin },
+        { "Tape",                   findChild (*root, "plugins"), &graphics.audioUnitPlugin },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_NE (c.folder, nullptr);
+        auto* type = findType (*c.folder, c.name);
+        ASSERT_NE (type, nullptr);
+        EXPECT_EQ (&type->getIcon(), c.icon);
+    }
+}
+
 TEST_F (PluginLibraryChooserTest, TheLibraryKnowsWhichPluginsAreSwitchedOff)
 {
     EXPECT_TRUE (library->isPluginEnabled (echo));

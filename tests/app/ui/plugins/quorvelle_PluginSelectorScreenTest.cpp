@@ -5,11 +5,14 @@
 // equaliser there; the edit saved with ctrl+S holds it. Dragged onto the track header
 // instead, the equaliser's tile shows there, a click on it opens its editor, which draws
 // the plug-in's own face, the window closes, and the saved edit opens again with the
-// tile. In the Default and the Light colour scheme.
+// tile. The new-plug-in tile dragged onto a track's connector opens the chooser's menu,
+// where the program's own effects carry the built-in types' badge. In the Default and the
+// Light colour scheme.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../../quorvelle_XGestures.h"
+#include "../../quorvelle_ScreenTestFilterEdits.h"
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 
@@ -24,6 +27,7 @@
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_TestEdits.h>
 
+#include <X11/keysym.h>
 #include <signal.h>
 
 using namespace quorvelle_app_test;
@@ -43,7 +47,7 @@ namespace
         juce::Rectangle<int> selector;
     };
 
-    SelectorGeometry measureGeometry (juce::Point<int> screenSize)
+    SelectorGeometry measureGeometry (juce::Point<int> screenSize, const juce::String& search = "Parametric")
     {
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int tabHeight = screenSize.y - tabTop;
@@ -64,7 +68,7 @@ namespace
         g.searchBox = origin + window.getLocalArea (&selector->searchBox, selector->searchBox.getLocalBounds()).getCentre();
         g.header = g.selector.getPosition() + juce::Point<int> (selector->searchBox.getRight() + 20, 20);
 
-        selector->filterBySearchText ("Parametric");
+        selector->filterBySearchText (search);
 
         if (auto* row = dynamic_cast<PluginSelector::PluginListModel::RowComponent*> (selector->list.getComponentForRowNumber (0)))
             if (auto* first = row->getThumbnail (0))
@@ -105,6 +109,65 @@ namespace
     bool moveMouse (const ColourSchemeRun& run, juce::Point<int> p)
     {
         return run.xdo ({ "mousemove", selectorStr (p.x), selectorStr (p.y) });
+    }
+
+    /** The icon of a menu's last row, cut out of a picture of the menu's window: the lowest
+        band of rows that hold pixels unlike the menu's background in the icon column at the
+        left (x 3 to 19: inside the window's edge and before the row's text; a gap of up to two rows inside it), above
+        the window's bottom edge (4 rows), to the columns those pixels take. An invalid image
+        when there is none.
+    */
+    juce::Image lastRowIcon (const juce::Image& menu)
+    {
+        const int w = menu.getWidth(), h = menu.getHeight();
+
+        if (w < 30 || h < 10)
+            return {};
+
+        const auto bg = menu.getPixelAt (w - 12, h - 6);
+        const auto inkAt = [&] (int x, int y) { return colourDistance (menu.getPixelAt (x, y), bg) > 60; };
+        const auto rowHasInk = [&] (int y) { for (int x = 3; x < 20; ++x) if (inkAt (x, y)) return true; return false; };
+
+        int bottom = h - 5;
+
+        while (bottom >= 0 && ! rowHasInk (bottom))
+            --bottom;
+
+        if (bottom < 0)
+            return {};
+
+        int top = bottom;
+
+        for (int gap = 0, y = bottom - 1; y >= 0 && gap <= 2; --y)
+        {
+            if (rowHasInk (y)) { top = y; gap = 0; }
+            else               { ++gap; }
+        }
+
+        int left = 20, right = 0;
+
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 3; x < 20; ++x)
+                if (inkAt (x, y))
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                }
+
+        return menu.getClippedImage ({ left, top, right - left + 1, bottom - top + 1 }).createCopy();
+    }
+
+    bool sameImage (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 8))
+                    return false;
+
+        return true;
     }
 
     bool isSelectorShown (const juce::Image& image, const SelectorGeometry& geometry, juce::Colour dark)
@@ -439,5 +502,102 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
         saveScreenshot (reopened, run.name + " reopened");
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
         again.close (runs.closeTimeoutMs);
+    });
+}
+
+TEST_F (PluginSelectorScreenTest, TheChoosersSuiteEffectsCarryTheBuiltInBadgeNotTheVstOne)
+{
+    ColourSchemeRuns runs;
+    runs.name = "plugin chooser badges";
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.closeTimeoutMs = 20000;
+    const auto size = runs.size;
+    const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39, listLeft = 4;
+    const int listWidth = size.x - 8 - zoomBarThickness;
+
+    // Tracks showing their plug-ins: where the first track's first connector is. Nothing
+    // is added and nothing saved, so each run starts on the file as written.
+    juce::Rectangle<int> connector, faderTile;
+    const auto editFile = writeEditWithFirstTrackFilter (temp.folder, listWidth, faderTile,
+                                                         [&] (quorvelle_engine::Edit& edit, quorvelle_engine::AudioTrack& track)
+    {
+        connector = findFirstFilterConnectorInList (edit, track, listWidth);
+    });
+
+    ASSERT_FALSE (connector.isEmpty());
+    connector.translate (listLeft, listTop);
+    const auto geometry = measureGeometry (size, {});
+
+    forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
+        const auto background = getSchemeColour (run.scheme, "background");
+        juce::Image shot;
+        const bool shown = waitFor ([&] { shot = run.grab(); return countPixelsUnlike (shot, connector, background, 12) > 0; },
+                                    run.settleTimeoutMs());
+
+        if (run.warmUp)
+            return;
+
+        ASSERT_TRUE (shown) << "the track's plug-ins are not drawn";
+        ASSERT_TRUE (run.app.waitUntilSteady (shot));
+
+        // The new plug-in tile dragged onto the track's connector asks which plug-in:
+        // the built-in types in their folder, the program's own effects after the folders.
+        const auto before = x.listViewableWindows();
+        std::vector<juce::Point<int>> path { geometry.newPluginTile, geometry.newPluginTile + juce::Point<int> (10, 10) };
+
+        for (int step = 1; step <= 5; ++step)
+            path.push_back (geometry.newPluginTile + (connector.getCentre() - geometry.newPluginTile) * step / 5);
+
+        ASSERT_TRUE (dragThrough (run.displayName(), path, 80));
+        const auto menu = waitForMenuWindow (x, before, 10000);
+        ASSERT_NE (menu, 0u) << describeWindows (x, run.app.window);
+
+        // Down and Right open the first folder, "Quorvelle Plugins".
+        const auto withMenu = x.listViewableWindows();
+        ASSERT_TRUE (run.xdo ({ "key", "Down" }));
+        ASSERT_TRUE (run.xdo ({ "key", "Right" }));
+        const auto builtIns = waitForMenuWindow (x, withMenu, 5000);
+        ASSERT_NE (builtIns, 0u) << describeWindows (x, run.app.window);
+
+        // Both menus drawn: their last rows' icons steady.
+        juce::Image effectIcon, builtInIcon;
+        const bool drawn = waitFor ([&]
+        {
+            const auto a = lastRowIcon (x.grabScreen (x.getScreenBounds (menu)));
+            const auto b = lastRowIcon (x.grabScreen (x.getScreenBounds (builtIns)));
+            const bool steady = a.isValid() && b.isValid() && effectIcon.isValid() && builtInIcon.isValid()
+                                 && sameImage (a, effectIcon) && sameImage (b, builtInIcon);
+            effectIcon = a;
+            builtInIcon = b;
+            return steady;
+        }, 10000);
+
+        saveScreenshot (x.grabScreen ({ 0, 0, size.x, size.y }), run.name);
+        ASSERT_TRUE (drawn) << "the menus' last rows show no steady icon";
+
+        // The last effect ("#QTape Delay") carries the icon of the last built-in type
+        // ("Insert"): its shape and size, drawn alike but for the edges that fall between
+        // pixels in another place of the row.
+        EXPECT_EQ (effectIcon.getBounds(), builtInIcon.getBounds()) << "the suite's effect carries another badge than the built-in types";
+
+        if (effectIcon.getBounds() == builtInIcon.getBounds())
+        {
+            int differing = 0;
+
+            for (int y = 0; y < effectIcon.getHeight(); ++y)
+                for (int x0 = 0; x0 < effectIcon.getWidth(); ++x0)
+                    if (colourDistance (effectIcon.getPixelAt (x0, y), builtInIcon.getPixelAt (x0, y)) > 60)
+                        ++differing;
+
+            EXPECT_LE (differing * 10, effectIcon.getWidth() * effectIcon.getHeight())
+                << differing << " of the icons' pixels differ";
+        }
+
+        // Escape closes both menus and makes nothing.
+        EXPECT_TRUE (sendKeyUntilWindowGone (x, builtIns, XK_Escape));
+        EXPECT_TRUE (sendKeyUntilWindowGone (x, menu, XK_Escape));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

@@ -241,13 +241,68 @@ TEST_F (AutomationCurveEditorTest, BubblesAndTooltipsDescribeWhatIsUnderTheMouse
 
     e.updatePointUnderMouse (juce::roundToInt (e.timeToX (9.0)), 2);
     EXPECT_EQ (e.getBubbleText (area), "");
-    EXPECT_EQ (e.getTooltip(), "Click and drag (or double-click) to create a new point$automationcurve");
+    EXPECT_EQ (e.getTooltip(), "Drag up or down to move this line; double-click (or alt-click) to create a new point$automationcurve");
 
     // Showing the bubble goes through the dialog seam.
     e.updatePointUnderMouse (juce::roundToInt (e.timeToX (2.0)), (int) yOf (e, 0.25f, 0.0f, 1.0f));
     e.showBubbleForPointUnderMouse();
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! responder.bubbles.empty(); }));
     EXPECT_TRUE (responder.bubbles.back().text.startsWith ("Time = "));
+}
+
+TEST_F (AutomationCurveEditorTest, OffThePointsTheTooltipSaysWhatADragAndADoubleClickDo)
+{
+    show (volume);
+    auto& e = editorOf (*track);
+    auto& curve = volume->getCurve();
+    auto& um = edit->getUndoManager();
+    const juce::String tooltip ("Drag up or down to move this line; double-click (or alt-click) to create a new point$automationcurve");
+
+    // Points at 2 s (0.25) and 6 s (0.5); the pointer 2 pixels below the line at t, then
+    // dragged 6 pixels up.
+    struct Case { const char* where; double t; bool firstMoves, secondMoves; };
+
+    const Case cases[] =
+    {
+        { "over the segment",       3.0, true,  true  },     // away from its handle at 4 s
+        { "before the first point", 1.0, true,  false },
+        { "after the last point",   9.0, false, true  },
+    };
+
+    const float up = 6.0f / (float) (e.getHeight() - 2);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        curve.removePointsInRange (0.0, 1000.0);
+        curve.addPoint (2.0, 0.25f, 0.0f);
+        curve.addPoint (6.0, 0.5f, 0.0f);
+        um.beginNewTransaction();
+
+        const float x = (float) juce::roundToInt (e.timeToX (c.t));
+        const float y = (float) juce::roundToInt (yOf (e, curve.getValueAt (c.t), 0.0f, 1.0f)) + 2.0f;
+        e.updatePointUnderMouse ((int) x, (int) y);
+        ASSERT_EQ (e.pointUnderMouse, -1);
+        ASSERT_EQ (e.curveUnderMouse, -1);
+        EXPECT_EQ (e.getTooltip(), tooltip);
+        EXPECT_EQ (e.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor)) << "the pointer says so too";
+
+        // The drag moves the line and adds no point.
+        quorvelle_test::performCurveGesture (e, CurveGesture::drag, { x, y }, { x, y - 6.0f });
+        ASSERT_EQ (curve.getNumPoints(), 2);
+        EXPECT_EQ (curve.getPointTime (0), 2.0);
+        EXPECT_EQ (curve.getPointTime (1), 6.0);
+        EXPECT_NEAR (curve.getPointValue (0), c.firstMoves ? 0.25f + up : 0.25f, 0.001f);
+        EXPECT_NEAR (curve.getPointValue (1), c.secondMoves ? 0.5f + up : 0.5f, 0.001f);
+
+        // A double-click there adds a point on the line.
+        um.beginNewTransaction();
+        const float lineY = (float) juce::roundToInt (yOf (e, curve.getValueAt (c.t), 0.0f, 1.0f));
+        quorvelle_test::performCurveGesture (e, CurveGesture::doubleClick, { x, lineY + 2.0f });
+        ASSERT_EQ (curve.getNumPoints(), 3);
+        const int added = c.t < 2.0 ? 0 : (c.t < 6.0 ? 1 : 2);
+        EXPECT_NEAR (curve.getPointTime (added), e.xToTime (x), 1.0e-6) << describe (curve);
+    }
 }
 
 TEST_F (AutomationCurveEditorTest, TheMenuChoosesTheParameterAndRefusesOneDrivenByAnLFO)

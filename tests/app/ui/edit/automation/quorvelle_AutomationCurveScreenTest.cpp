@@ -7,8 +7,14 @@
 #include "quorvelle_CurveScreenSupport.h"
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
 #include "../../render/quorvelle_RenderReadBack.h"
+#include "../../widgets/quorvelle_FakeMousePointer.h"
 #include "../quorvelle_EditScreenWaits.h"
 
+#include <ui/ColourScheme.h>
+#include <ui/LookAndFeelInstances.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/StatusDisplays.h>
 #include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -25,19 +31,39 @@ using namespace quorvelle_engine;
 
 namespace
 {
+    /** The lane of the track's row on screen, scaled by the clip's strip (0 to 12 s). */
+    struct CurveLane
+    {
+        juce::Range<int> strip;
+        int rowY = 0;
+
+        double getPixelsPerSecond() const   { return strip.getLength() / 12.0; }
+        int xAt (double t) const            { return juce::roundToInt (strip.getStart() + t * getPixelsPerSecond()); }
+
+        /** The curve, right of the clip where the lane is empty (and left of the curve's
+            name at the lane's top right): the row in the track's height that stands out
+            most from the lane near the row's bottom.
+        */
+        int curveYAt (const juce::Image& image, double t) const
+        {
+            const int px = xAt (t);
+            return findRowMostUnlike (image, px, rowY + 2, rowY + 118, image.getPixelAt (px, rowY + 108), 40);
+        }
+    };
+
     class AutomationCurveScreenTest  : public AppTest
     {
     protected:
         /** One track 120 pixels high playing a 441 Hz tone of peak 0.5 from 0 to 12 s, its
             volume at position 0.5 and shown as its curve; the view from 0 to 20 s, no snapping.
         */
-        juce::File createEdit()
+        juce::File createEdit (bool withFlatSegment = false)
         {
             tone = writeSine (temp.folder.getChildFile ("tone.wav"), { 0.5f, 0.5f }, 12.0);
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 1;
 
-            return writeProjectEdit (temp.folder, setup, [this] (Edit& edit)
+            return writeProjectEdit (temp.folder, setup, [this, withFlatSegment] (Edit& edit)
             {
                 itemID = edit.getProjectItemID();
                 auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
@@ -56,6 +82,12 @@ namespace
                 volume->setParameter (0.5f, false);
                 track.setCurrentAutoParam (volume);
 
+                if (withFlatSegment)
+                {
+                    volume->getCurve().addPoint (2.0, 0.5f, 0.0f);
+                    volume->getCurve().addPoint (10.0, 0.5f, 0.0f);
+                }
+
                 auto& view = edit.getViewState();
                 view.viewLeft = 0.0;
                 view.viewRight = 20.0;
@@ -68,6 +100,52 @@ namespace
         ProjectItemID itemID;
         juce::File tone;
     };
+
+    /** The bounding box of the pixels of the picture unlike its colour by more than 40
+        (colourDistance); empty when there are none.
+    */
+    juce::Rectangle<int> findInk (const juce::Image& image, juce::Colour background)
+    {
+        int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (colourDistance (image.getPixelAt (x, y), background) > 40)
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                    top = juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y);
+                }
+
+        return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
+    }
+
+    /** Where the text of the rollover help line goes when it reads the tooltip, in the
+        line's own area: the line of a main window's content of that size painted in this
+        process, with the application's look-and-feel, over the tab bar's colour.
+    */
+    juce::Rectangle<int> findRolloverTextArea (juce::Rectangle<int> line, const juce::String& tooltip)
+    {
+        struct TipComp  : public juce::Component, public juce::SettableTooltipClient {};
+        TipComp tip;
+        tip.setTooltip (tooltip);
+        FakeMousePointer pointer;
+        pointer.underMouse = &tip;
+
+        RolloverHelpDisplay display;
+        display.setSize (line.getWidth(), line.getHeight());
+        display.update();
+
+        juce::Image image (juce::Image::ARGB, line.getWidth(), line.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (schemeColours.tabBarBackground);
+            display.paint (g);
+        }
+
+        return findInk (image, schemeColours.tabBarBackground);
+    }
 }
 
 TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
@@ -94,17 +172,10 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         saveScreenshot (shot, run.name + " opened");
         ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
 
-        const double pixelsPerSecond = strip.getLength() / 12.0;
-        const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
-
-        // The curve, right of the clip where the lane is empty (and left of the curve's
-        // name at the lane's top right): the row in the track's height that stands out
-        // most from the lane near the row's bottom.
-        const auto curveYAt = [&] (const juce::Image& image, double t)
-        {
-            const int px = xAt (t);
-            return findRowMostUnlike (image, px, rowY + 2, rowY + 118, image.getPixelAt (px, rowY + 108), 40);
-        };
+        const CurveLane lane { strip, rowY };
+        const double pixelsPerSecond = lane.getPixelsPerSecond();
+        const auto xAt = [&] (double t) { return lane.xAt (t); };
+        const auto curveYAt = [&] (const juce::Image& image, double t) { return lane.curveYAt (image, t); };
 
         const int flatY = curveYAt (shot, 13.0);
         ASSERT_GT (flatY, rowY + 30) << "the volume curve is not drawn across the lane";
@@ -204,4 +275,102 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         const double expected = gain (v1) / gain (v0);
         EXPECT_NEAR (rmsAround (11.0) / rmsAround (1.0), expected, expected * 0.03);
     });
+}
+
+TEST_F (AutomationCurveScreenTest, OverTheLineTheHelpSaysADragMovesItAndTheDragDoes)
+{
+    const auto str = [] (int v) { return std::to_string (v); };
+    ColourSchemeRuns runs;
+    runs.name = "automation curve line";
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    const auto size = runs.size;
+
+    // The rollover help line of the window's content, and where the line's help goes in
+    // it, painted here with the application's look-and-feel; the old help was shorter.
+    auto& instances = *LookAndFeelInstances::getInstance();
+    instances.createLookAndFeels();
+    instances.chooseFont();
+    instances.setLightColourScheme (false);
+
+    // The line's own rows, above the edge of the tab bar's row.
+    MainWindowContent content;
+    content.setSize (size.x, size.y - MainWindow::menuBarHeight);
+    const auto line = content.getRolloverHelpDisplay().getBounds().translated (0, MainWindow::menuBarHeight).withTrimmedBottom (1);
+    const auto helpText = findRolloverTextArea (line, "Drag up or down to move this line; double-click (or alt-click) to create a new point$automationcurve");
+    const auto oldHelpText = findRolloverTextArea (line, "Click and drag (or double-click) to create a new point$automationcurve");
+    ASSERT_FALSE (helpText.isEmpty());
+    ASSERT_GT (std::abs (helpText.getX() - oldHelpText.getX()) + std::abs (helpText.getHeight() - oldHelpText.getHeight()), 10)
+        << "the two helps would take the same place";
+
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit (true); }, [&] (ColourSchemeRun& run)
+    {
+        const int rowY = trackListTopLeft().y + rowTop;
+        juce::Image shot;
+        const auto strip = waitForSteadyClipStrip (run, size.x, rowY + 40, shot);
+
+        if (run.warmUp)
+            return;
+
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
+        const CurveLane lane { strip, rowY };
+        const auto xAt = [&] (double t) { return lane.xAt (t); };
+        const auto curveYAt = [&] (const juce::Image& image, double t) { return lane.curveYAt (image, t); };
+
+        // The line between the points at 2 s and 10 s, and held after them, at the curve's
+        // value: found right of the clip.
+        const int flatY = curveYAt (shot, 13.0);
+        ASSERT_GT (flatY, rowY + 30) << "the volume curve is not drawn across the lane";
+        ASSERT_LT (flatY, rowY + 90);
+
+        // The pointer rests on the line at 4 s, between the points and away from the
+        // segment's handle (at 6 s): the help line reads what a drag and a double-click do.
+        const int x4 = xAt (4.0);
+        const auto bar = shot.getPixelAt (line.getX() + 1, line.getY() + 1);
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (x4), str (flatY + 40) }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (x4), str (flatY + 2) }));
+        juce::Rectangle<int> shown;
+        const bool read = waitFor ([&]
+        {
+            shot = run.grab();
+            shown = findInk (shot.getClippedImage (line), bar);
+            return std::abs (shown.getX() - helpText.getX()) <= 3 && std::abs (shown.getHeight() - helpText.getHeight()) <= 3;
+        }, 5000);
+        saveScreenshot (shot, run.name + " help");
+        EXPECT_TRUE (read) << "the help line shows text at " << shown.toString() << ", the line's help goes at " << helpText.toString()
+                           << " (the old help at " << oldHelpText.toString() << ")";
+        EXPECT_NEAR (shown.getRight(), helpText.getRight(), 3);
+        EXPECT_NEAR (shown.getY(), helpText.getY(), 3);
+
+        // The drag it names: 20 pixels up moves the whole line, right of the last point too.
+        const auto before = run.grab();
+        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
+
+        for (int step = 1; step <= 5; ++step)
+            ASSERT_TRUE (run.xdo ({ "mousemove", str (x4), str (flatY + 2 - 20 * step / 5) }));
+
+        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return std::abs (curveYAt (shot, 13.0) - (flatY - 20)) <= 2; }, 5000))
+            << "the line did not follow the drag";
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
+        run.xdo ({ "mousemove", str (size.x - 300), str (1000) });
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot));
+        saveScreenshot (shot, run.name + " dragged");
+        EXPECT_NEAR (curveYAt (shot, 13.0), flatY - 20, 2);
+
+        EXPECT_TRUE (saveWithCtrlS (run.displayName(), run.editFile));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+        run.app.close();
+
+        // Saved: the same two points, both raised alike, none added.
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, run.editFile);
+        auto* savedTrack = saved.getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (savedTrack, nullptr);
+        auto& curve = getVolumePlugin (*savedTrack)->volumeParameter->getCurve();
+        ASSERT_EQ (curve.getNumPoints(), 2);
+        EXPECT_EQ (curve.getPointTime (0), 2.0);
+        EXPECT_EQ (curve.getPointTime (1), 10.0);
+        EXPECT_GT (curve.getPointValue (0), 0.55f);
+        EXPECT_FLOAT_EQ (curve.getPointValue (0), curve.getPointValue (1));
+    });
+
+    instances.setLightColourScheme (false);
 }

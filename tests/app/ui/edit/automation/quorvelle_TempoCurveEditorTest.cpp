@@ -459,7 +459,7 @@ TEST_F (TempoCurveEditorTest, BubblesAndTooltipsDescribeWhatIsUnderTheMouse)
 
     editor->updatePointUnderMouse ((int) editor->timeToX (10.0), 1);
     EXPECT_EQ (editor->getBubbleText (area), "");
-    EXPECT_EQ (editor->getTooltip(), "Click and drag (or double-click) to create a new point$globaltempocurve");
+    EXPECT_EQ (editor->getTooltip(), "Drag up or down to move this line; double-click (or alt-click) to create a new point$globaltempocurve");
 
     // The bubble goes through the dialog seam; hiding it too.
     editor->updatePointUnderMouse ((int) p.x, (int) p.y);

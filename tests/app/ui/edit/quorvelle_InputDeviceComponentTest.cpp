@@ -1,0 +1,154 @@
+// A track header's input slots over the inputs of the tests' private JACK server: an input
+// chosen from a slot's menu feeds that slot alone, and when it leaves the slot it fed
+// before, a bubble says where it came from.
+
+#include "quorvelle_TrackListTestSupport.h"
+#include "../../quorvelle_JackTestSupport.h"
+
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+using quorvelle_test::JackServer;
+
+namespace
+{
+    class InputDeviceComponentTest  : public TrackListTest
+    {
+    protected:
+        void SetUp() override
+        {
+            TrackListTest::SetUp();
+
+            if (! JackServer::isInstalled())
+                GTEST_SKIP() << "jackd is not installed";
+
+            ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
+            devices = &openJackDeviceManager (ownDevices);
+            ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
+            ASSERT_FALSE (devices->waveInputs.isEmpty());
+        }
+
+        void TearDown() override
+        {
+            list.reset();
+            edit.reset();
+
+            if (devices != nullptr)
+                devices->deviceManager.closeAudioDevice();
+
+            ownDevices.reset();
+            TrackListTest::TearDown();
+        }
+
+        InputDeviceInstance& instanceOf (InputDevice& device)
+        {
+            auto& transport = edit->getTransportControl();
+            transport.ensureContextAllocated (false);
+            auto* instance = transport.playbackContext->getInputFor (device);
+            EXPECT_NE (instance, nullptr);
+            return *instance;
+        }
+
+        InputDeviceComponent& slotOf (AudioTrack& track, int index)
+        {
+            auto* slot = rowOf (track).getInputComponent (index);
+            EXPECT_NE (slot, nullptr);
+            return *slot;
+        }
+
+        /** A click on the empty slot opens its menu, which is answered with the item. */
+        void chooseInMenuOf (InputDeviceComponent& slot, const juce::String& item)
+        {
+            responder.menuTextAnswers.push_back (item);
+            clickOn (slot, slot.getLocalBounds().getCentre().toFloat());
+        }
+
+        JackServer server;
+        std::unique_ptr<DeviceManager> ownDevices;
+        DeviceManager* devices = nullptr;
+    };
+}
+
+TEST_F (InputDeviceComponentTest, AnInputChosenForASlotLeavesTheSlotItFedAndTheBubbleSaysFromWhere)
+{
+    makeEdit (3);
+    const auto tracks = audioTracks();
+    tracks[0]->setName ("Guitar");
+    tracks[1]->setName ("Vocals");
+    tracks[1]->setMaxInputs (2);
+    rowOf (*tracks[1]).updateInputComponents();
+
+    auto& device = *devices->waveInputs[0];
+    auto& input = instanceOf (device);
+
+    // The edit starts with no input on any slot (a new edit gives its tracks inputs).
+    auto& context = *edit->getTransportControl().playbackContext;
+
+    for (auto* list : { &context.waveInputs, &context.midiInputs })
+        for (auto* i : *list)
+            i->removeFromTracks();
+    const auto name = InputDeviceComponent::getShownName (device);
+
+    struct Case
+    {
+        const char* what;
+        int fromTrack, fromSlot;    // where the input is before the choice (-1: nowhere)
+        int toTrack, toSlot;
+        const char* bubble;         // with XZZX for the input's name; empty: none
+    };
+
+    const Case cases[] =
+    {
+        { "unused",                     -1, 0,  1, 0, "" },
+        { "used by another track",       0, 0,  1, 0, "XZZX has moved here from the track \"Guitar\": an input feeds one track at a time" },
+        { "used by another slot",        1, 0,  1, 1, "XZZX has moved here from another input slot of this track" },
+        { "used by a track after it",    1, 1,  0, 0, "XZZX has moved here from the track \"Vocals\": an input feeds one track at a time" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        input.setTargetTrack (c.fromTrack < 0 ? nullptr : tracks[c.fromTrack], c.fromSlot);
+        ASSERT_EQ (input.getTargetTrack(), c.fromTrack < 0 ? nullptr : tracks[c.fromTrack]);
+        responder.bubbles.clear();
+
+        auto& slot = slotOf (*tracks[c.toTrack], c.toSlot);
+        ASSERT_EQ (slot.getInputInstance(), nullptr);
+        chooseInMenuOf (slot, name);
+
+        // The input feeds the chosen slot alone, as the engine keeps it; the slot it fed
+        // before is empty.
+        EXPECT_EQ (slot.getInputInstance(), &input);
+        EXPECT_EQ (input.getTargetTrack(), tracks[c.toTrack]);
+        EXPECT_EQ (input.getTargetIndex(), c.toSlot);
+
+        if (c.fromTrack >= 0)
+            EXPECT_EQ (slotOf (*tracks[c.fromTrack], c.fromSlot).getInputInstance(), nullptr);
+
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! responder.bubbles.empty() || juce::String (c.bubble).isEmpty(); }));
+        quorvelle_test::pumpMessageLoop (30);
+
+        if (juce::String (c.bubble).isEmpty())
+        {
+            EXPECT_TRUE (responder.bubbles.empty()) << responder.getBubbleTexts().joinIntoString ("\n");
+        }
+        else
+        {
+            ASSERT_EQ (responder.bubbles.size(), 1u);
+            EXPECT_EQ (responder.bubbles[0].text, juce::String (c.bubble).replace ("XZZX", name));
+        }
+    }
+
+    // The input's own slot chosen again changes nothing and says nothing.
+    responder.bubbles.clear();
+    responder.menuTextAnswers.push_back (name);
+    auto& own = slotOf (*tracks[0], 0);
+    own.showInputMenu();
+    EXPECT_EQ (input.getTargetTrack(), tracks[0]);
+    quorvelle_test::pumpMessageLoop (30);
+    EXPECT_TRUE (responder.bubbles.empty());
+}
