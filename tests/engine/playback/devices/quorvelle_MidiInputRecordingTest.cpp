@@ -3,6 +3,7 @@
 
 #include "quorvelle_PlaybackContextTestHelpers.h"
 #include "quorvelle_DeviceTestHelpers.h"
+#include "quorvelle_RecordingTestHelpers.h"
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDeviceInstance.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -13,7 +14,6 @@
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
 #include <quorvelle_engine/midi/quorvelle_MidiControllerEvent.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
-#include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_engine;
@@ -954,26 +954,9 @@ TEST_F (MidiRecordingTest, ALoopTakeRecordedToNoteAutomationPutsTheBendOnItsNote
     expectNotes (notesOf (clip), { { 60, 0.5, 0.7, 100 } });
 }
 
-namespace
-{
-    /** Stands in for the screen's clip class: notes what it is asked to keep on screen. */
-    struct OnScreenClass  : public SelectableClass
-    {
-        juce::String getDescriptionOfSelectedGroup (const SelectableList&) override   { return "clips"; }
-
-        void keepSelectedObjectOnScreen (const SelectableList& items) override
-        {
-            for (auto* s : items)
-                keptOnScreen.add (s);
-        }
-
-        juce::Array<Selectable*> keptOnScreen;
-    };
-}
-
 TEST_F (MidiRecordingTest, ANewRecordingAndARetrospectiveOneAreSelectedAndKeptOnScreen)
 {
-    SelectableClass::ClassInstance<OnScreenClass, Clip> registration;
+    SelectableClass::ClassInstance<ClipsKeptOnScreen, Clip> registration;
     auto& onScreen = registration.classObject.keptOnScreen;
     SelectionManager sm;
     sm.editViewState = &edit->getViewState();
