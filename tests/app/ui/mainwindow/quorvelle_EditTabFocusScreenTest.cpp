@@ -10,10 +10,6 @@
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
-#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
-#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
-#include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
 
@@ -22,33 +18,15 @@ namespace
     class EditTabFocusScreenTest  : public AppTest
     {
     protected:
-        /** A project with an edit of two audio tracks of 60-pixel rows, a clip of a
-            ten-second file from 2 s to 6 s on the first and the view from 0 to 40 s. Sets
-            the row tops (in the track list) of the two tracks.
+        /** A project with an edit of one audio track whose clip lies from 10 s to 30 s of
+            the 40 s shown; sets the top of the track's row in the track list.
         */
-        juce::File createEdit()
-        {
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 2;
-            setup.clipFile = [] (int track) { return track == 0 ? quorvelle_test::getGeneratedWaveFile (5, { 44100.0, 16, 10.0 }) : juce::File(); };
+        juce::File createEdit()     { return writeSineClipEdit (temp.folder, rowTop); }
 
-            return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
-            {
-                auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
-                auto* clip = tracks[0]->getClips().getFirst();
-                EXPECT_NE (clip, nullptr);
+        /** The height of the middle of the track's row on the screen. */
+        int rowMiddle() const       { return MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39 + rowTop + 60; }
 
-                if (clip != nullptr)
-                    clip->setPosition (2.0, 4.0, 0.0);
-
-                auto& view = edit.getViewState();
-                view.viewLeft = 0.0;
-                view.viewRight = 40.0;
-                rowTops = setAudioTrackRowHeights (edit, 60.0);
-            });
-        }
-
-        juce::Array<int> rowTops;
+        int rowTop = 0;
     };
 
     const juce::Point<int> projectsTabCentre (39, 40), editTabCentre (190, 40);
@@ -57,7 +35,6 @@ namespace
 TEST_F (EditTabFocusScreenTest, CtrlZUndoesAtOnceWhenTheEditsTabComesBackFromTheProjectsTab)
 {
     const auto editFile = createEdit();
-    ASSERT_GE (rowTops.size(), 2);
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
@@ -75,7 +52,7 @@ TEST_F (EditTabFocusScreenTest, CtrlZUndoesAtOnceWhenTheEditsTabComesBackFromThe
     {
         const auto d = run.displayName();
         const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
-        const int stripY = listTop + rowTops[0] + 40;
+        const int stripY = rowMiddle();
         const auto stripOn = [&] (const juce::Image& shot) { return findLongestRun (shot, stripY, 120, size.x - 450, isClipRed); };
 
         juce::Image shot;
@@ -112,7 +89,6 @@ TEST_F (EditTabFocusScreenTest, CtrlZUndoesAtOnceWhenTheEditsTabComesBackFromThe
 TEST_F (EditTabFocusScreenTest, EscapeInALaneShowsTheProjectsTabOnTheEditsOwnProject)
 {
     const auto editFile = createEdit();
-    ASSERT_GE (rowTops.size(), 2);
 
     ColourSchemeRuns runs;
     runs.name = "escape in a lane";
@@ -132,9 +108,10 @@ TEST_F (EditTabFocusScreenTest, EscapeInALaneShowsTheProjectsTabOnTheEditsOwnPro
     {
         const auto str = [] (int v) { return std::to_string (v); };
         const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
-        const int stripY = listTop + rowTops[0] + 40;
+        const int stripY = rowMiddle();
         juce::Image shot;
-        const bool shown = waitFor ([&] { shot = run.grab(); return findLongestRun (shot, stripY, 120, size.x - 450, isClipRed).getLength() > 60; },
+        juce::Range<int> strip;
+        const bool shown = waitFor ([&] { shot = run.grab(); strip = findLongestRun (shot, stripY, 120, size.x - 450, isClipRed); return strip.getLength() > 60; },
                                     run.settleTimeoutMs());
 
         if (run.warmUp)
@@ -143,10 +120,10 @@ TEST_F (EditTabFocusScreenTest, EscapeInALaneShowsTheProjectsTabOnTheEditsOwnPro
         ASSERT_TRUE (shown) << run.log();
         ASSERT_TRUE (run.app.waitUntilSteady (shot));
 
-        // A click in the second track's empty lane, then Escape.
+        // A click in the track's lane left of the clip, then Escape.
         const juce::Rectangle<int> body (0, listTop, size.x, size.y - listTop - 300);
         const auto edit = run.grab();
-        ASSERT_TRUE (run.xdo ({ "mousemove", str (size.x / 2), str (listTop + rowTops[1] + 30), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (strip.getStart() - 100), str (stripY), "click", "1" }));
         ASSERT_TRUE (run.xdo ({ "key", "Escape" }));
         ASSERT_TRUE (waitFor ([&] { shot = run.grab(); return meanPixelDifference (shot, edit, body) > 2.0; }, 5000))
             << "Escape left the edit on the screen";
