@@ -3,6 +3,7 @@
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
 #include "../PredefinedGraphics.h"
+#include "../edit/StripWindow.h"
 #include "../mainwindow/EditTab.h"
 #include "../mainwindow/MainWindow.h"
 #include "../mainwindow/MainWindowContent.h"
