@@ -21,7 +21,7 @@ namespace
 }
 
 QuorvelleAudioProcessorEditorTitlebar::QuorvelleAudioProcessorEditorTitlebar (QuorvelleAudioProcessor& p)
-    : menuButton (icons().menu, 0.0f), undoButton (icons().undo, 0.0f), redoButton (icons().redo, 0.0f),
+    : menuButton (icons().menu, 2), undoButton (icons().undo, 2), redoButton (icons().redo, 2),
       programSelector (p), aButton ('A'), bButton ('B'), processor (p)
 {
     nameLabel.setText (p.getName(), juce::dontSendNotification);
