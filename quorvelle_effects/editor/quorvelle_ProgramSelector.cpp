@@ -111,7 +111,7 @@ juce::PopupMenu ProgramSelector::createMenu() const
 
 void ProgramSelector::mouseDown (const juce::MouseEvent&)
 {
-    menuItemChosen (::showPopupMenuAtMouse (createMenu()));
+    menuItemChosen (::showPopupMenuAttachedTo (createMenu(), *this, getWidth()));
 }
 
 void ProgramSelector::menuItemChosen (int result)
