@@ -166,19 +166,7 @@ TEST_F (DelayDesignerWindowScreenTest, TheSyncButtonShowsItsNoteOverItsCaptionOn
         const auto iconArea = juce::Rectangle<int> (72, 71, 66, 22) + editor;
         const auto captionArea = juce::Rectangle<int> (72, 93, 66, 20) + editor;
 
-        auto inkOf = [] (const juce::Image& shot, juce::Rectangle<int> r)
-        {
-            const auto part = shot.getClippedImage (r).createCopy();
-            const auto ground = part.getPixelAt (1, 1);
-            juce::Image mask (juce::Image::ARGB, part.getWidth(), part.getHeight(), true);
-
-            for (int y = 0; y < part.getHeight(); ++y)
-                for (int x = 0; x < part.getWidth(); ++x)
-                    if (colourDistance (part.getPixelAt (x, y), ground) > 60)
-                        mask.setPixelAt (x, y, juce::Colours::white);
-
-            return quorvelle_test::InkMap (mask);
-        };
+        auto inkOf = [] (const juce::Image& shot, juce::Rectangle<int> r) { return inkOverBackground (shot, r); };
 
         juce::Image shot;
         ASSERT_TRUE (waitFor ([&] { shot = run.grab(); return inkOf (shot, iconArea).count > 20; }, 10000)) << "the note was never drawn";

@@ -26,21 +26,9 @@ namespace
             return { window.getX() + 5, window.getBottom() - 5 - editorHeight };
         }
 
-        /** Where the area of the screenshot differs from the colour its corner has: the
-            ink of a button's icon over the editor's background.
-        */
         static quorvelle_test::InkMap inkOf (const juce::Image& shot, juce::Rectangle<int> area)
         {
-            const auto part = shot.getClippedImage (area).createCopy();
-            const auto ground = part.getPixelAt (1, 1);
-            juce::Image mask (juce::Image::ARGB, part.getWidth(), part.getHeight(), true);
-
-            for (int y = 0; y < part.getHeight(); ++y)
-                for (int x = 0; x < part.getWidth(); ++x)
-                    if (colourDistance (part.getPixelAt (x, y), ground) > 60)
-                        mask.setPixelAt (x, y, juce::Colours::white);
-
-            return quorvelle_test::InkMap (mask);
+            return inkOverBackground (shot, area);
         }
 
         juce::Rectangle<int> tileInList;
