@@ -11,6 +11,7 @@
 #include "../ui/projects/ProjectFolderActions.h"
 #include <quorvelle_engine/project/quorvelle_Project.h>
 #include "../ui/midi/MidiToolStatus.h"
+#include "../ui/propertypanels/DetailComponentHolder.h"
 #include "../ui/widgets/PopupHelp.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
@@ -350,6 +351,14 @@ EditTab* AcceleratorScriptActions::getCurrentEditTab()
 
 SelectionManager* AcceleratorScriptActions::getFocusedSelectionManager()
 {
+    // The window with the keyboard (a main window, a plug-in or rack window) acts on what
+    // its properties panel shows.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        for (auto* holder : DetailComponentHolder::getAllHolders())
+            if (holder->isShowing())
+                if (auto* top = holder->getTopLevelComponent(); focused == top || top->isParentOf (focused))
+                    return &holder->getSelectionManager();
+
     if (auto* window = getFrontWindow())
     {
         auto& content = window->getContent();

@@ -260,6 +260,17 @@ int showPopupMenuAtMouse (const juce::PopupMenu& menu)
     return UIInteraction::showPopupMenu (menu, juce::PopupMenu::Options().withMousePosition());
 }
 
+int showPopupMenuAttachedTo (const juce::PopupMenu& menu, juce::Component& target, int minimumWidth)
+{
+    return UIInteraction::showPopupMenu (menu, juce::PopupMenu::Options().withTargetComponent (&target)
+                                                                         .withMinimumWidth (minimumWidth));
+}
+
+void showInformationMessageBox (const juce::String& title, const juce::String& message)
+{
+    UIInteraction::showMessageBox (juce::MessageBoxIconType::InfoIcon, title, message);
+}
+
 namespace
 {
     /** A question box (question icon) made by the look-and-feel, without buttons yet:

@@ -24,6 +24,7 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <ui/properties/UIPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
+#include <commands/AcceleratorScriptActions.h>
 
 using namespace quorvelle_engine;
 
@@ -101,6 +102,75 @@ TEST_F (EditTabKeysScreenTest, SavingWorksWhileANewMarkersNameFieldHasTheKeyboar
     peer->handleKeyPress (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 19));
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! edit->hasChangedSinceSaved(); }, 5000))
         << "ctrl+s did not save while the name field had the keyboard";
+}
+
+TEST_F (EditTabKeysScreenTest, TabFromTheEditGivesTheKeyboardToThePanelsFirstTextRow)
+{
+    auto* window = tab->getTopLevelComponent();
+    window->toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
+
+    MarkerManager markers (*edit);
+    ASSERT_NE (markers.createMarker (*tab->getViewState(), -1, 0, tab->getSelectionManager(), 2.0, 0.0), nullptr);
+    auto* holder = tab->getDetailComponentHolder();
+    ASSERT_NE (holder, nullptr);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return holder->getPanel() != nullptr && holder->getPanel()->isShowing(); }, 5000));
+
+    // The keyboard on the track list, then tab through the window as the display delivers it.
+    auto* list = tab->getStripWindow()->getTrackList();
+    ASSERT_NE (list, nullptr);
+    list->setWantsKeyboardFocus (true);
+    list->grabKeyboardFocus();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return list->hasKeyboardFocus (false); }, 3000));
+
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+
+    auto* field = dynamic_cast<StringPropComp*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (field, nullptr) << "focused: " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                                   ? typeid (*juce::Component::getCurrentlyFocusedComponent()).name() : "nothing");
+    EXPECT_TRUE (holder->isParentOf (field));
+
+    // In a row, tab keeps its own meaning: it does not take the keyboard back to the first row.
+    EXPECT_FALSE (DetailComponentHolder::focusPanelOnKey (juce::KeyPress (juce::KeyPress::tabKey), *window));
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), field);
+}
+
+TEST_F (EditTabKeysScreenTest, ScriptsActOnThePanelOfTheWindowThatHasTheKeyboard)
+{
+    auto* window = tab->getTopLevelComponent();
+    window->toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
+
+    // A second window with a properties panel of its own selection, as a rack window has.
+    SelectionManager otherSelection;
+    juce::Component other;
+    DetailComponentHolder otherPanel (otherSelection);
+    juce::Component inOther;
+    inOther.setWantsKeyboardFocus (true);
+    other.addAndMakeVisible (otherPanel);
+    other.addAndMakeVisible (inOther);
+    otherPanel.setBounds (0, 0, 300, 200);
+    inOther.setBounds (0, 200, 300, 20);
+    other.setBounds (1300, 50, 300, 220);
+    other.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    other.setVisible (true);
+    other.toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return other.isShowing(); }, 3000));
+
+    inOther.grabKeyboardFocus();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { inOther.grabKeyboardFocus(); return inOther.hasKeyboardFocus (false); }, 3000));
+    EXPECT_EQ (AcceleratorScriptActions::getFocusedSelectionManager(), &otherSelection);
+
+    // Back in the main window: its panel's selection, which is its tab's.
+    window->toFront (true);
+    auto* list = tab->getStripWindow()->getTrackList();
+    list->setWantsKeyboardFocus (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { list->grabKeyboardFocus(); return list->hasKeyboardFocus (false); }, 3000));
+    EXPECT_EQ (AcceleratorScriptActions::getFocusedSelectionManager(), tab->getSelectionManager());
+
+    other.removeFromDesktop();
 }
 
 TEST_F (EditTabKeysScreenTest, DeleteRemovesAClickedClipRatherThanGoingToItsPanelsNameField)
