@@ -181,17 +181,19 @@ TEST_F (EditTabKeysScreenTest, DeleteRemovesAClickedClipRatherThanGoingToItsPane
 
     auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
     ASSERT_NE (track, nullptr);
-    auto* clip = insertNewClip (*track, { 0.0, 2.0 }, TrackItem::Type::midi, nullptr);
+    auto* clip = insertNewClip (*track, { 0.0, 8.0 }, TrackItem::Type::midi, nullptr);
     ASSERT_NE (clip, nullptr);
 
     StripComponent* strip = nullptr;
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findFirstOfType<StripComponent> (*window)) != nullptr && strip->isShowing(); }, 5000));
 
     // A click on the strip, through the window as the display delivers it, selects the
-    // clip and shows its panel (with its name field).
+    // clip and shows its panel (with its name field). The click goes near the strip's end:
+    // at the lane's start the track's warning sign (a MIDI clip nothing plays) stands over it.
     auto* peer = window->getPeer();
     ASSERT_NE (peer, nullptr);
-    const auto at = window->getLocalPoint (strip, strip->getLocalBounds().getCentre()).toFloat();
+    ASSERT_GT (strip->getWidth(), 40);
+    const auto at = window->getLocalPoint (strip, juce::Point<int> (strip->getWidth() - 8, strip->getHeight() / 2)).toFloat();
     const auto now = juce::Time::currentTimeMillis();
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
                             juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
