@@ -55,24 +55,6 @@ namespace
 
         return dm->findOutputDeviceWithName (name);
     }
-
-    /** The track at the end of the track's output chain (a routing loop ends the walk). */
-    const AudioTrack& lastTrackOfChain (const AudioTrack& start)
-    {
-        const AudioTrack* last = &start;
-        juce::Array<const AudioTrack*> visited { &start };
-
-        while (auto* next = last->getOutput().getDestinationTrack())
-        {
-            if (visited.contains (next))
-                break;
-
-            visited.add (next);
-            last = next;
-        }
-
-        return *last;
-    }
 }
 
 //==============================================================================
@@ -226,15 +208,11 @@ juce::String AudioTrack::getNameForMidiNoteNumber (int note, int midiChannel) co
 
 bool AudioTrack::areMidiPatchesZeroBased() const
 {
+    // The device at the end of the tracks this one feeds.
     auto* programs = MidiProgramManager::getInstance();
-    auto* dm = DeviceManager::getInstanceIfExists();
+    auto* device = dynamic_cast<MidiOutputDevice*> (getOutput().getOutputDevice (true));
 
-    if (programs == nullptr || dm == nullptr)
-        return false;
-
-    auto* device = dynamic_cast<MidiOutputDevice*> (findStoredDevice (lastTrackOfChain (*this).getOutput()));
-
-    if (device == nullptr)
+    if (programs == nullptr || device == nullptr)
         return false;
 
     const int setIndex = programs->getSetIndex (device->getProgramNames());
