@@ -754,6 +754,11 @@ juce::String AudioTrack::getNameForBank (int bankNumber) const
 
 juce::String AudioTrack::getNameForProgramNumber (int programNumber, int bankNumber) const
 {
+    juce::String name;
+
+    if (askPluginsForMidiName ([&] (AudioFilter& f) { return f.getMidiProgramName (programNumber, bankNumber, name); }))
+        return name;
+
     if (auto* programs = MidiProgramManager::getInstance())
         return programs->getProgramName (getProgramSetIndex(), bankNumber, programNumber);
 

@@ -175,11 +175,9 @@ void AudioTrack::updateGhostTracks()
 }
 
 //==============================================================================
-juce::String AudioTrack::getNameForMidiNoteNumber (int note, int midiChannel) const
+bool AudioTrack::askPluginsForMidiName (const std::function<bool (AudioFilter&)>& answers) const
 {
-    juce::String name;
-
-    // The track's plug-ins, the tracks it feeds, then the master plug-ins name it first.
+    // The track's plug-ins, the tracks it feeds, then the master plug-ins.
     juce::Array<const AudioTrack*> visited;
 
     for (const AudioTrack* t = this; t != nullptr && ! visited.contains (t); t = t->getOutput().getDestinationTrack())
@@ -187,14 +185,24 @@ juce::String AudioTrack::getNameForMidiNoteNumber (int note, int midiChannel) co
         visited.add (t);
 
         for (auto* f : filtersOf (*t))
-            if (f != nullptr && f->getMidiNoteName (note, midiChannel, name))
-                return name;
+            if (f != nullptr && answers (*f))
+                return true;
     }
 
     if (auto* master = edit.getMasterFilterList())
         for (auto* f : master->getFilters())
-            if (f != nullptr && f->getMidiNoteName (note, midiChannel, name))
-                return name;
+            if (f != nullptr && answers (*f))
+                return true;
+
+    return false;
+}
+
+juce::String AudioTrack::getNameForMidiNoteNumber (int note, int midiChannel) const
+{
+    juce::String name;
+
+    if (askPluginsForMidiName ([&] (AudioFilter& f) { return f.getMidiNoteName (note, midiChannel, name); }))
+        return name;
 
     if (! juce::isPositiveAndBelow (note, 128))
         return {};
