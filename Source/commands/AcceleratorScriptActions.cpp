@@ -8,6 +8,8 @@
 #include "../ui/PreviewManager.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
+#include "../ui/projects/ProjectFolderActions.h"
+#include <quorvelle_engine/project/quorvelle_Project.h>
 #include "../ui/midi/MidiToolStatus.h"
 #include "../ui/widgets/PopupHelp.h"
 
@@ -55,10 +57,19 @@ namespace
         {
             auto& content = window->getContent();
 
-            if (dynamic_cast<EditTab*> (content.getCurrentTab()) != nullptr)
+            if (auto* tab = dynamic_cast<EditTab*> (content.getCurrentTab()))
+            {
                 content.showWorkspace();
+
+                // From an edit the Projects tab opens on the edit's own project, with its
+                // items listed, rather than on whatever the tree had (at first nothing).
+                if (auto* edit = tab->getEdit())
+                    selectProjectInProjectList (edit->getProject().get());
+            }
             else
+            {
                 content.showTabForEdit();
+            }
         }
     }
 

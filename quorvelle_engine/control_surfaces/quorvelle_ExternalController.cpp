@@ -711,8 +711,8 @@ void ExternalController::updateAuxSends()
     for (int c = 0; c < s.numChannels; ++c)
     {
         auto* t = s.manager.getChannelTrack (channelStart + c);
-        auto* audio = dynamic_cast<AudioTrack*> (t);
-        auto* send = audio != nullptr ? audio->getAuxSendFilter (auxBank) : nullptr;
+        auto* audioTrack = dynamic_cast<AudioTrack*> (t);
+        auto* send = audioTrack != nullptr ? audioTrack->getAuxSendFilter (auxBank) : nullptr;
 
         if (send == nullptr)
         {

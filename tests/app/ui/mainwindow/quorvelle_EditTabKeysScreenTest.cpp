@@ -1,11 +1,15 @@
 // Keys given to an edit tab: while one of its panels' text fields has the keyboard, after
-// a click has selected a clip and shown its panel, and the MIDI toolbar key with the
-// pop-out keyboard of a MIDI clip on screen.
+// a click has selected a clip and shown its panel, the MIDI toolbar key with the pop-out
+// keyboard of a MIDI clip on screen, and the keys' return to the edit when its tab comes
+// back from the Projects tab.
 
 #include "../../quorvelle_InProcessAppSupport.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <ui/properties/StringPropertyComp.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/ProjectTab.h>
 #include <ui/edit/trackitems/StripComponent.h>
 #include <ui/edit/StripWindow.h>
 #include <ui/edit/TrackComponent.h>
@@ -182,4 +186,49 @@ TEST_F (EditTabKeysScreenTest, TheMidiToolbarKeyHidesAndShowsTheToolbarOfThePopO
     }
 
     MidiPopoutKeyboard::deleteAllPopouts();
+}
+
+TEST_F (EditTabKeysScreenTest, TheEditTakesTheKeysWhenItsTabComesBackFromTheProjectsTab)
+{
+    auto* window = dynamic_cast<MainWindow*> (tab->getTopLevelComponent());
+    ASSERT_NE (window, nullptr);
+    window->toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing() && juce::Process::isForegroundProcess(); }));
+
+    auto* list = tab->getStripWindow()->getTrackList();
+    ASSERT_NE (list, nullptr);
+
+    // A click on a tab button, through the window as the display delivers it.
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto& bar = window->getContent().getTabBar();
+    const auto clickTab = [&] (int index)
+    {
+        auto* button = bar.getTabButton (index);
+        ASSERT_NE (button, nullptr);
+        const auto at = window->getLocalPoint (button, button->getLocalBounds().getCentre()).toFloat();
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 60);
+    };
+
+    const int editIndex = window->getContent().getTabs().indexOf (tab.getComponent());
+    const int projectsIndex = window->getContent().getTabs().indexOf (&window->getContent().getProjectTab());
+    ASSERT_GE (editIndex, 0);
+    ASSERT_GE (projectsIndex, 0);
+
+    list->grabKeyboardFocus();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return list->hasKeyboardFocus (true); }));
+
+    clickTab (projectsIndex);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->getContent().getProjectTab().isShowing(); }));
+    clickTab (editIndex);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return tab->isShowing(); }));
+
+    // The keys go to the edit's track list, not to the window or to one of its buttons,
+    // where the tab bar left them while the tab was away.
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return list->hasKeyboardFocus (true); }, 2000))
+        << "focused: " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                             ? typeid (*juce::Component::getCurrentlyFocusedComponent()).name() : "nothing");
 }
