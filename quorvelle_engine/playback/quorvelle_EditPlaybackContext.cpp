@@ -547,12 +547,7 @@ AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, Outp
             if (! folder->isSubmixFolder() || folder->isPartOfSubmix())
                 continue;
 
-            bool feedsDevice = false;
-
-            for (auto* t : folder->findAllAudioSubTracks (true))
-                feedsDevice = feedsDevice || t->getOutput().getOutputDevice (false) == &device;
-
-            if (feedsDevice && sources.createFolderTrackNode)
+            if (folder->outputsToDevice (device) && sources.createFolderTrackNode)
                 if (auto* n = sources.createFolderTrackNode (*folder, params))
                     getMixer().addInput (n);
         }
