@@ -262,3 +262,42 @@ TEST (MainWindowScreenTest, AChildProcessArgumentNeverStartsTheApplication)
         EXPECT_FALSE (home.getChildFile (".config/Quorvelle/Quorvelle.settings").exists());
     }
 }
+
+TEST (MainWindowScreenTest, StartsOnTheSettingsPageWhenTheLaunchSettingSaysSo)
+{
+    if (auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    TempFolder temp;
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+
+    const AppHome home (temp.folder);
+    ASSERT_TRUE (prepareJackHome (home, false));
+
+    // "When Starting Quorvelle: Go to the settings page" on the General page.
+    juce::StringPairArray settings;
+    settings.set ("appLaunchMode", "1");
+    ASSERT_TRUE (storeUserSettings (home, settings));
+
+    ApplicationOnScreen app (session);
+    ASSERT_TRUE (app.start (home, {}, { 1200, 800 })) << home.getLogFile().loadFileAsString();
+    ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 10000));
+
+    juce::Image atLaunch;
+    ASSERT_TRUE (app.waitUntilSteady (atLaunch, 10000));
+    saveScreenshot (atLaunch, "app started on the settings page");
+
+    // Below the menu and tab bars: the page of the tab shown. The Projects tab's button
+    // brings another page; the Settings tab's brings back the one the window opened on.
+    const juce::Rectangle<int> tabArea (0, MainWindow::menuBarHeight + 30, 1200, 800 - MainWindow::menuBarHeight - 30);
+    const juce::Point<int> projectsTabCentre (39, 40);
+    ASSERT_TRUE (app.clickAndWaitUntilAreaChanges (app.origin + projectsTabCentre, tabArea)) << "the window did not open on the settings page";
+
+    juce::Image settingsAgain;
+    ASSERT_TRUE (app.clickAndWaitUntilAreaChanges (app.origin + settingsTabCentre, tabArea, settingsAgain));
+    EXPECT_LT (meanPixelDifference (atLaunch, settingsAgain, tabArea), 2.0);
+
+    ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
+    EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+}

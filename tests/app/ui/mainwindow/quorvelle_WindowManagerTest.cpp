@@ -1486,3 +1486,114 @@ TEST_F (WindowManagerAppTest, AnEditThatComesToTheFrontSetsTheMidiDevicesFromIts
     inProcess.app->getWindowManager().closeAllWindows();
     pumpWindowMessages (50);
 }
+
+TEST_F (WindowManagerTest, TheLaunchSettingOpensEveryWindowOnTheSettingsPageOrLeavesTheProjects)
+{
+    struct Case { const char* mode; bool withLayout; int expectedTab; };
+    const Case cases[] = {
+        { nullptr, false, 0 }, { "0", false, 0 }, { "1", false, 1 },
+        { "0", true, 0 },      { "1", true, 1 },  { "7", true, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode == nullptr ? "unset" : c.mode) + (c.withLayout ? ", two saved windows" : ", no layout"));
+        GlobalFunctions::setProperty (WindowManager::layoutPropertyName, juce::String());
+
+        if (c.withLayout)
+        {
+            WindowManager windows;
+            windows.createNewWindow();
+            windows.createNewWindow();
+            windows.closeAllWindows();
+        }
+
+        if (c.mode != nullptr)
+            UserSettings::getInstance().setString ("appLaunchMode", c.mode);
+
+        WindowManager started;
+        started.restoreWindowLayout();
+        pumpWindowMessages (50);
+
+        ASSERT_EQ (started.getMainWindows().size(), c.withLayout ? 2 : 1);
+
+        for (auto* w : started.getMainWindows())
+            EXPECT_EQ (w->getContent().getTabBar().getCurrentTabIndex(), c.expectedTab);
+
+        // A window opened later is not a start: it shows the projects.
+        EXPECT_EQ (started.createNewWindow()->getContent().getTabBar().getCurrentTabIndex(), 0);
+        started.closeAllWindows();
+    }
+
+    EXPECT_FALSE (hasErrorLine (*log)) << log->getLines().joinIntoString ("\n");
+}
+
+TEST_F (WindowManagerEditTabTest, WithReloadingEditsOffTheNextStartLeavesTheSavedEditTabsClosed)
+{
+    auto item = createEditItem (*project, "not reloaded");
+    ASSERT_NE (item, nullptr);
+
+    {
+        WindowManager windows;
+        auto* w = windows.createNewWindow();
+        juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_TRUE (waitUntilSettled (tab));
+        windows.closeAllWindows();
+    }
+
+    // The layout still names the edit: only the setting keeps it closed.
+    auto saved = GlobalFunctions::getXmlProperty (WindowManager::layoutPropertyName);
+    ASSERT_NE (saved, nullptr);
+    ASSERT_NE (saved->getChildByName ("WINDOW"), nullptr);
+    ASSERT_NE (saved->getChildByName ("WINDOW")->getChildByName ("EDIT"), nullptr);
+
+    log.reset();
+    log = std::make_unique<CapturingLogger>();
+    UserSettings::getInstance().setString ("reloadEdits", "0");
+
+    WindowManager restored;
+    restored.restoreWindowLayout();
+    pumpWindowMessages (100);
+
+    ASSERT_EQ (restored.getMainWindows().size(), 1);
+    auto& content = restored.getMainWindows()[0]->getContent();
+    EXPECT_TRUE (content.getEditTabs().isEmpty());
+    EXPECT_EQ (content.getCurrentTab(), &content.getProjectTab());
+    EXPECT_EQ (restored.findEditTabForEdit (nullptr), nullptr);
+    EXPECT_FALSE (hasErrorLine (*log)) << log->getLines().joinIntoString ("\n");
+}
+
+TEST_F (WindowManagerEditTabTest, SavingWithoutAskingKeepsTheChangesOfAClosingEditUnasked)
+{
+    auto item = createEditItem (*project, "unasked");
+    ASSERT_NE (item, nullptr);
+
+    struct Case { bool askBeforeSaving; bool asked; bool kept; };
+    const Case cases[] = { { false, false, true }, { true, true, false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.askBeforeSaving ? "asking" : "not asking");
+        GlobalFunctions::setProperty ("askBeforeSaving", c.askBeforeSaving);
+        responder.boxes.clear();
+        responder.yesNoCancelAnswers = { 2 };   // "Discard changes", if asked
+
+        WindowManager windows;
+        auto* w = windows.createNewWindow();
+        juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_TRUE (waitUntilSettled (tab));
+
+        const auto name = juce::String ("Track named ") + (c.askBeforeSaving ? "while asking" : "unasked");
+        auto& undo = tab->getEdit()->getUndoManager();
+        undo.beginNewTransaction();
+        tab->getEdit()->getAllTracks (true).getLast()->setName (name);
+        undo.beginNewTransaction();
+
+        EXPECT_TRUE (windows.closeWindow (w));
+        EXPECT_TRUE (windows.getMainWindows().isEmpty());
+        EXPECT_EQ (! responder.boxes.empty(), c.asked);
+        EXPECT_EQ (item->getSourceFile().loadFileAsString().contains (name), c.kept);
+    }
+}
