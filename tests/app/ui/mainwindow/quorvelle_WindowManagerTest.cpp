@@ -22,6 +22,8 @@
 #include <ui/mainwindow/SettingsTab.h>
 #include <ui/mainwindow/WindowManager.h>
 #include <ui/edit/StripWindow.h>
+#include <ui/settings/GeneralSettingsPanel.h>
+#include <ui/settings/SettingsPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include "ui/propertypanels/quorvelle_PanelTestSupport.h"
 #include <ui/transport/CommandListComponent.h>
@@ -1596,4 +1598,120 @@ TEST_F (WindowManagerEditTabTest, SavingWithoutAskingKeepsTheChangesOfAClosingEd
         EXPECT_EQ (! responder.boxes.empty(), c.asked);
         EXPECT_EQ (item->getSourceFile().loadFileAsString().contains (name), c.kept);
     }
+}
+
+namespace
+{
+    /** The General Behaviour page of the window's settings tab, as the user opens it. */
+    GeneralSettingsPanel* openGeneralPage (MainWindow& w)
+    {
+        auto& settingsTab = w.getContent().getSettingsTab();
+        settingsTab.createComponents();
+        settingsTab.showPage ("General Behaviour");
+        return dynamic_cast<GeneralSettingsPanel*> (settingsTab.getSettingsPanel().getCurrentPage());
+    }
+
+    StripWindow::SidePanel* findSidePanel (juce::Component& c)
+    {
+        if (auto* p = dynamic_cast<StripWindow::SidePanel*> (&c))
+            return p;
+
+        for (auto* child : c.getChildren())
+            if (auto* p = findSidePanel (*child))
+                return p;
+
+        return nullptr;
+    }
+}
+
+TEST_F (WindowManagerEditTabTest, TheUndoLevelsRowLimitsTheHistoryOfTheEditShownAtOnce)
+{
+    auto item = createEditItem (*project, "undo levels");
+    ASSERT_NE (item, nullptr);
+
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    ASSERT_TRUE (waitUntilSettled (tab));
+    auto* edit = tab->getEdit();
+    ASSERT_NE (edit, nullptr);
+
+    // Many small steps, then as many undone as the history kept.
+    auto& undo = edit->getUndoManager();
+    auto* track = edit->getAllTracks (true).getLast();
+
+    auto stepsKept = [&]
+    {
+        for (int i = 0; i < 800; ++i)
+        {
+            undo.beginNewTransaction();
+            track->setName ("Step " + juce::String (i));
+        }
+
+        undo.beginNewTransaction();
+        int steps = 0;
+
+        while (undo.canUndo() && steps < 1000)
+        {
+            undo.undo();
+            ++steps;
+        }
+
+        undo.clearUndoHistory();
+        return steps;
+    };
+
+    const int withThirtyLevels = stepsKept();
+
+    auto* page = openGeneralPage (*w);
+    ASSERT_NE (page, nullptr);
+    page->setProperty (translateLabel (PropertyID ("Undo Levels")), 5);
+    w->getContent().showTab (tab.getComponent());
+    ASSERT_EQ (w->getContent().getCurrentEdit(), edit);
+
+    // Five levels hold a sixth of the units of thirty, and never fewer than five steps.
+    const int withFiveLevels = stepsKept();
+    EXPECT_GE (withFiveLevels, 5);
+    EXPECT_LT (withFiveLevels * 3, withThirtyLevels) << withFiveLevels << " steps against " << withThirtyLevels;
+    windows.closeAllWindows (false);
+}
+
+TEST_F (WindowManagerEditTabTest, TheSidePanelRowMovesTheEditsSidePanelOfTheWindow)
+{
+    auto item = createEditItem (*project, "side panel");
+    ASSERT_NE (item, nullptr);
+
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    w->setSize (1000, 700);
+    juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    ASSERT_TRUE (waitUntilSettled (tab));
+    UserSettings::getInstance().setViewOption (UserSettings::autoshowPanels, false);
+
+    auto* strip = w->getContent().getCurrentStripWindow();
+    ASSERT_NE (strip, nullptr);
+    auto* side = findSidePanel (*strip);
+    ASSERT_NE (side, nullptr);
+    auto placeInStrip = [&] { return strip->getLocalArea (side, side->getLocalBounds()); };
+    const auto leftBounds = placeInStrip();
+
+    auto* page = openGeneralPage (*w);
+    ASSERT_NE (page, nullptr);
+    page->setProperty (translateLabel (PropertyID ("Side Panel Position")), "Right");
+    EXPECT_EQ (UserSettings::getInstance().sidePanelPosition.load(), 1);
+
+    // Back on the edit, without any resizing of the window: the panel is on the right.
+    w->getContent().showTab (tab.getComponent());
+    pumpWindowMessages (100);
+    ASSERT_EQ (findSidePanel (*strip), side);
+    EXPECT_GT (placeInStrip().getCentreX(), leftBounds.getCentreX()) << leftBounds.toString() << " then " << placeInStrip().toString();
+
+    page = openGeneralPage (*w);
+    page->setProperty (translateLabel (PropertyID ("Side Panel Position")), "Left");
+    w->getContent().showTab (tab.getComponent());
+    pumpWindowMessages (100);
+    EXPECT_EQ (placeInStrip().getCentreX(), leftBounds.getCentreX());
+    windows.closeAllWindows (false);
 }
