@@ -23,6 +23,9 @@
 #include <ui/mainwindow/WindowManager.h>
 #include <ui/edit/StripWindow.h>
 #include <ui/settings/GeneralSettingsPanel.h>
+#include <ui/projects/ProjectListComponent.h>
+#include <ui/projects/media/MediaListComponent.h>
+#include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 #include <ui/settings/SettingsPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include "ui/propertypanels/quorvelle_PanelTestSupport.h"
@@ -1713,5 +1716,70 @@ TEST_F (WindowManagerEditTabTest, TheSidePanelRowMovesTheEditsSidePanelOfTheWind
     w->getContent().showTab (tab.getComponent());
     pumpWindowMessages (100);
     EXPECT_EQ (placeInStrip().getCentreX(), leftBounds.getCentreX());
+    windows.closeAllWindows (false);
+}
+
+TEST_F (WindowManagerEditTabTest, TheMasteringRowRebuildsTheMediaListOfTheProjectsTab)
+{
+    const auto wave = writeWave (project->getProjectFolder().getChildFile ("mix.wav"), 1, 0.1, [] (int, int) { return 0.1f; });
+    ASSERT_NE (project->createNewItem (wave, "wave", "Mix wave", {}, MediaListComponent::exported, false), nullptr);
+
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    w->setSize (1200, 800);
+    auto& projectTab = w->getContent().getProjectTab();
+    auto* projects = projectTab.getProjectList();
+    ASSERT_NE (projects, nullptr);
+    ASSERT_TRUE (projects->selectProject (*project));
+    pumpWindowMessages (100);
+
+    auto* media = dynamic_cast<MediaListComponent*> (projectTab.getMediaList());
+    ASSERT_NE (media, nullptr);
+
+    // The row of the exported file as the list shows it: a mastering row only while the
+    // service is switched on.
+    std::function<juce::Component* (juce::TreeViewItem&, juce::TreeView&)> findRow = [&] (juce::TreeViewItem& item, juce::TreeView& tree) -> juce::Component*
+    {
+        // The tree holds the row's own component inside its item component.
+        if (auto* m = dynamic_cast<MediaListComponent::MediaItem*> (&item); m != nullptr && m->projectItem->getName() == "Mix wave")
+            if (auto* holder = tree.getItemComponent (m))
+                return holder->getNumChildComponents() > 0 ? holder->getChildComponent (0) : nullptr;
+
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            if (auto* c = findRow (*item.getSubItem (i), tree))
+                return c;
+
+        return nullptr;
+    };
+
+    auto rowOfMix = [&]() -> juce::Component*
+    {
+        for (auto* tree : { &media->getPanel (0), &media->getPanel (1), &media->getPanel (2) })
+            if (tree->isVisible() && tree->getRootItem() != nullptr)
+                if (auto* c = findRow (*tree->getRootItem(), *tree))
+                    return c;
+
+        for (int i = 0; i < media->getNumChildComponents(); ++i)
+            if (auto* tree = dynamic_cast<juce::TreeView*> (media->getChildComponent (i)); tree != nullptr && tree->isVisible() && tree->getRootItem() != nullptr)
+                if (auto* c = findRow (*tree->getRootItem(), *tree))
+                    return c;
+
+        return nullptr;
+    };
+
+    ASSERT_NE (dynamic_cast<MediaListComponent::MediaItem::ExportedRowComponent*> (rowOfMix()), nullptr);
+
+    auto* page = openGeneralPage (*w);
+    ASSERT_NE (page, nullptr);
+    page->setProperty (translateLabel (PropertyID ("Enable mastering with CloudBounce")), false);
+    w->getContent().showTab (&projectTab);
+    pumpWindowMessages (100);
+    EXPECT_EQ (dynamic_cast<MediaListComponent::MediaItem::ExportedRowComponent*> (rowOfMix()), nullptr);
+
+    page = openGeneralPage (*w);
+    page->setProperty (translateLabel (PropertyID ("Enable mastering with CloudBounce")), true);
+    w->getContent().showTab (&projectTab);
+    pumpWindowMessages (100);
+    EXPECT_NE (dynamic_cast<MediaListComponent::MediaItem::ExportedRowComponent*> (rowOfMix()), nullptr);
     windows.closeAllWindows (false);
 }
