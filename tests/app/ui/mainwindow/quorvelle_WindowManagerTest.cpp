@@ -596,6 +596,20 @@ protected:
         WindowManagerTest::TearDown();
     }
 
+    /** The window's tab of the item's edit once the edit has loaded and settled; null,
+        with a failure, when it does not.
+    */
+    juce::Component::SafePointer<EditTab> showLoadedEdit (MainWindow& w, quorvelle_engine::ProjectItem::Ptr item)
+    {
+        juce::Component::SafePointer<EditTab> tab (w.getContent().showEdit (item));
+
+        if (waitUntilLoaded (tab) && waitUntilSettled (tab))
+            return tab;
+
+        ADD_FAILURE() << "the edit did not load";
+        return nullptr;
+    }
+
     EditTabProjects projects;
     quorvelle_engine::Project::Ptr project;
 };
@@ -1541,9 +1555,8 @@ TEST_F (WindowManagerEditTabTest, WithReloadingEditsOffTheNextStartLeavesTheSave
     {
         WindowManager windows;
         auto* w = windows.createNewWindow();
-        juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
-        ASSERT_TRUE (waitUntilLoaded (tab));
-        ASSERT_TRUE (waitUntilSettled (tab));
+        auto tab = showLoadedEdit (*w, item);
+        ASSERT_NE (tab.getComponent(), nullptr);
         windows.closeAllWindows();
     }
 
@@ -1586,9 +1599,8 @@ TEST_F (WindowManagerEditTabTest, SavingWithoutAskingKeepsTheChangesOfAClosingEd
 
         WindowManager windows;
         auto* w = windows.createNewWindow();
-        juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
-        ASSERT_TRUE (waitUntilLoaded (tab));
-        ASSERT_TRUE (waitUntilSettled (tab));
+        auto tab = showLoadedEdit (*w, item);
+        ASSERT_NE (tab.getComponent(), nullptr);
 
         const auto name = juce::String ("Track named ") + (c.askBeforeSaving ? "while asking" : "unasked");
         auto& undo = tab->getEdit()->getUndoManager();
@@ -1634,9 +1646,8 @@ TEST_F (WindowManagerEditTabTest, TheUndoLevelsRowLimitsTheHistoryOfTheEditShown
 
     WindowManager windows;
     auto* w = windows.createNewWindow();
-    juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
-    ASSERT_TRUE (waitUntilLoaded (tab));
-    ASSERT_TRUE (waitUntilSettled (tab));
+    auto tab = showLoadedEdit (*w, item);
+    ASSERT_NE (tab.getComponent(), nullptr);
     auto* edit = tab->getEdit();
     ASSERT_NE (edit, nullptr);
 
@@ -1688,9 +1699,8 @@ TEST_F (WindowManagerEditTabTest, TheSidePanelRowMovesTheEditsSidePanelOfTheWind
     WindowManager windows;
     auto* w = windows.createNewWindow();
     w->setSize (1000, 700);
-    juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
-    ASSERT_TRUE (waitUntilLoaded (tab));
-    ASSERT_TRUE (waitUntilSettled (tab));
+    auto tab = showLoadedEdit (*w, item);
+    ASSERT_NE (tab.getComponent(), nullptr);
     UserSettings::getInstance().setViewOption (UserSettings::autoshowPanels, false);
 
     auto* strip = w->getContent().getCurrentStripWindow();

@@ -5,6 +5,7 @@
 // application leaves in its user settings when it has closed.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../projects/quorvelle_FirstRunPanelPlaces.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -15,30 +16,12 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    constexpr int numSetupTasks = 9, audioTaskRow = 1, loopsTaskRow = 4;
+    constexpr int audioTaskRow = 1, loopsTaskRow = 4;
 
     // Window coordinates of the Audio Devices page's "Test" button and of the Loop
     // Database page's "Scan for Loops" button (pages start 204 pixels in, below the menu
     // and tab bars).
     const juce::Point<int> testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12), scanButtonCentre (290, 24 + 30 + 8 * 24 + 12);
-
-    /** The first-run panel's row of a task in a window of that size (window coordinates):
-        the panel stands under the project tree, above the demo-song button.
-    */
-    juce::Rectangle<int> getSetupTaskRow (int windowWidth, int windowHeight, int row)
-    {
-        const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        auto area = juce::Rectangle<int> (0, top, windowWidth, windowHeight - top).reduced (ProjectTab::margin);
-        area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()));
-        area.removeFromBottom (ProjectTab::gap);
-        auto left = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
-        left.removeFromBottom (24 + ProjectTab::gap);
-
-        const int preferred = FirstRunComponent::headingHeight + FirstRunComponent::rowHeight * numSetupTasks + 4;
-        const auto panel = left.removeFromBottom (std::min (preferred, left.getHeight() / 2));
-        return { panel.getX(), panel.getY() + FirstRunComponent::headingHeight + row * FirstRunComponent::rowHeight,
-                 panel.getWidth(), FirstRunComponent::rowHeight };
-    }
 
     /** The value of a user setting in the settings file a run left. */
     juce::String readUserSetting (const AppHome& home, const juce::String& name)

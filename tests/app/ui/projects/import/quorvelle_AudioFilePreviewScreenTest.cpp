@@ -2,11 +2,7 @@
 // device: a click on a WAV file shows the preview's buttons, Play starts the file and the
 // button then reads "Stop", and a second click stops it and brings "Play" back.
 
-#include "../../../quorvelle_XTestSupport.h"
-
-#include <import/Import.h>
-#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
-#include <quorvelle_TestEdits.h>
+#include "../../../import/quorvelle_ImportScreenSupport.h"
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -19,11 +15,7 @@ namespace
         /** A project "Songs", closed again, and a folder with one WAV file beside it. */
         juce::File createProject()
         {
-            auto* manager = ProjectManager::getInstance();
-            manager->loadList();
-            auto file = createListedProject (*manager, temp.folder, "Songs")->getProjectFile();
-            manager->removeProjectFromList (file);
-            manager->loadList();
+            const auto file = createClosedSongsProject (temp.folder);
 
             session = temp.folder.getChildFile ("Session");
             session.createDirectory();
@@ -64,22 +56,11 @@ TEST_F (AudioFilePreviewScreenTest, APlayingPreviewReadsStopAndPlayAgainOnceStop
     const juce::Point<int> songs (area.getX() + 82, area.getY() + 96);
     ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (songs.x), std::to_string (songs.y) }));
 
-    const auto clickForMenu = [&] (std::function<bool()> clicker)
-    {
-        const auto before = x.listViewableWindows();
-        return clicker() ? waitForMenuWindow (x, before, 10000) : 0ul;
-    };
-    const auto menuRow = [&] (unsigned long menu, int row)
-    {
-        const auto bounds = x.getScreenBounds (menu);
-        return juce::Point<int> (bounds.getX() + 60, bounds.getY() + 11 + 22 * row);
-    };
-
-    const auto projectMenu = clickForMenu ([&] { return runXdotool (d, { "click", "3" }); });
+    const auto projectMenu = openMenuWith (x, [&] { return runXdotool (d, { "click", "3" }); });
     ASSERT_NE (projectMenu, 0u) << describeWindows (x, app.window);
-    const auto importMenu = clickForMenu ([&] { return clickAt (d, menuRow (projectMenu, 0)); });
+    const auto importMenu = openMenuWith (x, [&] { return clickAt (d, getMenuRowCentre (x, projectMenu, 0)); });
     ASSERT_NE (importMenu, 0u) << describeWindows (x, app.window);
-    ASSERT_TRUE (clickAt (d, menuRow (importMenu, 0)));
+    ASSERT_TRUE (clickAt (d, getMenuRowCentre (x, importMenu, 0)));
 
     unsigned long chooser = 0;
     ASSERT_TRUE (waitFor ([&] { chooser = x.findViewableWindow ("Select a file to import"); return chooser != 0; }, 10000))
