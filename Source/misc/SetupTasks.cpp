@@ -342,6 +342,18 @@ void SetupTaskManager::attachTaskComponent (int taskId, juce::Component* compone
             task->components.add (juce::WeakReference<juce::Component> (component));
 }
 
+void SetupTaskManager::detachTaskComponent (int taskId, juce::Component* component)
+{
+    for (auto* task : tasks)
+        if (task->getID() == taskId)
+            for (int i = 0; i < task->components.size(); ++i)
+                if (task->components.getReference (i).get() == component)
+                {
+                    task->components.remove (i);
+                    break;
+                }
+}
+
 void SetupTaskManager::startTask (int taskId)
 {
     currentTask = taskId;

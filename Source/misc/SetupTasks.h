@@ -58,6 +58,9 @@ class SetupTaskManager  : public juce::ChangeBroadcaster,
 public:
     ~SetupTaskManager() override;
 
+    /** The ids of the tasks that the settings pages complete. */
+    static constexpr int audioTaskId = 2, pluginTaskId = 4, loopsTaskId = 5;
+
     static SetupTaskManager* getInstance();
     static void deleteInstance();
 
@@ -66,6 +69,9 @@ public:
 
     /** Attaches a component (or an empty reference) to every task with the id. */
     void attachTaskComponent (int taskId, juce::Component*);
+
+    /** Takes from every task with the id the first entry that refers to the component. */
+    void detachTaskComponent (int taskId, juce::Component*);
 
     /** Starts the task from the first-run panel: it becomes the current task. */
     void startTask (int taskId);

@@ -6,6 +6,8 @@
 #include <misc/AppRequests.h>
 #include <misc/Launcher.h>
 #include <misc/UIInteraction.h>
+#include <projects/NotificationCentre.h>
+#include <ui/edit/sidebar/GlobalNotifications.h>
 #include <ui/settings/LoopSettingsPanel.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -14,14 +16,32 @@
 
 namespace
 {
-    struct BubbleNotifier  : public MarketplaceDownloads::Notifier
+    /** The notifications pop-up for what happens now, and the notification centre's
+        list for every item installed. Any thread: both queue what they are given.
+    */
+    struct NotificationsNotifier  : public MarketplaceDownloads::Notifier
     {
         void showPopup (const juce::String& name, const juce::String& description) override
         {
-            BubbleController::showBubbleMessage (description.isNotEmpty() ? name + "\n" + description : name, nullptr);
+            // The pop-up's holder is made on the message thread, where it listens to the centre.
+            juce::MessageManager::callAsync ([record = NotificationCentre::createNotification (name, description, {}, {})]
+            {
+                if (auto* popup = GlobalNotifications::getInstance())
+                    popup->showNotification (record);
+            });
         }
 
-        void addRecord (const juce::String&, const juce::String&, const juce::String&, const juce::String&) override {}
+        void addRecord (const juce::String& name, const juce::String& description,
+                        const juce::String& typeText, const juce::String& file) override
+        {
+            auto record = NotificationCentre::createNotification (name, description, typeText, {});
+
+            if (file.isNotEmpty())
+                record.setProperty ("file", file, nullptr);
+
+            if (auto* centre = NotificationCentre::getInstance())
+                centre->addNotification (record);
+        }
     };
 
     std::atomic<MarketplaceDownloads::Notifier*> installedNotifier { nullptr };
@@ -108,12 +128,12 @@ namespace MarketplaceDownloads
 
     Notifier& getNotifier()
     {
-        static BubbleNotifier bubbles;
+        static NotificationsNotifier notifications;
 
         if (auto* n = installedNotifier.load())
             return *n;
 
-        return bubbles;
+        return notifications;
     }
 
     void setNotifier (Notifier* n)

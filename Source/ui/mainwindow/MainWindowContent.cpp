@@ -300,9 +300,11 @@ bool MainWindowContent::removeEditTab (int tabIndex, bool force, bool askToSave)
     if (tab == nullptr)
         return false;
 
+    // "Saving Edits" on the General page: ask whether to keep the changes, or keep them
+    // without asking.
     if (askToSave)
         if (auto* edit = tab->getEdit(); edit != nullptr && edit->hasChangedSinceSaved())
-            if (! edit->save (true, true, false, true) && ! force)
+            if (! edit->save (true, true, false, (bool) GlobalFunctions::getProperty ("askBeforeSaving", true)) && ! force)
                 return false;
 
     // Deleted last, as the caller may be the tab itself.

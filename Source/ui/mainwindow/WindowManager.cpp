@@ -102,12 +102,17 @@ MainWindow* WindowManager::createNewWindow (const juce::XmlElement* savedWindow)
             juce::Logger::writeToLog ("*** ERROR: A saved window position cannot be used: "
                                        + savedWindow->getStringAttribute (stateAttribute).quoted());
 
-        window->getContent().restoreEditTabs (*savedWindow);
+        // "Reload Edits Upon Launch" off: the window comes back without its edit tabs, and
+        // a selected tab that was one of them gives way to the projects.
+        const bool reloadEdits = UserSettings::getInstance().getBool ("reloadEdits", true);
+
+        if (reloadEdits)
+            window->getContent().restoreEditTabs (*savedWindow);
 
         if (auto* marketplace = savedWindow->getChildByName ("MARKETPLACE"))
             window->getContent().createMarketplaceTab (marketplace);
 
-        if (savedWindow->hasAttribute ("currentTab") && ! window->getContent().restoreLayout (*savedWindow))
+        if (savedWindow->hasAttribute ("currentTab") && ! window->getContent().restoreLayout (*savedWindow) && reloadEdits)
             juce::Logger::writeToLog ("*** ERROR: A saved window's selected tab does not exist: "
                                        + savedWindow->getStringAttribute ("currentTab").quoted());
     }
@@ -327,6 +332,7 @@ void WindowManager::restoreWindowLayout()
     if (text.trim().isEmpty())
     {
         createNewWindow();
+        showLaunchPage();
         return;
     }
 
@@ -348,9 +354,21 @@ void WindowManager::restoreWindowLayout()
     {
         logLayoutError (problem);
         createNewWindow();
+        showLaunchPage();
         return;
     }
 
     for (auto* e : layout->getChildWithTagNameIterator (windowTag))
         createNewWindow (e);
+
+    showLaunchPage();
+}
+
+void WindowManager::showLaunchPage()
+{
+    // "When Starting Quorvelle": 1 opens every window on the settings page; 0 leaves the
+    // projects page, or the tab the layout brought back.
+    if (UserSettings::getInstance().getInt ("appLaunchMode", 0) == 1)
+        for (auto* w : mainWindows)
+            w->getContent().showSettingsPage();
 }

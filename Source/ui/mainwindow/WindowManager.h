@@ -130,6 +130,9 @@ public:
     void restoreWindowLayout();
 
 private:
+    /** Shows the page that "When Starting Quorvelle" names in every window. */
+    void showLaunchPage();
+
     /** Tidies the list of plug-in windows whenever the keyboard focus moves. */
     struct FocusWatcher;
     std::unique_ptr<FocusWatcher> focusWatcher;

@@ -6,6 +6,7 @@
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../properties/InfoPropertComp.h"
+#include "../../misc/SetupTasks.h"
 #include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -110,18 +111,74 @@ DevicesSettingsPanel::DevicesSettingsPanel (DeviceManager& dm)
     refresher = std::make_unique<SettingsRefresher> (deviceManager.deviceManager, *propertyPanel);
 
     updateDeviceList();
+    startTimer (1000);
 }
 
 DevicesSettingsPanel::~DevicesSettingsPanel()
 {
+    stopTimer();
     propertyPanel.reset();
     deviceManager.removeChangeListener (this);
     deviceManager.saveSettings();
+
+    if (auto* button = trackedTestButton.getComponent())
+        button->removeListener (this);
+
+    trackedTestButton = nullptr;
     refresher.reset();
     channelList.reset();
     chooser.reset();
     selectionManager.deselectAll();
     detailHolder.reset();
+}
+
+void DevicesSettingsPanel::timerCallback()
+{
+    // Breadth first through the chooser's descendants: the first one named "Test".
+    juce::Component* found = nullptr;
+    juce::Array<juce::Component*> level { chooser.get() };
+
+    while (found == nullptr && ! level.isEmpty())
+    {
+        juce::Array<juce::Component*> next;
+
+        for (auto* c : level)
+            for (auto* child : c->getChildren())
+            {
+                if (found == nullptr && child->getName() == TRANS("Test"))
+                    found = child;
+
+                next.add (child);
+            }
+
+        level = next;
+    }
+
+    if (found == nullptr || found == trackedTestButton.getComponent())
+        return;
+
+    auto* tasks = SetupTaskManager::getInstance();
+
+    if (auto* old = trackedTestButton.getComponent())
+    {
+        old->removeListener (this);
+        tasks->detachTaskComponent (SetupTaskManager::audioTaskId, old);
+    }
+
+    trackedTestButton = nullptr;
+
+    if (auto* button = dynamic_cast<juce::TextButton*> (found))
+    {
+        button->addListener (this);
+        trackedTestButton = button;
+        tasks->attachTaskComponent (SetupTaskManager::audioTaskId, button);
+    }
+}
+
+void DevicesSettingsPanel::buttonClicked (juce::Button* button)
+{
+    if (button != nullptr && button == trackedTestButton.getComponent())
+        SetupTaskManager::getInstance()->setTaskCompleted (SetupTaskManager::audioTaskId);
 }
 
 juce::String DevicesSettingsPanel::getDescription()

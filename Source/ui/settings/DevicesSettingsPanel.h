@@ -13,7 +13,9 @@ namespace quorvelle_engine { class DeviceManager; }
 
 //==============================================================================
 class DevicesSettingsPanel  : public SettingsPanelComponent,
-                              private juce::ChangeListener
+                              private juce::ChangeListener,
+                              private juce::Button::Listener,
+                              private juce::Timer
 {
 public:
     /** The page on the engine's device manager, which must outlive it. */
@@ -59,7 +61,15 @@ private:
     struct SettingsRefresher;
     std::unique_ptr<SettingsRefresher> refresher;
 
+    /** The device chooser's "Test" button, which the first-run audio task points at and
+        which completes that task when clicked. The chooser makes it afresh with each
+        device type: the timer looks for the current one every second.
+    */
+    juce::Component::SafePointer<juce::Button> trackedTestButton;
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void buttonClicked (juce::Button*) override;
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DevicesSettingsPanel)
 };

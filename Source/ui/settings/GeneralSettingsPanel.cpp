@@ -4,9 +4,13 @@
 #include "../DrawingHelpers.h"
 #include "../LookAndFeelInstances.h"
 #include "../QuorvelleLookAndFeel.h"
+#include "../mainwindow/MainWindow.h"
 #include "../mainwindow/MainWindowContent.h"
+#include "../mainwindow/ProjectTab.h"
+#include "../projects/ProjectListComponent.h"
 #include "../properties/FilePropertyComp.h"
 #include "../properties/StringPropertyComp.h"
+#include "../widgets/LevelMeterComponent.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/LanguageManager.h"
 #include "../../misc/Launcher.h"
@@ -17,6 +21,7 @@
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolAutomatableParameter.h>
 
 #include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
@@ -98,6 +103,28 @@ namespace
         auto laws = getPanLawDescription (true);
         laws.remove (0);
         return laws;
+    }
+
+    /** The main windows on the desktop. */
+    juce::Array<MainWindow*> getMainWindows()
+    {
+        juce::Array<MainWindow*> windows;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<MainWindow*> (desktop.getComponent (i)))
+                windows.add (w);
+
+        return windows;
+    }
+
+    /** Lays out the component and everything inside it again. */
+    void layoutComponentTree (juce::Component& c)
+    {
+        c.resized();
+
+        for (auto* child : c.getChildren())
+            layoutComponentTree (*child);
     }
 
     void refreshLookAndFeels()
@@ -435,14 +462,28 @@ void GeneralSettingsPanel::setProperty (const juce::String& label, const juce::v
             refreshLookAndFeels();
         }
     }
-    else if (names (label, cloudBounceID))  settings().setValue ("cloudBounceEnabled", (bool) value);
+    else if (names (label, cloudBounceID))
+    {
+        settings().setValue ("cloudBounceEnabled", (bool) value);
+
+        // The media lists rebuild their rows, whose mastering entries follow the setting.
+        for (auto* w : getMainWindows())
+            for (auto* tab : w->getContent().getTabs())
+                if (auto* projects = dynamic_cast<ProjectTab*> (tab))
+                {
+                    if (auto* list = projects->getProjectList())
+                        list->showSelectedProjectInMediaList();
+
+                    break;
+                }
+    }
     else if (names (label, autoshowID))     settings().setViewOption (UserSettings::autoshowPanels, (bool) value);
     else if (names (label, sidePanelID))
     {
         settings().setSidePanelPosition (translated (sidePanelTexts).indexOf (text));
 
-        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
-            window->resized();
+        if (auto* window = findParentComponentOfClass<MainWindow>())
+            layoutComponentTree (*window);
     }
     else if (names (label, meterID))
     {
@@ -452,12 +493,17 @@ void GeneralSettingsPanel::setProperty (const juce::String& label, const juce::v
         if (text.containsIgnoreCase ("slow"))   rate = 24.0;
         if (text.containsIgnoreCase ("quick"))  rate = 48.0;
 
-        settings().setValue ("meterDecaySpeed", rate);
+        // The meters take the new rate at once, with the hold time stored.
+        auto timing = LevelMeterTiming::fromUserSettings();
+        timing.decayDbPerSecond = (float) rate;
+        LevelMeterTiming::save (timing);
     }
     else if (names (label, peakID))
     {
         const int index = translated (peakTexts).indexOf (text);
-        settings().setValue ("peakHoldMs", index == 0 ? 2000 : (index == 1 ? 10000 : -1));
+        auto timing = LevelMeterTiming::fromUserSettings();
+        timing.holdMs = index == 0 ? 2000 : (index == 1 ? 10000 : -1);
+        LevelMeterTiming::save (timing);
     }
     else if (names (label, panLawID))
     {
@@ -479,6 +525,11 @@ void GeneralSettingsPanel::setProperty (const juce::String& label, const juce::v
         int n = (int) value;
         n = n == 0 ? 30 : juce::jlimit (5, 500, n);
         GlobalFunctions::setProperty ("maxUndoLevels", n);
+
+        // The edits shown now keep that many steps from here on.
+        for (auto* w : getMainWindows())
+            if (auto* edit = w->getContent().getCurrentEdit())
+                edit->getUndoManager().setMaxNumberOfStoredUnits (std::max (1, n * 1000), std::max (1, n));
     }
     else if (names (label, compFadeID))
     {

@@ -1,6 +1,7 @@
 // The "Loop Database" settings page.
 
 #include "LoopSettingsPanel.h"
+#include "../properties/ButtonPropertyComp.h"
 #include "../properties/PathBoxPropertyComp.h"
 #include "../properties/ReorderingPropertyComp.h"
 
@@ -9,7 +10,10 @@
 #include "../properties/UIPropertySet.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/UIInteraction.h"
+#include "../../projects/LibraryManager.h"
 #include "../../projects/LoopScan.h"
+#include "../../misc/SetupTasks.h"
+#include "../edit/sidebar/FilePreviewSet.h"
 
 namespace
 {
@@ -63,8 +67,12 @@ void LoopSettingsPanel::createProperties (UIPropertySet& set)
                                               translateLoopText ("Directories to search for loops") + "$loopdirectories$", set.selection, 5.0f),
                      0, 1, 24, 6);
 
-    set.addButtonProperty (PropertyID ("Scan for Loops<p>"), translateLoopText ("Searches the loop directories for loops to add to the loop library"),
+    set.addButtonProperty (PropertyID ("Scan for Loops<p>"), translateLoopText ("Search the loop directories for loops") + "$scanforloops$",
                            3, 0, 8, 8);
+
+    // The first-run loops task points at the scan button.
+    if (auto* scanRow = dynamic_cast<ButtonPropertyComp*> (set.rows.getLast().get()))
+        SetupTaskManager::getInstance()->attachTaskComponent (SetupTaskManager::loopsTaskId, scanRow->getEditor());
 
     set.addButtonProperty (PropertyID ("File Types to Add<p>"), translateLoopText ("Sets the file types to search for") + "$loopfiletypes$", 3, 0, 9, 8);
     set.addChoiceProperty (PropertyID ("Add Loops"), newLoopChoices, translateLoopText ("How to handle tagged files") + "$newloops$", 0, 11, 16);
@@ -101,14 +109,6 @@ juce::File LoopSettingsPanel::getUserLoopFolder (bool create)
 juce::String LoopSettingsPanel::getLoopFolders()
 {
     return GlobalFunctions::getProperty ("loopPaths", getDefaultLoopFolder().getFullPathName()).toString();
-}
-
-juce::StringArray LoopSettingsPanel::getLibraryOrder()
-{
-    juce::StringArray items;
-    items.addTokens (UserSettings::getInstance().getString ("libraryOrder", "loop preset plugin"), " ", {});
-    items.removeEmptyStrings();
-    return items;
 }
 
 juce::String LoopSettingsPanel::normaliseLibraryOrder (const juce::String& typed)
@@ -148,7 +148,7 @@ void LoopSettingsPanel::setProperty (const juce::String& label, const juce::var&
         if (! chosen.isEmpty())
         {
             GlobalFunctions::setProperty ("userLoopPaths", chosen.getFirst().getFullPathName());
-            repaint();
+            changed();
         }
     }
     else if (label == translateLoopText ("Loop Directories"))
@@ -170,11 +170,15 @@ void LoopSettingsPanel::setProperty (const juce::String& label, const juce::var&
         menu.addItem (2, translateLoopText ("Clear database and rescan all loops"));
         const int chosen = UIInteraction::showPopupMenu (menu);
 
-        if (chosen == 1)
-            scanForLoops (false, true);
-        else if (chosen == 2 && UIInteraction::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, translateLoopText ("Scan for Loops"),
-                                                                translateLoopText ("This will clear your loop database and rescan all loop directories. Any custom loop tags will be lost.")))
-            scanForLoops (true, true);
+        const bool clear = chosen == 2;
+
+        if (chosen == 1
+             || (clear && UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, translateLoopText ("Rescan loops"),
+                                                          translateLoopText ("This will clear your loop database and rescan all loop directories. Any custom loop tags will be lost."))))
+        {
+            scanForLoops (clear, true);
+            SetupTaskManager::getInstance()->setTaskCompleted (SetupTaskManager::loopsTaskId);
+        }
     }
     else if (label == translateLoopText ("Loop Previewing"))
     {
@@ -192,8 +196,9 @@ void LoopSettingsPanel::setProperty (const juce::String& label, const juce::var&
         {
             settings.setString ("libraryOrder", order);
 
-            if (onLibraryOrderChanged != nullptr)
-                onLibraryOrderChanged();
+            // The search panels that hold the libraries re-order them.
+            juce::SharedResourcePointer<LibraryManager> libraries;
+            libraries->sendChangeMessage();
         }
     }
 }
@@ -238,7 +243,7 @@ juce::var LoopSettingsPanel::getProperty (const juce::String& label)
 
     if (label == translateLoopText ("Library Order"))
     {
-        auto items = getLibraryOrder();
+        auto items = FilePreviewSet::getLibraryOrder();
 
         for (auto& item : items)
             item = item.substring (0, 1).toUpperCase() + item.substring (1);

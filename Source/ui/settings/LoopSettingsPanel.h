@@ -45,17 +45,11 @@ public:
     */
     static juce::String getLoopFolders();
 
-    /** The user setting "libraryOrder" (default "loop preset plugin") as items. */
-    static juce::StringArray getLibraryOrder();
-
     /** The stored form of a typed library order: items split at white space, each with
         its first character lower-cased, then "loop", "preset" and "plugin" appended
         where missing.
     */
     static juce::String normaliseLibraryOrder (const juce::String& typed);
-
-    /** Told when the library order changed, so that the search panel can re-order. */
-    std::function<void()> onLibraryOrderChanged;
 
 private:
     void showFileTypesMenu();

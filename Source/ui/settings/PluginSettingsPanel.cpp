@@ -18,6 +18,7 @@
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/Launcher.h"
+#include "../../misc/SetupTasks.h"
 #include "../../misc/UIInteraction.h"
 #include "../plugins/PluginThumbnailImages.h"
 #include "../plugins/PluginThumbnailScanner.h"
@@ -662,6 +663,11 @@ void PluginSettingsPanel::setUpTable()
 
     auto& options = pluginList->getOptionsButton();
     pluginList->setOptionsButtonText (trans ("Scanning and Sorting") + "...");
+
+    // The first-run plug-in task points at the button that starts a scan.
+    for (auto* child : pluginList->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == trans ("Scanning and Sorting") + "...")
+            SetupTaskManager::getInstance()->attachTaskComponent (SetupTaskManager::pluginTaskId, button);
     options.onClick = [safe = juce::Component::SafePointer<PluginSettingsPanel> (this)]
     {
         if (safe != nullptr)

@@ -56,10 +56,26 @@ LevelMeterTiming LevelMeterTiming::fromUserSettings()
     return t;
 }
 
+namespace
+{
+    LevelMeterTiming& currentTiming()
+    {
+        static LevelMeterTiming timing = LevelMeterTiming::fromUserSettings();
+        return timing;
+    }
+}
+
 const LevelMeterTiming& LevelMeterTiming::get()
 {
-    static const LevelMeterTiming timing = fromUserSettings();
-    return timing;
+    return currentTiming();
+}
+
+void LevelMeterTiming::save (const LevelMeterTiming& t)
+{
+    auto& settings = UserSettings::getInstance();
+    settings.setValue ("meterDecaySpeed", (double) t.decayDbPerSecond);
+    settings.setValue ("peakHoldMs", t.holdMs);
+    currentTiming() = t;
 }
 
 //==============================================================================

@@ -20,8 +20,13 @@ struct LevelMeterTiming
     /** The values the user settings hold now. */
     static LevelMeterTiming fromUserSettings();
 
-    /** fromUserSettings as read on first use; the meters use these for the whole run. */
+    /** fromUserSettings as read on first use, then as last saved: what the meters use. */
     static const LevelMeterTiming& get();
+
+    /** Stores the timing in the user settings ("peakHoldMs", "meterDecaySpeed"); the
+        meters take it from their next refresh. Message thread.
+    */
+    static void save (const LevelMeterTiming&);
 };
 
 //==============================================================================

@@ -2,7 +2,7 @@
 // project's menu in the projects tree, the import menu and the folder chooser, driven by
 // real X input, import a folder of WAV files into the project, in both colour schemes.
 
-#include "../quorvelle_XTestSupport.h"
+#include "quorvelle_ImportScreenSupport.h"
 
 #include <import/Import.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
@@ -21,11 +21,7 @@ namespace
         /** A project "Songs", closed again, and a folder of three WAV files beside it. */
         juce::File createProject()
         {
-            auto* manager = ProjectManager::getInstance();
-            manager->loadList();
-            auto file = createListedProject (*manager, temp.folder, "Songs")->getProjectFile();
-            manager->removeProjectFromList (file);
-            manager->loadList();
+            const auto file = createClosedSongsProject (temp.folder);
 
             session = temp.folder.getChildFile ("Session");
             session.createDirectory();
@@ -97,16 +93,8 @@ TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
 
         // A click opens a menu: a new window of more than a line's height. A menu's rows are
         // 22 pixels high.
-        const auto clickForMenu = [&] (std::function<bool()> clicker)
-        {
-            const auto before = x.listViewableWindows();
-            return clicker() ? waitForMenuWindow (x, before, 10000) : 0ul;
-        };
-        const auto menuRow = [&] (unsigned long menu, int row)
-        {
-            const auto bounds = x.getScreenBounds (menu);
-            return juce::Point<int> (bounds.getX() + 60, bounds.getY() + 11 + 22 * row);
-        };
+        const auto clickForMenu = [&] (std::function<bool()> clicker) { return openMenuWith (x, clicker); };
+        const auto menuRow = [&] (unsigned long menu, int row) { return getMenuRowCentre (x, menu, row); };
 
         // What the screen showed when something did not come: a picture of its own for the
         // process (test processes run side by side) and the windows.

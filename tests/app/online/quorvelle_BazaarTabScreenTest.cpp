@@ -5,6 +5,7 @@
 // settings screen's Marketplace page opens the account page there. In both colour schemes.
 
 #include "../quorvelle_XTestSupport.h"
+#include "../ui/projects/quorvelle_FirstRunPanelPlaces.h"
 #include "../quorvelle_XGestures.h"
 #include "../quorvelle_LocalHttpsServer.h"
 
@@ -27,7 +28,7 @@ namespace
     // of 30-pixel rows starts 6 pixels in) and that page's account button.
     const juce::Point<int> marketplacePageRowCentre (100, 24 + 30 + 6 + 7 * 30 + 15),
                            accountButtonCentre (700, 24 + 30 + 20);
-    constexpr int numSetupTasks = 9, marketplaceTaskRow = 6;
+    constexpr int marketplaceTaskRow = 6;
 
     class BazaarTabScreenTest  : public ::testing::Test
     {
@@ -44,24 +45,6 @@ namespace
         JackScreenSession session;
     };
 
-    /** The first-run panel's row of a task in a window of that size (window coordinates),
-        worked out from the projects tab's layout rules: the panel stands under the
-        project tree, above the demo-song button.
-    */
-    juce::Rectangle<int> getSetupTaskRow (int windowWidth, int windowHeight, int row)
-    {
-        const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        auto area = juce::Rectangle<int> (0, top, windowWidth, windowHeight - top).reduced (ProjectTab::margin);
-        area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()));
-        area.removeFromBottom (ProjectTab::gap);
-        auto left = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
-        left.removeFromBottom (24 + ProjectTab::gap);
-
-        const int preferred = FirstRunComponent::headingHeight + FirstRunComponent::rowHeight * numSetupTasks + 4;
-        const auto panel = left.removeFromBottom (std::min (preferred, left.getHeight() / 2));
-        return { panel.getX(), panel.getY() + FirstRunComponent::headingHeight + row * FirstRunComponent::rowHeight,
-                 panel.getWidth(), FirstRunComponent::rowHeight };
-    }
 
     /** The marketplace page in the tab of a window of that size: the tab's area below
         the tab bar, 4 pixels in.

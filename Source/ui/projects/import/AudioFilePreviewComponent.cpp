@@ -104,10 +104,12 @@ void AudioFilePreviewComponent::autoPlayClicked()
 
 void AudioFilePreviewComponent::timerCallback()
 {
+    // A standard button draws its name.
     const auto text = isPlaying() ? TRANS("Stop") : TRANS("Play");
 
-    if (playButton.getButtonText() != text)
+    if (playButton.getName() != text)
     {
+        playButton.setName (text);
         playButton.setButtonText (text);
         playButton.repaint();
     }

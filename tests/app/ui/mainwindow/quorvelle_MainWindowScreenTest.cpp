@@ -4,6 +4,7 @@
 
 #include "quorvelle_XTestSupport.h"
 #include "quorvelle_JackServer.h"
+#include "quorvelle_ScreenTestEdits.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/mainwindow/MainWindow.h>
@@ -260,5 +261,112 @@ TEST (MainWindowScreenTest, AChildProcessArgumentNeverStartsTheApplication)
         // It never got as far as the application's log or settings.
         EXPECT_FALSE (home.getChildFile (".local/state/Quorvelle/Quorvelle7Log.txt").exists());
         EXPECT_FALSE (home.getChildFile (".config/Quorvelle/Quorvelle.settings").exists());
+    }
+}
+
+TEST (MainWindowScreenTest, StartsOnTheSettingsPageWhenTheLaunchSettingSaysSo)
+{
+    if (auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    TempFolder temp;
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+
+    const AppHome home (temp.folder);
+    ASSERT_TRUE (prepareJackHome (home, false));
+
+    // "When Starting Quorvelle: Go to the settings page" on the General page.
+    juce::StringPairArray settings;
+    settings.set ("appLaunchMode", "1");
+    ASSERT_TRUE (storeUserSettings (home, settings));
+
+    ApplicationOnScreen app (session);
+    ASSERT_TRUE (app.start (home, {}, { 1200, 800 })) << home.getLogFile().loadFileAsString();
+    ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 10000));
+
+    juce::Image atLaunch;
+    ASSERT_TRUE (app.waitUntilSteady (atLaunch, 10000));
+    saveScreenshot (atLaunch, "app started on the settings page");
+
+    // Below the menu and tab bars: the page of the tab shown. The Projects tab's button
+    // brings another page; the Settings tab's brings back the one the window opened on.
+    const juce::Rectangle<int> tabArea (0, MainWindow::menuBarHeight + 30, 1200, 800 - MainWindow::menuBarHeight - 30);
+    const juce::Point<int> projectsTabCentre (39, 40);
+    ASSERT_TRUE (app.clickAndWaitUntilAreaChanges (app.origin + projectsTabCentre, tabArea)) << "the window did not open on the settings page";
+
+    juce::Image settingsAgain;
+    ASSERT_TRUE (app.clickAndWaitUntilAreaChanges (app.origin + settingsTabCentre, tabArea, settingsAgain));
+    EXPECT_LT (meanPixelDifference (atLaunch, settingsAgain, tabArea), 2.0);
+
+    ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
+    EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+}
+
+namespace
+{
+    using MainWindowEditScreenTest = AppTest;
+}
+
+TEST_F (MainWindowEditScreenTest, ReloadingEditsOffStartsWithoutTheEditTabTheLastRunLeftOpen)
+{
+    if (auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const auto editFile = writeProjectEdit (temp.folder, {});
+    ASSERT_TRUE (editFile.existsAsFile());
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1280x1024x24"));
+    const AppHome home (temp.folder.getChildFile ("home"));
+    ASSERT_TRUE (prepareJackHome (home, false, editFile));
+    juce::StringPairArray properties;
+    properties.set ("projectList", GlobalFunctions::getProperty ("projectList").toString());
+    // "Saving Edits: always save without asking": quitting on the opened edit asks nothing.
+    properties.set ("askBeforeSaving", "0");
+    storeApplicationProperties (home.getPropertiesFile(), properties);
+
+    // Right of the Projects and Settings buttons the tab bar is empty unless an edit's tab
+    // stands there.
+    const juce::Rectangle<int> editTabButton (150, MainWindow::menuBarHeight + 6, 200, 18);
+    const auto tabBar = getSchemeColour ("Default", "tabBarBackground");
+
+    // A run on the edit, left with its tab open: the layout the next start reads names it,
+    // and the edit is saved as it closes, unasked.
+    {
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, { 1200, 800 })) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (app.grab(), editTabButton, tabBar, 30) > 30; }, 30000))
+            << "the edit's tab never showed";
+        ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
+        EXPECT_FALSE (quorvelle_engine::getTempVersionOfEditFile (editFile).existsAsFile());
+    }
+
+    struct Case { const char* reloadEdits; bool tabShown; };
+    // Reloading first: that run leaves the tab open again for the next.
+    const Case cases[] = { { "1", true }, { "0", false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("reloadEdits ") + c.reloadEdits);
+        juce::StringPairArray settings;
+        settings.set ("reloadEdits", c.reloadEdits);
+        ASSERT_TRUE (storeUserSettings (home, settings));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1200, 800 })) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 10000));
+
+        juce::Image shot;
+        ASSERT_TRUE (app.waitUntilSteady (shot, 15000));
+        saveScreenshot (shot, juce::String ("app start with reloadEdits ") + c.reloadEdits);
+
+        if (c.tabShown)
+            EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (app.grab(), editTabButton, tabBar, 30) > 30; }, 30000));
+        else
+            EXPECT_LT (countPixelsUnlike (shot, editTabButton, tabBar, 30), 5);
+
+        ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
     }
 }

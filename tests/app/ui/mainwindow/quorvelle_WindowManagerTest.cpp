@@ -22,6 +22,11 @@
 #include <ui/mainwindow/SettingsTab.h>
 #include <ui/mainwindow/WindowManager.h>
 #include <ui/edit/StripWindow.h>
+#include <ui/settings/GeneralSettingsPanel.h>
+#include <ui/projects/ProjectListComponent.h>
+#include <ui/projects/media/MediaListComponent.h>
+#include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+#include <ui/settings/SettingsPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include "ui/propertypanels/quorvelle_PanelTestSupport.h"
 #include <ui/transport/CommandListComponent.h>
@@ -589,6 +594,20 @@ protected:
         project = nullptr;
         projects.tearDown();
         WindowManagerTest::TearDown();
+    }
+
+    /** The window's tab of the item's edit once the edit has loaded and settled; null,
+        with a failure, when it does not.
+    */
+    juce::Component::SafePointer<EditTab> showLoadedEdit (MainWindow& w, quorvelle_engine::ProjectItem::Ptr item)
+    {
+        juce::Component::SafePointer<EditTab> tab (w.getContent().showEdit (item));
+
+        if (waitUntilLoaded (tab) && waitUntilSettled (tab))
+            return tab;
+
+        ADD_FAILURE() << "the edit did not load";
+        return nullptr;
     }
 
     EditTabProjects projects;
@@ -1481,4 +1500,292 @@ TEST_F (WindowManagerAppTest, AnEditThatComesToTheFrontSetsTheMidiDevicesFromIts
 
     inProcess.app->getWindowManager().closeAllWindows();
     pumpWindowMessages (50);
+}
+
+TEST_F (WindowManagerTest, TheLaunchSettingOpensEveryWindowOnTheSettingsPageOrLeavesTheProjects)
+{
+    struct Case { const char* mode; bool withLayout; int expectedTab; };
+    const Case cases[] = {
+        { nullptr, false, 0 }, { "0", false, 0 }, { "1", false, 1 },
+        { "0", true, 0 },      { "1", true, 1 },  { "7", true, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode == nullptr ? "unset" : c.mode) + (c.withLayout ? ", two saved windows" : ", no layout"));
+        GlobalFunctions::setProperty (WindowManager::layoutPropertyName, juce::String());
+
+        if (c.withLayout)
+        {
+            WindowManager windows;
+            windows.createNewWindow();
+            windows.createNewWindow();
+            windows.closeAllWindows();
+        }
+
+        if (c.mode != nullptr)
+            UserSettings::getInstance().setString ("appLaunchMode", c.mode);
+
+        WindowManager started;
+        started.restoreWindowLayout();
+        pumpWindowMessages (50);
+
+        ASSERT_EQ (started.getMainWindows().size(), c.withLayout ? 2 : 1);
+
+        for (auto* w : started.getMainWindows())
+            EXPECT_EQ (w->getContent().getTabBar().getCurrentTabIndex(), c.expectedTab);
+
+        // A window opened later is not a start: it shows the projects.
+        EXPECT_EQ (started.createNewWindow()->getContent().getTabBar().getCurrentTabIndex(), 0);
+        started.closeAllWindows();
+    }
+
+    EXPECT_FALSE (hasErrorLine (*log)) << log->getLines().joinIntoString ("\n");
+}
+
+TEST_F (WindowManagerEditTabTest, WithReloadingEditsOffTheNextStartLeavesTheSavedEditTabsClosed)
+{
+    auto item = createEditItem (*project, "not reloaded");
+    ASSERT_NE (item, nullptr);
+
+    {
+        WindowManager windows;
+        auto* w = windows.createNewWindow();
+        auto tab = showLoadedEdit (*w, item);
+        ASSERT_NE (tab.getComponent(), nullptr);
+        windows.closeAllWindows();
+    }
+
+    // The layout still names the edit: only the setting keeps it closed.
+    auto saved = GlobalFunctions::getXmlProperty (WindowManager::layoutPropertyName);
+    ASSERT_NE (saved, nullptr);
+    ASSERT_NE (saved->getChildByName ("WINDOW"), nullptr);
+    ASSERT_NE (saved->getChildByName ("WINDOW")->getChildByName ("EDIT"), nullptr);
+
+    log.reset();
+    log = std::make_unique<CapturingLogger>();
+    UserSettings::getInstance().setString ("reloadEdits", "0");
+
+    WindowManager restored;
+    restored.restoreWindowLayout();
+    pumpWindowMessages (100);
+
+    ASSERT_EQ (restored.getMainWindows().size(), 1);
+    auto& content = restored.getMainWindows()[0]->getContent();
+    EXPECT_TRUE (content.getEditTabs().isEmpty());
+    EXPECT_EQ (content.getCurrentTab(), &content.getProjectTab());
+    EXPECT_EQ (restored.findEditTabForEdit (nullptr), nullptr);
+    EXPECT_FALSE (hasErrorLine (*log)) << log->getLines().joinIntoString ("\n");
+}
+
+TEST_F (WindowManagerEditTabTest, SavingWithoutAskingKeepsTheChangesOfAClosingEditUnasked)
+{
+    auto item = createEditItem (*project, "unasked");
+    ASSERT_NE (item, nullptr);
+
+    struct Case { bool askBeforeSaving; bool asked; bool kept; };
+    const Case cases[] = { { false, false, true }, { true, true, false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.askBeforeSaving ? "asking" : "not asking");
+        GlobalFunctions::setProperty ("askBeforeSaving", c.askBeforeSaving);
+        responder.boxes.clear();
+        responder.yesNoCancelAnswers = { 2 };   // "Discard changes", if asked
+
+        WindowManager windows;
+        auto* w = windows.createNewWindow();
+        auto tab = showLoadedEdit (*w, item);
+        ASSERT_NE (tab.getComponent(), nullptr);
+
+        const auto name = juce::String ("Track named ") + (c.askBeforeSaving ? "while asking" : "unasked");
+        auto& undo = tab->getEdit()->getUndoManager();
+        undo.beginNewTransaction();
+        tab->getEdit()->getAllTracks (true).getLast()->setName (name);
+        undo.beginNewTransaction();
+
+        EXPECT_TRUE (windows.closeWindow (w));
+        EXPECT_TRUE (windows.getMainWindows().isEmpty());
+        EXPECT_EQ (! responder.boxes.empty(), c.asked);
+        EXPECT_EQ (item->getSourceFile().loadFileAsString().contains (name), c.kept);
+    }
+}
+
+namespace
+{
+    /** The General Behaviour page of the window's settings tab, as the user opens it. */
+    GeneralSettingsPanel* openGeneralPage (MainWindow& w)
+    {
+        auto& settingsTab = w.getContent().getSettingsTab();
+        settingsTab.createComponents();
+        settingsTab.showPage ("General Behaviour");
+        return dynamic_cast<GeneralSettingsPanel*> (settingsTab.getSettingsPanel().getCurrentPage());
+    }
+
+    StripWindow::SidePanel* findSidePanel (juce::Component& c)
+    {
+        if (auto* p = dynamic_cast<StripWindow::SidePanel*> (&c))
+            return p;
+
+        for (auto* child : c.getChildren())
+            if (auto* p = findSidePanel (*child))
+                return p;
+
+        return nullptr;
+    }
+}
+
+TEST_F (WindowManagerEditTabTest, TheUndoLevelsRowLimitsTheHistoryOfTheEditShownAtOnce)
+{
+    auto item = createEditItem (*project, "undo levels");
+    ASSERT_NE (item, nullptr);
+
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    auto tab = showLoadedEdit (*w, item);
+    ASSERT_NE (tab.getComponent(), nullptr);
+    auto* edit = tab->getEdit();
+    ASSERT_NE (edit, nullptr);
+
+    // Many small steps, then as many undone as the history kept.
+    auto& undo = edit->getUndoManager();
+    auto* track = edit->getAllTracks (true).getLast();
+
+    auto stepsKept = [&]
+    {
+        for (int i = 0; i < 800; ++i)
+        {
+            undo.beginNewTransaction();
+            track->setName ("Step " + juce::String (i));
+        }
+
+        undo.beginNewTransaction();
+        int steps = 0;
+
+        while (undo.canUndo() && steps < 1000)
+        {
+            undo.undo();
+            ++steps;
+        }
+
+        undo.clearUndoHistory();
+        return steps;
+    };
+
+    const int withThirtyLevels = stepsKept();
+
+    auto* page = openGeneralPage (*w);
+    ASSERT_NE (page, nullptr);
+    page->setProperty (translateLabel (PropertyID ("Undo Levels")), 5);
+    w->getContent().showTab (tab.getComponent());
+    ASSERT_EQ (w->getContent().getCurrentEdit(), edit);
+
+    // Five levels hold a sixth of the units of thirty, and never fewer than five steps.
+    const int withFiveLevels = stepsKept();
+    EXPECT_GE (withFiveLevels, 5);
+    EXPECT_LT (withFiveLevels * 3, withThirtyLevels) << withFiveLevels << " steps against " << withThirtyLevels;
+    windows.closeAllWindows (false);
+}
+
+TEST_F (WindowManagerEditTabTest, TheSidePanelRowMovesTheEditsSidePanelOfTheWindow)
+{
+    auto item = createEditItem (*project, "side panel");
+    ASSERT_NE (item, nullptr);
+
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    w->setSize (1000, 700);
+    auto tab = showLoadedEdit (*w, item);
+    ASSERT_NE (tab.getComponent(), nullptr);
+    UserSettings::getInstance().setViewOption (UserSettings::autoshowPanels, false);
+
+    auto* strip = w->getContent().getCurrentStripWindow();
+    ASSERT_NE (strip, nullptr);
+    auto* side = findSidePanel (*strip);
+    ASSERT_NE (side, nullptr);
+    auto placeInStrip = [&] { return strip->getLocalArea (side, side->getLocalBounds()); };
+    const auto leftBounds = placeInStrip();
+
+    auto* page = openGeneralPage (*w);
+    ASSERT_NE (page, nullptr);
+    page->setProperty (translateLabel (PropertyID ("Side Panel Position")), "Right");
+    EXPECT_EQ (UserSettings::getInstance().sidePanelPosition.load(), 1);
+
+    // Back on the edit, without any resizing of the window: the panel is on the right.
+    w->getContent().showTab (tab.getComponent());
+    pumpWindowMessages (100);
+    ASSERT_EQ (findSidePanel (*strip), side);
+    EXPECT_GT (placeInStrip().getCentreX(), leftBounds.getCentreX()) << leftBounds.toString() << " then " << placeInStrip().toString();
+
+    page = openGeneralPage (*w);
+    page->setProperty (translateLabel (PropertyID ("Side Panel Position")), "Left");
+    w->getContent().showTab (tab.getComponent());
+    pumpWindowMessages (100);
+    EXPECT_EQ (placeInStrip().getCentreX(), leftBounds.getCentreX());
+    windows.closeAllWindows (false);
+}
+
+TEST_F (WindowManagerEditTabTest, TheMasteringRowRebuildsTheMediaListOfTheProjectsTab)
+{
+    const auto wave = writeWave (project->getProjectFolder().getChildFile ("mix.wav"), 1, 0.1, [] (int, int) { return 0.1f; });
+    ASSERT_NE (project->createNewItem (wave, "wave", "Mix wave", {}, MediaListComponent::exported, false), nullptr);
+
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    w->setSize (1200, 800);
+    auto& projectTab = w->getContent().getProjectTab();
+    auto* projects = projectTab.getProjectList();
+    ASSERT_NE (projects, nullptr);
+    ASSERT_TRUE (projects->selectProject (*project));
+    pumpWindowMessages (100);
+
+    auto* media = dynamic_cast<MediaListComponent*> (projectTab.getMediaList());
+    ASSERT_NE (media, nullptr);
+
+    // The row of the exported file as the list shows it: a mastering row only while the
+    // service is switched on.
+    std::function<juce::Component* (juce::TreeViewItem&, juce::TreeView&)> findRow = [&] (juce::TreeViewItem& item, juce::TreeView& tree) -> juce::Component*
+    {
+        // The tree holds the row's own component inside its item component.
+        if (auto* m = dynamic_cast<MediaListComponent::MediaItem*> (&item); m != nullptr && m->projectItem->getName() == "Mix wave")
+            if (auto* holder = tree.getItemComponent (m))
+                return holder->getNumChildComponents() > 0 ? holder->getChildComponent (0) : nullptr;
+
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+            if (auto* c = findRow (*item.getSubItem (i), tree))
+                return c;
+
+        return nullptr;
+    };
+
+    auto rowOfMix = [&]() -> juce::Component*
+    {
+        for (auto* tree : { &media->getPanel (0), &media->getPanel (1), &media->getPanel (2) })
+            if (tree->isVisible() && tree->getRootItem() != nullptr)
+                if (auto* c = findRow (*tree->getRootItem(), *tree))
+                    return c;
+
+        for (int i = 0; i < media->getNumChildComponents(); ++i)
+            if (auto* tree = dynamic_cast<juce::TreeView*> (media->getChildComponent (i)); tree != nullptr && tree->isVisible() && tree->getRootItem() != nullptr)
+                if (auto* c = findRow (*tree->getRootItem(), *tree))
+                    return c;
+
+        return nullptr;
+    };
+
+    ASSERT_NE (dynamic_cast<MediaListComponent::MediaItem::ExportedRowComponent*> (rowOfMix()), nullptr);
+
+    auto* page = openGeneralPage (*w);
+    ASSERT_NE (page, nullptr);
+    page->setProperty (translateLabel (PropertyID ("Enable mastering with CloudBounce")), false);
+    w->getContent().showTab (&projectTab);
+    pumpWindowMessages (100);
+    EXPECT_EQ (dynamic_cast<MediaListComponent::MediaItem::ExportedRowComponent*> (rowOfMix()), nullptr);
+
+    page = openGeneralPage (*w);
+    page->setProperty (translateLabel (PropertyID ("Enable mastering with CloudBounce")), true);
+    w->getContent().showTab (&projectTab);
+    pumpWindowMessages (100);
+    EXPECT_NE (dynamic_cast<MediaListComponent::MediaItem::ExportedRowComponent*> (rowOfMix()), nullptr);
+    windows.closeAllWindows (false);
 }

@@ -5,6 +5,7 @@
 
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
+#include <misc/SetupTasks.h>
 #include <ui/settings/DevicesSettingsPanel.h>
 #include <ui/settings/SettingsPanel.h>
 #include <ui/settings/RecordSyncDialogue.h>
@@ -482,4 +483,47 @@ TEST_F (DevicesSettingsPanelTest, ChoosingAChannelShowsItsPanelWhoseAutoDetectOp
     ASSERT_NE (dialogue, nullptr);
     EXPECT_EQ (dialogue->getName(), "Recording Synchronisation Test");
     delete dialogue;
+}
+
+TEST_F (DevicesSettingsPanelTest, TheTestButtonStandsForTheFirstRunAudioTaskAndCompletesItWhenClicked)
+{
+    SetupTaskManager::deleteInstance();
+    auto& p = open();
+    auto* tasks = SetupTaskManager::getInstance();
+    auto* task = tasks->getTask (SetupTaskManager::audioTaskId);
+    ASSERT_NE (task, nullptr);
+
+    // The page finds the chooser's "Test" button within a second and attaches it once.
+    juce::Button* testButton = nullptr;
+
+    for (auto* c : p.getDeviceChooser().getChildren())
+        if (c->getName() == TRANS("Test"))
+            testButton = dynamic_cast<juce::Button*> (c);
+
+    ASSERT_NE (testButton, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2300);
+
+    int attached = 0;
+
+    for (auto& ref : task->components)
+        if (ref.get() == testButton)
+            ++attached;
+
+    EXPECT_EQ (attached, 1);
+
+    // A click while the task was not started from the first-run panel counts for nothing;
+    // once started, the click completes it.
+    tasks->currentTask = 3;
+    testButton->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_FALSE (tasks->completedTasks.contains (SetupTaskManager::audioTaskId));
+
+    tasks->startTask (SetupTaskManager::audioTaskId);
+    testButton->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (tasks->completedTasks.contains (SetupTaskManager::audioTaskId));
+    EXPECT_TRUE (UserSettings::getInstance().getString ("completedTasks").contains ("2"));
+
+    page.reset();
+    SetupTaskManager::deleteInstance();
 }

@@ -6,6 +6,7 @@
 
 #include "../../quorvelle_XTestSupport.h"
 #include <ui/settings/GeneralSettingsPanel.h>
+#include <ui/widgets/LevelMeterComponent.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
@@ -330,4 +331,63 @@ TEST_F (GeneralSettingsPanelTest, TheFontMenuStoresTheChosenFamily)
     set ("Font", "$browse");
     set ("Font", "Typed Family");
     EXPECT_EQ (settings().getString ("userFont", "<none>"), "");
+}
+
+TEST_F (GeneralSettingsPanelTest, TheMeterRowsReachTheMetersAtOnce)
+{
+    juce::uint32 now = 100000;
+    LevelMeterComponent::clock = [&now] { return now; };
+    quorvelle_engine::LevelMeasurer measurer;
+    LevelMeterComponent meter (measurer, "Meter", true);
+    meter.setSize (10, 100);
+
+    auto peak = [&]
+    {
+        juce::AudioBuffer<float> b (2, 256);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                b.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 64.0));
+
+        measurer.processBuffer (b, 0, 256);
+        meter.updateLevels();
+    };
+
+    // Peaks that never drop: the mark is still there a minute later.
+    set ("Peak Hold", "Level meter peaks never drop");
+    peak();
+    const int mark = meter.getHoldPosition (0);
+    ASSERT_GT (mark, 0);
+    now += 60000;
+    meter.updateLevels();
+    EXPECT_EQ (meter.getHoldPosition (0), mark);
+
+    // Two seconds again: the mark held for a minute goes at the next refresh.
+    set ("Peak Hold", "Level meter peaks drop after 2 seconds");
+    meter.updateLevels();
+    EXPECT_EQ (meter.getHoldPosition (0), 0);
+    EXPECT_EQ (settings().getInt ("peakHoldMs", 0), 2000);
+
+    // A slow decay: 300 ms after a peak the bar stands higher than at the quick rate.
+    struct Case { const char* choice; float rate; };
+    const Case cases[] = { { "Level meters decay quickly", 48.0f }, { "Level meters decay slowly", 24.0f } };
+    int positions[2] = {};
+
+    for (int i = 0; i < 2; ++i)
+    {
+        set ("Meter Response", cases[i].choice);
+        EXPECT_FLOAT_EQ (LevelMeterTiming::get().decayDbPerSecond, cases[i].rate);
+        now += 5000;
+        meter.updateLevels();
+        peak();
+        now += 300;
+        meter.updateLevels();
+        positions[i] = meter.getBarPosition (0);
+    }
+
+    EXPECT_GT (positions[1], positions[0]);
+    EXPECT_EQ (get ("Meter Response").toString(), "Level meters decay slowly");
+
+    LevelMeterTiming::save ({});
+    LevelMeterComponent::clock = [] { return juce::Time::getApproximateMillisecondCounter(); };
 }

@@ -4,7 +4,12 @@
 
 #include "../../quorvelle_AppTestSupport.h"
 
+#include <misc/SetupTasks.h>
+#include <projects/LibraryManager.h>
+#include <projects/LoopScan.h>
+#include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <ui/settings/LoopSettingsPanel.h>
+#include <ui/properties/ButtonPropertyComp.h>
 #include <ui/properties/PathBoxPropertyComp.h>
 #include <ui/properties/ReorderingPropertyComp.h>
 
@@ -126,8 +131,17 @@ TEST_F (LoopSettingsPanelTest, UserLoopFolderIsChosenThroughTheFolderChooser)
 TEST_F (LoopSettingsPanelTest, LibraryOrderIsCompletedAndStoredOnlyWhenItChanges)
 {
     auto& settings = UserSettings::getInstance();
-    int changes = 0;
-    page.onLibraryOrderChanged = [&changes] { ++changes; };
+
+    // The search panels hear of a new order through the library manager they hold.
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override   { ++count; }
+        int count = 0;
+    } counter;
+
+    juce::SharedResourcePointer<LibraryManager> libraries;
+    libraries->addChangeListener (&counter);
+    const int& changes = counter.count;
 
     EXPECT_EQ (page.getProperty ("Library Order").toString(), "Loop Preset Plugin");
 
@@ -144,11 +158,59 @@ TEST_F (LoopSettingsPanelTest, LibraryOrderIsCompletedAndStoredOnlyWhenItChanges
     {
         SCOPED_TRACE (c.typed);
         page.setProperty ("Library Order", c.typed);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         EXPECT_EQ (settings.getString ("libraryOrder", "loop preset plugin"), juce::String (c.stored));
         EXPECT_EQ (changes, c.changes);
     }
 
+    libraries->removeChangeListener (&counter);
     EXPECT_EQ (page.getDescription().upToFirstOccurrenceOf (":", false, false), "Loop Database");
+}
+
+TEST_F (LoopSettingsPanelTest, TheScanButtonStandsForTheFirstRunLoopsTaskAndAScanCompletesIt)
+{
+    SetupTaskManager::deleteInstance();
+    GlobalFunctions::setProperty ("loopPaths", temp.folder.getChildFile ("no loops here").getFullPathName());
+    page.rebuildPropertyPanel();
+    auto* tasks = SetupTaskManager::getInstance();
+    auto* task = tasks->getTask (SetupTaskManager::loopsTaskId);
+    ASSERT_NE (task, nullptr);
+
+    auto* scanRow = dynamic_cast<ButtonPropertyComp*> (page.getPropertySet().findProperty ("Scan for Loops<p>"));
+    ASSERT_NE (scanRow, nullptr);
+    ASSERT_EQ (task->components.size(), 1);
+    EXPECT_EQ (task->components.getFirst().get(), scanRow->getEditor());
+
+    tasks->startTask (SetupTaskManager::loopsTaskId);
+
+    // A dismissed menu, or a rescan the user cancels, leaves the task open.
+    struct Case { std::deque<int> menu; std::deque<bool> ok; bool completed; };
+    const Case cases[] = { { {}, {}, false }, { { 2 }, { false }, false }, { { 1 }, {}, true } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.menu.empty() ? 0 : c.menu.front());
+        responder.menuAnswers = c.menu;
+        responder.okCancelAnswers = c.ok;
+        page.setProperty ("Scan for Loops<p>", true);
+        EXPECT_EQ (tasks->completedTasks.contains (SetupTaskManager::loopsTaskId), c.completed);
+    }
+
+    ASSERT_FALSE (responder.boxes.empty());
+    EXPECT_EQ (responder.boxes.back().title, "Rescan loops");
+    EXPECT_EQ (UserSettings::getInstance().getString ("completedTasks"), "1,5");
+
+    // The scan started runs to its end before the page goes.
+    auto& pool = quorvelle_engine::BackgroundJobManager::getInstance()->getThreadPool();
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&]
+    {
+        for (int i = 0; i < pool.getNumJobs(); ++i)
+            if (dynamic_cast<LoopScanJob*> (pool.getJob (i)) != nullptr)
+                return false;
+
+        return true;
+    }, 30000));
+    SetupTaskManager::deleteInstance();
 }
 
 TEST_F (LoopSettingsPanelTest, TheLoopFoldersAndTheLibraryOrderHaveTheirListRowsOnThePage)

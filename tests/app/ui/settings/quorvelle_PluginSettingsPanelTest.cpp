@@ -9,6 +9,7 @@
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 
 #include <misc/Launcher.h>
+#include <misc/SetupTasks.h>
 #include <ui/properties/ButtonPropertyComp.h>
 #include <ui/plugins/FilterType.h>
 #include <ui/settings/PluginSettingsPanel.h>
@@ -800,4 +801,21 @@ TEST_F (PluginSettingsPanelTest, TheThumbnailScanTakesThePluginsWithoutPictureAl
     page->setProperty ("Scan for plugin thumbnails<p>", {});
     EXPECT_EQ (responder.tasks.size(), 1u);
     EXPECT_EQ (responder.menusShown.size(), 3u);
+}
+
+TEST_F (PluginSettingsPanelTest, TheScanningButtonStandsForTheFirstRunPluginTask)
+{
+    SetupTaskManager::deleteInstance();
+    makePage ({});
+    page->rebuildPropertyPanel();
+
+    auto* task = SetupTaskManager::getInstance()->getTask (SetupTaskManager::pluginTaskId);
+    ASSERT_NE (task, nullptr);
+    ASSERT_EQ (task->components.size(), 1);
+    EXPECT_EQ (task->components.getFirst().get(), &page->getListComponent().getOptionsButton());
+    EXPECT_EQ (page->getListComponent().getOptionsButton().getButtonText(), "Scanning and Sorting...");
+
+    page.reset();
+    EXPECT_EQ (task->components.getFirst().get(), nullptr);
+    SetupTaskManager::deleteInstance();
 }

@@ -4,6 +4,7 @@
 #include "../../../quorvelle_AppTestSupport.h"
 
 #include <projects/NotificationCentre.h>
+#include <online/MarketplaceDownloads.h>
 #include <ui/edit/sidebar/GlobalNotifications.h>
 #include <ui/edit/sidebar/NotificationPanel.h>
 #include <ui/edit/sidebar/NotificationsTree.h>
@@ -300,4 +301,41 @@ TEST (MarketplaceAssetKindTest, ExtensionsAndFileReferencesGiveTheirKinds)
         EXPECT_EQ (getAssetKindForTypeText (getMarketplaceAssetTypeText ((K) i)), (K) i);
 
     EXPECT_EQ (getMarketplaceAssetTypeText (K::unsupported), "");
+}
+
+TEST_F (NotificationViewsTest, AMarketplaceDownloadsNewsReachesThePopUpAndItsItemsTheStoredList)
+{
+    // The application's own notifier, called from a download job's thread.
+    MarketplaceDownloads::setNotifier (nullptr);
+    juce::Thread::launch ([]
+    {
+        auto& notifier = MarketplaceDownloads::getNotifier();
+        notifier.showPopup ("Marketplace Download Started", "Deep Kick");
+        notifier.addRecord ("Deep Kick.wav", "Can now be found in your loop library", "audioFile", "/loops/Deep Kick.wav");
+        notifier.addRecord ("Read Me", "", "", "");
+    });
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return centre->state.getNumChildren() == 2; }));
+
+    // Stored newest first, each with its kind and file when it has them.
+    const auto stored = centre->state.getChild (1);
+    EXPECT_EQ (stored["name"].toString(), "Deep Kick.wav");
+    EXPECT_EQ (stored["description"].toString(), "Can now be found in your loop library");
+    EXPECT_EQ (stored["type"].toString(), "audioFile");
+    EXPECT_EQ (stored["file"].toString(), "/loops/Deep Kick.wav");
+    EXPECT_FALSE (centre->state.getChild (0).hasProperty ("file"));
+    EXPECT_FALSE (centre->state.getChild (0).hasProperty ("type"));
+
+    // The pop-up shows the start of the download, which is not stored, and the items.
+    auto* popup = GlobalNotifications::getInstance();
+    ASSERT_NE (popup, nullptr);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return popup->getDisplay() != nullptr && popup->getDisplay()->list.size() == 3; }));
+
+    juce::StringArray names;
+
+    for (auto& r : popup->getDisplay()->list)
+        names.add (r["name"].toString());
+
+    EXPECT_TRUE (names.contains ("Marketplace Download Started")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("Deep Kick.wav")) << names.joinIntoString (", ");
 }

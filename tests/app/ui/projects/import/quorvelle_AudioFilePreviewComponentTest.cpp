@@ -88,9 +88,9 @@ TEST_F (AudioFilePreviewComponentTest, PlayAndStopTheSelectedFile)
 
     // Auto-play starts the preview at once.
     EXPECT_TRUE (preview.isPlaying());
-    EXPECT_EQ (preview.getPlayButton().getButtonText(), "Stop");
+    EXPECT_EQ (preview.getPlayButton().getCaption(), "Stop");
 
     preview.getPlayButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return ! preview.isPlaying(); }));
-    EXPECT_TRUE (pumpUntil ([&] { return preview.getPlayButton().getButtonText() == "Play"; }));
+    EXPECT_TRUE (pumpUntil ([&] { return preview.getPlayButton().getCaption() == "Play"; }));
 }
