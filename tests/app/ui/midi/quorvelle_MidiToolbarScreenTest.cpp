@@ -81,7 +81,7 @@ TEST_F (MidiToolbarScreenTest, AToolbarButtonTheMouseRestsOnForASecondStillTakes
     ASSERT_NE (row, nullptr);
 
     auto& status = MidiToolStatus::getInstance();
-    status.setCurrentTool (MidiTool::select);
+    status.setCurrentTool (MidiTool::selection);
 
     // The pointer over the clip brings up the keyboard and its toolbar.
     ASSERT_TRUE (movePointer (strip->getScreenBounds().getCentre()));
