@@ -11,9 +11,9 @@ namespace
 {
     enum class Drawing { roundedTile, thinCurve, opaqueFill, nothing };
 
-    struct Sample  : public juce::Component
+    struct DrawnSample  : public juce::Component
     {
-        explicit Sample (Drawing d) : drawing (d)   { setOpaque (d == Drawing::opaqueFill); }
+        explicit DrawnSample (Drawing d) : drawing (d)   { setOpaque (d == Drawing::opaqueFill); }
 
         void paint (juce::Graphics& g) override
         {
@@ -85,7 +85,7 @@ namespace
             return image;
         }
 
-        Sample sample;
+        DrawnSample sample;
     };
 
     int largestDifference (const juce::Image& a, const juce::Image& b)
