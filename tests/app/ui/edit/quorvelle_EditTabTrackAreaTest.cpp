@@ -1,15 +1,22 @@
 // The track area of an edit tab: the plug-in column's hover zone of its track list
 // (resting the mouse just right of the list slides the column in when panels show and
 // hide themselves, leaving the column slides it out, a list taken out of the tab takes
-// its zone with it) and the time bar's menu.
+// its zone with it), the time bar's menu, and the curves the rows show again when the
+// tab comes back.
 
 #include "../../quorvelle_EditTabTestSupport.h"
 
 #include <ui/edit/StripWindow.h>
 #include <ui/edit/TimeBar.h>
+#include <ui/edit/TrackComponent.h>
+#include <ui/edit/TrackItemHolder.h>
+#include <ui/edit/automation/AutomationCurveEditor.h>
 #include <ui/edit/TrackComponentHolder.h>
 #include <ui/mainwindow/HoverZones.h>
+#include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
@@ -148,4 +155,25 @@ TEST_F (EditTabTrackAreaTest, ARightOrCtrlClickOnTheTimeBarOpensTheTimecodeMenuW
                                 "Zoom to show the marked region", "Zoom to show the currently selected clips" })
                 EXPECT_TRUE (responder.menusShown.back().contains (text)) << text;
     }
+}
+
+TEST_F (EditTabTrackAreaTest, ATabComingBackShowsTheCurvesItsTracksNowShow)
+{
+    auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    auto* row = list->getRowFor (track);
+    ASSERT_NE (row, nullptr);
+    auto* editor = row->getTrackItemHolder().getCurveEditor();
+    ASSERT_NE (editor, nullptr);
+
+    // The track's change notice has not come yet when the tab is shown again: the tab
+    // itself has its rows read their curves.
+    auto* pan = getVolumePlugin (*track)->panParameter.get();
+    track->setCurrentAutoParam (pan);
+    ASSERT_EQ (track->getCurrentAutoParam(), pan);
+    ASSERT_NE (editor->getParameter(), pan);
+
+    tab->setVisible (false);
+    tab->setVisible (true);
+    EXPECT_EQ (editor->getParameter(), pan);
 }
