@@ -1,19 +1,23 @@
 // The track area of an edit tab: the plug-in column's hover zone of its track list
 // (resting the mouse just right of the list slides the column in when panels show and
 // hide themselves, leaving the column slides it out, a list taken out of the tab takes
-// its zone with it), the time bar's menu, and the curves the rows show again when the
-// tab comes back.
+// its zone with it), the time bar's menu and the warp editor's, and the curves the rows
+// show again when the tab comes back.
 
 #include "../../quorvelle_EditTabTestSupport.h"
+#include "trackitems/quorvelle_AudioStripTestSupport.h"
 
 #include <ui/edit/StripWindow.h>
 #include <ui/edit/TimeBar.h>
+#include <ui/edit/WarpTimeComponent.h>
+#include <ui/edit/WarpTimePreviewComponent.h>
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackItemHolder.h>
 #include <ui/edit/automation/AutomationCurveEditor.h>
 #include <ui/edit/TrackComponentHolder.h>
 #include <ui/mainwindow/HoverZones.h>
 #include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -176,4 +180,39 @@ TEST_F (EditTabTrackAreaTest, ATabComingBackShowsTheCurvesItsTracksNowShow)
     tab->setVisible (false);
     tab->setVisible (true);
     EXPECT_EQ (editor->getParameter(), pan);
+}
+
+TEST_F (EditTabTrackAreaTest, TheWarpEditorsHeaderMenuOffersOnlyTheFiveDisplayItems)
+{
+    auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    const auto file = writeWave (temp.folder.getChildFile ("warp.wav"), 2, 4.0, [] (int, int i) { return 0.5f * sine441 (i); });
+    ASSERT_TRUE (file.existsAsFile());
+    track->state.appendChild (newClipState ("wave", "warped", 1.0, 4.0), nullptr);
+    auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());
+    ASSERT_NE (clip, nullptr);
+    clip->setSourceItemFile (file);
+    clip->setWarpTime (true);
+
+    // The editor inside the tab, as its properties panel shows it.
+    SelectableList selected;
+    selected.add (clip);
+    WarpTimePreviewComponent editor (*clip, selected);
+    tab->addAndMakeVisible (editor);
+    editor.setBounds (0, 0, 400, 120);
+    auto& warp = editor.warpComponent;
+
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    const juce::Point<float> at (200.0f, 5.0f);
+    const auto menusBefore = responder.menusShown.size();
+    juce::ModifierKeys::currentModifiers = right;
+    warp.mouseDown (timeBarEvent (warp, at, at, right));
+    juce::ModifierKeys::currentModifiers = {};
+    warp.mouseUp (timeBarEvent (warp, at, at, right));
+    tab->removeChildComponent (&editor);
+
+    ASSERT_EQ (responder.menusShown.size(), menusBefore + 1);
+    EXPECT_EQ (responder.menusShown.back(), juce::StringArray ({ "Show bars/beats", "Show seconds/millisecs",
+                                                                "Show seconds/frames (24 FPS)", "Show seconds/frames (25 FPS)",
+                                                                "Show seconds/frames (30 FPS)" }));
 }
