@@ -346,31 +346,10 @@ void TrackComponentHolder::registerPluginColumnHoverZone()
     // Resting the mouse at the right edge slides the plug-in column in; leaving the
     // column slides it out again.
     hoverZonesTab = tab;
-    auto& vs = viewState;
-
-    zones->setZoneCallbacks ("filters",
-        [&vs]
-        {
-            if (UserSettings::getInstance().getViewOption (UserSettings::autoshowPanels) && ! vs.filtersVisible.get())
-            {
-                vs.filtersVisible = true;
-                return true;
-            }
-
-            return false;
-        },
-        [&vs]
-        {
-            if (vs.filtersVisible.get())
-                vs.filtersVisible = false;
-
-            return true;
-        },
-        []
-        {
-            return UserSettings::getInstance().sidePanelPosition.load() == UserSettings::right ? juce::String ("panel")
-                                                                                               : juce::String();
-        });
+    zones->setShowFlagCallbacks ("filters", viewState.filtersVisible, []
+    {
+        return UserSettings::getInstance().sidePanelPosition.load() == UserSettings::right ? juce::String ("panel") : juce::String();
+    });
 }
 
 void TrackComponentHolder::resized()

@@ -28,20 +28,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** The first component of the type in the tree, depth first. */
-    template <typename ComponentType>
-    ComponentType* findInTrackArea (juce::Component& c)
-    {
-        if (auto* found = dynamic_cast<ComponentType*> (&c))
-            return found;
-
-        for (auto* child : c.getChildren())
-            if (auto* found = findInTrackArea<ComponentType> (*child))
-                return found;
-
-        return nullptr;
-    }
-
     juce::MouseEvent timeBarEvent (juce::Component& c, juce::Point<float> p, juce::Point<float> downAt, juce::ModifierKeys mods)
     {
         return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -127,7 +113,7 @@ TEST_F (EditTabTrackAreaTest, AListTakenOutOfTheTabRemovesItsZone)
 
 TEST_F (EditTabTrackAreaTest, ARightOrCtrlClickOnTheTimeBarOpensTheTimecodeMenuWithItsZoomItems)
 {
-    auto* bar = findInTrackArea<TimeBar> (*tab);
+    auto* bar = findFirstDescendantOfType<TimeBar> (*tab);
     ASSERT_NE (bar, nullptr);
     ASSERT_GT (bar->getWidth(), 200);
 

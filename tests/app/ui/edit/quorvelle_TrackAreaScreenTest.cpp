@@ -1,13 +1,19 @@
 // The track area of an edit tab in a main window of this process on its X display, with
 // the real pointer: resting it at the right edge of the track list slides the hidden
 // plug-in column in, and moving away slides it out again; a right-click on the time bar
-// opens the timecode menu, whose zoom items work.
+// opens the timecode menu, whose zoom items work; the MIDI toolbar beside a track's
+// pop-out keyboard stays while the pointer rests on it, and its buttons then still work.
 
 #include "../../quorvelle_InProcessAppSupport.h"
 
 #include <ui/edit/StripWindow.h>
 #include <ui/edit/TimeBar.h>
+#include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
+#include <ui/midi/MidiPopoutKeyboard.h>
+#include <ui/midi/MidiStrip.h>
+#include <ui/midi/MidiStripToolbar.h>
+#include <ui/midi/MidiToolStatus.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -30,24 +36,19 @@ namespace
                 openNewEdit ("track area");
         }
 
-        /** The first component of the type in the tree, depth first. */
-        template <typename ComponentType>
-        static ComponentType* findInWindow (juce::Component& c)
+        void TearDown() override
         {
-            if (auto* found = dynamic_cast<ComponentType*> (&c))
-                return found;
-
-            for (auto* child : c.getChildren())
-                if (auto* found = findInWindow<ComponentType> (*child))
-                    return found;
-
-            return nullptr;
+            MidiPopoutKeyboard::deleteAllPopouts();
+            InProcessAppTest::TearDown();
         }
 
+        /** Moves the real pointer there and lets the application take the motion. */
         bool movePointerTo (juce::Point<int> screenPos)
         {
-            return runXdotool (getDisplayForThisProcess(),
-                               { "mousemove", std::to_string (screenPos.x), std::to_string (screenPos.y) });
+            const bool moved = runXdotool (getDisplayForThisProcess(),
+                                           { "mousemove", std::to_string (screenPos.x), std::to_string (screenPos.y) });
+            quorvelle_test::pumpUntil ([] { return false; }, 100);
+            return moved;
         }
     };
 }
@@ -95,7 +96,7 @@ TEST_F (TrackAreaScreenTest, ARightClickOnTheTimeBarOpensTheTimecodeMenuWhoseZoo
     vs.setVisibleTimeRange (false, 0.0, 10.0);
 
     TimeBar* bar = nullptr;
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (bar = findInWindow<TimeBar> (*window)) != nullptr && bar->isShowing(); }, 5000));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (bar = findFirstDescendantOfType<TimeBar> (*window)) != nullptr && bar->isShowing(); }, 5000));
     quorvelle_test::pumpUntil ([] { return false; }, 300);
     ASSERT_LT (vs.viewRight.get(), 50.0);
 
@@ -112,4 +113,50 @@ TEST_F (TrackAreaScreenTest, ARightClickOnTheTimeBarOpensTheTimecodeMenuWhoseZoo
     EXPECT_TRUE (texts.contains ("Zoom to show the currently selected clips"));
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return vs.viewRight.get() >= 100.0; }, 5000))
         << "the view shows " << vs.viewLeft.get() << " .. " << vs.viewRight.get() << " s";
+}
+
+TEST_F (TrackAreaScreenTest, AToolbarButtonTheMouseRestsOnForASecondStillTakesTheClick)
+{
+    auto* window = tab->getTopLevelComponent();
+    window->toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
+
+    UserSettings::getInstance().setString ("autoShowMidiToolbar", "1");
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    track->height = 240.0;
+    ASSERT_NE (insertNewClip (*track, { 0.0, 8.0 }, TrackItem::Type::midi, nullptr), nullptr);
+
+    MidiStrip* strip = nullptr;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findFirstDescendantOfType<MidiStrip> (*window)) != nullptr && strip->isShowing(); }, 5000));
+    auto* list = dynamic_cast<TrackComponentHolder*> (tab->getStripWindow()->getTrackList());
+    ASSERT_NE (list, nullptr);
+    auto* row = list->getRowFor (track);
+    ASSERT_NE (row, nullptr);
+
+    auto& status = MidiToolStatus::getInstance();
+    status.setCurrentTool (MidiTool::selection);
+
+    // The pointer over the clip brings up the keyboard and its toolbar.
+    ASSERT_TRUE (movePointerTo (strip->getScreenBounds().getCentre()));
+    MidiStripToolbar* toolbar = nullptr;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
+    {
+        auto* popout = MidiPopoutKeyboard::findFor (*row);
+        toolbar = popout != nullptr && popout->isVisible() ? popout->getToolbar() : nullptr;
+        return toolbar != nullptr && toolbar->isShowing();
+    }, 5000)) << "no toolbar beside the clip";
+
+    // Rest on the eraser button for a second: the keyboard's checks run three times.
+    juce::Component::SafePointer<MidiStripToolbar> shown (toolbar);
+    auto& eraser = toolbar->getToolButton (MidiTool::eraser);
+    const auto target = eraser.getScreenBounds().getCentre();
+    ASSERT_TRUE (movePointerTo (target));
+    quorvelle_test::pumpUntil ([] { return false; }, 1000);
+    ASSERT_NE (shown, nullptr) << "the toolbar went away under the resting pointer";
+    EXPECT_TRUE (shown->isShowing());
+
+    ASSERT_TRUE (clickAt (getDisplayForThisProcess(), target));
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return status.currentTool == MidiTool::eraser; }, 3000))
+        << "the click on the eraser button did not pick the eraser";
 }
