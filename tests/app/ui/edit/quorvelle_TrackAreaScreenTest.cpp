@@ -2,7 +2,8 @@
 // the real pointer: resting it at the right edge of the track list slides the hidden
 // plug-in column in, and moving away slides it out again; a right-click on the time bar
 // opens the timecode menu, whose zoom items work; the MIDI toolbar beside a track's
-// pop-out keyboard stays while the pointer rests on it, and its buttons then still work.
+// pop-out keyboard stays while the pointer rests on it, and its buttons then still work;
+// the keys on screen follow the notes when the note editor scrolls the track's view.
 
 #include "../../quorvelle_InProcessAppSupport.h"
 
@@ -159,4 +160,39 @@ TEST_F (TrackAreaScreenTest, AToolbarButtonTheMouseRestsOnForASecondStillTakesTh
     ASSERT_TRUE (clickAt (getDisplayForThisProcess(), target));
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return status.currentTool == MidiTool::eraser; }, 3000))
         << "the click on the eraser button did not pick the eraser";
+}
+
+TEST_F (TrackAreaScreenTest, TheKeysOnScreenFollowTheNotesWhenTheTracksViewScrolls)
+{
+    auto* window = tab->getTopLevelComponent();
+    window->toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
+
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    track->height = 240.0;
+    ASSERT_NE (insertNewClip (*track, { 0.0, 8.0 }, TrackItem::Type::midi, nullptr), nullptr);
+    track->setMidiVerticalPos (0.3, 0.3);
+
+    MidiStrip* strip = nullptr;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findFirstDescendantOfType<MidiStrip> (*window)) != nullptr && strip->isShowing(); }, 5000));
+    auto* row = dynamic_cast<TrackComponentHolder*> (tab->getStripWindow()->getTrackList())->getRowFor (track);
+    ASSERT_NE (row, nullptr);
+    ASSERT_TRUE (movePointerTo (strip->getScreenBounds().getCentre()));
+
+    MidiPopoutKeyboard* popout = nullptr;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (popout = MidiPopoutKeyboard::findFor (*row)) != nullptr && popout->isShowing(); }, 5000));
+    quorvelle_test::pumpUntil ([] { return false; }, 500);
+
+    XClient x (getDisplayForThisProcess());
+    const auto keysArea = popout->getScreenBounds().reduced (0, 20);
+    const auto before = x.grabScreen (keysArea);
+
+    // As the note editor's drag past its edge scrolls: the view moves a semitone or more.
+    row->setVerticalOffset (juce::roundToInt ((row->getHeight() - 22) / track->midiVProp.get() * track->midiVOffset.get()) + 40);
+    quorvelle_test::pumpUntil ([] { return false; }, 500);
+    const auto after = x.grabScreen (keysArea);
+
+    EXPECT_GT (countPixelsChanged (before, after, { 0, 0, keysArea.getWidth(), keysArea.getHeight() }), 20)
+        << "the keys on screen stayed where they were";
 }
