@@ -8,7 +8,10 @@
 #include "../ui/PreviewManager.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
+#include "../ui/projects/ProjectFolderActions.h"
+#include <quorvelle_engine/project/quorvelle_Project.h>
 #include "../ui/midi/MidiToolStatus.h"
+#include "../ui/propertypanels/DetailComponentHolder.h"
 #include "../ui/widgets/PopupHelp.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
@@ -55,10 +58,19 @@ namespace
         {
             auto& content = window->getContent();
 
-            if (dynamic_cast<EditTab*> (content.getCurrentTab()) != nullptr)
+            if (auto* tab = dynamic_cast<EditTab*> (content.getCurrentTab()))
+            {
                 content.showWorkspace();
+
+                // From an edit the Projects tab opens on the edit's own project, with its
+                // items listed, rather than on whatever the tree had (at first nothing).
+                if (auto* edit = tab->getEdit())
+                    selectProjectInProjectList (edit->getProject().get());
+            }
             else
+            {
                 content.showTabForEdit();
+            }
         }
     }
 
@@ -339,6 +351,14 @@ EditTab* AcceleratorScriptActions::getCurrentEditTab()
 
 SelectionManager* AcceleratorScriptActions::getFocusedSelectionManager()
 {
+    // The window with the keyboard (a main window, a plug-in or rack window) acts on what
+    // its properties panel shows.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        for (auto* holder : DetailComponentHolder::getAllHolders())
+            if (holder->isShowing())
+                if (auto* top = holder->getTopLevelComponent(); focused == top || top->isParentOf (focused))
+                    return &holder->getSelectionManager();
+
     if (auto* window = getFrontWindow())
     {
         auto& content = window->getContent();

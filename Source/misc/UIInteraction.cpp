@@ -4,6 +4,7 @@
 #include "ProcessSingleton.h"
 
 #include <ui/ColourScheme.h>
+#include <ui/widgets/OpenFilesChooser.h>
 #include <ui/widgets/PopupHelp.h>
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -69,17 +70,19 @@ namespace
         juce::Array<juce::File> chooseFiles (const FileChooserRequest& request) override
         {
             PopupHelp::dismissIfShowing();
+
+            // JUCE's own chooser for several files keeps its "file:" box read-only.
+            if (request.mode == FileChooserRequest::Mode::openFiles)
+                return OpenFilesChooser (request.title, request.initialLocation, request.filePatterns,
+                                         true, request.preview).runModally();
+
             // JUCE's own chooser on every platform: one a test under Xvfb can type into.
             juce::FileChooser chooser (request.title, request.initialLocation, request.filePatterns, false);
-            bool chosen = false;
-
-            switch (request.mode)
-            {
-                case FileChooserRequest::Mode::openFile:      chosen = chooser.browseForFileToOpen (request.preview); break;
-                case FileChooserRequest::Mode::openFiles:     chosen = chooser.browseForMultipleFilesToOpen (request.preview); break;
-                case FileChooserRequest::Mode::saveFile:      chosen = chooser.browseForFileToSave (request.warnAboutOverwriting); break;
-                case FileChooserRequest::Mode::chooseFolder:  chosen = chooser.browseForDirectory(); break;
-            }
+            const bool chosen = request.mode == FileChooserRequest::Mode::saveFile
+                                  ? chooser.browseForFileToSave (request.warnAboutOverwriting)
+                                  : request.mode == FileChooserRequest::Mode::chooseFolder
+                                      ? chooser.browseForDirectory()
+                                      : chooser.browseForFileToOpen (request.preview);
 
             return chosen ? chooser.getResults() : juce::Array<juce::File>();
         }
@@ -255,6 +258,17 @@ void showWarningMessageBox (const juce::String& title, const juce::String& messa
 int showPopupMenuAtMouse (const juce::PopupMenu& menu)
 {
     return UIInteraction::showPopupMenu (menu, juce::PopupMenu::Options().withMousePosition());
+}
+
+int showPopupMenuAttachedTo (const juce::PopupMenu& menu, juce::Component& target, int minimumWidth)
+{
+    return UIInteraction::showPopupMenu (menu, juce::PopupMenu::Options().withTargetComponent (&target)
+                                                                         .withMinimumWidth (minimumWidth));
+}
+
+void showInformationMessageBox (const juce::String& title, const juce::String& message)
+{
+    UIInteraction::showMessageBox (juce::MessageBoxIconType::InfoIcon, title, message);
 }
 
 namespace

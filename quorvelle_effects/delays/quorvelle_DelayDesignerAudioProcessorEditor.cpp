@@ -65,7 +65,7 @@ DelayDesignerAudioProcessorEditor::DelayDesignerAudioProcessorEditor (DelayDesig
     syncValue.addListener (this);
     valueChanged (syncValue);
 
-    auto* feedback = new ParamButton ("Feedback", graphics->undo, false, p, DD::feedbackEnableIndex, 1.0f, true);
+    auto* feedback = new ParamButton ("Feedback", graphics->loopArrow, false, p, DD::feedbackEnableIndex, 1.0f, true);
     addControl (DD::feedbackEnableIndex, feedback, false, false);
     feedbackButton = feedback;
 

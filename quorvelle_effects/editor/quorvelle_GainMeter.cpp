@@ -6,44 +6,83 @@ namespace quorvelle
 {
 
 //==============================================================================
+/** One 30 ms timer for all meters of the process: made by the first meter, deleted with
+    the last. Meters are created and destroyed on the message thread, but the count and
+    the instance are guarded all the same.
+*/
 class GainMeter::MeterUpdater  : private juce::Timer
 {
 public:
     static void add (GainMeter* m)
     {
-        if (instance == nullptr)
-            instance = new MeterUpdater();
+        MeterUpdater* updater = nullptr;
 
-        instance->meters.addIfNotAlreadyThere (m);
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+
+            if (instance == nullptr)
+                instance = new MeterUpdater();
+
+            ++references;
+            updater = instance;
+        }
+
+        updater->meters.addIfNotAlreadyThere (m);
     }
 
     static void remove (GainMeter* m)
     {
-        if (instance == nullptr)
-            return;
+        MeterUpdater* toDelete = nullptr;
 
-        instance->meters.removeFirstMatchingValue (m);
-
-        if (instance->meters.isEmpty())
         {
-            delete instance;
-            instance = nullptr;
+            const juce::SpinLock::ScopedLockType sl (lock);
+
+            if (instance == nullptr)
+                return;
+
+            instance->meters.removeFirstMatchingValue (m);
+
+            if (--references <= 0)
+            {
+                toDelete = instance;
+                instance = nullptr;
+                references = 0;
+            }
         }
+
+        delete toDelete;
     }
 
 private:
     MeterUpdater()                      { startTimer (30); }
-    void timerCallback() override       { for (auto* m : meters) m->update(); }
+
+    void timerCallback() override
+    {
+        // The last registered first.
+        for (int i = meters.size(); --i >= 0;)
+            meters.getUnchecked (i)->update();
+    }
 
     juce::Array<GainMeter*> meters;
+    static inline juce::SpinLock lock;
     static inline MeterUpdater* instance = nullptr;
+    static inline int references = 0;
 };
 
 //==============================================================================
 GainMeter::GainMeter (std::function<float()> l, juce::NormalisableRange<float> r, int m)
     : range (r), mode (m), level (std::move (l))
 {
+    // Set on the meter itself, so that no look-and-feel changes them.
+    setColour (redColourId, juce::Colour (0xffff4d4d));
+    setColour (amberColourId, juce::Colour (0xffffc44d));
+    setColour (greenColourId, juce::Colour (0xff41d980));
+
+    if (level != nullptr)
+        position = proportionOf (level(), range);
+
     MeterUpdater::add (this);
+    setOpaque (true);
 }
 
 GainMeter::~GainMeter()
@@ -51,14 +90,20 @@ GainMeter::~GainMeter()
     MeterUpdater::remove (this);
 }
 
-float GainMeter::positionOf (float levelDb, const juce::NormalisableRange<float>& r)
+float GainMeter::proportionOf (float levelDb, const juce::NormalisableRange<float>& r)
 {
     auto p = (levelDb - r.start) / (r.end - r.start);
 
-    if (r.skew != 1.0f && p > 0.0f)
+    if (r.skew != 1.0f)
         p = std::pow (p, r.skew);
 
-    return juce::jlimit (0.0f, 1.0f, p);
+    return p;
+}
+
+float GainMeter::positionOf (float levelDb, const juce::NormalisableRange<float>& r)
+{
+    const auto p = proportionOf (levelDb, r);
+    return std::isnan (p) ? 0.0f : juce::jlimit (0.0f, 1.0f, p);
 }
 
 void GainMeter::update()
@@ -78,7 +123,7 @@ void GainMeter::update()
 juce::Rectangle<int> GainMeter::getRepaintStrip (float oldPosition, float newPosition) const
 {
     const int w = getWidth(), h = getHeight();
-    const bool vertical = h >= w;
+    const bool vertical = isVertical();
 
     auto edge = [&] (float p)
     {
@@ -101,37 +146,109 @@ juce::Rectangle<int> GainMeter::getRepaintStrip (float oldPosition, float newPos
 
 juce::Rectangle<float> GainMeter::getBarArea (float p) const
 {
-    auto area = getLocalBounds().toFloat();
-    const bool vertical = area.getHeight() >= area.getWidth();
-    const float length = vertical ? area.getHeight() : area.getWidth();
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const bool vertical = isVertical();
 
     switch (mode)
     {
+        case rising:
+            return vertical ? juce::Rectangle<float> (0.0f, h - juce::jmin (p * h, h), w, juce::jmin (p * h, h))
+                            : juce::Rectangle<float> (0.0f, 0.0f, juce::jmin (p * w, w), h);
+
         case hanging:
-            return vertical ? area.removeFromTop ((1.0f - p) * length) : area.removeFromRight ((1.0f - p) * length);
+            if (vertical)
+                return { 0.0f, 0.0f, w, juce::jmin (h - p * h, h) };
+            else
+            {
+                const float span = juce::jmin (w - p * w, w);
+                return { w - span, 0.0f, span, h };
+            }
 
         case centred:
-        {
-            const float half = length / 2.0f, span = std::abs (p - 0.5f) * length;
-            const float from = p >= 0.5f ? half : half - span;
-            return vertical ? juce::Rectangle<float> (area.getX(), area.getBottom() - from - span, area.getWidth(), span)
-                            : juce::Rectangle<float> (area.getX() + from, area.getY(), span, area.getHeight());
-        }
+            if (vertical)
+            {
+                const float middle = h - juce::jmin (h / 2.0f, h);
+
+                if (p < 0.5f)
+                    return { 0.0f, middle, w, (0.5f - p) * h };
+
+                const float top = juce::jmin ((1.0f - p) * h, middle);
+                return { 0.0f, top, w, middle - top };
+            }
+            else
+            {
+                const float middle = w / 2.0f;
+                return p < 0.5f ? juce::Rectangle<float> (p * w, 0.0f, middle - p * w, h)
+                                : juce::Rectangle<float> (middle, 0.0f, p * w - middle, h);
+            }
 
         default:
-            return vertical ? area.removeFromBottom (p * length) : area.removeFromLeft (p * length);
+            return {};
     }
 }
 
 void GainMeter::paint (juce::Graphics& g)
 {
-    g.setColour (findColour (PluginLookAndFeel::panelFillColourId));
+    paintMeter (g, getBarArea (position));
+}
+
+void GainMeter::paintMeter (juce::Graphics& g, juce::Rectangle<float> bar)
+{
+    // Continue the editor's background gradient, which runs over the parent's height.
+    if (auto* parent = getParentComponent(); parent != nullptr && isOpaque())
+    {
+        g.setGradientFill (juce::ColourGradient (findColour (PluginLookAndFeel::backgroundGradientStartColourId), 0.0f, (float) -getY(),
+                                                 findColour (PluginLookAndFeel::backgroundGradientEndColourId), 0.0f,
+                                                 (float) (parent->getHeight() - getY()), false));
+        g.fillRect (getLocalBounds());
+    }
+
+    const auto red = findColour (redColourId), amber = findColour (amberColourId), green = findColour (greenColourId);
+    const float h = (float) getHeight();
+
+    auto gradient = [&] (juce::uint8 alpha, bool track)
+    {
+        juce::ColourGradient cg;
+        cg.point1 = { 0.0f, 0.0f };
+        cg.point2 = { 0.0f, h };
+        cg.isRadial = false;
+
+        switch (mode)
+        {
+            case hanging:
+                if (track)
+                {
+                    cg.addColour (0.0, red.withAlpha (alpha));
+                    cg.addColour (1.0, red.withAlpha (alpha));
+                }
+                else
+                {
+                    cg.addColour (0.0, amber.withAlpha (alpha));
+                    cg.addColour (1.0, red.withAlpha (alpha));
+                }
+                break;
+
+            case centred:
+                cg.addColour (0.0, red.withAlpha (alpha));
+                cg.addColour (0.5, amber.withAlpha (alpha));
+                cg.addColour (1.0, red.withAlpha (alpha));
+                break;
+
+            default:
+                cg.addColour (0.0, red.withAlpha (alpha));
+                cg.addColour (0.16, amber.withAlpha (alpha));
+                cg.addColour (1.0, green.withAlpha (alpha));
+                break;
+        }
+
+        return cg;
+    };
+
+    g.setGradientFill (gradient (0x0c, true));
     g.fillRect (getLocalBounds());
 
-    g.setGradientFill (juce::ColourGradient (findColour (PluginLookAndFeel::accentColourId), 0.0f, 0.0f,
-                                             findColour (PluginLookAndFeel::accentColourId).withMultipliedAlpha (0.6f),
-                                             0.0f, (float) getHeight(), false));
-    g.fillRect (getBarArea (position));
+    g.setGradientFill (gradient (0xcc, false));
+    g.fillRect (bar);
 }
 
 //==============================================================================
@@ -139,15 +256,17 @@ GainMarks::GainMarks (const GainMeter* meter)
 {
     if (meter != nullptr)
     {
+        meterComponent = const_cast<GainMeter*> (meter);
         range = meter->range;
         mode = meter->mode;
     }
 
     switch (mode)
     {
+        case GainMeter::rising:  levels = { 0.0f, -20.0f, -40.0f, -60.0f }; break;
         case GainMeter::hanging: levels = { 0.0f, -10.0f, -20.0f, -30.0f }; break;
         case GainMeter::centred: levels = { 24.0f, 12.0f, 6.0f, 0.0f, -6.0f, -12.0f, -24.0f }; break;
-        default:                 levels = { 0.0f, -20.0f, -40.0f, -60.0f }; break;
+        default: break;
     }
 }
 
@@ -155,7 +274,6 @@ GainMarks::GainMarks (const GainMeter* meter, const juce::Array<float>& l)
     : GainMarks (meter)
 {
     levels = l;
-    alignedMeter = const_cast<GainMeter*> (meter);
 }
 
 void GainMarks::paint (juce::Graphics& g)
@@ -163,21 +281,17 @@ void GainMarks::paint (juce::Graphics& g)
     g.setColour (findColour (PluginLookAndFeel::scaleMarkColourId));
     g.setFont (10.0f);
 
-    int top = 0, height = getHeight();
+    auto* meter = meterComponent.getComponent();
+    const float h = (float) (meter != nullptr ? meter->getHeight() : getHeight());
 
-    if (alignedMeter != nullptr && alignedMeter->getParentComponent() == getParentComponent())
+    for (auto v : levels)
     {
-        top = alignedMeter->getY() - getY();
-        height = alignedMeter->getHeight();
-    }
+        const auto p = GainMeter::proportionOf (v, range);
+        const int inMeter = (int) (mode == GainMeter::centred ? (1.0f - p) * h : h - h * p);
+        const int y = meter != nullptr ? getLocalPoint (meter, juce::Point<int> (0, inMeter)).y : inMeter;
 
-    for (auto l : levels)
-    {
-        // Where the bar ends for that level: the same place for rising and hanging bars.
-        const auto p = GainMeter::positionOf (l, range);
-        const int y = top + juce::roundToInt ((1.0f - p) * (float) height);
-        g.drawText (juce::String (juce::roundToInt (l)), 0, juce::jlimit (0, juce::jmax (0, getHeight() - 10), y - 5),
-                    getWidth(), 10, juce::Justification::centred);
+        g.drawText (juce::String::formatted ("%g", (double) v), juce::Rectangle<int> (0, y - 10, getWidth(), 20),
+                    juce::Justification::centred, false);
     }
 }
 

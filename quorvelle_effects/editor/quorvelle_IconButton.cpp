@@ -5,70 +5,81 @@
 namespace quorvelle
 {
 
-IconButton::IconButton (const juce::Path& p, float i)
-    : juce::Button ({}), icon (p), inset (i)
+IconButton::IconButton (const juce::Path& p, int m)
+    : juce::Button ({}), colourMode (0), icon (p), margin (m)
 {
+    setBufferedToImage (true);
 }
 
-IconButton::IconButton (const juce::String& name, const juce::Path& p, bool s)
-    : juce::Button (name), icon (p), inset (2.0f), stroked (s)
+IconButton::IconButton (const juce::String& c, const juce::Path& p, bool o)
+    : juce::Button (c), colourMode (1), caption (c), icon (p), margin (2), outline (o)
 {
+    setBufferedToImage (true);
 }
 
 IconButton::IconButton (juce::juce_wchar character)
-    : juce::Button (juce::String::charToString (character)), inset (3.0f)
+    : juce::Button (juce::String::charToString (character)), colourMode (1), margin (3)
 {
     juce::GlyphArrangement glyphs;
-    const auto font = PluginLookAndFeelInstances::getInstance()->dark->getBoldFont (20.0f);
+    const auto font = PluginLookAndFeelInstances::getInstance()->dark->getTextFont (20.0f);
     glyphs.addLineOfText (font, juce::String::charToString (character), 0.0f, 0.0f);
     glyphs.createPath (icon);
+    setBufferedToImage (true);
 }
 
-juce::Rectangle<float> IconButton::getIconArea() const
+juce::Rectangle<int> IconButton::getContentArea() const
 {
-    return getLocalBounds().toFloat().reduced (inset);
+    return { margin, margin, juce::jmax (getWidth() - 2 * margin, 0), juce::jmax (getHeight() - 2 * margin, 0) };
+}
+
+juce::Colour IconButton::getIconColour() const
+{
+    const auto offColour = colourMode == 1 ? PluginLookAndFeel::inactiveColourId : PluginLookAndFeel::mainTextColourId;
+    auto colour = findColour (getToggleState() ? PluginLookAndFeel::accentColourId : offColour);
+
+    // isEnabled() is false when this or any parent is disabled.
+    if (! isEnabled())
+    {
+        auto dim = [] (juce::uint8 c) { return (juce::uint8) ((float) c * 0.71428573f); };
+        colour = juce::Colour (dim (colour.getRed()), dim (colour.getGreen()), dim (colour.getBlue()), colour.getAlpha());
+    }
+
+    return colour;
 }
 
 void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    if (highlighted || down)
+    if (down || highlighted)
     {
-        g.setColour (findColour (PluginLookAndFeel::panelFillColourId).withMultipliedAlpha (down ? 2.0f : 1.5f));
-        g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.0f);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (down ? 0x4c : 0x26)));
+        g.fillRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0),
+                                (float) juce::jmax (getHeight() - 1, 0), 2.5f);
     }
 
-    const bool lit = getToggleState() || highlighted;
-    auto colour = findColour (lit ? PluginLookAndFeel::accentColourId : PluginLookAndFeel::mainTextColourId);
+    g.setColour (getIconColour());
 
-    if (! isEnabled())
-        colour = findColour (PluginLookAndFeel::inactiveColourId);
+    auto area = getContentArea();
+    const bool hasIcon = ! icon.isEmpty();   // a path of moves alone counts as empty
 
-    const auto area = getIconArea();
-
-    // A button without an icon shows its text instead.
-    if (icon.isEmpty() && getButtonText().isNotEmpty())
+    if (caption.isNotEmpty())
     {
-        g.setColour (colour);
         if (auto* lf = dynamic_cast<PluginLookAndFeel*> (&getLookAndFeel()))
             g.setFont (lf->getTextFont (13.0f));
-        else
-            g.setFont (juce::Font (13.0f));
 
-        g.drawFittedText (getButtonText(), getLocalBounds().reduced (2), juce::Justification::centred, 2);
-        return;
+        const auto captionArea = hasIcon ? area.removeFromBottom (juce::jmin (area.getHeight(), 20)) : area;
+        g.drawFittedText (caption, captionArea, juce::Justification::centred, 2);
     }
 
-    if (icon.isEmpty() || area.isEmpty())
+    if (! hasIcon || area.isEmpty())
         return;
 
-    const auto placement = icon.getTransformToScaleToFit (area, true);
-    g.setColour (colour);
+    const auto placement = icon.getTransformToScaleToFit (area.toFloat(), true);
 
-    if (stroked)
+    if (outline)
     {
         juce::Path p (icon);
         p.applyTransform (placement);
-        g.strokePath (p, juce::PathStrokeType (2.0f));
+        g.strokePath (p, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
     else
     {

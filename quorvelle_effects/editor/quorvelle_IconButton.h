@@ -1,4 +1,4 @@
-// A button that draws a vector icon over a rounded highlight.
+// A button that draws a vector icon, optionally with a caption under it.
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
@@ -6,33 +6,42 @@
 namespace quorvelle
 {
 
-/** Draws its icon inside its bounds less an inset, filled (or outlined with 2 pixels),
-    in the accent colour when on or hovered and the main text colour otherwise; its toggle
-    state is set by its owner.
+/** Draws its icon (filled, or outlined with 2 pixels) inside its bounds less a margin, in
+    the accent colour when on and, when off, the main text colour (colour mode 0) or the
+    inactive colour (colour mode 1); a disabled button dims that colour to 5/7. A caption
+    takes a strip of up to 20 pixels under the icon, or the whole area without an icon.
+    Hovering and pressing lay a faint white fill behind. Its toggle state is set by its owner.
 */
 class IconButton  : public juce::Button
 {
 public:
-    /** The icon filled, inset by the given pixels. */
-    IconButton (const juce::Path& icon, float inset);
+    /** Colour mode 0: the icon filled, inside the given margin, no caption. */
+    IconButton (const juce::Path& icon, int margin);
 
-    /** The icon outlined with a 2-pixel stroke when stroked is true, filled otherwise; inset 2.
-        Without an icon the button shows the name as its text.
+    /** Colour mode 1, margin 2: the icon (outlined with a 2-pixel stroke when outline is
+        true) with the caption under it; without an icon the caption alone.
     */
-    IconButton (const juce::String& name, const juce::Path& icon, bool stroked);
+    IconButton (const juce::String& caption, const juce::Path& icon, bool outline);
 
-    /** The outline of one character in the effect text font, inset 3. */
+    /** Colour mode 1, margin 3: the outline of one character in the effect text font. */
     explicit IconButton (juce::juce_wchar character);
 
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
-    /** The icon's area within the button. */
-    juce::Rectangle<float> getIconArea() const;
+    /** The area inside the margin that holds the icon and the caption. */
+    juce::Rectangle<int> getContentArea() const;
+
+    /** The colour the icon is drawn in for the button's present state. */
+    juce::Colour getIconColour() const;
+
+    const juce::String& getCaption() const noexcept     { return caption; }
 
 private:
+    int colourMode = 0;
+    juce::String caption;
     juce::Path icon;
-    float inset = 2.0f;
-    bool stroked = false;
+    int margin = 2;
+    bool outline = false;
 };
 
 } // namespace quorvelle

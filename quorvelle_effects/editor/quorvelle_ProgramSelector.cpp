@@ -7,8 +7,8 @@ namespace quorvelle
 {
 
 ProgramSelector::ProgramSelector (QuorvelleAudioProcessor& p)
-    : previousButton (PluginLookAndFeelInstances::getInstance()->graphics->previous, 2.0f),
-      nextButton (PluginLookAndFeelInstances::getInstance()->graphics->next, 2.0f),
+    : previousButton (PluginLookAndFeelInstances::getInstance()->graphics->previous, 2),
+      nextButton (PluginLookAndFeelInstances::getInstance()->graphics->next, 2),
       processor (p)
 {
     previousButton.setTooltip (TRANS("Previous program"));
@@ -111,7 +111,7 @@ juce::PopupMenu ProgramSelector::createMenu() const
 
 void ProgramSelector::mouseDown (const juce::MouseEvent&)
 {
-    menuItemChosen (::showPopupMenuAtMouse (createMenu()));
+    menuItemChosen (::showPopupMenuAttachedTo (createMenu(), *this, getWidth()));
 }
 
 void ProgramSelector::menuItemChosen (int result)

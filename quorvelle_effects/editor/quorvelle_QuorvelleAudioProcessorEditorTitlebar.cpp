@@ -21,7 +21,7 @@ namespace
 }
 
 QuorvelleAudioProcessorEditorTitlebar::QuorvelleAudioProcessorEditorTitlebar (QuorvelleAudioProcessor& p)
-    : menuButton (icons().menu, 0.0f), undoButton (icons().undo, 0.0f), redoButton (icons().redo, 0.0f),
+    : menuButton (icons().menu, 2), undoButton (icons().undo, 2), redoButton (icons().redo, 2),
       programSelector (p), aButton ('A'), bButton ('B'), processor (p)
 {
     nameLabel.setText (p.getName(), juce::dontSendNotification);
@@ -104,7 +104,7 @@ void QuorvelleAudioProcessorEditorTitlebar::resized()
 
 void QuorvelleAudioProcessorEditorTitlebar::buttonClicked (juce::Button* b)
 {
-    if (b == &menuButton)       titlebarMenuFinished (::showPopupMenuAtMouse (createMenu()));
+    if (b == &menuButton)       titlebarMenuFinished (::showPopupMenuAttachedTo (createMenu(), menuButton));
     else if (b == &undoButton)  processor.undoManager.undo();
     else if (b == &redoButton)  processor.undoManager.redo();
     else if (b == &aButton)     processor.setABState (0);
@@ -133,10 +133,7 @@ void QuorvelleAudioProcessorEditorTitlebar::titlebarMenuFinished (int result)
     else if (result == 2 && processor.getColourScheme() != 0)
         processor.setColourScheme (0);
     else if (result == 1)
-        ::showWarningMessageBox (TRANS("About") + "...",
-                                                 processor.getName().fromFirstOccurrenceOf ("#Q", false, false)
-                                                   + " " + processor.info.version + "\n" + TRANS("An effect of the Quorvelle effect suite, by")
-                                                   + " " + processor.info.manufacturerName);
+        ::showInformationMessageBox (TRANS("About") + "...", "We need an about box here");
 }
 
 void QuorvelleAudioProcessorEditorTitlebar::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -155,16 +155,38 @@ namespace
         return thumb;
     }
 
-    std::unique_ptr<juce::Drawable> makeLogo (juce::Colour c)
+    /** The suite's mark: two rings in the scheme's ink at 40 % and, after them, a disc in
+        the scheme's blue, 64 x 24 in all.
+    */
+    std::unique_ptr<juce::Drawable> makeLogo (juce::Colour ink, juce::Colour blue)
     {
-        auto text = std::make_unique<juce::DrawableText>();
-        text->setText ("QUORVELLE");
-        text->setColour (c);
-        text->setFont (juce::Font ("Open Sans", 14.0f, juce::Font::bold), true);
-        text->setJustification (juce::Justification::centred);
-        const juce::Parallelogram<float> box (juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 20.0f));
-        text->setBoundingBox (box);
-        return text;
+        auto logo = std::make_unique<juce::DrawableComposite>();
+
+        auto addShape = [&] (juce::Path p, juce::Colour c)
+        {
+            auto shape = std::make_unique<juce::DrawablePath>();
+            p.setUsingNonZeroWinding (false);
+            shape->setPath (p);
+            shape->setFill (c);
+            logo->addAndMakeVisible (shape.release());
+        };
+
+        auto ring = [] (float cx)
+        {
+            juce::Path p;
+            p.addEllipse (cx - 12.0f, 0.0f, 24.0f, 24.0f);
+            p.addEllipse (cx - 7.5f, 4.5f, 15.0f, 15.0f);
+            return p;
+        };
+
+        addShape (ring (12.0f), ink.withAlpha (0.4f));
+        addShape (ring (33.0f), ink.withAlpha (0.4f));
+
+        juce::Path disc;
+        disc.addEllipse (46.0f, 3.0f, 18.0f, 18.0f);
+        addShape (disc, blue);
+
+        return logo;
     }
 }
 
@@ -245,6 +267,22 @@ PluginGraphics::PluginGraphics()
 
     undo = curvedArrow (true);
     redo = curvedArrow (false);
+
+    // The feedback loop: a rounded band 22 x 12 running clockwise from the top left, its
+    // end meeting an arrowhead that points back into its start, in 24 x 20.
+    {
+        juce::Path band;
+        band.startNewSubPath (12.5f, 5.0f);
+        band.lineTo (17.0f, 5.0f);
+        band.quadraticTo (23.0f, 5.0f, 23.0f, 11.0f);
+        band.quadraticTo (23.0f, 17.0f, 17.0f, 17.0f);
+        band.lineTo (7.0f, 17.0f);
+        band.quadraticTo (1.0f, 17.0f, 1.0f, 11.0f);
+        band.quadraticTo (1.0f, 5.0f, 7.5f, 5.0f);
+        loopArrow = stroked (band, 2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+        loopArrow.addTriangle (7.5f, 1.5f, 12.0f, 5.0f, 7.5f, 8.5f);
+    }
+
     previous.addTriangle (14.0f, 2.0f, 14.0f, 18.0f, 4.0f, 10.0f);
     next.addTriangle (6.0f, 2.0f, 6.0f, 18.0f, 16.0f, 10.0f);
 
@@ -351,11 +389,11 @@ PluginGraphics::PluginGraphics()
     }
 
     const juce::Colour ink (0xff07070e);
-    lightLogo = makeLogo (juce::Colour (0xcc000000));
+    lightLogo = makeLogo (ink, juce::Colour (0xff4196d2));
     lightKnob = makeKnob (juce::Colours::white.withAlpha (0.75f), 2.0f, juce::Colours::white, ink.withAlpha (0.06f),
                           ink.withAlpha (0.6f), 2.0f, 6.0f);
     lightThumb = makeThumb (juce::Colour (0xfff39c12));
-    darkLogo = makeLogo (juce::Colour (0xccffffff));
+    darkLogo = makeLogo (juce::Colours::white, juce::Colour (0xff60bfed));
     darkKnob = makeKnob (ink.withAlpha (0.32f), 1.5f, juce::Colour (0xff373d4b), juce::Colours::white.withAlpha (0.04f),
                          juce::Colours::white.withAlpha (0.6f), 2.5f, 6.0f);
     darkThumb = makeThumb (juce::Colour (0xfff39c12));

@@ -23,6 +23,7 @@ struct PluginGraphics
     juce::Path wrench;          ///< a spanner lying diagonally, its open jaw at the top right
     juce::Path menu;            ///< three stacked rounded bars
     juce::Path undo, redo;      ///< circular arrows turning anticlockwise and clockwise
+    juce::Path loopArrow;       ///< a loop wider than tall whose line runs round into an arrowhead
     juce::Path previous, next;  ///< triangles pointing left and right
 
     /** Open: a period of a sine at twice full level after each clip mode (clamped,

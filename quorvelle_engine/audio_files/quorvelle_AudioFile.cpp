@@ -64,26 +64,13 @@ bool AudioFile::deleteFile() const
 //==============================================================================
 namespace
 {
-    juce::ValueTree makeLoopInfoTree()
-    {
-        juce::ValueTree v (ModelIds::LOOPINFO);
-        v.setProperty (ModelIds::numBeats, 0.0, nullptr);
-        v.setProperty (ModelIds::denominator, 0, nullptr);
-        v.setProperty (ModelIds::numerator, 0, nullptr);
-        v.setProperty (ModelIds::oneShot, 0, nullptr);
-        v.setProperty (ModelIds::bpm, 0, nullptr);
-        v.setProperty (ModelIds::rootNote, -1, nullptr);
-        v.setProperty (ModelIds::inMarker, (juce::int64) 0, nullptr);
-        v.setProperty (ModelIds::outMarker, (juce::int64) -1, nullptr);
-        return v;
-    }
-
-    /** Fills the loop tree from the ACID chunk of a WAV file or the Apple loop chunk of
-        an AIFF file, as the formats' readers report them in their metadata.
+    /** The loop information of the ACID chunk of a WAV file or the Apple loop chunk of an
+        AIFF file, as the formats' readers report them in their metadata; the defaults
+        when the file has neither.
     */
-    juce::ValueTree makeLoopInfoTree (const juce::StringPairArray& m)
+    LoopInfo makeLoopInfo (const juce::StringPairArray& m)
     {
-        auto v = makeLoopInfoTree();
+        LoopInfo info (juce::ValueTree (ModelIds::LOOPINFO), nullptr);
 
         auto fill = [&] (const char* beats, const char* num, const char* den,
                          const char* rootSet, const char* root, const char* oneShot, const char* tempo)
@@ -91,16 +78,16 @@ namespace
             if (! m.containsKey (beats) && ! m.containsKey (num) && ! m.containsKey (root))
                 return false;
 
-            v.setProperty (ModelIds::numBeats, m[beats].getDoubleValue(), nullptr);
-            v.setProperty (ModelIds::numerator, m[num].getIntValue(), nullptr);
-            v.setProperty (ModelIds::denominator, m[den].getIntValue(), nullptr);
-            v.setProperty (ModelIds::oneShot, m[oneShot].getIntValue() != 0 ? 1 : 0, nullptr);
+            info.setDouble (ModelIds::numBeats, m[beats].getDoubleValue());
+            info.setInt (ModelIds::numerator, m[num].getIntValue());
+            info.setInt (ModelIds::denominator, m[den].getIntValue());
+            info.setOneShot (m[oneShot].getIntValue() != 0);
 
             if (tempo != nullptr && m.containsKey (tempo))
-                v.setProperty (ModelIds::bpm, juce::roundToInt (m[tempo].getDoubleValue()), nullptr);
+                info.setInt (ModelIds::bpm, juce::roundToInt (m[tempo].getDoubleValue()));
 
             if (m[rootSet].getIntValue() != 0 && m.containsKey (root))
-                v.setProperty (ModelIds::rootNote, m[root].getIntValue(), nullptr);
+                info.setInt (ModelIds::rootNote, m[root].getIntValue());
 
             return true;
         };
@@ -113,7 +100,7 @@ namespace
                   juce::AiffAudioFormat::appleDenominator, juce::AiffAudioFormat::appleRootSet,
                   juce::AiffAudioFormat::appleRootNote, juce::AiffAudioFormat::appleOneShot, nullptr);
 
-        return v;
+        return info;
     }
 
     juce::StringPairArray caseInsensitiveMetadata()
@@ -214,7 +201,7 @@ AudioFileInfo AudioFileInfo::fromReader (const AudioFile& f, const juce::AudioFo
     info.metadata = copyMetadata (r.metadataValues);
     info.needsCachedProxy = formatNeedsCachedProxy (fmt);
     info.fileModificationTime = getModificationTime (f.file);
-    info.loopInfo = LoopInfo (makeLoopInfoTree (r.metadataValues), nullptr);
+    info.loopInfo = makeLoopInfo (r.metadataValues);
     return info;
 }
 

@@ -68,12 +68,8 @@ Track* ControlSurface::getBankTrack (int channel) const
 
 AuxSendFilter* ControlSurface::findBankAuxSend (int channel) const
 {
-    auto* track = getBankTrack (channel);
-
-    if (track == nullptr || ! track->isAudioTrack())
-        return nullptr;
-
-    return dynamic_cast<AuxSendFilter*> (ExternalController::findAuxSend (*track, owner->auxBank));
+    auto* track = dynamic_cast<AudioTrack*> (getBankTrack (channel));
+    return track != nullptr ? track->getAuxSendFilter (owner->auxBank) : nullptr;
 }
 
 bool ControlSurface::followsActiveEdit() const

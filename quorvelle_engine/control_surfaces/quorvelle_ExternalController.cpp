@@ -367,17 +367,6 @@ float ExternalController::toAudiblePosition (float p)
     return (p > 0.0f && 20.0f * std::log (p) + 6.0f > -100.0f) ? p : 0.0f;
 }
 
-AudioFilter* ExternalController::findAuxSend (Track& track, int bus)
-{
-    if (auto* list = track.getFilterList())
-        for (auto* f : list->getFilters())
-            if (auto* send = dynamic_cast<AuxSendFilter*> (f))
-                if (bus < 0 || send->busNumber.get() == bus)
-                    return send;
-
-    return nullptr;
-}
-
 void ExternalController::changeFaderBank (int delta, bool selectFirstTrack)
 {
     if (surface == nullptr || surface->editViewState == nullptr)
@@ -722,7 +711,8 @@ void ExternalController::updateAuxSends()
     for (int c = 0; c < s.numChannels; ++c)
     {
         auto* t = s.manager.getChannelTrack (channelStart + c);
-        auto* send = t != nullptr && t->isAudioTrack() ? dynamic_cast<AuxSendFilter*> (findAuxSend (*t, auxBank)) : nullptr;
+        auto* audioTrack = dynamic_cast<AudioTrack*> (t);
+        auto* send = audioTrack != nullptr ? audioTrack->getAuxSendFilter (auxBank) : nullptr;
 
         if (send == nullptr)
         {

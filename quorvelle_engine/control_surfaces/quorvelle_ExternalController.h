@@ -129,9 +129,6 @@ public:
         return nullptr;
     }
 
-    /** The first aux-send plug-in of the track on the given bus (any bus for -1). */
-    static AudioFilter* findAuxSend (Track&, int bus);
-
     /** A fader position for a send level: a position p stands for 20 ln (p) + 6 dB, and
         positions at or below -100 dB count as silence (0).
     */

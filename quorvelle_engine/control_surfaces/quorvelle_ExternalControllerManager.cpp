@@ -14,6 +14,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -417,7 +418,7 @@ void ExternalControllerManager::visitChannelTracks (const std::function<bool (Tr
     auto& viewState = *currentEditViewState;
     int trackIndex = 0, channel = 0;
 
-    viewState.edit.visitAllTracks ([&] (Track& t)
+    TrackList::visitAllTracksRecursive (viewState.edit.getTrackList(), [&] (Track& t)
     {
         const int index = trackIndex++;
 
@@ -428,7 +429,7 @@ void ExternalControllerManager::visitChannelTracks (const std::function<bool (Tr
             return true;
 
         return ! f (t, index, channel++);
-    }, true);
+    });
 }
 
 int ExternalControllerManager::getNumChannelTracks() const

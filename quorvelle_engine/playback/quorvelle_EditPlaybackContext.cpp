@@ -100,19 +100,6 @@ namespace
             };
     }
 
-    /** The root's output device, when the track's output names a device (an output that
-        feeds another track is not followed).
-    */
-    OutputDevice* findOutputDevice (const AudioTrack& track, const DeviceManager& dm)
-    {
-        auto& output = track.getOutput();
-
-        if (output.getDestinationTrack() != nullptr)
-            return nullptr;
-
-        return dm.findOutputDeviceWithName (output.getOutputDestinationName());
-    }
-
     bool isProcessed (const Track& track)
     {
         for (auto* t = &track; t != nullptr; t = t->getParentTrack())
@@ -536,7 +523,8 @@ AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, Outp
             if (! isProcessed (*track) || track->isPartOfSubmix())
                 continue;
 
-            if (findOutputDevice (*track, *dm) != &device)
+            // A track that feeds another track has no device of its own.
+            if (track->getOutput().getOutputDevice (false) != &device)
                 continue;
 
             // The device's freeze files are played once, however many frozen tracks use it.
@@ -559,12 +547,7 @@ AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, Outp
             if (! folder->isSubmixFolder() || folder->isPartOfSubmix())
                 continue;
 
-            bool feedsDevice = false;
-
-            for (auto* t : folder->findAllAudioSubTracks (true))
-                feedsDevice = feedsDevice || findOutputDevice (*t, *dm) == &device;
-
-            if (feedsDevice && sources.createFolderTrackNode)
+            if (folder->outputsToDevice (device) && sources.createFolderTrackNode)
                 if (auto* n = sources.createFolderTrackNode (*folder, params))
                     getMixer().addInput (n);
         }

@@ -262,6 +262,16 @@ void showWarningMessageBox (const juce::String& title, const juce::String& messa
 */
 int showPopupMenuAtMouse (const juce::PopupMenu&);
 
+/** Shows the menu attached to the target component (below it, at least minimumWidth
+    pixels wide) and waits: the chosen item's id, 0 when it was dismissed.
+*/
+int showPopupMenuAttachedTo (const juce::PopupMenu&, juce::Component& target, int minimumWidth = 0);
+
+/** Shows an already translated message in a box with the information icon and one
+    "OK" button, without waiting.
+*/
+void showInformationMessageBox (const juce::String& title, const juce::String& message);
+
 /** Asks for a text in a modal question box (made by the look-and-feel) with one text
     field, "OK" (return key) and "Cancel" (escape key). The field starts with text; on
     OK text receives what the field holds and the answer is true. Texts are already

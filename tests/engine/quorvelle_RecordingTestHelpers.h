@@ -10,6 +10,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputRecording.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
 
 namespace quorvelle_test
 {
@@ -157,6 +158,22 @@ struct ProjectRecordingTest  : public PlaybackTest
     juce::int64 fed = 0;
     std::vector<std::vector<float>> outputs;
     std::vector<float> played;
+};
+
+/** Stands in for the screen's clip class: notes what the selection asks it to keep on
+    screen (register it for clips with a SelectableClass::ClassInstance).
+*/
+struct ClipsKeptOnScreen  : public quorvelle_engine::SelectableClass
+{
+    juce::String getDescriptionOfSelectedGroup (const quorvelle_engine::SelectableList&) override   { return "clips"; }
+
+    void keepSelectedObjectOnScreen (const quorvelle_engine::SelectableList& items) override
+    {
+        for (auto* s : items)
+            keptOnScreen.add (s);
+    }
+
+    juce::Array<quorvelle_engine::Selectable*> keptOnScreen;
 };
 
 } // namespace quorvelle_test

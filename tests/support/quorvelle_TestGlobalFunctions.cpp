@@ -302,7 +302,21 @@ int showPopupMenuAtMouse (const juce::PopupMenu& menu)
 {
     auto& c = TestCallouts::get();
     c.menusShown.push_back (menu);
+    c.menuTargets.push_back ({ nullptr, 0 });
     return takeAnswer (c.menuAnswers, 0);
+}
+
+int showPopupMenuAttachedTo (const juce::PopupMenu& menu, juce::Component& target, int minimumWidth)
+{
+    auto& c = TestCallouts::get();
+    c.menusShown.push_back (menu);
+    c.menuTargets.push_back ({ &target, minimumWidth });
+    return takeAnswer (c.menuAnswers, 0);
+}
+
+void showInformationMessageBox (const juce::String& title, const juce::String& message)
+{
+    TestCallouts::get().informationShown.add (title + ": " + message);
 }
 
 bool askForText (const juce::String& title, const juce::String& message, const juce::String& fieldName,

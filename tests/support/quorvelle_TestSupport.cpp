@@ -159,6 +159,8 @@ void TestCallouts::reset()
     fileRequests.clear();
     menuAnswers.clear();
     menusShown.clear();
+    menuTargets.clear();
+    informationShown.clear();
     textAnswers.clear();
     choiceAnswers.clear();
     choicesOffered.clear();

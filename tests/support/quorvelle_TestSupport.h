@@ -136,6 +136,9 @@ struct TestCallouts
     juce::Array<Bubble> bubblesShown;     // BubbleController::showBubbleMessage's texts and targets
     std::deque<int> menuAnswers;          // popped by showPopupMenuAtMouse (dismissed when empty)
     std::vector<juce::PopupMenu> menusShown;
+    struct MenuTarget { juce::Component* target = nullptr; int minimumWidth = 0; };
+    std::vector<MenuTarget> menuTargets;  // per menu shown: what it hung from (null: at the mouse)
+    juce::StringArray informationShown;   // "title: message" of each information box
     std::deque<juce::String> textAnswers; // popped by askForText (cancel when empty)
     std::deque<int> choiceAnswers;        // popped by askForChoice (cancel when empty)
     juce::Array<juce::StringArray> choicesOffered;

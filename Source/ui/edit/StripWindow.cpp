@@ -350,6 +350,12 @@ void StripWindow::setTrackList (std::unique_ptr<juce::Component> list, std::func
     resized();
 }
 
+void StripWindow::giveKeysToTrackList()
+{
+    if (trackComponentHolder != nullptr && trackComponentHolder->isShowing())
+        trackComponentHolder->grabKeyboardFocus();
+}
+
 juce::Range<int> StripWindow::getClipAreaRange() const
 {
     if (trackComponentHolder != nullptr && clipAreaRangeOfTrackList)
@@ -739,9 +745,8 @@ StripWindow::PluginSelectorDeleter::~PluginSelectorDeleter()
         // edit's key commands: they go back to the track list.
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-        if ((focused == nullptr || focused == owner.getTopLevelComponent())
-             && owner.trackComponentHolder != nullptr && owner.trackComponentHolder->isShowing())
-            owner.trackComponentHolder->grabKeyboardFocus();
+        if (focused == nullptr || focused == owner.getTopLevelComponent())
+            owner.giveKeysToTrackList();
     }
 }
 

@@ -216,6 +216,11 @@ public:
     /** The list of track rows, or null while none is placed. */
     juce::Component* getTrackList() const noexcept           { return trackComponentHolder.get(); }
 
+    /** Gives the track list the keyboard focus, from where the keys reach the edit's key
+        commands; nothing while it is not on the screen.
+    */
+    void giveKeysToTrackList();
+
     /** Where the track list is (or goes). */
     juce::Rectangle<int> getTrackAreaBounds() const noexcept    { return trackArea; }
 

@@ -523,6 +523,9 @@ int TrackComponent::getTrackIndex() const
 
 juce::String TrackComponent::getWarningText() const
 {
+    if (auto* audioTrack = dynamic_cast<AudioTrack*> (track.get()))
+        return audioTrack->getClipsInaudibleWarning();
+
     return {};
 }
 

@@ -511,7 +511,7 @@ void TrackComponentHolder::paintOverChildren (juce::Graphics& g)
         double beats = 0;
         seq.timeToBarsBeats (start, bars, beats);
         TempoPosition pos (seq);
-        pos.setTime (seq.barsBeatsToTime (bars, 0.0));
+        pos.setBarsBeats (bars, 0.0);
 
         for (int guard = 0; pos.getTime() < end && guard < 100000; ++guard)
         {

@@ -688,6 +688,22 @@ void EditTab::visibilityChanged()
     setCurrentEdit (edit.get());
     updateUndoButtons();
     updateVideoWindow();
+
+    // The focus stayed where the tab bar left it (on one of the main window's own
+    // buttons when the tab that had it went to the back): the edit takes it.
+    giveKeysToEdit();
+}
+
+void EditTab::giveKeysToEdit()
+{
+    if (stripWindow == nullptr || ! isShowing() || ! juce::Process::isForegroundProcess())
+        return;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* window = getTopLevelComponent();
+
+    if (focused == nullptr || focused == window || window->isParentOf (focused))
+        stripWindow->giveKeysToTrackList();
 }
 
 void EditTab::resized()

@@ -64,6 +64,12 @@ public:
     /** The edit window, built once the edit is bound; null before. */
     StripWindow* getStripWindow() const noexcept                        { return stripWindow.get(); }
 
+    /** Gives the keyboard focus to the edit (its track list), when the application is
+        the one in front and the focus is nowhere or in this tab's main window: the keys
+        typed next reach the edit's commands. Nothing while the tab is not on the screen.
+    */
+    void giveKeysToEdit();
+
     /** Shows or hides the editor inside the track's row (switching the row between its
         tall and its normal height) and scrolls the track list so that the row is in
         view. Does nothing while the edit is loading.

@@ -7,6 +7,7 @@
 #include "ProjectTab.h"
 #include "../projects/media/MediaListComponent.h"
 #include "../plugins/PluginWindowBase.h"
+#include "../propertypanels/DetailComponentHolder.h"
 #include "WindowManager.h"
 #include "../../commands/MacrosManager.h"
 #include "../../commands/QuorvelleCommandManager.h"
@@ -100,6 +101,9 @@ bool MainWindow::keysBypassContent() const
 
 bool MainWindow::keyPressed (const juce::KeyPress& key)
 {
+    if (DetailComponentHolder::focusPanelOnKey (key, *this))
+        return true;
+
     if (keysBypassContent())
     {
         if (content->getMarkerKeyDisplay().keyPressed (key, content))

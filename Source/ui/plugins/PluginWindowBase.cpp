@@ -3,6 +3,7 @@
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
 #include "../PredefinedGraphics.h"
+#include "../edit/StripWindow.h"
 #include "../mainwindow/EditTab.h"
 #include "../mainwindow/MainWindow.h"
 #include "../mainwindow/MainWindowContent.h"
@@ -311,6 +312,14 @@ void PluginWindowBase::broughtToFront()
 
 void PluginWindowBase::closeButtonPressed()
 {
+    // The keys that this window holds would go nowhere once it is gone (on X the focus
+    // falls back to the root window, and a request for it dated before that fall is
+    // ignored): the edit the plug-in belongs to takes them first.
+    if (hasKeyboardFocus (true) && handle != nullptr && windowManager != nullptr)
+        if (auto* tab = windowManager->findEditTabForEdit (&handle->edit); tab != nullptr && tab->isShowing())
+            if (auto* strip = tab->getStripWindow())
+                strip->giveKeysToTrackList();
+
     userTriedToCloseWindow();
 }
 

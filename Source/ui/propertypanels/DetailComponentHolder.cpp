@@ -310,6 +310,35 @@ void DetailComponentHolder::focusPropertyComp (UIPropertyPanel* p)
             }
 }
 
+bool DetailComponentHolder::isFocusPanelKey (const juce::KeyPress& key)
+{
+    return key == juce::KeyPress (juce::KeyPress::tabKey);
+}
+
+bool DetailComponentHolder::focusPanelOnKey (const juce::KeyPress& key, juce::Component& window)
+{
+    if (! isFocusPanelKey (key))
+        return false;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    for (auto* c = focused; c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<PropertyComp*> (c) != nullptr)
+            return false;
+
+    for (auto* holder : getAllHolders())
+    {
+        if (holder->getTopLevelComponent() != &window || ! holder->isShowing() || holder->panel == nullptr)
+            continue;
+
+        focusPropertyComp (holder->panel.get());
+        auto* now = juce::Component::getCurrentlyFocusedComponent();
+        return now != focused && now != nullptr && holder->panel->isParentOf (now);
+    }
+
+    return false;
+}
+
 //==============================================================================
 void DetailComponentHolder::resized()
 {

@@ -41,6 +41,17 @@ public:
     */
     static void focusPropertyComp (UIPropertyPanel*);
 
+    /** The key that takes the keyboard to the properties panel of a window: tab, when no
+        row of a panel has the keyboard already (there it keeps moving between the rows).
+    */
+    static bool isFocusPanelKey (const juce::KeyPress&);
+
+    /** For the focus key pressed in a window: gives the keyboard to the first row that
+        wants it of the properties panel showing in that window (focusPropertyComp), and
+        answers whether the key was used so.
+    */
+    static bool focusPanelOnKey (const juce::KeyPress&, juce::Component& window);
+
     //==============================================================================
     quorvelle_engine::SelectionManager& getSelectionManager() const noexcept   { return selectionManager; }
     quorvelle_engine::SelectionManager& getSelectionManagerOfRows() const override { return selectionManager; }

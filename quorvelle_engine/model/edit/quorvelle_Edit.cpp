@@ -1261,10 +1261,7 @@ Track* Edit::createTrack (const juce::ValueTree& v)
 //==============================================================================
 bool Edit::visitAllTracks (const std::function<bool (Track&)>& visitor, bool recursive) const
 {
-    if (trackList == nullptr)
-        return true;
-
-    return trackList->visitAllTracks (visitor, recursive);
+    return TrackList::visitAllTracks (trackList.get(), visitor, recursive);
 }
 
 Track* Edit::findTrackForPredicate (const std::function<bool (Track&)>& predicate) const

@@ -737,35 +737,11 @@ void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Ident
 //==============================================================================
 int AudioTrack::getProgramSetIndex() const
 {
-    // Follow the tracks this one feeds to the last of them; a routing loop ends the walk.
-    const AudioTrack* last = this;
-    juce::Array<const AudioTrack*> visited { this };
-
-    while (auto* next = last->getOutput().getDestinationTrack())
-    {
-        if (visited.contains (next))
-            break;
-
-        visited.add (next);
-        last = next;
-    }
-
-    // Looking names up never starts the devices.
-    auto* dm = DeviceManager::getInstanceIfExists();
+    // The device at the end of the tracks this one feeds; looking it up never starts the devices.
     auto* programs = MidiProgramManager::getInstance();
+    auto* device = dynamic_cast<MidiOutputDevice*> (getOutput().getOutputDevice (true));
 
-    if (dm == nullptr || programs == nullptr)
-        return 0;
-
-    const auto deviceName = last->getOutput().getOutputDestinationName();
-    MidiOutputDevice* device = nullptr;
-
-    if (deviceName == TrackOutput::defaultMidiOutputName)
-        device = dm->getDefaultMidiOutDevice();
-    else
-        device = dynamic_cast<MidiOutputDevice*> (dm->findOutputDeviceWithName (deviceName));
-
-    return device != nullptr ? programs->getSetIndex (device->getProgramNames()) : 0;
+    return device != nullptr && programs != nullptr ? programs->getSetIndex (device->getProgramNames()) : 0;
 }
 
 juce::String AudioTrack::getNameForBank (int bankNumber) const
@@ -778,6 +754,11 @@ juce::String AudioTrack::getNameForBank (int bankNumber) const
 
 juce::String AudioTrack::getNameForProgramNumber (int programNumber, int bankNumber) const
 {
+    juce::String name;
+
+    if (askPluginsForMidiName ([&] (AudioFilter& f) { return f.getMidiProgramName (programNumber, bankNumber, name); }))
+        return name;
+
     if (auto* programs = MidiProgramManager::getInstance())
         return programs->getProgramName (getProgramSetIndex(), bankNumber, programNumber);
 

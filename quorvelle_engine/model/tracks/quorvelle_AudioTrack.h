@@ -283,6 +283,11 @@ private:
 
     juce::Array<int> guideNotes;
 
+    /** Asks the track's plug-ins, those of the tracks it feeds, then the master plug-ins,
+        until one answers (the function returns true).
+    */
+    bool askPluginsForMidiName (const std::function<bool (AudioFilter&)>&) const;
+
     static constexpr std::uint64_t noCachedNumber = ~(std::uint64_t) 0;
     mutable std::atomic<std::uint64_t> cachedAudioTrackNumber { noCachedNumber };
 

@@ -55,24 +55,6 @@ namespace
 
         return dm->findOutputDeviceWithName (name);
     }
-
-    /** The track at the end of the track's output chain (a routing loop ends the walk). */
-    const AudioTrack& lastTrackOfChain (const AudioTrack& start)
-    {
-        const AudioTrack* last = &start;
-        juce::Array<const AudioTrack*> visited { &start };
-
-        while (auto* next = last->getOutput().getDestinationTrack())
-        {
-            if (visited.contains (next))
-                break;
-
-            visited.add (next);
-            last = next;
-        }
-
-        return *last;
-    }
 }
 
 //==============================================================================
@@ -193,11 +175,9 @@ void AudioTrack::updateGhostTracks()
 }
 
 //==============================================================================
-juce::String AudioTrack::getNameForMidiNoteNumber (int note, int midiChannel) const
+bool AudioTrack::askPluginsForMidiName (const std::function<bool (AudioFilter&)>& answers) const
 {
-    juce::String name;
-
-    // The track's plug-ins, the tracks it feeds, then the master plug-ins name it first.
+    // The track's plug-ins, the tracks it feeds, then the master plug-ins.
     juce::Array<const AudioTrack*> visited;
 
     for (const AudioTrack* t = this; t != nullptr && ! visited.contains (t); t = t->getOutput().getDestinationTrack())
@@ -205,14 +185,24 @@ juce::String AudioTrack::getNameForMidiNoteNumber (int note, int midiChannel) co
         visited.add (t);
 
         for (auto* f : filtersOf (*t))
-            if (f != nullptr && f->getMidiNoteName (note, midiChannel, name))
-                return name;
+            if (f != nullptr && answers (*f))
+                return true;
     }
 
     if (auto* master = edit.getMasterFilterList())
         for (auto* f : master->getFilters())
-            if (f != nullptr && f->getMidiNoteName (note, midiChannel, name))
-                return name;
+            if (f != nullptr && answers (*f))
+                return true;
+
+    return false;
+}
+
+juce::String AudioTrack::getNameForMidiNoteNumber (int note, int midiChannel) const
+{
+    juce::String name;
+
+    if (askPluginsForMidiName ([&] (AudioFilter& f) { return f.getMidiNoteName (note, midiChannel, name); }))
+        return name;
 
     if (! juce::isPositiveAndBelow (note, 128))
         return {};
@@ -226,15 +216,11 @@ juce::String AudioTrack::getNameForMidiNoteNumber (int note, int midiChannel) co
 
 bool AudioTrack::areMidiPatchesZeroBased() const
 {
+    // The device at the end of the tracks this one feeds.
     auto* programs = MidiProgramManager::getInstance();
-    auto* dm = DeviceManager::getInstanceIfExists();
+    auto* device = dynamic_cast<MidiOutputDevice*> (getOutput().getOutputDevice (true));
 
-    if (programs == nullptr || dm == nullptr)
-        return false;
-
-    auto* device = dynamic_cast<MidiOutputDevice*> (findStoredDevice (lastTrackOfChain (*this).getOutput()));
-
-    if (device == nullptr)
+    if (programs == nullptr || device == nullptr)
         return false;
 
     const int setIndex = programs->getSetIndex (device->getProgramNames());

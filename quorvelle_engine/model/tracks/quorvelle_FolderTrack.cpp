@@ -7,7 +7,6 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
-#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 namespace quorvelle_engine
@@ -195,19 +194,10 @@ void FolderTrack::setSoloIsolate (bool b)   { if (b != soloIsolate.get()) soloIs
 //==============================================================================
 bool FolderTrack::outputsToDevice (const OutputDevice& device) const
 {
-    auto* dm = DeviceManager::getInstanceIfExists();
-
-    if (dm == nullptr)
-        return false;
-
+    // A track that feeds another track names no device of its own.
     for (auto* t : findAllAudioSubTracks (true))
-    {
-        auto& output = t->getOutput();
-
-        if (output.getDestinationTrack() == nullptr
-             && dm->findOutputDeviceWithName (output.getOutputDestinationName()) == &device)
+        if (t->getOutput().getOutputDevice (false) == &device)
             return true;
-    }
 
     return false;
 }

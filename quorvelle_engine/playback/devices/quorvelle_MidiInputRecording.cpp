@@ -13,6 +13,7 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <limits>
 #include <set>
 
 namespace quorvelle_engine
@@ -34,133 +35,20 @@ namespace
         }
     }
 
-    /** The messages of the sequence set to one channel (the list keeps only its own). */
-    void moveToChannel (juce::MidiMessageSequence& seq, int channel)
-    {
-        for (int i = 0; i < seq.getNumEvents(); ++i)
-        {
-            auto& m = seq.getEventPointer (i)->message;
-
-            if (m.getRawDataSize() > 0 && m.getRawData()[0] >= 0x80 && m.getRawData()[0] < 0xf0)
-                m.setChannel (channel);
-        }
-    }
-
-    /** The recorded range [first, last] of a sequence, in its own times. */
-    juce::Range<double> getEventRange (const juce::MidiMessageSequence& seq)
-    {
-        if (seq.getNumEvents() == 0)
-            return {};
-
-        return { seq.getStartTime(), juce::jmax (seq.getStartTime(), seq.getEndTime()) };
-    }
-
-    /** Adds the sequence (times relative to `start`) to the clip's current list. A note
-        left without its note-off lasts to the end of the clip.
+    /** The channel of the recorded clip's list, with every message moved onto it; but a
+        recording to note automation from an input without a channel of its own keeps the
+        channel of each message, which is what ties a controller to its note (one channel
+        per sounding note, as MPE controllers send).
     */
-    void importIntoList (MidiClip& clip, MidiList& list, juce::MidiMessageSequence seq, double start)
+    int applyChannelOfRecording (MidiInputDevice& input, juce::MidiMessageSequence& seq)
     {
-        addToAllTimes (seq, start);
-        moveToChannel (seq, list.getMidiChannel());
-        seq.updateMatchedPairs();
-
-        const double clipEnd = clip.getEndTime();
-        juce::MidiMessageSequence offs;
-
-        for (int i = 0; i < seq.getNumEvents(); ++i)
+        if (input.recordToNoteAutomation && input.channel <= 0)
         {
-            auto* e = seq.getEventPointer (i);
-
-            if (e->message.isNoteOn (false) && e->noteOffObject == nullptr)
-                offs.addEvent (juce::MidiMessage (0x80 | ((e->message.getChannel() - 1) & 0x0f), e->message.getNoteNumber(), 0,
-                                                  juce::jmax (clipEnd, e->message.getTimeStamp())));
+            auto copy = seq;
+            return MidiInputDevice::applyRecordingChannel (copy, input.channel);
         }
 
-        if (offs.getNumEvents() > 0)
-        {
-            seq.addSequence (offs, 0.0);
-            seq.updateMatchedPairs();
-        }
-
-        list.importMidiSequence (seq, &clip.edit, clip.getStartTime() - clip.getOffset(), &clip.edit.getUndoManager());
-    }
-
-    /** Merges the sequence into `clip`, or into a MIDI clip of the track that overlaps the
-        recorded range [start, end], growing the clip to cover the range. False when there
-        is none.
-    */
-    bool mergeMidiIntoClip (AudioTrack& track, const juce::MidiMessageSequence& seq, MidiClip* clip, double start, double end)
-    {
-        const auto range = getEventRange (seq).getUnionWith ({ 0.0, end - start }) + start;
-
-        if (clip == nullptr)
-        {
-            for (auto* c : track.getClips())
-            {
-                if (auto* mc = dynamic_cast<MidiClip*> (c))
-                {
-                    if (mc->getStartTime() <= range.getEnd() && mc->getEndTime() >= range.getStart())
-                    {
-                        clip = mc;
-                        break;
-                    }
-                }
-            }
-        }
-
-        if (clip == nullptr)
-            return false;
-
-        // Grow the clip over the recording, keeping what it holds where it is in time.
-        const double newStart = juce::jmax (0.0, juce::jmin (clip->getStartTime(), range.getStart()));
-        const double newEnd = juce::jmax (clip->getEndTime(), range.getEnd());
-        double newOffset = clip->getOffset() - (clip->getStartTime() - newStart);
-
-        if (newOffset < 0.0)
-        {
-            auto& tempo = clip->edit.getTempoSequence();
-            const double contentStart = clip->getStartTime() - clip->getOffset();
-            const double delta = tempo.timeToBeats (contentStart) - tempo.timeToBeats (newStart);
-            clip->getSequence().moveAllBeatPositions (delta, &clip->edit.getUndoManager());
-            newOffset = 0.0;
-        }
-
-        clip->setPosition (newStart, newEnd - newStart, newOffset);
-        importIntoList (*clip, clip->getSequence(), seq, start);
-        return true;
-    }
-
-    /** Adds the sequence as a new take of the clip and makes it the current one. */
-    void addRecordedTake (MidiClip& clip, const juce::MidiMessageSequence& seq, int channel)
-    {
-        auto* um = &clip.edit.getUndoManager();
-        auto takes = clip.state.getChildWithName (ModelIds::TAKES);
-
-        if (! takes.isValid())
-        {
-            takes = juce::ValueTree (ModelIds::TAKES);
-            clip.state.appendChild (takes, um);
-        }
-
-        if (takes.getNumChildren() == 0)
-        {
-            // The clip's single sequence becomes its first take.
-            auto existing = clip.state.getChildWithName (ModelIds::MIDISEQUENCE);
-
-            if (existing.isValid())
-            {
-                clip.state.removeChild (existing, um);
-                takes.appendChild (existing, um);
-            }
-        }
-
-        auto newTake = MidiList::createDefaultState();
-        takes.appendChild (newTake, um);
-        clip.setCurrentTake (takes.getNumChildren() - 1);
-
-        auto& list = clip.getSequence();
-        list.setMidiChannel (juce::jlimit (1, 16, channel));
-        importIntoList (clip, list, seq, clip.getStartTime());
+        return MidiInputDevice::applyRecordingChannel (seq, input.channel);
     }
 
     void addProgramController (MidiInputDevice& input, MidiClip& clip)
@@ -177,7 +65,9 @@ namespace
 
     /** The recording cut to [start, limit]: a note that began before the start and still
         sounds there is moved to the start (its end at most `end`); anything else before
-        the start, and anything after the limit, goes with its note-off.
+        the start, and anything after the limit, goes with its note-off. A note still
+        sounding at the limit ends at `end` (or where it began, when that is later), so
+        that it does not lose its length in the clip.
     */
     juce::MidiMessageSequence trimToRange (const juce::MidiMessageSequence& recorded, double start, double end, double limit)
     {
@@ -198,24 +88,23 @@ namespace
             if (matchedOffs.count (e) > 0)
                 continue;   // handled with its note-on
 
-            if (isNoteOnWithVelocity (m) && e->noteOffObject != nullptr)
+            if (isNoteOnWithVelocity (m))
             {
-                const double offTime = e->noteOffObject->message.getTimeStamp();
+                const auto* off = e->noteOffObject;
+                const double offTime = off != nullptr ? off->message.getTimeStamp() : std::numeric_limits<double>::max();
 
                 if (t < start)
                 {
-                    if (offTime > start)
+                    if (off != nullptr && offTime > start)
                     {
                         out.addEvent (juce::MidiMessage (m, start));
-                        out.addEvent (juce::MidiMessage (e->noteOffObject->message, juce::jmin (offTime, end)));
+                        out.addEvent (off != nullptr && offTime <= end ? off->message : noteOffFor (m, end));
                     }
                 }
                 else if (t <= limit)
                 {
                     out.addEvent (m);
-
-                    if (offTime <= limit)
-                        out.addEvent (e->noteOffObject->message);
+                    out.addEvent (offTime <= limit ? off->message : noteOffFor (m, juce::jmax (end, t)));
                 }
 
                 continue;
@@ -298,12 +187,16 @@ Clip* MidiInputDevice::addMidiToTrackAsTransaction (MidiInputDevice& input, Clip
         seq.updateMatchedPairs();
     }
 
+    // With "record to note automation" the input's controllers go to the notes sounding
+    // on their channel (MPE input keeps a channel per note).
+    const bool asNoteAutomation = input.recordToNoteAutomation;
+    seq.updateMatchedPairs();
     bool createNew = false;
 
     if (takeClip == nullptr)
     {
         if (mergeMode == 0 || (mergeMode == 2 && input.mergeRecordings))
-            createNew = ! mergeMidiIntoClip (track, seq, nullptr, start, end);
+            createNew = ! track.mergeRecordedMidi (seq, nullptr, asNoteAutomation, start);
         else
             createNew = true;
     }
@@ -312,8 +205,10 @@ Clip* MidiInputDevice::addMidiToTrackAsTransaction (MidiInputDevice& input, Clip
     {
         if (auto* mc = dynamic_cast<MidiClip*> (takeClip))
         {
+            seq.addTimeToMessages (mc->getStartTime());
             seq.updateMatchedPairs();
-            addRecordedTake (*mc, seq, channel);
+            mc->addTake (seq, asNoteAutomation);
+            mc->getSequence().setMidiChannel (juce::jlimit (1, 16, channel));
             addProgramController (input, *mc);
         }
 
@@ -322,8 +217,6 @@ Clip* MidiInputDevice::addMidiToTrackAsTransaction (MidiInputDevice& input, Clip
 
     if (! createNew)
         return nullptr;
-
-    seq.updateMatchedPairs();
 
     if (mergeMode == 2 && input.replaceExisting)
         WaveInputDeviceInstance::deleteTrackRegion (track, start, end);
@@ -345,7 +238,7 @@ Clip* MidiInputDevice::addMidiToTrackAsTransaction (MidiInputDevice& input, Clip
         return nullptr;
 
     auto& list = clip->getSequence();
-    importIntoList (*clip, list, seq, start);
+    track.mergeRecordedMidi (seq, clip, asNoteAutomation, clip->getStartTime());
 
     if (clip->isShowingNoteAutomation() != input.recordToNoteAutomation)
         clip->state.setProperty (ModelIds::showingNoteAutomation, input.recordToNoteAutomation, &edit.getUndoManager());
@@ -357,7 +250,10 @@ Clip* MidiInputDevice::addMidiToTrackAsTransaction (MidiInputDevice& input, Clip
     clip->setPosition (clip->getStartTime(), length, clip->getOffset());
 
     if (sm != nullptr)
+    {
         sm->select (clip, false);
+        sm->scrollToShowSelection();
+    }
 
     return clip;
 }
@@ -399,7 +295,7 @@ void MidiInputDeviceInstanceBase::applyLastRecordingToEdit (bool isLooping, bool
     }
 
     recorded.updateMatchedPairs();
-    const int ch = MidiInputDevice::applyRecordingChannel (recorded, input.channel);
+    const int ch = applyChannelOfRecording (input, recorded);
 
     if (input.manualAdjustMs != 0.0)
         addToAllTimes (recorded, input.manualAdjustMs * 0.001);
@@ -524,7 +420,7 @@ bool MidiInputDeviceInstanceBase::applyRetrospectiveRecord (SelectionManager* sm
     if (! input.isEnabled() || track == nullptr || seq.getNumEvents() == 0)
         return false;
 
-    const int ch = MidiInputDevice::applyRecordingChannel (seq, input.channel);
+    const int ch = applyChannelOfRecording (input, seq);
 
     if (input.manualAdjustMs != 0.0)
         addToAllTimes (seq, input.manualAdjustMs * 0.001);

@@ -717,7 +717,10 @@ void WaveInputDeviceInstance::applyLastRecordingToEdit (bool isLooping, bool dis
     }
 
     if (selectionManager != nullptr)
+    {
         selectionManager->select (clip, false);
+        selectionManager->scrollToShowSelection();
+    }
 
     // Every pass of a loop recording is a take of the one clip, the first pass first.
     if (takes.size() > 1)
@@ -916,7 +919,10 @@ bool WaveInputDeviceInstance::applyRetrospectiveRecord (SelectionManager* select
         afm->forceFileUpdate (AudioFile (file));
 
     if (selectionManager != nullptr)
+    {
         selectionManager->select (clip, false);
+        selectionManager->scrollToShowSelection();
+    }
 
     return true;
 }

@@ -98,7 +98,6 @@ public:
 
     /** The first entry with the id, or null. */
     Plugin::Ptr getPlugin (std::int64_t id) const;
-    bool hasInstance (std::int64_t id) const                    { return getPlugin (id) != nullptr; }
     int getNumPlugins() const;
 
     /** Maps the segment of the name and starts serving it; false with the reason. */

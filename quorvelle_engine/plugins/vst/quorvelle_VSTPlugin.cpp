@@ -377,7 +377,14 @@ void VSTPlugin::releaseInstance()
 
 bool VSTPlugin::hasNoWorkingInstance()
 {
-    return getAudioPluginInstance() == nullptr;
+    auto* instance = getAudioPluginInstance();
+
+    // An instance in the plug-in host works only while a linked host holds it: the host
+    // has none for one that failed (refused, lost, or crashed with its child).
+    if (auto* hosted = dynamic_cast<HostedPluginInstance*> (instance))
+        return hosted->hasFailed() || ! hosted->isLinkUp();
+
+    return instance == nullptr;
 }
 
 //==============================================================================

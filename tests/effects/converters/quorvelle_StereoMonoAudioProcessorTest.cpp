@@ -150,13 +150,28 @@ TEST_F (StereoMonoTest, TheModeButtonsShowArrowsToTheLeftToBothSidesAndToTheRigh
 
     std::vector<InkMap> buttons;
 
+    // Each drawn switched on (off, a choice's button is drawn in the faint inactive
+    // colour); the icon above the caption's strip, the bottom 20 pixels inside the margin.
     for (auto* b : editor->modeButtons)
     {
+        const bool wasOn = b->getToggleState();
+        b->setToggleState (true, juce::dontSendNotification);
         juce::Image image (juce::Image::ARGB, b->getWidth(), b->getHeight(), true);
-        juce::Graphics g (image);
-        b->paintEntireComponent (g, false);
-        buttons.emplace_back (image);
+        {
+            juce::Graphics g (image);
+            b->paintEntireComponent (g, false);
+        }
+        b->setToggleState (wasOn, juce::dontSendNotification);
+
+        auto iconArea = b->getLocalBounds().reduced (2);
+        const auto captionArea = iconArea.removeFromBottom (juce::jmin (iconArea.getHeight(), 20));
+        buttons.emplace_back (image.getClippedImage (iconArea));
         ASSERT_GT (buttons.back().count, 40) << b->getName();
+        int captionInk = 0;
+        for (int y = captionArea.getY(); y < captionArea.getBottom(); ++y)
+            for (int x = captionArea.getX(); x < captionArea.getRight(); ++x)
+                captionInk += image.getPixelAt (x, y).getAlpha() > 0x20 ? 1 : 0;
+        EXPECT_GT (captionInk, 8) << b->getName() << ": its caption";
     }
 
     // Arrows pointing left, both ways and right.
@@ -165,5 +180,5 @@ TEST_F (StereoMonoTest, TheModeButtonsShowArrowsToTheLeftToBothSidesAndToTheRigh
     EXPECT_EQ (l.arrowDirection(), "left") << "\"L\"";
     EXPECT_EQ (buttons[1].arrowDirection(), "both") << "\"L+R\"";
     EXPECT_EQ (r.arrowDirection(), "right") << "\"R\"";
-    EXPECT_GT (l.countDifferences (r), 100) << "\"L\" and \"R\" look alike";
+    EXPECT_GT (l.countDifferences (r), 50) << "\"L\" and \"R\" look alike";   // icons 22 high over their captions
 }

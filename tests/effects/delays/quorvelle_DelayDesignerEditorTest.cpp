@@ -4,6 +4,7 @@
 // the taps in place, the view state kept across closing, and painting in both schemes.
 
 #include "../quorvelle_EffectTestHelpers.h"
+#include "../quorvelle_IconInkTestHelpers.h"
 #include <quorvelle_effects/delays/quorvelle_DelayDesignerAudioProcessorEditor.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
 
@@ -898,4 +899,53 @@ TEST_F (DelayDesignerEditorTest, TheWaveformShowsTheProcessedAudioUntilTheEditor
     e.reset();
     EXPECT_FALSE ((bool) dd.liveAudioCallback);
     dd.processBlock (block, midi);
+}
+
+TEST_F (DelayDesignerEditorTest, TheSyncAndFeedbackButtonsShowTheirIconsOverTheirCaptions)
+{
+    for (int s : { 0, 1 })
+    {
+        dd.setColourScheme (s);
+        auto e = open();
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return &e->getLookAndFeel() == &PluginLookAndFeelInstances::getInstance()->getScheme (s); }));
+
+        // Switched on, so that they draw in the accent colour (off, they are faint).
+        e->syncButton->setToggleState (true, juce::dontSendNotification);
+        e->feedbackButton->setToggleState (true, juce::dontSendNotification);
+
+        struct Case { juce::Button* button; const char* caption; };
+        const Case cases[] = { { e->syncButton.get(), "Sync" }, { e->feedbackButton, "Feedback" } };
+
+        for (auto& c : cases)
+        {
+            ASSERT_NE (c.button, nullptr);
+            EXPECT_EQ (c.button->getLocalBounds(), juce::Rectangle<int> (0, 0, 70, 46));
+            juce::Image image (juce::Image::ARGB, 70, 46, true);
+            {
+                juce::Graphics g (image);
+                c.button->paintEntireComponent (g, false);
+            }
+
+            // Inside the margin of 2: the icon in the top 22 pixels, the caption under it.
+            const quorvelle_test::InkMap icon (image.getClippedImage ({ 2, 2, 66, 22 }));
+            const quorvelle_test::InkMap caption (image.getClippedImage ({ 2, 24, 66, 20 }));
+            EXPECT_GT (icon.count, 40) << c.caption << " scheme " << s;
+            EXPECT_GT (caption.count, 30) << c.caption << " scheme " << s;
+            EXPECT_GT (caption.bounds.getWidth(), 18) << c.caption << ": a word, not a mark";
+        }
+
+        // The feedback icon is a loop: wider than tall and hollow, unlike the undo arrow.
+        juce::Image image (juce::Image::ARGB, 70, 46, true);
+        {
+            juce::Graphics g (image);
+            e->feedbackButton->paintEntireComponent (g, false);
+        }
+        const quorvelle_test::InkMap loop (image.getClippedImage ({ 2, 2, 66, 22 }));
+        EXPECT_GT (loop.bounds.getWidth(), loop.bounds.getHeight() * 5 / 4) << s;
+        EXPECT_FALSE (loop.at (loop.bounds.getCentreX(), loop.bounds.getCentreY())) << s;
+        EXPECT_TRUE (loop.at (loop.bounds.getX() + 1, loop.bounds.getCentreY())) << s;
+        EXPECT_TRUE (loop.at (loop.bounds.getRight() - 2, loop.bounds.getCentreY())) << s;
+    }
+
+    dd.setColourScheme (0);
 }

@@ -496,6 +496,28 @@ TEST_F (DelayEditorsTest, BothEditorsPaintInBothSchemes)
         auto& lf = PluginLookAndFeelInstances::getInstance()->getScheme (scheme);
         ASSERT_EQ (&s->getLookAndFeel(), &lf);
 
+        // The tempo sync buttons: the note over the caption.
+        for (auto* button : { s->syncButton, t->syncButton })
+        {
+            ASSERT_NE (button, nullptr);
+            ASSERT_TRUE (button->getToggleState()) << "sync is on by default: drawn in the accent colour";
+            ASSERT_EQ (button->getLocalBounds(), juce::Rectangle<int> (0, 0, 70, 46));
+
+            juce::Image image (juce::Image::ARGB, 70, 46, true);
+            {
+                juce::Graphics g (image);
+                button->paintEntireComponent (g, false);
+            }
+
+            // Inside the margin of 2: the note in the top 22 pixels, "Tempo Sync" under it.
+            const InkMap note (image.getClippedImage ({ 2, 2, 66, 22 }));
+            const InkMap caption (image.getClippedImage ({ 2, 24, 66, 20 }));
+            EXPECT_GT (note.count, 30);
+            EXPECT_LT (note.bounds.getWidth(), 30) << "one note, not a word";
+            EXPECT_GT (caption.bounds.getWidth(), 40) << "two words";
+            EXPECT_LE (caption.bounds.getHeight(), 14) << "on one line";
+        }
+
         const auto shot = paint (*s);
         const auto tapeShot = paint (*t);
         juce::PNGImageFormat png;

@@ -303,14 +303,23 @@ TEST_F (DynamicsEditorsTest, TheDuckersSidechainMeterComesAndGoesWithItsSwitch)
     EXPECT_EQ (fx.getParameterValueInUnits (0), 1.0f);
 }
 
-TEST_F (DynamicsEditorsTest, TheDuckersAndLimitersSwitchesShowTheirIconsInsteadOfTheirNames)
+TEST_F (DynamicsEditorsTest, TheDuckersAndLimitersSwitchesShowTheirIconsOverTheirNames)
 {
+    // The icon above its caption's strip (the bottom 20 pixels inside the margin of 2),
+    // and the caption drawn in that strip.
     auto paintButton = [] (juce::Component& b)
     {
         juce::Image image (juce::Image::ARGB, b.getWidth(), b.getHeight(), true);
-        juce::Graphics g (image);
-        b.paintEntireComponent (g, false);
-        return quorvelle_test::InkMap (image);
+        {
+            juce::Graphics g (image);
+            b.paintEntireComponent (g, false);
+        }
+
+        const auto content = b.getLocalBounds().reduced (2);
+        auto iconArea = content;
+        const auto captionArea = iconArea.removeFromBottom (juce::jmin (content.getHeight(), 20));
+        EXPECT_GT (quorvelle_test::InkMap (image.getClippedImage (captionArea)).count, 20) << "the caption";
+        return quorvelle_test::InkMap (image.getClippedImage (iconArea));
     };
 
     // The ducker's side chain: an arrow down onto a bar that spans the icon, drawn as
@@ -322,7 +331,7 @@ TEST_F (DynamicsEditorsTest, TheDuckersAndLimitersSwitchesShowTheirIconsInsteadO
     ASSERT_NE (sidechain, nullptr);
     const auto arrow = paintButton (*sidechain);
     EXPECT_TRUE (arrow.isArrowDownOntoBar());
-    EXPECT_GT (arrow.bounds.getHeight(), sidechain->getHeight() / 2);
+    EXPECT_GT (arrow.bounds.getHeight(), (sidechain->getHeight() - 24) / 2);
 
     // The limiter's soft knee: a line rising from the lower left, bending into a flat top
     // on the right, as high as a third of the button at least.
@@ -333,7 +342,7 @@ TEST_F (DynamicsEditorsTest, TheDuckersAndLimitersSwitchesShowTheirIconsInsteadO
     ASSERT_NE (knee, nullptr);
     const auto curve = paintButton (*knee);
     EXPECT_TRUE (curve.isRisingLineIntoFlatTop());
-    EXPECT_GT (curve.bounds.getHeight(), knee->getHeight() / 3);
+    EXPECT_GT (curve.bounds.getHeight(), (knee->getHeight() - 24) / 3);
 }
 
 TEST_F (DynamicsEditorsTest, TheCompressorsEditorLaysOutItsRowsAndKeepsTheFilterToTheSidechain)
@@ -374,10 +383,26 @@ TEST_F (DynamicsEditorsTest, TheCompressorsEditorLaysOutItsRowsAndKeepsTheFilter
         };
 
         const auto accent = editor->findColour (PluginLookAndFeel::accentColourId);
-        const auto text = editor->findColour (PluginLookAndFeel::mainTextColourId);
         EXPECT_GT (countPixels (*modes[0], accent), 10);
-        EXPECT_GT (countPixels (*modes[1], text), 10);
         EXPECT_EQ (countPixels (*modes[1], accent), 0);
+
+        // The switched-off "Expander" in the inactive colour over the background.
+        {
+            auto image = editor->createComponentSnapshot (modes[1]->getBounds(), true, 1.0f);
+            const auto ground = image.getPixelAt (1, 1);
+            const auto ink = ground.overlaidWith (editor->findColour (PluginLookAndFeel::inactiveColourId));
+            int found = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto p = image.getPixelAt (x, y);
+                    found += std::abs (p.getRed() - ink.getRed()) + std::abs (p.getGreen() - ink.getGreen())
+                               + std::abs (p.getBlue() - ink.getBlue()) < 8 ? 1 : 0;
+                }
+
+            EXPECT_GT (found, 10);
+        }
 
         // The strip with the sidechain off, the make-up group, the knob and bottom rows.
         auto& s = editor->strip;

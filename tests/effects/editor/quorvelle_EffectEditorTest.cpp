@@ -22,6 +22,8 @@ namespace
             TestCallouts::get().menusShown.clear();
             TestCallouts::get().textAnswers.clear();
             TestCallouts::get().warningsShown.clear();
+            TestCallouts::get().menuTargets.clear();
+            TestCallouts::get().informationShown.clear();
             fx.setColourScheme (0);
         }
 
@@ -135,6 +137,8 @@ TEST_F (EffectEditorTest, TheColourSchemeMenuSwitchesEveryOpenEditorOfTheEffectA
     TestCallouts::get().menuAnswers.push_back (3);
     editor->titlebar->menuButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return fx.getColourScheme() == 1; }));
+    ASSERT_EQ (TestCallouts::get().menuTargets.size(), 1u);
+    EXPECT_EQ (TestCallouts::get().menuTargets[0].target, &editor->titlebar->menuButton) << "hung from its button, not the mouse";
     ASSERT_TRUE (pumpUntil ([&] { return &editor->getLookAndFeel() == &PluginLookAndFeelInstances::getInstance()->getScheme (1); }));
     EXPECT_EQ (&second->getLookAndFeel(), &PluginLookAndFeelInstances::getInstance()->getScheme (1));
 
@@ -143,10 +147,10 @@ TEST_F (EffectEditorTest, TheColourSchemeMenuSwitchesEveryOpenEditorOfTheEffectA
     EXPECT_NEAR (light.getRed(), expected.getRed(), 2);
     EXPECT_NEAR (light.getBlue(), expected.getBlue(), 2);
 
-    // The About box names the effect; a dismissed menu does nothing.
+    // The About item opens an information box; a dismissed menu does nothing.
     editor->titlebar->titlebarMenuFinished (1);
-    ASSERT_EQ (TestCallouts::get().warningsShown.size(), 1);
-    EXPECT_TRUE (TestCallouts::get().warningsShown[0].contains ("Mono Stereo 1.0.0"));
+    EXPECT_EQ (TestCallouts::get().informationShown, juce::StringArray ("About...: We need an about box here"));
+    EXPECT_TRUE (TestCallouts::get().warningsShown.isEmpty());
     editor->titlebar->titlebarMenuFinished (0);
     EXPECT_EQ (fx.getColourScheme(), 1);
 }
@@ -166,6 +170,9 @@ TEST_F (EffectEditorTest, TheProgramSelectorStepsRoundAndOffersSaveAndDeleteOnly
                          &selector, &selector, juce::Time::getCurrentTime(), { 100.0f, 18.0f }, juce::Time::getCurrentTime(), 1, false });
     ASSERT_EQ (fx.getNumPrograms(), 2);
     EXPECT_EQ (selector.getDisplayedText(), "Warm");
+    ASSERT_EQ (TestCallouts::get().menuTargets.size(), 1u);
+    EXPECT_EQ (TestCallouts::get().menuTargets[0].target, &selector) << "the menu hangs from the selector";
+    EXPECT_EQ (TestCallouts::get().menuTargets[0].minimumWidth, 213);
     EXPECT_TRUE (presets.folder.getChildFile ("Warm.preset").existsAsFile());
 
     juce::Array<bool> enabled;
@@ -446,5 +453,43 @@ TEST_F (EffectEditorTest, ParamButtonsShowAndSetTheirParametersValue)
         ASSERT_TRUE (pumpUntil ([&] { return std::abs (five.get (3) - s.expected) < 1.0e-4f; }));
         EXPECT_EQ (select.getToggleState(), s.selectOn);
         EXPECT_EQ (toggle.getToggleState(), s.toggleOn);
+    }
+}
+
+TEST_F (EffectEditorTest, TheLogoShowsTwoShapesInTheSchemesInkAndOneInItsBlue)
+{
+    struct Case { int scheme; const char* name; juce::Colour ink; juce::Colour blue; };
+    const Case cases[] = { { 0, "dark", juce::Colours::white, juce::Colour (0xff60bfed) },
+                           { 1, "light", juce::Colour (0xff07070e), juce::Colour (0xff4196d2) } };
+
+    for (auto& c : cases)
+    {
+        fx.setColourScheme (c.scheme);
+        auto editor = openEditor();
+        ASSERT_TRUE (pumpUntil ([&] { return &editor->getLookAndFeel() == &PluginLookAndFeelInstances::getInstance()->getScheme (c.scheme); }));
+
+        const auto area = editor->titlebar->logo.getBounds();
+        ASSERT_FALSE (area.isEmpty());
+        const auto image = editor->createComponentSnapshot (area, true, 1.0f);
+        const auto ground = image.getPixelAt (1, 1);
+        const auto faint = ground.overlaidWith (c.ink.withAlpha (0.4f));
+
+        int blue = 0, inked = 0, other = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                auto distance = [&] (juce::Colour q) { return std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                                                            + std::abs (p.getBlue() - q.getBlue()); };
+                if (distance (c.blue) < 12)         ++blue;
+                else if (distance (faint) < 12)     ++inked;
+                else if (distance (ground) > 12)    ++other;
+            }
+
+        // Two rings at 40 % and a disc in the scheme's blue, with only their edges between.
+        EXPECT_GT (blue, 150) << c.name;
+        EXPECT_GT (inked, 300) << c.name;
+        EXPECT_LT (other, blue + inked) << c.name;
     }
 }

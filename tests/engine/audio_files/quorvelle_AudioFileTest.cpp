@@ -170,6 +170,28 @@ TEST_F (AudioFileTest, DescriptionsShowRateDepthChannelsLengthAndLoopData)
     EXPECT_EQ (AudioFile (loop).getInfo().loopInfo.getNumBeats(), 8.0);
 }
 
+TEST_F (AudioFileTest, AOneShotFlagInTheLoopChunkMakesTheFileNoLoop)
+{
+    struct Case { const char* oneShot; bool expectedOneShot; };
+
+    for (auto c : { Case { "1", true }, Case { "0", false }, Case { "", false } })
+    {
+        SCOPED_TRACE (c.oneShot);
+        juce::StringPairArray acid;
+        acid.set (juce::WavAudioFormat::acidBeats, "4");
+        acid.set (juce::WavAudioFormat::acidNumerator, "4");
+        acid.set (juce::WavAudioFormat::acidDenominator, "4");
+        acid.set (juce::WavAudioFormat::acidOneShot, c.oneShot);
+        auto file = temp.folder.getChildFile ("hit" + juce::String (c.oneShot) + ".wav");
+        ASSERT_TRUE (writeTestFile (file, formats.formatWav.get(), 1, 44100, 16, 44100, acid));
+
+        const auto info = AudioFile (file).getInfo();
+        EXPECT_EQ (info.loopInfo.isOneShot(), c.expectedOneShot);
+        EXPECT_EQ (info.loopInfo.isLoopable(), ! c.expectedOneShot);
+        EXPECT_EQ (info.loopInfo.getNumBeats(), 4.0);
+    }
+}
+
 TEST_F (AudioFileTest, WriterThatCannotOpenStaysClosed)
 {
     auto blocker = temp.folder.getChildFile ("plain");

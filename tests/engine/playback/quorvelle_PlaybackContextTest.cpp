@@ -69,6 +69,47 @@ TEST_F (PlaybackTest, TracksJoinTheGraphOfTheDeviceTheirOutputNames)
     EXPECT_EQ (ConstantNode::numAlive.load(), 0);
 }
 
+TEST_F (PlaybackTest, ATrackThatFeedsAnotherHasNoDeviceAndASubmixPlaysToTheDevicesOfItsTracks)
+{
+    startDevices (false);
+    edit->ensureNumberOfAudioTracks (2);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_EQ (tracks.size(), 2);
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    ASSERT_NE (folder->getFilterList()->insertFilter (VolumeAndPanFilter::create(), -1), nullptr);
+    ASSERT_TRUE (folder->isSubmixFolder());
+    auto* inFolder = edit->insertNewAudioTrack (TrackPlacement (folder->itemID, {}), nullptr);
+    ASSERT_NE (inFolder, nullptr);
+    ASSERT_EQ (edit->getTracksOfType<AudioTrack>().size(), 3);
+    juce::Array<AudioTrack*> trackNodes;
+    playTracksThrough ([&] (AudioTrack& t) { trackNodes.add (&t); return new ConstantNode ({ 0.1f }); });
+    tracks[0]->getOutput().setOutputToTrack (tracks[1]);
+
+    int folderNodes = 0;
+    PlaybackGraphSources::get().createFolderTrackNode = [&] (FolderTrack&, const AudioNodeBuildParams&)
+    {
+        ++folderNodes;
+        return new ConstantNode ({ 0.2f });
+    };
+
+    // The first track plays through the second, the folder's track through the folder.
+    EditPlaybackContext context (edit->getViewState());
+    context.createAudioNodes (false, 0.0);
+    ASSERT_EQ (context.waveOutputs.size(), 1);
+    EXPECT_EQ (trackNodes, juce::Array<AudioTrack*> ({ tracks[1] }));
+    EXPECT_EQ (folderNodes, 1);
+    EXPECT_EQ (findNodes<ConstantNode> (rootOf (*context.waveOutputs[0])).size(), 2);
+
+    // A folder whose tracks reach no device plays nowhere.
+    context.clearNodes();
+    trackNodes.clear();
+    inFolder->getOutput().setOutputFromName ("nowhere");
+    context.createAudioNodes (false, 0.0);
+    EXPECT_EQ (trackNodes, juce::Array<AudioTrack*> ({ tracks[1] }));
+    EXPECT_EQ (folderNodes, 1);
+}
+
 TEST_F (PlaybackTest, InsertSendsReplaceTheMasterChainOfTheirDevice)
 {
     startDevices (false);

@@ -87,9 +87,6 @@ public:
     */
     void refreshFromDevice();
 
-    /** Opens the device again (as after a change of the state). */
-    void reopenDevice()                                     { initialiseFully(); }
-
     /** The device in use, or null. */
     ReWireDevice* getDevice() const noexcept                { return device.get(); }
 

@@ -230,8 +230,18 @@ TEST_F (EditWindowKeptPicturesTest, TheKeptPicturesPaintWhatTheRowsDraw)
 // repaints the change causes, and show it too.
 TEST_P (EditWindowKeptPicturesCases, TheKeptPicturesFollowAChangeThatShows)
 {
-    const auto before = kept->paint();
-    ASSERT_EQ (0, countDifferentPixels (before, paintAfresh(), edgeRounding));
+    // The two windows agree before the change, once what they read in the background
+    // (the waveforms) has reached both.
+    juce::Image before, start;
+    quorvelle_test::pumpUntil ([&]
+    {
+        settle();
+        before = kept->paint();
+        start = paintAfresh();
+        return samePicture (before, start);
+    }, 5000);
+
+    ASSERT_EQ (0, countDifferentPixels (before, start, edgeRounding));
 
     GetParam().apply (*this, *kept);
 

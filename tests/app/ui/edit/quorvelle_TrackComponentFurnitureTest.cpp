@@ -1,6 +1,7 @@
 // The furniture of a track row: the ghost view that draws the clips of the tracks an
 // audio track's ghost list names, faintly over its lane, and goes when the list empties
-// or its tracks go; the value readout of an automation track.
+// or its tracks go; the value readout of an automation track; the warning sign of a
+// track whose clips may not be heard.
 
 #include "trackitems/quorvelle_TrackItemTestSupport.h"
 
@@ -146,4 +147,51 @@ TEST_F (TrackFurnitureTest, AnAutomationTracksReadoutShowsItsParametersValueAndE
     row.selectableChanged();
     EXPECT_EQ (readout->getParameter(), nullptr);
     EXPECT_TRUE (readout->getText().isEmpty());
+}
+
+TEST_F (TrackFurnitureTest, AHeaderWarnsOfMidiClipsOnATrackThatPlaysThemNowhere)
+{
+    makeEdit (2, 1200, 600);
+    auto tracks = audioTracks();
+
+    for (auto* t : tracks)
+        t->height = 80.0;
+
+    list->resized();
+    layOut();
+    auto& warned = rowOf (*tracks[0]);
+    auto& quiet = rowOf (*tracks[1]);
+    EXPECT_FALSE (warned.getWarningComponent().isVisible());
+
+    const auto paintRow = [] (TrackComponent& row)
+    {
+        juce::Image image (juce::Image::RGB, row.getWidth(), row.getHeight(), true);
+        juce::Graphics g (image);
+        row.paintEntireComponent (g, false);
+        return image;
+    };
+
+    // A MIDI clip (as an imported MIDI file makes) on a track without a synthesiser or a
+    // MIDI output: a new clip makes the list lay its rows out again.
+    auto* clip = insertNewClip (*tracks[0], { 4.0, 8.0 }, TrackItem::Type::midi, nullptr);
+    ASSERT_NE (clip, nullptr);
+    list->resized();
+
+    auto& sign = warned.getWarningComponent();
+    EXPECT_TRUE (sign.isVisible());
+    EXPECT_TRUE (sign.getWarning().startsWith ("This track contains MIDI-generating clips which may be inaudible as it doesn't output to a MIDI device or a plugin synthesiser."))
+        << sign.getWarning();
+    EXPECT_TRUE (sign.getWarning().endsWith ("select the track and use its destination list."));
+    EXPECT_FALSE (quiet.getWarningComponent().isVisible());
+    EXPECT_TRUE (quiet.getWarningComponent().getWarning().isEmpty());
+
+    // The sign is drawn where it lies, in the header's corner of the lane.
+    ASSERT_FALSE (sign.getBounds().isEmpty());
+    ASSERT_TRUE (warned.getLocalBounds().contains (sign.getBounds()));
+    EXPECT_GT (countChangedPixels (paintRow (warned), paintRow (quiet), sign.getBounds(), 60), sign.getWidth() * sign.getHeight() / 4);
+
+    // Without the clip there is nothing to warn about.
+    tracks[0]->state.removeChild (clip->state, nullptr);
+    list->resized();
+    EXPECT_FALSE (warned.getWarningComponent().isVisible());
 }

@@ -828,3 +828,37 @@ TEST_F (TrackListTest, APlainClickBelowTheTracksSelectsTheEditWhosePanelRenamesI
     row->getEditor()->commitText();
     EXPECT_EQ (item->getName(), "Second Verse");
 }
+
+TEST_F (TrackListTest, InBarsAndBeatsTheGridLinesFallOnTheBarsFromTheBarBeforeTheView)
+{
+    // 120 bpm in 4/4: a beat every 0.5 s, a bar every 2 s. The view starts inside bar 1
+    // (2 s to 4 s), so the lines are counted from 2 s and the first drawn is at 3.5 s.
+    makeEdit (1);
+    edit->getViewState().setVisibleTimeRange (false, 3.3, 13.3);
+    list->resized();
+
+    juce::Image image (juce::Image::RGB, list->getWidth(), list->getHeight(), false);
+    {
+        juce::Graphics g (image);
+        list->paintEntireComponent (g, false);
+    }
+
+    const auto area = list->getTimelineClipArea();
+    const int y = list->getHeight() - 3;   // below the tracks: the plain background
+
+    auto columnOf = [&] (double t)
+    {
+        const double x = area.getLength() * (t - 3.3) / 10.0 + area.getStart();
+        return (int) std::floor (x - 0.5);
+    };
+
+    const auto background = image.getPixelAt (columnOf (5.25) + 3, y);
+    EXPECT_EQ (image.getPixelAt (columnOf (5.25), y), background);    // a quarter of a beat: no line
+
+    for (double bar : { 4.0, 6.0, 8.0, 10.0, 12.0 })
+        EXPECT_NE (image.getPixelAt (columnOf (bar), y), background) << bar;
+
+    // Lines counted from the view's start instead would fall a 0.3 s step off the bars.
+    for (double off : { 3.8, 5.8, 7.8 })
+        EXPECT_EQ (image.getPixelAt (columnOf (off), y), background) << off;
+}

@@ -7,6 +7,7 @@
 #include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
+#include "../../../effects/quorvelle_IconInkTestHelpers.h"
 
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
@@ -140,5 +141,55 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
         EXPECT_EQ (saved.getParameterValueInUnits (DD::getTapParameterIndex (1, DD::tapEnableField)), 0.0f) << "no other tap came on";
         EXPECT_NEAR (renderFirstEchoMs (saved), ms, 1.0) << "the echo follows the tap";
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
+}
+
+TEST_F (DelayDesignerWindowScreenTest, TheSyncButtonShowsItsNoteOverItsCaptionOnScreen)
+{
+    const auto editFile = [&]
+    {
+        DD delay;
+        set (delay, DD::syncIndex, 1.0f);   // on: drawn in the accent colour
+        return writeEditWithSuiteEffect (temp.folder, delay, DD::getEffectInfo(), suiteEffectWindowListWidth(), tileInList);
+    }();
+    ASSERT_FALSE (tileInList.isEmpty());
+
+    forEachColourScheme (temp.folder, suiteEffectWindowRuns ("delay designer sync button"), [&] { return editFile; }, [&] (ColourSchemeRun& run)
+    {
+        juce::Rectangle<int> area;
+        const auto editorWindow = openEditorWindowFromTile (run, suiteEffectWindowTileOnScreen (tileInList), "#QEcho Workbench", { 1000, 650 }, area);
+        ASSERT_NE (editorWindow, 0u);
+        const juce::Point<int> editor (area.getX() + 5, area.getBottom() - 5 - 650);
+
+        // The sync button is 70 x 46 at (70, 69); inside its margin of 2 the note takes the
+        // top 22 pixels and the caption the 20 under them.
+        const auto iconArea = juce::Rectangle<int> (72, 71, 66, 22) + editor;
+        const auto captionArea = juce::Rectangle<int> (72, 93, 66, 20) + editor;
+
+        auto inkOf = [] (const juce::Image& shot, juce::Rectangle<int> r) { return inkOverBackground (shot, r); };
+
+        juce::Image shot;
+        ASSERT_TRUE (waitFor ([&] { shot = run.grab(); return inkOf (shot, iconArea).count > 20; }, 10000)) << "the note was never drawn";
+        ASSERT_TRUE (run.app.waitUntilSteady (shot, 5000, { area })) << "the editor";
+        saveScreenshot (shot.getClippedImage (area), run.name);
+        saveScreenshot (shot.getClippedImage (iconArea.getUnion (captionArea)), run.name + " sync button");
+
+        // The caption is a word: several letters side by side, not one blob of the note.
+        const auto caption = inkOf (shot, captionArea);
+        int letters = 0;
+
+        for (int x = 0, previous = 0; x < captionArea.getWidth(); ++x)
+        {
+            const int inked = caption.countIn ({ x, 0, 1, captionArea.getHeight() }) > 0 ? 1 : 0;
+            letters += inked > previous ? 1 : 0;
+            previous = inked;
+        }
+
+        EXPECT_GE (letters, 2) << "\"Sync\" under the note";
+        EXPECT_GE (caption.bounds.getWidth(), 15);
+        EXPECT_LE (caption.bounds.getHeight(), 14) << "a line of text";
+
+        run.x().requestClose (editorWindow);
+        EXPECT_TRUE (waitForWindowGone (run.x(), editorWindow, 10000)) << "the editor did not close";
     });
 }

@@ -14,6 +14,7 @@
 #include "../../quorvelle_XGestures.h"
 #include "../../quorvelle_ScreenTestFilterEdits.h"
 #include "../edit/quorvelle_StripWindowTestSupport.h"
+#include "quorvelle_PluginSelectorScreenSupport.h"
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 
 #include <ui/mainwindow/MainWindow.h>
@@ -35,47 +36,6 @@ using namespace quorvelle_app_test;
 namespace
 {
     constexpr const char* lspEqualiserURI = "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo";
-
-    /** Where the parts the test uses lie on the screen, for a main window of that size at
-        the screen's top-left corner: the edit window sits 4 pixels in from its tab's
-        sides, above the controls area. Measured on an edit window of that size made in
-        this process, which lays itself out as the application's does.
-    */
-    struct SelectorGeometry
-    {
-        juce::Point<int> newPluginTile, searchBox, firstTile, header;
-        juce::Rectangle<int> selector;
-    };
-
-    SelectorGeometry measureGeometry (juce::Point<int> screenSize, const juce::String& search = "Parametric")
-    {
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int tabHeight = screenSize.y - tabTop;
-        const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
-        const juce::Point<int> origin (4, tabTop);
-
-        EditWindowFixture fixture (1);
-        auto& window = *fixture.window;
-        window.setSize (screenSize.x - 8, tabHeight - controls);
-
-        SelectorGeometry g;
-        auto& tile = window.itemVisibilityPanel->newPluginTile;
-        g.newPluginTile = origin + window.getLocalArea (&tile, tile.getLocalBounds()).getCentre();
-
-        window.showPluginSelector (true);
-        auto* selector = window.getPluginSelector();
-        g.selector = selector->getBounds() + origin;
-        g.searchBox = origin + window.getLocalArea (&selector->searchBox, selector->searchBox.getLocalBounds()).getCentre();
-        g.header = g.selector.getPosition() + juce::Point<int> (selector->searchBox.getRight() + 20, 20);
-
-        selector->filterBySearchText (search);
-
-        if (auto* row = dynamic_cast<PluginSelector::PluginListModel::RowComponent*> (selector->list.getComponentForRowNumber (0)))
-            if (auto* first = row->getThumbnail (0))
-                g.firstTile = origin + window.getLocalArea (first, first->getLocalBounds()).getCentre();
-
-        return g;
-    }
 
     /** The FILTER elements straight under the tracks of the saved edit, as "type name". */
     juce::StringArray readTrackPlugins (const juce::File& editFile)
@@ -170,74 +130,6 @@ namespace
         return true;
     }
 
-    bool isSelectorShown (const juce::Image& image, const SelectorGeometry& geometry, juce::Colour dark)
-    {
-        return coloursMatch (image.getPixelAt (geometry.header.x, geometry.header.y), dark, 30);
-    }
-
-    /** A right click on the new-plug-in tile opens the selector over the tracks; typing
-        "Parametric" in its search field leaves one tile: the equaliser's, at the start of
-        the grid, with a "?" while it has no picture and its name underneath. Screenshots
-        "<run> open" and "<run> searched".
-    */
-    void openSelectorAndSearch (const ColourSchemeRun& run, const SelectorGeometry& geometry, juce::Colour dark)
-    {
-        juce::Image shot = run.grab();
-        EXPECT_FALSE (isSelectorShown (shot, geometry, dark));
-
-        ASSERT_TRUE (moveMouse (run, geometry.newPluginTile));
-        ASSERT_TRUE (run.xdo ({ "click", "3" }));
-        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return isSelectorShown (shot, geometry, dark); }, 5000))
-            << shot.getPixelAt (geometry.header.x, geometry.header.y).toDisplayString (false) << " " << dark.toDisplayString (false);
-        ASSERT_TRUE (run.app.waitUntilSteady (shot)) << "the selector";
-        saveScreenshot (shot, run.name + " open");
-
-        // The click gives the search field the keys: it reaches the window before them.
-        ASSERT_TRUE (moveMouse (run, geometry.searchBox));
-        ASSERT_TRUE (run.xdo ({ "click", "1" }));
-        ASSERT_TRUE (waitForInputFocus (run.x(), run.app.window, 5000)) << "the main window does not have the keyboard";
-        ASSERT_TRUE (run.xdo ({ "type", "--delay", "50", "Parametric" }));
-
-        // The grid follows the typing: once the search holds, the equaliser's tile alone.
-        const juce::Rectangle<int> tileArea (geometry.firstTile.x - 60, geometry.firstTile.y - 60, 120, 120);
-        const auto rightOfTile = tileArea.translated (tileArea.getWidth() * 2, 0);
-        waitFor ([&]
-        {
-            shot = run.grab();
-            return countPixelsUnlike (shot, tileArea, dark, 40) > 30 && countPixelsUnlike (shot, rightOfTile, dark, 40) == 0;
-        }, 10000);
-        saveScreenshot (shot, run.name + " searched");
-
-        EXPECT_GT (countPixelsUnlike (shot, tileArea, dark, 40), 30) << "nothing drawn on the equaliser's tile";
-        EXPECT_EQ (countPixelsUnlike (shot, rightOfTile, dark, 40), 0) << "a second tile is shown";
-    }
-
-    /** A real drag of the selector's first tile to the target, in steps, released there:
-        the selector goes as the drag starts. Screenshot "<run> dragging".
-    */
-    void dragFirstTileTo (const ColourSchemeRun& run, const SelectorGeometry& geometry, juce::Colour dark, juce::Point<int> target)
-    {
-        // The drag holds after its first move, as a hand does once the tile has come loose,
-        // then moves in steps paced as a hand moves.
-        ASSERT_TRUE (moveMouse (run, geometry.firstTile));
-        ASSERT_TRUE (run.xdo ({ "mousedown", "1" }));
-        ASSERT_TRUE (moveMouse (run, geometry.firstTile + juce::Point<int> (10, 10)));
-        juce::Thread::sleep (300);
-
-        for (int step = 1; step <= 5; ++step)
-        {
-            ASSERT_TRUE (moveMouse (run, geometry.firstTile + (target - geometry.firstTile) * step / 5));
-            juce::Thread::sleep (80);
-        }
-
-        juce::Image shot;
-        EXPECT_TRUE (waitFor ([&] { shot = run.grab(); return ! isSelectorShown (shot, geometry, dark); }, 5000))
-            << "the selector is still shown while the tile is dragged";
-        ASSERT_TRUE (run.app.waitUntilSteady (shot)) << "the window while the tile is dragged";
-        saveScreenshot (shot, run.name + " dragging");
-        ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
-    }
-
     /** The settings of the runs: the equaliser known, no pop-up help over the tiles. */
     ColourSchemeRuns makeRuns (const juce::String& name, const juce::PluginDescription& eq)
     {
@@ -295,7 +187,7 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
-    const auto geometry = measureGeometry (size);
+    const auto geometry = measurePluginSelectorGeometry (size, "Parametric");
     ASSERT_FALSE (geometry.firstTile.isOrigin()) << "no tile for the equaliser in the measured selector";
 
     const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39;
@@ -323,13 +215,13 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
         const auto dark = getSchemeColour (run.scheme, "dark");
 
         // 1 and 2. The selector opens and the search leaves the equaliser's tile.
-        openSelectorAndSearch (run, geometry, dark);
+        openPluginSelectorAndSearch (run, geometry, dark, "Parametric");
 
         if (HasFatalFailure())
             return;
 
         // 3. A real drag of the tile: dropped on the clip, the equaliser goes on the clip.
-        dragFirstTileTo (run, geometry, dark, { (strip.getStart() + strip.getEnd()) / 2, clipY });
+        dragFirstSelectorTileTo (run, geometry, dark, { (strip.getStart() + strip.getEnd()) / 2, clipY });
 
         if (HasFatalFailure())
             return;
@@ -389,7 +281,7 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
 
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
-    const auto geometry = measureGeometry (size);
+    const auto geometry = measurePluginSelectorGeometry (size, "Parametric");
     ASSERT_FALSE (geometry.firstTile.isOrigin()) << "no tile for the equaliser in the measured selector";
 
     forEachColourScheme (temp.folder, runs, [&]
@@ -420,12 +312,12 @@ TEST_F (PluginSelectorScreenTest, TheLspEqualiserDraggedOntoATrackHeaderOpensIts
 
         // 1. The selector opens, the search leaves the equaliser, and it is dragged onto
         //    the connector before the track's first tile.
-        openSelectorAndSearch (run, geometry, dark);
+        openPluginSelectorAndSearch (run, geometry, dark, "Parametric");
 
         if (HasFatalFailure())
             return;
 
-        dragFirstTileTo (run, geometry, dark, connector.getCentre());
+        dragFirstSelectorTileTo (run, geometry, dark, connector.getCentre());
 
         if (HasFatalFailure())
             return;
@@ -526,7 +418,7 @@ TEST_F (PluginSelectorScreenTest, TheChoosersSuiteEffectsCarryTheBuiltInBadgeNot
 
     ASSERT_FALSE (connector.isEmpty());
     connector.translate (listLeft, listTop);
-    const auto geometry = measureGeometry (size, {});
+    const auto geometry = measurePluginSelectorGeometry (size, {});
 
     forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& run)
     {

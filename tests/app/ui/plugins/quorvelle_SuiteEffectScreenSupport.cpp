@@ -1,5 +1,6 @@
 #include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../../quorvelle_ScreenTestFilterEdits.h"
+#include "../quorvelle_LookAndFeelTestSupport.h"
 
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
@@ -195,4 +196,18 @@ unsigned long openEditorWindowFromTile (const ColourSchemeRun& run, juce::Rectan
     return ::testing::AssertionSuccess();
 }
 
+
+quorvelle_test::InkMap inkOverBackground (const juce::Image& shot, juce::Rectangle<int> area)
+{
+    const auto part = shot.getClippedImage (area).createCopy();
+    const auto ground = part.getPixelAt (1, 1);
+    juce::Image mask (juce::Image::ARGB, part.getWidth(), part.getHeight(), true);
+
+    for (int y = 0; y < part.getHeight(); ++y)
+        for (int x = 0; x < part.getWidth(); ++x)
+            if (colourDistance (part.getPixelAt (x, y), ground) > 60)
+                mask.setPixelAt (x, y, juce::Colours::white);
+
+    return quorvelle_test::InkMap (mask);
+}
 }

@@ -6,6 +6,7 @@
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_XGestures.h"
+#include "../../../effects/quorvelle_IconInkTestHelpers.h"
 
 #include <quorvelle_effects/framework/quorvelle_EffectInfo.h>
 
@@ -61,4 +62,9 @@ namespace quorvelle_app_test
     */
     ::testing::AssertionResult closeEditorWindowAndSave (const ColourSchemeRun&, unsigned long editorWindow,
                                                          juce::Point<int> emptyPlace, const std::function<bool()>& saved);
+
+    /** Where an area of a screenshot differs from the colour of the area's corner (by a
+        distance over 60): the ink of a button's icon or caption over the editor's background.
+    */
+    quorvelle_test::InkMap inkOverBackground (const juce::Image& shot, juce::Rectangle<int> area);
 }

@@ -26,21 +26,9 @@ namespace
             return { window.getX() + 5, window.getBottom() - 5 - editorHeight };
         }
 
-        /** Where the area of the screenshot differs from the colour its corner has: the
-            ink of a button's icon over the editor's background.
-        */
         static quorvelle_test::InkMap inkOf (const juce::Image& shot, juce::Rectangle<int> area)
         {
-            const auto part = shot.getClippedImage (area).createCopy();
-            const auto ground = part.getPixelAt (1, 1);
-            juce::Image mask (juce::Image::ARGB, part.getWidth(), part.getHeight(), true);
-
-            for (int y = 0; y < part.getHeight(); ++y)
-                for (int x = 0; x < part.getWidth(); ++x)
-                    if (colourDistance (part.getPixelAt (x, y), ground) > 60)
-                        mask.setPixelAt (x, y, juce::Colours::white);
-
-            return quorvelle_test::InkMap (mask);
+            return inkOverBackground (shot, area);
         }
 
         juce::Rectangle<int> tileInList;
@@ -111,8 +99,10 @@ TEST_F (SuiteIconWindowsScreenTest, TheDuckersSidechainSwitchShowsAnArrowDownOnt
                                                       { 666, 206 }, area);
         ASSERT_NE (window, 0u);
 
-        // The switch of the 666 x 206 editor: 70 x 46 at (20, 98).
-        const auto button = juce::Rectangle<int> (20, 98, 70, 46).reduced (3) + editorOrigin (area, 206);
+        // The switch of the 666 x 206 editor: 70 x 46 at (20, 98); inside its margin of 2
+        // the icon takes the top 22 pixels and the caption the 20 under them.
+        const auto button = juce::Rectangle<int> (22, 100, 66, 22) + editorOrigin (area, 206);
+        const auto caption = juce::Rectangle<int> (22, 122, 66, 20) + editorOrigin (area, 206);
         juce::Image shot;
         ASSERT_TRUE (waitFor ([&] { shot = run.grab(); return inkOf (shot, button).count > 40; }, 10000))
             << "the switch was never drawn";
@@ -120,10 +110,11 @@ TEST_F (SuiteIconWindowsScreenTest, TheDuckersSidechainSwitchShowsAnArrowDownOnt
         saveScreenshot (shot.getClippedImage (area), run.name);
 
         // A bar across the icon's whole width under a narrower arrow, as high as the
-        // button lets it be: not a line of text.
+        // icon's area lets it be, with the caption under it.
         const auto arrow = inkOf (shot, button);
         EXPECT_TRUE (arrow.isArrowDownOntoBar()) << arrow.bounds.toString();
         EXPECT_GT (arrow.bounds.getHeight(), button.getHeight() / 2) << arrow.bounds.toString();
+        EXPECT_GT (inkOf (shot, caption).bounds.getWidth(), 30) << "\"Sidechain\" under the arrow";
 
         run.x().requestClose (window);
         EXPECT_TRUE (waitForWindowGone (run.x(), window, 10000)) << "the editor did not close";

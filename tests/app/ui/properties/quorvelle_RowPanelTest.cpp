@@ -32,7 +32,7 @@ namespace
     }
 
     /** Pixels of the area that differ clearly from the colour, and the mean brightness of those. */
-    std::pair<int, float> inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+    std::pair<int, float> inkAndBrightnessIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
     {
         int count = 0;
         float brightness = 0.0f;
@@ -108,7 +108,7 @@ TEST_F (RowPanelTest, ThePanelOfStandardRowsPaintsInTheColoursOfEitherScheme)
         const auto labelArea = holder.getLocalArea (name, juce::Rectangle<int> (6, 2, 60, name->getHeight() - 4));
         const auto blankAt = holder.getLocalPoint (name, juce::Point<int> (name->getLabelWidthInPixels() - 4, name->getHeight() / 2));
         const auto textAt = image.getPixelAt (blankAt.x, blankAt.y);
-        const auto [count, brightness] = inkIn (image, labelArea, textAt);
+        const auto [count, brightness] = inkAndBrightnessIn (image, labelArea, textAt);
         EXPECT_GT (count, 20) << lightScheme;
         EXPECT_EQ (brightness > textAt.getBrightness(), schemeColours.schemeTextColour.getBrightness() > textAt.getBrightness())
             << lightScheme;

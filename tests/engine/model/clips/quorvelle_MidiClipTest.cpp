@@ -793,3 +793,32 @@ TEST_F (MidiClipTest, TakesFirstAskedForFromSeveralThreadsAreMadeOnce)
         }
     }
 }
+
+TEST_F (MidiClipTest, ANewTakeKeepsTheClipsOwnNotesAsItsFirstTakeWhenTheTakesListIsEmpty)
+{
+    // A clip saved with its notes beside an empty takes list, and one saved without any.
+    for (const bool emptyTakesList : { true, false })
+    {
+        SCOPED_TRACE (emptyTakesList ? "an empty takes list" : "no takes list");
+        auto v = midiClipTree (0.0, 4.0);
+        v.appendChild (sequenceWithNote (60), nullptr);
+
+        if (emptyTakesList)
+            v.appendChild (juce::ValueTree (ModelIds::TAKES), nullptr);
+
+        auto* clip = addClip (v);
+        ASSERT_NE (clip, nullptr);
+        ASSERT_EQ (firstPitch (clip->getSequence()), 60);
+
+        juce::MidiMessageSequence recorded;
+        recorded.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 1.0);
+        recorded.addEvent (juce::MidiMessage::noteOff (1, 67), 2.0);
+        recorded.updateMatchedPairs();
+        clip->addTake (recorded, false);
+
+        ASSERT_EQ (clip->getTakes().size(), 2);
+        ASSERT_NE (clip->getTakes()[0], nullptr);
+        EXPECT_EQ (firstPitch (*clip->getTakes()[0]), 60);
+        EXPECT_EQ (firstPitch (clip->getSequence()), 67);
+    }
+}

@@ -2,6 +2,10 @@
 // which tracks feed it, its aux sends, ghost tracks, note names and the warning that its
 // clips may not be heard; and the link groups of clips that the edit keeps.
 #include "../../../support/quorvelle_EditFromTextTest.h"
+#include "../../quorvelle_PluginTestFilters.h"
+#include <quorvelle_engine/midi/quorvelle_MidiControllerEvent.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -14,6 +18,31 @@ using namespace quorvelle_engine;
 
 namespace
 {
+    /** An instrument that names the programs of its own: "Patch " and the program's
+        index counted over the banks, when it is set to answer.
+    */
+    class NamingInstrumentFilter  : public quorvelle_test::SilentTestFilter
+    {
+    public:
+        explicit NamingInstrumentFilter (const AudioFilterCreationInfo& info) : SilentTestFilter (info, "Namer") {}
+
+        static const char* getTypeName()                { return "programNamingTest"; }
+        juce::String getPluginType() override           { return getTypeName(); }
+
+        bool getMidiProgramName (int program, int bank, juce::String& name) override
+        {
+            if (! answers)
+                return false;
+
+            name = "Patch " + juce::String (program + bank * 128);
+            return true;
+        }
+
+        bool answers = true;
+    };
+
+    QV_REGISTER_BUILT_IN_FILTER_TYPE (NamingInstrumentFilter, NamingInstrumentFilter::getTypeName())
+
     // A feeds B; C keeps a device name of its own; B holds a MIDI clip, C a wave clip.
     const char* routedEdit = R"(<EDIT>
         <TRACK mediaId="0/a" name="A"/>
@@ -124,6 +153,35 @@ TEST_F (AudioTrackOutputQueriesTest, NotesAreNamedAsPercussionOnChannelTenAndWit
     EXPECT_EQ (t.getNameForMidiNoteNumber (128, 1), "");
     EXPECT_EQ (t.getNameForMidiNoteNumber (-1, 1), "");
     EXPECT_FALSE (t.areMidiPatchesZeroBased());
+}
+
+TEST_F (AudioTrackOutputQueriesTest, ProgramsAreNamedByThePluginsOfTheChainBeforeTheNameSets)
+{
+    // A feeds B; C plays to a device of its own. B's clip shows its program change with
+    // the name its track finds.
+    auto* clip = dynamic_cast<MidiClip*> (tracks[1]->getClips().getFirst());
+    ASSERT_NE (clip, nullptr);
+    clip->getSequence().addControllerEvent (MidiControllerEvent::programChangeType, 5 * 128, 2, 0.0, nullptr);
+    auto* event = clip->getSequence().getControllerEvents().getFirst();
+    ASSERT_NE (event, nullptr);
+
+    const auto gmName = TRANS (juce::MidiMessage::getGMInstrumentName (5));
+    EXPECT_TRUE (event->getLevelDescription (clip).endsWith (" - " + gmName));
+
+    auto* onB = quorvelle_test::insertTestFilter<NamingInstrumentFilter> (*tracks[1]->getFilterList());
+    ASSERT_NE (onB, nullptr);
+    EXPECT_TRUE (event->getLevelDescription (clip).endsWith ("6 - Patch 261"));
+    EXPECT_EQ (tracks[0]->getNameForProgramNumber (5, 2), "Patch 261");    // through the track it feeds
+    EXPECT_EQ (tracks[2]->getNameForProgramNumber (5, 2), gmName);
+
+    // The edit's master plug-ins answer for every track whose chain has none that does.
+    auto* onMaster = quorvelle_test::insertTestFilter<NamingInstrumentFilter> (*edit->getMasterFilterList());
+    ASSERT_NE (onMaster, nullptr);
+    EXPECT_EQ (tracks[2]->getNameForProgramNumber (1, 0), "Patch 1");
+
+    onB->answers = false;
+    onMaster->answers = false;
+    EXPECT_TRUE (event->getLevelDescription (clip).endsWith (" - " + gmName));
 }
 
 TEST_F (AudioTrackOutputQueriesTest, ClipsThatReachNoDeviceAreWarnedAbout)

@@ -3,6 +3,7 @@
 
 #include "quorvelle_PlaybackContextTestHelpers.h"
 #include "quorvelle_DeviceTestHelpers.h"
+#include "quorvelle_RecordingTestHelpers.h"
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDeviceInstance.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -10,6 +11,10 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
+#include <quorvelle_engine/midi/quorvelle_MidiNote.h>
+#include <quorvelle_engine/midi/quorvelle_MidiControllerEvent.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -223,10 +228,11 @@ TEST_F (MidiRecordingTest, ASinglePassMergesReplacesOrAddsByTheInputsSettings)
 
     const Case cases[] =
     {
-        // The old clip at [1, 3) with a note at 1.2; the recording [2, 5) holds a note at 4.
-        { "merge",   true,  false, 1, { { 61, 1.2, 1.4, 0 }, { 72, 4.0, 4.5, 0 } } },
-        { "new",     false, false, 2, { { 72, 4.0, 4.5, 0 } } },
-        { "replace", false, true,  2, { { 72, 4.0, 4.5, 0 } } },
+        // The old clip at [1, 3) with a note at 1.2; the recording [2, 5) holds a note
+        // from 2.5 to 4.5, which begins inside the old clip.
+        { "merge",   true,  false, 1, { { 61, 1.2, 1.4, 0 }, { 72, 2.5, 4.5, 0 } } },
+        { "new",     false, false, 2, { { 72, 2.5, 4.5, 0 } } },
+        { "replace", false, true,  2, { { 72, 2.5, 4.5, 0 } } },
     };
 
     for (auto& c : cases)
@@ -241,7 +247,7 @@ TEST_F (MidiRecordingTest, ASinglePassMergesReplacesOrAddsByTheInputsSettings)
         input().replaceExisting = c.replace;
 
         startCapture (2.0);
-        playNote (72, 4.0, 4.5);
+        playNote (72, 2.5, 4.5);
         finish (2.0, 5.0);
 
         auto clips = midiClips();
@@ -250,9 +256,9 @@ TEST_F (MidiRecordingTest, ASinglePassMergesReplacesOrAddsByTheInputsSettings)
 
         if (c.merge)
         {
-            // The old clip grew over the recording.
+            // The old clip grew to 0.1 s past the last recorded event.
             EXPECT_DOUBLE_EQ (recordingClip->getStartTime(), 1.0);
-            EXPECT_NEAR (recordingClip->getEndTime(), 5.0, 1.0e-9);
+            EXPECT_NEAR (recordingClip->getEndTime(), 4.6, 1.0e-9);
         }
         else
         {
@@ -812,4 +818,179 @@ TEST_F (MidiRecordingTest, AChordReachesTheKeyChangeListenersOnceWithItsTrackInN
 
     dispatcher->removeListener (&listener);
     TestCallouts::get().activeEdit = nullptr;
+}
+
+//==============================================================================
+namespace
+{
+    /** The automation events of each note of the list, as (type, value, beat from the
+        note's start), by note number.
+    */
+    std::map<int, std::vector<std::tuple<int, int, double>>> noteAutomationOf (const MidiList& list)
+    {
+        std::map<int, std::vector<std::tuple<int, int, double>>> result;
+
+        for (auto* n : list.getNotes())
+        {
+            auto& events = result[n->getNoteNumber()];
+
+            if (auto* automation = n->getNoteAutomationIfPresent())
+                for (auto* e : automation->getControllerEvents())
+                    events.emplace_back (e->getType(), e->getControllerValue(), e->getBeatPosition());
+        }
+
+        return result;
+    }
+}
+
+TEST_F (MidiRecordingTest, RecordingToNoteAutomationTiesEachControllerToTheNoteOfItsChannel)
+{
+    // MPE input: a note on channel 2 and one on channel 3, each bent on its own channel,
+    // and a controller on channel 4, where nothing sounds. The recording starts at 2 s.
+    for (bool toNoteAutomation : { true, false })
+    {
+        SCOPED_TRACE (toNoteAutomation);
+
+        for (auto* clip : juce::Array<Clip*> (track().getClips()))
+            track().state.removeChild (clip->state, nullptr);
+
+        input().recordToNoteAutomation = toNoteAutomation;
+        startCapture (2.0);
+        playNote (60, 2.5, 4.0, 100, 2);
+        playNote (64, 2.5, 4.0, 100, 3);
+        play (juce::MidiMessage::pitchWheel (2, 10000), 3.0);
+        play (juce::MidiMessage::pitchWheel (3, 3000), 3.25);
+        play (juce::MidiMessage::controllerEvent (4, 1, 50), 3.0);
+        finish (2.0, 5.0);
+
+        auto clips = midiClips();
+        ASSERT_EQ (clips.size(), 1);
+        auto& clip = *clips[0];
+        auto& list = clip.getSequence();
+        EXPECT_EQ (clip.isShowingNoteAutomation(), toNoteAutomation);
+        ASSERT_EQ (list.getNumNotes(), 2);
+        const auto automation = noteAutomationOf (list);
+
+        if (toNoteAutomation)
+        {
+            // Each bend is on its note, half a second (one beat) and 0.75 s in; the lone
+            // controller has no note to go to.
+            EXPECT_EQ (list.getNumControllerEvents(), 0);
+            EXPECT_EQ (automation.at (60), (std::vector<std::tuple<int, int, double>> { { 4101, 10000, 1.0 } }));
+            EXPECT_EQ (automation.at (64), (std::vector<std::tuple<int, int, double>> { { 4101, 3000, 1.5 } }));
+        }
+        else
+        {
+            // Everything on the clip's one channel, controllers in the clip.
+            EXPECT_EQ (list.getNumControllerEvents(), 3);
+            EXPECT_TRUE (automation.at (60).empty());
+            EXPECT_TRUE (automation.at (64).empty());
+        }
+
+        transport().playbackContext.reset();
+    }
+}
+
+TEST_F (MidiRecordingTest, AMergeGrowsTheClipToTheRecordedEventsAndATenthOfASecond)
+{
+    // An old clip from 3 s to 5 s with a note at 3.2 s; the recording runs from 2 s to 6 s.
+    struct Case { const char* what; double noteOn, noteOff, clipStart, clipEnd; };
+
+    const Case cases[] =
+    {
+        { "earlier", 2.5, 3.5, 2.4, 5.0 },
+        { "later",   4.5, 5.5, 3.0, 5.6 },
+        { "both",    2.5, 5.5, 2.4, 5.6 },
+        { "inside",  3.5, 4.5, 3.0, 5.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (auto* clip : juce::Array<Clip*> (track().getClips()))
+            track().state.removeChild (clip->state, nullptr);
+
+        addExistingClip (3.0, 2.0, 61, 3.2, 0.2);
+        startCapture (2.0);
+        playNote (72, c.noteOn, c.noteOff);
+        finish (2.0, 6.0);
+
+        auto clips = midiClips();
+        ASSERT_EQ (clips.size(), 1);
+        EXPECT_NEAR (clips[0]->getStartTime(), c.clipStart, 1.0e-9);
+        EXPECT_NEAR (clips[0]->getEndTime(), c.clipEnd, 1.0e-9);
+
+        // What the clip held stays where it was in time.
+        expectNotes (notesOf (*clips[0]), c.noteOn < 3.2 ? std::vector<PlayedNote> { { 72, c.noteOn, c.noteOff, 0 }, { 61, 3.2, 3.4, 0 } }
+                                                         : std::vector<PlayedNote> { { 61, 3.2, 3.4, 0 }, { 72, c.noteOn, c.noteOff, 0 } });
+        transport().playbackContext.reset();
+    }
+}
+
+TEST_F (MidiRecordingTest, ALoopTakeRecordedToNoteAutomationPutsTheBendOnItsNote)
+{
+    // Takes of a 2 s loop from 0, recorded from 0 to 4: the second pass bends its note.
+    input().mergeRecordings = false;
+    input().replaceExisting = false;
+    input().recordToNoteAutomation = true;
+    startCapture (0.0);
+    playNote (60, 0.5, 0.7, 100, 2);
+    playNote (62, 2.5, 3.0, 100, 2);
+    play (juce::MidiMessage::pitchWheel (2, 12000), 2.75);
+    finish (0.0, 4.0, true, 0.0, 2.0);
+
+    auto clips = midiClips();
+    ASSERT_EQ (clips.size(), 1);
+    auto& clip = *clips[0];
+    ASSERT_EQ (clip.getNumTakes (false), 2);
+
+    // The second take is the current one; its bend is on its note, half a beat in.
+    expectNotes (notesOf (clip), { { 62, 0.5, 1.0, 100 } });
+    EXPECT_EQ (clip.getSequence().getNumControllerEvents(), 0);
+    EXPECT_EQ (noteAutomationOf (clip.getSequence()).at (62), (std::vector<std::tuple<int, int, double>> { { 4101, 12000, 0.5 } }));
+
+    clip.setCurrentTake (0);
+    expectNotes (notesOf (clip), { { 60, 0.5, 0.7, 100 } });
+}
+
+TEST_F (MidiRecordingTest, ANewRecordingAndARetrospectiveOneAreSelectedAndKeptOnScreen)
+{
+    SelectableClass::ClassInstance<ClipsKeptOnScreen, Clip> registration;
+    auto& onScreen = registration.classObject.keptOnScreen;
+    SelectionManager sm;
+    sm.editViewState = &edit->getViewState();
+
+    // Recording stops the way the transport stops it.
+    startCapture (2.0);
+    playNote (60, 2.5, 3.0);
+    transport().playbackContext->stopRecording (instance(), false, 2.0, 4.0);
+
+    auto clips = midiClips();
+    ASSERT_EQ (clips.size(), 1);
+    EXPECT_EQ (sm.getNumObjectsSelected(), 1);
+    EXPECT_TRUE (sm.isSelected (clips[0]));
+    ASSERT_EQ (onScreen.size(), 1);
+    EXPECT_EQ (onScreen[0], static_cast<Selectable*> (clips[0]));
+
+    // The transport's retrospective record, with the play head standing at 20 s.
+    transport().playbackContext->playHead.stop();
+    transport().playbackContext->playHead.setPosition (20.0);
+    instance().lastEditTime = -1.0;
+    auto& buffer = *input().retrospectiveBuffer;
+    buffer.clear();
+    input().adjustSecs = 0.0;
+    const double windowStart = MidiInputDevice::getHostClockSeconds() - buffer.length.load();
+    buffer.addMessage (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100).withTimeStamp (windowStart + 25.0), 0.0);
+    buffer.addMessage (juce::MidiMessage::noteOff (1, 64, (juce::uint8) 0).withTimeStamp (windowStart + 25.5), 0.0);
+    onScreen.clear();
+    EXPECT_EQ (TransportControl::retrospectiveRecord (transport()), "");
+
+    clips = midiClips();
+    ASSERT_EQ (clips.size(), 2);
+    auto* retrospective = clips[0]->getStartTime() > 4.0 ? clips[0] : clips[1];
+    EXPECT_EQ (sm.getNumObjectsSelected(), 1);
+    EXPECT_TRUE (sm.isSelected (retrospective));
+    ASSERT_EQ (onScreen.size(), 1);
+    EXPECT_EQ (onScreen[0], static_cast<Selectable*> (retrospective));
 }

@@ -12,6 +12,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -703,4 +704,59 @@ TEST_F (RecordingTest, ALoopRecordingOfOnePassMakesNoTakes)
     EXPECT_FALSE (clip->hasAnyTakes());
     EXPECT_EQ (recordedFolder().findChildFiles (juce::File::findFiles, false, "*_take_2*").size(), 0);
     EXPECT_EQ (recordedFolder().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 1);
+}
+
+TEST_F (RecordingTest, ANewRecordingAndARetrospectiveOneAreSelectedAndKeptOnScreen)
+{
+    SelectableClass::ClassInstance<ClipsKeptOnScreen, Clip> registration;
+    auto& onScreen = registration.classObject.keptOnScreen;
+    SelectionManager sm;
+    sm.editViewState = &edit->getViewState();
+
+    // A recording the transport stops.
+    armFirstInput();
+    transport().record (false);
+    feedBlocks ((int) (0.5 * sampleRate / blockSize));
+    transport().stop (false, false, false, false);
+
+    ASSERT_EQ (track (0).getClips().size(), 1);
+    auto* recorded = track (0).getClips()[0];
+    EXPECT_EQ (sm.getNumObjectsSelected(), 1);
+    EXPECT_TRUE (sm.isSelected (recorded));
+    ASSERT_EQ (onScreen.size(), 1);
+    EXPECT_EQ (onScreen[0], static_cast<Selectable*> (recorded));
+
+    // What was heard afterwards, taken by the transport's retrospective record: each
+    // input that feeds a track makes a clip, selected in turn and kept on screen.
+    const auto clipsOfEdit = [this]
+    {
+        juce::Array<Selectable*> all;
+
+        for (auto* t : edit->getTracksOfType<AudioTrack>())
+            for (auto* c : t->getClips())
+                all.add (c);
+
+        return all;
+    };
+
+    const auto before = clipsOfEdit();
+    onScreen.clear();
+    feedBlocks (20);
+    EXPECT_EQ (TransportControl::retrospectiveRecord (transport()), juce::String());
+
+    ASSERT_EQ (track (0).getClips().size(), 2);
+    juce::Array<Selectable*> made;
+
+    for (auto* c : clipsOfEdit())
+        if (! before.contains (c))
+            made.add (c);
+
+    EXPECT_TRUE (made.contains (track (0).getClips()[0]) || made.contains (track (0).getClips()[1]));
+    ASSERT_EQ (onScreen.size(), made.size());
+
+    for (auto* c : onScreen)
+        EXPECT_TRUE (made.contains (c));
+
+    EXPECT_EQ (sm.getNumObjectsSelected(), 1);
+    EXPECT_TRUE (sm.isSelected (onScreen.getLast()));
 }

@@ -1335,6 +1335,7 @@ TEST_F (PluginHostTest, AFaultyPluginIsReportedAndSilencedWhileTheEditPlaysOnAnd
         plugin->flushPluginStateToValueTree();
         const auto savedPlugin = plugin->state.toXmlString();
         const int pid = getManager()->getChildProcessId();
+        EXPECT_FALSE (plugin->hasNoWorkingInstance());
 
         // Until it misbehaves the effect passes its input through.
         for (int i = 0; i < c.cleanRenders; ++i)
@@ -1355,11 +1356,13 @@ TEST_F (PluginHostTest, AFaultyPluginIsReportedAndSilencedWhileTheEditPlaysOnAnd
         EXPECT_TRUE (crashWasReported (&hosted)) << crashBoxes().joinIntoString ("\n");
         EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
         EXPECT_TRUE (instance->hasFailed());
+        EXPECT_TRUE (plugin->hasNoWorkingInstance());
 
         // The next child runs without it; the edit plays on and keeps it as it was.
         getManager()->restartChildProcess();
         ASSERT_TRUE (getManager()->isChildRunning());
         EXPECT_FALSE (instance->isLinkUp());
+        EXPECT_TRUE (plugin->hasNoWorkingInstance());
 
         const auto again = render (hosted, 1.0);
         EXPECT_EQ (maxDifference (again, otherTrackOnly, 0, again.getNumSamples()), 0.0f);
