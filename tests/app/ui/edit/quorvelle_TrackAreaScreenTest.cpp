@@ -43,6 +43,37 @@ namespace
             InProcessAppTest::TearDown();
         }
 
+        /** A MIDI clip from 0 to 8 s on the first track, 240 pixels tall, on screen with
+            the pointer over it: its row and strip are set, or a fatal failure says why not.
+        */
+        void pointAtNewMidiClip()
+        {
+            auto* window = tab->getTopLevelComponent();
+            window->toFront (true);
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
+
+            track = edit->getTracksOfType<AudioTrack>().getFirst();
+            ASSERT_NE (track, nullptr);
+            track->height = 240.0;
+            ASSERT_NE (insertNewClip (*track, { 0.0, 8.0 }, TrackItem::Type::midi, nullptr), nullptr);
+
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
+            {
+                strip = findFirstDescendantOfType<MidiStrip> (*window);
+                return strip != nullptr && strip->isShowing();
+            }, 5000));
+
+            auto* list = dynamic_cast<TrackComponentHolder*> (tab->getStripWindow()->getTrackList());
+            ASSERT_NE (list, nullptr);
+            row = list->getRowFor (track);
+            ASSERT_NE (row, nullptr);
+            ASSERT_TRUE (movePointerTo (strip->getScreenBounds().getCentre()));
+        }
+
+        AudioTrack* track = nullptr;
+        MidiStrip* strip = nullptr;
+        TrackComponent* row = nullptr;
+
         /** Moves the real pointer there and lets the application take the motion. */
         bool movePointerTo (juce::Point<int> screenPos)
         {
@@ -118,28 +149,13 @@ TEST_F (TrackAreaScreenTest, ARightClickOnTheTimeBarOpensTheTimecodeMenuWhoseZoo
 
 TEST_F (TrackAreaScreenTest, AToolbarButtonTheMouseRestsOnForASecondStillTakesTheClick)
 {
-    auto* window = tab->getTopLevelComponent();
-    window->toFront (true);
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
-
     UserSettings::getInstance().setString ("autoShowMidiToolbar", "1");
-    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
-    ASSERT_NE (track, nullptr);
-    track->height = 240.0;
-    ASSERT_NE (insertNewClip (*track, { 0.0, 8.0 }, TrackItem::Type::midi, nullptr), nullptr);
-
-    MidiStrip* strip = nullptr;
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findFirstDescendantOfType<MidiStrip> (*window)) != nullptr && strip->isShowing(); }, 5000));
-    auto* list = dynamic_cast<TrackComponentHolder*> (tab->getStripWindow()->getTrackList());
-    ASSERT_NE (list, nullptr);
-    auto* row = list->getRowFor (track);
-    ASSERT_NE (row, nullptr);
-
     auto& status = MidiToolStatus::getInstance();
     status.setCurrentTool (MidiTool::selection);
 
     // The pointer over the clip brings up the keyboard and its toolbar.
-    ASSERT_TRUE (movePointerTo (strip->getScreenBounds().getCentre()));
+    pointAtNewMidiClip();
+    ASSERT_FALSE (HasFatalFailure());
     MidiStripToolbar* toolbar = nullptr;
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
     {
@@ -164,21 +180,9 @@ TEST_F (TrackAreaScreenTest, AToolbarButtonTheMouseRestsOnForASecondStillTakesTh
 
 TEST_F (TrackAreaScreenTest, TheKeysOnScreenFollowTheNotesWhenTheTracksViewScrolls)
 {
-    auto* window = tab->getTopLevelComponent();
-    window->toFront (true);
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
-
-    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
-    ASSERT_NE (track, nullptr);
-    track->height = 240.0;
-    ASSERT_NE (insertNewClip (*track, { 0.0, 8.0 }, TrackItem::Type::midi, nullptr), nullptr);
+    pointAtNewMidiClip();
+    ASSERT_FALSE (HasFatalFailure());
     track->setMidiVerticalPos (0.3, 0.3);
-
-    MidiStrip* strip = nullptr;
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (strip = findFirstDescendantOfType<MidiStrip> (*window)) != nullptr && strip->isShowing(); }, 5000));
-    auto* row = dynamic_cast<TrackComponentHolder*> (tab->getStripWindow()->getTrackList())->getRowFor (track);
-    ASSERT_NE (row, nullptr);
-    ASSERT_TRUE (movePointerTo (strip->getScreenBounds().getCentre()));
 
     MidiPopoutKeyboard* popout = nullptr;
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return (popout = MidiPopoutKeyboard::findFor (*row)) != nullptr && popout->isShowing(); }, 5000));
