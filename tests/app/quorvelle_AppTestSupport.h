@@ -171,6 +171,20 @@ protected:
 
 using quorvelle_test::ScopedFileSizeLimit;
 
+/** The component itself or its first descendant of the type, depth first; null when none. */
+template <typename ComponentType>
+ComponentType* findFirstDescendantOfType (juce::Component& c)
+{
+    if (auto* found = dynamic_cast<ComponentType*> (&c))
+        return found;
+
+    for (auto* child : c.getChildren())
+        if (auto* found = findFirstDescendantOfType<ComponentType> (*child))
+            return found;
+
+    return nullptr;
+}
+
 /** The state of a clip of the type ("wave", "midi", "edit", ...) with its name (none when
     empty), start and length in seconds, for a test to add to a track's state.
 */

@@ -938,31 +938,12 @@ void StripWindow::updateHoverZones (int position)
 
     if (! zones->hasZoneCallbacks ("panel"))
     {
-        auto& vs = viewState;
         auto positionOf = getSidePanelPosition;
 
-        zones->setZoneCallbacks ("panel",
-            [&vs]
-            {
-                if (UserSettings::getInstance().getViewOption (UserSettings::autoshowPanels) && ! vs.sidePanelsShown.get())
-                {
-                    vs.sidePanelsShown = true;
-                    return true;
-                }
-
-                return false;
-            },
-            [&vs]
-            {
-                if (vs.sidePanelsShown.get())
-                    vs.sidePanelsShown = false;
-
-                return true;
-            },
-            [positionOf]
-            {
-                return positionOf() == UserSettings::right ? juce::String ("filters") : juce::String();
-            });
+        zones->setShowFlagCallbacks ("panel", viewState.sidePanelsShown, [positionOf]
+        {
+            return positionOf() == UserSettings::right ? juce::String ("filters") : juce::String();
+        });
     }
 
     const int W = getWidth(), H = getHeight();

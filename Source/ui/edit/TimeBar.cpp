@@ -3,6 +3,8 @@
 #include "TimeBar.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
+#include "../mainwindow/EditTab.h"
+#include "../mainwindow/menus/EditTabMenus.h"
 #include "../../misc/Mods.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -347,6 +349,12 @@ void TimeBar::mouseUp (const juce::MouseEvent& e)
     draggingCursor = false;
     markingRegion = false;
     setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+
+    // A right-click or ctrl-click that did not move: the display and timecode menu, with
+    // its zoom items.
+    if ((Mods::isPopupClick (e.mods) || e.mods.isCtrlDown()) && ! e.mouseWasDraggedSinceMouseDown())
+        if (auto* tab = findParentComponentOfClass<EditTab>())
+            EditTabMenus::showTimecodeMenu (*tab, true, true);
 }
 
 //==============================================================================

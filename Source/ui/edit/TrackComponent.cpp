@@ -23,6 +23,7 @@
 #include "../../misc/Mods.h"
 #include "../../projects/PresetOperations.h"
 #include "../midi/MidiEditingStrip.h"
+#include "../midi/MidiPopoutKeyboard.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
@@ -1841,4 +1842,8 @@ void TrackComponent::setVerticalOffset (int pixels)
     for (auto* child : trackItemHolder->getChildren())
         if (dynamic_cast<MidiEditingStrip*> (child) != nullptr)
             child->repaint();
+
+    // The pop-out's keys line up with the notes.
+    if (auto* popout = MidiPopoutKeyboard::findFor (*this))
+        popout->repaintKeyboard();
 }

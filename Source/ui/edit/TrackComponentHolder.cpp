@@ -11,6 +11,8 @@
 #include "../DrawingHelpers.h"
 #include "../KeptPictureInvalidator.h"
 #include "../widgets/MenuHelpers.h"
+#include "../mainwindow/EditTab.h"
+#include "../mainwindow/HoverZones.h"
 #include "../../misc/Mods.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -124,6 +126,10 @@ TrackComponentHolder::TrackComponentHolder (Edit& e, EditViewState& vs, Selectio
 
 TrackComponentHolder::~TrackComponentHolder()
 {
+    if (hoverZonesTab != nullptr)
+        if (auto* zones = hoverZonesTab->getHoverZones())
+            zones->removeZone ("filters");
+
     marquee.reset();
 
     for (int i = rows.size(); --i >= 0;)
@@ -329,8 +335,27 @@ void TrackComponentHolder::filtersChanged()
 }
 
 //==============================================================================
+void TrackComponentHolder::registerPluginColumnHoverZone()
+{
+    auto* tab = findParentComponentOfClass<EditTab>();
+    auto* zones = tab != nullptr ? tab->getHoverZones() : nullptr;
+
+    if (zones == nullptr || zones->hasZoneCallbacks ("filters"))
+        return;
+
+    // Resting the mouse at the right edge slides the plug-in column in; leaving the
+    // column slides it out again.
+    hoverZonesTab = tab;
+    zones->setShowFlagCallbacks ("filters", viewState.filtersVisible, []
+    {
+        return UserSettings::getInstance().sidePanelPosition.load() == UserSettings::right ? juce::String ("panel") : juce::String();
+    });
+}
+
 void TrackComponentHolder::resized()
 {
+    registerPluginColumnHoverZone();
+
     const int width = getWidth();
     clipRight = width;
     pluginColumnWidth = 0;
@@ -374,6 +399,13 @@ void TrackComponentHolder::resized()
         row->toBehind (resizer);
         resizer->setBounds (0, (int) (y + h - 2), width, 2);
     }
+
+    if (hoverZonesTab != nullptr)
+        if (auto* zones = hoverZonesTab->getHoverZones())
+        {
+            const int d = juce::roundToInt (width * pluginColumnProportion);
+            zones->setZoneArea ("filters", *this, { width, 0, 20, getHeight() }, { d, 0, width - d + 20, getHeight() });
+        }
 }
 
 //==============================================================================

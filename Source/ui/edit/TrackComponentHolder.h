@@ -11,6 +11,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 
 class TrackComponent;
+class EditTab;
 namespace quorvelle_engine { class Edit; class EditViewState; class SelectionManager; }
 
 class TrackComponentHolder  : public juce::Component,
@@ -139,6 +140,7 @@ private:
     juce::OwnedArray<TrackResizerComp> resizers;
     juce::Array<quorvelle_engine::TrackItem*> marqueeStartSelection;
     std::unique_ptr<MarquisComponent> marquee;
+    juce::Component::SafePointer<EditTab> hoverZonesTab;   // where the plug-in column's hover zone is registered
 
     // Gesture state of a press on the list.
     int mouseDownX = 0, lastDragX = 0, cursorPixelAtDown = 0;
@@ -147,6 +149,7 @@ private:
 
     int getTimelineWidth() const noexcept   { return juce::jmax (1, clipRight - clipLeft); }
     void setCursorFromMouse (int x);
+    void registerPluginColumnHoverZone();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackComponentHolder)
 };

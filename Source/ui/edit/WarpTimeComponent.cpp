@@ -425,7 +425,7 @@ void WarpTimeComponent::mouseUp (const juce::MouseEvent& e)
         else if (viewContext->showsTimecodeMenu())
         {
             if (auto* tab = findParentComponentOfClass<EditTab>())
-                EditTabMenus::showTimecodeMenu (*tab, true, false);
+                EditTabMenus::showTimecodeMenu (*tab, false, false);
         }
     }
 

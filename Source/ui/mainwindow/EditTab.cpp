@@ -13,6 +13,8 @@
 #include "../edit/StripWindow.h"
 #include "../edit/EditSidePanel.h"
 #include "../edit/TrackComponentHolder.h"
+#include "../edit/TrackComponent.h"
+#include "../edit/TrackItemHolder.h"
 #include "../edit/TrackViewHelpers.h"
 #include "../midi/MidiToolStatus.h"
 #include "../plugins/PluginWindowBase.h"
@@ -669,6 +671,13 @@ void EditTab::visibilityChanged()
     }
 
     edit->prepareFiltersToPlay();
+
+    // The curves may have changed while the tab was hidden.
+    if (stripWindow != nullptr)
+        if (auto* list = dynamic_cast<TrackComponentHolder*> (stripWindow->getTrackList()))
+            for (int i = 0; i < list->getNumRows(); ++i)
+                list->getRow (i)->getTrackItemHolder().updateAutomationCurve();
+
     fillCommandList();
     updateInputDevicesFromEdit (*edit);
 

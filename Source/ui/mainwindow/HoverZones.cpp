@@ -2,6 +2,8 @@
 
 #include "HoverZones.h"
 
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
 HoverZones::HoverZones (juce::Component& c)
     : referenceComponent (c)
 {
@@ -27,6 +29,29 @@ void HoverZones::setZoneCallbacks (const juce::String& name, Callback onEnter, C
     z.onEnter = std::move (onEnter);
     z.onExit = std::move (onExit);
     z.linkedZoneName = std::move (linked);
+}
+
+void HoverZones::setShowFlagCallbacks (const juce::String& name, juce::CachedValue<bool>& flag, LinkedZoneName linkedZone)
+{
+    setZoneCallbacks (name,
+        [&flag]
+        {
+            if (UserSettings::getInstance().getViewOption (UserSettings::autoshowPanels) && ! flag.get())
+            {
+                flag = true;
+                return true;
+            }
+
+            return false;
+        },
+        [&flag]
+        {
+            if (flag.get())
+                flag = false;
+
+            return true;
+        },
+        std::move (linkedZone));
 }
 
 void HoverZones::setZoneArea (const juce::String& name, const juce::Component& component,

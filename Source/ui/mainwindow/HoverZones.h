@@ -34,6 +34,12 @@ public:
     /** Creates the zone when missing and keeps copies of the callbacks. */
     void setZoneCallbacks (const juce::String& name, Callback onEnter, Callback onExit, LinkedZoneName linkedZone);
 
+    /** Callbacks for a zone that slides in a part shown while the flag is set: entering
+        sets the flag, when the user lets panels show and hide themselves and it is not
+        set yet; leaving clears it. The flag must outlive the zone.
+    */
+    void setShowFlagCallbacks (const juce::String& name, juce::CachedValue<bool>& flag, LinkedZoneName linkedZone);
+
     /** Creates the zone when missing; the areas are given in the component's coordinates. */
     void setZoneArea (const juce::String& name, const juce::Component& component,
                       juce::Rectangle<int> enterArea, juce::Rectangle<int> exitArea);

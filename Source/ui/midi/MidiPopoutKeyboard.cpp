@@ -792,7 +792,11 @@ void MidiPopoutKeyboard::timerCallback()
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
     const auto mr = r->getLocalPoint (nullptr, mouse);
     const auto mp = getLocalPoint (nullptr, mouse);
-    const bool over = (mp.x >= 0 && mr.y >= 0 && mr.x < r->getWidth() && mr.y < r->getHeight()) || contains (mp);
+    bool over = (mp.x >= 0 && mr.y >= 0 && mr.x < r->getWidth() && mr.y < r->getHeight()) || contains (mp);
+
+    // The toolbar stands outside the row (clear of its notes): the mouse on it still counts.
+    if (! over && toolbar != nullptr)
+        over = toolbar->contains (toolbar->getLocalPoint (nullptr, mouse));
 
     if (! (over && hasMidi && findMidiStripFor (track) != nullptr))
         hidePopup();

@@ -48,7 +48,7 @@ void BigHorizontalLevelMeterHolder::paint (juce::Graphics& g)
     const int h = getHeight();
     const int x = meter->getX(), y = meter->getY();
 
-    g.setColour (schemeColours.schemeTextColour);
+    g.setColour (schemeColours.dimmedTextColour);
     g.setFont (juce::Font (juce::jlimit (0.1f, 10000.0f, (float) meter->getHeight() * 0.5f)));
 
     if (meter->isStereo())

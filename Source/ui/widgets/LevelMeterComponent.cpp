@@ -1,10 +1,12 @@
 // Level meters and their shared refresh timer.
 #include "LevelMeterComponent.h"
 #include "TextHelpers.h"
+#include "MenuHelpers.h"
 
 #include <misc/UIInteraction.h>
 #include <ui/ColourScheme.h>
 #include <ui/SelectableComponent.h>
+#include <ui/edit/TrackViewHelpers.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -348,7 +350,8 @@ juce::PopupMenu LevelMeterComponent::createMenu() const
     m.addItem (firstModeForAllId + 1, TRANS("Set all to use RMS mode"));
     m.addItem (firstModeForAllId + 2, TRANS("Set all to use sum & difference mode"));
     m.addSeparator();
-    m.addItem (resetAllOverloadsId, TRANS("Reset all overload indicators"));
+    addItemWithShortcut (m, TRANS("Reset all overload indicators"), resetAllOverloadsId, (juce::CommandID) 0x414a86e7,
+                         TrackViewHelpers::getCommandManager());
     return m;
 }
 

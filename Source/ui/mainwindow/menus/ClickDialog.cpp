@@ -3,6 +3,7 @@
 #include "ClickDialog.h"
 #include "../../../misc/UIInteraction.h"
 #include "../../../ui/ColourScheme.h"
+#include "../../projects/import/AudioFilePreviewComponent.h"
 
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClickNode.h>
 
@@ -16,6 +17,8 @@ namespace
     const char* const quietNote = "Note (quiet)";
     const char* const loudFile = "File (loud)";
     const char* const quietFile = "File (quiet)";
+    const char* const notesHeading = "MIDI note numbers to use for MIDI devices";
+    const char* const filesHeading = "Audio files to use for audio devices (leave these blank for default sounds)";
 
     bool isCaption (const juce::String& caption, const char* text)   { return caption == TRANS(text); }
 }
@@ -28,13 +31,13 @@ ClickDialog::ClickDialog()
 
     auto& set = *internalSelectable->propertySet;
     const auto text = schemeColours.schemeTextColour;
-    set.addTextProperty (PropertyID ("MIDI note numbers to use for MIDI devices:"), {}, 0, 0, 12, 0.0f, 1,
+    set.addTextProperty (PropertyID (notesHeading), {}, 0, 0, 12, 0.0f, 1,
                          juce::Colours::transparentBlack, text);
     set.addNumberProperty (PropertyID (loudNote), TRANS("The MIDI note number to use when playing a loud click on a MIDI device"),
                            0, 1, 12, 0.0, 127.0, 1.0, 4.0f, 1.0, false);
     set.addNumberProperty (PropertyID (quietNote), TRANS("The MIDI note number to use when playing a quiet click on a MIDI device"),
                            0, 2, 12, 0.0, 127.0, 1.0, 4.0f, 1.0, false);
-    set.addTextProperty (PropertyID ("Audio files to use for audio devices (leave these blank for default sounds):"), {},
+    set.addTextProperty (PropertyID (filesHeading), {},
                          0, 4, 12, 0.0f, 1, juce::Colours::transparentBlack, text);
     set.addFileProperty (PropertyID (loudFile), TRANS("The wave audio file to use when playing a loud click on a wave output device"),
                          5, 12, true, 3.0f);
@@ -79,13 +82,17 @@ void ClickDialog::chooseClickSound (bool big)
     UIResponder::FileChooserRequest request;
     request.mode = UIResponder::FileChooserRequest::Mode::openFile;
     request.title = TRANS("Choose a new click sound");
-    request.initialLocation = juce::File (ClickNode::getClickSample (big));
+    request.initialLocation = getLastUsedPath ("click");
     request.filePatterns = "*.wav;*.aiff;*.aif;*.ogg;*.mp3;*.flac;*.au;*.voc;*.caf;*.w64;*.rx2;*.rcy;*.rex";
+    AudioFilePreviewComponent preview;
+    request.preview = &preview;
 
     const auto chosen = UIInteraction::chooseFiles (request);
 
     if (chosen.isEmpty())
         return;
+
+    setLastUsedPath ("click", chosen.getFirst().getParentDirectory());
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -126,6 +133,7 @@ juce::var ClickDialog::getProperty (const juce::String& caption)
     if (isCaption (caption, quietNote))  return describeNote (ClickNode::getClickMidiNote (false));
     if (isCaption (caption, loudFile))   return ClickNode::getClickSample (true);
     if (isCaption (caption, quietFile))  return ClickNode::getClickSample (false);
+    if (isCaption (caption, notesHeading) || isCaption (caption, filesHeading))  return caption + ":";
     return {};
 }
 

@@ -106,3 +106,30 @@ TEST_F (BigMeterRowTest, OnANarrowMeterTheZeroAndTopTicksCoincide)
     EXPECT_EQ (meter->getPositionForGain (juce::Decibels::decibelsToGain (5.0f)), meter->getBarLength());
     EXPECT_EQ (meter->getPositionForGain (juce::Decibels::decibelsToGain (-50.0f)), 0);
 }
+
+TEST_F (BigMeterRowTest, TheLabelsAndTheScaleAreDrawnInTheDimmedTextColourOfEitherScheme)
+{
+    for (bool lightScheme : { false, true })
+    {
+        SCOPED_TRACE (lightScheme ? "light" : "dark");
+        instances().setLightColourScheme (lightScheme);
+        ASSERT_NE (schemeColours.dimmedTextColour, schemeColours.schemeTextColour);
+
+        LevelMeasurer m;
+        auto* meter = new HorizontalLevelMeterComp (m, "Big", true);
+        BigHorizontalLevelMeterHolder row (meter, true);
+        row.setSize (400, 60);
+        const int zeroTick = 50 + (int) (meter->getBarLength() * 8.0f / 9.0f);
+        const auto fill = lightScheme ? juce::Colours::white : juce::Colours::black;
+        const auto image = paintComponent (row, fill);
+        writeForPeople (image, juce::String ("big meter row ") + (lightScheme ? "light" : "dark") + ".png");
+
+        // A tick line is one pixel wide, drawn at full strength.
+        const auto tick = image.getPixelAt (zeroTick, 22);
+        EXPECT_TRUE (coloursMatch (tick, fill.overlaidWith (schemeColours.dimmedTextColour), 12))
+            << describe (tick) << " against " << describe (schemeColours.dimmedTextColour);
+        EXPECT_FALSE (coloursMatch (tick, fill.overlaidWith (schemeColours.schemeTextColour), 12)) << describe (tick);
+    }
+
+    instances().setLightColourScheme (false);
+}

@@ -3,7 +3,9 @@
 
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
+#include <commands/QuorvelleCommandManager.h>
 #include <ui/ColourScheme.h>
+#include <ui/edit/TrackViewHelpers.h>
 #include <ui/widgets/LevelMeterComponent.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -493,4 +495,24 @@ TEST_F (LevelMeterTest, AMeterPaintsNothingOutsideItsOwnArea)
 
     for (auto p : { juce::Point<int> (50, 30), juce::Point<int> (5, 5), juce::Point<int> (95, 95), juce::Point<int> (25, 80) })
         EXPECT_COLOUR_NEAR (image.getPixelAt (p.x, p.y), juce::Colours::black) << p.toString();
+}
+
+TEST_F (LevelMeterTest, ResetAllOverloadIndicatorsShowsTheKeyOfItsCommand)
+{
+    QuorvelleCommandManager commands;
+    const TrackViewHelpers::ScopedCommandManager scoped (&commands);
+    const auto keys = commands.getKeyMappings()->getKeyPressesAssignedToCommand ((juce::CommandID) 0x414a86e7);
+    ASSERT_FALSE (keys.isEmpty());
+
+    LevelMeasurer a;
+    LevelMeterComponent meter (a, "A", true);
+    meter.setSize (10, 100);
+    meter.mouseUp (press (meter, juce::ModifierKeys::rightButtonModifier));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    const int item = responder.menusShown[0].indexOf ("Reset all overload indicators");
+    ASSERT_GE (item, 0);
+    EXPECT_TRUE (responder.menuShortcuts[0][item].contains (keys[0].getTextDescription())) << responder.menuShortcuts[0][item];
+    EXPECT_TRUE (responder.menuShortcuts[0][item].contains ("\\")) << "the key is the backslash";
 }

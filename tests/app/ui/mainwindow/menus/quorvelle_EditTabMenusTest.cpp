@@ -1034,6 +1034,33 @@ TEST_F (EditTabMenusTest, TheClickSettingsDialogShowsAndStoresTheNotesAndSounds)
     EXPECT_EQ (dialog.getComponent(), nullptr);
 }
 
+TEST_F (EditTabMenusTest, TheClickSettingsHeadingsShowAndTheSoundChooserPreviewsAndKeepsItsFolder)
+{
+    choose ("Click Track<p>", EditTabMenus::clickSettingsItem);
+    juce::Component::SafePointer<ClickDialog> dialog (ClickDialog::getCurrent());
+    ASSERT_NE (dialog.getComponent(), nullptr);
+
+    for (juce::String heading : { "MIDI note numbers to use for MIDI devices",
+                                  "Audio files to use for audio devices (leave these blank for default sounds)" })
+        EXPECT_EQ (dialog->getProperty (heading).toString(), heading + ":");
+
+    // The chooser starts where the last click sound was chosen, and previews.
+    const auto folder = temp.folder.getChildFile ("clicks");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto good = writeSine (folder.getChildFile ("tick.wav"), { 0.5f }, 0.05);
+    setLastUsedPath ("click", temp.folder);
+    menus.fileAnswers.push_back ({ good });
+    dialog->setProperty ("File (loud)", "$browse");
+    ASSERT_FALSE (menus.fileRequests.empty());
+    EXPECT_EQ (menus.fileRequests.back().initialLocation, temp.folder);
+    EXPECT_NE (menus.fileRequests.back().preview, nullptr);
+
+    dialog->setProperty ("File (quiet)", "$browse");
+    EXPECT_EQ (menus.fileRequests.back().initialLocation, folder);
+
+    dialog->dialogButtonPressed (0);
+}
+
 //==============================================================================
 TEST_F (EditTabMenusTest, TheTimecodeDeviceSubmenusListTheMidiDevicesAndTickTheOnesTheEditUses)
 {
