@@ -11,9 +11,9 @@ namespace
 {
     enum class Drawing { roundedTile, thinCurve, opaqueFill, nothing };
 
-    struct Sample  : public juce::Component
+    struct CachedSample  : public juce::Component
     {
-        explicit Sample (Drawing d) : drawing (d)   { setOpaque (d == Drawing::opaqueFill); }
+        explicit CachedSample (Drawing d) : drawing (d)   { setOpaque (d == Drawing::opaqueFill); }
 
         void paint (juce::Graphics& g) override
         {
@@ -85,7 +85,7 @@ namespace
             return image;
         }
 
-        Sample sample;
+        CachedSample sample;
     };
 
     int largestDifference (const juce::Image& a, const juce::Image& b)
