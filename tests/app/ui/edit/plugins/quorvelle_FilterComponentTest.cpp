@@ -1811,3 +1811,28 @@ TEST_F (FilterComponentTest, LearningAnExternalPluginsParameterShowsItsEditorAnd
     vst->windowState.deleteWindow();
     VSTPlugin::WindowState::windowCreator = savedCreator;
 }
+
+// A new LFO dropped on a plug-in's tile in its track row asks which parameter it drives
+// and drives the one chosen.
+TEST_F (FilterComponentTest, ANewLFODroppedOnATileInItsTrackRowDrivesTheChosenParameter)
+{
+    list->setBounds (0, 0, 1200, 400);
+    listOf (0).removeAllFilters();
+    auto* reverb = insert (0, "reverb", 0);
+    ASSERT_GT (reverb->getNumAutomatableParameters(), 2);
+    auto& row = rowOf (*audioTracks()[0]);
+    row.updateFilters();
+    row.resized();
+    ASSERT_EQ (row.getNumFilterComponents(), 1);
+    juce::Component::SafePointer<FilterComponent> tile (row.getFilterComponent (0));
+
+    responder.menuAnswers = { FilterComponent::quickControlBase + 2 };
+    dropOnFilter (*tile, { juce::var (new NewLFODrag()), nullptr, { 2, 2 } });
+    quorvelle_test::pumpMessageLoop (50);
+
+    auto lfos = audioTracks()[0]->getLFOList()->getLFOs();
+    ASSERT_EQ (lfos.size(), 1);
+    EXPECT_EQ (reverb->getAutomatableParameter (2)->getAutomationSource(), lfos.getFirst());
+    EXPECT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_NE (tile.getComponent(), nullptr);
+}
