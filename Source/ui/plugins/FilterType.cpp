@@ -231,6 +231,18 @@ FilterSubset::FilterSubset (quorvelle_engine::Edit& edit, juce::KnownPluginList:
             for (juce::PopupMenu::MenuItemIterator it (rackPresets); it.next();)
                 appendRackItem (*fromPreset, it.getItem().text,
                                 juce::String (rackPresetIdPrefix) + juce::String (it.getItem().itemID - 1));
+
+            // Listed in the order of their ids, as every chooser shows them.
+            struct ByUniqueName
+            {
+                static int compareElements (juce::TreeViewItem* a, juce::TreeViewItem* b)
+                {
+                    return a->getUniqueName().compareIgnoreCase (b->getUniqueName());
+                }
+            };
+
+            ByUniqueName order;
+            fromPreset->sortSubItems (order);
         }
 
         appendRackItem (*racks, TRANS ("Create New Empty Rack"), juce::String (rackPresetIdPrefix) + "-1");

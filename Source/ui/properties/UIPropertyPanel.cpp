@@ -43,6 +43,23 @@ void UIPropertyPanel::resized()
         row->setBounds (getRowBounds (*row, getWidth(), getHeight(), numColumns, numRows, rowOffset));
 }
 
+void UIPropertyPanel::parentHierarchyChanged()
+{
+    // Rows find the edit and view state they read through their ancestors, which they
+    // only reach once the panel has been given its place: read them again then, so that
+    // what they show from the first paint is the object's real state.
+    if (getParentComponent() != nullptr)
+        refreshRows();
+}
+
+void UIPropertyPanel::refreshRows()
+{
+    auto& rows = propertySet.rows;
+
+    for (int i = rows.size(); --i >= 0;)
+        rows.getUnchecked (i)->refresh();
+}
+
 void UIPropertyPanel::setPageOnShow (int page)
 {
     pageOnShow = page;

@@ -14,6 +14,10 @@ public:
     ~UIPropertyPanel() override;
 
     void resized() override;
+    void parentHierarchyChanged() override;
+
+    /** Asks every row to read its value again. */
+    void refreshRows();
 
     /** The bounds the grid gives a row in a panel of the given size. */
     static juce::Rectangle<int> getRowBounds (const PropertyComp&, int panelWidth, int panelHeight,

@@ -410,11 +410,6 @@ void DetailComponentHolder::paint (juce::Graphics& g)
 
 void DetailComponentHolder::lookAndFeelChanged()
 {
-    if (panel == nullptr)
-        return;
-
-    auto& rows = panel->getPropertySet().rows;
-
-    for (int i = rows.size(); --i >= 0;)
-        rows.getUnchecked (i)->refresh();
+    if (panel != nullptr)
+        panel->refreshRows();
 }

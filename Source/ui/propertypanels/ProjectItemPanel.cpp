@@ -368,9 +368,17 @@ void ProjectItemSelectableClass::deleteSelected (const SelectableList& selection
                                                           + TRANS("As well as removing the clip from the project?"),
                                                         TRANS("Delete File"), TRANS("Just Remove Clip"), TRANS("Cancel"));
         else
+        {
+            // Deleting an edit item moves its edit file to the trash too: the question says so.
+            auto question = TRANS("Are you sure you want to delete this item?");
+
+            if (item->isEdit() && sourceExists (*item))
+                question << "\n\n" << TRANS("The edit's file will be moved to the Trash:") << "\n\n"
+                         << item->getSourceFile().getFullPathName();
+
             answer = UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Delete Material"),
-                                                     TRANS("Are you sure you want to delete this item?"),
-                                                     TRANS("Delete"), TRANS("Cancel")) ? 1 : 0;
+                                                     question, TRANS("Delete"), TRANS("Cancel")) ? 1 : 0;
+        }
     }
     else
     {

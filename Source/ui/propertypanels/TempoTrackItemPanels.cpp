@@ -8,7 +8,7 @@
 #include "../properties/ChoicePropertyComp.h"
 #include "../properties/DurationPropertyComp.h"
 #include "../properties/NumberPropertyComp.h"
-#include "../properties/StringPropertyComp.h"
+#include "clips/ClipPanelRows.h"
 #include "../widgets/MenuHelpers.h"
 #include "../widgets/TextHelpers.h"
 #include "../mainwindow/EditTab.h"
@@ -444,8 +444,7 @@ UIPropertySet TimeSigSettingSelectableClass::createPropertySet (const Selectable
 
     auto& edit = sigs.getFirst()->ownerSequence.getEdit();
     set.addProperty (new DurationPropertyComp (&edit, PropertyID ("Time"), {}, selection, false, 2.0f, 1), 0, 0, 12, 1);
-    set.addProperty (new StringPropertyComp (PropertyID ("Time Signature"), TRANS("Sets the time signature"),
-                                             selection, false, false, 4.0f), 0, 1, 12, 1);
+    set.addProperty (new TimeSigComp (selection), 0, 1, 12, 1);
     set.addToggleButtonProperty (PropertyID ("Triplets"), TRANS("Whether this time signature uses triplets"), 3, 0, 2, 12);
     set.addButtonProperty (PropertyID ("Insert Time Signature at Cursor"),
                            TRANS("Inserts a new time signature at the cursor position")

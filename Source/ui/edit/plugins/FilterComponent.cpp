@@ -20,6 +20,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
@@ -812,6 +813,18 @@ AutomatableParameter::Ptr FilterComponent::getParameterForDrop (bool& startLearn
     return chooseParameterForDrop (&startLearn);
 }
 
+namespace
+{
+    /** Learning a parameter means moving it in the plug-in's own editor: an external
+        plug-in's editor comes up first, even if the user closed it before.
+    */
+    void showEditorForLearning (AudioFilter& f)
+    {
+        if (auto* external = dynamic_cast<VSTPlugin*> (&f))
+            external->windowState.showAtOnce();
+    }
+}
+
 void FilterComponent::startParameterLearn (ParameterisableDragDropSource* source)
 {
     // The source is a control of the window; it may go while the learn window is open.
@@ -820,6 +833,7 @@ void FilterComponent::startParameterLearn (ParameterisableDragDropSource* source
     if (sourceComponent == nullptr)
         return;
 
+    showEditorForLearning (*filter);
     ParameterLearnComponent::show (filter->getEdit(), filter.get(), [sourceComponent] (AutomatableParameter::Ptr p)
     {
         if (auto* s = dynamic_cast<ParameterisableDragDropSource*> (sourceComponent.getComponent()))
@@ -920,6 +934,7 @@ void FilterComponent::createLfoAndAssign()
     }
     else if (learnChosen)
     {
+        showEditorForLearning (*filter);
         ParameterLearnComponent::show (filter->getEdit(), filter.get(), [lfo] (AutomatableParameter::Ptr learnt)
         {
             if (learnt != nullptr && learnt->getAutomationSource() == nullptr)

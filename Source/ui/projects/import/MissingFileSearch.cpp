@@ -184,6 +184,12 @@ namespace MissingFileSearch
     {
     }
 
+    SearchJob::SearchJob (const juce::File& f, const juce::String& fileName)
+        : ThreadPoolJobWithProgress (TRANS("Searching for missing files...")),
+          folder (f), searchedName (fileName), wholeNameOnly (true)
+    {
+    }
+
     juce::ThreadPoolJob::JobStatus SearchJob::runJob()
     {
         CRASH_TRACER;
@@ -208,9 +214,20 @@ namespace MissingFileSearch
             return jobHasFinished;
         }
 
-        for (int i = collected.size(); --i >= 0;)
-            if (isCandidate (collected.getReference (i).getFileName(), searchedName, itemName))
-                results.add (collected.getReference (i));
+        if (wholeNameOnly)
+        {
+            const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+
+            for (const auto& f : collected)
+                if (ignoreCase ? f.getFileName().equalsIgnoreCase (searchedName) : f.getFileName() == searchedName)
+                    results.add (f);
+        }
+        else
+        {
+            for (int i = collected.size(); --i >= 0;)
+                if (isCandidate (collected.getReference (i).getFileName(), searchedName, itemName))
+                    results.add (collected.getReference (i));
+        }
 
         progress = 1.0f;
         return jobHasFinished;

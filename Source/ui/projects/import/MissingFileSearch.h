@@ -35,6 +35,11 @@ namespace MissingFileSearch
     public:
         SearchJob (const juce::File& folder, const juce::String& searchedName, const juce::String& itemName);
 
+        /** A walk that keeps only the files called exactly fileName (compared as the
+            file system compares names), in the order they are found.
+        */
+        SearchJob (const juce::File& folder, const juce::String& fileName);
+
         JobStatus runJob() override;
         float getCurrentTaskProgress() override     { return progress.load(); }
         bool canCancel() override                   { return true; }
@@ -48,6 +53,7 @@ namespace MissingFileSearch
     private:
         const juce::File folder;
         const juce::String searchedName, itemName;
+        const bool wholeNameOnly = false;
         std::atomic<float> progress { 0.0f };
         juce::Array<juce::File> results;
         bool stopped = false;

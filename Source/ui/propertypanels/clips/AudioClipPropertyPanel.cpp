@@ -5,6 +5,8 @@
 #include "ClipPanelRows.h"
 #include "../../edit/TrackViewHelpers.h"
 #include "../../edit/WarpTimePreviewComponent.h"
+#include "../../projects/import/AudioFilePreviewComponent.h"
+#include "../../projects/import/MissingFileSearch.h"
 #include "../../projects/media/MediaPreviewComponent.h"
 #include "../../PredefinedGraphics.h"
 #include "../../properties/ButtonPropertyComp.h"
@@ -1218,8 +1220,18 @@ void AudioClipBaseSelectableClass::runSourceAction (const SetPropertyParams& par
 
             if (! folders.isEmpty())
             {
+                // The walk runs on its own thread with a progress bar, walks each folder
+                // once however links lead back into it, and looks for the name as it is.
                 const auto folder = folders.getFirst();
-                const auto found = folder.findChildFiles (juce::File::findFiles, true, name);
+                MissingFileSearch::SearchJob job (folder, name);
+
+                if (! runTaskWithProgressBar (nullptr, job) || job.wasStopped())
+                {
+                    refreshSelectionsOf (first);
+                    return;
+                }
+
+                const auto& found = job.getResults();
 
                 for (const auto& f : found)
                 {
@@ -1244,6 +1256,8 @@ void AudioClipBaseSelectableClass::runSourceAction (const SetPropertyParams& par
             request.filePatterns = dynamic_cast<WaveAudioClip*> (&first) != nullptr
                                      ? "*.wav;*.aiff;*.aif;*.ogg;*.mp3;*.flac;*.au;*.voc;*.caf;*.w64;*.rx2;*.rcy;*.rex" : "*";
             request.mode = UIResponder::FileChooserRequest::Mode::openFile;
+            AudioFilePreviewComponent preview;
+            request.preview = &preview;
             const auto files = UIInteraction::chooseFiles (request);
 
             if (! files.isEmpty() && files.getFirst().existsAsFile())

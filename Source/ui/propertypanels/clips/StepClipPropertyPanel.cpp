@@ -441,7 +441,8 @@ juce::var StepClipPatternSelectableClass::getProperty (const GetPropertyParams& 
             text << " (" << TRANS("123 Bars").replace ("123", juce::String (bars)) << ")";
         }
 
-        return text;
+        // The number row shows the quoted text, bars and all; it edits the number.
+        return createValueWithSuffix ((float) pattern.getNumNotes(), text);
     }
 
     return {};

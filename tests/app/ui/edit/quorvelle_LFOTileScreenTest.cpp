@@ -238,6 +238,13 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the new LFO showed";
         saveScreenshot (shot, run.name + " new LFO");
 
+        // 3b. The new-LFO tile dropped on the filter's tile adds an LFO that drives the
+        //     filter's one parameter at once.
+        ASSERT_TRUE (dragFromTo (geometry.newLFOTile, geometry.filterTile.getCentre()));
+        ASSERT_TRUE (moveTo ({ size.x - 300, slot.getBottom() + 200 }));
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the new LFO's drop on the filter";
+        saveScreenshot (shot, run.name + " new LFO on the filter");
+
         // 4. Saved with ctrl+S, the edit holds the moved LFO on the second track, driving
         //    the filter's frequency, and a new LFO on the first.
         //    A click on the empty lane of the last track gives the main window the keys.
@@ -255,11 +262,12 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         const auto firstTrack = saved.lfosOfTrack.at (geometry.firstTrackId);
         const auto secondTrack = saved.lfosOfTrack.at (geometry.secondTrackId);
         EXPECT_EQ (secondTrack, juce::StringArray (geometry.lfoId));
-        ASSERT_EQ (firstTrack.size(), 1);
+        ASSERT_EQ (firstTrack.size(), 2);
         EXPECT_NE (firstTrack[0], geometry.lfoId);
+        EXPECT_NE (firstTrack[1], geometry.lfoId);
         ASSERT_EQ (saved.filterSources.size(), 1) << saved.filterSources.getDescription();
         EXPECT_EQ (saved.filterSources.getAllKeys()[0], geometry.firstParameterId);
-        EXPECT_EQ (saved.filterSources.getAllValues()[0], geometry.lfoId);
+        EXPECT_EQ (saved.filterSources.getAllValues()[0], firstTrack[1]) << "the new LFO dropped on the filter drives it";
 
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });

@@ -4,6 +4,7 @@
 
 #include "../../quorvelle_AppTestSupport.h"
 
+#include <projects/PresetLibrary.h>
 #include <ui/plugins/FilterPopup.h>
 #include <ui/plugins/FilterType.h>
 #include <ui/plugins/PluginChooser.h>
@@ -980,4 +981,47 @@ TEST_F (PluginLibraryChooserTest, TheCustomMenuStoredByTheMenuEditorIsTheLibrary
     ASSERT_EQ (tree->subFolders[0]->plugins.size(), 1);
     EXPECT_EQ (tree->subFolders[0]->plugins[0].createIdentifierString(), echo.createIdentifierString());
     EXPECT_TRUE (tree->plugins.isEmpty());
+}
+
+// The rack presets of the library are offered under "New from preset" in the order of
+// their ids, whatever order the library keeps them in.
+TEST_F (PluginChooserTest, NewFromPresetListsTheRackPresetsInTheOrderOfTheirIds)
+{
+    juce::SharedResourcePointer<PresetLibrary> library;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return library->state.isValid(); }, 10000));
+    const int before = library->state.getNumChildren();
+
+    for (auto* name : { "Zeta bus", "Alpha bus", "Mid bus" })
+    {
+        juce::ValueTree preset (ModelIds::PRESET);
+        preset.setProperty (ModelIds::name, name, nullptr);
+        preset.appendChild (juce::ValueTree (ModelIds::RACKFILTER), nullptr);
+        library->state.appendChild (preset, nullptr);
+    }
+
+    auto root = makeRoot (0);
+    auto* racks = dynamic_cast<FilterSubset*> (findChild (*root, "Plugin Racks"));
+    ASSERT_NE (racks, nullptr);
+    auto* fromPreset = racks->getSubItem (0);
+    ASSERT_NE (fromPreset, nullptr);
+
+    juce::StringArray ids, ours;
+
+    for (int i = 0; i < fromPreset->getNumSubItems(); ++i)
+        if (auto* t = dynamic_cast<FilterType*> (fromPreset->getSubItem (i)))
+        {
+            ids.add (t->getUniqueName());
+
+            if (t->description.name.endsWith (" bus"))
+                ours.add (t->description.name + "=" + t->getUniqueName());
+        }
+
+    auto sorted = ids;
+    sorted.sort (true);
+    EXPECT_EQ (ids, sorted);
+    const auto id = [&] (int i) { return "rackpreset::" + juce::String (before + i); };
+    EXPECT_EQ (ours, juce::StringArray (juce::String ("Zeta bus=") + id (0), juce::String ("Alpha bus=") + id (1), juce::String ("Mid bus=") + id (2)));
+
+    while (library->state.getNumChildren() > before)
+        library->state.removeChild (library->state.getNumChildren() - 1, nullptr);
 }

@@ -551,3 +551,89 @@ TEST_F (TrackPanelClassesTest, ClickingTheMuteButtonMutesEveryTrackOfTheSelectio
     EXPECT_TRUE (a[0]->isMuted (false));
     EXPECT_TRUE (a[1]->isMuted (false));
 }
+
+//==============================================================================
+// Toggle rows that read the edit's view state show it from the panel's first paint,
+// so that one click on them always does what it shows.
+TEST_F (TrackPanelClassesTest, ToggleRowsShowTheViewStateAtFirstSightAndOneClickSwitchesIt)
+{
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    folder->setExpanded (true);
+    auto* markers = markerTrack();
+    ASSERT_NE (markers, nullptr);
+    edit->getViewState().markerMode = 0;
+
+    struct Case
+    {
+        Track* track;
+        const char* row;
+        std::function<bool()> state;
+    };
+
+    const Case cases[] = {
+        { markers, "Use a single track for all types of marker", [&] { return edit->getViewState().markerMode.get() == 0; } },
+        { folder,  "Open/Close",                                 [&] { return folder->expanded.get(); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.row);
+        DetailComponentHolder holder (*manager);
+        holder.setBounds (0, 0, 1200, 220);
+
+        manager->select (c.track, false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        // The panel may be rebuilt by the click: the row is looked up afresh each time.
+        auto findRow = [&]
+        {
+            auto* panel = holder.getPanel();
+            return panel != nullptr ? dynamic_cast<ButtonPropertyComp*> (panel->getPropertySet().findProperty (c.row)) : nullptr;
+        };
+
+        ASSERT_NE (findRow(), nullptr);
+        ASSERT_TRUE (c.state());
+        EXPECT_TRUE (findRow()->getEditor()->isActive());
+
+        findRow()->getEditor()->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_FALSE (c.state());
+        ASSERT_NE (findRow(), nullptr);
+        EXPECT_FALSE (findRow()->getEditor()->isActive());
+
+        manager->deselectAll();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+}
+
+// The panel's Delete button removes the selected track as the Delete key does, in one
+// undo step, for every kind of track panel that draws it.
+TEST_F (TrackPanelClassesTest, ThePanelsDeleteButtonDeletesTheTrackAndUndoBringsItBack)
+{
+    auto* automation = edit->insertNewAutomationTrack (TrackPlacement(), nullptr);
+    ASSERT_NE (automation, nullptr);
+    edit->getUndoManager().clearUndoHistory();
+    const ProjectItemID ids[] = { audio()[1]->itemID, automation->itemID };
+
+    for (auto id : ids)
+    {
+        auto* track = edit->findTrackForID (id);
+        ASSERT_NE (track, nullptr);
+        SCOPED_TRACE (track->getName().toStdString());
+        DetailComponentHolder holder (*manager);
+        holder.setBounds (0, 0, 1200, 220);
+
+        manager->select (track, false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        ASSERT_NE (holder.getPanel(), nullptr);
+        auto* row = dynamic_cast<ButtonPropertyComp*> (holder.getPanel()->getPropertySet().findProperty ("Delete"));
+        ASSERT_NE (row, nullptr);
+
+        row->getEditor()->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_EQ (edit->findTrackForID (id), nullptr);
+        EXPECT_EQ (holder.getPanel(), nullptr);
+
+        edit->getUndoManager().undo();
+        EXPECT_NE (edit->findTrackForID (id), nullptr);
+    }
+}

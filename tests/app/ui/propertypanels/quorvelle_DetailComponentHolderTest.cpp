@@ -164,9 +164,10 @@ TEST_F (DetailComponentHolderTest, FollowsTheSelectionWithTheRowsOfTheFirstSelec
     EXPECT_EQ (tabCaptions (holder), juce::StringArray ({ "About first" }));
     EXPECT_TRUE (holder.getLockButton().isVisible());
 
-    // Every row is read once as the panel is built.
+    // Every row is read as the panel is built and again once the panel sits in the
+    // holder, where the row can reach its edit.
     for (auto* row : holder.getPanel()->getPropertySet().rows)
-        EXPECT_EQ (dynamic_cast<CountingRow*> (row)->refreshes, 1);
+        EXPECT_EQ (dynamic_cast<CountingRow*> (row)->refreshes, 2);
 
     // Two selected: the first one's class speaks for both.
     manager.select (&second, true);
@@ -366,7 +367,7 @@ TEST_F (DetailComponentHolderTest, ALookAndFeelChangeRefreshesEveryRow)
     holder.sendLookAndFeelChange();
 
     for (auto* row : holder.getPanel()->getPropertySet().rows)
-        EXPECT_EQ (dynamic_cast<CountingRow*> (row)->refreshes, 2) << row->propertyID.text;
+        EXPECT_EQ (dynamic_cast<CountingRow*> (row)->refreshes, 3) << row->propertyID.text;
 }
 
 TEST_F (DetailComponentHolderTest, RowsFindTheEditOfTheirHolderOrOfTheirWindowsSelectionManager)

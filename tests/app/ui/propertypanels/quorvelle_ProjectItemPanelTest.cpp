@@ -5,6 +5,7 @@
 #include "../projects/quorvelle_ProjectTreeTestSupport.h"
 
 #include "../../online/quorvelle_FakeWebView.h"
+#include "../../quorvelle_InProcessAppSupport.h"
 
 #include <online/CloudBounce.h>
 #include <ui/projects/ExportDialogue.h>
@@ -605,4 +606,56 @@ TEST_F (ProjectItemPanelTest, ImportExternalFilesNeverWritesAnEditReadOnlyInPart
     EXPECT_TRUE (after == before);
     ASSERT_EQ (responder.boxes.size(), 2u);
     EXPECT_EQ (responder.boxes[1].message, "The files were copied, but the edit file could not be read whole, so it was left as it was.");
+}
+
+//==============================================================================
+namespace
+{
+    class ProjectItemDeletionScreenTest  : public InProcessAppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            InProcessAppTest::SetUp();
+
+            if (IsSkipped() || HasFatalFailure())
+                return;
+
+            inProcess.app->getWindowManager().createNewWindow();
+        }
+
+        ProjectItemSelectableClass panel;
+    };
+}
+
+// The question before an edit item is deleted says that its edit file goes to the trash,
+// as it does when the answer is Delete; Cancel keeps both.
+TEST_F (ProjectItemDeletionScreenTest, DeletingAnEditSaysItsFileGoesToTheTrash)
+{
+    auto& project = *inProcess.projects.project;
+    auto item = createEditItem (project, "Song");
+    ASSERT_NE (item, nullptr);
+    const auto file = item->getSourceFile();
+    ASSERT_TRUE (file.existsAsFile());
+    SelectableList one;
+    one.add (item.get());
+    const juce::File trash ("~/.local/share/Trash/files");    // where the desktop's trash keeps files
+    ASSERT_TRUE (trash.createDirectory());
+
+    for (bool confirmed : { false, true })
+    {
+        SCOPED_TRACE (confirmed ? "Delete" : "Cancel");
+        responder.boxes.clear();
+        responder.okCancelAnswers.push_back (confirmed);
+        panel.deleteSelected (one, false);
+
+        ASSERT_EQ (responder.boxes.size(), 1u);
+        EXPECT_EQ (responder.boxes[0].title, "Delete Material");
+        EXPECT_TRUE (responder.boxes[0].message.startsWith ("Are you sure you want to delete this item?"));
+        EXPECT_TRUE (responder.boxes[0].message.contains ("moved to the Trash")) << responder.boxes[0].message;
+        EXPECT_TRUE (responder.boxes[0].message.contains (file.getFullPathName()));
+        EXPECT_EQ (project.getProjectItemForID (item->getID()) != nullptr, ! confirmed);
+        EXPECT_EQ (file.existsAsFile(), ! confirmed);
+        EXPECT_EQ (trash.getChildFile (file.getFileName()).existsAsFile(), confirmed);
+    }
 }

@@ -10,6 +10,7 @@
 #include <ui/propertypanels/TempoTrackItemPanels.h>
 #include <ui/propertypanels/TempoSettingPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
+#include <ui/propertypanels/clips/ClipPanelRows.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -376,4 +377,39 @@ TEST_F (TempoItemPanelsTest, SelectingNeighboursMovesAlongTheTimeSignaturesAndKe
     ASSERT_EQ (top.size(), 3);
     EXPECT_EQ (top[1], s1.get());
     EXPECT_EQ (top[2], s0);
+}
+
+// The properties panel shows a time signature with its numerator and denominator menus;
+// a choice from one writes the new signature, and undo brings the old one back.
+TEST_F (TempoItemPanelsTest, TheTimeSignatureRowOffersItsNumbersAsMenusAndUndoRestoresTheOldSignature)
+{
+    auto* sig = tempo().getTimeSig (0);
+    DetailComponentHolder holder (*manager);
+    holder.setBounds (0, 0, 1200, 220);
+    manager->select (sig, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_NE (holder.getPanel(), nullptr);
+
+    auto* row = dynamic_cast<TimeSigComp*> (holder.getPanel()->getPropertySet().findProperty ("Time Signature"));
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->numerator, 4);
+    EXPECT_EQ (row->denominator, 4);
+
+    struct Case { bool numeratorCell; int choice; const char* expected; };
+    const Case cases[] = { { false, 8, "4/8" }, { true, 7, "7/8" } };
+
+    for (auto& c : cases)
+    {
+        const auto cells = row->getCells();
+        const auto at = (c.numeratorCell ? cells.numerator : cells.denominator).getCentre().toFloat();
+        newTransaction();
+        responder.menuAnswers = { c.choice };
+        row->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                          row, row, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
+        EXPECT_EQ (sig->getName(), juce::String (c.expected));
+    }
+
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (sig->getName(), juce::String ("4/8"));
 }

@@ -37,6 +37,9 @@
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
+#include <ui/edit/NewItemGenerators.h>
+#include <ui/plugins/ParameterLearnComponent.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -1771,4 +1774,65 @@ TEST_F (FilterComponentTest, ADroppedSynthesiserSaysWhenItMayNotBeHeard)
 
     while (listOf (0).size() > 0)
         listOf (0).getFilters().getFirst()->removeFilter();
+}
+
+// Learning a parameter of an external plug-in brings up its editor, even one the user
+// closed, and then the learn window; here for a new LFO dropped on the tile with
+// "Learn" chosen from its parameter menu.
+TEST_F (FilterComponentTest, LearningAnExternalPluginsParameterShowsItsEditorAndThenTheLearnWindow)
+{
+    const auto eq = quorvelle_test::scanIntoKnownList ("LV2", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo");
+
+    if (eq.name.isEmpty())
+        GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
+
+    const auto savedCreator = VSTPlugin::WindowState::windowCreator;
+    VSTPlugin::WindowState::windowCreator = [] (VSTPlugin&) { return std::make_unique<juce::Component>(); };
+
+    auto f = listOf (0).insertFilter (VSTPlugin::create (eq), 0);
+    auto* vst = dynamic_cast<VSTPlugin*> (f.get());
+    ASSERT_NE (vst, nullptr);
+    ASSERT_GT (vst->getNumAutomatableParameters(), 1);
+    auto& tile = tileFor (*vst, audioTracks()[0]);
+    vst->windowState.showAtOnce();
+    vst->windowState.closedByUser();
+    ASSERT_FALSE (vst->windowState.isWindowShowing());
+
+    responder.menuAnswers = { 1000000 };         // "Learn"
+    dropOnFilter (tile, { juce::var (new NewLFODrag()), nullptr, { 2, 2 } });
+
+    EXPECT_EQ (audioTracks()[0]->getLFOList()->getLFOs().size(), 1);
+    EXPECT_TRUE (vst->windowState.isWindowShowing());
+    auto* learn = ParameterLearnComponent::findOpenWindowFor (*edit);
+    ASSERT_NE (learn, nullptr);
+
+    learn->getCancelButton().triggerClick();
+    quorvelle_test::pumpUntil ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; });
+    vst->windowState.deleteWindow();
+    VSTPlugin::WindowState::windowCreator = savedCreator;
+}
+
+// A new LFO dropped on a plug-in's tile in its track row asks which parameter it drives
+// and drives the one chosen.
+TEST_F (FilterComponentTest, ANewLFODroppedOnATileInItsTrackRowDrivesTheChosenParameter)
+{
+    list->setBounds (0, 0, 1200, 400);
+    listOf (0).removeAllFilters();
+    auto* reverb = insert (0, "reverb", 0);
+    ASSERT_GT (reverb->getNumAutomatableParameters(), 2);
+    auto& row = rowOf (*audioTracks()[0]);
+    row.updateFilters();
+    row.resized();
+    ASSERT_EQ (row.getNumFilterComponents(), 1);
+    juce::Component::SafePointer<FilterComponent> tile (row.getFilterComponent (0));
+
+    responder.menuAnswers = { FilterComponent::quickControlBase + 2 };
+    dropOnFilter (*tile, { juce::var (new NewLFODrag()), nullptr, { 2, 2 } });
+    quorvelle_test::pumpMessageLoop (50);
+
+    auto lfos = audioTracks()[0]->getLFOList()->getLFOs();
+    ASSERT_EQ (lfos.size(), 1);
+    EXPECT_EQ (reverb->getAutomatableParameter (2)->getAutomationSource(), lfos.getFirst());
+    EXPECT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_NE (tile.getComponent(), nullptr);
 }

@@ -712,6 +712,39 @@ TEST_F (AudioClipSourceTest, SetSourceFileSearchesAFolderAndStopsAtTheFirstAccep
     set (selectionOf ({ clip }), "Set Source File...", "x");
     EXPECT_TRUE (responder.boxes.empty());
     EXPECT_EQ (clip->currentSourceFile, one);
+    ASSERT_FALSE (responder.fileRequests.empty());
+    EXPECT_NE (responder.fileRequests.back().preview, nullptr) << "the browse chooser previews audio";
+}
+
+// The folder search takes the file's name as it is, not as a pattern, walks a folder
+// that links back into itself once, and runs as a task the user can watch and stop.
+TEST_F (AudioClipSourceTest, SetSourceFileSearchesForTheLiteralNameInTheBackgroundWithoutFollowingLinkCycles)
+{
+    const auto odd = writeSine (project->getProjectFolder().getChildFile ("take?.wav"), { 0.5f }, 1.0);
+    auto oddItem = project->createNewItem (odd, "wave", "take?", {}, 0, false);
+    ASSERT_NE (oddItem, nullptr);
+    clip->sourceId = oddItem->getID();
+    clip->updateSourceReference();
+    ASSERT_TRUE (odd.deleteFile());
+    clip->currentSourceFile = juce::File();
+
+    const auto folder = temp.folder.getChildFile ("search");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto same = writeSine (folder.getChildFile ("take?.wav"), { 0.5f }, 1.0);
+    writeSine (folder.getChildFile ("takeX.wav"), { 0.5f }, 1.0);     // matches only as a pattern
+    ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("loop"), true));
+
+    responder.yesNoCancelAnswers = { 1 };               // "Search Directory"
+    responder.fileAnswers = { { folder } };
+    responder.okCancelAnswers = { true };
+    set (selectionOf ({ clip }), "Set Source File...", "x");
+
+    ASSERT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (responder.boxes[1].title, TRANS("Found file"));
+    EXPECT_TRUE (responder.boxes[1].message.contains (same.getFullPathName())) << responder.boxes[1].message;
+    EXPECT_EQ (clip->currentSourceFile, same);
+    ASSERT_EQ (responder.tasks.size(), 1u);
+    EXPECT_TRUE (responder.tasks[0].reportedFinished);
 }
 
 TEST_F (AudioClipSourceTest, ViewSourceInfoSelectsTheSourceItem)

@@ -5,6 +5,8 @@
 #include "quorvelle_MidiPanelTestSupport.h"
 
 #include <ui/propertypanels/clips/StepClipPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <ui/properties/NumberPropertyComp.h>
 #include <projects/PresetLibrary.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
@@ -356,4 +358,27 @@ TEST_F (StepClipPanelTest, CreatePresetSavesTheClipWithOrWithoutItsPatterns)
 
         return false;
     }));
+}
+
+// The number row of the pattern panel shows the pattern's length in bars beside its steps.
+TEST_F (StepClipPanelTest, TheNumberOfStepsRowShowsTheBarsTheStepsMake)
+{
+    auto* section = clip->getPatternInstances()[0].get();
+    tempo().getTimeSig (0)->numerator = 3;
+    responder.menuAnswers.push_back (116);      // 1 bar of 16 steps
+    set (selectionOf ({ section }), "Common Pattern Length Setups", "Common Pattern Length Setups");
+    ASSERT_EQ (section->getPattern().getNumNotes(), 16);
+
+    DetailComponentHolder holder (*manager);
+    holder.setBounds (0, 0, 1200, 220);
+    manager->select (section, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_NE (holder.getPanel(), nullptr);
+    auto* row = dynamic_cast<NumberPropertyComp*> (holder.getPanel()->getPropertySet().findProperty ("Number of Steps"));
+    ASSERT_NE (row, nullptr);
+    auto* editor = row->getEditor();
+    ASSERT_NE (editor, nullptr);
+
+    EXPECT_EQ (editor->getValue(), 16.0);
+    EXPECT_TRUE (editor->getTextFromValue (editor->getValue()).contains ("16 (1 Bars)")) << editor->getTextFromValue (editor->getValue());
 }
