@@ -2,11 +2,11 @@
 #include "LevelMeterComponent.h"
 #include "TextHelpers.h"
 #include "MenuHelpers.h"
+#include "PopupHelp.h"
 
 #include <misc/UIInteraction.h>
 #include <ui/ColourScheme.h>
 #include <ui/SelectableComponent.h>
-#include <ui/edit/TrackViewHelpers.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -350,8 +350,9 @@ juce::PopupMenu LevelMeterComponent::createMenu() const
     m.addItem (firstModeForAllId + 1, TRANS("Set all to use RMS mode"));
     m.addItem (firstModeForAllId + 2, TRANS("Set all to use sum & difference mode"));
     m.addSeparator();
+    auto* help = PopupHelp::getInstanceWithoutCreating();
     addItemWithShortcut (m, TRANS("Reset all overload indicators"), resetAllOverloadsId, (juce::CommandID) 0x414a86e7,
-                         TrackViewHelpers::getCommandManager());
+                         help != nullptr ? help->getCommandManager() : nullptr);
     return m;
 }
 

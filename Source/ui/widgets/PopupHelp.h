@@ -109,6 +109,11 @@ public:
     /** The command manager whose keys the help texts show (none: no keys). */
     void setCommandManager (const juce::ApplicationCommandManager* m)   { commands = m; }
 
+    /** The application's command manager, whose keys the help texts and menus show (null
+        before the application sets it).
+    */
+    const juce::ApplicationCommandManager* getCommandManager() const noexcept   { return commands; }
+
     void mouseDown (const juce::MouseEvent&) override;
     void timerCallback() override;
 

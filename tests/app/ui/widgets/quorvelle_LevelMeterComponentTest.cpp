@@ -5,7 +5,7 @@
 
 #include <commands/QuorvelleCommandManager.h>
 #include <ui/ColourScheme.h>
-#include <ui/edit/TrackViewHelpers.h>
+#include <ui/widgets/PopupHelp.h>
 #include <ui/widgets/LevelMeterComponent.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -499,8 +499,9 @@ TEST_F (LevelMeterTest, AMeterPaintsNothingOutsideItsOwnArea)
 
 TEST_F (LevelMeterTest, ResetAllOverloadIndicatorsShowsTheKeyOfItsCommand)
 {
+    // The application gives its command manager to the pop-up help at start-up.
     QuorvelleCommandManager commands;
-    const TrackViewHelpers::ScopedCommandManager scoped (&commands);
+    PopupHelp::getInstance().setCommandManager (&commands);
     const auto keys = commands.getKeyMappings()->getKeyPressesAssignedToCommand ((juce::CommandID) 0x414a86e7);
     ASSERT_FALSE (keys.isEmpty());
 
@@ -515,4 +516,5 @@ TEST_F (LevelMeterTest, ResetAllOverloadIndicatorsShowsTheKeyOfItsCommand)
     ASSERT_GE (item, 0);
     EXPECT_TRUE (responder.menuShortcuts[0][item].contains (keys[0].getTextDescription())) << responder.menuShortcuts[0][item];
     EXPECT_TRUE (responder.menuShortcuts[0][item].contains ("\\")) << "the key is the backslash";
+    PopupHelp::getInstance().setCommandManager (nullptr);
 }
