@@ -544,6 +544,15 @@ void TrackComponentHolder::paintOverChildren (juce::Graphics& g)
     }
 }
 
+TrackComponent* TrackComponentHolder::getRowAt (juce::Point<int> p) const
+{
+    for (auto* r : rows)
+        if (r->getBounds().contains (p))
+            return r;
+
+    return nullptr;
+}
+
 //==============================================================================
 void TrackComponentHolder::setCursorFromMouse (int x)
 {
@@ -640,22 +649,14 @@ void TrackComponentHolder::mouseUp (const juce::MouseEvent& e)
         cursorDragActive = false;
     }
 
-    bool onARow = false;
+    auto* row = getRowAt (e.getPosition());
+    const bool onARow = row != nullptr;
 
-    for (auto* r : rows)
+    if (onARow && viewState.insertPointHoldCount <= 0)
     {
-        if (r->getBounds().contains (e.getPosition()))
-        {
-            if (viewState.insertPointHoldCount <= 0)
-            {
-                viewState.insertPointTime = juce::jmax (0.0, xToTime (e.x));
-                viewState.insertPointFollowsSelection = false;
-                viewState.insertPointTrackID = r->getTrack()->itemID;
-            }
-
-            onARow = true;
-            break;
-        }
+        viewState.insertPointTime = juce::jmax (0.0, xToTime (e.x));
+        viewState.insertPointFollowsSelection = false;
+        viewState.insertPointTrackID = row->getTrack()->itemID;
     }
 
     // A plain click on the list below the tracks selects the edit itself: the

@@ -71,6 +71,9 @@ public:
     int getNumRows() const noexcept                 { return rows.size(); }
     TrackComponent* getRow (int index) const noexcept   { return rows[index]; }
     TrackComponent* getRowFor (const quorvelle_engine::Track*) const;
+
+    /** The first row, in list order, whose bounds contain p (list coordinates), or null. */
+    TrackComponent* getRowAt (juce::Point<int> p) const;
     juce::Component* getResizer (int index) const noexcept;
 
     /** The height of the time bar above the rows (0 when the time bar is elsewhere). */
