@@ -112,6 +112,10 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     juce::MouseCursor getMouseCursor() override;
+
+    /** The mouse cursor for a mouse at x (list coordinates) with these keys held. */
+    juce::MouseCursor getMouseCursorFor (int x, juce::ModifierKeys) const;
+
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
@@ -143,13 +147,12 @@ private:
     juce::Array<quorvelle_engine::TrackItem*> marqueeStartSelection;
     std::unique_ptr<MarquisComponent> marquee;
 
-    // Gesture state of a press on the list.
-    int mouseDownX = 0, lastDragX = 0, cursorPixelAtDown = 0;
-    double timeAtDown = 0.0, cursorTimeAtDown = 0.0;
+    // A press on the list follows the time bar's gesture rules in the timeline column.
+    struct CursorGesture;
+    std::unique_ptr<CursorGesture> gesture;
     bool popupPress = false;
 
     int getTimelineWidth() const noexcept   { return juce::jmax (1, clipRight - clipLeft); }
-    void setCursorFromMouse (int x);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackComponentHolder)
 };

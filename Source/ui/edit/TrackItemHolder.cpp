@@ -663,11 +663,6 @@ static void setInsertPoint (EditViewState& vs, double time, Track& t)
     vs.insertPointTrackID = t.itemID;
 }
 
-static bool snapsToClips (const juce::ModifierKeys& mods)
-{
-    return mods.isCtrlDown() || Mods::isCommand (mods);
-}
-
 void TrackItemHolder::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isLeftButtonDown())
@@ -709,7 +704,7 @@ void TrackItemHolder::mouseDown (const juce::MouseEvent& e)
         cursorXAtMouseDown = timeToX (cursorTimeAtMouseDown);
         scrollInsteadOfMove = e.mods.isShiftDown();
         edit.getTransportControl().setUserDragging (true);
-        setCursorFromMouse (e.x, snapsToClips (e.mods));
+        setCursorFromMouse (e.x, TimeWindow::snapsToClips (e.mods));
     }
 }
 
@@ -767,7 +762,7 @@ void TrackItemHolder::mouseDrag (const juce::MouseEvent& e)
 
     if (cursorDragMode)
     {
-        setCursorFromMouse (e.x, snapsToClips (e.mods));
+        setCursorFromMouse (e.x, TimeWindow::snapsToClips (e.mods));
         return;
     }
 
@@ -789,7 +784,7 @@ void TrackItemHolder::mouseUp (const juce::MouseEvent& e)
         if (mouseDownActive)
         {
             edit.getTransportControl().setUserDragging (false);
-            setCursorFromMouse (e.x, snapsToClips (e.mods));
+            setCursorFromMouse (e.x, TimeWindow::snapsToClips (e.mods));
             mouseDownActive = false;
         }
 

@@ -240,3 +240,91 @@ TEST_F (ClipLaneDragTest, TheInsertPointGoesToTheRowUnderTheRelease)
     drag (l, { x, l.getHeight() * 0.5f }, { outside });
     EXPECT_EQ (view().insertPointTrackID, audio (0).itemID);
 }
+
+//==============================================================================
+// The empty part of the track list, below the rows, follows the same cursor rules.
+TEST_F (ClipLaneDragTest, ADragBelowTheTracksMovesTheCursorByItsRulesAndAZoomDragShowsTheSnapDisplay)
+{
+    view().snapToTimecode = true;
+    auto& tracks = list();
+    const float y = (float) view().getTrackYs().getLast() + 20.0f;
+    ASSERT_LT (y, (float) tracks.getHeight());
+    ASSERT_EQ (tracks.getRowAt ({ tracks.getClipLeft() + 10, (int) y }), nullptr);
+    const double perPixel = 20.0 / (tracks.getClipRight() - tracks.getClipLeft());
+    const auto xOf = [&] (double t) { return (float) tracks.getClipLeft() + (float) (t / perPixel); };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+
+    struct Case
+    {
+        const char* name;
+        bool snapCursor;
+        juce::ModifierKeys downMods, dragMods;
+        double dragTo, cursorAfter;    // cursorAfter below zero: kept at its pixel as the view moves
+    };
+
+    const Case cases[] =
+    {
+        { "plain",            false, left, left, 7.013, 7.013 },
+        { "snap cursor",      true,  left, left, 7.013, 7.0 },
+        { "ctrl to clip end", false, left, left.withFlags (juce::ModifierKeys::ctrlModifier), 4.3, 4.0 },
+        { "shift scrolls",    false, left.withFlags (juce::ModifierKeys::shiftModifier),
+                                     left.withFlags (juce::ModifierKeys::shiftModifier), 7.0, -1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UserSettings::getInstance().setValue ("snapCursor", c.snapCursor);
+        view().setVisibleTimeRange (false, 0.0, 20.0);
+        view().setCursorPosition (10.0, false);
+
+        const juce::Point<float> from (xOf (10.0), y), to (xOf (c.dragTo), y);
+        tracks.mouseDown (makeMouseEvent (tracks, from, c.downMods));
+        tracks.mouseDrag (makeMouseEvent (tracks, to, c.dragMods, 1, from));
+        tracks.mouseUp (makeMouseEvent (tracks, to, c.dragMods.withoutMouseButtons(), 1, from));
+
+        if (c.cursorAfter < 0.0)
+        {
+            EXPECT_NEAR (view().viewLeft.get(), 3.0, 2.0 * perPixel) << "shift did not scroll the view";
+            EXPECT_NEAR (view().cursorPosition.get() - view().viewLeft.get(), 10.0, perPixel);
+        }
+        else
+        {
+            EXPECT_NEAR (view().cursorPosition.get(), c.cursorAfter, c.cursorAfter == c.dragTo ? perPixel : 1.0e-9);
+            EXPECT_DOUBLE_EQ (view().viewLeft.get(), 0.0);
+        }
+    }
+
+    // A right-button drag away from the cursor zooms and shows the snap display.
+    UserSettings::getInstance().setValue ("snapCursor", false);
+    view().setVisibleTimeRange (false, 0.0, 20.0);
+    view().setCursorPosition (2.0, false);
+    auto* display = snapDisplay();
+    ASSERT_NE (display, nullptr);
+    display->setVisible (false);
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    const juce::Point<float> from (xOf (10.0), y), to (xOf (14.0), y);
+    tracks.mouseDown (makeMouseEvent (tracks, from, right));
+    tracks.mouseDrag (makeMouseEvent (tracks, to, right, 1, from));
+    EXPECT_GT (std::abs (view().viewRight.get() - view().viewLeft.get() - 20.0), 0.5) << "the drag did not zoom";
+    EXPECT_TRUE (display->isVisible()) << "no snap display on a zoom";
+    tracks.mouseUp (makeMouseEvent (tracks, to, {}, 1, from));
+}
+
+TEST_F (ClipLaneDragTest, AltAndShiftOverTheTimelineShowTheZoomBoxCursor)
+{
+    auto& tracks = list();
+    const int x = tracks.getClipLeft() + 50;
+    const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
+    const auto lasso = tracks.getMouseCursorFor (x, alt);
+    const auto zoomBox = tracks.getMouseCursorFor (x, alt.withFlags (juce::ModifierKeys::shiftModifier));
+
+    EXPECT_EQ (lasso, juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
+    EXPECT_NE (zoomBox, juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
+    EXPECT_NE (zoomBox, juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    EXPECT_NE (zoomBox, juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+
+    // Over the headers the keys change nothing.
+    EXPECT_EQ (tracks.getMouseCursorFor (tracks.getClipLeft() - 5, alt.withFlags (juce::ModifierKeys::shiftModifier)),
+               juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
