@@ -388,11 +388,16 @@ void TrackItemComponent::endLasso()
         list->endMarquee();
 }
 
-void TrackItemComponent::mouseDown (const juce::MouseEvent& e)
+// A press on an item silences every preview.
+static void stopPreviews()
 {
-    // A press on an item silences every preview.
     if (auto* previews = PreviewManager::getInstanceIfExists())
         previews->stopAll();
+}
+
+void TrackItemComponent::mouseDown (const juce::MouseEvent& e)
+{
+    stopPreviews();
 
     clickHandledHere = e.mods.isShiftDown() || Mods::isCommand (e) || ! isSelected();
     lassoGesture = e.mods.isAltDown();
@@ -559,6 +564,7 @@ void TrackItemComponent::userPressedMouse (const juce::MouseEvent& e)
 //==============================================================================
 void DraggableTrackItemComponent::mouseDown (const juce::MouseEvent& e)
 {
+    stopPreviews();
     clickHandledHere = e.mods.isShiftDown() || Mods::isCommand (e) || ! isSelected();
     lassoGesture = e.mods.isAltDown();
 

@@ -8,6 +8,8 @@
 #include <ui/edit/StripWindow.h>
 #include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/trackitems/MarkerStrip.h>
+#include <ui/edit/trackitems/PitchAndTimeSigStrips.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <ui/PreviewManager.h>
 #include <ui/mainwindow/MainWindowContent.h>
 
@@ -276,6 +278,18 @@ TEST_F (TrackItemEditTabTest, ADoubleClickAuditionsTheStripsClipUntilAPressOnAno
     markerStrip->mouseDown (mouseEventOn (*markerStrip, { 5.0f, 5.0f }, left));
     markerStrip->mouseUp (mouseEventOn (*markerStrip, { 5.0f, 5.0f }, left));
     EXPECT_EQ (previews->getStripPreview(), nullptr);
+
+    // So does a press on a time signature.
+    strip->mouseDown (mouseEventOn (*strip, p, left, 2));
+    strip->mouseUp (mouseEventOn (*strip, p, left, 2));
+    ASSERT_NE (previews->getStripPreview(), nullptr);
+    auto* sigStrip = dynamic_cast<TimeSigStrip*> (TrackItemComponent::createComponentFor (TrackItemComponentManager::getInstance(),
+                                                      edit.getTempoSequence().getTimeSig (0), *tab->getSelectionManager(), true));
+    ASSERT_NE (sigStrip, nullptr);
+    sigStrip->setSize (20, 30);
+    sigStrip->mouseDown (mouseEventOn (*sigStrip, { 5.0f, 5.0f }, left));
+    sigStrip->mouseUp (mouseEventOn (*sigStrip, { 5.0f, 5.0f }, left));
+    EXPECT_EQ (previews->getStripPreview(), nullptr) << "a press on a time signature left the audition playing";
 
     // An audition whose strip goes (the clip deleted) goes with it.
     strip = dynamic_cast<AudioStripBase*> (findComponent (*tab, clip));
