@@ -20,6 +20,27 @@ using namespace quorvelle_engine;
 
 namespace
 {
+    /** A cursor drag from 10 s to dragTo with the left button and the keys. */
+    struct CursorCase
+    {
+        const char* name;
+        bool snapCursor;
+        int pressKeys, dragKeys;    // held from the press on; added during the drag
+        double dragTo;              // seconds
+        double cursorAfter;         // seconds; below zero: kept at its pixel while the view moves
+
+        juce::ModifierKeys pressMods() const    { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | pressKeys); }
+        juce::ModifierKeys dragMods() const     { return pressMods().withFlags (dragKeys); }
+    };
+
+    const CursorCase cursorCases[] =
+    {
+        { "plain",            false, 0, 0, 7.013, 7.013 },
+        { "snap cursor",      true,  0, 0, 7.013, 7.0 },
+        { "ctrl to clip end", false, 0, juce::ModifierKeys::ctrlModifier, 4.3, 4.0 },
+        { "shift scrolls",    false, juce::ModifierKeys::shiftModifier, 0, 7.0, -1.0 },
+    };
+
     class ClipLaneDragTest  : public LookAndFeelTest
     {
     protected:
@@ -114,6 +135,32 @@ namespace
 
         double secondsPerPixel (TrackItemHolder& l)    { return 20.0 / l.getWidth(); }
 
+        /** Sets the case's snapping, the view from 0 to 20 s and the cursor at 10 s. */
+        void prepare (const CursorCase& c)
+        {
+            UserSettings::getInstance().setValue ("snapCursor", c.snapCursor);
+            view().setVisibleTimeRange (false, 0.0, 20.0);
+            fixture->flush();
+            list().resized();
+            view().setCursorPosition (10.0, false);
+        }
+
+        /** Where the case's drag leaves the cursor and the view. */
+        void expectCursorAfter (const CursorCase& c, double perPixel)
+        {
+            if (c.cursorAfter < 0.0)
+            {
+                // The view follows the hand; while playing scrolls the view the cursor keeps its place on screen.
+                EXPECT_NEAR (view().viewLeft.get(), 3.0, 2.0 * perPixel) << "shift did not scroll the view";
+                EXPECT_NEAR (view().cursorPosition.get() - view().viewLeft.get(), 10.0, perPixel);
+            }
+            else
+            {
+                EXPECT_NEAR (view().cursorPosition.get(), c.cursorAfter, c.cursorAfter == c.dragTo ? perPixel : 1.0e-9);
+                EXPECT_DOUBLE_EQ (view().viewLeft.get(), 0.0);
+            }
+        }
+
         SelectionManager selection;
         std::unique_ptr<EditWindowFixture> fixture;
     };
@@ -176,49 +223,16 @@ TEST_F (ClipLaneDragTest, ACursorDragFollowsTheCursorRules)
     const float y = l.getHeight() * 0.5f;
     const double perPixel = secondsPerPixel (l);
 
-    struct Case
-    {
-        const char* name;
-        bool snapCursor;
-        juce::ModifierKeys downMods, dragMods;
-        double dragTo;       // seconds
-        double cursorAfter;  // seconds; below zero: kept at its pixel while the view moves
-    };
-
-    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-    const Case cases[] =
-    {
-        { "plain",            false, left, {}, 7.013, 7.013 },
-        { "snap cursor",      true,  left, {}, 7.013, 7.0 },
-        { "ctrl to clip end", false, left, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 4.3, 4.0 },
-        { "shift scrolls",    false, left.withFlags (juce::ModifierKeys::shiftModifier), {}, 7.0, -1.0 },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : cursorCases)
     {
         SCOPED_TRACE (c.name);
-        UserSettings::getInstance().setValue ("snapCursor", c.snapCursor);
-        view().setVisibleTimeRange (false, 0.0, 20.0);
-        fixture->flush();
-        list().resized();
-        view().setCursorPosition (10.0, false);
+        prepare (c);
 
         // Pressed on empty lane right of the clip, at the cursor.
         const float from = (float) l.timeToX (10.0);
         const float to = from + (float) ((c.dragTo - 10.0) / perPixel);
-        drag (l, { from, y }, { { to, y } }, c.downMods, c.dragMods);
-
-        if (c.cursorAfter < 0.0)
-        {
-            // The view follows the hand; while playing scrolls the view the cursor keeps its place on screen.
-            EXPECT_NEAR (view().viewLeft.get(), 3.0, 2.0 * perPixel) << "shift did not scroll the view";
-            EXPECT_NEAR (view().cursorPosition.get() - view().viewLeft.get(), 10.0, perPixel);
-        }
-        else
-        {
-            EXPECT_NEAR (view().cursorPosition.get(), c.cursorAfter, c.cursorAfter == c.dragTo ? perPixel : 1.0e-9);
-            EXPECT_DOUBLE_EQ (view().viewLeft.get(), 0.0);
-        }
+        drag (l, { from, y }, { { to, y } }, c.pressMods(), c.dragMods());
+        expectCursorAfter (c, perPixel);
     }
 }
 
@@ -252,47 +266,17 @@ TEST_F (ClipLaneDragTest, ADragBelowTheTracksMovesTheCursorByItsRulesAndAZoomDra
     ASSERT_EQ (tracks.getRowAt ({ tracks.getClipLeft() + 10, (int) y }), nullptr);
     const double perPixel = 20.0 / (tracks.getClipRight() - tracks.getClipLeft());
     const auto xOf = [&] (double t) { return (float) tracks.getClipLeft() + (float) (t / perPixel); };
-    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
 
-    struct Case
-    {
-        const char* name;
-        bool snapCursor;
-        juce::ModifierKeys downMods, dragMods;
-        double dragTo, cursorAfter;    // cursorAfter below zero: kept at its pixel as the view moves
-    };
-
-    const Case cases[] =
-    {
-        { "plain",            false, left, left, 7.013, 7.013 },
-        { "snap cursor",      true,  left, left, 7.013, 7.0 },
-        { "ctrl to clip end", false, left, left.withFlags (juce::ModifierKeys::ctrlModifier), 4.3, 4.0 },
-        { "shift scrolls",    false, left.withFlags (juce::ModifierKeys::shiftModifier),
-                                     left.withFlags (juce::ModifierKeys::shiftModifier), 7.0, -1.0 },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : cursorCases)
     {
         SCOPED_TRACE (c.name);
-        UserSettings::getInstance().setValue ("snapCursor", c.snapCursor);
-        view().setVisibleTimeRange (false, 0.0, 20.0);
-        view().setCursorPosition (10.0, false);
+        prepare (c);
 
         const juce::Point<float> from (xOf (10.0), y), to (xOf (c.dragTo), y);
-        tracks.mouseDown (makeMouseEvent (tracks, from, c.downMods));
-        tracks.mouseDrag (makeMouseEvent (tracks, to, c.dragMods, 1, from));
-        tracks.mouseUp (makeMouseEvent (tracks, to, c.dragMods.withoutMouseButtons(), 1, from));
-
-        if (c.cursorAfter < 0.0)
-        {
-            EXPECT_NEAR (view().viewLeft.get(), 3.0, 2.0 * perPixel) << "shift did not scroll the view";
-            EXPECT_NEAR (view().cursorPosition.get() - view().viewLeft.get(), 10.0, perPixel);
-        }
-        else
-        {
-            EXPECT_NEAR (view().cursorPosition.get(), c.cursorAfter, c.cursorAfter == c.dragTo ? perPixel : 1.0e-9);
-            EXPECT_DOUBLE_EQ (view().viewLeft.get(), 0.0);
-        }
+        tracks.mouseDown (makeMouseEvent (tracks, from, c.pressMods()));
+        tracks.mouseDrag (makeMouseEvent (tracks, to, c.dragMods(), 1, from));
+        tracks.mouseUp (makeMouseEvent (tracks, to, c.dragMods().withoutMouseButtons(), 1, from));
+        expectCursorAfter (c, perPixel);
     }
 
     // A right-button drag away from the cursor zooms and shows the snap display.

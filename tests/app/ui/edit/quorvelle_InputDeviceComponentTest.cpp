@@ -60,6 +60,16 @@ namespace
             return *slot;
         }
 
+        /** Empties every slot: a new edit gives its tracks inputs. */
+        void removeAllInputsFromTracks()
+        {
+            auto& context = *edit->getTransportControl().playbackContext;
+
+            for (auto* list : { &context.waveInputs, &context.midiInputs })
+                for (auto* i : *list)
+                    i->removeFromTracks();
+        }
+
         /** A click on the empty slot opens its menu, which is answered with the item. */
         void chooseInMenuOf (InputDeviceComponent& slot, const juce::String& item)
         {
@@ -85,12 +95,8 @@ TEST_F (InputDeviceComponentTest, AnInputChosenForASlotLeavesTheSlotItFedAndTheB
     auto& device = *devices->waveInputs[0];
     auto& input = instanceOf (device);
 
-    // The edit starts with no input on any slot (a new edit gives its tracks inputs).
-    auto& context = *edit->getTransportControl().playbackContext;
-
-    for (auto* list : { &context.waveInputs, &context.midiInputs })
-        for (auto* i : *list)
-            i->removeFromTracks();
+    // The edit starts with no input on any slot.
+    removeAllInputsFromTracks();
     const auto name = InputDeviceComponent::getShownName (device);
 
     struct Case
@@ -163,9 +169,7 @@ TEST_F (InputDeviceComponentTest, TakingAnotherTracksOutputKeepsEveryArmedInputA
     auto& input = instanceOf (device);
     auto& context = *edit->getTransportControl().playbackContext;
 
-    for (auto* list : { &context.waveInputs, &context.midiInputs })
-        for (auto* i : *list)
-            i->removeFromTracks();
+    removeAllInputsFromTracks();
 
     // The hardware input feeds the first track, armed.
     input.setTargetTrack (tracks[0], 0);
