@@ -384,6 +384,18 @@ juce::Array<InputDeviceInstance*> InputDeviceComponent::getMenuInputs() const
     return result;
 }
 
+juce::Colour InputDeviceComponent::getInputItemColour()
+{
+    // The scheme's green, darkened on bright containers so that it reads on them.
+    const auto green = schemeColours.green;
+
+    if (schemeColours.containerBackground.getPerceivedBrightness() > 0.6f)
+        return juce::Colour::fromFloatRGBA (green.getFloatRed() * 5.0f / 7.0f, green.getFloatGreen() * 5.0f / 7.0f,
+                                            green.getFloatBlue() * 5.0f / 7.0f, green.getFloatAlpha());
+
+    return green;
+}
+
 juce::PopupMenu InputDeviceComponent::createInputMenu()
 {
     auto* instance = getInputInstance();
@@ -427,7 +439,7 @@ juce::PopupMenu InputDeviceComponent::createInputMenu()
         }
 
         addColouredItemWithShortcut (m, d.getAlias().trim().isNotEmpty() ? d.getAlias() : d.getName(), i + 1,
-                                     schemeColours.schemeTextColour, true, inputs[i] == instance);
+                                     getInputItemColour(), true, inputs[i] == instance);
     }
 
     if (! submenusAdded)
@@ -538,6 +550,8 @@ void InputDeviceComponent::inputMenuFinished (int result)
         InputDevice& device = result >= 6000 ? (InputDevice&) source->getMidiInputDevice()
                                               : (InputDevice&) source->getWaveInputDevice();
 
+        // Giving the output an instance rebuilds the context's graph; the engine keeps
+        // every instance, and with it its armed state and any recording it makes.
         device.setEnabled (true);
 
         if (c->getInputFor (device) == nullptr)

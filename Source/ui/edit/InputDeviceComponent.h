@@ -45,6 +45,11 @@ public:
     */
     static juce::String getShownName (quorvelle_engine::InputDevice&);
 
+    /** The colour of the inputs in the menu: the scheme's green, at 5/7 of its brightness
+        on containers brighter than 0.6.
+    */
+    static juce::Colour getInputItemColour();
+
     int getInputIndex() const noexcept          { return inputIndex; }
     juce::Button& getRecButton() const noexcept;
     HorizontalLevelMeterComp* getLevelMeter() const noexcept    { return levelMeter.get(); }

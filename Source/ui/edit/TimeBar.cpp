@@ -104,7 +104,7 @@ void TimeWindow::setCursorFromMouse (int x, bool snapToClips)
         }
     }
 
-    edit.getTransportControl().setCurrentPosition (target, snap, true);
+    edit.getTransportControl().setCurrentPosition (target, snap, false);
 }
 
 double TimeWindow::snapToNearbyClipTime (double t) const

@@ -27,6 +27,9 @@ public:
     */
     void setCursorFromMouse (int x, bool snapToClips);
 
+    /** Whether a cursor drag with these keys snaps to clips: ctrl or command held. */
+    static bool snapsToClips (const juce::ModifierKeys& mods) noexcept   { return mods.isCtrlDown() || mods.isCommandDown(); }
+
     /** The time a clip-snapping cursor move goes to: the nearest clip start, end or
         source marked point within 50 pixels, else the grid when snapping is on, else t.
     */

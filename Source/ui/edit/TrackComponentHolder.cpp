@@ -6,6 +6,9 @@
 #include "MuteSoloComponent.h"
 #include "TrackViewHelpers.h"
 #include "AdvancedComponentAnimator.h"
+#include "StripWindow.h"
+#include "TimeBar.h"
+#include "../PredefinedGraphics.h"
 
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
@@ -110,6 +113,50 @@ juce::String TrackComponentHolder::TrackResizerComp::getTooltip()
 {
     return TRANS("Drag with the left button to resize a track.\nDrag with the right-button to rescale all the tracks") + "$trackresizer";
 }
+
+//==============================================================================
+//==============================================================================
+/** The time bar's view of a press on the list: a time window as wide as the timeline
+    column, with x measured from the column's left edge.
+*/
+struct TrackComponentHolder::CursorGesture  : public TimeWindow
+{
+    using TimeWindow::TimeWindow;
+
+    /** Records a press at x (column frame): the cursor and the view as they are now. */
+    void press (const juce::MouseEvent& e, int x, int width)
+    {
+        setSize (width, 1);
+        updateVisibleRange();
+        mouseDownActive = true;
+        mouseDownX = lastDragX = x;
+        mouseDownY = lastDragY = e.y;
+        mouseDownScreenPos = e.getScreenPosition();
+        timeAtMouseDown = xToTime (x);
+        cursorTimeAtMouseDown = viewState.cursorPosition.get();
+        cursorXAtMouseDown = timeToX (cursorTimeAtMouseDown);
+        viewLeftAtMouseDown = viewState.viewLeft.get();
+        lengthAtMouseDown = viewState.viewRight.get() - viewState.viewLeft.get();
+    }
+
+    void setScrollInsteadOfMove (bool b)    { scrollInsteadOfMove = b; }
+    bool isActive() const noexcept          { return mouseDownActive; }
+    void end()                              { mouseDownActive = false; }
+
+    /** The time bar's zoom about the cursor for a drag to x. */
+    void zoom (int x)
+    {
+        const int c = cursorXAtMouseDown;
+
+        if (! mouseDownActive || x == lastDragX
+             || ! ((x > c + 10 && mouseDownX > c + 10) || (x < c - 10 && mouseDownX < c - 10)))
+            return;
+
+        lastDragX = x;
+        const double s = (timeAtMouseDown - cursorTimeAtMouseDown) / (x - c);
+        viewState.setVisibleTimeRange (true, timeAtMouseDown - x * s, cursorTimeAtMouseDown + (getWidth() - c) * s);
+    }
+};
 
 //==============================================================================
 TrackComponentHolder::TrackComponentHolder (Edit& e, EditViewState& vs, SelectionManager& sm)
@@ -576,17 +623,16 @@ void TrackComponentHolder::paintOverChildren (juce::Graphics& g)
     }
 }
 
-//==============================================================================
-void TrackComponentHolder::setCursorFromMouse (int x)
+TrackComponent* TrackComponentHolder::getRowAt (juce::Point<int> p) const
 {
-    const double t = juce::jmax (0.0, xToTime (x));
+    for (auto* r : rows)
+        if (r->getBounds().contains (p))
+            return r;
 
-    if (auto* transport = edit.getTransport())
-        transport->setCurrentPosition (t, false, false);
-    else
-        viewState.setCursorPosition (t, false);
+    return nullptr;
 }
 
+//==============================================================================
 void TrackComponentHolder::mouseDown (const juce::MouseEvent& e)
 {
     mouseDownInTrackArea = e.x < clipRight;
@@ -605,16 +651,19 @@ void TrackComponentHolder::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    if (gesture == nullptr)
+        gesture = std::make_unique<CursorGesture> (viewState);
+
     popupPress = Mods::isPopupClick (e);
-    mouseDownX = lastDragX = e.x;
-    timeAtDown = xToTime (e.x);
-    cursorTimeAtDown = viewState.cursorPosition.get();
-    cursorPixelAtDown = timeToX (cursorTimeAtDown);
+    gesture->press (e, e.x - clipLeft, getTimelineWidth());
     cursorDragActive = ! popupPress;
 
     if (cursorDragActive)
-        if (auto* transport = edit.getTransport())
-            transport->setUserDragging (true);
+    {
+        gesture->press (e, e.x - clipLeft, getTimelineWidth());
+        gesture->setScrollInsteadOfMove (e.mods.isShiftDown());
+        edit.getTransportControl().setUserDragging (true);
+    }
 }
 
 void TrackComponentHolder::mouseDrag (const juce::MouseEvent& e)
@@ -628,26 +677,26 @@ void TrackComponentHolder::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
+    if (gesture == nullptr)
+        return;
+
+    const int x = e.x - clipLeft;
+
     if (cursorDragActive)
     {
-        setCursorFromMouse (e.x);
+        gesture->setCursorFromMouse (x, TimeWindow::snapsToClips (e.mods));
         return;
     }
 
-    const int c = cursorPixelAtDown;
+    gesture->zoom (x);
 
-    if (e.x != lastDragX && ((e.x > c + 10 && mouseDownX > c + 10) || (e.x < c - 10 && mouseDownX < c - 10)))
-    {
-        lastDragX = e.x;
-        const double s = (timeAtDown - cursorTimeAtDown) / (e.x - c);
-        viewState.setVisibleTimeRange (true, timeAtDown - (e.x - clipLeft) * s,
-                                       cursorTimeAtDown + (getTimelineWidth() - (c - clipLeft)) * s);
-    }
+    if (auto* window = findParentComponentOfClass<StripWindow>())
+        window->showQuantiseLevel (500);
 }
 
 void TrackComponentHolder::mouseUp (const juce::MouseEvent& e)
 {
-    if (popupPress && (! mouseDownInTrackArea || std::abs (juce::roundToInt ((float) (e.x - mouseDownX))) <= 5))
+    if (popupPress && (! mouseDownInTrackArea || std::abs (juce::roundToInt ((float) (e.x - e.getMouseDownX()))) <= 5))
     {
         popupPress = false;
         cursorDragActive = false;
@@ -663,31 +712,23 @@ void TrackComponentHolder::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    if (cursorDragActive)
+    if (cursorDragActive && gesture != nullptr && gesture->isActive())
     {
-        if (auto* transport = edit.getTransport())
-            transport->setUserDragging (false);
-
-        setCursorFromMouse (e.x);
-        cursorDragActive = false;
+        edit.getTransportControl().setUserDragging (false);
+        gesture->setCursorFromMouse (e.x - clipLeft, TimeWindow::snapsToClips (e.mods));
+        gesture->end();
     }
 
-    bool onARow = false;
+    cursorDragActive = false;
 
-    for (auto* r : rows)
+    auto* row = getRowAt (e.getPosition());
+    const bool onARow = row != nullptr;
+
+    if (onARow && viewState.insertPointHoldCount <= 0)
     {
-        if (r->getBounds().contains (e.getPosition()))
-        {
-            if (viewState.insertPointHoldCount <= 0)
-            {
-                viewState.insertPointTime = juce::jmax (0.0, xToTime (e.x));
-                viewState.insertPointFollowsSelection = false;
-                viewState.insertPointTrackID = r->getTrack()->itemID;
-            }
-
-            onARow = true;
-            break;
-        }
+        viewState.insertPointTime = juce::jmax (0.0, xToTime (e.x));
+        viewState.insertPointFollowsSelection = false;
+        viewState.insertPointTrackID = row->getTrack()->itemID;
     }
 
     // A plain click on the list below the tracks selects the edit itself: the
@@ -741,11 +782,16 @@ void TrackComponentHolder::handleMenuResult (int result)
 
 juce::MouseCursor TrackComponentHolder::getMouseCursor()
 {
-    const auto mods = juce::ModifierKeys::currentModifiers;
-    const auto x = getMouseXYRelative().x;
+    return getMouseCursorFor (getMouseXYRelative().x, juce::ModifierKeys::currentModifiers);
+}
 
+juce::MouseCursor TrackComponentHolder::getMouseCursorFor (int x, juce::ModifierKeys mods) const
+{
     if (x >= clipLeft && x < clipRight)
     {
+        if (mods.isAltDown() && mods.isShiftDown())
+            return juce::MouseCursor (PredefinedGraphics::getInstance().searchCursorImage, 7, 7);
+
         if (mods.isAltDown() && ! (mods.isCtrlDown() || Mods::isCommand (mods)))
             return juce::MouseCursor::CrosshairCursor;
 

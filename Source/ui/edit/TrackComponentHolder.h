@@ -72,6 +72,9 @@ public:
     int getNumRows() const noexcept                 { return rows.size(); }
     TrackComponent* getRow (int index) const noexcept   { return rows[index]; }
     TrackComponent* getRowFor (const quorvelle_engine::Track*) const;
+
+    /** The first row, in list order, whose bounds contain p (list coordinates), or null. */
+    TrackComponent* getRowAt (juce::Point<int> p) const;
     juce::Component* getResizer (int index) const noexcept;
 
     /** The height of the time bar above the rows (0 when the time bar is elsewhere). */
@@ -110,6 +113,10 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     juce::MouseCursor getMouseCursor() override;
+
+    /** The mouse cursor for a mouse at x (list coordinates) with these keys held. */
+    juce::MouseCursor getMouseCursorFor (int x, juce::ModifierKeys) const;
+
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
@@ -142,13 +149,12 @@ private:
     std::unique_ptr<MarquisComponent> marquee;
     juce::Component::SafePointer<EditTab> hoverZonesTab;   // where the plug-in column's hover zone is registered
 
-    // Gesture state of a press on the list.
-    int mouseDownX = 0, lastDragX = 0, cursorPixelAtDown = 0;
-    double timeAtDown = 0.0, cursorTimeAtDown = 0.0;
+    // A press on the list follows the time bar's gesture rules in the timeline column.
+    struct CursorGesture;
+    std::unique_ptr<CursorGesture> gesture;
     bool popupPress = false;
 
     int getTimelineWidth() const noexcept   { return juce::jmax (1, clipRight - clipLeft); }
-    void setCursorFromMouse (int x);
     void registerPluginColumnHoverZone();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackComponentHolder)

@@ -4,6 +4,8 @@
 #include "automation/TempoCurveEditor.h"
 #include "TrackComponentHolder.h"
 #include "TrackViewHelpers.h"
+#include "TrackComponent.h"
+#include "StripWindow.h"
 #include "NewItemGenerators.h"
 #include "trackitems/TrackItemComponent.h"
 
@@ -112,10 +114,8 @@ struct TrackItemHolder::DragTargetPimpl  : public TrackDragTarget
 
 //==============================================================================
 TrackItemHolder::TrackItemHolder (EditViewState& vs, Track& t, SelectionManager& sm)
-    : viewState (vs), track (t), selectionManager (sm)
+    : TimeWindow (vs), track (t), selectionManager (sm)
 {
-    startTime = vs.viewLeft.get();
-    endTime = vs.viewRight.get();
     dragTarget = std::make_unique<DragTargetPimpl> (*this);
     selectionManager.addChangeListener (this);
     setOpaque (true);
@@ -153,6 +153,7 @@ void TrackItemHolder::setTimeRange (double start, double end)
 {
     startTime = start;
     endTime = juce::jmax (start + 1.0e-6, end);
+    visibleLength = endTime - startTime;
 
     if (curveEditor != nullptr && (curveEditor->startTime != startTime || curveEditor->endTime != endTime))
     {
@@ -176,16 +177,6 @@ AutomationCurveEditor* TrackItemHolder::getCurveEditor() const noexcept
 TempoCurveEditor* TrackItemHolder::getTempoCurveEditor() const noexcept
 {
     return dynamic_cast<TempoCurveEditor*> (curveEditor.get());
-}
-
-double TrackItemHolder::xToTime (double x) const noexcept
-{
-    return getWidth() > 0 ? x * getVisibleLength() / getWidth() + startTime : startTime;
-}
-
-int TrackItemHolder::timeToX (double t) const noexcept
-{
-    return juce::roundToInt ((t - startTime) * getWidth() / getVisibleLength());
 }
 
 TrackComponentHolder* TrackItemHolder::findTrackList() const
@@ -662,16 +653,6 @@ void TrackItemHolder::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-void TrackItemHolder::setCursorFromMouse (int x)
-{
-    const double t = juce::jmax (0.0, xToTime (x));
-
-    if (auto* transport = viewState.edit.getTransport())
-        transport->setCurrentPosition (t, false, false);
-    else
-        viewState.setCursorPosition (t, false);
-}
-
 static void setInsertPoint (EditViewState& vs, double time, Track& t)
 {
     if (vs.insertPointHoldCount > 0)
@@ -699,37 +680,73 @@ void TrackItemHolder::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    mouseDownActive = true;
-    mouseDownX = lastDragX = e.x;
-    timeAtDown = xToTime (e.x);
-    cursorTimeAtDown = juce::jlimit (viewState.viewLeft.get(), viewState.viewRight.get(), viewState.cursorPosition.get());
-    cursorPixelAtDown = timeToX (cursorTimeAtDown);
-    viewLeftAtDown = viewState.viewLeft.get();
-    lengthAtDown = viewState.viewRight.get() - viewState.viewLeft.get();
+    recordMouseDown (e);
 
     cursorDragMode = ! (e.mods.isCtrlDown() || e.mods.isAltDown() || e.mods.isRightButtonDown());
 
     if (cursorDragMode)
     {
-        if (auto* item = track.getNextItemAt (timeAtDown))
+        if (auto* item = track.getNextItemAt (timeAtMouseDown))
         {
             const bool tallMidi = item->type == TrackItem::Type::midi && ! track.isFrozen (Track::anyFreeze)
                                     && EditViewState::limitHeight (track, track.height.get()) > 180.0;
 
-            if (! tallMidi && item->getStartTime() <= timeAtDown && ! selectionManager.isSelected (item))
+            if (! tallMidi && item->getStartTime() <= timeAtMouseDown && ! selectionManager.isSelected (item))
             {
                 cursorDragMode = false;
                 return;
             }
         }
 
-        cursorTimeAtDown = viewState.cursorPosition.get();
-        cursorPixelAtDown = timeToX (cursorTimeAtDown);
+        // The cursor's own gesture: with shift the view scrolls under a fixed cursor.
+        recordMouseDown (e);
+        cursorTimeAtMouseDown = viewState.cursorPosition.get();
+        cursorXAtMouseDown = timeToX (cursorTimeAtMouseDown);
+        scrollInsteadOfMove = e.mods.isShiftDown();
+        edit.getTransportControl().setUserDragging (true);
+        setCursorFromMouse (e.x, TimeWindow::snapsToClips (e.mods));
+    }
+}
 
-        if (auto* transport = viewState.edit.getTransport())
-            transport->setUserDragging (true);
+void TrackItemHolder::dragView (const juce::MouseEvent& e)
+{
+    if (! mouseDownActive)
+        return;
 
-        setCursorFromMouse (e.x);
+    if (UserSettings::getInstance().getViewOption (UserSettings::scrollTracksWhenDragging))
+    {
+        if (e.x != lastDragX)
+        {
+            const double s = (mouseDownX - e.x) * visibleLength / std::max (1, getWidth()) + viewLeftAtMouseDown;
+            viewState.setVisibleTimeRange (true, s, s + lengthAtMouseDown);
+        }
+
+        if (e.x != lastDragX || e.y != lastDragY)
+        {
+            const auto screen = e.getScreenPosition();
+
+            if (screen.y != mouseDownScreenPos.y)
+                if (auto* list = findTrackList())
+                    viewState.scrollTracksBy (list->getHeight(), screen.y - mouseDownScreenPos.y);
+
+            lastDragX = e.x;
+            lastDragY = e.y;
+            mouseDownScreenPos = screen;
+        }
+
+        return;
+    }
+
+    if (e.x == lastDragX)
+        return;
+
+    const int c = cursorXAtMouseDown;
+
+    if ((e.x > c + 10 && mouseDownX > c + 10) || (e.x < c - 10 && mouseDownX < c - 10))
+    {
+        lastDragX = e.x;
+        const double k = (timeAtMouseDown - cursorTimeAtMouseDown) / (e.x - c);
+        viewState.setVisibleTimeRange (true, timeAtMouseDown - e.x * k, cursorTimeAtMouseDown + (getWidth() - c) * k);
     }
 }
 
@@ -745,21 +762,14 @@ void TrackItemHolder::mouseDrag (const juce::MouseEvent& e)
 
     if (cursorDragMode)
     {
-        setCursorFromMouse (e.x);
+        setCursorFromMouse (e.x, TimeWindow::snapsToClips (e.mods));
         return;
     }
 
-    if (! mouseDownActive || e.x == lastDragX)
-        return;
+    dragView (e);
 
-    const int c = cursorPixelAtDown;
-
-    if ((e.x > c + 10 && mouseDownX > c + 10) || (e.x < c - 10 && mouseDownX < c - 10))
-    {
-        lastDragX = e.x;
-        const double k = (timeAtDown - cursorTimeAtDown) / (e.x - c);
-        viewState.setVisibleTimeRange (true, timeAtDown - e.x * k, cursorTimeAtDown + (getWidth() - c) * k);
-    }
+    if (auto* window = findParentComponentOfClass<StripWindow>())
+        window->showQuantiseLevel (500);
 }
 
 void TrackItemHolder::mouseUp (const juce::MouseEvent& e)
@@ -773,17 +783,20 @@ void TrackItemHolder::mouseUp (const juce::MouseEvent& e)
     {
         if (mouseDownActive)
         {
-            if (auto* transport = viewState.edit.getTransport())
-                transport->setUserDragging (false);
-
-            setCursorFromMouse (e.x);
+            edit.getTransportControl().setUserDragging (false);
+            setCursorFromMouse (e.x, TimeWindow::snapsToClips (e.mods));
             mouseDownActive = false;
         }
 
-        setInsertPoint (viewState, xToTime (e.x), track);
-    }
+        // The insert point goes to the row under the pointer, which may be another track's.
+        Track* target = &track;
 
-    mouseDownActive = false;
+        if (auto* list = findTrackList())
+            if (auto* row = list->getRowAt (e.getEventRelativeTo (list).getPosition()))
+                target = row->getTrack();
+
+        setInsertPoint (viewState, xToTime (e.x), *target);
+    }
 
     if (e.mouseWasDraggedSinceMouseDown())
         return;

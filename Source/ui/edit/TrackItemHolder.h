@@ -3,6 +3,7 @@
 // big input meter covers the lane.
 #pragma once
 
+#include "TimeBar.h"
 #include "TrackDragTarget.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_RecordingThumbnailManager.h>
@@ -51,7 +52,7 @@ public:
 };
 
 //==============================================================================
-class TrackItemHolder  : public juce::Component,
+class TrackItemHolder  : public TimeWindow,
                          public juce::TooltipClient,
                          public juce::DragAndDropTarget,
                          public juce::FileDragAndDropTarget,
@@ -67,12 +68,6 @@ public:
     void setTimeRange (double start, double end);
     double getStartTime() const noexcept        { return startTime; }
     double getEndTime() const noexcept          { return endTime; }
-
-    /** time at x = x × visible length / width + start. */
-    double xToTime (double x) const noexcept;
-
-    /** roundToInt ((t − start) × width / visible length). */
-    int timeToX (double t) const noexcept;
 
     /** Lays out the item components: in rows of 16 pixels or more, every item in view
         gets its component from the track item component manager (added as a child,
@@ -169,16 +164,11 @@ private:
 
     struct DragTargetPimpl;
 
-    quorvelle_engine::EditViewState& viewState;
     quorvelle_engine::Track& track;
     quorvelle_engine::SelectionManager& selectionManager;
     std::unique_ptr<TrackDragTarget> dragTarget;
 
-    double startTime = 0.0, endTime = 1.0;
     bool cursorDragMode = false, marqueeMode = false;
-    bool mouseDownActive = false;
-    int mouseDownX = 0, lastDragX = 0, cursorPixelAtDown = 0;
-    double timeAtDown = 0.0, cursorTimeAtDown = 0.0, viewLeftAtDown = 0.0, lengthAtDown = 0.0;
 
     std::unique_ptr<RecordingStripComponent> recordingStrip;
     DummyRecordingTrackItem::Ptr recordingItem;
@@ -188,9 +178,9 @@ private:
     std::unique_ptr<quorvelle_engine::CurveEditor> curveEditor;
 
     TrackComponentHolder* findTrackList() const;
-    double getVisibleLength() const noexcept    { return endTime - startTime; }
+    double getVisibleLength() const noexcept    { return visibleLength; }
     void updateBigMeter();
-    void setCursorFromMouse (int x);
+    void dragView (const juce::MouseEvent&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackItemHolder)
 };

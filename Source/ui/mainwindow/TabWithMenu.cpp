@@ -7,6 +7,8 @@
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../transport/CommandListComponent.h"
 #include "../widgets/MenuHelpers.h"
+#include "../edit/TrackViewHelpers.h"
+#include "../edit/trackitems/TrackItemComponent.h"
 #include "../../commands/MacrosManager.h"
 #include "../../commands/QuorvelleCommandManager.h"
 #include "../../misc/QuorvelleApp.h"
@@ -16,6 +18,7 @@
 #include "../../online/MarketplaceMenu.h"
 
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 
 TabWithMenu::TabWithMenu (const juce::String& caption)
     : TabBase (caption)
@@ -138,19 +141,60 @@ void TabWithMenu::showMacrosMenu()
         macros.runMacroForMenuItem (items, result);
 }
 
-void TabWithMenu::createEditOpsMenu()
+namespace
 {
-    const bool anySelected = selectionManager.getNumObjectsSelected() > 0;
+    // The clip components of every lane inside the component.
+    void collectItemComponents (juce::Component& c, juce::Array<TrackItemComponent*>& found)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* item = dynamic_cast<TrackItemComponent*> (child))
+                found.add (item);
+            else
+                collectItemComponents (*child, found);
+        }
+    }
+}
+
+void TabWithMenu::bringObscuredClipsToFront()
+{
+    juce::Array<TrackItemComponent*> items;
+    collectItemComponents (*this, items);
+
+    // The longest first, so that an item inside one inside another ends up in front of both.
+    std::stable_sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getWidth() > b->getWidth(); });
+
+    for (auto* item : items)
+        item->bringEnclosedItemsToFront();
+}
+
+void TabWithMenu::createEditOpsMenu (bool withClipEntries)
+{
+    using namespace TrackViewHelpers;
+    const auto selected = selectionManager.getSelectedObjects();
+    const bool anySelected = ! selected.isEmpty();
+    const bool clipboardFilled = ! quorvelle_engine::Clipboard::getInstance()->getItems().isEmpty();
     // Pasting goes through the class of the selection, so it needs one.
-    const bool anythingToPaste = anySelected && ! quorvelle_engine::Clipboard::getInstance()->getItems().isEmpty();
+    const bool anythingToPaste = anySelected && clipboardFilled;
+    const bool oneWaveClip = selected.size() == 1 && dynamic_cast<quorvelle_engine::WaveAudioClip*> (selected.getFirst()) != nullptr;
+    auto* commands = getCommandManager();
 
     juce::PopupMenu menu;
-    menu.addItem (cutItem, TRANS("Cut"), anySelected);
-    menu.addItem (copyItem, TRANS("Copy"), anySelected);
-    menu.addItem (pasteItem, TRANS("Paste"), anythingToPaste);
-    menu.addItem (deleteItem, TRANS("Delete"), anySelected);
+    addItemWithShortcut (menu, TRANS("Cut"), cutItem, getCommandID ("Cut"), commands, anySelected);
+    addItemWithShortcut (menu, TRANS("Copy"), copyItem, getCommandID ("Copy"), commands, anySelected);
+    addItemWithShortcut (menu, TRANS("Paste"), pasteItem, getCommandID ("Paste"), commands, anythingToPaste);
+    addItemWithShortcut (menu, TRANS("Paste inserting"), pasteInsertingItem, getCommandID ("Paste inserting"), commands, clipboardFilled);
+    addItemWithShortcut (menu, TRANS("Delete"), deleteItem, getCommandID ("Delete"), commands, anySelected);
     menu.addSeparator();
-    menu.addItem (deselectAllItem, TRANS("Deselect all"), anySelected);
+    addItemWithShortcut (menu, TRANS("Deselect all"), deselectAllItem, getCommandID ("Deselect all"), commands, anySelected);
+
+    if (withClipEntries)
+    {
+        menu.addSeparator();
+        menu.addItem (bringObscuredClipsItem, TRANS("Bring obscured clips to front"));
+        addItemWithShortcut (menu, TRANS("Edit in the external audio editor"), externalEditorItem,
+                             getCommandID ("Launch an external wave editor for the selected clip"), commands, oneWaveClip);
+    }
 
     switch (showMenuAtButtonUnderMouse (menu))
     {
@@ -159,10 +203,13 @@ void TabWithMenu::createEditOpsMenu()
                 selectionManager.deleteSelected();
             break;
 
-        case copyItem:         selectionManager.copySelected(); break;
-        case pasteItem:        selectionManager.pasteSelected(); break;
-        case deleteItem:       selectionManager.deleteSelected(); break;
-        case deselectAllItem:  selectionManager.deselectAll(); break;
+        case copyItem:                  selectionManager.copySelected(); break;
+        case pasteItem:                 selectionManager.pasteSelected(); break;
+        case pasteInsertingItem:        invokeCommand (getCommandID ("Paste inserting")); break;
+        case deleteItem:                selectionManager.deleteSelected(); break;
+        case deselectAllItem:           selectionManager.deselectAll(); break;
+        case bringObscuredClipsItem:    bringObscuredClipsToFront(); break;
+        case externalEditorItem:        invokeCommand (getCommandID ("Launch an external wave editor for the selected clip")); break;
         default: break;
     }
 }

@@ -57,16 +57,22 @@ public:
     virtual void showHelpMenu (const juce::String& commandName);
 
     /** The edit operations on the tab's selection, shown at the button under the mouse:
-        "Cut", "Copy", "Paste", "Delete" and "Deselect all", enabled while something is
-        selected ("Paste" also needs something on the clipboard).
+        "Cut", "Copy", "Paste", "Paste inserting", "Delete" and "Deselect all", enabled
+        while something is selected ("Paste" also needs something on the clipboard,
+        "Paste inserting" only that). The menu of a clip adds "Bring obscured clips to
+        front" and "Edit in the external audio editor" (for one selected audio clip).
     */
-    void createEditOpsMenu();
+    void createEditOpsMenu (bool withClipEntries = false);
+
+    /** Brings every item that lies inside a longer one on its lane in front of it. */
+    void bringObscuredClipsToFront();
 
     /** The help menu's own item, after the window's items. */
     static constexpr int checkForUpdatesItem = 100, quickStartGuideItem = 101, demoSongsItem = 102;
 
     /** The items of the edit-operations menu. */
-    enum EditOpsMenuItem { cutItem = 1, copyItem, pasteItem, deleteItem, deselectAllItem };
+    enum EditOpsMenuItem { cutItem = 1, copyItem, pasteItem, deleteItem, deselectAllItem,
+                           pasteInsertingItem, bringObscuredClipsItem, externalEditorItem };
 
     /** True when the command name is the button name, ignoring a trailing "<p>", either
         as given or translated.

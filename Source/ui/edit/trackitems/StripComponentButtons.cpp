@@ -271,7 +271,7 @@ void StripComponentButtons::mouseUp (const juce::MouseEvent& e)
     if (Mods::isPopupClick (e))
     {
         if (auto* tab = findParentComponentOfClass<EditTab>())
-            tab->createEditOpsMenu();
+            tab->createEditOpsMenu (true);
 
         return;
     }

@@ -296,25 +296,29 @@ void TrackItemComponent::mouseExit (const juce::MouseEvent& e)
     setOverlayComponent (nullptr);
 }
 
+void TrackItemComponent::bringEnclosedItemsToFront()
+{
+    if (auto* p = getParentComponent())
+    {
+        const auto siblings = p->getChildren();
+
+        for (int i = siblings.size(); --i >= 0;)
+        {
+            auto* s = siblings.getUnchecked (i);
+
+            if (s != this && s->getX() > getX() + 4 && s->getRight() < getRight() - 4)
+                s->toFront (false);
+        }
+    }
+}
+
 void TrackItemComponent::selectionStatusChanged (bool nowSelected)
 {
     if (nowSelected)
     {
         toFront (false);
         createOverlay();
-
-        if (auto* p = getParentComponent())
-        {
-            const auto siblings = p->getChildren();
-
-            for (int i = siblings.size(); --i >= 0;)
-            {
-                auto* s = siblings.getUnchecked (i);
-
-                if (s != this && s->getX() > getX() + 4 && s->getRight() < getRight() - 4)
-                    s->toFront (false);
-            }
-        }
+        bringEnclosedItemsToFront();
     }
     else
     {
@@ -388,11 +392,16 @@ void TrackItemComponent::endLasso()
         list->endMarquee();
 }
 
-void TrackItemComponent::mouseDown (const juce::MouseEvent& e)
+// A press on an item silences every preview.
+static void stopPreviews()
 {
-    // A press on an item silences every preview.
     if (auto* previews = PreviewManager::getInstanceIfExists())
         previews->stopAll();
+}
+
+void TrackItemComponent::mouseDown (const juce::MouseEvent& e)
+{
+    stopPreviews();
 
     clickHandledHere = e.mods.isShiftDown() || Mods::isCommand (e) || ! isSelected();
     lassoGesture = e.mods.isAltDown();
@@ -476,7 +485,7 @@ void TrackItemComponent::showEditOpsMenuLater()
     juce::MessageManager::callAsync ([tab]
     {
         if (tab != nullptr)
-            tab->createEditOpsMenu();
+            tab->createEditOpsMenu (true);
     });
 }
 
@@ -559,6 +568,7 @@ void TrackItemComponent::userPressedMouse (const juce::MouseEvent& e)
 //==============================================================================
 void DraggableTrackItemComponent::mouseDown (const juce::MouseEvent& e)
 {
+    stopPreviews();
     clickHandledHere = e.mods.isShiftDown() || Mods::isCommand (e) || ! isSelected();
     lassoGesture = e.mods.isAltDown();
 

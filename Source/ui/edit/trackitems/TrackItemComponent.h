@@ -65,6 +65,11 @@ public:
 
     void selectionStatusChanged (bool isNowSelected) override;
 
+    /** Brings the siblings that lie inside this item, more than 4 pixels in from both of
+        its ends, in front of it.
+    */
+    void bringEnclosedItemsToFront();
+
     /** The item reported a change: placed again in its lane and repainted. */
     virtual void changeToSelectable();
 

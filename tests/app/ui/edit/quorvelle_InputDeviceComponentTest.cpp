@@ -60,6 +60,16 @@ namespace
             return *slot;
         }
 
+        /** Empties every slot: a new edit gives its tracks inputs. */
+        void removeAllInputsFromTracks()
+        {
+            auto& context = *edit->getTransportControl().playbackContext;
+
+            for (auto* list : { &context.waveInputs, &context.midiInputs })
+                for (auto* i : *list)
+                    i->removeFromTracks();
+        }
+
         /** A click on the empty slot opens its menu, which is answered with the item. */
         void chooseInMenuOf (InputDeviceComponent& slot, const juce::String& item)
         {
@@ -85,12 +95,8 @@ TEST_F (InputDeviceComponentTest, AnInputChosenForASlotLeavesTheSlotItFedAndTheB
     auto& device = *devices->waveInputs[0];
     auto& input = instanceOf (device);
 
-    // The edit starts with no input on any slot (a new edit gives its tracks inputs).
-    auto& context = *edit->getTransportControl().playbackContext;
-
-    for (auto* list : { &context.waveInputs, &context.midiInputs })
-        for (auto* i : *list)
-            i->removeFromTracks();
+    // The edit starts with no input on any slot.
+    removeAllInputsFromTracks();
     const auto name = InputDeviceComponent::getShownName (device);
 
     struct Case
@@ -151,4 +157,64 @@ TEST_F (InputDeviceComponentTest, AnInputChosenForASlotLeavesTheSlotItFedAndTheB
     EXPECT_EQ (input.getTargetTrack(), tracks[0]);
     quorvelle_test::pumpMessageLoop (30);
     EXPECT_TRUE (responder.bubbles.empty());
+}
+
+TEST_F (InputDeviceComponentTest, TakingAnotherTracksOutputKeepsEveryArmedInputArmedAndInputsAreDrawnInTheInputColour)
+{
+    makeEdit (3);
+    const auto tracks = audioTracks();
+    tracks[1]->setName ("Vocals");
+
+    auto& device = *devices->waveInputs[0];
+    auto& input = instanceOf (device);
+    auto& context = *edit->getTransportControl().playbackContext;
+
+    removeAllInputsFromTracks();
+
+    // The hardware input feeds the first track, armed.
+    input.setTargetTrack (tracks[0], 0);
+    input.setRecordingEnabled (true, true);
+    ASSERT_TRUE (input.recordingEnabled);
+
+    // The third track takes the second one's output from its slot's menu.
+    auto& slot = slotOf (*tracks[2], 0);
+    EXPECT_FALSE (tracks[1]->getWaveInputDevice().isEnabled());
+    chooseInMenuOf (slot, "2. Vocals");
+    quorvelle_test::pumpMessageLoop (300);
+    auto* taken = slot.getInputInstance();
+    ASSERT_NE (taken, nullptr);
+    EXPECT_EQ (&taken->owner, (InputDevice*) &tracks[1]->getWaveInputDevice());
+
+    auto* hardware = context.getInputFor (device);
+    ASSERT_NE (hardware, nullptr);
+    EXPECT_TRUE (hardware->recordingEnabled) << "the armed input was disarmed when the track output was added";
+    EXPECT_FALSE (taken->recordingEnabled);
+
+    // The inputs of the menu are drawn in the input colour, in both schemes.
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        applyColourScheme (getColourSchemeNamed (scheme));
+        const auto expected = InputDeviceComponent::getInputItemColour();
+        const bool bright = schemeColours.containerBackground.getPerceivedBrightness() > 0.6f;
+        EXPECT_EQ (expected == schemeColours.green, ! bright);
+
+        auto menu = slot.createInputMenu();
+        int inputItems = 0;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            auto& item = it.getItem();
+
+            if (item.text == InputDeviceComponent::getShownName (device))
+            {
+                ++inputItems;
+                EXPECT_EQ (item.colour, expected);
+            }
+        }
+
+        EXPECT_EQ (inputItems, 1);
+    }
+
+    applyColourScheme (getColourSchemeNamed ("Default"));
 }

@@ -337,7 +337,7 @@ TEST_F (EditTabMenuTest, TheTabsOwnCommandsComeFirstAndTheRestGoToTheTabBase)
     button ("Clipboard<p>")->triggerClick();
     pumpMenuMessages();
     ASSERT_EQ (responder.menusShown.size(), 1u);
-    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Cut", "Copy", "Paste", "Delete", "", "Deselect all" }));
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Cut", "Copy", "Paste", "Paste inserting", "Delete", "", "Deselect all" }));
 
     tab->getSelectionManager()->select (track, false);
     responder.menuAnswers.push_back (TabWithMenu::deselectAllItem);

@@ -8,6 +8,10 @@
 #include <ui/edit/StripWindow.h>
 #include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/trackitems/MarkerStrip.h>
+#include <ui/edit/trackitems/PitchAndTimeSigStrips.h>
+#include <ui/edit/trackitems/StripComponentButtons.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <ui/PreviewManager.h>
 #include <ui/mainwindow/MainWindowContent.h>
 
@@ -277,6 +281,18 @@ TEST_F (TrackItemEditTabTest, ADoubleClickAuditionsTheStripsClipUntilAPressOnAno
     markerStrip->mouseUp (mouseEventOn (*markerStrip, { 5.0f, 5.0f }, left));
     EXPECT_EQ (previews->getStripPreview(), nullptr);
 
+    // So does a press on a time signature.
+    strip->mouseDown (mouseEventOn (*strip, p, left, 2));
+    strip->mouseUp (mouseEventOn (*strip, p, left, 2));
+    ASSERT_NE (previews->getStripPreview(), nullptr);
+    auto* sigStrip = dynamic_cast<TimeSigStrip*> (TrackItemComponent::createComponentFor (TrackItemComponentManager::getInstance(),
+                                                      edit.getTempoSequence().getTimeSig (0), *tab->getSelectionManager(), true));
+    ASSERT_NE (sigStrip, nullptr);
+    sigStrip->setSize (20, 30);
+    sigStrip->mouseDown (mouseEventOn (*sigStrip, { 5.0f, 5.0f }, left));
+    sigStrip->mouseUp (mouseEventOn (*sigStrip, { 5.0f, 5.0f }, left));
+    EXPECT_EQ (previews->getStripPreview(), nullptr) << "a press on a time signature left the audition playing";
+
     // An audition whose strip goes (the clip deleted) goes with it.
     strip = dynamic_cast<AudioStripBase*> (findComponent (*tab, clip));
     ASSERT_NE (strip, nullptr);
@@ -291,4 +307,81 @@ TEST_F (TrackItemEditTabTest, ADoubleClickAuditionsTheStripsClipUntilAPressOnAno
         m->timerCallback();   // the components of items that left their lanes are deleted
 
     EXPECT_EQ (previews->getStripPreview(), nullptr);
+}
+
+TEST_F (TrackItemEditTabTest, AClipsMenuOnTheClipAndOnItsBarOffersThePasteVariantsTheObscuredClipsAndTheExternalEditor)
+{
+    ASSERT_NE (openEdit(), nullptr);
+    auto& edit = *tab->getEdit();
+    auto* track = edit.getTracksOfType<AudioTrack>()[0];
+    auto* clip = track->getClips()[0];
+
+    // A short clip over the middle of the long one, behind it.
+    auto* shortClip = insertNewClip (*track, { 1.5, 2.5 }, TrackItem::Type::midi, nullptr);
+    ASSERT_NE (shortClip, nullptr);
+    pumpTrackItems (100);
+    auto* strip = dynamic_cast<StripComponent*> (findComponent (*tab, clip));
+    auto* shortStrip = findComponent (*tab, shortClip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_NE (shortStrip, nullptr);
+    ASSERT_EQ (strip->getParentComponent(), shortStrip->getParentComponent());
+
+    const auto indexOf = [] (juce::Component* c) { return c->getParentComponent()->getIndexOfChildComponent (c); };
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    const juce::StringArray expected { "Cut", "Copy", "Paste", "Paste inserting", "Delete", "", "Deselect all", "",
+                                       "Bring obscured clips to front", "Edit in the external audio editor" };
+
+    // A selected strip shows its bar.
+    tab->getSelectionManager()->select (clip, false);
+    pumpTrackItems (100);
+    juce::Component* bar = nullptr;
+    std::function<void (juce::Component&)> findBar = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* b = dynamic_cast<StripComponentButtons*> (child); b != nullptr && &b->getOwner() == strip)
+                bar = b;
+
+            findBar (*child);
+        }
+    };
+    findBar (*tab);
+    ASSERT_NE (bar, nullptr);
+
+    for (auto* pressed : { static_cast<juce::Component*> (strip), bar })
+    {
+        SCOPED_TRACE (pressed == bar ? "the bar" : "the clip");
+        strip->toFront (false);
+        ASSERT_LT (indexOf (shortStrip), indexOf (strip));
+        const auto shown = responder.menusShown.size();
+        responder.menuTextAnswers.push_back ("Bring obscured clips to front");
+
+        const juce::Point<float> p (pressed->getWidth() * 0.1f, pressed->getHeight() * 0.5f);
+        pressed->mouseDown (mouseEventOn (*pressed, p, right));
+        pressed->mouseUp (mouseEventOn (*pressed, p, right));
+
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+        while (responder.menusShown.size() == shown && juce::Time::getMillisecondCounter() < end)
+            pumpTrackItems();
+
+        ASSERT_EQ (responder.menusShown.size(), shown + 1);
+        EXPECT_EQ (responder.menusShown.back(), expected);
+        EXPECT_TRUE (tab->getSelectionManager()->isSelected (clip));
+
+        // One audio clip selected: its file can go to the external editor; nothing is on
+        // the clipboard, so neither paste can run.
+        const auto& enabled = responder.menuItemsEnabled.back();
+        EXPECT_TRUE (enabled[expected.indexOf ("Edit in the external audio editor")]);
+        EXPECT_FALSE (enabled[expected.indexOf ("Paste")]);
+        EXPECT_FALSE (enabled[expected.indexOf ("Paste inserting")]);
+
+        EXPECT_GT (indexOf (shortStrip), indexOf (strip)) << "the short clip stayed hidden behind the long one";
+    }
+
+    // With the short clip selected too, the external editor has no single file to open.
+    tab->getSelectionManager()->select (shortClip, true);
+    responder.menuAnswers.push_back (0);
+    tab->createEditOpsMenu (true);
+    EXPECT_FALSE (responder.menuItemsEnabled.back()[expected.indexOf ("Edit in the external audio editor")]);
 }
