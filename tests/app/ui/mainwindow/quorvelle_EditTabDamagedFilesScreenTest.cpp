@@ -40,7 +40,7 @@ namespace
     }
 
     /** A component that offers a selection manager to the transport panel inside it. */
-    struct SelectionHost  : public juce::Component,
+    struct DamagedFileSelectionHost  : public juce::Component,
                             public SelectionManager::ComponentWithSelectionManager
     {
         SelectionManager* getSelectionManager() override    { return &manager; }
@@ -61,7 +61,7 @@ namespace
             auto edit = quorvelle_test::createTestEdit (setup);
 
             {
-                SelectionHost host;
+                DamagedFileSelectionHost host;
                 host.setSize (transport.panel.getWidth(), transport.panel.getHeight());
                 TransportComponent panel (edit->getViewState(), edit->getTransportControl(), host.manager, true);
                 host.addAndMakeVisible (panel);
