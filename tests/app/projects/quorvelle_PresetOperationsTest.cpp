@@ -532,8 +532,9 @@ TEST_F (PresetOperationsTest, TheChoosersNewFromPresetMakesARackTypeFromTheLibra
     ASSERT_NE (fromPreset, nullptr);
     ASSERT_EQ (fromPreset->getNumSubItems(), builtIns);
 
-    // Last library preset first; each item names its preset's index.
-    auto* item = dynamic_cast<FilterType*> (fromPreset->getSubItem (builtIns - 1));
+    // In the order of their ids ("rackpreset::0" first); each item names its preset's
+    // index, the last library preset being index 0.
+    auto* item = dynamic_cast<FilterType*> (fromPreset->getSubItem (0));
     ASSERT_NE (item, nullptr);
     EXPECT_EQ (item->description.name, "Bass Buzz Delay");
     EXPECT_EQ (item->description.fileOrIdentifier, "rackpreset::0");
