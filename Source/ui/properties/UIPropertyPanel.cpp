@@ -48,8 +48,15 @@ void UIPropertyPanel::parentHierarchyChanged()
     // Rows find the edit and view state they read through their ancestors, which they
     // only reach once the panel has been given its place: read them again then, so that
     // what they show from the first paint is the object's real state.
-    if (getParentComponent() != nullptr)
-        refreshRows();
+    auto* parent = getParentComponent();
+    auto* top = getTopLevelComponent();
+
+    if (parent == nullptr || (parent == readUnderParent.getComponent() && top == readUnderTop.getComponent()))
+        return;
+
+    readUnderParent = parent;
+    readUnderTop = top;
+    refreshRows();
 }
 
 void UIPropertyPanel::refreshRows()

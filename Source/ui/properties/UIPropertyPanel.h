@@ -41,4 +41,8 @@ private:
     UIPropertySet propertySet;
     const int numColumns, numRows, rowOffset;
     int pageOnShow = 0;
+
+    // Where the panel stood when its rows last read their values: a change of only an
+    // ancestor's visibility (a dialogue hiding as it is destroyed) reads nothing.
+    juce::Component::SafePointer<juce::Component> readUnderParent, readUnderTop;
 };
