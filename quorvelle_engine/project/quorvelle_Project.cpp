@@ -405,14 +405,14 @@ bool Project::removeProjectItem (ProjectItemID id, bool deleteSourceFile)
                 {
                     removed = items.getReference (i).item;
 
+                    // A file that stays where it was keeps its item: the user was told,
+                    // and nothing is lost.
+                    if (removed != nullptr && deleteSourceFile && ! removed->deleteSourceFile())
+                        return false;
+
                     if (removed != nullptr)
-                    {
                         for (auto* sm : SelectionManager::getAllSelectionManagers())
                             sm->deselect (removed.get());
-
-                        if (deleteSourceFile)
-                            removed->deleteSourceFile();
-                    }
 
                     items.remove (i);
                     break;

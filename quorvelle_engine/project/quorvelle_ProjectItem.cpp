@@ -583,18 +583,18 @@ bool ProjectItem::mayModifyFile (const juce::File& f) const
     return isPlainAbsolutePath (stored) && stored == f.getFullPathName();
 }
 
-void ProjectItem::deleteSourceFile()
+bool ProjectItem::deleteSourceFile()
 {
     CRASH_TRACER;
     const auto f = getSourceFile();
 
     if (! f.existsAsFile())
-        return;
+        return true;
 
     if (! mayModifyFile (f))
     {
         juce::Logger::writeToLog ("*** ERROR: Not moving a file outside the project folder to the Trash: " + f.getFullPathName());
-        return;
+        return true;
     }
 
     if (auto& stop = getCallouts().stopAllTransports)
@@ -605,11 +605,20 @@ void ProjectItem::deleteSourceFile()
     if (manager != nullptr)
         manager->releaseFile (AudioFile (f));
 
-    if (! f.moveToTrash())
+    const bool moved = f.moveToTrash();
+
+    if (! moved)
+    {
         juce::Logger::writeToLog ("*** ERROR: Couldn't move the file to the Trash: " + f.getFullPathName());
+        showWarningMessageBox (TRANS("Couldn't Delete File"),
+                               TRANS("The file XFILEX could not be moved to the Trash, so it and its item are kept.")
+                                 .replace ("XFILEX", f.getFullPathName().quoted()));
+    }
 
     if (manager != nullptr)
         manager->checkFileForChangesAsync (AudioFile (f));
+
+    return moved;
 }
 
 bool ProjectItem::convertEditFileToCurrentFormat()

@@ -181,9 +181,10 @@ public:
     bool mayModifyFile (const juce::File&) const;
 
     /** Stops every transport, releases the file from the audio caches and moves it to the
-        Trash; nothing when the file is missing or may not be modified.
+        Trash; nothing when the file is missing or may not be modified. False, after a
+        warning that names the file, when the file could not be moved to the Trash.
     */
-    void deleteSourceFile();
+    bool deleteSourceFile();
 
     /** Makes sure the item's file is in the current edit format (".quorvelleedit"), asking
         the user what to do when a converted copy exists already. True when the item may be

@@ -339,6 +339,33 @@ TEST_F (ProjectTest, PathsFromTheFileCannotSteerTrashOrRenameOutsideTheProject)
     EXPECT_TRUE (trashFolder().getChildFile ("mine.wav").existsAsFile());
 }
 
+TEST_F (ProjectTest, AFileThatCannotGoToTheTrashKeepsItsItemAndTheUserIsTold)
+{
+    auto project = createListedProject ("NoTrash");
+    const auto mine = writeWav (project->getProjectFolder().getChildFile ("kept.wav"), 1000, 1000.0);
+    auto item = project->createNewItem (mine, "wave", "kept", {}, ProjectItem::imported, false);
+    ASSERT_NE (item, nullptr);
+
+    // No Trash to move it into.
+    const auto trash = trashFolder();
+    const auto away = trash.getSiblingFile ("files-away");
+    ASSERT_TRUE (trash.moveFileTo (away));
+    ASSERT_FALSE (juce::File ("~/.Trash").exists());
+    quorvelle_test::TestCallouts::get().warningsShown.clear();
+
+    EXPECT_FALSE (project->removeProjectItem (item->getID(), true));
+    EXPECT_TRUE (mine.existsAsFile());
+    EXPECT_EQ (project->getProjectItemForID (item->getID()), item);
+    ASSERT_EQ (quorvelle_test::TestCallouts::get().warningsShown.size(), 1);
+    EXPECT_TRUE (quorvelle_test::TestCallouts::get().warningsShown[0].contains (mine.getFullPathName()));
+
+    // With the Trash back the same removal goes through.
+    ASSERT_TRUE (away.moveFileTo (trash));
+    EXPECT_TRUE (project->removeProjectItem (item->getID(), true));
+    EXPECT_FALSE (mine.exists());
+    EXPECT_EQ (project->getProjectItemForID (item->getID()), nullptr);
+}
+
 TEST_F (ProjectTest, RemovingAnItemDeselectsIt)
 {
     auto project = createListedProject ("Select");
