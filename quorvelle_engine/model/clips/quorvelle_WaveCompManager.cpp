@@ -414,10 +414,22 @@ void WaveCompManager::flatten (SelectionManager* selectionManager, int takeIndex
     }
 
     Ptr keepAlive (this);
+
+    // The take lanes' height is worked out from the takes shown: the lanes are folded
+    // while the takes are still there, and opened again only if takes are left to show.
+    const bool wasShowingTakes = waveClip.isShowingTakes();
+
+    if (wasShowingTakes)
+        waveClip.setShowingTakes (false);
+
     waveClip.setCurrentTake (takeIndex);
     waveClip.deleteAllUnusedTakes (selectionManager, false, deleteSourceFiles);
     waveClip.state.setProperty (ModelIds::source, item->getID().toString(), &waveClip.edit.getUndoManager());
     waveClip.setSourceItemFile (item->getSourceFile());
+
+    if (wasShowingTakes && waveClip.hasAnyTakes())
+        waveClip.setShowingTakes (true);
+
     waveClip.changed();
 }
 

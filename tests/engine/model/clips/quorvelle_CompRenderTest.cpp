@@ -324,6 +324,32 @@ TEST_F (CompRenderTest, TheClipPlaysItsCompAndFlatteningKeepsItAsThePlainClip)
         EXPECT_TRUE (i->getSourceFile().existsAsFile()) << "the takes' files stay unless asked";
 }
 
+TEST_F (CompRenderTest, FlatteningAClipShowingItsTakesFoldsItsTakeLanesBackToOneRow)
+{
+    addTakes();
+    auto* clip = addClipWithTakes (items);
+    auto* cm = clip->getCompManager();
+    ASSERT_NE (cm, nullptr);
+    auto* track = clip->getTrack();
+    ASSERT_NE (track, nullptr);
+    const double rowHeight = track->height.get();
+
+    cm->addNewComp();
+    ASSERT_EQ (cm->addSection (0, 2.0), 0);
+    const int compIndex = clip->getCurrentTake();
+    const auto compFile = WaveCompManager::getCompFile (*clip, cm->getCompHash (compIndex));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return compFile.file.existsAsFile() && cm->getRenderProgress() >= 1.0f; }, 20000));
+
+    clip->setShowingTakes (true);
+    ASSERT_GT (track->height.get(), rowHeight) << "the take lanes open";
+
+    cm->flatten (nullptr, compIndex, false);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! clip->hasAnyTakes(); }, 5000));
+
+    EXPECT_FALSE (clip->isShowingTakes());
+    EXPECT_NEAR (track->height.get(), rowHeight, 1.0) << "one row once no takes are left to show";
+}
+
 TEST_F (CompRenderTest, TheCompFileOfAReversedClipIsKeptWhileItsRenderPlays)
 {
     WaveAudioClip* clip = nullptr;
