@@ -7,6 +7,7 @@
 #include "../../commands/QuorvelleCommandManager.h"
 #include "../../misc/QuorvelleApp.h"
 
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_UndoTransactionTimer.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -26,17 +27,36 @@ namespace TrackViewHelpers
         return perceivedBrightness (background) >= threshold ? juce::Colours::black : juce::Colours::white;
     }
 
+    namespace
+    {
+        juce::Colour getOwnTrackColour (const quorvelle_engine::Track& t)
+        {
+            const juce::String text = t.colour.get();
+
+            if (text.isNotEmpty())
+                return juce::Colour::fromString (text).withAlpha (1.0f);
+
+            if (t.type == quorvelle_engine::Track::tempoTrack || t.type <= quorvelle_engine::Track::timecodeMarkerTrack)
+                return schemeColours.tempoAndMarkerTrackBackground.withAlpha (1.0f);
+
+            return schemeColours.defaultTrackColour.withAlpha (1.0f);
+        }
+    }
+
     juce::Colour getTrackColour (const quorvelle_engine::Track& t)
     {
-        const juce::String text = t.colour.get();
+        const auto colour = getOwnTrackColour (t);
 
-        if (text.isNotEmpty())
-            return juce::Colour::fromString (text).withAlpha (1.0f);
+        // A track that a control surface's bank shows is marked in the surfaces' colour.
+        if (auto* surfaces = quorvelle_engine::ExternalControllerManager::getInstanceIfExists())
+        {
+            const int index = t.getIndexInEditTrackList();
 
-        if (t.type == quorvelle_engine::Track::tempoTrack || t.type <= quorvelle_engine::Track::timecodeMarkerTrack)
-            return schemeColours.tempoAndMarkerTrackBackground.withAlpha (1.0f);
+            if (index >= 0 && surfaces->isFollowing (t.edit) && surfaces->shouldTrackBeColoured (index))
+                return colour.overlaidWith (surfaces->getTrackColour (index));
+        }
 
-        return schemeColours.defaultTrackColour.withAlpha (1.0f);
+        return colour;
     }
 
     QuorvelleLookAndFeelMethods* getMethods (juce::Component& c)

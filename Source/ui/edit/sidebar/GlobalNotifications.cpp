@@ -7,6 +7,7 @@
 #include "../../ColourScheme.h"
 #include "../../PredefinedGraphics.h"
 #include "../../QuorvelleLookAndFeelMethods.h"
+#include "../StripWindow.h"
 #include "../../mainwindow/MainWindow.h"
 #include "../../mainwindow/MainWindowContent.h"
 #include "../../mainwindow/WindowManager.h"
@@ -249,7 +250,7 @@ void GlobalNotifications::NotificationDisplay::buttonClicked (juce::Button* b)
     {
         if (auto* window = getFrontMainWindow())
             if (auto* strip = window->getContent().getCurrentStripWindow())
-                NotificationPanel::showInWindow (*strip);
+                strip->showNotificationPanel();
     }
     else if (b == &closeButton)
     {

@@ -59,18 +59,6 @@ void NotificationPanel::refresh()
     repaint();
 }
 
-void NotificationPanel::showInWindow (StripWindow& window)
-{
-    auto& vs = window.viewState;
-    EditSidePanel::setCurrentPaneName (vs, 0, "Notifications");
-
-    if (! vs.sidePanelsShown.get())
-        vs.sidePanelsShown = true;
-
-    for (int i = 0; i < window.getNumSidePanels(); ++i)
-        window.getSidePanel (i)->showPane (i);
-}
-
 void NotificationPanel::lookAndFeelChanged()
 {
     if (root != nullptr)

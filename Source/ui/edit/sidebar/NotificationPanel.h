@@ -25,9 +25,6 @@ public:
     /** Takes the tree's children again and rebuilds the rows. */
     void refresh();
 
-    /** Shows the side panels of the edit window with this pane in the first of them. */
-    static void showInWindow (StripWindow&);
-
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;

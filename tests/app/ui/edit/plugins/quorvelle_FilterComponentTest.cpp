@@ -7,6 +7,7 @@
 #include "../../widgets/quorvelle_PopupHelpKeyChecks.h"
 #include "../../widgets/quorvelle_FakeMousePointer.h"
 
+#include <ui/edit/TrackViewHelpers.h>
 #include <ui/edit/plugins/FilterComponent.h>
 #include <ui/edit/plugins/FilterComponentTypes.h>
 #include <ui/widgets/LevelMeterComponent.h>
@@ -517,6 +518,36 @@ TEST_F (FilterComponentTest, ATileShowsTheBlendedColourOfTheSurfacesShowingItsPl
     first.owner->setEnabled (false);
     reverbTile.updateColour();
     EXPECT_EQ (reverbTile.getHighlightColour(), juce::Colours::transparentBlack);
+}
+
+TEST_F (FilterComponentTest, TracksAControlSurfaceShowsAreMarkedInItsColourWhereverTrackColoursAreDrawn)
+{
+    auto& surfaces = ExternalControllerManager::getInstance();
+    struct Cleanup { ~Cleanup() { ExternalControllerManager::getInstance().setCurrentEdit (nullptr, nullptr);
+                                  ExternalControllerManager::getInstance().shutdown(); } } cleanup;
+
+    auto surface = std::make_unique<quorvelle_test::TestControlSurface> (surfaces, "Marker");
+    surface->needsMidiInput = false;
+    auto* raw = surface.get();
+    surfaces.addController (std::move (surface));
+    raw->owner->setEnabled (true);
+    raw->owner->setSelectionColour (juce::Colour (0xff30d050));
+
+    auto* track = audioTracks()[0];
+    const auto own = TrackViewHelpers::getTrackColour (*track);
+
+    // Not following the edit, or not marking: the track's own colour.
+    raw->owner->setShowSelection (true);
+    EXPECT_EQ (TrackViewHelpers::getTrackColour (*track), own);
+
+    surfaces.setCurrentEdit (&edit->getViewState(), selection.get());
+    ASSERT_TRUE (surfaces.shouldTrackBeColoured (track->getIndexInEditTrackList()));
+    const auto marked = own.overlaidWith (surfaces.getTrackColour (track->getIndexInEditTrackList()));
+    EXPECT_EQ (TrackViewHelpers::getTrackColour (*track), marked);
+    EXPECT_NE (marked, own);
+
+    raw->owner->setShowSelection (false);
+    EXPECT_EQ (TrackViewHelpers::getTrackColour (*track), own);
 }
 
 namespace
