@@ -21,7 +21,7 @@ void LatencyTestDialogue::open (LatencyTestDialogue& dialogue)
     dialogue.enterModalState (true, nullptr, false);
 }
 
-void LatencyTestDialogue::updateContent()
+void LatencyTestDialogue::refreshContent()
 {
     auto& set = *internalSelectable->propertySet;
     set.clear();
@@ -62,7 +62,7 @@ void LatencyTestDialogue::dialogButtonPressed (int index)
         if (hasAudioDevice())
             runTest();
         else
-            updateContent();
+            refreshContent();
 
         return;
     }
@@ -94,5 +94,5 @@ void LatencyTestDialogue::showSignalNotFound()
                 + TRANS("This might be because the output isn't being correctly looped back, or because the signal is too quiet or noisy (if you're using a microphone or other indirect audio path).")
                 + "\n\n"
                 + TRANS("Click 'run test' to try again.");
-    updateContent();
+    refreshContent();
 }

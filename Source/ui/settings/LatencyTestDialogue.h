@@ -18,7 +18,7 @@ public:
     /** Rebuilds the row and the buttons; without an audio device the message becomes the
         note that the test needs one.
     */
-    void updateContent();
+    void refreshContent();
 
     juce::StringArray getButtonNames() override;
 

@@ -18,7 +18,7 @@ RecordSyncDialogue::RecordSyncDialogue (quorvelle_engine::DeviceManager& manager
                 + "\n\n"
                 + TRANS("Then click the button below, which will play a test signal several times and measure the time it takes to loop back in.");
 
-    updateContent();
+    refreshContent();
 }
 
 RecordSyncDialogue::~RecordSyncDialogue()
@@ -325,7 +325,7 @@ void RecordSyncDialogue::showResult (int d)
     message = TRANS("A delay of 123 milliseconds was detected.").replace ("123", juce::String (result))
                 + "\n\n"
                 + TRANS("Click 'apply' to set the input device's recording offset to this value.");
-    updateContent();
+    refreshContent();
 
     stopAllTransports (true);
 }

@@ -58,7 +58,7 @@ InsertFilterSelectableClass::AutoLatencyTester::AutoLatencyTester (InsertFilter&
                 + "\n\n"
                 + TRANS("Then click the button below, which will play a test signal several times and measure the time it takes to loop back in.");
 
-    updateContent();
+    refreshContent();
 }
 
 InsertFilterSelectableClass::AutoLatencyTester::~AutoLatencyTester()
@@ -153,7 +153,7 @@ void InsertFilterSelectableClass::AutoLatencyTester::showResult (int d)
     message = TRANS("A delay of 123 milliseconds was detected.").replace ("123", juce::String (result, 0))
                 + "\n\n"
                 + TRANS("Click 'apply' to set the time adjust to this value.");
-    updateContent();
+    refreshContent();
 
     RecordSyncDialogue::stopAllTransports (true);
 }

@@ -34,9 +34,6 @@ public:
     */
     static AutoLatencyTester* show (quorvelle_engine::InsertFilter&);
 
-    /** Rebuilds the row and the buttons (updateContent). */
-    void refreshContent()       { updateContent(); }
-
     /** An open audio device, whatever its channels. */
     bool hasAudioDevice() const override;
 

@@ -321,7 +321,7 @@ TEST_F (RecordSyncDialogueTest, NoSignalBackGivesTheFailureAndNoResult)
 
     // A result from before is dropped by the failed run, and with it the "Apply" button.
     d.result = 12.3;
-    d.updateContent();
+    d.refreshContent();
     ASSERT_EQ (buttonsOf (d), juce::StringArray ({ "Cancel", "Run Test", "Apply" }));
 
     d.dialogButtonPressed (1);
@@ -438,7 +438,7 @@ TEST_F (RecordSyncDialogueTest, ApplyingSetsTheOffsetOfEveryInputWithinHalfASeco
         else
         {
             d.result = c.result;
-            d.updateContent();
+            d.refreshContent();
         }
 
         const double expected = c.result == -1.0 ? d.result : c.applied;
@@ -482,7 +482,7 @@ TEST_F (RecordSyncDialogueTest, CancelAndCloseLeaveTheOffsetsAlone)
         SCOPED_TRACE (way);
         auto& d = open();
         d.result = 42.0;
-        d.updateContent();
+        d.refreshContent();
 
         if (way == 0)
             d.dialogButtonPressed (0);

@@ -231,7 +231,7 @@ TEST_F (StandardDialogueBoxTest, ARecordSyncDialogueWithoutAnOutputDeviceSaysItN
 
     // Every update replaces the message while there is no device.
     withoutDevice.message = "Measured";
-    withoutDevice.updateContent();
+    withoutDevice.refreshContent();
     EXPECT_EQ (withoutDevice.message, needsOutput);
 
     // With an open device the message keeps its text.
@@ -242,7 +242,7 @@ TEST_F (StandardDialogueBoxTest, ARecordSyncDialogueWithoutAnOutputDeviceSaysItN
     RecordSyncDialogue withDevice (engineDevices);
     EXPECT_TRUE (withDevice.message.startsWith ("Make sure your audio system is setup to loop the output")) << withDevice.message;
     withDevice.message = "A delay of 4 milliseconds was detected.";
-    withDevice.updateContent();
+    withDevice.refreshContent();
     EXPECT_EQ (withDevice.message, "A delay of 4 milliseconds was detected.");
     devices.closeAudioDevice();
 }

@@ -8,6 +8,7 @@
 
 #include "quorvelle_PluginPanelTestSupport.h"
 #include "../../../quorvelle_JackTestSupport.h"
+#include <quorvelle_FakeAudioDevice.h>
 
 #include <ui/propertypanels/plugins/InsertLatencyTest.h>
 
@@ -293,6 +294,45 @@ TEST_F (InsertLatencyTestTest, ThePanelOpensItAndApplyLeavesADeletedInsertAlone)
     insert = nullptr;
     dialog->dialogButtonPressed (2);
     EXPECT_EQ (dialog.getComponent(), nullptr);
+}
+
+TEST_F (InsertLatencyTestTest, ADeviceGoneBeforeARunLeavesOnlyTheNoteThatOneIsNeeded)
+{
+    // The engine's devices on a fake device, the insert between its first output and input.
+    ASSERT_EQ (DeviceManager::getInstanceIfExists(), nullptr);
+    ownDevices = std::make_unique<DeviceManager>();
+    devices = ownDevices.get();
+    devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (
+                                                   std::make_shared<quorvelle_test::FakeAudioDeviceSetup>()));
+    devices->initialise();
+    ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_FALSE (devices->waveOutputs.isEmpty() || devices->waveInputs.isEmpty());
+
+    auto f = listOf (0).insertFilter (InsertFilter::create (devices->waveOutputs[0]->getName(),
+                                                            devices->waveInputs[0]->getName()), 0);
+    auto* insert = dynamic_cast<InsertFilter*> (f.get());
+    ASSERT_NE (insert, nullptr);
+    insert->updateDeviceTypes();
+
+    dialog = new Dialog (*insert, *devices);
+    auto& d = *dialog.getComponent();
+    const auto introduction = d.message;
+    ASSERT_TRUE (introduction.startsWith ("Make sure your device is connected correctly.")) << introduction;
+    ASSERT_EQ (buttonsOf (d), juce::StringArray ({ "Cancel", "Run Test" }));
+
+    // "Run Test" pressed after the device closed runs nothing: the content is rebuilt with
+    // the note in the "Help" row and no button to run with.
+    devices->deviceManager.closeAudioDevice();
+    ASSERT_EQ (devices->deviceManager.getCurrentAudioDevice(), nullptr);
+    d.dialogButtonPressed (1);
+
+    ASSERT_NE (dialog.getComponent(), nullptr);
+    EXPECT_FALSE (d.tester->isTestRunning());
+    const juce::String needsDevice ("This process requires at least one active audio output device");
+    EXPECT_EQ (d.message, needsDevice);
+    EXPECT_EQ (d.getProperty ("Help").toString(), needsDevice);
+    EXPECT_EQ (buttonsOf (d), juce::StringArray ({ "Cancel" }));
+    EXPECT_DOUBLE_EQ (insert->manualAdjustMs.get(), 0.0);
 }
 
 TEST_F (InsertLatencyTestTest, AMidiSendIsTimedFromTheNoteToTheSoundThatComesBack)
