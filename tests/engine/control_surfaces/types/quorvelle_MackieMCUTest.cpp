@@ -10,6 +10,8 @@
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieXT.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
@@ -548,6 +550,42 @@ TEST_F (MackieDeskTest, ModeButtonsSwitchWhatTheEncodersShow)
     box (0).forget();
     play (0, "90 28 7F");
     EXPECT_TRUE (box (0).receivedHex().isEmpty()) << box (0).receivedHex().joinIntoString ("|");
+}
+
+TEST_F (MackieDeskTest, OnlyTheMarkerModeShowsTheEditsMarkersOnTheDisplay)
+{
+    addTracks (2);
+    startDesk (0);
+
+    MarkerManager markers (*edit);
+    auto* verse = markers.createMarker (edit->getViewState(), 3, 0, nullptr, 1.0, 0.0);
+    auto* bridge = markers.createMarker (edit->getViewState(), 7, 1, nullptr, 5.0, 0.0);
+    ASSERT_TRUE (verse != nullptr && bridge != nullptr);
+    verse->setName ("Verse");
+    bridge->setName ("Marker B");
+
+    // Pan mode shows the tracks: a marker refresh leaves the display alone.
+    mcuController().updateMarkers();
+    settle();
+    EXPECT_EQ (box (0).lcdField (0, 0), centred ("T0"));
+    EXPECT_EQ (box (0).lcdField (1, 0), centred ("T1"));
+
+    // The marker mode shows each marker's number over its label ("marker" shortened).
+    play (0, "90 2B 7F");
+    ASSERT_EQ (mcu->getAssignmentMode(), MackieMCU::markers);
+    EXPECT_EQ (box (0).lcdField (0, 0), juce::String ("3").paddedRight (' ', 6));
+    EXPECT_EQ (box (0).lcdField (0, 1), juce::String ("Verse").paddedRight (' ', 6));
+    EXPECT_EQ (box (0).lcdField (1, 0), juce::String ("7").paddedRight (' ', 6));
+    EXPECT_EQ (box (0).lcdField (1, 1), juce::String ("mk B").paddedRight (' ', 6));
+    EXPECT_EQ (box (0).lcdField (2, 0), juce::String ("      "));
+
+    // Back in pan mode, a renamed marker does not reach the display.
+    play (0, "90 28 7F");
+    verse->setName ("Chorus");
+    mcuController().updateMarkers();
+    settle();
+    EXPECT_EQ (box (0).lcdField (0, 0), centred ("T0"));
+    EXPECT_EQ (box (0).lcdLine (1).indexOf ("Chorus"), -1);
 }
 
 TEST_F (MackieDeskTest, PluginModeShowsTheSelectedPluginsParametersAndTheEncodersSetThem)
