@@ -28,18 +28,22 @@ namespace quorvelle_app_test
 
 juce::File writeEditWithSuiteEffect (const juce::File& folder, juce::AudioProcessor& effect,
                                      const quorvelle::EffectInfo& info, int listWidth,
-                                     juce::Rectangle<int>& tileInList)
+                                     juce::Rectangle<int>& tileInList,
+                                     const std::function<void (Edit&, AudioTrack&)>& changeTrack)
 {
     quorvelle::installEffectSuite (*FilterManager::getInstance());
 
     juce::MemoryBlock block;
     effect.getStateInformation (block);
 
-    return writeEditWithFirstTrackFilter (folder, listWidth, tileInList, [&] (Edit&, AudioTrack& track)
+    return writeEditWithFirstTrackFilter (folder, listWidth, tileInList, [&] (Edit& edit, AudioTrack& track)
     {
         auto state = VSTPlugin::create (quorvelle::createPluginDescription (info));
         state.setProperty (ModelIds::state, block.toBase64Encoding(), nullptr);
         ASSERT_NE (track.getFilterList()->insertFilter (state, 0), nullptr);
+
+        if (changeTrack)
+            changeTrack (edit, track);
     });
 }
 
