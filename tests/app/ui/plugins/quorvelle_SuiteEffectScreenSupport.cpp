@@ -119,6 +119,19 @@ ColourSchemeRuns suiteEffectWindowRuns (const juce::String& name)
     return runs;
 }
 
+std::function<void (const AppHome&, const juce::File&)> giveSuiteEffectTheRunsScheme (const juce::String& effectName)
+{
+    return [effectName] (const AppHome& home, const juce::File&)
+    {
+        // The run's folder, which holds the home, is named after the run.
+        const bool light = home.home.getParentDirectory().getFileName().contains ("LightScheme");
+        const auto effectSettings = home.home.getChildFile (".config/Application Support/Quorvelle/" + effectName + "/" + effectName + ".settings");
+        ASSERT_TRUE (effectSettings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (effectSettings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"colourScheme\" val=\"")
+                                                     + (light ? "1" : "0") + "\"/>\n</PROPERTIES>\n"));
+    };
+}
+
 int suiteEffectWindowListWidth()
 {
     return suiteEffectWindowRuns ({}).size.x - 8 - zoomBarThickness;

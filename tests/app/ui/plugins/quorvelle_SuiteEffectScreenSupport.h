@@ -46,6 +46,13 @@ namespace quorvelle_app_test
     */
     ColourSchemeRuns suiteEffectWindowRuns (const juce::String& name);
 
+    /** A prepareHome for the runs that gives the effect of that name the run's scheme:
+        the effects' editors take the scheme of the effect's own settings, which the home's
+        settings file of the effect holds (forEachColourScheme names each run's folder, in
+        which the home is made, after the run).
+    */
+    std::function<void (const AppHome&, const juce::File&)> giveSuiteEffectTheRunsScheme (const juce::String& effectName);
+
     /** The width of the track list in the window of suiteEffectWindowRuns, and where a tile
         of that list stands on its screen.
     */

@@ -3,7 +3,8 @@
 // gain at +6 dB, over a clip of a sine at -6 dBFS: opened from its tile while the
 // transport plays, the converter's editor shows its two input meters lit to -6 dB, the
 // top of their bars between the meters' red and amber and their feet green, and its
-// output meter full to 0 dB with its top red, in both colour schemes.
+// output meter full to 0 dB with its top red; the scales beside them show their 0 and -60
+// marks whole. In both colour schemes, the editor's own scheme following the run's.
 
 #include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../../quorvelle_AppTestSupport.h"
@@ -158,25 +159,33 @@ namespace
         }
 
         /** Where the converter's editor, laid out as the application lays it out, puts its
-            meters: input 1, input 2, then the output.
+            meters (input 1, input 2, then the output) and their two scales.
         */
-        static juce::Array<juce::Rectangle<int>> measureConverterMeters()
+        struct ConverterLayout
+        {
+            juce::Array<juce::Rectangle<int>> meters, scales;
+        };
+
+        static ConverterLayout measureConverter()
         {
             quorvelle::StereoMonoAudioProcessor converter;
             std::unique_ptr<juce::AudioProcessorEditor> editor (converter.createEditor());
             auto* own = dynamic_cast<quorvelle::StereoMonoAudioProcessorEditor*> (editor.get());
-            juce::Array<juce::Rectangle<int>> areas;
+            ConverterLayout layout;
 
             if (own != nullptr)
             {
                 for (auto* m : own->meters.inputMeters)
-                    areas.add (m->getBounds());
+                    layout.meters.add (m->getBounds());
 
                 for (auto* m : own->meters.outputMeters)
-                    areas.add (m->getBounds());
+                    layout.meters.add (m->getBounds());
+
+                for (auto* m : own->meters.gainMarks)
+                    layout.scales.add (m->getBounds());
             }
 
-            return areas;
+            return layout;
         }
 
         juce::Rectangle<int> tileInList;
@@ -185,11 +194,15 @@ namespace
 
 TEST_F (SuiteMeterScreenTest, TheConvertersMetersShowMinusSixDecibelsUpToAmberAndZeroDecibelsUpToRedWhilePlaying)
 {
-    const auto meters = measureConverterMeters();
+    const auto layout = measureConverter();
+    const auto& meters = layout.meters;
     ASSERT_EQ (meters.size(), 3);
+    ASSERT_EQ (layout.scales.size(), 2);
     ASSERT_GT (meters[0].getHeight(), 100);
 
+    // The converter's editor in the run's scheme: dark in the Default run, light in the Light one.
     auto runs = suiteEffectWindowRuns ("converter meters playing");
+    runs.prepareHome = giveSuiteEffectTheRunsScheme ("#QStereo Mono");
 
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
@@ -253,6 +266,18 @@ TEST_F (SuiteMeterScreenTest, TheConvertersMetersShowMinusSixDecibelsUpToAmberAn
         EXPECT_GT (inputTop.getGreen(), outputTop.getGreen() + 30) << describe (inputTop) << " against " << describe (outputTop);
         EXPECT_GT (inputFoot.getGreen(), inputFoot.getRed() + 60) << describe (inputFoot);
         EXPECT_GT (outputTop.getRed(), outputTop.getGreen() + 100) << describe (outputTop);
+
+        // Each scale's texts of 0 dB at the meters' top and of -60 dB at their foot show
+        // whole: ink in the strips just above and below the meters' extent.
+        for (auto scale : layout.scales)
+        {
+            const auto column = scale + editor;
+            const int top = meters[0].getY() + editor.y, foot = meters[0].getBottom() + editor.y;
+            const auto above = inkOverBackground (shot, { column.getX(), top - 6, column.getWidth(), 6 });
+            const auto below = inkOverBackground (shot, { column.getX(), foot, column.getWidth(), 6 });
+            EXPECT_GT (above.count, 3) << "the top of \"0\" beside the meters at " << column.toString();
+            EXPECT_GT (below.count, 3) << "the foot of \"-60\" beside the meters at " << column.toString();
+        }
 
         // Stopped again before the window closes.
         EXPECT_TRUE (clickAt (run.displayName(), transport.playButton.getCentre()));
