@@ -249,7 +249,7 @@ TEST_F (SuiteMeterScreenTest, TheConvertersMetersShowMinusSixDecibelsUpToAmberAn
         saveScreenshot (shot.getClippedImage (onScreen[0].area.getUnion (onScreen[1].area).expanded (12)), run.name + " inputs");
         saveScreenshot (shot.getClippedImage (onScreen[2].area.expanded (12)), run.name + " output");
 
-        // Down every meter, each row in the Part's colours: the track alone above the bar,
+        // Down every meter, each row in the meter's colours: the track alone above the bar,
         // the bar's gradient below its top.
         for (int m = 0; m < 3; ++m)
         {
