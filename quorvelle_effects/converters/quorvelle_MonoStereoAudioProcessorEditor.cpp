@@ -20,7 +20,9 @@ void MonoStereoAudioProcessorEditor::resized()
 {
     QuorvelleAudioProcessorEditor::resized();
 
-    auto area = layoutMetersBelowTitlebar (meters, 20, 5, 10);
+    // The scales take the full height, so that the marks at the meters' ends (0 and -60 dB,
+    // 10 pixels inside the area) show whole.
+    auto area = layoutMetersBelowTitlebar (meters, 20, 5, 0);
     const int c = area.getWidth();
     const int k = juce::jmin (c, 100);
     auto column = area.withX (area.getX() + (c - k) / 2).withWidth (k);

@@ -1,8 +1,10 @@
 // The stereo-to-mono converter: its three folds, the gain ramp and muting, a buffer marked
-// clear, its mode texts, and its editor's knob and buttons with undo and their arrows.
+// clear, its mode texts, and its editor's knob and buttons with undo and their arrows; the
+// scales of both converters' editors, whose end marks show whole.
 
 #include "../quorvelle_EffectTestHelpers.h"
 #include "../quorvelle_IconInkTestHelpers.h"
+#include <quorvelle_effects/converters/quorvelle_MonoStereoAudioProcessorEditor.h>
 #include <quorvelle_effects/converters/quorvelle_StereoMonoAudioProcessorEditor.h>
 
 using namespace quorvelle;
@@ -181,4 +183,66 @@ TEST_F (StereoMonoTest, TheModeButtonsShowArrowsToTheLeftToBothSidesAndToTheRigh
     EXPECT_EQ (buttons[1].arrowDirection(), "both") << "\"L+R\"";
     EXPECT_EQ (r.arrowDirection(), "right") << "\"R\"";
     EXPECT_GT (l.countDifferences (r), 50) << "\"L\" and \"R\" look alike";   // icons 22 high over their captions
+}
+
+TEST (ConverterEditorsTest, TheScalesShowTheMarksAtTheMetersEndsWhole)
+{
+    // Each scale takes the full height below the title bar, 10 pixels more than its meters
+    // above and below: the texts of 0 dB at the meters' top and of -60 dB at their foot,
+    // 20-pixel boxes centred there, are drawn whole.
+    struct Case { const char* name; std::function<std::unique_ptr<juce::AudioProcessor>()> make; };
+    const Case cases[] = {
+        { "#QStereo Mono", [] { return std::unique_ptr<juce::AudioProcessor> (new StereoMonoAudioProcessor()); } },
+        { "#QMono Stereo", [] { return std::unique_ptr<juce::AudioProcessor> (new MonoStereoAudioProcessor()); } },
+    };
+
+    for (auto& c : cases)
+    {
+        ScopedPresetsFolder presets { c.name };
+        const auto fx = c.make();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (fx->createEditor());
+        auto* base = dynamic_cast<QuorvelleAudioProcessorEditor*> (editor.get());
+        ASSERT_NE (base, nullptr) << c.name;
+
+        EffectMeterSet* meters = nullptr;
+
+        if (auto* sm = dynamic_cast<StereoMonoAudioProcessorEditor*> (editor.get()))   meters = &sm->meters;
+        if (auto* ms = dynamic_cast<MonoStereoAudioProcessorEditor*> (editor.get()))   meters = &ms->meters;
+
+        ASSERT_NE (meters, nullptr) << c.name;
+        ASSERT_EQ (meters->gainMarks.size(), 2) << c.name;
+
+        const int t = base->titlebar->getHeight();
+        const auto meter = meters->inputMeters.getLast()->getBounds();
+        EXPECT_EQ (meter.getY(), t + 10) << c.name;
+        EXPECT_EQ (meter.getBottom(), editor->getHeight() - 10) << c.name;
+
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+        for (int m = 0; m < 2; ++m)
+        {
+            const auto marks = meters->gainMarks[m]->getBounds();
+            EXPECT_EQ (marks.getY(), t) << c.name << " scale " << m;
+            EXPECT_EQ (marks.getBottom(), editor->getHeight()) << c.name << " scale " << m;
+
+            // Ink of the texts in the strips just outside the meters' extent.
+            auto inkIn = [&] (juce::Rectangle<int> r)
+            {
+                int n = 0;
+
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                {
+                    const auto ground = image.getPixelAt (r.getX(), y);
+
+                    for (int x = r.getX(); x < r.getRight(); ++x)
+                        n += std::abs (image.getPixelAt (x, y).getBrightness() - ground.getBrightness()) > 0.15f ? 1 : 0;
+                }
+
+                return n;
+            };
+
+            EXPECT_GT (inkIn ({ marks.getX(), meter.getY() - 6, marks.getWidth(), 6 }), 3) << c.name << " scale " << m << ": the top of \"0\"";
+            EXPECT_GT (inkIn ({ marks.getX(), meter.getBottom(), marks.getWidth(), 6 }), 3) << c.name << " scale " << m << ": the foot of \"-60\"";
+        }
+    }
 }

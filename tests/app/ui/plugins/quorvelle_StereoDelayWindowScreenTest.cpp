@@ -59,17 +59,6 @@ namespace
         juce::Rectangle<int> tileInList;
     };
 
-    /** The effect's editors take the scheme of the effect's own settings: a run's home
-        gives the delay the run's scheme (forEachColourScheme names each home after it).
-    */
-    void giveTheDelayTheRunsScheme (const AppHome& home, const juce::File&)
-    {
-        const bool light = home.home.getFileName().endsWith ("LightScheme");
-        const auto effectSettings = home.home.getChildFile (".config/Application Support/Quorvelle/#QStereo Delay/#QStereo Delay.settings");
-        ASSERT_TRUE (effectSettings.getParentDirectory().createDirectory());
-        ASSERT_TRUE (effectSettings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"colourScheme\" val=\"")
-                                                     + (light ? "1" : "0") + "\"/>\n</PROPERTIES>\n"));
-    }
 }
 
 TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLengthensTheDelay)
@@ -198,7 +187,7 @@ TEST_F (StereoDelayWindowScreenTest, AValueTypedIntoAReadoutIsAppliedByReturnDro
     const auto typedIn = [] (const ColourSchemeRun& run) { return run.lightScheme ? Typed { "61.2", 61.0f } : Typed { "42.3", 42.5f }; };
 
     auto runs = suiteEffectWindowRuns ("delay readout");
-    runs.prepareHome = giveTheDelayTheRunsScheme;
+    runs.prepareHome = giveSuiteEffectTheRunsScheme ("#QStereo Delay");
 
     forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& schemeRun)
     {
@@ -388,7 +377,7 @@ TEST_F (StereoDelayWindowScreenTest, ThePanAndCutSlidersShowTheirThumbsAndValueL
 
     // Each run drags the left pan from where the last one left it.
     auto runs = suiteEffectWindowRuns ("delay sliders");
-    runs.prepareHome = giveTheDelayTheRunsScheme;
+    runs.prepareHome = giveSuiteEffectTheRunsScheme ("#QStereo Delay");
 
     forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& run)
     {

@@ -28,18 +28,22 @@ namespace quorvelle_app_test
 
 juce::File writeEditWithSuiteEffect (const juce::File& folder, juce::AudioProcessor& effect,
                                      const quorvelle::EffectInfo& info, int listWidth,
-                                     juce::Rectangle<int>& tileInList)
+                                     juce::Rectangle<int>& tileInList,
+                                     const std::function<void (Edit&, AudioTrack&)>& changeTrack)
 {
     quorvelle::installEffectSuite (*FilterManager::getInstance());
 
     juce::MemoryBlock block;
     effect.getStateInformation (block);
 
-    return writeEditWithFirstTrackFilter (folder, listWidth, tileInList, [&] (Edit&, AudioTrack& track)
+    return writeEditWithFirstTrackFilter (folder, listWidth, tileInList, [&] (Edit& edit, AudioTrack& track)
     {
         auto state = VSTPlugin::create (quorvelle::createPluginDescription (info));
         state.setProperty (ModelIds::state, block.toBase64Encoding(), nullptr);
         ASSERT_NE (track.getFilterList()->insertFilter (state, 0), nullptr);
+
+        if (changeTrack)
+            changeTrack (edit, track);
     });
 }
 
@@ -113,6 +117,19 @@ ColourSchemeRuns suiteEffectWindowRuns (const juce::String& name)
     runs.size = { 1600, 1000 };
     runs.pointer = { 900, 700 };
     return runs;
+}
+
+std::function<void (const AppHome&, const juce::File&)> giveSuiteEffectTheRunsScheme (const juce::String& effectName)
+{
+    return [effectName] (const AppHome& home, const juce::File&)
+    {
+        // The run's folder, which holds the home, is named after the run.
+        const bool light = home.home.getParentDirectory().getFileName().contains ("LightScheme");
+        const auto effectSettings = home.home.getChildFile (".config/Application Support/Quorvelle/" + effectName + "/" + effectName + ".settings");
+        ASSERT_TRUE (effectSettings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (effectSettings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"colourScheme\" val=\"")
+                                                     + (light ? "1" : "0") + "\"/>\n</PROPERTIES>\n"));
+    };
 }
 
 int suiteEffectWindowListWidth()

@@ -13,16 +13,20 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+namespace quorvelle_engine { class AudioTrack; class Edit; }
+
 namespace quorvelle_app_test
 {
     /** An edit in a new project in the folder, two tracks, whose first track holds the
         suite's effect first, in the state the processor holds; its view shows 40 s with
         the plug-ins visible and 60-pixel audio rows. tileInList is set to where the
-        effect's tile stands in a track list of that width.
+        effect's tile stands in a track list of that width. The function, where given,
+        changes the first track further (its clips, say) once the effect is on it.
     */
     juce::File writeEditWithSuiteEffect (const juce::File& folder, juce::AudioProcessor& effect,
                                          const quorvelle::EffectInfo&, int listWidth,
-                                         juce::Rectangle<int>& tileInList);
+                                         juce::Rectangle<int>& tileInList,
+                                         const std::function<void (quorvelle_engine::Edit&, quorvelle_engine::AudioTrack&)>& changeTrack = {});
 
     /** Restores into the processor the saved state of the edit file's first plug-in whose
         name holds the text; false when the file holds none.
@@ -41,6 +45,13 @@ namespace quorvelle_app_test
         an empty part of the track list.
     */
     ColourSchemeRuns suiteEffectWindowRuns (const juce::String& name);
+
+    /** A prepareHome for the runs that gives the effect of that name the run's scheme:
+        the effects' editors take the scheme of the effect's own settings, which the home's
+        settings file of the effect holds (forEachColourScheme names each run's folder, in
+        which the home is made, after the run).
+    */
+    std::function<void (const AppHome&, const juce::File&)> giveSuiteEffectTheRunsScheme (const juce::String& effectName);
 
     /** The width of the track list in the window of suiteEffectWindowRuns, and where a tile
         of that list stands on its screen.
