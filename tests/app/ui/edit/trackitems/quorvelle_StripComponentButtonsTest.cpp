@@ -339,6 +339,41 @@ TEST_F (StripButtonsTest, AddingAnEffectToAClipWithoutEffectsFirstMakesItsEffect
     EXPECT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
 }
 
+TEST_F (StripButtonsTest, TurningClipEffectsOnFromTheMenuIsOneUndoStepOfItsOwn)
+{
+    const auto name = clip->getName();
+    newTransaction();
+
+    responder.menuAnswers = { (int) ClipEffectKind::volume };
+    click (*currentBar()->getButton (Types::clipEffectsMenu));
+    pump();
+    ASSERT_EQ (clip->state.getChildWithName (ModelIds::EFFECTS).getNumChildren(), 1);
+
+    // Once the changes have settled, what the user does next is a step of its own.
+    pump (150);
+    clip->setName ("Renamed later");
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (clip->getName(), name);
+    EXPECT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+
+    // One undo takes the whole click back: the effect and the list made for it.
+    edit->getUndoManager().undo();
+    EXPECT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    EXPECT_FALSE (currentBar()->getButton (Types::clipEffectsMenu)->isOn());
+
+    // A removal the user cancels in the engine's question changes nothing.
+    edit->getUndoManager().redo();
+    ASSERT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    responder.menuAnswers = { 65282 };
+    responder.okCancelAnswers = { false };
+    click (*currentBar()->getButton (Types::clipEffectsMenu));
+    pump();
+    EXPECT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    ASSERT_FALSE (responder.boxes.empty());
+    EXPECT_EQ (responder.boxes.back().message, TRANS("Are you sure you want to remove all clip effects?"));
+}
+
 TEST_F (StripButtonsTest, AReleaseOnTheBarSelectsTheClipAndAPopupReleaseDoesNot)
 {
     const juce::Point<float> p (50.0f, 5.0f);
