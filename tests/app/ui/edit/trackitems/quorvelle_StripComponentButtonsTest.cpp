@@ -339,9 +339,10 @@ TEST_F (StripButtonsTest, AddingAnEffectToAClipWithoutEffectsFirstMakesItsEffect
     EXPECT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
 }
 
-TEST_F (StripButtonsTest, TurningClipEffectsOnFromTheMenuIsOneUndoStepOfItsOwn)
+TEST_F (StripButtonsTest, TurningClipEffectsOnAndOffFromTheMenuIsEachOneUndoStepOfItsOwn)
 {
     const auto name = clip->getName();
+    auto& um = edit->getUndoManager();
     newTransaction();
 
     responder.menuAnswers = { (int) ClipEffectKind::volume };
@@ -352,26 +353,35 @@ TEST_F (StripButtonsTest, TurningClipEffectsOnFromTheMenuIsOneUndoStepOfItsOwn)
     // Once the changes have settled, what the user does next is a step of its own.
     pump (150);
     clip->setName ("Renamed later");
-
-    edit->getUndoManager().undo();
+    um.undo();
     EXPECT_EQ (clip->getName(), name);
     EXPECT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
 
     // One undo takes the whole click back: the effect and the list made for it.
-    edit->getUndoManager().undo();
+    um.undo();
     EXPECT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
-    EXPECT_FALSE (currentBar()->getButton (Types::clipEffectsMenu)->isOn());
-
-    // A removal the user cancels in the engine's question changes nothing.
-    edit->getUndoManager().redo();
+    um.redo();
     ASSERT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    pump (150);
+
+    // Removing them, confirmed, is one step too, and a rename after it is another.
     responder.menuAnswers = { 65282 };
-    responder.okCancelAnswers = { false };
+    responder.okCancelAnswers = { true };
     click (*currentBar()->getButton (Types::clipEffectsMenu));
     pump();
-    EXPECT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
     ASSERT_FALSE (responder.boxes.empty());
     EXPECT_EQ (responder.boxes.back().message, TRANS("Are you sure you want to remove all clip effects?"));
+    ASSERT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+
+    pump (150);
+    clip->setName ("Renamed after removing");
+    um.undo();
+    EXPECT_EQ (clip->getName(), name);
+    EXPECT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+
+    um.undo();
+    EXPECT_EQ (clip->state.getChildWithName (ModelIds::EFFECTS).getNumChildren(), 1);
+    EXPECT_TRUE (clip->effectsVisible.get());
 }
 
 TEST_F (StripButtonsTest, AReleaseOnTheBarSelectsTheClipAndAPopupReleaseDoesNot)
