@@ -343,44 +343,47 @@ TEST_F (StripButtonsTest, TurningClipEffectsOnAndOffFromTheMenuIsEachOneUndoStep
 {
     const auto name = clip->getName();
     auto& um = edit->getUndoManager();
-    newTransaction();
+    const auto effectsList = [this] { return clip->state.getChildWithName (ModelIds::EFFECTS); };
 
+    // Once a click's changes have settled, a rename after them is an undo step of its own.
+    const auto renameLaterAndUndoIt = [&] (const char* newName)
+    {
+        pump (150);
+        clip->setName (newName);
+        um.undo();
+        EXPECT_EQ (clip->getName(), name) << newName;
+    };
+
+    newTransaction();
     responder.menuAnswers = { (int) ClipEffectKind::volume };
     click (*currentBar()->getButton (Types::clipEffectsMenu));
     pump();
-    ASSERT_EQ (clip->state.getChildWithName (ModelIds::EFFECTS).getNumChildren(), 1);
+    ASSERT_EQ (effectsList().getNumChildren(), 1);
 
-    // Once the changes have settled, what the user does next is a step of its own.
-    pump (150);
-    clip->setName ("Renamed later");
-    um.undo();
-    EXPECT_EQ (clip->getName(), name);
-    EXPECT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    renameLaterAndUndoIt ("Renamed after adding");
+    EXPECT_TRUE (effectsList().isValid());
 
     // One undo takes the whole click back: the effect and the list made for it.
     um.undo();
-    EXPECT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    EXPECT_FALSE (effectsList().isValid());
     um.redo();
-    ASSERT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    ASSERT_TRUE (effectsList().isValid());
     pump (150);
 
-    // Removing them, confirmed, is one step too, and a rename after it is another.
+    // Removing them, confirmed, is one step too.
     responder.menuAnswers = { 65282 };
     responder.okCancelAnswers = { true };
     click (*currentBar()->getButton (Types::clipEffectsMenu));
     pump();
     ASSERT_FALSE (responder.boxes.empty());
     EXPECT_EQ (responder.boxes.back().message, TRANS("Are you sure you want to remove all clip effects?"));
-    ASSERT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    ASSERT_FALSE (effectsList().isValid());
 
-    pump (150);
-    clip->setName ("Renamed after removing");
-    um.undo();
-    EXPECT_EQ (clip->getName(), name);
-    EXPECT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    renameLaterAndUndoIt ("Renamed after removing");
+    EXPECT_FALSE (effectsList().isValid());
 
     um.undo();
-    EXPECT_EQ (clip->state.getChildWithName (ModelIds::EFFECTS).getNumChildren(), 1);
+    EXPECT_EQ (effectsList().getNumChildren(), 1);
     EXPECT_TRUE (clip->effectsVisible.get());
 }
 
