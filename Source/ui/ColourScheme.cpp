@@ -280,6 +280,7 @@ void applyColourScheme (const ColourScheme& scheme)
                                                                               .withAlpha ((juce::uint8) 0x3e));
 
     c.meterBackgroundColour = c.containerBackground.overlaidWith (c.dark.withAlpha ((juce::uint8) 0x7a));
+    c.levelMeterColour = c.green.withAlpha ((juce::uint8) 0xcc);
 
     c.lightAt14 = c.light.withAlpha ((juce::uint8) 0x14);
     c.lightAtCC = c.light.withAlpha ((juce::uint8) 0xcc);

@@ -60,6 +60,11 @@ struct ColourSchemeColours
     */
     juce::Colour meterBackgroundColour;
 
+    /** The bar colour of the level-meter plug-in's meter: green at 0xcc, which in the
+        default scheme is the green every other meter's bars have.
+    */
+    juce::Colour levelMeterColour;
+
     /** The transport's button colours: light, green, red and glow with the alpha byte
         0x14 or 0xcc, and the text colour at 0.6 of its opacity.
     */

@@ -261,7 +261,7 @@ void LevelMeterComponent::paint (juce::Graphics& g)
 
     if (gradientDirty)
     {
-        gradient = juce::ColourGradient (juce::Colour (0xcc41d980), 0.0f, (float) h,
+        gradient = juce::ColourGradient (barColour, 0.0f, (float) h,
                                          juce::Colour (0xccff4d4d), 0.0f, 0.0f, false);
         gradient.addColour (getScaleFraction (-0.7242433f), juce::Colour (0xccff4d4d));
         gradient.addColour (getScaleFraction (-2.4987748f), juce::Colour (0xccffc44d));
@@ -311,6 +311,16 @@ void LevelMeterComponent::paint (juce::Graphics& g)
     g.fillRectList (bars);
     g.setColour (juce::Colour (0xccff4d4d));
     g.fillRectList (overloads);
+}
+
+void LevelMeterComponent::setBarColour (juce::Colour c)
+{
+    if (c == barColour)
+        return;
+
+    barColour = c;
+    gradientDirty = true;
+    repaint();
 }
 
 void LevelMeterComponent::requestOverloadClear() noexcept
@@ -494,7 +504,7 @@ void HorizontalLevelMeterComp::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (juce::Colour (0xcc41d980));
+    g.setColour (barColour);
     g.fillRectList (bars);
     g.setColour (schemeColours.red);
     g.fillRectList (overloads);

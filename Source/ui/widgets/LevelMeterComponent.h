@@ -80,6 +80,13 @@ public:
     /** Fill of the whole meter; creators set the scheme's meter background. */
     juce::Colour backgroundColour { juce::Colours::transparentBlack };
 
+    /** The colour of the bars from the quiet end of the scale up to where its amber and
+        red begin (the horizontal meter's bars are all of it): green unless the creator
+        gives another, as the level-meter plug-in's tile gives the scheme's level-meter
+        colour.
+    */
+    void setBarColour (juce::Colour);
+
     /** What the meter fills itself with: the background, over the scheme's meter
         background where it is not opaque (as when its creator left it unset). The meter
         is opaque, so nothing behind it is painted: a fill that let it show through would
@@ -126,6 +133,7 @@ protected:
     bool big = false;
     int margin = 2;
     bool gradientDirty = true;
+    juce::Colour barColour { 0xcc41d980 };
     juce::ColourGradient gradient;
     bool showPeakText = false;
     int barLength = 0;

@@ -4,6 +4,7 @@
 
 #include "../TrackViewHelpers.h"
 #include "../../ColourScheme.h"
+#include "../../PredefinedGraphics.h"
 #include "../../QuorvelleLookAndFeelMethods.h"
 #include "../../plugins/ParameterLearnComponent.h"
 #include "../../widgets/FloatingParameterControl.h"
@@ -63,20 +64,6 @@ namespace
     {
         return dynamic_cast<NewLFODrag*> (description.getObject()) != nullptr;
     }
-}
-
-//==============================================================================
-void drawWarningIcon (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    juce::Path triangle;
-    triangle.addTriangle (area.getCentreX(), area.getY() + 1.0f, area.getRight() - 1.0f, area.getBottom() - 1.0f,
-                          area.getX() + 1.0f, area.getBottom() - 1.0f);
-    g.setColour (schemeColours.yellow);
-    g.fillPath (triangle);
-    g.setColour (juce::Colours::black);
-    g.strokePath (triangle, juce::PathStrokeType (1.0f));
-    g.setFont (area.getHeight() * 0.7f);
-    g.drawText ("!", area.withTrimmedTop (area.getHeight() * 0.2f), juce::Justification::centred, false);
 }
 
 //==============================================================================
@@ -1035,7 +1022,7 @@ void TextOnlyFilterComponent::paintOverChildren (juce::Graphics& g)
     FilterComponent::paintOverChildren (g);
 
     if (filter->hasNoWorkingInstance())
-        drawWarningIcon (g, { 0.0f, 0.0f, 18.0f, 18.0f });
+        drawPredefinedIcon (g, 18, 18);
 
     // The quick-control bar is drawn as the look-and-feel draws an input level.
     if (auto* p = filter->getQuickControlParameter())

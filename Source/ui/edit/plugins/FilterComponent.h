@@ -234,9 +234,6 @@ protected:
     juce::Font font;
 };
 
-/** The warning triangle drawn on unavailable plug-ins. */
-void drawWarningIcon (juce::Graphics&, juce::Rectangle<float> area);
-
 /** The tile of a plug-in, of the class its kind calls for, with its colour entry, repaint
     rule and icon; the caller owns it. Kinds without a tile of their own get the text tile.
 */

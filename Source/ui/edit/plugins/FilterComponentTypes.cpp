@@ -380,6 +380,7 @@ LevelMeterFilterComp::LevelMeterFilterComp (LevelMeterFilter& f, SelectionManage
       meter (std::make_unique<LevelMeterComponent> (f.measurer, TRANS("Level Meter") + "$levelmeterplugin", true))
 {
     meter->backgroundColour = schemeColours.meterBackgroundColour;
+    meter->setBarColour (schemeColours.levelMeterColour);
 
     // The meter's own menu items are in the tile's menu; its clicks reach the tile.
     meter->setInterceptsMouseClicks (false, false);
@@ -430,6 +431,7 @@ void LevelMeterFilterComp::lookAndFeelChanged()
 {
     FilterComponent::lookAndFeelChanged();
     meter->backgroundColour = schemeColours.meterBackgroundColour;
+    meter->setBarColour (schemeColours.levelMeterColour);
     meter->repaint();
 }
 

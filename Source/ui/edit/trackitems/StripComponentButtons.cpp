@@ -13,6 +13,7 @@
 #include "../../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffects.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -50,32 +51,6 @@ namespace
             if (safe != nullptr)
                 handler (result);
         });
-    }
-
-    /** Turns the clip's effects on: an empty EFFECTS list and effectsVisible set. */
-    void enableClipEffects (AudioClipBase& clip)
-    {
-        auto& um = clip.edit.getUndoManager();
-
-        if (! clip.state.getChildWithName (ModelIds::EFFECTS).isValid())
-            clip.state.appendChild (juce::ValueTree (ModelIds::EFFECTS), &um);
-
-        clip.effectsVisible = true;
-    }
-
-    /** Takes the clip's effects away after the user confirmed it. */
-    void removeClipEffects (AudioClipBase& clip)
-    {
-        if (! UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Remove Clip Effects"),
-                                              TRANS("Are you sure you want to remove all clip effects?")))
-            return;
-
-        auto effects = clip.state.getChildWithName (ModelIds::EFFECTS);
-
-        if (effects.isValid())
-            clip.state.removeChild (effects, &clip.edit.getUndoManager());
-
-        clip.state.removeProperty (ModelIds::effectsVisible, &clip.edit.getUndoManager());
     }
 
     juce::Path makeTriangle (float x1, float y1, float x2, float y2, float x3, float y3)
@@ -414,12 +389,12 @@ void StripComponentButtons::showClipEffectsMenu()
             return;
 
         if (! hasEffects)
-            enableClipEffects (*c);
+            enableClipEffects (*c, true, false);
 
         if (result == showClipEffectsItem)
             c->effectsVisible = ! c->effectsVisible.get();
         else if (result == removeAllEffectsItem)
-            removeClipEffects (*c);
+            enableClipEffects (*c, false, true);
         else
             ClipEffect::insertNewEffectState (*edit, c->state.getChildWithName (ModelIds::EFFECTS),
                                               (ClipEffectKind) result, -1);

@@ -492,8 +492,10 @@ UIPropertySet ClipSelectableClass::createCommonClipPropertySet (const Selectable
 
     if (! hasMarkerClip && ! hasLooseCollection)
     {
-        // A comp needs two clips at least: with one it shows greyed, saying so.
-        if (list.size() >= 2)
+        // A comp is made of two clips at least, counted without the collection clips a
+        // selection may also hold (the comp leaves them out): with fewer the button shows
+        // greyed, saying so.
+        if (getSelectedClips (list).size() >= 2)
         {
             set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip"), 1, 16, 6, 8);
         }

@@ -34,6 +34,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_EqualiserFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_LevelMeterFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
@@ -1029,6 +1030,46 @@ TEST_F (FilterComponentTest, TheLevelMeterTakesTheSchemesMeterColourAgainWhenThe
     EXPECT_EQ (meter.backgroundColour, darkColour);
 }
 
+TEST_F (FilterComponentTest, TheLevelMeterTilesBarsAreTheSchemesGreenInBothSchemes)
+{
+    auto* plugin = dynamic_cast<LevelMeterFilter*> (insert (0, "level"));
+    ASSERT_NE (plugin, nullptr);
+    auto& tile = dynamic_cast<LevelMeterFilterComp&> (tileFor (*plugin, nullptr, 60, 80));
+    auto& meter = *tile.getMeter();
+
+    // Half of full scale on both channels: both bars stand well above the meter's foot.
+    const auto feedHalfScale = [&]
+    {
+        juce::AudioBuffer<float> block (2, 256);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                block.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 64.0));
+
+        plugin->measurer.processBuffer (block, 0, 256);
+        meter.updateLevels();
+    };
+
+    for (const bool lightScheme : { false, true })
+    {
+        SCOPED_TRACE (lightScheme ? "Light" : "Default");
+        instances().setLightColourScheme (lightScheme);
+        tile.sendLookAndFeelChange();
+        feedHalfScale();
+        ASSERT_GT (meter.getBarPosition (0), 10);
+
+        // The scheme's green at 0xcc over the meter's background, at the left bar's foot
+        // (the light scheme's green is darker than the one every other meter shows).
+        const auto expected = schemeColours.meterBackgroundColour.overlaidWith (schemeColours.green.withAlpha ((juce::uint8) 0xcc));
+        const auto foot = tile.getLocalPoint (&meter, juce::Point<int> (meter.getWidth() / 4, meter.getHeight() - 2));
+        const auto drawn = pixel (paintComponent (tile, juce::Colours::black), foot.x, foot.y);
+        EXPECT_TRUE (coloursMatch (drawn, expected, 8)) << describe (drawn) << " " << describe (expected);
+    }
+
+    instances().setLightColourScheme (false);
+    tile.sendLookAndFeelChange();
+}
+
 TEST_F (FilterComponentTest, AVolumeFaderMovesEverySelectedFaderKeepingTheirDifferences)
 {
     auto* v0 = dynamic_cast<VolumeAndPanFilter*> (listOf (0).getFilters()[0]);
@@ -1363,14 +1404,30 @@ TEST_F (FilterComponentTest, APluginMissingWhenTheEditLoadsShowsAsUnavailableAnd
     f->initialiseFully();
     EXPECT_TRUE (f->hasNoWorkingInstance());
 
-    // The warning triangle in the top-left corner, which an available plug-in lacks.
+    // The predefined warning sign in the top-left corner, which an available plug-in
+    // lacks: a black triangle edged in the scheme's warning colour, in both schemes.
     auto& tile = tileFor (*f, audioTracks()[0], 80, 40);
     auto& available = tileFor (*insert (0, "reverb"), audioTracks()[0], 80, 40);
-    const auto warning = pixel (paintComponent (tile, juce::Colours::black), 9, 12);
-    const auto plain = pixel (paintComponent (available, juce::Colours::black), 9, 12);
-    EXPECT_GT (warning.getRed(), warning.getBlue() + 60);
-    EXPECT_GT (warning.getGreen(), warning.getBlue() + 60);
-    EXPECT_FALSE (coloursMatch (warning, plain, 20));
+
+    for (const bool lightScheme : { false, true })
+    {
+        SCOPED_TRACE (lightScheme ? "Light" : "Default");
+        instances().setLightColourScheme (lightScheme);
+        const auto warned = paintComponent (tile, schemeColours.containerBackground);
+        const auto plain = paintComponent (available, schemeColours.containerBackground);
+
+        const auto inside = pixel (warned, 4, 13);
+        EXPECT_TRUE (coloursMatch (inside, juce::Colours::black, 24)) << describe (inside);
+        EXPECT_FALSE (coloursMatch (pixel (plain, 4, 13), juce::Colours::black, 24));
+
+        // Where the edge crosses a pixel, the warning colour shows over the black.
+        const auto edge = pixel (warned, 1, 14);
+        const auto warningInk = schemeColours.warning;
+        EXPECT_GT (edge.getRed(), edge.getBlue() + 80) << describe (edge);
+        EXPECT_LT (std::abs (edge.getHue() - warningInk.getHue()), 0.05f) << describe (edge) << " " << describe (warningInk);
+    }
+
+    instances().setLightColourScheme (false);
 
     // Writing the state back (as saving does) keeps what was read.
     f->flushPluginStateToValueTree();

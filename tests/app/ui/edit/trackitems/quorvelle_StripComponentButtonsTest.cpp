@@ -339,6 +339,54 @@ TEST_F (StripButtonsTest, AddingAnEffectToAClipWithoutEffectsFirstMakesItsEffect
     EXPECT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
 }
 
+TEST_F (StripButtonsTest, TurningClipEffectsOnAndOffFromTheMenuIsEachOneUndoStepOfItsOwn)
+{
+    const auto name = clip->getName();
+    auto& um = edit->getUndoManager();
+    const auto effectsList = [this] { return clip->state.getChildWithName (ModelIds::EFFECTS); };
+
+    // Once a click's changes have settled, a rename after them is an undo step of its own.
+    const auto renameLaterAndUndoIt = [&] (const char* newName)
+    {
+        pump (150);
+        clip->setName (newName);
+        um.undo();
+        EXPECT_EQ (clip->getName(), name) << newName;
+    };
+
+    newTransaction();
+    responder.menuAnswers = { (int) ClipEffectKind::volume };
+    click (*currentBar()->getButton (Types::clipEffectsMenu));
+    pump();
+    ASSERT_EQ (effectsList().getNumChildren(), 1);
+
+    renameLaterAndUndoIt ("Renamed after adding");
+    EXPECT_TRUE (effectsList().isValid());
+
+    // One undo takes the whole click back: the effect and the list made for it.
+    um.undo();
+    EXPECT_FALSE (effectsList().isValid());
+    um.redo();
+    ASSERT_TRUE (effectsList().isValid());
+    pump (150);
+
+    // Removing them, confirmed, is one step too.
+    responder.menuAnswers = { 65282 };
+    responder.okCancelAnswers = { true };
+    click (*currentBar()->getButton (Types::clipEffectsMenu));
+    pump();
+    ASSERT_FALSE (responder.boxes.empty());
+    EXPECT_EQ (responder.boxes.back().message, TRANS("Are you sure you want to remove all clip effects?"));
+    ASSERT_FALSE (effectsList().isValid());
+
+    renameLaterAndUndoIt ("Renamed after removing");
+    EXPECT_FALSE (effectsList().isValid());
+
+    um.undo();
+    EXPECT_EQ (effectsList().getNumChildren(), 1);
+    EXPECT_TRUE (clip->effectsVisible.get());
+}
+
 TEST_F (StripButtonsTest, AReleaseOnTheBarSelectsTheClipAndAPopupReleaseDoesNot)
 {
     const juce::Point<float> p (50.0f, 5.0f);

@@ -14,6 +14,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -154,6 +155,33 @@ TEST_F (ClipPanelBaseTest, TheRenderButtonIsLiveAndTheCompButtonWantsTwoClips)
     EXPECT_TRUE (findRow (two, "Create Comp")->isEnabled());
 
     EXPECT_TRUE (findRow (set, "Select Clips")->isEnabled());
+}
+
+TEST_F (ClipPanelBaseTest, TheCompButtonCountsClipsNotTheCollectionClipsBesideThem)
+{
+    // A folder track's collection clip selected with one wave clip: the wave clip's panel
+    // shows the common rows, "Create Comp" among them, and the comp would have one clip.
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    juce::ReferenceCountedObjectPtr<CollectionClip> folderItems (new CollectionClip (*folder));
+    auto* a = wave (0, 0.0, 2.0);
+    auto* b = wave (1, 4.0, 2.0);
+
+    struct Case { SelectableList list; bool live; const char* what; };
+    const Case cases[] = {
+        { selectionOf ({ a, folderItems.get() }), false, "one clip and a collection clip" },
+        { selectionOf ({ a, b, folderItems.get() }), true, "two clips and a collection clip" },
+        { selectionOf ({ a, b }), true, "two clips" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto set = panelOf (c.list).createPropertySet (c.list);
+        auto* comp = findRow (set, "Create Comp");
+        ASSERT_NE (comp, nullptr) << c.what;
+        EXPECT_EQ (comp->isEnabled(), c.live) << c.what;
+        EXPECT_EQ (comp->getTooltip().contains (TRANS("select two or more clips")), ! c.live) << c.what;
+    }
 }
 
 TEST_F (ClipPanelBaseTest, TheTimeRowsShowTheEditsTimeFormat)
