@@ -204,7 +204,9 @@ void TabWithMenu::createEditOpsMenu (bool withClipEntries)
             break;
 
         case copyItem:                  selectionManager.copySelected(); break;
-        case pasteItem:                 selectionManager.pasteSelected(); break;
+        // As the Paste command does: onto the selection when it takes the clipboard, else
+        // into the edit (after the selected clips when the menu was opened on one).
+        case pasteItem:                 invokeCommand (getCommandID ("Paste")); break;
         case pasteInsertingItem:        invokeCommand (getCommandID ("Paste inserting")); break;
         case deleteItem:                selectionManager.deleteSelected(); break;
         case deselectAllItem:           selectionManager.deselectAll(); break;
