@@ -242,6 +242,24 @@ void EngineActions::cutSelected()
         showClipboardFeedback (TRANS("Copied to clipboard"));
 }
 
+bool EngineActions::pasteOntoSelectionOrIntoItsEdit (SelectionManager& manager)
+{
+    if (Clipboard::getInstance()->getItems().isEmpty())
+        return false;
+
+    if (manager.pasteSelected())
+        return true;
+
+    if (auto* viewState = manager.editViewState)
+    {
+        restartUndoGrouping (&viewState->edit);
+        pasteIntoEdit (viewState->edit, *viewState, false, false, true, false, 0, true, false);
+        return true;
+    }
+
+    return false;
+}
+
 void EngineActions::paste()
 {
     if (Clipboard::getInstance()->getItems().isEmpty())
@@ -249,15 +267,11 @@ void EngineActions::paste()
 
     auto* manager = getCurrentSelectionManager();
 
-    if (manager == nullptr || manager->pasteSelected())
+    if (manager == nullptr)
         return;
 
-    if (auto* viewState = manager->editViewState)
-    {
-        restartUndoGrouping (&viewState->edit);
-        pasteIntoEdit (viewState->edit, *viewState, false, false, true, false, 0, true, false);
+    if (pasteOntoSelectionOrIntoItsEdit (*manager))
         return;
-    }
 
     // The Projects tab takes clip sets into the project it shows.
     if (pasteIntoShownProject())

@@ -80,6 +80,12 @@ namespace EngineActions
     */
     void paste();
 
+    /** Pastes the clipboard onto that selection manager's selection, else into the edit
+        it shows (after the selected clips when the view state says so); false when the
+        clipboard is empty or neither takes it.
+    */
+    bool pasteOntoSelectionOrIntoItsEdit (SelectionManager&);
+
     /** Shows the selected clips and other track items with a margin of at least a second
         on each side.
     */

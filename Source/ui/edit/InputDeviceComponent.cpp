@@ -19,6 +19,9 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <map>
+#include <vector>
+
 using namespace quorvelle_engine;
 
 namespace
@@ -37,6 +40,48 @@ namespace
     }
 
     const char* moveInputDescription = "move input";
+
+    /** The device's alias when it has one, else its name: what the user knows it by. */
+    juce::String getAliasOrName (const InputDevice& d)
+    {
+        return d.getAlias().trim().isNotEmpty() ? d.getAlias() : d.getName();
+    }
+
+    /** The armed state of each instance of a list, by the name the user knows its device
+        by; several instances of one name keep their states in the list's order.
+    */
+    using ArmedStatesByName = std::map<juce::String, std::vector<bool>>;
+
+    ArmedStatesByName recordArmedStates (const juce::OwnedArray<InputDeviceInstance>& instances)
+    {
+        ArmedStatesByName states;
+
+        for (auto* i : instances)
+            states[getAliasOrName (i->owner)].push_back (i->recordingEnabled);
+
+        return states;
+    }
+
+    /** Gives every instance of the list the state recorded under its name (the n-th
+        instance of a name takes the n-th state); an instance beyond what was recorded,
+        such as one added since, counts as disarmed. An instance whose state changes stops
+        the recording it makes, or, newly armed while the transport records, punches in;
+        nothing is stored in the edit.
+    */
+    void putBackArmedStates (const juce::OwnedArray<InputDeviceInstance>& instances, const ArmedStatesByName& states)
+    {
+        std::map<juce::String, size_t> seen;
+
+        for (auto* i : instances)
+        {
+            const auto name = getAliasOrName (i->owner);
+            const auto n = seen[name]++;
+            const auto recorded = states.find (name);
+            const bool armed = recorded != states.end() && n < recorded->second.size() && recorded->second[n];
+
+            i->setRecordingEnabled (armed, false);
+        }
+    }
 }
 
 //==============================================================================
@@ -146,7 +191,7 @@ InputDeviceInstance* InputDeviceComponent::getInputInstance() const
 
 juce::String InputDeviceComponent::getShownName (InputDevice& d)
 {
-    auto name = d.getAlias().trim().isNotEmpty() ? d.getAlias() : d.getName();
+    auto name = getAliasOrName (d);
 
     if (d.getDeviceType() == InputDevice::trackWaveDevice)  name << " (A)";
     if (d.getDeviceType() == InputDevice::trackMidiDevice)  name << " (M)";
@@ -438,7 +483,7 @@ juce::PopupMenu InputDeviceComponent::createInputMenu()
             submenusAdded = true;
         }
 
-        addColouredItemWithShortcut (m, d.getAlias().trim().isNotEmpty() ? d.getAlias() : d.getName(), i + 1,
+        addColouredItemWithShortcut (m, getAliasOrName (d), i + 1,
                                      getInputItemColour(), true, inputs[i] == instance);
     }
 
@@ -550,9 +595,13 @@ void InputDeviceComponent::inputMenuFinished (int result)
         InputDevice& device = result >= 6000 ? (InputDevice&) source->getMidiInputDevice()
                                               : (InputDevice&) source->getWaveInputDevice();
 
-        // Giving the output an instance rebuilds the context's graph; the engine keeps
-        // every instance, and with it its armed state and any recording it makes.
         device.setEnabled (true);
+
+        // Giving the output an instance rebuilds the context's graph: the inputs are
+        // armed afterwards as they were before, known by their names, and the new one,
+        // which was not there to be recorded, comes up disarmed.
+        const auto waveStates = recordArmedStates (c->waveInputs);
+        const auto midiStates = recordArmedStates (c->midiInputs);
 
         if (c->getInputFor (device) == nullptr)
         {
@@ -561,6 +610,9 @@ void InputDeviceComponent::inputMenuFinished (int result)
             else
                 c->addWaveInputDeviceInstance (device);
         }
+
+        putBackArmedStates (c->waveInputs, waveStates);
+        putBackArmedStates (c->midiInputs, midiStates);
 
         target = c->getInputFor (device);
     }

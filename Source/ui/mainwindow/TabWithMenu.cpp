@@ -18,6 +18,7 @@
 #include "../../online/MarketplaceMenu.h"
 
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 
 TabWithMenu::TabWithMenu (const juce::String& caption)
@@ -204,7 +205,10 @@ void TabWithMenu::createEditOpsMenu (bool withClipEntries)
             break;
 
         case copyItem:                  selectionManager.copySelected(); break;
-        case pasteItem:                 selectionManager.pasteSelected(); break;
+        // As the Paste command does, in this tab: onto the selection when it takes the
+        // clipboard, else into the edit (after the selected clips when the menu was
+        // opened on one).
+        case pasteItem:                 quorvelle_engine::EngineActions::pasteOntoSelectionOrIntoItsEdit (selectionManager); break;
         case pasteInsertingItem:        invokeCommand (getCommandID ("Paste inserting")); break;
         case deleteItem:                selectionManager.deleteSelected(); break;
         case deselectAllItem:           selectionManager.deselectAll(); break;

@@ -1,14 +1,17 @@
 // A track header's input slots over the inputs of the tests' private JACK server: an input
 // chosen from a slot's menu feeds that slot alone, and when it leaves the slot it fed
-// before, a bubble says where it came from.
+// before, a bubble says where it came from; another track's output taken while the
+// transport records leaves every input armed or disarmed as it was.
 
 #include "quorvelle_TrackListTestSupport.h"
 #include "../../quorvelle_JackTestSupport.h"
 
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -74,6 +77,13 @@ namespace
         void chooseInMenuOf (InputDeviceComponent& slot, const juce::String& item)
         {
             responder.menuTextAnswers.push_back (item);
+            clickOn (slot, slot.getLocalBounds().getCentre().toFloat());
+        }
+
+        /** A click on the empty slot opens its menu, which is answered with the item id. */
+        void chooseIdInMenuOf (InputDeviceComponent& slot, int itemID)
+        {
+            responder.menuAnswers.push_back (itemID);
             clickOn (slot, slot.getLocalBounds().getCentre().toFloat());
         }
 
@@ -217,4 +227,81 @@ TEST_F (InputDeviceComponentTest, TakingAnotherTracksOutputKeepsEveryArmedInputA
     }
 
     applyColourScheme (getColourSchemeNamed ("Default"));
+}
+
+TEST_F (InputDeviceComponentTest, ATrackOutputTakenWhileRecordingComesUpDisarmedAndLeavesTheArmedInputsOfItsNameRecording)
+{
+    UserSettings::getInstance().setValue ("countInMode", 0);
+    makeEdit (5);
+    const auto tracks = audioTracks();
+
+    // Two tracks of one name: the user knows both outputs by the same name.
+    tracks[0]->setName ("Synth");
+    tracks[1]->setName ("Synth");
+    ASSERT_EQ (InputDeviceComponent::getShownName (tracks[0]->getWaveInputDevice()),
+               InputDeviceComponent::getShownName (tracks[1]->getWaveInputDevice()));
+
+    auto& hardwareDevice = *devices->waveInputs[0];
+    instanceOf (hardwareDevice);
+    removeAllInputsFromTracks();
+
+    // The hardware input records onto the first track, and the third track records the
+    // first one's output.
+    auto& context = *edit->getTransportControl().playbackContext;
+    context.getInputFor (hardwareDevice)->setTargetTrack (tracks[0], 0);
+    context.getInputFor (hardwareDevice)->setRecordingEnabled (true, true);
+    chooseIdInMenuOf (slotOf (*tracks[2], 0), 5000);
+    auto* firstOutput = slotOf (*tracks[2], 0).getInputInstance();
+    ASSERT_NE (firstOutput, nullptr);
+    ASSERT_EQ (&firstOutput->owner, (InputDevice*) &tracks[0]->getWaveInputDevice());
+    firstOutput->setRecordingEnabled (true, true);
+
+    auto& transport = edit->getTransportControl();
+    transport.record (false);
+    ASSERT_TRUE (transport.recording);
+
+    // Recording starts in a context of its own.
+    auto* recordingContext = transport.playbackContext.get();
+    ASSERT_NE (recordingContext, nullptr);
+    auto* hardware = recordingContext->getInputFor (hardwareDevice);
+    auto* recordedOutput = recordingContext->getInputFor (tracks[0]->getWaveInputDevice());
+    ASSERT_NE (hardware, nullptr);
+    ASSERT_NE (recordedOutput, nullptr);
+    ASSERT_TRUE (hardware->isRecording());
+    ASSERT_TRUE (recordedOutput->isRecording());
+
+    // While it records, the fourth track takes the second track's output, and the fifth
+    // the first track's MIDI output: both named as the recording output is.
+    struct Case { const char* what; int track; int itemID; InputDevice& device; };
+    const Case cases[] =
+    {
+        { "the audio output of the other track of that name", 3, 5001, tracks[1]->getWaveInputDevice() },
+        { "the MIDI output of the recording track",           4, 6000, tracks[0]->getMidiInputDevice() },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_EQ (recordingContext->getInputFor (c.device), nullptr);
+        responder.bubbles.clear();
+
+        auto& slot = slotOf (*tracks[c.track], 0);
+        chooseIdInMenuOf (slot, c.itemID);
+        auto* taken = slot.getInputInstance();
+        ASSERT_NE (taken, nullptr) << responder.getBubbleTexts().joinIntoString ("\n");
+        EXPECT_EQ (&taken->owner, &c.device);
+        EXPECT_FALSE (taken->recordingEnabled) << "the new input was armed as another input of its name";
+        EXPECT_FALSE (taken->isRecording());
+
+        EXPECT_EQ (transport.playbackContext.get(), recordingContext);
+        EXPECT_TRUE (hardware->recordingEnabled);
+        EXPECT_TRUE (hardware->isRecording());
+        EXPECT_TRUE (recordedOutput->recordingEnabled) << "the recording input of the same name was disarmed";
+        EXPECT_TRUE (recordedOutput->isRecording());
+        EXPECT_EQ (recordedOutput->getTargetTrack(), tracks[2]);
+    }
+
+    quorvelle_test::pumpMessageLoop (300);
+    transport.stop (true, false, false, false);
+    EXPECT_FALSE (transport.recording);
 }

@@ -1,7 +1,8 @@
 // The track area of an edit tab in a main window of this process on its X display, with
 // the real pointer: resting it at the right edge of the track list slides the hidden
 // plug-in column in, and moving away slides it out again; a right-click on the time bar
-// opens the timecode menu, whose zoom items work; the MIDI toolbar beside a track's
+// opens the timecode menu, whose zoom items work; a right-click on a clip or on its bar
+// opens the clip's menu, whose items bring obscured clips forward, copy and paste; the MIDI toolbar beside a track's
 // pop-out keyboard stays while the pointer rests on it, and its buttons then still work;
 // the keys on screen follow the notes when the note editor scrolls the track's view.
 
@@ -11,6 +12,8 @@
 #include <ui/edit/TimeBar.h>
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
+#include <ui/edit/trackitems/StripComponentButtons.h>
+#include <ui/edit/trackitems/TrackItemComponent.h>
 #include <ui/midi/MidiPopoutKeyboard.h>
 #include <ui/midi/MidiStrip.h>
 #include <ui/midi/MidiStripToolbar.h>
@@ -19,7 +22,10 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_app_test;
@@ -145,6 +151,135 @@ TEST_F (TrackAreaScreenTest, ARightClickOnTheTimeBarOpensTheTimecodeMenuWhoseZoo
     EXPECT_TRUE (texts.contains ("Zoom to show the currently selected clips"));
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return vs.viewRight.get() >= 100.0; }, 5000))
         << "the view shows " << vs.viewLeft.get() << " .. " << vs.viewRight.get() << " s";
+}
+
+TEST_F (TrackAreaScreenTest, ARightClickOnAClipOrItsBarOpensTheClipsMenuWhoseItemsBringObscuredClipsForwardCopyAndPaste)
+{
+    auto* window = tab->getTopLevelComponent();
+    window->toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window->isShowing(); }));
+
+    // A clip of an 8-second file from 0 to 8 s, and a short MIDI clip from 3 to 4 s over it.
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    track->height = 120.0;
+    const auto file = quorvelle_test::getGeneratedWaveFile (3, { 44100.0, 16, 8.0 });
+    auto fileItem = inProcess.projects.project->createNewItem (file, "wave", "Tone", {}, ProjectItem::imported, false);
+    ASSERT_NE (fileItem, nullptr);
+    auto* longClip = insertNewClipWithNewID (*track, "Tone", TrackItem::Type::wave, fileItem->getID(), false, false, 0.0, 8.0, 0.0, {});
+    auto* shortClip = insertNewClip (*track, { 3.0, 4.0 }, TrackItem::Type::midi, nullptr);
+    ASSERT_NE (longClip, nullptr);
+    ASSERT_NE (shortClip, nullptr);
+    edit->getViewState().setVisibleTimeRange (false, 0.0, 10.0);
+
+    const auto stripOf = [window] (const TrackItem* item)
+    {
+        TrackItemComponent* found = nullptr;
+        std::function<void (juce::Component&)> search = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* t = dynamic_cast<TrackItemComponent*> (child); t != nullptr && t->getItemPointer() == item && t->isShowing())
+                    found = t;
+
+                search (*child);
+            }
+        };
+        search (*window);
+        return found;
+    };
+
+    TrackItemComponent* longStrip = nullptr;
+    TrackItemComponent* shortStrip = nullptr;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
+    {
+        longStrip = stripOf (longClip);
+        shortStrip = stripOf (shortClip);
+        return longStrip != nullptr && shortStrip != nullptr && longStrip->getWidth() > 200;
+    }, 5000)) << "the clips have no strips on screen";
+    ASSERT_EQ (longStrip->getParentComponent(), shortStrip->getParentComponent());
+
+    const auto display = getDisplayForThisProcess();
+    const auto laneBounds = longStrip->getScreenBounds();
+    const juce::Point<int> onLongClip (laneBounds.getX() + laneBounds.getWidth() / 8, laneBounds.getY() + laneBounds.getHeight() * 2 / 3);
+
+    // A click selects the long clip, which lays the clips inside it over it; then it is
+    // brought over them again, as a clip dragged over others would lie.
+    ASSERT_TRUE (clickAt (display, onLongClip));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return tab->getSelectionManager()->isSelected (longClip); }, 5000))
+        << "the click did not select the clip";
+    quorvelle_test::pumpUntil ([] { return false; }, 200);
+    const auto indexOf = [] (juce::Component* c) { return c->getParentComponent()->getIndexOfChildComponent (c); };
+    longStrip->toFront (false);
+    ASSERT_LT (indexOf (shortStrip), indexOf (longStrip));
+    quorvelle_test::pumpUntil ([] { return false; }, 300);
+
+    XClient x (display);
+    const auto shortArea = shortStrip->getScreenBounds().reduced (4, 24);
+    const auto hidden = x.grabScreen (shortArea);
+    saveScreenshot (x.grabScreen (laneBounds), "clip menu with an obscured clip");
+
+    const juce::StringArray expected { "Cut", "Copy", "Paste", "Paste inserting", "Delete", "", "Deselect all", "",
+                                       "Bring obscured clips to front", "Edit in the external audio editor" };
+
+    // The right-click goes through the test's dialog seam, which answers with the item.
+    const auto rightClickChoosing = [&] (juce::Point<int> where, const juce::String& item)
+    {
+        const auto shown = responder.menusShown.size();
+        responder.menuTextAnswers.push_back (item);
+
+        if (! clickAt (display, where, 3))
+            return false;
+
+        return quorvelle_test::pumpUntil ([&] { return responder.menusShown.size() > shown; }, 5000);
+    };
+
+    ASSERT_TRUE (rightClickChoosing (onLongClip, "Bring obscured clips to front")) << "the right-click on the clip opened no menu";
+    EXPECT_EQ (responder.menusShown.back(), expected);
+    EXPECT_TRUE (responder.menuItemsEnabled.back()[expected.indexOf ("Edit in the external audio editor")]);
+    EXPECT_FALSE (responder.menuItemsEnabled.back()[expected.indexOf ("Paste")]) << "paste offered with nothing copied";
+    EXPECT_GT (indexOf (shortStrip), indexOf (longStrip)) << "the short clip stayed behind the long one";
+
+    juce::Image shown;
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&]
+    {
+        shown = x.grabScreen (shortArea);
+        return countPixelsChanged (hidden, shown, { 0, 0, shortArea.getWidth(), shortArea.getHeight() }) > shortArea.getWidth();
+    }, 5000)) << "the short clip is not drawn over the long one";
+    saveScreenshot (x.grabScreen (laneBounds), "clip menu with the obscured clip brought to front");
+
+    // The selected clip shows its bar along its top; a right-click on it opens the same
+    // menu, whose "Copy" puts the clip on the clipboard.
+    auto* bar = dynamic_cast<StripComponentButtons*> (longStrip->getOverlayComponent());
+    ASSERT_NE (bar, nullptr) << "the selected clip shows no bar";
+    const auto barBounds = bar->getScreenBounds();
+    ASSERT_TRUE (rightClickChoosing ({ barBounds.getX() + barBounds.getWidth() / 8, barBounds.getCentreY() }, "Copy"))
+        << "the right-click on the clip's bar opened no menu";
+    EXPECT_EQ (responder.menusShown.back(), expected);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! quorvelle_engine::Clipboard::getInstance()->getItems().isEmpty(); }, 2000))
+        << "nothing was copied";
+
+    // "Paste" on the clip puts the copy after it: the track gets a third clip of the file.
+    ASSERT_EQ (track->getClips().size(), 2);
+    edit->getUndoManager().beginNewTransaction();
+    ASSERT_TRUE (rightClickChoosing (onLongClip, "Paste"));
+    EXPECT_TRUE (responder.menuItemsEnabled.back()[expected.indexOf ("Paste")]);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return track->getClips().size() == 3; }, 5000)) << "the paste made no clip";
+
+    Clip* pasted = nullptr;
+
+    for (auto* c : track->getClips())
+        if (c != longClip && c != shortClip)
+            pasted = c;
+
+    ASSERT_NE (pasted, nullptr);
+    EXPECT_EQ (pasted->type, TrackItem::Type::wave);
+    EXPECT_NEAR (pasted->getStartTime(), 8.0, 1.0e-6) << "the copy did not go after the clip";
+    EXPECT_NEAR (pasted->getLength(), 8.0, 1.0e-6);
+
+    // Undo takes the pasted clip away again.
+    edit->getUndoManager().undo();
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return track->getClips().size() == 2; }, 5000));
 }
 
 TEST_F (TrackAreaScreenTest, AToolbarButtonTheMouseRestsOnForASecondStillTakesTheClick)

@@ -385,3 +385,42 @@ TEST_F (TrackItemEditTabTest, AClipsMenuOnTheClipAndOnItsBarOffersThePasteVarian
     tab->createEditOpsMenu (true);
     EXPECT_FALSE (responder.menuItemsEnabled.back()[expected.indexOf ("Edit in the external audio editor")]);
 }
+
+TEST_F (TrackItemEditTabTest, PasteInAClipsMenuPutsTheCopiedClipAfterItAndUndoTakesItAway)
+{
+    ASSERT_NE (openEdit(), nullptr);
+    auto& edit = *tab->getEdit();
+    auto* track = edit.getTracksOfType<AudioTrack>()[0];
+    ASSERT_EQ (track->getClips().size(), 1);
+    auto* clip = track->getClips()[0];
+    auto* strip = findComponent (*tab, clip);
+    ASSERT_NE (strip, nullptr);
+
+    auto& selection = *tab->getSelectionManager();
+    selection.select (clip, false);
+    ASSERT_TRUE (selection.copySelected());
+    edit.getUndoManager().beginNewTransaction();
+
+    // The right-click on the selected clip opens its menu, answered with "Paste".
+    responder.menuTextAnswers.push_back ("Paste");
+    const juce::Point<float> p (20.0f, 40.0f);
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    strip->mouseDown (mouseEventOn (*strip, p, right));
+    strip->mouseUp (mouseEventOn (*strip, p, right));
+
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+    while (track->getClips().size() < 2 && juce::Time::getMillisecondCounter() < end)
+        pumpTrackItems();
+
+    ASSERT_EQ (track->getClips().size(), 2) << "the menu's paste made no clip";
+    auto* pasted = track->getClips()[0] == clip ? track->getClips()[1] : track->getClips()[0];
+    EXPECT_NEAR (pasted->getStartTime(), clip->getEndTime(), 1.0e-6) << "the copy did not go after the clip";
+    EXPECT_NEAR (pasted->getLength(), clip->getLength(), 1.0e-6);
+    EXPECT_DOUBLE_EQ (clip->getStartTime(), 0.0);
+
+    edit.getUndoManager().undo();
+    pumpTrackItems (100);
+    ASSERT_EQ (track->getClips().size(), 1);
+    EXPECT_DOUBLE_EQ (track->getClips()[0]->getStartTime(), 0.0);
+}
