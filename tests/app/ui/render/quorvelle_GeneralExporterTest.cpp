@@ -553,6 +553,63 @@ TEST_F (GeneralExporterTest, ReverseSavesTheRenderTurnedRoundInTheChosenFormat)
     }
 }
 
+TEST_F (GeneralExporterTest, ANoteRendersReverseSwitchLiesBesideRenderAutomaticallyAndTakesAClick)
+{
+    openEdit (1);
+    GeneralExporter::RenderRequest request;
+    request.options = RenderOptions::forEditRender (*tab->getEdit());
+    request.options->type = (int) RenderOptions::selectedMidiNotes;
+    request.useUserDefaults = false;
+
+    // The dialog goes before the request it reads, whatever happens below.
+    struct Closer
+    {
+        ~Closer()
+        {
+            if (auto* d = GeneralExporter::getCurrentExporter())
+            {
+                d->closeButtonPressed();
+                waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; });
+            }
+        }
+    } closeFirst;
+
+    GeneralExporter::showExporter (*tab->getViewState(), false, &request);
+    auto* dialog = GeneralExporter::getCurrentExporter();
+    ASSERT_NE (dialog, nullptr);
+    auto* pane = dynamic_cast<DialogueContentPane*> (dialog->getContentComponent());
+    ASSERT_NE (pane, nullptr);
+
+    std::map<juce::String, PropertyComp*> rows;
+
+    for (auto* c : pane->propertyPanel.getChildren())
+        if (auto* row = dynamic_cast<PropertyComp*> (c))
+            rows[row->propertyID.text] = row;
+
+    ASSERT_EQ (rows.count ("Reverse"), 1u);
+    ASSERT_EQ (rows.count ("Render Automatically"), 1u);
+    auto* reverse = rows["Reverse"];
+    auto* autoRender = rows["Render Automatically"];
+    EXPECT_EQ (reverse->gridY, autoRender->gridY);
+    EXPECT_EQ (reverse->gridX, 18);
+    EXPECT_EQ (autoRender->gridX, 12);
+    EXPECT_EQ (autoRender->gridWidth, 6);
+    EXPECT_FALSE (reverse->getBounds().intersects (autoRender->getBounds()));
+
+    // What a click at the middle of the switch reaches is the switch's own button.
+    const auto middle = reverse->getBounds().getCentre();
+    auto* hit = pane->propertyPanel.getComponentAt (middle);
+    ASSERT_NE (hit, nullptr);
+    EXPECT_TRUE (hit == reverse || reverse->isParentOf (hit));
+    auto* button = dynamic_cast<juce::Button*> (hit);
+    ASSERT_NE (button, nullptr);
+
+    ASSERT_FALSE (request.options->reverseRender.get());
+    button->triggerClick();
+    pumpExporterMessages (50);
+    EXPECT_TRUE (request.options->reverseRender.get());
+}
+
 TEST_F (GeneralExporterTest, OptionsThatDoNotChangeTheFileLeaveTheRunningRenderAlone)
 {
     const struct { const char* caption; bool needsRerender; } cases[] =
