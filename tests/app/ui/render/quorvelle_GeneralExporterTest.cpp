@@ -608,6 +608,25 @@ TEST_F (GeneralExporterTest, ANoteRendersReverseSwitchLiesBesideRenderAutomatica
     button->triggerClick();
     pumpExporterMessages (50);
     EXPECT_TRUE (request.options->reverseRender.get());
+
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("QUORVELLE_SCREENSHOT_DIR", {}); dir.isNotEmpty())
+    {
+        for (bool light : { false, true })
+        {
+            LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+            pane->sendLookAndFeelChange();
+
+            if (auto out = juce::File (dir).getChildFile (juce::String ("render-dialog-notes-") + (light ? "light" : "default") + ".png")
+                               .createOutputStream(); out != nullptr && out->openedOk())
+            {
+                out->setPosition (0);
+                out->truncate();
+                juce::PNGImageFormat().writeImageToStream (pane->createComponentSnapshot (pane->getLocalBounds()), *out);
+            }
+        }
+
+        LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+    }
 }
 
 TEST_F (GeneralExporterTest, OptionsThatDoNotChangeTheFileLeaveTheRunningRenderAlone)
