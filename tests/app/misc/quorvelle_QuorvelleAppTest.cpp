@@ -13,16 +13,6 @@
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
-namespace
-{
-    juce::File writeTemporaryEntry (const juce::File& f)
-    {
-        f.getParentDirectory().createDirectory();
-        f.replaceWithText ("data");
-        return f;
-    }
-}
-
 class QuorvelleAppTest  : public InProcessScreenTest {};
 
 TEST_F (QuorvelleAppTest, ShutdownCleansTheTemporaryFolderThenLetsGoOfItsHolderForGood)
@@ -38,9 +28,12 @@ TEST_F (QuorvelleAppTest, ShutdownCleansTheTemporaryFolderThenLetsGoOfItsHolderF
     auto* holder = TempDirectoryManager::getInstance();
     ASSERT_NE (holder, nullptr);
     const auto folder = holder->getTempDirectory();
-    const auto editFolder = writeTemporaryEntry (folder.getChildFile ("edit_1a_2f").getChildFile ("render_1.wav")).getParentDirectory();
-    const auto thumbnails = writeTemporaryEntry (folder.getChildFile ("thumbnails").getChildFile ("thumbnail_1.thumb")).getParentDirectory();
-    const auto usersOwn = writeTemporaryEntry (folder.getChildFile ("notes.txt"));
+    const auto editFolder = folder.getChildFile ("edit_1a_2f");
+    const auto thumbnails = folder.getChildFile ("thumbnails");
+    const auto usersOwn = folder.getChildFile ("notes.txt");
+
+    for (auto f : { editFolder.getChildFile ("render_1.wav"), thumbnails.getChildFile ("thumbnail_1.thumb"), usersOwn })
+        ASSERT_TRUE (f.create().wasOk()) << f.getFullPathName();   // with the folders it lies in
 
     const auto previousFactory = juce::JUCEApplicationBase::createInstance;
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
