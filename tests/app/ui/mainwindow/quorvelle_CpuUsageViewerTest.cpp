@@ -642,6 +642,21 @@ TEST_F (CpuUsageViewerTest, TheLowLatencyButtonBypassesTheChosenPluginsWithoutTo
         return true;
     }, 10000));
 
+    const auto rowFor = [] (juce::OwnedArray<Row>& rows, ProjectItemID id) -> const Row*
+    {
+        for (auto* r : rows)
+            if (r->id == id)
+                return r;
+
+        return nullptr;
+    };
+
+    v.getModel().updateTrackRows();
+    const auto* trackRow = rowFor (v.getModel().getTrackRows(), tracks[0]->itemID);
+    ASSERT_NE (trackRow, nullptr);
+    const double trackLatencyBefore = trackRow->latency;
+    ASSERT_GE (trackLatencyBefore, shifter->getLatencySeconds());
+
     auto& undo = edit->getUndoManager();
     undo.clearUndoHistory();
     button.triggerClick();
@@ -654,6 +669,17 @@ TEST_F (CpuUsageViewerTest, TheLowLatencyButtonBypassesTheChosenPluginsWithoutTo
     EXPECT_TRUE (shifter->isEnabled()) << "the user's own switch is left as it was";
     EXPECT_TRUE (reverb->isEnabledForPlayback());
     EXPECT_FALSE (undo.canUndo()) << "switching the mode is no step of the edit's history";
+
+    // The window shows the shifter as off, and its latency gone from its track's.
+    v.refresh();
+    auto& plugins = v.getModel().getPluginRows();
+    ASSERT_NE (rowFor (plugins, shifter->itemID), nullptr);
+    EXPECT_FALSE (rowFor (plugins, shifter->itemID)->enabled);
+    EXPECT_TRUE (rowFor (plugins, reverb->itemID)->enabled);
+    v.getModel().updateTrackRows();
+    trackRow = rowFor (v.getModel().getTrackRows(), tracks[0]->itemID);
+    ASSERT_NE (trackRow, nullptr);
+    EXPECT_NEAR (trackRow->latency, trackLatencyBefore - shifter->getLatencySeconds(), 1.0e-9);
 
     // While the mode is on the user switches the reverb off: that is undoable.
     undo.beginNewTransaction();
