@@ -6,6 +6,8 @@
 #include "quorvelle_AudioFormatManager.h"
 #include "quorvelle_WaveFileWriter.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace quorvelle_engine
@@ -66,33 +68,60 @@ namespace
         return {};
     }
 
+    /** The bit depth a reversed copy is written with: for WAV the source's, at least 16;
+        for another format the source's when the format offers it, else the smallest it
+        offers above it, else its largest.
+    */
+    int chooseReversedBitDepth (juce::AudioFormat& format, bool isWav, int sourceBits)
+    {
+        if (isWav)
+            return juce::jmax (16, sourceBits);
+
+        auto depths = format.getPossibleBitDepths();
+        std::sort (depths.begin(), depths.end());
+
+        if (depths.isEmpty() || depths.contains (sourceBits))
+            return sourceBits;
+
+        for (auto d : depths)
+            if (d > sourceBits)
+                return d;
+
+        return depths.getLast();
+    }
+
     /** Reverses the direct way: the source must be a format the reader delivers as
         integers or floats without decoding first.
     */
     bool reverseDirectly (juce::AudioFormatReader& reader, const juce::File& destination, std::atomic<float>& progress,
-                          juce::ThreadPoolJob* job)
+                          juce::ThreadPoolJob* job, juce::AudioFormat* destinationFormat, int qualityIndex)
     {
-        auto metadata = reader.metadataValues;
-
-        if (metadata.getValue ("MetaDataSource", "None") == "AIFF")
-            metadata.clear();
-
         auto* formats = AudioFileFormatManager::getInstance();
 
         if (formats == nullptr)
             return false;
 
+        auto* format = destinationFormat != nullptr ? destinationFormat : formats->formatWav.get();
+        const bool isWav = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+        auto metadata = reader.metadataValues;
+
+        // An AIFF file's own keys mean nothing to a WAV writer.
+        if (isWav && metadata.getValue ("MetaDataSource", "None") == "AIFF")
+            metadata.clear();
+
         const int numChannels = (int) reader.numChannels;
-        const int bits = juce::jmax (16, (int) reader.bitsPerSample);
-        AudioFileWriter::Ptr writer (new AudioFileWriter (AudioFile (destination), formats->formatWav.get(), numChannels,
-                                                          reader.sampleRate, bits, metadata, 0));
+        const int bits = chooseReversedBitDepth (*format, isWav, (int) reader.bitsPerSample);
+        AudioFileWriter::Ptr writer (new AudioFileWriter (AudioFile (destination), format, numChannels,
+                                                          reader.sampleRate, bits, metadata, qualityIndex));
         if (! writer->isOpen())
             return false;
 
         // The WAV writer takes 32-bit data as floats and anything narrower as integers;
-        // a 32-bit integer source is the one case whose data must be converted.
-        const bool writerTakesFloats = bits == 32;
+        // the other formats' writers take integers. The samples are converted where the
+        // reader delivers the other kind.
+        const bool writerTakesFloats = isWav && bits == 32;
         const bool convertToFloat = writerTakesFloats && ! reader.usesFloatingPointData;
+        const bool convertToInt = ! writerTakesFloats && reader.usesFloatingPointData;
 
         constexpr int blockSize = 65536;
         juce::HeapBlock<int> data ((size_t) numChannels * blockSize);
@@ -122,11 +151,22 @@ namespace
                 std::reverse (channels[c], channels[c] + num);
 
                 if (convertToFloat)
+                {
                     for (int i = 0; i < num; ++i)
                     {
                         const float v = (float) ((double) channels[c][i] / 2147483648.0);
                         std::memcpy (channels[c] + i, &v, sizeof (v));
                     }
+                }
+                else if (convertToInt)
+                {
+                    for (int i = 0; i < num; ++i)
+                    {
+                        float v;
+                        std::memcpy (&v, channels[c] + i, sizeof (v));
+                        channels[c][i] = (int) juce::jlimit (-2147483648.0, 2147483647.0, std::nearbyint ((double) v * 2147483648.0));
+                    }
+                }
             }
 
             if (! writer->appendRawSamples (const_cast<const int**> (channels.get()), num))
@@ -250,7 +290,8 @@ juce::int64 AudioFileUtils::copySectionToNewFile (const juce::File& source, cons
 }
 
 bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destination, std::atomic<float>& progress,
-                              juce::ThreadPoolJob* job, bool canDecodeCompressed)
+                              juce::ThreadPoolJob* job, bool canDecodeCompressed, juce::AudioFormat* destinationFormat,
+                              int qualityIndex)
 {
     CRASH_TRACER;
     juce::AudioFormat* format = nullptr;
@@ -260,7 +301,7 @@ bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destin
         return false;
 
     if (format == nullptr || ! format->isCompressed() || ! canDecodeCompressed)
-        return reverseDirectly (*reader, destination, progress, job);
+        return reverseDirectly (*reader, destination, progress, job, destinationFormat, qualityIndex);
 
     // A compressed source is decoded into an uncompressed copy first, so that the
     // backwards walk reads a file that seeks cheaply.
@@ -280,7 +321,7 @@ bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destin
 
     reader.reset();
 
-    const bool ok = decodedOk && reverse (decoded.getFile(), destination, progress, job, false);
+    const bool ok = decodedOk && reverse (decoded.getFile(), destination, progress, job, false, destinationFormat, qualityIndex);
     decoded.getFile().deleteFile();
     return ok;
 }

@@ -173,6 +173,11 @@ void AudioFilter::setEnabled (bool shouldBeEnabled)
         enabled = wanted;
 }
 
+void AudioFilter::setBypassedForLowLatency (bool shouldBeBypassed)
+{
+    lowLatencyBypass = shouldBeBypassed && canBeDisabled();
+}
+
 int AudioFilter::getNumOutputChannels (int)
 {
     juce::StringArray outputs;

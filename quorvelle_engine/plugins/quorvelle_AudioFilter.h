@@ -100,6 +100,19 @@ public:
     virtual void setEnabled (bool);
     bool isEnabled() const noexcept                         { return enabled.get(); }
 
+    /** Bypasses the plug-in while the edit's low-latency monitoring lists it, without
+        touching its own enabled state: that is the user's, saved with the edit and changed
+        through the undo history, whereas the bypass lasts only while the mode is on.
+        Refused (the plug-in plays on) when canBeDisabled answers false.
+    */
+    void setBypassedForLowLatency (bool);
+    bool isBypassedForLowLatency() const noexcept           { return lowLatencyBypass.load(); }
+
+    /** Whether the plug-in processes what it is given: enabled by the user and not
+        bypassed for low-latency monitoring. Any thread.
+    */
+    bool isEnabledForPlayback() const noexcept              { return enabled.get() && ! lowLatencyBypass.load(); }
+
     //==============================================================================
     // Playback
 
@@ -419,7 +432,7 @@ private:
     AutomatableParameter::Ptr quickControlParameter;
     int initialiseCount = 0;
     std::atomic<double> cpuUsageScale { 0.0 }, averageProcessMs { 0.0 };
-    std::atomic<bool> processingFailed { false };
+    std::atomic<bool> processingFailed { false }, lowLatencyBypass { false };
     std::unique_ptr<WireList> wireList;
     std::unique_ptr<FailureReporter> failureReporter;
 

@@ -100,7 +100,7 @@ bool FilterAudioNode::isReadyToRender()
 
 bool FilterAudioNode::isBypassed (const AudioRenderContext& rc) const
 {
-    return ! filter->enabled.get()
+    return ! filter->isEnabledForPlayback()
         || (filter->frozen.get() && ! rc.renderingOffline)
         || filter->hasFailedWhileProcessing();
 }

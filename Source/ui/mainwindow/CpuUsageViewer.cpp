@@ -167,7 +167,9 @@ void CpuUsageViewer::CpuTableModel::updateRows()
             row->name = f->getPluginType() == "rack" ? f->getName() + " (" + TRANS("Rack") + ")" : f->getName();
         }
 
-        row->enabled = f->isEnabled();
+        // Whether it plays: a plug-in that low-latency monitoring bypasses shows as off,
+        // and its latency leaves its track's sum.
+        row->enabled = f->isEnabledForPlayback();
         row->frozen = f->frozen.get();
 
         auto* ownerTrack = f->getOwnerTrack();

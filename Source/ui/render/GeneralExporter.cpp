@@ -25,6 +25,7 @@
 #include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 
 #include <cerrno>
 #include <cstring>
@@ -627,10 +628,12 @@ void GeneralExporter::rebuildRows()
         set.addProperty (new PreparingPropertyComp (PropertyID (preparingCaption), TRANS("Live Render Preview"), selection),
                          0, r - 2, 24, 2);
 
+        // A note render has its "Reverse" switch in the right quarter of the same row:
+        // this switch keeps to the quarter before it, so that both can be reached.
         const int type = request->options->type.get();
         const bool shortLayout = type == RenderOptions::selectedClips || type == RenderOptions::tracks;
         set.addToggleButtonProperty (PropertyID (autoRenderCaption), TRANS("Enables automatic rendering when options are changed"),
-                                     3, 12, shortLayout ? r - 4 : r - 3, (shortLayout || type == RenderOptions::selectedMidiNotes) ? 12 : 6);
+                                     3, 12, shortLayout ? r - 4 : r - 3, shortLayout ? 12 : 6);
     }
 
     createButtons();
@@ -916,6 +919,34 @@ namespace
         return result;
     }
 
+    /** Writes each file backwards into a folder "reversed" beside it, in the format
+        given at the quality option of that index, and replaces each file of the list by
+        its reversed copy. A MIDI render (no audio format) can not be turned round.
+    */
+    juce::Result writeReversedCopies (juce::Array<juce::File>& files, juce::AudioFormat* format, int qualityIndex)
+    {
+        if (format == nullptr)
+            return juce::Result::fail (TRANS("A MIDI file can't be reversed"));
+
+        for (auto& f : files)
+        {
+            const auto reversed = f.getSiblingFile ("reversed").getChildFile (f.getFileName());
+            reversed.deleteFile();
+            std::atomic<float> progress { 0.0f };
+
+            if (! reversed.getParentDirectory().createDirectory()
+                 || ! AudioFileUtils::reverse (f, reversed, progress, nullptr, true, format, qualityIndex))
+            {
+                reversed.deleteFile();
+                return juce::Result::fail (TRANS("The file XFILEX could not be reversed").replace ("XFILEX", f.getFileName().quoted()));
+            }
+
+            f = reversed;
+        }
+
+        return juce::Result::ok();
+    }
+
     /** Puts complete files in place of their targets, all of them or none: each is linked
         (or, on another file system, copied) beside its target, then all are moved over
         their targets together. The sources stay; on failure every target is as it was.
@@ -964,6 +995,11 @@ bool GeneralExporter::saveCompletePreview()
 
     if (targets.isEmpty())
         result = juce::Result::fail (TRANS("Nothing was rendered"));
+
+    // "Reverse" needs no new render: the preview stays as it was rendered, and what is
+    // saved is that file turned round, in the format chosen.
+    if (result.wasOk() && options.reverseRender.get())
+        result = writeReversedCopies (sources, options.getAudioFormat(), options.qualityIndex.get());
 
     if (result.wasOk())
     {

@@ -689,12 +689,16 @@ public:
     void setClickTrackVolume (float level);
     int getNumCountInBeats() const;
     /** Switches low-latency monitoring: a smaller device buffer and the listed plug-ins
-        disabled while on; the earlier buffer and the plug-ins enabled again when off.
+        bypassed while on; the earlier buffer and the plug-ins playing again when off.
+        The mode lives only in this session: it is no step of the undo history and is
+        neither saved nor restored.
     */
     void setLowLatencyMonitoring (bool enable, const juce::Array<ProjectItemID>& pluginsToDisable);
 
-    /** Disables the plug-ins of the edit whose ids are listed and enables those of the
-        previous list that are not listed any more; then keeps the list.
+    /** Bypasses the plug-ins of the edit whose ids are listed and lets those of the
+        previous list that are not listed any more play again; then keeps the list. The
+        plug-ins' own enabled states (AudioFilter::isEnabled) are left as the user set
+        them (AudioFilter::setBypassedForLowLatency).
     */
     void setLowLatencyDisabledFilters (const juce::Array<ProjectItemID>&);
 

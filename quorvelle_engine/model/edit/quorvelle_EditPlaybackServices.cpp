@@ -224,14 +224,17 @@ void Edit::setLowLatencyDisabledFilters (const juce::Array<ProjectItemID>& ids)
 {
     CRASH_TRACER;
 
-    // Each plug-in of the edit is disabled when listed, and enabled again when it was
-    // listed before and is not now; a plug-in that can't be disabled stays enabled.
+    // Each plug-in of the edit is bypassed when listed, and plays again when it was
+    // listed before and is not now; a plug-in that can't be disabled plays on. The
+    // bypass is not the plug-in's own enabled state: the mode is no step of the undo
+    // history, a save while it is on writes what the user chose, and since the mode is
+    // never restored at load nothing it bypassed stays switched off.
     for (auto* f : getAllFilters (false))
     {
         if (ids.contains (f->itemID))
-            f->setEnabled (false);
+            f->setBypassedForLowLatency (true);
         else if (lowLatencyDisabledFilterIDs.contains (f->itemID))
-            f->setEnabled (true);
+            f->setBypassedForLowLatency (false);
     }
 
     lowLatencyDisabledFilterIDs = ids;

@@ -947,7 +947,7 @@ void VSTPlugin::handleProcessingFault()
 
 void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
 {
-    if (pluginInstance == nullptr || ! enabled.get())
+    if (pluginInstance == nullptr || ! isEnabledForPlayback())
         return;
 
     const juce::String traceName (debugName);

@@ -93,12 +93,14 @@ TEST_F (PluginNodeTest, BypassRules)
     FilterBlockRenderer r (2, 64, 44100.0);
     r.prepare ({ node.get() });
 
-    struct Case { const char* what; bool enabled, frozen, offline; float expectedGain; };
+    struct Case { const char* what; bool enabled, frozen, offline, lowLatency; float expectedGain; };
     const Case cases[] = {
-        { "enabled, live",   true,  false, false, 2.0f },
-        { "disabled",        false, false, false, 1.0f },
-        { "frozen, live",    true,  true,  false, 1.0f },
-        { "frozen, offline", true,  true,  true,  2.0f },
+        { "enabled, live",                   true,  false, false, false, 2.0f },
+        { "disabled",                        false, false, false, false, 1.0f },
+        { "frozen, live",                    true,  true,  false, false, 1.0f },
+        { "frozen, offline",                 true,  true,  true,  false, 2.0f },
+        { "bypassed for low-latency",        true,  false, false, true,  1.0f },
+        { "bypassed for low-latency, offline", true, false, true, true,  1.0f },
     };
 
     for (const auto& c : cases)
@@ -106,6 +108,7 @@ TEST_F (PluginNodeTest, BypassRules)
         SCOPED_TRACE (c.what);
         f->enabled = c.enabled;
         f->frozen = c.frozen;
+        f->setBypassedForLowLatency (c.lowLatency);
 
         const auto start = r.samplesDone;
         r.renderBlock (64, AudioRenderContext::contiguous, c.offline);

@@ -276,7 +276,7 @@ void RackFilterType::RenderGraph::processNode (Node& n, const AudioRenderContext
 
     auto* f = n.filter.get();
 
-    if (f == nullptr || ! f->isEnabled() || f->getInitialiseCount() == 0 || f->hasFailedWhileProcessing())
+    if (f == nullptr || ! f->isEnabledForPlayback() || f->getInitialiseCount() == 0 || f->hasFailedWhileProcessing())
         return;
 
     AudioRenderContext inner { rc.playHead, rc.streamTime, &n.buffer, 0, numSamples, &n.midi,

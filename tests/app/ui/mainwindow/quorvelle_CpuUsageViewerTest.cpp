@@ -13,6 +13,7 @@
 #include <ui/widgets/StandardButton.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -89,8 +90,49 @@ namespace
         void TearDown() override
         {
             viewer.reset();
+
+            if (liveDevices != nullptr)
+            {
+                edit->getTransportControl().releasePlaybackContext();
+                liveDevices->deviceManager.closeAudioDevice();
+                liveDevices.reset();
+            }
+
             edit.reset();
             LookAndFeelTest::TearDown();
+        }
+
+        /** A device whose first input plays into the first track, where a pitch shifter
+            (returned) delays the signal; null, with failures, when that could not be set up.
+        */
+        AudioFilter::Ptr monitorFirstTrackThroughAPitchShifter()
+        {
+            liveDevices = std::make_unique<DeviceManager>();
+            liveDevices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (
+                                                               std::make_shared<quorvelle_test::FakeAudioDeviceSetup>()));
+            liveDevices->initialise();
+
+            if (liveDevices->deviceManager.getCurrentAudioDevice() == nullptr || liveDevices->waveInputs.isEmpty())
+            {
+                ADD_FAILURE() << "no device with an input";
+                return {};
+            }
+
+            auto shifter = tracks[0]->getFilterList()->insertFilter (filterState ("pitchShifter"), 0);
+            auto& transport = edit->getTransportControl();
+            transport.ensureContextAllocated (false);
+            auto* input = transport.playbackContext != nullptr ? transport.playbackContext->getInputFor (*liveDevices->waveInputs[0])
+                                                               : nullptr;
+
+            if (shifter == nullptr || input == nullptr)
+            {
+                ADD_FAILURE() << "no pitch shifter or no input";
+                return {};
+            }
+
+            input->setTargetTrack (tracks[0], 0);
+            EXPECT_GT (shifter->getLatencySeconds(), 0.0);
+            return shifter;
         }
 
         CpuUsageViewer& makeViewer()
@@ -109,6 +151,7 @@ namespace
             return nullptr;
         }
 
+        std::unique_ptr<DeviceManager> liveDevices;
         std::unique_ptr<Edit> edit;
         juce::Array<AudioTrack*> tracks;
         std::unique_ptr<CpuUsageViewer> viewer;
@@ -574,27 +617,10 @@ TEST_F (CpuUsageViewerTest, TheLowLatencyButtonSwitchesTheEditsModeAndShowsIt)
     edit->setLowLatencyMonitoring (false, {});
 }
 
-TEST_F (CpuUsageViewerTest, TheLowLatencyButtonDisablesTheChosenPluginsAndEnablesThemAgain)
+TEST_F (CpuUsageViewerTest, TheLowLatencyButtonBypassesTheChosenPluginsWithoutTouchingWhatIsSavedOrUndone)
 {
-    // A device whose first input plays into the first track, where a pitch shifter
-    // delays the signal.
-    auto fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
-    auto devices = std::make_unique<DeviceManager>();
-    devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
-    devices->initialise();
-    ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
-    ASSERT_FALSE (devices->waveInputs.isEmpty());
-    struct Closer { ~Closer() { d.deviceManager.closeAudioDevice(); } DeviceManager& d; } closer { *devices };
-
-    auto shifter = tracks[0]->getFilterList()->insertFilter (filterState ("pitchShifter"), 0);
+    auto shifter = monitorFirstTrackThroughAPitchShifter();
     ASSERT_NE (shifter, nullptr);
-    auto& transport = edit->getTransportControl();
-    transport.ensureContextAllocated (false);
-    ASSERT_NE (transport.playbackContext, nullptr);
-    auto* input = transport.playbackContext->getInputFor (*devices->waveInputs[0]);
-    ASSERT_NE (input, nullptr);
-    input->setTargetTrack (tracks[0], 0);
-    ASSERT_GT (shifter->getLatencySeconds(), 0.0);
 
     // A maximum that the shifter alone passes: it is the one bypassed.
     GlobalFunctions::setProperty ("maxLatency", 0.5);
@@ -604,21 +630,103 @@ TEST_F (CpuUsageViewerTest, TheLowLatencyButtonDisablesTheChosenPluginsAndEnable
     auto* reverb = filterOf (*tracks[0], "reverb");
     ASSERT_NE (reverb, nullptr);
 
+    // The clips fill in their loop information from their files a moment after they are
+    // made, as a step of the history: that settles first.
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([this]
+    {
+        for (auto* t : tracks)
+            for (auto* c : t->getClips())
+                if (auto* audio = dynamic_cast<AudioClipBase*> (c); audio != nullptr && audio->getLoopInfoNumBeats() <= 0.0)
+                    return false;
+
+        return true;
+    }, 10000));
+
+    const auto rowFor = [] (juce::OwnedArray<Row>& rows, ProjectItemID id) -> const Row*
+    {
+        for (auto* r : rows)
+            if (r->id == id)
+                return r;
+
+        return nullptr;
+    };
+
+    v.getModel().updateTrackRows();
+    const auto* trackRow = rowFor (v.getModel().getTrackRows(), tracks[0]->itemID);
+    ASSERT_NE (trackRow, nullptr);
+    const double trackLatencyBefore = trackRow->latency;
+    ASSERT_GE (trackLatencyBefore, shifter->getLatencySeconds());
+
+    auto& undo = edit->getUndoManager();
+    undo.clearUndoHistory();
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     ASSERT_TRUE (edit->isLowLatencyMonitoring());
     EXPECT_TRUE (button.isActive());
     EXPECT_EQ (edit->getLowLatencyDisabledFilterIDs(), juce::Array<ProjectItemID> ({ shifter->itemID }));
-    EXPECT_FALSE (shifter->isEnabled());
+    EXPECT_TRUE (shifter->isBypassedForLowLatency());
+    EXPECT_FALSE (shifter->isEnabledForPlayback());
+    EXPECT_TRUE (shifter->isEnabled()) << "the user's own switch is left as it was";
+    EXPECT_TRUE (reverb->isEnabledForPlayback());
+    EXPECT_FALSE (undo.canUndo()) << "switching the mode is no step of the edit's history";
+
+    // The window shows the shifter as off, and its latency gone from its track's.
+    v.refresh();
+    auto& plugins = v.getModel().getPluginRows();
+    ASSERT_NE (rowFor (plugins, shifter->itemID), nullptr);
+    EXPECT_FALSE (rowFor (plugins, shifter->itemID)->enabled);
+    EXPECT_TRUE (rowFor (plugins, reverb->itemID)->enabled);
+    v.getModel().updateTrackRows();
+    trackRow = rowFor (v.getModel().getTrackRows(), tracks[0]->itemID);
+    ASSERT_NE (trackRow, nullptr);
+    EXPECT_NEAR (trackRow->latency, trackLatencyBefore - shifter->getLatencySeconds(), 1.0e-9);
+
+    // While the mode is on the user switches the reverb off: that is undoable.
+    undo.beginNewTransaction();
+    reverb->setEnabled (false);
+    ASSERT_TRUE (undo.canUndo());
+
+    // A save while the mode is on writes each plug-in as the user left it.
+    const auto file = temp.folder.getChildFile ("monitoring.quorvelleedit");
+    ASSERT_TRUE (edit->writeToFile (file));
+    auto xml = juce::XmlDocument::parse (file);
+    ASSERT_NE (xml, nullptr);
+    const auto saved = juce::ValueTree::fromXml (*xml);
+
+    const auto savedEnabled = [&saved] (const AudioFilter& f)
+    {
+        std::function<juce::ValueTree (const juce::ValueTree&)> find = [&] (const juce::ValueTree& v) -> juce::ValueTree
+        {
+            if (v.hasType (ModelIds::FILTER) && ProjectItemID::fromProperty (v, ModelIds::id) == f.itemID)
+                return v;
+
+            for (const auto& child : v)
+                if (auto found = find (child); found.isValid())
+                    return found;
+
+            return {};
+        };
+
+        const auto state = find (saved);
+        EXPECT_TRUE (state.isValid()) << f.itemID.toString();
+        return (bool) state.getProperty (ModelIds::enabled, true);
+    };
+
+    EXPECT_TRUE (savedEnabled (*shifter)) << "the bypassed shifter is saved enabled: the next start plays it";
+    EXPECT_FALSE (savedEnabled (*reverb)) << "the reverb the user switched off is saved off";
+
+    // Undo takes back the user's switch and leaves the mode's bypass alone.
+    undo.undo();
     EXPECT_TRUE (reverb->isEnabled());
+    EXPECT_TRUE (shifter->isBypassedForLowLatency());
+    EXPECT_TRUE (shifter->isEnabled());
+    EXPECT_FALSE (undo.canUndo());
 
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_FALSE (edit->isLowLatencyMonitoring());
     EXPECT_FALSE (button.isActive());
-    EXPECT_TRUE (shifter->isEnabled());
-    EXPECT_TRUE (reverb->isEnabled());
-
-    viewer.reset();
-    transport.releasePlaybackContext();
+    EXPECT_TRUE (shifter->isEnabledForPlayback());
+    EXPECT_TRUE (reverb->isEnabledForPlayback());
+    EXPECT_FALSE (undo.canUndo());
 }

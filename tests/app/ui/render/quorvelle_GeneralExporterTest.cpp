@@ -4,6 +4,7 @@
 
 #include "../../quorvelle_EditTabTestSupport.h"
 #include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+#include "../edit/quorvelle_ClipEffectsTestSupport.h"
 #include "quorvelle_RenderReadBack.h"
 
 #include <misc/LanguageManager.h>
@@ -50,6 +51,27 @@ namespace
         return condition();
     }
 
+    /** A mono 32-bit WAV file that rises evenly from silence to 0.4 over the length. */
+    juce::File writeRampFile (const juce::File& file, double seconds)
+    {
+        constexpr double rate = 44100.0;
+        const int frames = (int) (seconds * rate);
+        juce::AudioBuffer<float> ramp (1, frames);
+
+        for (int i = 0; i < frames; ++i)
+            ramp.setSample (0, i, 0.4f * (float) i / (float) frames);
+
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 32, {}, 0));
+        EXPECT_NE (w, nullptr);
+
+        if (w != nullptr)
+            EXPECT_TRUE (w->writeFromAudioSampleBuffer (ramp, 0, frames));
+
+        return file;
+    }
+
     constexpr double toneSeconds = 2.0;
     constexpr float tonePeakPerTrack = 0.05f;
 }
@@ -79,9 +101,11 @@ protected:
     }
 
     /** Opens an edit of the given number of tracks, each playing the same mono sine of
-        441 Hz for the length (one clip at 0 s).
+        441 Hz for the length (one clip at 0 s), or what writeTrackFile writes into the
+        file it is given.
     */
-    void openEdit (int numTracks, double seconds = toneSeconds)
+    void openEdit (int numTracks, double seconds = toneSeconds,
+                   const std::function<juce::File (const juce::File&, double seconds)>& writeTrackFile = {})
     {
         item = createEditItem (*projects.project, "render");
         ASSERT_NE (item, nullptr);
@@ -93,8 +117,11 @@ protected:
         juce::StringArray files;
 
         for (int i = 0; i < numTracks; ++i)
-            files.add (writeSine (temp.folder.getChildFile ("tone" + juce::String (i) + ".wav"), { tonePeakPerTrack }, seconds)
+        {
+            const auto file = temp.folder.getChildFile ("tone" + juce::String (i) + ".wav");
+            files.add ((writeTrackFile ? writeTrackFile (file, seconds) : writeSine (file, { tonePeakPerTrack }, seconds))
                          .getFullPathName());
+        }
 
         tab->getViewState()->cursorPosition = 0.0;
         UserSettings::getInstance().setString (Import::importModeSetting, "2");   // the tones stay where they are
@@ -466,6 +493,140 @@ TEST_F (GeneralExporterTest, AFlacRenderIsReadBackByAnotherProgram)
     // peak of about 0.57.
     const auto r = readBack (target);
     EXPECT_NEAR (r.peaks[0], tonePeakPerTrack * 16 * juce::Decibels::decibelsToGain (-3.0f), 0.03f);
+}
+
+TEST_F (GeneralExporterTest, ReverseSavesTheRenderTurnedRoundInTheChosenFormat)
+{
+    openEdit (1, 1.0, writeRampFile);
+
+    struct Case { const char* format; const char* extensions; int bits; };
+    const Case cases[] = { { "WAV file", "wav", 32 }, { "AIFF file", "aif;aiff", 24 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        auto& dialog = open();
+        set (dialog, "Format", c.format);
+        set (dialog, "Sample Size", juce::String (c.bits));
+        set (dialog, "Reverse", false);
+        dialog.timerCallback();
+        ASSERT_TRUE (waitUntilIdle (dialog));
+        ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+        const auto forward = readWaveChannel0 (dialog.getRenderedFiles()[0]);
+        const int n = (int) forward.size();
+        ASSERT_GT (n, 40000);
+
+        // The ramp rises in the preview.
+        EXPECT_LT (std::abs (forward[100]), std::abs (forward[(size_t) n - 100]));
+
+        // Turning the option on renders nothing again: the preview is what is turned round.
+        set (dialog, "Reverse", true);
+        EXPECT_EQ (dialog.getCurrentJob(), nullptr);
+        EXPECT_FALSE (dialog.isPreparing());
+        EXPECT_EQ (dialog.getRenderedFiles().size(), 1);
+
+        const juce::File target (dialog.getProperty ("File").toString());
+        ASSERT_TRUE (target.hasFileExtension (c.extensions)) << target.getFullPathName();
+        dialog.okPressed();
+        ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+        ASSERT_TRUE (target.existsAsFile());
+
+        // The saved file is the preview backwards, sample for sample, in the chosen format
+        // and sample size.
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->getFormatName(), c.format);
+            EXPECT_EQ ((int) reader->bitsPerSample, c.bits);
+        }
+
+        const auto saved = readWaveChannel0 (target);
+        ASSERT_EQ ((int) saved.size(), n);
+
+        for (int i : { 0, 1, 777, n / 2, n - 2, n - 1 })
+            EXPECT_EQ (saved[(size_t) i], forward[(size_t) (n - 1 - i)]) << "frame " << i;
+
+        EXPECT_GT (std::abs (saved[100]), std::abs (saved[(size_t) n - 100])) << "the ramp falls";
+        target.deleteFile();
+    }
+}
+
+TEST_F (GeneralExporterTest, ANoteRendersReverseSwitchLiesBesideRenderAutomaticallyAndTakesAClick)
+{
+    openEdit (1);
+    GeneralExporter::RenderRequest request;
+    request.options = RenderOptions::forEditRender (*tab->getEdit());
+    request.options->type = (int) RenderOptions::selectedMidiNotes;
+    request.useUserDefaults = false;
+
+    // The dialog goes before the request it reads, whatever happens below.
+    struct Closer
+    {
+        ~Closer()
+        {
+            if (auto* d = GeneralExporter::getCurrentExporter())
+            {
+                d->closeButtonPressed();
+                waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; });
+            }
+        }
+    } closeFirst;
+
+    GeneralExporter::showExporter (*tab->getViewState(), false, &request);
+    auto* dialog = GeneralExporter::getCurrentExporter();
+    ASSERT_NE (dialog, nullptr);
+    auto* pane = dynamic_cast<DialogueContentPane*> (dialog->getContentComponent());
+    ASSERT_NE (pane, nullptr);
+
+    std::map<juce::String, PropertyComp*> rows;
+
+    for (auto* c : pane->propertyPanel.getChildren())
+        if (auto* row = dynamic_cast<PropertyComp*> (c))
+            rows[row->propertyID.text] = row;
+
+    ASSERT_EQ (rows.count ("Reverse"), 1u);
+    ASSERT_EQ (rows.count ("Render Automatically"), 1u);
+    auto* reverse = rows["Reverse"];
+    auto* autoRender = rows["Render Automatically"];
+    EXPECT_EQ (reverse->gridY, autoRender->gridY);
+    EXPECT_EQ (reverse->gridX, 18);
+    EXPECT_EQ (autoRender->gridX, 12);
+    EXPECT_EQ (autoRender->gridWidth, 6);
+    EXPECT_FALSE (reverse->getBounds().intersects (autoRender->getBounds()));
+
+    // What a click at the middle of the switch reaches is the switch's own button.
+    const auto middle = reverse->getBounds().getCentre();
+    auto* hit = pane->propertyPanel.getComponentAt (middle);
+    ASSERT_NE (hit, nullptr);
+    EXPECT_TRUE (hit == reverse || reverse->isParentOf (hit));
+    auto* button = dynamic_cast<juce::Button*> (hit);
+    ASSERT_NE (button, nullptr);
+
+    ASSERT_FALSE (request.options->reverseRender.get());
+    button->triggerClick();
+    pumpExporterMessages (50);
+    EXPECT_TRUE (request.options->reverseRender.get());
+
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("QUORVELLE_SCREENSHOT_DIR", {}); dir.isNotEmpty())
+    {
+        for (bool light : { false, true })
+        {
+            LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+            pane->sendLookAndFeelChange();
+
+            if (auto out = juce::File (dir).getChildFile (juce::String ("render-dialog-notes-") + (light ? "light" : "default") + ".png")
+                               .createOutputStream(); out != nullptr && out->openedOk())
+            {
+                out->setPosition (0);
+                out->truncate();
+                juce::PNGImageFormat().writeImageToStream (pane->createComponentSnapshot (pane->getLocalBounds()), *out);
+            }
+        }
+
+        LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+    }
 }
 
 TEST_F (GeneralExporterTest, OptionsThatDoNotChangeTheFileLeaveTheRunningRenderAlone)

@@ -7,6 +7,8 @@
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffects.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectRenderJobs.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -83,6 +85,95 @@ namespace
 
         juce::CriticalSection lock;
         juce::StringArray lines;
+    };
+
+    /** Holds back the reads of a source while a test looks at a reversal under way:
+        reads that start before the held frame wait until the gate opens (for at most a
+        minute). A reversal reads its source from the end backwards, block by block, so a
+        gate held from the start of its last block stops the job at its second block, with
+        the first block written and reported.
+    */
+    struct ReversalSourceGate
+    {
+        static ReversalSourceGate& get()
+        {
+            static ReversalSourceGate gate;
+            return gate;
+        }
+
+        void holdReadsBefore (juce::int64 frame)  { opened.reset(); heldBefore = frame; }
+        void open()                               { heldBefore = 0; opened.signal(); }
+
+        void waitIfHeld (juce::int64 start)
+        {
+            if (start < heldBefore.load())
+                opened.wait (60000);
+        }
+
+        std::atomic<juce::int64> heldBefore { 0 };
+        juce::WaitableEvent opened { true };
+    };
+
+    /** A WAV reader whose reads pass the gate first. */
+    struct GatedWavReader  : public juce::AudioFormatReader
+    {
+        explicit GatedWavReader (std::unique_ptr<juce::AudioFormatReader> r)
+            : juce::AudioFormatReader (nullptr, "Gated WAV file"), inner (std::move (r))
+        {
+            sampleRate = inner->sampleRate;
+            bitsPerSample = inner->bitsPerSample;
+            lengthInSamples = inner->lengthInSamples;
+            numChannels = inner->numChannels;
+            usesFloatingPointData = inner->usesFloatingPointData;
+            metadataValues = inner->metadataValues;
+        }
+
+        bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int num) override
+        {
+            ReversalSourceGate::get().waitIfHeld (start);
+            return inner->readSamples (dest, numDest, offset, start, num);
+        }
+
+        std::unique_ptr<juce::AudioFormatReader> inner;
+    };
+
+    /** Reads WAV data from files whose names end in ".gatedwav" through the gate. */
+    struct GatedWavFormat  : public juce::AudioFormat
+    {
+        GatedWavFormat() : juce::AudioFormat ("Gated WAV file", juce::StringArray()) {}
+
+        bool canHandleFile (const juce::File& f) override     { return f.getFileName().endsWith (".gatedwav"); }
+        juce::Array<int> getPossibleSampleRates() override    { return {}; }
+        juce::Array<int> getPossibleBitDepths() override      { return { 32 }; }
+        bool canDoStereo() override                           { return true; }
+        bool canDoMono() override                             { return true; }
+
+        juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (in, deleteStreamIfOpeningFails));
+            return r != nullptr ? new GatedWavReader (std::move (r)) : nullptr;
+        }
+
+        using juce::AudioFormat::createWriterFor;
+
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                  const juce::StringPairArray&, int) override
+        {
+            return nullptr;
+        }
+
+        /** Makes the engine's readers know the format (once in the process). */
+        static void registerWithTheEngine()
+        {
+            auto& readable = AudioFileFormatManager::getInstance()->readableFormats;
+
+            for (int i = 0; i < readable.getNumKnownFormats(); ++i)
+                if (dynamic_cast<GatedWavFormat*> (readable.getKnownFormat (i)) != nullptr)
+                    return;
+
+            readable.registerFormat (new GatedWavFormat(), false);
+        }
     };
 
     struct CountingListener  : public ClipEffects::Listener
@@ -786,6 +877,52 @@ TEST_F (ClipEffectsTest, AReversedClipRendersItsSourceBackwards)
 
     for (int i : { 0, 1, 2500, 4999 })
         EXPECT_EQ (out.getSample (1, i), generatedSample (1, 4999 - i)) << i;
+}
+
+TEST_F (ClipEffectsTest, AReversedClipsRenderReportsItsProgressWhileItRunsAndOneAtTheEnd)
+{
+    // Three blocks of the reversal and a piece: the job is held before its second block,
+    // however fast or slow it runs, until the test has seen the first block's progress.
+    constexpr int reverseBlock = 65536;
+    constexpr int frames = reverseBlock * 3 + 1000;
+    GatedWavFormat::registerWithTheEngine();
+    auto source = writeGeneratedFile (temp.folder.getChildFile ("long.gatedwav"), 1, frames);
+
+    auto& gate = ReversalSourceGate::get();
+    gate.holdReadsBefore (frames - reverseBlock);
+    struct Opener { ~Opener() { ReversalSourceGate::get().open(); } } openAtTheEnd;
+
+    auto* clip = addClip (0.0, frames / clipTestRate, 0.0, { { ModelIds::isReversed, true } }, source);
+    ASSERT_NE (clip, nullptr);
+
+    RenderManager::Job::Ptr job;
+    const bool reported = pumpUntil ([&]
+    {
+        if (job == nullptr)
+            job = clip->getRenderJob();
+
+        return job != nullptr && job->getCurrentTaskProgress() > 0.0f;
+    }, 30000);
+
+    ASSERT_NE (job, nullptr) << "the clip started no render";
+    ASSERT_TRUE (reported) << "no progress while the job ran: " << job->getCurrentTaskProgress();
+    const float during = job->getCurrentTaskProgress();
+    EXPECT_FLOAT_EQ (during, (float) reverseBlock / (float) frames);
+    EXPECT_FALSE (job->isFinished());
+    EXPECT_EQ (clip->getRenderStatusText(), "Reversing: 33%");
+
+    gate.open();
+    ASSERT_TRUE (waitForRender (*clip));
+    EXPECT_TRUE (job->isFinished());
+    EXPECT_TRUE (job->hasCompletedOk());
+    EXPECT_EQ (job->getCurrentTaskProgress(), 1.0f);
+    EXPECT_EQ (clip->getRenderStatusText(), "");
+
+    auto out = readWholeFile (clip->getAudioFile().file);
+    ASSERT_EQ (out.getNumSamples(), frames);
+
+    for (int i : { 0, reverseBlock - 1, reverseBlock, frames - 1 })
+        EXPECT_EQ (out.getSample (0, i), generatedSample (0, frames - 1 - i)) << i;
 }
 
 TEST_F (ClipEffectsTest, NewStatesGoWhereAskedAndAutomatedValuesStartNoRender)

@@ -194,7 +194,7 @@ TEST_F (EditPlaybackServicesTest, WithoutADeviceOnlyThePluginListChanges)
     EXPECT_EQ (frees, 0);
 }
 
-TEST_F (EditPlaybackServicesTest, TheListedPluginsAreDisabledAndOnlyThoseAreEnabledAgain)
+TEST_F (EditPlaybackServicesTest, TheListedPluginsAreBypassedAndOnlyThoseArePlayedAgain)
 {
     auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
     ASSERT_NE (track, nullptr);
@@ -212,22 +212,31 @@ TEST_F (EditPlaybackServicesTest, TheListedPluginsAreDisabledAndOnlyThoseAreEnab
     ASSERT_FALSE (meter->canBeDisabled());
     chorus->setEnabled (false);      // switched off by the user, never listed
 
+    auto& undo = edit->getUndoManager();
+    undo.clearUndoHistory();
+
+    // Which plug-ins play; the user's own switches stay as they were throughout.
     struct Step { const char* what; juce::Array<ProjectItemID> ids; bool reverb, delay, meter, chorus; };
     const Step steps[] =
     {
-        { "the reverb and the meter listed", { reverb->itemID, meter->itemID }, false, true, true, false },
-        { "the delay instead",               { delay->itemID },                   true, false, true, false },
-        { "none",                            {},                                  true, true, true, false },
+        { "the reverb, the meter and the switched-off chorus listed", { reverb->itemID, meter->itemID, chorus->itemID },
+                                                                      false, true, true, false },
+        { "the delay instead",               { delay->itemID },        true, false, true, false },
+        { "none",                            {},                       true, true, true, false },
     };
 
     for (const auto& s : steps)
     {
         SCOPED_TRACE (s.what);
         edit->setLowLatencyDisabledFilters (s.ids);
-        EXPECT_EQ (reverb->isEnabled(), s.reverb);
-        EXPECT_EQ (delay->isEnabled(), s.delay);
-        EXPECT_EQ (meter->isEnabled(), s.meter);
-        EXPECT_EQ (chorus->isEnabled(), s.chorus);
+        EXPECT_EQ (reverb->isEnabledForPlayback(), s.reverb);
+        EXPECT_EQ (delay->isEnabledForPlayback(), s.delay);
+        EXPECT_EQ (meter->isEnabledForPlayback(), s.meter);
+        EXPECT_EQ (chorus->isEnabledForPlayback(), s.chorus);
         EXPECT_EQ (edit->getLowLatencyDisabledFilterIDs(), s.ids);
+
+        EXPECT_TRUE (reverb->isEnabled() && delay->isEnabled() && meter->isEnabled());
+        EXPECT_FALSE (chorus->isEnabled()) << "the mode never switches on what the user switched off";
+        EXPECT_FALSE (undo.canUndo());
     }
 }
