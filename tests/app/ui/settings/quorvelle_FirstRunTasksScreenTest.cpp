@@ -144,7 +144,8 @@ TEST_F (FirstRunTasksScreenTest, AScanFromThePluginPagesBlinkingButtonCompletesT
 
     {
         ApplicationOnScreen app (session);
-        ASSERT_TRUE (startTask (app, home, pluginTaskRow, "first-run plug-in task page"));
+        ASSERT_TRUE (app.start (home, {}, { 1200, 800 })) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (app.waitUntilSteady (10000)) << "the window at the start";
 
         // The page's table stands beside the 200-pixel page list and a 4-pixel gap, at
         // (10, 10) of the page; its "Scanning and Sorting..." button at its bottom left.
@@ -155,22 +156,34 @@ TEST_F (FirstRunTasksScreenTest, AScanFromThePluginPagesBlinkingButtonCompletesT
         const juce::Rectangle<int> list (pageX + 10, top + 10, c - 8, a - 10);
         const juce::Rectangle<int> optionsButton (list.getX() + 2, list.getBottom() - 26, 110, 24);
 
-        // The task makes the button blink for five seconds: it is drawn on and off.
+        // The entry's click opens the page, and the task makes the button blink for five
+        // seconds: what the button's place shows is watched from the click on (a steady
+        // picture comes only once the blinking is over).
+        const auto entry = getSetupTaskRow (app.size.x, app.size.y, pluginTaskRow);
+        ASSERT_TRUE (clickAt (session.server.displayName, app.origin + juce::Point<int> (entry.getX() + 60, entry.getCentreY())));
         std::vector<juce::Image> looks;
 
-        for (int i = 0; i < 12; ++i)
+        for (const auto end = juce::Time::getMillisecondCounter() + 4000; juce::Time::getMillisecondCounter() < end;)
         {
-            auto look = app.grab().getClippedImage (optionsButton).createCopy();
-
-            if (std::none_of (looks.begin(), looks.end(), [&] (const juce::Image& seen)
-                              { return countPixelsChanged (seen, look, look.getBounds()) < 20; }))
-                looks.push_back (look);
-
-            juce::Thread::sleep (90);
+            looks.push_back (app.grab().getClippedImage (optionsButton).createCopy());
+            juce::Thread::sleep (40);
         }
 
-        saveScreenshot (app.grab(), "first-run plug-in task blinking button");
-        EXPECT_GE (looks.size(), 2u) << "the \"Scanning and Sorting...\" button does not blink";
+        juce::Image shot;
+        ASSERT_TRUE (app.waitUntilSteady (shot, 10000));
+        saveScreenshot (shot, "first-run plug-in task page");
+        const auto unlit = shot.getClippedImage (optionsButton).createCopy();
+        const auto isUnlit = [&] (const juce::Image& look) { return countPixelsChanged (unlit, look, look.getBounds()) < 20; };
+
+        // Once the page shows its button as it is when not lit, the place changes only
+        // when the button lights up.
+        const auto firstUnlit = std::find_if (looks.begin(), looks.end(), isUnlit);
+        ASSERT_NE (firstUnlit, looks.end()) << "the Plugins page did not show within 4 s";
+        const auto lit = std::find_if_not (firstUnlit, looks.end(), isUnlit);
+        EXPECT_NE (lit, looks.end()) << "the \"Scanning and Sorting...\" button does not blink";
+
+        if (lit != looks.end())
+            saveScreenshot (*lit, "first-run plug-in task button lit");
 
         // "Scanning and Sorting..." > "Scan for new or updated VST3 plug-ins" (the one
         // before last), then "Scan" for the remembered folder.
