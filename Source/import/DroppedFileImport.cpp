@@ -108,24 +108,10 @@ namespace DroppedFileImport
         if (! Import::importFiles (*project, usable, items, true) || items.isEmpty())
             return {};
 
-        juce::Array<Clip*> before;
-
-        for (auto* track : edit.getTracksOfType<ClipTrack>())
-            before.addArray (track->getClips());
-
         // The items go through the edit's paste as a copy of them would, so the paste
         // lays the files out, asks about broadcast-wave time stamps and MIDI tempo maps
         // when not silent, and closes the whole drop as one undo step.
         edit.restartUndoTransactionTimer();
-        Import::pasteItemsIntoEdit (viewState, items, silent, true, multiFilePlacement, movePlayheadToEnd);
-
-        juce::Array<Clip*> made;
-
-        for (auto* track : edit.getTracksOfType<ClipTrack>())
-            for (auto* clip : track->getClips())
-                if (! before.contains (clip))
-                    made.add (clip);
-
-        return made;
+        return Import::pasteItemsIntoEdit (viewState, items, silent, true, multiFilePlacement, movePlayheadToEnd);
     }
 }

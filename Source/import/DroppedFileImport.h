@@ -32,7 +32,9 @@ namespace DroppedFileImport
         single stamped file goes to its stamp and whether a MIDI file's tempo and time
         signatures come in. A file that cannot be read gives a bubble naming it and is
         left out; nothing changes when no file can be placed. The whole drop is one
-        undo step. Returns the clips made.
+        undo step. The tempo of the audio clips made is then detected as the setting
+        AutoTempoDetect says (Import::detectTemposOfImportedClips). Returns the clips
+        made.
     */
     juce::Array<quorvelle_engine::Clip*> importDroppedFiles (quorvelle_engine::EditViewState&, const juce::StringArray& files,
                                                              bool silent, int multiFilePlacement, bool movePlayheadToEnd);

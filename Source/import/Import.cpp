@@ -10,8 +10,10 @@
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -92,6 +94,22 @@ namespace Import
         {
             return TRANS("Imported from directory") + ": " + file.getParentDirectory().getFullPathName();
         }
+
+        /** The "Remember my Choice" tick box of an import question, which stores the
+            answer in the question's setting: "1" for the first button, "2" for any other.
+        */
+        struct RememberedChoice
+        {
+            RememberedChoice()      { box.setComponentID ("rememberChoice"); }
+
+            void store (const char* setting, int result) const
+            {
+                if (box.getToggleState())
+                    UserSettings::getInstance().setString (setting, result == 1 ? "1" : "2");
+            }
+
+            juce::ToggleButton box { TRANS("Remember my Choice") };
+        };
     }
 
     //==============================================================================
@@ -146,9 +164,9 @@ namespace Import
         {
             // The boxes are custom components of the window: they keep their size and
             // outlive it.
-            juce::ToggleButton applyBox (TRANS("Apply to All")), rememberBox (TRANS("Remember my Choice"));
+            juce::ToggleButton applyBox (TRANS("Apply to All"));
+            RememberedChoice remember;
             applyBox.setComponentID ("applyToAll");
-            rememberBox.setComponentID ("rememberChoice");
 
             // An "Import" question box: "Make Copy" (1, Return), "Don't Copy" (2, 'd'),
             // "Cancel" (0, Escape).
@@ -159,7 +177,7 @@ namespace Import
             if (applyToAll != nullptr)
                 box.addTickBox (applyBox, 200);
 
-            box.addTickBox (rememberBox, 200);
+            box.addTickBox (remember.box, 200);
             box->addButton (TRANS("Make Copy"), 1, juce::KeyPress (juce::KeyPress::returnKey));
             box->addButton (TRANS("Don't Copy"), 2, juce::KeyPress ('d'));
             box->addButton (TRANS("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -169,8 +187,7 @@ namespace Import
             if (applyToAll != nullptr)
                 *applyToAll = applyBox.getToggleState();
 
-            if (rememberBox.getToggleState())
-                UserSettings::getInstance().setString (importModeSetting, result == 1 ? "1" : "2");
+            remember.store (importModeSetting, result);
 
             cancelled = (result == 0);
             return result == 1;
@@ -283,13 +300,13 @@ namespace Import
         return ! batch.cancelled;
     }
 
-    void pasteItemsIntoEdit (EditViewState& viewState, const ResultList& items, bool silent,
-                             bool ignoreSelectedTracks, int multiFilePlacement, bool movePlayheadToEnd)
+    juce::Array<Clip*> pasteItemsIntoEdit (EditViewState& viewState, const ResultList& items, bool silent,
+                                           bool ignoreSelectedTracks, int multiFilePlacement, bool movePlayheadToEnd)
     {
         CRASH_TRACER;
 
         if (items.isEmpty())
-            return;
+            return {};
 
         SelectionManager* sm = nullptr;
 
@@ -301,7 +318,13 @@ namespace Import
             }
 
         if (sm == nullptr)
-            return;
+            return {};
+
+        auto& edit = viewState.edit;
+        juce::Array<Clip*> before;
+
+        for (auto* track : edit.getTracksOfType<ClipTrack>())
+            before.addArray (track->getClips());
 
         {
             const SelectionManager::SelectionSnapshot keep (sm);
@@ -314,8 +337,55 @@ namespace Import
         }
 
         sm->scrollToShowSelection();
-        pasteIntoEdit (viewState.edit, viewState, false, false, silent, ignoreSelectedTracks,
+        pasteIntoEdit (edit, viewState, false, false, silent, ignoreSelectedTracks,
                        multiFilePlacement, movePlayheadToEnd, false);
+
+        juce::Array<Clip*> made;
+
+        for (auto* track : edit.getTracksOfType<ClipTrack>())
+            for (auto* clip : track->getClips())
+                if (! before.contains (clip))
+                    made.add (clip);
+
+        detectTemposOfImportedClips (made);
+        return made;
+    }
+
+    void detectTemposOfImportedClips (const juce::Array<Clip*>& clips)
+    {
+        // Held while the detection's progress displays keep the message loop running.
+        juce::ReferenceCountedArray<WaveAudioClip> audioClips;
+
+        for (auto* clip : clips)
+            if (auto* audio = dynamic_cast<WaveAudioClip*> (clip))
+                audioClips.add (audio);
+
+        if (audioClips.isEmpty())
+            return;
+
+        const int mode = UserSettings::getInstance().getInt (tempoDetectSetting, 0);
+
+        if (mode == 2)
+            return;
+
+        if (mode != 1)
+        {
+            RememberedChoice remember;
+            AlertBox box (juce::MessageBoxIconType::QuestionIcon, TRANS("Detect Tempo"),
+                          TRANS("Detect the tempo of the imported audio?"));
+            box.addTickBox (remember.box, 200);
+            box->addButton (TRANS("Yes"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+            box->addButton (TRANS("No"), 2, juce::KeyPress (juce::KeyPress::escapeKey));
+
+            const int result = box.run();
+            remember.store (tempoDetectSetting, result);
+
+            if (result != 1)
+                return;
+        }
+
+        for (auto* clip : audioClips)
+            clip->detectTempo();
     }
 
     void importAudioOrMidiFiles (Project& project, ResultList& results)

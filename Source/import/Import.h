@@ -4,7 +4,7 @@
 #include <quorvelle_engine/project/quorvelle_Project.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
-namespace quorvelle_engine { class Edit; class EditViewState; }
+namespace quorvelle_engine { class Clip; class Edit; class EditViewState; }
 
 namespace Import
 {
@@ -15,6 +15,11 @@ namespace Import
         into it: 0 ask, 1 always copy, 2 never copy.
     */
     static constexpr const char* importModeSetting = "ProjectImportMode";
+
+    /** The user setting that decides whether the tempo of audio clips an import places
+        in an edit is detected: 0 ask, 1 always detect, 2 never detect.
+    */
+    static constexpr const char* tempoDetectSetting = "AutoTempoDetect";
 
     /** The pattern of the chooser that picks audio and MIDI files to import. */
     static constexpr const char* importFilePattern
@@ -66,10 +71,20 @@ namespace Import
         time stamps, MIDI tempo); ignoreSelectedTracks: the insert point's track holds
         even when tracks are selected; multiFilePlacement: 0 one track, the files one
         after the other, 1 a track each. Nothing for an empty list or a view without a
-        selection manager.
+        selection manager. The tempo of the audio clips made is then detected as
+        detectTemposOfImportedClips says. Returns the clips made.
     */
-    void pasteItemsIntoEdit (quorvelle_engine::EditViewState&, const ResultList& items, bool silent,
-                             bool ignoreSelectedTracks, int multiFilePlacement, bool movePlayheadToEnd);
+    juce::Array<quorvelle_engine::Clip*> pasteItemsIntoEdit (quorvelle_engine::EditViewState&, const ResultList& items,
+                                                             bool silent, bool ignoreSelectedTracks,
+                                                             int multiFilePlacement, bool movePlayheadToEnd);
+
+    /** Detects the tempo of each audio clip of the list (each under its own progress
+        display), as the setting AutoTempoDetect says: 1 detects, 2 does not, anything
+        else asks once for the whole list ("Yes" or "No", with "Remember my Choice").
+        Clips of other kinds (MIDI ones, say) are passed over; without an audio clip
+        nothing is asked.
+    */
+    void detectTemposOfImportedClips (const juce::Array<quorvelle_engine::Clip*>&);
 
     /** The chooser import: picks audio or MIDI files and imports them; files that are
         neither give a warning and are passed over.

@@ -47,10 +47,35 @@ public:
     */
     static bool isStandInScreen (const juce::Displays::Display&);
 
-private:
+    /** The stand-in screen of windows made without a display: there while one such
+        object exists.
+    */
     struct StandInScreen;
+
+private:
     std::unique_ptr<StandInScreen> standInScreen;   // declared first: outlives the window
     std::unique_ptr<juce::AlertWindow> window;
 
     JUCE_DECLARE_NON_COPYABLE (AlertBox)
+};
+
+//==============================================================================
+/** A base of a juce::ThreadWithProgressWindow, listed before it: without a display the
+    progress window (made by the other base's constructor) is laid out against the
+    stand-in screen and kept off the desktop, as an AlertBox is, so that the dialog
+    seam's responder can still run the thread. Message thread only.
+*/
+class ProgressWindowScreen
+{
+protected:
+    ProgressWindowScreen();
+    ~ProgressWindowScreen();
+
+    /** Call from the constructor, once the window is made. */
+    void keepOffTheDesktopWithoutDisplay (juce::ThreadWithProgressWindow&);
+
+private:
+    std::unique_ptr<AlertBox::StandInScreen> standInScreen;
+
+    JUCE_DECLARE_NON_COPYABLE (ProgressWindowScreen)
 };

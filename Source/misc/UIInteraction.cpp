@@ -137,6 +137,12 @@ namespace
             return runJobWithProgressOverlay (host, job);
         }
 
+        bool runThreadWithProgressWindow (juce::ThreadWithProgressWindow& thread) override
+        {
+            PopupHelp::dismissIfShowing();
+            return thread.runThread (juce::Thread::Priority::normal);
+        }
+
         int runModalDialog (juce::Component& dialog) override
         {
             PopupHelp::dismissIfShowing();
@@ -520,6 +526,22 @@ AlertBox::~AlertBox()
 
     window.reset();
     standInScreen.reset();
+}
+
+//==============================================================================
+ProgressWindowScreen::ProgressWindowScreen()
+{
+    if (! UIInteraction::canShowWindows())
+        standInScreen = std::make_unique<AlertBox::StandInScreen>();
+}
+
+ProgressWindowScreen::~ProgressWindowScreen() = default;
+
+void ProgressWindowScreen::keepOffTheDesktopWithoutDisplay (juce::ThreadWithProgressWindow& thread)
+{
+    if (standInScreen != nullptr)
+        if (auto* window = thread.getAlertWindow())
+            window->removeFromDesktop();
 }
 
 void AlertBox::prepareTickBox (juce::ToggleButton& tick, const juce::AlertWindow& box, int width)

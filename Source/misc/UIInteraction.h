@@ -95,6 +95,13 @@ public:
     virtual bool runTaskWithProgressBar (juce::Component* host,
                                          quorvelle_engine::ThreadPoolJobWithProgress&) = 0;
 
+    /** Runs a thread that brings its own modal progress window with Cancel
+        (juce::ThreadWithProgressWindow::runThread, the message loop running meanwhile).
+        True when the thread ran to its end, false when the user pressed Cancel; the
+        thread's body has returned either way.
+    */
+    virtual bool runThreadWithProgressWindow (juce::ThreadWithProgressWindow&) = 0;
+
     /** Runs a window that is already on the desktop as a modal dialog until it leaves
         its modal state (or is hidden, which gives 0); returns its modal result.
     */

@@ -4,6 +4,7 @@
 
 #include "CloudBounce.h"
 #include "MarketplaceAssets.h"
+#include "URLTransfers.h"
 
 #include <misc/Launcher.h>
 #include <misc/UIInteraction.h>
@@ -12,7 +13,6 @@
 #include <ui/widgets/ModalHelpers.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
-#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 namespace CloudBounce
 {
@@ -25,141 +25,6 @@ namespace CloudBounce
         }
 
         bool isSuccessStatus (int status)   { return status >= 200 && status < 300; }
-
-        /** The body of a PUT with its progress and status. */
-        class UploadJob  : public quorvelle_engine::ThreadPoolJobWithProgress
-        {
-        public:
-            UploadJob (const juce::URL& u, const juce::String& m, const juce::String& h)
-                : ThreadPoolJobWithProgress (TRANS("Uploading File")), url (u), method (m), headers (h) {}
-
-            JobStatus runJob() override
-            {
-                ignoreBrokenConnectionSignals();
-                auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                                       .withHttpRequestCmd (method)
-                                                       .withExtraHeaders (headers)
-                                                       .withConnectionTimeoutMs (getTimeoutMs())
-                                                       .withStatusCode (&status)
-                                                       .withProgressCallback ([this] (int sent, int total)
-                                                       {
-                                                           if (total > 0)
-                                                               progress = (float) sent / (float) total;
-
-                                                           return ! shouldExit();
-                                                       }));
-                if (stream != nullptr && ! shouldExit())
-                    stream->readEntireStreamAsString();
-
-                succeeded = stream != nullptr && isSuccessStatus (status) && ! shouldExit();
-                return jobHasFinished;
-            }
-
-            float getCurrentTaskProgress() override     { return progress; }
-            bool canCancel() override                   { return true; }
-
-            const juce::URL url;
-            const juce::String method, headers;
-            int status = 0;
-            std::atomic<float> progress { -1.0f };
-            bool succeeded = false;
-        };
-
-        class DownloadJob  : public quorvelle_engine::ThreadPoolJobWithProgress
-        {
-        public:
-            DownloadJob (const juce::URL& u, const juce::File& t)
-                : ThreadPoolJobWithProgress (TRANS("Downloading Master")), url (u), target (t) {}
-
-            JobStatus runJob() override
-            {
-                auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                       .withConnectionTimeoutMs (getTimeoutMs())
-                                                       .withNumRedirectsToFollow (5)
-                                                       .withStatusCode (&status)
-                                                       .withProgressCallback ([this] (int, int) { return ! shouldExit(); }));
-
-                if (stream == nullptr || ! isSuccessStatus (status))
-                {
-                    error = TRANS("The mastered file could not be downloaded");
-                    return jobHasFinished;
-                }
-
-                // Written beside the target and moved into place only when complete.
-                target.getParentDirectory().createDirectory();
-                juce::TemporaryFile temp (target);
-                const auto total = stream->getTotalLength();
-
-                {
-                    juce::FileOutputStream out (temp.getFile(), 32768);
-
-                    if (! out.openedOk())
-                    {
-                        error = TRANS("Unable to create file");
-                        return jobHasFinished;
-                    }
-
-                    while (! stream->isExhausted() && ! shouldExit())
-                    {
-                        if (out.writeFromInputStream (*stream, 65536) <= 0)
-                            break;
-
-                        progress = total > 0 ? (float) out.getPosition() / (float) total : -1.0f;
-                    }
-
-                    out.flush();
-
-                    if (shouldExit())
-                        return jobHasFinished;
-
-                    if (out.getStatus().failed() || out.getPosition() == 0 || (total >= 0 && out.getPosition() != total))
-                    {
-                        error = TRANS("The mastered file could not be downloaded");
-                        return jobHasFinished;
-                    }
-                }
-
-                if (! temp.overwriteTargetFileWithTemporary())
-                    error = TRANS("Unable to create file");
-
-                return jobHasFinished;
-            }
-
-            float getCurrentTaskProgress() override     { return progress; }
-            bool canCancel() override                   { return true; }
-
-            const juce::URL url;
-            const juce::File target;
-            int status = 0;
-            std::atomic<float> progress { -1.0f };
-            juce::String error;
-        };
-
-        struct ProgressTransfers  : public Transfers
-        {
-            juce::Result upload (const juce::URL& url, const juce::String& method, const juce::MemoryBlock& body,
-                                 const juce::String& headers) override
-            {
-                UploadJob job (url.withPOSTData (body), method, headers);
-
-                if (! UIInteraction::getResponder().runTaskWithProgressBar (nullptr, job))
-                    return juce::Result::fail (TRANS("Cancelled"));
-
-                return job.succeeded ? juce::Result::ok() : juce::Result::fail (TRANS("Unable to upload the file for mastering"));
-            }
-
-            juce::Result download (const juce::URL& url, const juce::File& target) override
-            {
-                DownloadJob job (url, target);
-
-                if (! UIInteraction::getResponder().runTaskWithProgressBar (nullptr, job))
-                    return juce::Result::fail (TRANS("Cancelled"));
-
-                return job.error.isEmpty() ? juce::Result::ok() : juce::Result::fail (job.error);
-            }
-        };
-
-        Transfers* installedTransfers = nullptr;
     }
 
     juce::String getApiKey()        { return GlobalFunctions::getProperty (apiKeyProperty).toString(); }
@@ -243,17 +108,6 @@ namespace CloudBounce
         }
 
         return juce::JSON::parse (text.toUTF8()).getDynamicObject();
-    }
-
-    Transfers& getTransfers()
-    {
-        static ProgressTransfers progressTransfers;
-        return installedTransfers != nullptr ? *installedTransfers : progressTransfers;
-    }
-
-    void setTransfers (Transfers* t)
-    {
-        installedTransfers = t;
     }
 
     //==============================================================================
@@ -369,16 +223,23 @@ namespace CloudBounce
             return;
 
         const auto headers = "Content-Type:audio/" + fileType + "\nContent-Length:" + juce::String ((juce::int64) body.getSize());
-        const auto sent = getTransfers().upload (juce::URL::createWithoutParsing (upload->getProperty ("signedUrl").toString()),
-                                                 "PUT", body, headers);
+        const auto signedURL = juce::URL::createWithoutParsing (upload->getProperty ("signedUrl").toString()).withPOSTData (body);
 
-        if (sent.failed())
+        // The window has no title: its status text says what it waits for.
+        ignoreBrokenConnectionSignals();
+        int status = 0;
+        ReadURLStreamWithProgress put ({}, signedURL, true, headers, getTimeoutMs(), nullptr, &status, 5, "PUT",
+                                       TRANS("Uploading File"), TRANS("Reading Response"));
+
+        if (! UIInteraction::getResponder().runThreadWithProgressWindow (put))
         {
-            if (sent.getErrorMessage() == TRANS("Cancelled"))
-                closeWindow();
-            else
-                UIInteraction::showWarningBox (TRANS("Mastering Failed"), sent.getErrorMessage());
+            closeWindow();
+            return;
+        }
 
+        if (put.result.failed() || ! isSuccessStatus (status))
+        {
+            UIInteraction::showWarningBox (TRANS("Mastering Failed"), TRANS("Unable to upload the file for mastering"));
             return;
         }
 
@@ -429,15 +290,21 @@ namespace CloudBounce
             return false;
 
         const auto target = chosen.getFirst();
-        const auto fetched = getTransfers().download (juce::URL (url), target);
+        const juce::URL address (url);
+        ProgressWindowOptions window;
+        window.title = TRANS("Downloading Master");
+        DownloadURLStreamWithProgress download (window, address, target);
 
-        if (fetched.failed())
+        if (! UIInteraction::getResponder().runThreadWithProgressWindow (download))
         {
-            if (fetched.getErrorMessage() == TRANS("Cancelled"))
-                closeWindow();
-            else
-                UIInteraction::showWarningBox (TRANS("Mastering Failed"), fetched.getErrorMessage());
+            closeWindow();
+            return false;
+        }
 
+        if (download.result.failed())
+        {
+            UIInteraction::showWarningBox (TRANS("Mastering Failed"), TRANS("The mastered file could not be downloaded")
+                                                                        + "\n\n" + download.result.getErrorMessage());
             return false;
         }
 

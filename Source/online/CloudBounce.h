@@ -43,24 +43,6 @@ namespace CloudBounce
     */
     juce::DynamicObject::Ptr callApi (const juce::String& path, juce::DynamicObject& parameters, bool usePost);
 
-    /** The transfers that run while a progress display with Cancel is up. Each returns
-        the outcome; a cancelled transfer fails with "Cancelled".
-    */
-    struct Transfers
-    {
-        virtual ~Transfers() = default;
-
-        /** Sends the body with the method and header lines; fails for an error status. */
-        virtual juce::Result upload (const juce::URL&, const juce::String& method, const juce::MemoryBlock& body,
-                                     const juce::String& headers) = 0;
-
-        /** Downloads into the file; fails (leaving no file) when nothing usable arrived. */
-        virtual juce::Result download (const juce::URL&, const juce::File& target) = 0;
-    };
-
-    Transfers& getTransfers();
-    void setTransfers (Transfers*);   // null: back to the default
-
     //==============================================================================
     /** The window's content: the service's page over the whole window. */
     class CloudBounceComponent  : public juce::Component

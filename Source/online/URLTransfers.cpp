@@ -28,6 +28,7 @@ namespace CloudBounce
           responseHeaders (responseHeadersOut), statusCode (statusCodeOut), numRedirectsToFollow (redirects),
           httpRequestCommand (command), sendingStatus (sending), readingStatus (reading)
     {
+        keepOffTheDesktopWithoutDisplay (*this);
         addListener (this);
     }
 
@@ -112,6 +113,7 @@ namespace CloudBounce
                                     o.cancelButtonText, o.componentToCentreAround),
           url (u), target (t)
     {
+        keepOffTheDesktopWithoutDisplay (*this);
         addListener (this);
     }
 
@@ -129,8 +131,10 @@ namespace CloudBounce
 
     void DownloadURLStreamWithProgress::run()
     {
+        int status = 0;
         auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                          .withProgressCallback ([this] (int, int) { return ! threadShouldExit(); })
+                         .withStatusCode (&status)
                          .withNumRedirectsToFollow (5);
 
         auto opened = url.createInputStream (options);
@@ -143,6 +147,13 @@ namespace CloudBounce
         if (input == nullptr)
         {
             result = juce::Result::fail (TRANS("Unable to connect to the server"));
+            return;
+        }
+
+        // An error page is no download (a file address has no status).
+        if (status != 0 && (status < 200 || status >= 300))
+        {
+            result = juce::Result::fail (TRANS("The server refused the download") + " (HTTP " + juce::String (status) + ")");
             return;
         }
 
@@ -191,6 +202,8 @@ namespace CloudBounce
             result = juce::Result::fail (TRANS("The connection broke off"));
         else if (total >= 0 && size != total)
             result = juce::Result::fail (TRANS("The connection broke off"));
+        else if (size == 0)
+            result = juce::Result::fail (TRANS("The server sent nothing"));
         else if (! writeOk)
             result = juce::Result::fail (TRANS("Unable to create file"));
         else if (! temp.overwriteTargetFileWithTemporary())

@@ -3,6 +3,8 @@
 // a file.
 #pragma once
 
+#include <misc/AlertBox.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace CloudBounce
@@ -20,12 +22,13 @@ namespace CloudBounce
 
     //==============================================================================
     /** Sends a request (any method, a body, extra header lines) and reads the response
-        into memory. Run it with runThread (normal priority): true when it ran to its
-        end, false when the user pressed Cancel. `result` tells whether a whole response
+        into memory. Run it through the dialog seam (UIResponder::runThreadWithProgressWindow):
+        true when it ran to its end, false when the user pressed Cancel. `result` tells whether a whole response
         arrived: a request that could not be sent, or a response shorter than it said,
         is a failure (and so is a response without a known length, which is not read).
     */
-    class ReadURLStreamWithProgress  : public juce::ThreadWithProgressWindow,
+    class ReadURLStreamWithProgress  : private ProgressWindowScreen,
+                                       public juce::ThreadWithProgressWindow,
                                        private juce::Thread::Listener
     {
     public:
@@ -64,9 +67,11 @@ namespace CloudBounce
     /** Downloads an address into a file. The bytes go to a temporary file beside the
         target, which replaces the target only once the whole response has arrived: a
         cancelled or broken download leaves no partial file (and an older target as it
-        was). `result` says what went wrong.
+        was). An answer with an error status, or without a single byte, is no download
+        either. `result` says what went wrong.
     */
-    class DownloadURLStreamWithProgress  : public juce::ThreadWithProgressWindow,
+    class DownloadURLStreamWithProgress  : private ProgressWindowScreen,
+                                           public juce::ThreadWithProgressWindow,
                                            private juce::Thread::Listener
     {
     public:

@@ -100,6 +100,9 @@ juce::Array<juce::File> TestResponder::chooseFiles (const FileChooserRequest& re
 {
     fileRequests.push_back (request);
 
+    if (whileChooserShows != nullptr)
+        whileChooserShows (request);
+
     if (fileAnswers.empty())
         return {};
 
@@ -198,6 +201,22 @@ bool TestResponder::runTaskWithProgressBar (juce::Component*, quorvelle_engine::
     }
 
     tasks.push_back ({ job.getJobName(), finished });
+    return finished;
+}
+
+bool TestResponder::runThreadWithProgressWindow (juce::ThreadWithProgressWindow& thread)
+{
+    // Cancel pressed at once: the body sees the request to stop from its start.
+    if (cancelTasks)
+        thread.signalThreadShouldExit();
+
+    thread.run();
+    const bool finished = ! cancelTasks;
+    tasks.push_back ({ thread.getAlertWindow() != nullptr ? thread.getAlertWindow()->getName() : juce::String(), finished });
+
+    if (afterProgressWindowThread != nullptr)
+        afterProgressWindowThread (thread);
+
     return finished;
 }
 

@@ -78,6 +78,17 @@ public:
     */
     bool cancelTasks = false;
 
+    /** Called with each thread run with its own progress window, once its body (run on
+        the calling thread, as the tasks' are) has returned and before the caller reads
+        what it did. Such a run is recorded among the tasks under its window's title.
+    */
+    std::function<void (juce::ThreadWithProgressWindow&)> afterProgressWindowThread;
+
+    /** Called with each file chooser's request while the chooser shows, before it is
+        answered: its preview component is there only then.
+    */
+    std::function<void (const FileChooserRequest&)> whileChooserShows;
+
     // What was asked.
     std::vector<Box> boxes;
     std::vector<FileChooserRequest> fileRequests;
@@ -125,6 +136,7 @@ public:
     void showBubble (const Bubble&) override;
     void hideBubble() override;
     bool runTaskWithProgressBar (juce::Component*, quorvelle_engine::ThreadPoolJobWithProgress&) override;
+    bool runThreadWithProgressWindow (juce::ThreadWithProgressWindow&) override;
     int runModalDialog (juce::Component&) override;
     void launchCallOutBox (std::unique_ptr<juce::Component>, juce::Rectangle<int>) override;
     void showModelessWindow (juce::Component&) override;

@@ -796,7 +796,8 @@ TEST_F (DefaultKeyScriptsTest, InsertClipsFromSidePanelPutsTheFilesSelectedThere
 
     // Both files: each on a track of its own from the insert track on, both at the insert
     // time, without a layout question, as one undo step. They lie outside the project's
-    // folder: one question whether to copy them in, answered "Don't Copy" for both.
+    // folder: one question whether to copy them in, answered "Don't Copy" for both, then
+    // one whether to detect the tempo of their clips, answered "No".
     view().insertPointTrackID = track (0).itemID;
     view().insertPointTime = 3.0;
     view().insertPointFollowsSelection = false;
@@ -805,9 +806,11 @@ TEST_F (DefaultKeyScriptsTest, InsertClipsFromSidePanelPutsTheFilesSelectedThere
     const auto questionsBefore = responder.boxes.size();
     const auto dialogsBefore = responder.dialogsRun.size();
     responder.dialogAnswers.push_back (answerCopy (2, true));
+    responder.dialogAnswers.push_back ([] (juce::Component&) { return 2; });
     edit().getUndoManager().beginNewTransaction();
     insert();
-    EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
+    ASSERT_EQ (responder.dialogsRun.size(), dialogsBefore + 2);
+    EXPECT_EQ (responder.dialogsRun.back(), "Detect Tempo");
 
     ASSERT_EQ (clipsOn (0).size(), 1);
     ASSERT_EQ (clipsOn (1).size(), 1);

@@ -1,12 +1,14 @@
 // The mastering client against a service of the test's own on this computer: the requests
 // it sends in order, the upload exactly to the signed address, the page it shows, and the
-// mastered file brought back as an exported item; and what a failing service leaves.
+// mastered file brought back as an exported item; the upload and the download made by
+// the transfers with progress windows; and what a failing service leaves.
 
 #include "../quorvelle_AppTestSupport.h"
 #include "quorvelle_FakeWebView.h"
 #include "quorvelle_MarketplaceTestServer.h"
 
 #include <online/CloudBounce.h>
+#include <online/URLTransfers.h>
 #include <ui/ColourScheme.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -216,6 +218,56 @@ TEST_F (CloudBounceTest, AFailingServiceStopsTheSequenceAndLeavesNoFile)
     responder.fileAnswers.push_back ({ chosen });
     EXPECT_FALSE (view (component)->click (server.getBaseURL() + "/files/T77/mastered/Mix-master.wav"));
     EXPECT_FALSE (chosen.exists());
+}
+
+TEST_F (CloudBounceTest, TheUploadAndTheMastersDownloadRunAsTheProgressWindowTransfers)
+{
+    serveService();
+
+    // What each transfer was, and what it did, once its body has returned.
+    juce::StringArray transfers;
+    responder.afterProgressWindowThread = [&] (juce::ThreadWithProgressWindow& t)
+    {
+        if (auto* put = dynamic_cast<CloudBounce::ReadURLStreamWithProgress*> (&t))
+            transfers.add ("read " + put->httpRequestCommand + " " + put->url.getSubPath().upToFirstOccurrenceOf ("?", false, false) + " " + put->sendingStatus + "/"
+                           + put->readingStatus + " " + (put->result.wasOk() ? "ok" : put->result.getErrorMessage()));
+        else if (auto* download = dynamic_cast<CloudBounce::DownloadURLStreamWithProgress*> (&t))
+            transfers.add ("download " + download->target.getFileName() + " " + juce::String (download->progressShown.load())
+                           + " " + (download->result.wasOk() ? "ok" : download->result.getErrorMessage()));
+        else
+            transfers.add ("another thread");
+    };
+
+    CloudBounce::CloudBounceComponent component (item);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto chosen = temp.folder.getChildFile ("Master.wav");
+    responder.fileAnswers.push_back ({ chosen });
+    EXPECT_FALSE (view (component)->click (server.getBaseURL() + "/files/T77/mastered/Mix-master.wav"));
+
+    EXPECT_EQ (transfers.joinIntoString ("|"),
+               "read PUT store/Mix.wav Uploading File/Reading Response ok|download Master.wav 1 ok");
+    ASSERT_EQ (responder.tasks.size(), 2u);
+    EXPECT_EQ (responder.tasks[0].name, "");
+    EXPECT_EQ (responder.tasks[1].name, "Downloading Master");
+    EXPECT_EQ (chosen.getSize(), (juce::int64) wavBytes.getSize());
+
+    // Cancel in the upload's window: no mastering is asked for, nothing is said.
+    responder.cancelTasks = true;
+    responder.boxes.clear();
+    const auto requestsBefore = server.getRequests().size();
+    CloudBounce::CloudBounceComponent cancelled (item);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    juce::StringArray later;
+
+    for (size_t i = requestsBefore; i < server.getRequests().size(); ++i)
+        later.add (server.getRequests()[i].method + " " + server.getRequests()[i].path);
+
+    EXPECT_FALSE (later.contains ("POST /api/master")) << later.joinIntoString ("|");
+    EXPECT_TRUE (responder.boxes.empty());
+    ASSERT_EQ (responder.tasks.size(), 3u);
+    EXPECT_FALSE (responder.tasks[2].reportedFinished);
 }
 
 TEST_F (CloudBounceTest, MasteringIsOfferedOnlyWhenConfiguredAndEnabled)

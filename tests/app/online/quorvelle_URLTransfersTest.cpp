@@ -1,13 +1,15 @@
 // Transfers on a thread of their own, with their progress window on a display of the
 // test's own, against a web server of the test's own over https: a download that ends
 // whole, one cancelled midway with the window's Cancel button (no partial file), one
-// broken off, one of unknown length; and a request read into memory.
+// broken off, an error page or nothing at all (no download either), one of unknown
+// length; and a request read into memory.
 
 #include "../quorvelle_AppTestSupport.h"
 #include "../quorvelle_LocalHttpsServer.h"
 
 #include "../quorvelle_InProcessDisplay.h"
 
+#include <misc/UIInteraction.h>
 #include <online/URLTransfers.h>
 #include <ui/LookAndFeelInstances.h>
 
@@ -38,13 +40,13 @@ namespace
             return o;
         }
 
-        /** Runs the transfer with its window, as the mastering client does; true when it
-            ran to its end.
+        /** Runs the transfer with its window through the dialog seam's own responder, as
+            the mastering client does; true when it ran to its end.
         */
         template <typename Transfer>
         static bool runToEnd (Transfer& t)
         {
-            return t.runThread (juce::Thread::Priority::normal);
+            return UIInteraction::getDefaultResponder().runThreadWithProgressWindow (t);
         }
 
         /** Presses the window's Cancel button once the condition holds. */
@@ -158,6 +160,33 @@ TEST_F (URLTransfersTest, ACancelledOrBrokenDownloadLeavesNoPartialFileAndTheOld
         EXPECT_TRUE (download.result.failed()) << c.name;
         EXPECT_EQ (target.loadFileAsString(), "the older file") << c.name;
         EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "big*").size(), 1) << c.name << ": a partial file stays";
+    }
+}
+
+TEST_F (URLTransfersTest, AnErrorPageOrAnEmptyAnswerIsNoDownloadAndLeavesTheOldFile)
+{
+    const struct { const char* name; int status; const char* body; } cases[] =
+    {
+        { "not found", 404, "<html>No such master</html>" },
+        { "server error", 500, "" },
+        { "nothing sent", 200, "" },
+    };
+
+    for (auto& c : cases)
+    {
+        LocalHttpsServer server ([&] (const HttpRequest&) { return HttpReply::text (c.body, c.status); });
+        ASSERT_TRUE (server.isRunning());
+
+        const juce::URL url (server.getBaseURL() + "/master.wav");
+        const auto target = temp.folder.getChildFile ("master.wav");
+        target.replaceWithText ("the older file");
+
+        CloudBounce::DownloadURLStreamWithProgress download (options(), url, target);
+        EXPECT_TRUE (runToEnd (download)) << c.name;
+
+        EXPECT_TRUE (download.result.failed()) << c.name;
+        EXPECT_EQ (target.loadFileAsString(), "the older file") << c.name;
+        EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "master*").size(), 1) << c.name;
     }
 }
 

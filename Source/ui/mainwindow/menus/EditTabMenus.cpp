@@ -22,6 +22,7 @@
 #include "../../../misc/UIInteraction.h"
 #include "../../../projects/LibraryManager.h"
 #include "../../projects/ExportDialogue.h"
+#include "../../projects/import/AudioFilePreviewComponent.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
@@ -396,6 +397,10 @@ void importIntoEdit (EditTab& tab, bool skipMenu)
         formats.registerBasicFormats();
         request.filePatterns = formats.getWildcardForAllFormats() + ";*.mid;*.midi";
     }
+
+    // The chooser plays the file selected in it, as the projects screen's import does.
+    AudioFilePreviewComponent preview;
+    request.preview = &preview;
 
     juce::Array<juce::File> files;
 

@@ -217,10 +217,13 @@ TEST_F (BrowserPanelTest, ADraggedRowMakesTheClipOnTheTrackAndUndoRemovesIt)
     ASSERT_TRUE (lane.isInterestedInDragSource (onLane));
     newTransaction();
     // The file lies outside the project's folder: the drop asks whether to copy it in.
+    // Then whether to detect the tempo of its clip ("No").
     const auto dialogsBefore = responder.dialogsRun.size();
     responder.dialogAnswers.push_back (answerCopy (2));
+    responder.dialogAnswers.push_back ([] (juce::Component&) { return 2; });
     dragInAndDrop (lane, onLane);
-    EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
+    ASSERT_EQ (responder.dialogsRun.size(), dialogsBefore + 2);
+    EXPECT_EQ (responder.dialogsRun.back(), "Detect Tempo");
     ASSERT_EQ (track->getClips().size(), 1);
     EXPECT_NEAR (track->getClips()[0]->getStartTime(), 250 * 20.0 / lane.getWidth(), 1.0e-6);
     EXPECT_NEAR (track->getClips()[0]->getLength(), 2.0, 1.0e-3);

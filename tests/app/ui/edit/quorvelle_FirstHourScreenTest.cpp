@@ -1,7 +1,8 @@
 // A musician's first hour, in the real application on an X display of the test's own: a
 // new edit of empty audio tracks; two WAV files and a MIDI file dragged from outside (over
 // XDND, as a file manager drops them) onto the lanes become clips where they were
-// dropped, the WAV files after the question whether to copy them into the project; play runs the time display and stop holds it; a clip is dragged a second
+// dropped, the WAV files after the questions whether to copy them into the project and whether
+// to detect their tempo; play runs the time display and stop holds it; a clip is dragged a second
 // later; the edit saved with ctrl+S holds all of it; the Render dialog renders the mix to
 // FLAC, which another program reads back. And the first hour from an empty home, found by
 // eye in the screenshots: a project made from the Projects tab, two WAV files and a MIDI
@@ -45,6 +46,33 @@ namespace
                     ++n;
 
         return n;
+    }
+
+    /** Waits for the question whether to detect the tempo of the audio just dropped (the
+        "Detect Tempo" box) until its question icon is drawn, saves a screenshot of it
+        under the name (unless empty) and answers it with the key.
+    */
+    ::testing::AssertionResult answerDetectTempoQuestion (XClient& x, unsigned long key, const juce::String& screenshotName)
+    {
+        unsigned long question = 0;
+
+        if (! waitFor ([&] { return (question = x.findViewableWindow ("Detect Tempo")) != 0; }, 10000))
+            return ::testing::AssertionFailure() << "the drop of audio did not ask whether to detect its tempo";
+
+        juce::Image shot;
+
+        if (! waitFor ([&] { shot = x.grabScreen (x.getScreenBounds (question)); return countQuestionIconPixels (shot) > 1000; }, 10000))
+            return ::testing::AssertionFailure() << "the tempo detection question was never drawn";
+
+        if (screenshotName.isNotEmpty())
+            saveScreenshot (shot, screenshotName);
+
+        x.sendKey (question, key);
+
+        if (! waitFor ([&] { return x.findViewableWindow ("Detect Tempo") == 0; }, 10000))
+            return ::testing::AssertionFailure() << "the key did not answer the tempo detection question";
+
+        return ::testing::AssertionSuccess();
     }
 
     /** Waits for the question whether to copy a dropped file into the project (the
@@ -182,6 +210,9 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         // The file lies outside the project's folder: the drop asks whether to copy it
         // in, and Return answers "Make Copy".
         answerCopyQuestion (run, XK_Return, run.name + " copy question");
+
+        // Then whether to detect the tempo of its clip: Escape answers "No".
+        EXPECT_TRUE (answerDetectTempoQuestion (x, XK_Escape, run.name + " detect tempo question"));
         const auto projectFolder = temp.folder.getChildFile ("Songs");
         EXPECT_TRUE (waitFor ([&] { return ! projectFolder.findChildFiles (juce::File::findFiles, true, "Dropped Loop*.wav").isEmpty(); }, 10000))
             << "\"Make Copy\" put no copy of the file into the project's folder";
@@ -221,6 +252,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         const int row2 = listTop + rowTops[2] + 30, secondX = laneLeft + 700;
         ASSERT_TRUE (dropFilesOnWindow (run.displayName(), run.app.window, { secondX, row2 }, { secondWave }));
         answerCopyQuestion (run, XK_d, {});   // "Don't Copy"
+        EXPECT_TRUE (answerDetectTempoQuestion (x, XK_Escape, {}));
         juce::Range<int> secondStrip;
         lastLook = {};
         EXPECT_TRUE (waitFor ([&] { shot = run.grab(); const auto previous = std::exchange (lastLook, findLongestRun (shot, row2 + 10, laneLeft, size.x - 400, isStripColoured));
@@ -906,6 +938,9 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
                 EXPECT_TRUE (waitForQuestionDrawn (x, question)) << "the copy question was never drawn";
                 x.sendKey (question, XK_Return);
                 ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Import") == 0; }, 10000));
+
+                // Whether to detect its tempo: Escape answers "No".
+                EXPECT_TRUE (answerDetectTempoQuestion (x, XK_Escape, {}));
             }
             else
             {

@@ -148,6 +148,7 @@ TEST_F (ShiftFileDropScreenTest, ThreeFilesDroppedWithShiftGoIntoANewFolderAsThe
     runs.properties.set ("browserDirectory", loops.getFullPathName());
     runs.userSettings.set ("popupHelpEnabled", "0");
     runs.userSettings.set ("ProjectImportMode", "2");   // the files are used where they are, unasked
+    runs.userSettings.set ("AutoTempoDetect", "2");     // and keep their tempo, unasked
 
     forEachColourScheme (session, temp.folder, runs, [&] { return createEdit (runs.size); }, [&] (ColourSchemeRun& run)
     {

@@ -405,6 +405,7 @@ TEST_F (TrackDropTest, FilesFromOutsideTheProjectAreCopiedInOrReferencedAsAnswer
     };
 
     UserSettings::getInstance().setString (Import::importModeSetting, "0");
+    UserSettings::getInstance().setString (Import::tempoDetectSetting, "2");   // only the copy question
 
     for (auto& c : cases)
     {

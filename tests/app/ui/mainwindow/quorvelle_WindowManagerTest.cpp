@@ -24,6 +24,7 @@
 #include <ui/edit/StripWindow.h>
 #include <ui/settings/GeneralSettingsPanel.h>
 #include <ui/projects/ProjectListComponent.h>
+#include <ui/projects/import/AudioFilePreviewComponent.h>
 #include <ui/projects/media/MediaListComponent.h>
 #include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 #include <ui/settings/SettingsPanel.h>
@@ -1091,6 +1092,30 @@ TEST_F (WindowManagerScriptTest, SpaceInTheWindowRunsItsBuiltInScriptAndTheTrans
     EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), tab.getComponent()));
     pumpWindowMessages (100);
     EXPECT_FALSE (transport->playing);
+}
+
+TEST_F (WindowManagerScriptTest, TheAKeyInTheWindowOpensTheImportChooserWithTheAudioPreview)
+{
+    auto& commands = (*app)->getCommandManager();
+    const auto key = juce::KeyPress::createFromDescription ("A");
+    ASSERT_EQ (commands.getKeyMappings()->findCommandForKeyPress (key), commandIDFromHexText ("0x50fb49c0"));
+
+    window->toFront (true);
+    tab->grabKeyboardFocus();
+    pumpWindowMessages (200);
+
+    juce::String previewShown;
+    responder.whileChooserShows = [&] (const UIResponder::FileChooserRequest& request)
+    {
+        previewShown = dynamic_cast<AudioFilePreviewComponent*> (request.preview) != nullptr ? "audio preview"
+                         : request.preview == nullptr ? "no preview" : "another preview";
+    };
+
+    EXPECT_TRUE (commands.getKeyMappings()->keyPressed (key, tab.getComponent()));
+    pumpWindowMessages (100);
+    ASSERT_EQ (responder.fileRequests.size(), 1u);
+    EXPECT_EQ (responder.fileRequests[0].title, "Import an audio or MIDI file");
+    EXPECT_EQ (previewShown, "audio preview");
 }
 
 TEST_F (WindowManagerScriptTest, TheScreenFunctionsSelectTheTabsOfTheFrontWindow)

@@ -125,6 +125,7 @@ protected:
 
         tab->getViewState()->cursorPosition = 0.0;
         UserSettings::getInstance().setString (Import::importModeSetting, "2");   // the tones stay where they are
+        UserSettings::getInstance().setString (Import::tempoDetectSetting, "2");  // and keep the edit's tempo
         const auto clips = DroppedFileImport::importDroppedFiles (*tab->getViewState(), files, true, 1, false);
         ASSERT_EQ (clips.size(), numTracks);
 

@@ -1,22 +1,28 @@
 // The first-run tasks in the real application under Xvfb: a click on "Setup Audio Device"
 // in the projects tab's first-run panel opens the Audio Devices page, and the Test button
 // of the JACK device completes the task; "Scan for loops" opens the Loop Database page,
-// and a scan started from its button completes that task. What counts is the list the
-// application leaves in its user settings when it has closed.
+// and a scan started from its button completes that task; "Scan for plug-ins" opens the
+// Plugins page with its "Scanning and Sorting..." button blinking, and a scan of a folder
+// started from that button completes that task. What counts is the list the application
+// leaves in its user settings when it has closed.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../projects/quorvelle_FirstRunPanelPlaces.h"
+#include "quorvelle_SettingsTestSupport.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/projects/FirstRunComponent.h>
+#include <ui/settings/SettingsPanel.h>
+
+#include <algorithm>
 
 using namespace quorvelle_app_test;
 
 namespace
 {
-    constexpr int audioTaskRow = 1, loopsTaskRow = 4;
+    constexpr int audioTaskRow = 1, pluginTaskRow = 3, loopsTaskRow = 4;
 
     // Window coordinates of the Audio Devices page's "Test" button and of the Loop
     // Database page's "Scan for Loops" button (pages start 204 pixels in, below the menu
@@ -118,5 +124,87 @@ TEST_F (FirstRunTasksScreenTest, AScanFromTheLoopPageCompletesTheLoopsTask)
     }
 
     EXPECT_EQ (readUserSetting (home, "completedTasks"), "1,5");
+    EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+}
+
+TEST_F (FirstRunTasksScreenTest, AScanFromThePluginPagesBlinkingButtonCompletesThePluginTask)
+{
+    const AppHome home (temp.folder.getChildFile ("plugins"));
+    ASSERT_TRUE (prepareJackHome (home, false));
+
+    // A small folder to scan, remembered as the VST3 folder: one working plug-in.
+    const auto vst3Folder = temp.folder.getChildFile ("plugins/My Plugins");
+    ASSERT_TRUE (bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).copyDirectoryTo (vst3Folder.getChildFile ("QuorvelleTestGain.vst3")));
+    juce::StringPairArray properties;
+    properties.set ("lastPluginScanPath_VST3", vst3Folder.getFullPathName());
+    storeApplicationProperties (home.getPropertiesFile(), properties);
+
+    const auto key = [&] (const char* name) { return runXdotool (session.server.displayName, { "key", name }); };
+    const auto scansEnded = [&] { return home.getLogFile().loadFileAsString().contains ("----- Ended Plugin Scan"); };
+
+    {
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1200, 800 })) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (app.waitUntilSteady (10000)) << "the window at the start";
+
+        // The page's table stands beside the 200-pixel page list and a 4-pixel gap, at
+        // (10, 10) of the page; its "Scanning and Sorting..." button at its bottom left.
+        const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int pageX = SettingsPanel::listColumnWidth + 4;
+        const int pageW = app.size.x - pageX, pageH = app.size.y - top;
+        const int h = pageH - 12, c = std::min (pageW - 12, 920), a = h - std::min (h, 130) - 8;
+        const juce::Rectangle<int> list (pageX + 10, top + 10, c - 8, a - 10);
+        const juce::Rectangle<int> optionsButton (list.getX() + 2, list.getBottom() - 26, 110, 24);
+
+        // The entry's click opens the page, and the task makes the button blink for five
+        // seconds: what the button's place shows is watched from the click on (a steady
+        // picture comes only once the blinking is over).
+        const auto entry = getSetupTaskRow (app.size.x, app.size.y, pluginTaskRow);
+        ASSERT_TRUE (clickAt (session.server.displayName, app.origin + juce::Point<int> (entry.getX() + 60, entry.getCentreY())));
+        std::vector<juce::Image> looks;
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 4000; juce::Time::getMillisecondCounter() < end;)
+        {
+            looks.push_back (app.grab().getClippedImage (optionsButton).createCopy());
+            juce::Thread::sleep (40);
+        }
+
+        juce::Image shot;
+        ASSERT_TRUE (app.waitUntilSteady (shot, 10000));
+        saveScreenshot (shot, "first-run plug-in task page");
+        const auto unlit = shot.getClippedImage (optionsButton).createCopy();
+        const auto isUnlit = [&] (const juce::Image& look) { return countPixelsChanged (unlit, look, look.getBounds()) < 20; };
+
+        // Once the page shows its button as it is when not lit, the place changes only
+        // when the button lights up.
+        const auto firstUnlit = std::find_if (looks.begin(), looks.end(), isUnlit);
+        ASSERT_NE (firstUnlit, looks.end()) << "the Plugins page did not show within 4 s";
+        const auto lit = std::find_if_not (firstUnlit, looks.end(), isUnlit);
+        EXPECT_NE (lit, looks.end()) << "the \"Scanning and Sorting...\" button does not blink";
+
+        if (lit != looks.end())
+            saveScreenshot (*lit, "first-run plug-in task button lit");
+
+        // "Scanning and Sorting..." > "Scan for new or updated VST3 plug-ins" (the one
+        // before last), then "Scan" for the remembered folder.
+        auto windowsBefore = session.x->listViewableWindows().size();
+        ASSERT_TRUE (clickAt (session.server.displayName, app.origin + juce::Point<int> (optionsButton.getX() + 38, optionsButton.getCentreY())));
+        ASSERT_TRUE (waitForMoreWindows (*session.x, windowsBefore, 5000)) << "no menu appeared";
+        ASSERT_TRUE (key ("Up"));
+        ASSERT_TRUE (key ("Up"));
+        ASSERT_TRUE (key ("Return"));
+        ASSERT_TRUE (waitFor ([&] { return session.x->findViewableWindows ("Select folders to scan...").size() == 1; }, 5000))
+            << "no folder question";
+        ASSERT_TRUE (key ("Return"));
+
+        // The scanner logs the end of the scan, after its progress display has gone.
+        ASSERT_TRUE (waitFor (scansEnded, 60000)) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (500);
+        saveScreenshot (app.grab(), "first-run plug-in task after the scan");
+        ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
+    }
+
+    EXPECT_EQ (readUserSetting (home, "completedTasks"), "1,4");
+    EXPECT_TRUE (home.getLogFile().loadFileAsString().contains ("QuorvelleTestGain")) << "the scan found nothing";
     EXPECT_TRUE (logHasNoUnexpectedErrors (home));
 }

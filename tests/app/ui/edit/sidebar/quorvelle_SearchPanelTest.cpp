@@ -297,10 +297,13 @@ TEST_F (SearchPanelTest, DragsCarryTheirItemsAndADroppedLoopBecomesAClipInOneUnd
     ASSERT_TRUE (lane.isInterestedInDragSource (onLane));
     newTransaction();
     // The loop lies outside the project's folder: the drop asks whether to copy it in.
+    // Then whether to detect the tempo of its clip ("No").
     const auto dialogsBefore = responder.dialogsRun.size();
     responder.dialogAnswers.push_back (answerCopy (2));
+    responder.dialogAnswers.push_back ([] (juce::Component&) { return 2; });
     dragInAndDrop (lane, onLane);
-    EXPECT_EQ (responder.dialogsRun.size(), dialogsBefore + 1);
+    ASSERT_EQ (responder.dialogsRun.size(), dialogsBefore + 2);
+    EXPECT_EQ (responder.dialogsRun.back(), "Detect Tempo");
     const auto bubbles = responder.getBubbleTexts();
 
     ASSERT_EQ (track->getClips().size(), 1) << bubbles.joinIntoString (" / ") << " " << log->getLines().joinIntoString (" / ");

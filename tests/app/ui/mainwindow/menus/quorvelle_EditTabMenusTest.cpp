@@ -9,9 +9,12 @@
 #include "../../../../engine/quorvelle_DeviceTestHelpers.h"
 
 #include <quorvelle_FakeAudioDevice.h>
+#include <import/Import.h>
 #include <projects/LibraryManager.h>
+#include <ui/projects/import/AudioFilePreviewComponent.h>
 #include <ui/mainwindow/VideoOffsetDialog.h>
 #include <ui/projects/ExportDialogue.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
@@ -585,7 +588,8 @@ TEST_F (EditTabMenusTest, ImportPlacesAReadableFileAndADamagedOneGivesABubbleNam
     EXPECT_TRUE (menus.find ("Import a Mackie HDR project...")->isEnabled);
 
     // The good one becomes one clip; the macro form skips the menu. The file lies
-    // outside the project's folder, so the user is asked whether to copy it there.
+    // outside the project's folder, so the user is asked whether to copy it there, and
+    // then whether to detect the tempo of its clip.
     const auto menusBefore = menus.menusShown.size();
     const auto dialogsBefore = menus.dialogsRun.size();
     auto* selection = tab->getSelectionManager();
@@ -593,9 +597,12 @@ TEST_F (EditTabMenusTest, ImportPlacesAReadableFileAndADamagedOneGivesABubbleNam
     selection->select (edit().getTracksOfType<AudioTrack>()[0], false);
     menus.fileAnswers.push_back ({ good });
     menus.dialogAnswers.push_back ([] (juce::Component&) { return 2; });   // "Don't Copy"
+    menus.dialogAnswers.push_back ([] (juce::Component&) { return 2; });   // "No"
     tab->importIntoEdit (true);
     EXPECT_EQ (menus.menusShown.size(), menusBefore);
-    EXPECT_EQ (menus.dialogsRun.size(), dialogsBefore + 1);
+    ASSERT_EQ (menus.dialogsRun.size(), dialogsBefore + 2);
+    EXPECT_EQ (menus.dialogsRun[dialogsBefore], "Import");
+    EXPECT_EQ (menus.dialogsRun[dialogsBefore + 1], "Detect Tempo");
     ASSERT_EQ (countClips(), 1);
 
     // The clip plays the project's item of the file itself, and is what the tab has
@@ -607,6 +614,124 @@ TEST_F (EditTabMenusTest, ImportPlacesAReadableFileAndADamagedOneGivesABubbleNam
     EXPECT_EQ (source->getSourceFile(), good);
     ASSERT_EQ (selection->getNumObjectsSelected(), 1);
     EXPECT_EQ (selection->getSelectedObject (0), clip);
+}
+
+TEST_F (EditTabMenusTest, TheImportMenusChooserPlaysTheSelectedFileInItsAudioPreview)
+{
+    // Selecting the file in the chooser describes it in the preview (which plays it only
+    // when asked: no device here).
+    UserSettings::getInstance().setValue ("audioPreviewAutoPlay", false);
+    const auto tone = writeSine (edit().getProject()->getProjectFolder().getChildFile ("preview tone.wav"), { 0.5f }, 1.0);
+    juce::String previewShown;
+    menus.whileChooserShows = [&] (const UIResponder::FileChooserRequest& request)
+    {
+        if (auto* preview = dynamic_cast<AudioFilePreviewComponent*> (request.preview))
+        {
+            preview->selectedFileChanged (tone);
+            previewShown = preview->getDescriptionLabel().getText();
+        }
+        else
+        {
+            previewShown = request.preview == nullptr ? "no preview" : "another preview";
+        }
+    };
+
+    choose ("Import<p>", EditTabMenus::importFileItem);
+    ASSERT_EQ (menus.fileRequests.size(), 1u);
+    EXPECT_EQ (previewShown, AudioFile (tone).getInfo().getDescription());
+}
+
+namespace
+{
+    /** A Standard MIDI File of one note, for the tempo question's table. */
+    juce::File writeTempoTableMidi (const juce::File& file)
+    {
+        juce::MidiMessageSequence seq;
+        seq.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        seq.addEvent (juce::MidiMessage::noteOff (1, 60), 960);
+        seq.updateMatchedPairs();
+
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (960);
+        midi.addTrack (seq);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        midi.writeTo (out);
+        return file;
+    }
+}
+
+TEST_F (EditTabMenusTest, ImportedAudioHasItsTempoDetectedAsTheAutoDetectSettingSays)
+{
+    const auto folder = edit().getProject()->getProjectFolder();
+    const auto tone = writeSine (folder.getChildFile ("tempo tone.wav"), { 0.5f }, 1.0);
+    const auto notes = writeTempoTableMidi (folder.getChildFile ("tempo notes.mid"));
+    const auto countClips = [this]
+    {
+        int n = 0;
+
+        for (auto* t : edit().getTracksOfType<AudioTrack>())
+            n += t->getClips().size();
+
+        return n;
+    };
+
+    // The question's answer: whether to tick "Remember my Choice", then the button.
+    const auto answer = [] (int button, bool remember)
+    {
+        return [=] (juce::Component& box)
+        {
+            if (auto* b = dynamic_cast<juce::Button*> (box.findChildWithID ("rememberChoice")))
+                b->setToggleState (remember, juce::dontSendNotification);
+            else
+                ADD_FAILURE() << "the question has no \"Remember my Choice\"";
+
+            return button;
+        };
+    };
+
+    const struct Case { const char* setting; bool midi; int button; bool remember; bool asked; bool detected; const char* stored; } cases[] =
+    {
+        { "0", false, 1, true,  true,  true,  "1" },   // Yes, remembered
+        { "0", false, 2, false, true,  false, "0" },   // No, asked again next time
+        { "0", false, 2, true,  true,  false, "2" },   // No, remembered
+        { "1", false, 0, false, false, true,  "1" },
+        { "2", false, 0, false, false, false, "2" },
+        { "0", true,  0, false, false, false, "0" },   // a MIDI file: no tempo to detect
+        { "1", true,  0, false, false, false, "1" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.setting) + (c.midi ? " midi" : " audio") + " button " + juce::String (c.button));
+        UserSettings::getInstance().setString (Import::tempoDetectSetting, c.setting);
+        menus.dialogsRun.clear();
+        menus.tasks.clear();
+
+        if (c.asked)
+            menus.dialogAnswers.push_back (answer (c.button, c.remember));
+
+        const auto clipsBefore = countClips();
+        menus.fileAnswers.push_back ({ c.midi ? notes : tone });
+        choose ("Import<p>", EditTabMenus::importFileItem);
+        EXPECT_EQ (countClips(), clipsBefore + 1) << "the file was not placed";
+
+        EXPECT_EQ (menus.dialogsRun.size(), c.asked ? 1u : 0u);
+
+        if (c.asked && ! menus.dialogsRun.empty())
+        {
+            EXPECT_EQ (menus.dialogsRun[0], "Detect Tempo");
+        }
+
+        int detections = 0;
+
+        for (auto& t : menus.tasks)
+            detections += t.name == "Detecting tempo" ? 1 : 0;
+
+        EXPECT_EQ (detections, c.detected ? 1 : 0);
+        EXPECT_EQ (UserSettings::getInstance().getString (Import::tempoDetectSetting), juce::String (c.stored));
+        EXPECT_TRUE (menus.dialogAnswers.empty());
+    }
 }
 
 TEST_F (EditTabMenusTest, TheClickTrackMenuSwitchesTheClickAndSetsItsVolumeCountInAndOptions)
