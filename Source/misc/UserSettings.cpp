@@ -253,6 +253,27 @@ const juce::XmlElement* UserSettings::getSettingElement (const juce::String& nam
     return pimpl->findValueElement (name);
 }
 
+void UserSettings::removeSetting (const juce::String& name)
+{
+    {
+        const juce::ScopedLock sl (pimpl->lock);
+        bool removed = false;
+
+        while (auto* e = pimpl->findSetting (name))
+        {
+            pimpl->root->removeChildElement (e, true);
+            removed = true;
+        }
+
+        if (! removed)
+            return;
+
+        pimpl->markChanged();
+    }
+
+    readCachedOptions();
+}
+
 void UserSettings::save()
 {
     CRASH_TRACER;

@@ -132,20 +132,27 @@ LoopScanJob::~LoopScanJob()
         showBubbleMessageError (TRANS("Finished loop scan"));   // posts to the message thread
 }
 
-bool LoopScanJob::isWantedLoopFile (const juce::File& f)
+LoopScanJob::FileGroups LoopScanJob::FileGroups::fromUserSettings()
 {
     auto& settings = UserSettings::getInstance();
-    const bool rex = settings.getBool ("rex", true), apple = settings.getBool ("appleLoops", true),
-               acid = settings.getBool ("acidLoops", true), waveAiff = settings.getBool ("waveaiff", true),
-               others = settings.getBool ("mp3oggetc", false);
+    FileGroups groups;
+    groups.rex        = settings.getBool ("rex", true);
+    groups.appleLoops = settings.getBool ("appleLoops", true);
+    groups.acidLoops  = settings.getBool ("acidLoops", true);
+    groups.waveAiff   = settings.getBool ("waveaiff", true);
+    groups.others     = settings.getBool ("mp3oggetc", false);
+    return groups;
+}
 
+bool LoopScanJob::FileGroups::keeps (const juce::File& f) const
+{
     if (rex && f.hasFileExtension ("rex;rcy;rx2"))                 return true;
-    if (apple && f.hasFileExtension ("caf"))                       return true;
+    if (appleLoops && f.hasFileExtension ("caf"))                  return true;
 
-    if ((apple || waveAiff) && f.hasFileExtension ("aiff;aif"))
+    if ((appleLoops || waveAiff) && f.hasFileExtension ("aiff;aif"))
         return waveAiff || hasMetadataValue (f, "apple denominator");
 
-    if ((acid || waveAiff) && f.hasFileExtension ("wav;w64"))
+    if ((acidLoops || waveAiff) && f.hasFileExtension ("wav;w64"))
         return waveAiff || hasMetadataValue (f, "acid denominator");
 
     return others && f.hasFileExtension ("ogg;mp3;flac;au;voc;caf");
@@ -228,9 +235,11 @@ juce::ThreadPoolJob::JobStatus LoopScanJob::runJob()
         }
     }
 
+    const auto groups = FileGroups::fromUserSettings();
+
     for (int i = files.size(); --i >= 0;)
     {
-        if (! isWantedLoopFile (files.getReference (i)))
+        if (! groups.keeps (files.getReference (i)))
             files.remove (i);
 
         if (shouldExit())

@@ -25,8 +25,19 @@ public:
     float getCurrentTaskProgress() override     { return progress; }
     bool canCancel() override                   { return true; }
 
-    /** Whether a file of that name is kept by the file groups switched on. */
-    static bool isWantedLoopFile (const juce::File&);
+    /** The file groups of the loop settings that a scan keeps. A scan reads them once,
+        before it sorts out the files it found, so that every file is judged alike.
+    */
+    struct FileGroups
+    {
+        bool rex = true, appleLoops = true, acidLoops = true, waveAiff = true, others = false;
+
+        /** The five switches as the user settings hold them now. */
+        static FileGroups fromUserSettings();
+
+        /** Whether a file of that name is kept by the groups switched on. */
+        bool keeps (const juce::File&) const;
+    };
 
     juce::SharedResourcePointer<LoopLibrary> library;
     std::atomic<float> progress { 0.0f };

@@ -651,10 +651,14 @@ void ExternalController::updateParameters()
             if (text.isEmpty())
                 text = p->getCurrentValueAsString();
 
-            if (text.length() > 6 && text.endsWithIgnoreCase (" dB"))
-                text = text.dropLastCharacters (3);
-            else if (text.endsWithIgnoreCase ("dB"))
-                text = text.dropLastCharacters (2);
+            // Only a text too long for the six-character field loses its unit.
+            if (text.length() > 6)
+            {
+                if (text.endsWithIgnoreCase (" dB"))
+                    text = text.dropLastCharacters (3);
+                else if (text.endsWithIgnoreCase ("dB"))
+                    text = text.dropLastCharacters (2);
+            }
 
             if (text.length() > s.parameterLabelLength)
                 text = shortenName (text, s.parameterLabelLength);

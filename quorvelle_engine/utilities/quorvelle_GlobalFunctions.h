@@ -148,6 +148,9 @@ public:
     /** The element stored under the name, or null. */
     const juce::XmlElement* getSettingElement (const juce::String& name) const;
 
+    /** Removes every setting of that name (compared ignoring case). */
+    void removeSetting (const juce::String& name);
+
     /** Writes the file when there are unsaved changes. */
     void save();
 

@@ -16,6 +16,7 @@ PluginLibrary::PluginLibrary()
     if (auto* manager = FilterManager::getInstance())
         manager->knownPluginList.addChangeListener (this);
 
+    moveFormerSetting();
     setLibraryTree (juce::ValueTree (ModelIds::PLUGINS));
     updateFromKnownList();
 
@@ -86,6 +87,46 @@ bool PluginLibrary::itemHasTags (const juce::ValueTree&, const juce::ValueTree& 
             && (child[ModelIds::tags].toString().isNotEmpty() || (bool) child[ModelIds::disabled]);
 }
 
+juce::ValueTree PluginLibrary::makeStoredEntry (const juce::ValueTree& entry)
+{
+    const auto tags = entry[ModelIds::tags].toString();
+    const bool disabled = entry[ModelIds::disabled];
+
+    if (tags.isEmpty() && ! disabled)
+        return {};
+
+    juce::ValueTree stored (ModelIds::PLUGIN);
+    stored.setProperty (ModelIds::idString, entry[ModelIds::idString], nullptr);
+    stored.setProperty (ModelIds::tags, tags, nullptr);
+    stored.setProperty (ModelIds::disabled, disabled, nullptr);
+    return stored;
+}
+
+void PluginLibrary::moveFormerSetting()
+{
+    auto& settings = UserSettings::getInstance();
+
+    if (settings.getSettingElement (settingName) != nullptr)
+        return;
+
+    auto* former = settings.getSettingElement (formerSettingName);
+
+    if (former == nullptr)
+        return;
+
+    juce::ValueTree moved (ModelIds::PLUGINS);
+
+    for (const auto& old : juce::ValueTree::fromXml (*former))
+        if (auto stored = makeStoredEntry (old); stored.isValid())
+            moved.appendChild (stored, nullptr);
+
+    if (auto xml = moved.createXml())
+    {
+        settings.setSettingElement (settingName, *xml);
+        settings.removeSetting (formerSettingName);
+    }
+}
+
 juce::ValueTree PluginLibrary::readStoredUserValues() const
 {
     if (auto* element = UserSettings::getInstance().getSettingElement (settingName))
@@ -128,9 +169,11 @@ void PluginLibrary::updateFromKnownList()
 
             if (previous.isValid())
             {
-                for (auto id : { ModelIds::tags, ModelIds::disabled })
-                    if (previous.hasProperty (id))
-                        entry.setProperty (id, previous[id], nullptr);
+                if (const auto tags = previous[ModelIds::tags].toString(); tags.isNotEmpty())
+                    entry.setProperty (ModelIds::tags, tags, nullptr);
+
+                if ((bool) previous[ModelIds::disabled])
+                    entry.setProperty (ModelIds::disabled, true, nullptr);
             }
 
             fresh.appendChild (entry, nullptr);
@@ -164,19 +207,8 @@ void PluginLibrary::storeUserValues()
                 result.appendChild (old.createCopy(), nullptr);
 
     for (const auto& entry : state)
-    {
-        if (! entry.hasProperty (ModelIds::tags) && ! entry.hasProperty (ModelIds::disabled))
-            continue;
-
-        juce::ValueTree kept (ModelIds::PLUGIN);
-        kept.setProperty (ModelIds::idString, entry[ModelIds::idString], nullptr);
-
-        for (auto id : { ModelIds::tags, ModelIds::disabled })
-            if (entry.hasProperty (id))
-                kept.setProperty (id, entry[id], nullptr);
-
-        result.appendChild (kept, nullptr);
-    }
+        if (auto kept = makeStoredEntry (entry); kept.isValid())
+            result.appendChild (kept, nullptr);
 
     if (auto xml = result.createXml())
         UserSettings::getInstance().setSettingElement (settingName, *xml);

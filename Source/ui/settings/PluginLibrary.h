@@ -11,9 +11,10 @@
     Its tree is PLUGINS > PLUGIN (name, idString, format, category, manufacturer, and where
     set, tags and disabled): one entry per built-in plug-in type, then one per plug-in of
     the plug-in manager's known list, in that list's order. Tags and
-    the disabled flag are the user's: they are kept in the user setting "pluginLibrary"
-    (only for entries that have either) and survive a rescan and a restart. Every change of
-    an entry is stored and broadcast.
+    the disabled flag are the user's: they are kept in the user setting "PLUGINS" (a
+    PLUGIN with idString, tags and disabled "1" or "0", only for plug-ins that have tags
+    or are disabled) and survive a rescan and a restart. Every change of an entry is
+    stored and broadcast.
 */
 class PluginLibrary  : public TaggedLibrary,
                        private juce::ChangeListener
@@ -74,7 +75,12 @@ public:
     static constexpr const char* customMenuSettingName = "customPluginMenu";
 
     /** The user setting that keeps the tags and switches. */
-    static constexpr const char* settingName = "pluginLibrary";
+    static constexpr const char* settingName = "PLUGINS";
+
+    /** The setting that kept them in earlier versions: moved to settingName once, at
+        the first start that finds no settingName, and then removed.
+    */
+    static constexpr const char* formerSettingName = "pluginLibrary";
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -82,6 +88,12 @@ private:
 
     void storeUserValues();
     juce::ValueTree readStoredUserValues() const;
+    static void moveFormerSetting();
+
+    /** The stored form of an entry's tags and switch: a PLUGIN with idString, tags
+        (possibly empty) and disabled, in that order; invalid when it has neither.
+    */
+    static juce::ValueTree makeStoredEntry (const juce::ValueTree& entry);
 
     bool updating = false;
 

@@ -655,8 +655,13 @@ void PluginSettingsPanel::setUpTable()
     header.addColumn (trans ("Manufacturer"), manufacturerColumn, 200, 100, 300, flags);
     header.addColumn (trans ("Description"),  descriptionColumn,  80,  50,  500, flags & ~H::sortable);
     header.addColumn (trans ("Tags"),         tagsColumn,         300, 100, 500, flags & ~H::sortable);
+
+    // "Name" and "Updated" come flagged as sorted. Making "Name" the sort column has to
+    // clear the other flag, or "Updated" shows an arrow too; the header skips that while
+    // "Name", its first flagged column, already reads as the sort column, so the flags are
+    // cleared first. Each call re-sorts the table.
+    header.setSortColumnId (0, true);
     header.setSortColumnId (nameColumn, true);
-    header.reSortTable();
 
     pluginList->setNumberOfThreadsForScanning (FilterManager::getNumThreadsForScanning());
     addAndMakeVisible (*pluginList);

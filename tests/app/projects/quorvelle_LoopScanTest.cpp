@@ -10,6 +10,10 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
@@ -165,6 +169,59 @@ TEST_F (LoopScanTest, WithoutTheWaveAiffGroupOnlyLoopFilesAreKept)
         scan (true);
         EXPECT_EQ (entryNames().joinIntoString (","), c.expected) << c.waveAiff << c.apple << c.acid << c.others;
     }
+}
+
+TEST_F (LoopScanTest, EveryFileOfAScanIsJudgedByTheFileGroupsItBeganWith)
+{
+    auto& settings = UserSettings::getInstance();
+    settings.setValue ("waveaiff", false);
+    writeWav ("plain.wav", 1.0);
+
+    // The user loop folder is searched after the loop folder, and the files are judged
+    // from the last found to the first: the scan comes to the pipe first and waits there
+    // for the data it reads to look for loop information.
+    const auto userFolder = temp.folder.getChildFile ("UserLoops");
+    ASSERT_TRUE (userFolder.createDirectory());
+    GlobalFunctions::setProperty ("userLoopPaths", userFolder.getFullPathName());
+    const auto pipe = userFolder.getChildFile ("pipe.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    int writeEnd = -1;
+    const juce::ScopeGuard releaseScan { [&]
+    {
+        // However the test ends, the scan is not left waiting on the pipe.
+        if (writeEnd < 0)
+            writeEnd = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+
+        if (writeEnd >= 0)
+            ::close (writeEnd);
+
+        writeEnd = -1;
+    } };
+
+    const auto before = lib().state;
+    scanForLoops (false, false);
+
+    // Once the scan has the pipe open, "waveaiff" is switched on; then the pipe gives it
+    // something that is no audio.
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
+    {
+        writeEnd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        return writeEnd >= 0;
+    }, 10000));
+
+    settings.setValue ("waveaiff", true);
+    ASSERT_EQ (::write (writeEnd, "not audio", 9), 9);
+    ::close (writeEnd);
+    writeEnd = -1;
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! scanIsRunning() && lib().state != before; }, 30000));
+    EXPECT_EQ (entryNames().joinIntoString (","), "");   // plain.wav judged with "waveaiff" off
+
+    // The next scan reads the switch again.
+    ASSERT_TRUE (pipe.deleteFile());
+    scan (false);
+    EXPECT_EQ (entryNames().joinIntoString (","), "plain.wav");
 }
 
 TEST_F (LoopScanTest, RescansKeepUserTagsDropGoneFilesAndClearingStartsAfresh)

@@ -12,6 +12,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_CompressorFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -695,6 +696,51 @@ TEST_F (ExternalControllerTest, SelectingOnePluginMakesItTheParameterSource)
     EXPECT_TRUE (follower.calls.contains ("pluginSelection"));
     EXPECT_TRUE (follower.calls.contains ("slot 0 Drums"));   // the track's name, then the plug-in's
 
+}
+
+TEST_F (ExternalControllerTest, ParameterSlotsShowShortValuesAndKeepTheUnitOfShortTexts)
+{
+    addAudioTracks (1);
+    auto& track = *edit->getTracksOfType<AudioTrack>()[0];
+    auto plugin = track.getFilterList()->insertFilter (AudioFilterList::createDefaultFilterState (CompressorFilter::xmlTypeName), 0);
+    ASSERT_NE (plugin, nullptr);
+
+    // What the plug-in says for its values, and what the surface's six-character
+    // value field shows for it.
+    const struct { const char* text; const char* shown; } cases[] =
+    {
+        { "+0.00 dB", " +0.00" },   // longer than 6 and " dB": trimmed, then centred
+        { "-12.5dB",  " -12.5" },   // longer than 6 and "dB": trimmed
+        { "-6 dB",    " -6 dB" },   // 6 characters or fewer keep their unit
+        { "12dB",     " 12dB"  },
+        { "abc",      "  abc"  },   // (7 - 3) / 2 spaces in front
+        { "100.0 ms", "100.0 " },   // no unit to trim: cut to 6 characters
+    };
+
+    const int numCases = (int) std::size (cases);
+    ASSERT_GE (plugin->getNumAutomatableParameters(), numCases);
+
+    for (int i = 0; i < numCases; ++i)
+    {
+        const juce::String text (cases[i].text);
+        plugin->getAutomatableParameter (i)->valueToStringFunction = [text] (float) { return text; };
+    }
+
+    SelectionManager selection;
+    selection.editViewState = &edit->getViewState();
+    const juce::ScopeGuard stopFollowing { [] { ScopedTestSurfaces::manager().setCurrentEdit (nullptr, nullptr); } };
+
+    auto& shows = surfaces->add ("Values", [numCases] (TestControlSurface& s) { s.numParameterSlots = 2 + numCases; s.parameterLabelLength = 8; });
+    auto& m = surfaceManager();
+    m.setCurrentEdit (&edit->getViewState(), &selection);
+
+    selection.select (plugin.get(), false);
+    m.changeListenerCallback (&selection);
+    ASSERT_EQ (shows.owner->shownPlugin, plugin.get());
+
+    // Slots 0 and 1 hold the track's and the plug-in's names; the parameters follow.
+    for (int i = 0; i < numCases; ++i)
+        EXPECT_EQ (shows.slotValueTexts[2 + i], juce::String (cases[i].shown)) << cases[i].text;
 }
 
 TEST_F (ExternalControllerTest, SelectingATrackMovesOnlyTheBanksThatFollowIt)

@@ -64,6 +64,7 @@ struct TestControlSurface  : public quorvelle_engine::ControlSurface
     void parameterSlotChanged (int slot, const quorvelle_engine::ParameterSlotState& state) override
     {
         log ("slot " + juce::String (slot) + " " + juce::String (juce::CharPointer_UTF8 (state.label)));
+        slotValueTexts.set (slot, juce::String (juce::CharPointer_UTF8 (state.valueText)));
     }
 
     void pluginSelectionChanged() override              { log ("pluginSelection"); }
@@ -94,6 +95,7 @@ struct TestControlSurface  : public quorvelle_engine::ControlSurface
     }
 
     juce::StringArray calls;
+    juce::HashMap<int, juce::String> slotValueTexts;   // the last value text each parameter slot got
     juce::Array<juce::MidiMessage> received;
     bool receivedOnMessageThread = true;
     std::atomic<bool> askedOffMessageThread { false };

@@ -242,6 +242,91 @@ TEST_F (PluginSettingsPanelTest, ColumnsSortTheKnownListAndDescriptionAndTagsDoN
     }
 }
 
+TEST_F (PluginSettingsPanelTest, TheHeaderShowsTheSortArrowOnTheColumnAClickSortedBy)
+{
+    makePage ({ listedPlugin ("b", "VST3", "Zed"), listedPlugin ("C", "LV2", "amp"), listedPlugin ("a", "VST3", "Mid") });
+    auto& header = table().getHeader();
+
+    // The arrow stands at the right end of its column, where the caption leaves room for
+    // it; a column shows one when that strip holds pixels that differ from the header's
+    // background just beside it. The sortable columns wide enough for their caption to keep
+    // clear of the strip are looked at.
+    const auto columnsShowingAnArrow = [this, &header]
+    {
+        const auto image = page->createComponentSnapshot (page->getLocalArea (&header, header.getLocalBounds()), true, 1.0f);
+        juce::StringArray shown;
+
+        for (int id : { nameCol, updatedCol, formatCol, categoryCol, manufacturerCol })
+        {
+            const auto area = header.getColumnPosition (header.getIndexOfColumnId (id, true));
+
+            bool marked = false;
+
+            for (int y = 2; y < header.getHeight() - 8 && ! marked; ++y)
+            {
+                const auto background = image.getPixelAt (area.getRight() - 3, y);
+
+                for (int x = area.getRight() - 10; x < area.getRight() - 5 && ! marked; ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    marked = std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                               + std::abs (c.getBlue() - background.getBlue()) > 30;
+                }
+            }
+
+            if (marked)
+                shown.add (header.getColumnName (id));
+        }
+
+        return shown.joinIntoString (",");
+    };
+
+    const auto names = [this]
+    {
+        juce::StringArray result;
+
+        for (auto& d : known().getTypes())
+            result.add (d.name);
+
+        return result.joinIntoString (",");
+    };
+
+    // The page starts sorted by name: one arrow, on "Name".
+    EXPECT_EQ (header.getSortColumnId(), nameCol);
+    EXPECT_EQ (columnsShowingAnArrow(), "Name");
+
+    // A click on a column's caption sorts by it, and the arrow moves there. (The
+    // header's own reaction to a click: without a window a synthesized press would not
+    // reach it.)
+    const auto clickCaption = [&header] (int columnId) { header.columnClicked (columnId, {}); };
+
+    struct Step { int column; const char* arrowOn; const char* order; };
+    const Step steps[] =
+    {
+        { manufacturerCol, "Manufacturer", "C,a,b" },   // amp, Mid, Zed
+        { nameCol,         "Name",         "a,b,C" },
+        { nameCol,         "Name",         "C,b,a" },   // again: backwards
+        { updatedCol,      "Updated",      "a,b,C" },   // the same time for all: by name
+        { imageCol,        "",             "a,b,C" },   // the sort column, but no sorting
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.arrowOn);
+        clickCaption (step.column);
+        EXPECT_TRUE (dispatchUntil ([&] { return names() == step.order; }, 2000)) << names();
+        EXPECT_EQ (header.getSortColumnId(), step.column);
+        EXPECT_EQ (columnsShowingAnArrow(), juce::String (step.arrowOn));
+    }
+
+    // A click on "Description", which does not sort, leaves order and arrow as they are.
+    clickCaption (descriptionCol);
+    quorvelle_test::pumpMessageLoop (50);
+    EXPECT_EQ (names(), "a,b,C");
+    EXPECT_EQ (header.getSortColumnId(), imageCol);
+    EXPECT_EQ (columnsShowingAnArrow(), "");
+}
+
 TEST_F (PluginSettingsPanelTest, DragListHoldsTheKeysOfTheSelectedKnownRowsLastRowFirst)
 {
     auto internal = listedPlugin ("Internal", "QuorvelleInternal", "Quorvelle", "", 0);
@@ -443,6 +528,91 @@ TEST_F (PluginSettingsPanelTest, TagTargetsAddAndRemoveTheChosenTagOnTheDroppedP
     ASSERT_NE (stored, nullptr);
     EXPECT_EQ (juce::ValueTree::fromXml (*stored).getChildWithProperty (ModelIds::idString, key ("C"))[ModelIds::tags].toString(),
                "bright|warm");
+}
+
+TEST_F (PluginSettingsPanelTest, StoredTagsAndSwitchesMoveFromTheFormerSettingAndAreKeptUnderPlugins)
+{
+    const auto a = listedPlugin ("A"), b = listedPlugin ("B"), c = listedPlugin ("C");
+    const auto keyA = PluginLibrary::getPluginKey (a), keyB = PluginLibrary::getPluginKey (b), keyC = PluginLibrary::getPluginKey (c);
+
+    // A settings file of an earlier version: the values under "pluginLibrary", including
+    // one of a plug-in that is not installed now and one entry that holds nothing.
+    libraryHolder.reset();
+    const auto settingsFile = temp.folder.getChildFile ("Earlier.qvlsettings");
+    ASSERT_TRUE (settingsFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<USERSETTINGS>"
+        "<SETTING name=\"pluginLibrary\"><PLUGINS>"
+          "<PLUGIN idString=\"" + keyA + "\" tags=\"warm\"/>"
+          "<PLUGIN idString=\"" + keyB + "\" disabled=\"1\"/>"
+          "<PLUGIN idString=\"Gone-Plugin\" tags=\"old\"/>"
+          "<PLUGIN idString=\"" + keyC + "\" disabled=\"0\"/>"
+        "</PLUGINS></SETTING></USERSETTINGS>"));
+    UserSettings::getInstance().setFile (settingsFile);
+
+    libraryHolder = std::make_unique<juce::SharedResourcePointer<PluginLibrary>>();
+    library = &libraryHolder->get();
+    makePage ({ a, b, c });
+
+    EXPECT_EQ (entryOf ("A")[ModelIds::tags].toString(), "warm");
+    EXPECT_TRUE ((bool) entryOf ("B")[ModelIds::disabled]);
+    EXPECT_FALSE (entryOf ("C").hasProperty (ModelIds::tags));
+    EXPECT_FALSE ((bool) entryOf ("C")[ModelIds::disabled]);
+
+    const auto storedEntries = []
+    {
+        juce::StringArray texts;
+
+        if (auto* stored = UserSettings::getInstance().getSettingElement ("PLUGINS"))
+            for (auto* e : stored->getChildIterator())
+                texts.add (e->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+
+        return texts;
+    };
+
+    const auto entryText = [] (const juce::String& key, const juce::String& tags, bool disabled)
+    {
+        return "<PLUGIN idString=\"" + key + "\" tags=\"" + tags + "\" disabled=\"" + (disabled ? "1" : "0") + "\"/>";
+    };
+
+    // Moved once: the file now holds them under "PLUGINS", each with its tags and its
+    // switch, the empty entry dropped; the former setting is gone.
+    UserSettings::getInstance().save();
+    const auto written = juce::parseXML (settingsFile);
+    ASSERT_NE (written, nullptr);
+    int formerSettings = 0;
+
+    for (auto* e : written->getChildWithTagNameIterator ("SETTING"))
+        formerSettings += e->getStringAttribute ("name") == "pluginLibrary" ? 1 : 0;
+
+    EXPECT_EQ (formerSettings, 0);
+    EXPECT_EQ (storedEntries().joinIntoString ("\n"), juce::StringArray (entryText (keyA, "warm", false), entryText (keyB, "", true),
+                                                                         entryText ("Gone-Plugin", "old", false)).joinIntoString ("\n"));
+
+    // What the page changes is stored in the same form; a plug-in left with neither a tag
+    // nor a hidden switch has no entry.
+    const auto entryOfC = [&]
+    {
+        for (auto& text : storedEntries())
+            if (text.contains ("idString=\"" + keyC + "\""))
+                return text;
+
+        return juce::String();
+    };
+
+    responder.menuAnswers = { 1 };                      // "warm"
+    page->getAddTagTarget().chooseAndApplyTag ({ keyC });
+    EXPECT_EQ (entryOfC(), entryText (keyC, "warm", false));
+
+    table().selectRow (rowOf ("C"));
+    model().toggleShownFromRow (rowOf ("C"), {});        // hidden
+    EXPECT_EQ (entryOfC(), entryText (keyC, "warm", true));
+
+    responder.menuAnswers = { 1 };
+    page->getRemoveTagTarget().chooseAndApplyTag ({ keyC });
+    EXPECT_EQ (entryOfC(), entryText (keyC, "", true));
+
+    model().toggleShownFromRow (rowOf ("C"), {});        // shown again
+    EXPECT_EQ (entryOfC(), "");
+    EXPECT_EQ (storedEntries().size(), 3);
 }
 
 TEST_F (PluginSettingsPanelTest, TagTargetsTakeOnlyPluginDragsAndPaintTheirCaption)
