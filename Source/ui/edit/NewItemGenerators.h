@@ -66,8 +66,8 @@ void takeFocusBackFromDragImage (juce::Component& dropTarget);
 /** The plug-in a drop on the target (a place of the chooser mode) makes from the drag.
     The target's window first takes the keyboard focus back from the drag's image
     (takeFocusBackFromDragImage), so that a chooser the drag shows stays open. When a drag
-    that names its plug-in gives none, a bubble over the target says so: that only a text plug-in goes to a place of mode 1,
-    else that the plug-in could not be made.
+    that names its plug-in gives none, a bubble over the target says so: that only a text
+    plug-in goes to a place of mode 1, else that the plug-in could not be made.
 */
 juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createDroppedFilter (FilterDragSource&, quorvelle_engine::Edit&,
                                                                                     int mode, juce::Component& target);

@@ -41,19 +41,21 @@ namespace
     */
     struct LFOGeometry
     {
-        juce::Rectangle<int> lfoTile, lfoTileBesideASecond, filterTile, secondTrackSlot, firstTrackLFORow;
+        juce::Rectangle<int> lfoTile, lfoTileBesideASecond, secondLFOTile, filterTile, secondTrackSlot, firstTrackLFORow;
         juce::Point<int> newLFOTile;
-        juce::String lfoId, filterId, firstTrackId, secondTrackId, firstParameterId, lastParameterId, parameterAboveLastId;
+        juce::String lfoId, filterId, firstTrackId, secondTrackId, firstParameterId, lastParameterId, parameterAboveLastId, lastLFOParameterId;
         int numParameters = 0;
     };
 
-    /** What the saved edit says: the ids of each track's LFOs, by track id, and the LFO
-        ids that the AUTOMATIONSOURCE children of the low-pass filter name, by parameter.
+    /** What the saved edit says: the ids of each track's LFOs, by track id, the LFO ids
+        that the AUTOMATIONSOURCE children of the plug-in name, by parameter, and those of
+        each LFO's own, by LFO id and parameter.
     */
     struct SavedLFOs
     {
         std::map<juce::String, juce::StringArray> lfosOfTrack;
         juce::StringPairArray filterSources;
+        std::map<juce::String, juce::StringPairArray> lfoSources;
     };
 
     SavedLFOs readSavedLFOs (const juce::File& editFile, const juce::String& filterId)
@@ -67,8 +69,16 @@ namespace
                 juce::StringArray ids;
 
                 if (auto* lfos = track->getChildByName ("LFOS"))
+                {
                     for (auto* lfo : lfos->getChildWithTagNameIterator ("LFO"))
+                    {
                         ids.add (lfo->getStringAttribute ("mediaId"));
+
+                        for (auto* s : lfo->getChildWithTagNameIterator ("AUTOMATIONSOURCE"))
+                            saved.lfoSources[lfo->getStringAttribute ("mediaId")].set (s->getStringAttribute ("paramName"),
+                                                                                        s->getStringAttribute ("lfoSource"));
+                    }
+                }
 
                 saved.lfosOfTrack[track->getStringAttribute ("mediaId")] = ids;
 
@@ -183,6 +193,13 @@ namespace
                 firstRow->updateLFOs();
                 ASSERT_EQ (firstRow->getNumLFOComponents(), 2);
                 geometry.lfoTileBesideASecond = tab.onScreen (firstRow->getLFOComponent (0));
+                geometry.secondLFOTile = tab.onScreen (firstRow->getLFOComponent (1));
+
+                // The last item of an LFO's parameter menu: its tree's last parameter.
+                const auto& lfoNodes = lfo->getParameterTreeRoot().subNodes;
+                ASSERT_FALSE (lfoNodes.isEmpty());
+                ASSERT_NE (lfoNodes.getLast()->parameter, nullptr);
+                geometry.lastLFOParameterId = lfoNodes.getLast()->parameter->paramID;
                 first->removeLFO (*second);
                 firstRow->updateLFOs();
                 ASSERT_EQ (firstRow->getNumLFOComponents(), 1);
@@ -312,9 +329,11 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
 // several parameters (a reverb) brings up the parameter menu, which stays until the user
 // chooses: a real click on its last item, the last parameter, makes the new LFO drive it.
 // The track's first LFO, its tile dropped on the reverb's tile, brings up the menu too, and
-// a click on the item above the last makes it drive that parameter. The saved edit shows
-// the track's two LFOs, each the source of the parameter clicked for it.
-TEST_F (LFOTileScreenTest, LFOsDroppedOnAPluginWithSeveralParametersDriveTheOnesClickedInItsMenu)
+// a click on the item above the last makes it drive that parameter; the new LFO's tile
+// dropped on the first LFO's tile brings up the menu of the first LFO's parameters, and a
+// click on the last makes the new LFO drive that one. The saved edit shows the track's two
+// LFOs, each the source of the parameters clicked for it.
+TEST_F (LFOTileScreenTest, LFOsDroppedOnTilesWithSeveralParametersDriveTheOnesClickedInTheirMenus)
 {
     ColourSchemeRuns runs;
     runs.name = "LFOs on a reverb";
@@ -354,13 +373,12 @@ TEST_F (LFOTileScreenTest, LFOsDroppedOnAPluginWithSeveralParametersDriveTheOnes
             return std::any_of (windows.begin(), windows.end(), [window] (auto& w) { return w.first == window; });
         };
 
-        // A drag from the point onto the reverb's tile, let go there, brings up the menu,
+        // A drag from the point onto a tile, let go there, brings up the menu,
         // which is still there a second and a half later; the item so many items above its
         // last lights under the pointer and takes a click. The last item lies near the
         // menu's bottom edge; the height of the band it lights is the height of an item.
-        const auto dropAndClick = [&] (juce::Point<int> from, int itemsAboveLast, const juce::String& what)
+        const auto dropAndClick = [&] (juce::Point<int> from, juce::Point<int> to, int itemsAboveLast, const juce::String& what)
         {
-            const auto to = geometry.filterTile.getCentre();
             std::vector<juce::Point<int>> path { from, from + juce::Point<int> (8, 0) };
 
             for (int step = 1; step <= 6; ++step)
@@ -411,20 +429,32 @@ TEST_F (LFOTileScreenTest, LFOsDroppedOnAPluginWithSeveralParametersDriveTheOnes
         };
 
         // 1. The new-LFO tile: its LFO drives the reverb's last parameter.
-        dropAndClick (geometry.newLFOTile, 0, "a new LFO");
+        dropAndClick (geometry.newLFOTile, geometry.filterTile.getCentre(), 0, "a new LFO");
 
         if (HasFatalFailure())
             return;
 
         // 2. The first LFO's tile: it drives the parameter above the last.
         EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the new LFO";
-        dropAndClick (geometry.lfoTileBesideASecond.getCentre(), 1, "the LFO tile");
+        dropAndClick (geometry.lfoTileBesideASecond.getCentre(), geometry.filterTile.getCentre(), 1, "the LFO tile");
+
+        if (HasFatalFailure())
+            return;
+
+        // 3. The new LFO's tile dropped on the first LFO's tile: the menu lists the first
+        //    LFO's parameters, and the new LFO drives the last of them. While an LFO is
+        //    dragged, the drop slots before and after a tile, each as wide as a tile and
+        //    centred on a tile's edge, cover all of it but the four pixels between them.
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the LFO tile's drop";
+        const auto& firstTile = geometry.lfoTileBesideASecond;
+        const juce::Point<int> betweenSlots (firstTile.getX() + firstTile.getWidth() - firstTile.getWidth() / 2 + 1, firstTile.getCentreY());
+        dropAndClick (geometry.secondLFOTile.getCentre(), betweenSlots, 0, "the new LFO's tile on the first");
 
         if (HasFatalFailure())
             return;
 
         // Saved with ctrl+S: the first track holds its LFO and the new one, each the source
-        // of its parameter, and no other parameter of the reverb has a source.
+        // of the parameters clicked for it, and no other parameter has a source.
         ASSERT_TRUE (run.xdo ({ "mousemove", "600", str (runs.size.y - 380) }));
         ASSERT_TRUE (run.xdo ({ "click", "1" }));
         ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile, 15000));
@@ -437,6 +467,11 @@ TEST_F (LFOTileScreenTest, LFOsDroppedOnAPluginWithSeveralParametersDriveTheOnes
         EXPECT_EQ (saved.filterSources.size(), 2) << saved.filterSources.getDescription();
         EXPECT_EQ (saved.filterSources[geometry.lastParameterId], firstTrack[1]) << "the new LFO drives the last parameter";
         EXPECT_EQ (saved.filterSources[geometry.parameterAboveLastId], geometry.lfoId) << "the first LFO drives the one above";
+        EXPECT_EQ (saved.lfoSources.count (firstTrack[1]), (size_t) 0) << "a parameter of the new LFO has a source";
+        ASSERT_EQ (saved.lfoSources.count (geometry.lfoId), (size_t) 1) << "no parameter of the first LFO has a source";
+        const auto& firstLFOSources = saved.lfoSources.at (geometry.lfoId);
+        EXPECT_EQ (firstLFOSources.size(), 1) << firstLFOSources.getDescription();
+        EXPECT_EQ (firstLFOSources[geometry.lastLFOParameterId], firstTrack[1]) << "the new LFO drives the first one's last parameter";
 
         saveScreenshot (run.grab(), run.name);
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
