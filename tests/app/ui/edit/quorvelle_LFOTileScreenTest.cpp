@@ -206,36 +206,54 @@ namespace
             });
         }
 
+        /** The runs of these tests: the screen and the window's size, the pointer aside,
+            no pop-up help.
+        */
+        static ColourSchemeRuns runsNamed (const juce::String& name)
+        {
+            ColourSchemeRuns runs;
+            runs.name = name;
+            runs.screen = "1600x1000x24";
+            runs.size = { 1600, 1000 };
+            runs.pointer = { 1590, 990 };
+            runs.userSettings.set ("popupHelpEnabled", "0");
+            runs.closeTimeoutMs = 20000;
+            return runs;
+        }
+
+        /** Runs the body in each colour scheme, each run on the edit as it was written. A
+            fresh display's first start is kept apart, as in the other screen tests.
+        */
+        void forEachSchemeOnEdit (const ColourSchemeRuns& runs, const juce::File& editFile,
+                                  const std::function<void (ColourSchemeRun&)>& body)
+        {
+            juce::MemoryBlock original;
+            ASSERT_TRUE (editFile.loadFileAsData (original));
+
+            forEachColourScheme (temp.folder, runs, [&]
+            {
+                EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+                return editFile;
+            },
+            body);
+        }
+
         LFOGeometry geometry;
     };
 }
 
 TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneIsDropped)
 {
-    ColourSchemeRuns runs;
-    runs.name = "LFO tile";
-    runs.screen = "1600x1000x24";
-    runs.size = { 1600, 1000 };
-    runs.pointer = { 1590, 990 };
-    runs.userSettings.set ("popupHelpEnabled", "0");
-    runs.closeTimeoutMs = 20000;
+    const auto runs = runsNamed ("LFO tile");
     const auto size = runs.size;
     const auto editFile = createEdit (size, "lowpass");
     ASSERT_EQ (geometry.numParameters, 1);
     ASSERT_FALSE (geometry.lfoTile.isEmpty());
     ASSERT_FALSE (geometry.secondTrackSlot.isEmpty());
-    juce::MemoryBlock original;
-    ASSERT_TRUE (editFile.loadFileAsData (original));
 
     const auto str = [] (int v) { return std::to_string (v); };
 
-    // A fresh display's first start is kept apart, as in the other screen tests.
-    forEachColourScheme (temp.folder, runs, [&]
-    {
-        EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        return editFile;
-    },
-    [&] (ColourSchemeRun& run)
+    forEachSchemeOnEdit (runs, editFile, [&] (ColourSchemeRun& run)
     {
         const auto moveTo = [&] (juce::Point<int> p) { return run.xdo ({ "mousemove", str (p.x), str (p.y) }); };
 
@@ -335,28 +353,15 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
 // LFOs, each the source of the parameters clicked for it.
 TEST_F (LFOTileScreenTest, LFOsDroppedOnTilesWithSeveralParametersDriveTheOnesClickedInTheirMenus)
 {
-    ColourSchemeRuns runs;
-    runs.name = "LFOs on a reverb";
-    runs.screen = "1600x1000x24";
-    runs.size = { 1600, 1000 };
-    runs.pointer = { 1590, 990 };
-    runs.userSettings.set ("popupHelpEnabled", "0");
-    runs.closeTimeoutMs = 20000;
+    const auto runs = runsNamed ("LFOs on a reverb");
     const auto editFile = createEdit (runs.size, "reverb");
     ASSERT_GT (geometry.numParameters, 2);
     ASSERT_FALSE (geometry.parameterAboveLastId.isEmpty());
     ASSERT_FALSE (geometry.filterTile.isEmpty());
-    juce::MemoryBlock original;
-    ASSERT_TRUE (editFile.loadFileAsData (original));
 
     const auto str = [] (int v) { return std::to_string (v); };
 
-    forEachColourScheme (temp.folder, runs, [&]
-    {
-        EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        return editFile;
-    },
-    [&] (ColourSchemeRun& run)
+    forEachSchemeOnEdit (runs, editFile, [&] (ColourSchemeRun& run)
     {
         juce::Image shot;
         const bool tileShown = waitForLFOTile (run, geometry.lfoTile.reduced (3), shot);

@@ -6,7 +6,7 @@
 #include "quorvelle_PluginWindowChildSupport.h"
 
 #include <ui/plugins/VSTWindow.h>
-#include <commands/MacrosManager.h>
+#include "../../commands/quorvelle_CommandsTestSupport.h"
 #include <commands/QuorvelleCommandManager.h>
 #include <ui/plugins/PluginThumbnailImages.h>
 #include <ui/plugins/SidechainEditor.h>
@@ -430,11 +430,9 @@ TEST_F (PluginWindowChild, TheFocusedWindowIsTheTargetOfTheApplicationsCommands)
 
     QuorvelleCommandManager commands;
     auto& macros = commands.getMacrosManager();
-    ASSERT_TRUE (macros.addMacroFromFile (juce::ValueTree::fromXml (
-        "<MACRO name=\"Count presses\" script=\"presses = presses + 1;\" key=\"F13\"/>")).wasOk());
-    const auto id = macros.getAllCommands (false).getLast();
+    const auto id = addPressCountingMacro (macros);
+    ASSERT_NE (id, 0);
     ASSERT_EQ (commands.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F13Key)), id);
-    ASSERT_EQ (macros.runScript ("var presses = 0;", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
     installPluginWindows (&commands, nullptr);
 
     auto& p = *plugins[0];
@@ -458,7 +456,7 @@ TEST_F (PluginWindowChild, TheFocusedWindowIsTheTargetOfTheApplicationsCommands)
     // F13 pressed in the window runs the macro once.
     EXPECT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::F13Key)));
     pump (100);
-    EXPECT_EQ (macros.runScript ("if (presses != 1) notPressedOnce();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+    EXPECT_TRUE (macroRanTimes (macros, 1));
     ASSERT_NE (p.windowState.getWindow(), nullptr);
 
     // The macro's command invoked by Escape, routed by the command manager, closes the
@@ -470,7 +468,7 @@ TEST_F (PluginWindowChild, TheFocusedWindowIsTheTargetOfTheApplicationsCommands)
     pump (100);
     EXPECT_EQ (p.windowState.getWindow(), nullptr);
     EXPECT_TRUE (p.windowState.wasClosedByUser());
-    EXPECT_EQ (macros.runScript ("if (presses != 1) pressedAgain();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+    EXPECT_TRUE (macroRanTimes (macros, 1));
 
     installPluginWindows (nullptr, nullptr);
 }
