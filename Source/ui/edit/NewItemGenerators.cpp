@@ -66,16 +66,18 @@ void startFilterDrag (FilterDragSource* source, juce::Component& component)
     startDrag (source, component);
 }
 
+void takeFocusBackFromDragImage (juce::Component& dropTarget)
+{
+    if (auto* peer = dropTarget.getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+}
+
 juce::ReferenceCountedObjectPtr<AudioFilter> createDroppedFilter (FilterDragSource& source, Edit& edit, int mode, juce::Component& target)
 {
     const juce::ReferenceCountedObjectPtr<FilterDragSource> held (&source);
     const juce::Component::SafePointer<juce::Component> place (&target);
 
-    // The dragged image had the keyboard focus (for Escape), and its window has just gone:
-    // the window of the drop takes the focus back, so that a chooser the drag opens now
-    // does not close at once, as a menu of a program without the focus does.
-    if (auto* peer = target.getPeer(); peer != nullptr && ! peer->isFocused())
-        peer->grabFocus();
+    takeFocusBackFromDragImage (target);
 
     auto filter = source.createFilter (edit, mode, true);
 

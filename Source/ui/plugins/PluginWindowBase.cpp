@@ -8,6 +8,8 @@
 #include "../mainwindow/MainWindow.h"
 #include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/WindowManager.h"
+#include "../../commands/MacrosManager.h"
+#include "../../commands/QuorvelleCommandManager.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
@@ -20,6 +22,18 @@ namespace
 {
     juce::ApplicationCommandManager* windowCommandManager = nullptr;
     WindowManager* windowManager = nullptr;
+
+    /** The application's own command manager, whose macros manager runs every command. */
+    QuorvelleCommandManager* applicationCommands()
+    {
+        return dynamic_cast<QuorvelleCommandManager*> (windowCommandManager);
+    }
+
+    MacrosManager* getApplicationMacros()
+    {
+        auto* commands = applicationCommands();
+        return commands != nullptr ? &commands->getMacrosManager() : nullptr;
+    }
 
     juce::KeyPressMappingSet* getKeyMappings()
     {
@@ -271,17 +285,46 @@ bool PluginWindowBase::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey)
     {
-        // Closing may delete the window, which must not happen under the peer that is
-        // delivering this key.
-        juce::MessageManager::callAsync ([w = juce::Component::SafePointer<PluginWindowBase> (this)]
-                                         {
-                                             if (w != nullptr)
-                                                 w->closeButtonPressed();
-                                         });
+        closeSoon();
         return true;
     }
 
     return sendKeyToMappings (key, this);
+}
+
+void PluginWindowBase::closeSoon()
+{
+    // Closing may delete the window, which must not happen under the peer that is
+    // delivering a key.
+    juce::MessageManager::callAsync ([w = juce::Component::SafePointer<PluginWindowBase> (this)]
+                                     {
+                                         if (w != nullptr)
+                                             w->closeButtonPressed();
+                                     });
+}
+
+void PluginWindowBase::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    if (auto* macros = getApplicationMacros())
+        commands.addArray (macros->getAllCommands (true));
+}
+
+void PluginWindowBase::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    if (auto* macros = getApplicationMacros())
+        macros->getCommandInfo (*applicationCommands(), id, info);
+}
+
+bool PluginWindowBase::perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation)
+{
+    if (invocation.keyPress.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        closeSoon();
+        return true;
+    }
+
+    auto* macros = getApplicationMacros();
+    return macros != nullptr && macros->perform (invocation);
 }
 
 bool PluginWindowBase::keyStateChanged (bool isKeyDown)

@@ -27,9 +27,12 @@ private:
 //==============================================================================
 /** The base of the plug-in editor windows. It reaches its plug-in's window state and
     edit only through its handle, which the window factory gives it; without one the
-    lock reads unlocked and the timer checks no edit tab. Message thread only.
+    lock reads unlocked and the timer checks no edit tab. While it has the keyboard focus
+    it is the target of the application's commands: the macros manager runs them, and a
+    command invoked by Escape closes the window. Message thread only.
 */
 class PluginWindowBase  : public juce::DocumentWindow,
+                          public juce::ApplicationCommandTarget,
                           public juce::Button::Listener,
                           private juce::Timer
 {
@@ -137,6 +140,11 @@ public:
     void userTriedToCloseWindow() override;
     void buttonClicked (juce::Button*) override;
 
+    juce::ApplicationCommandTarget* getNextCommandTarget() override     { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override;
+
     juce::ShapeButton lockButton;
 
 protected:
@@ -147,6 +155,11 @@ protected:
     void timerCallback() override;
 
 private:
+    /** Closes the window as its close button does, on the next message: not under the
+        peer or the command that asked.
+    */
+    void closeSoon();
+
     std::unique_ptr<PluginWindowHandle> handle;
     int lastLockShape = -1;
     std::optional<bool> keptOnTopInPlace;

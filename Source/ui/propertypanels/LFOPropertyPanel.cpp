@@ -4,11 +4,13 @@
 #include "DetailComponentHolder.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
+#include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../properties/ButtonPropertyComp.h"
 #include "../properties/HuePropertyComp.h"
 #include "../plugins/ParameterLearnComponent.h"
 #include "../widgets/StandardButton.h"
+#include "../widgets/TextHelpers.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -525,8 +527,11 @@ void ParameterListComponent::listBoxItemDoubleClicked (int row, const juce::Mous
 ParameterListComponent::RowComponent::RowComponent()
 {
     setInterceptsMouseClicks (false, true);
-    deleteButton = std::make_unique<StandardButton> (TRANS("Delete"), 3, TRANS("Disconnects LFO from parameter"));
-    deleteButton->setButtonText (juce::String::charToString ((juce::juce_wchar) 0x2715));
+    // A standard button draws its name unless it has an icon: the icon font's cross.
+    constexpr juce::juce_wchar crossGlyph = 0xf00d;
+    deleteButton = std::make_unique<StandardButton> (TRANS("Delete"),
+                                                     new juce::Path (createGlyphPath (PredefinedGraphics::getInstance().iconTypeface, crossGlyph)),
+                                                     3, TRANS("Disconnects LFO from parameter"), 0.4f);
     addAndMakeVisible (*deleteButton);
     deleteButton->addListener (this);
 }

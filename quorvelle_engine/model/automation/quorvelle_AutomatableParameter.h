@@ -66,6 +66,11 @@ public:
     */
     virtual void parameterChanged (bool fromAutomation, float newValue)   { juce::ignoreUnused (fromAutomation, newValue); }
 
+    /** Whether something (an LFO, a dragged control) may be assigned to the parameter: the
+        parameter menus of drops offer only those that may. Every kind may by default.
+    */
+    virtual bool canBeAssigned() const                            { return true; }
+
     //==============================================================================
     float getCurrentValue() const noexcept                        { return currentValue.load (std::memory_order_relaxed); }
     juce::Range<float> getValueRange() const noexcept             { return valueRange; }

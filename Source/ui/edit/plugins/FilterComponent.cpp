@@ -732,25 +732,26 @@ void FilterComponent::addParameterMenuItems (AutomatableEditElement& element, in
                 name = name.fromLastOccurrenceOf (" >> ", false, false);
 
             const int id = baseId + index;
+            const bool assignable = p.canBeAssigned();
 
             if (ticked != nullptr)
             {
                 if (&p == ticked)
-                    addColouredItemWithShortcut (m, name, id, schemeColours.automatedParameterColour, true, true);
+                    addColouredItemWithShortcut (m, name, id, schemeColours.automatedParameterColour, assignable, true);
                 else
-                    m.addItem (id, name);
+                    m.addItem (id, name, assignable);
             }
             else if (p.getAutomationSource() != nullptr)
             {
-                addColouredItemWithShortcut (m, name, id, schemeColours.yellow);
+                addColouredItemWithShortcut (m, name, id, schemeColours.yellow, assignable);
             }
             else if (curveHasPoints (p))
             {
-                addColouredItemWithShortcut (m, name, id, schemeColours.automatedParameterColour);
+                addColouredItemWithShortcut (m, name, id, schemeColours.automatedParameterColour, assignable);
             }
             else
             {
-                m.addItem (id, name);
+                m.addItem (id, name, assignable);
             }
         }
         else
@@ -778,6 +779,9 @@ AutomatableParameter::Ptr FilterComponent::chooseParameterForDrop (bool* learnCh
     juce::PopupMenu m;
     addParameterMenuItems (*filter, quickControlBase, filter->getParameterTreeRoot(), m, nullptr, learnChosen != nullptr);
 
+    // The menu of a drop waits for the user, who must not see it close as soon as the
+    // drag's image has gone.
+    takeFocusBackFromDragImage (*this);
     const int r = showMenuAtButtonUnderMouse (m);
 
     if (r == learnItem)

@@ -116,8 +116,9 @@ public:
 
     /** Adds the parameters of a tree node (and its groups as sub-menus) with ids base id
         + parameter index. With a ticked parameter that one is ticked and coloured;
-        without one, parameters with automation are coloured. The "Learn" item comes
-        first when asked for and there is more than one parameter.
+        without one, parameters with automation are coloured. A parameter that cannot be
+        assigned is shown disabled. The "Learn" item comes first when asked for and there
+        is more than one parameter.
     */
     static void addParameterMenuItems (quorvelle_engine::AutomatableEditElement&, int baseId,
                                        const quorvelle_engine::ParameterTreeNode&, juce::PopupMenu&,

@@ -10,6 +10,7 @@
 #include "quorvelle_StripWindowTestSupport.h"
 #include "quorvelle_LanesOnScreen.h"
 #include "quorvelle_EditScreenWaits.h"
+#include "../../quorvelle_XGestures.h"
 
 #include <ui/edit/LFOComponent.h>
 #include <ui/edit/LFOConnectorComponent.h>
@@ -25,6 +26,7 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <algorithm>
 #include <map>
 #include <signal.h>
 
@@ -39,18 +41,21 @@ namespace
     */
     struct LFOGeometry
     {
-        juce::Rectangle<int> lfoTile, filterTile, secondTrackSlot, firstTrackLFORow;
+        juce::Rectangle<int> lfoTile, lfoTileBesideASecond, secondLFOTile, filterTile, secondTrackSlot, firstTrackLFORow;
         juce::Point<int> newLFOTile;
-        juce::String lfoId, filterId, firstTrackId, secondTrackId, firstParameterId;
+        juce::String lfoId, filterId, firstTrackId, secondTrackId, firstParameterId, lastParameterId, parameterAboveLastId, lastLFOParameterId;
+        int numParameters = 0;
     };
 
-    /** What the saved edit says: the ids of each track's LFOs, by track id, and the LFO
-        ids that the AUTOMATIONSOURCE children of the low-pass filter name, by parameter.
+    /** What the saved edit says: the ids of each track's LFOs, by track id, the LFO ids
+        that the AUTOMATIONSOURCE children of the plug-in name, by parameter, and those of
+        each LFO's own, by LFO id and parameter.
     */
     struct SavedLFOs
     {
         std::map<juce::String, juce::StringArray> lfosOfTrack;
         juce::StringPairArray filterSources;
+        std::map<juce::String, juce::StringPairArray> lfoSources;
     };
 
     SavedLFOs readSavedLFOs (const juce::File& editFile, const juce::String& filterId)
@@ -64,8 +69,16 @@ namespace
                 juce::StringArray ids;
 
                 if (auto* lfos = track->getChildByName ("LFOS"))
+                {
                     for (auto* lfo : lfos->getChildWithTagNameIterator ("LFO"))
+                    {
                         ids.add (lfo->getStringAttribute ("mediaId"));
+
+                        for (auto* s : lfo->getChildWithTagNameIterator ("AUTOMATIONSOURCE"))
+                            saved.lfoSources[lfo->getStringAttribute ("mediaId")].set (s->getStringAttribute ("paramName"),
+                                                                                        s->getStringAttribute ("lfoSource"));
+                    }
+                }
 
                 saved.lfosOfTrack[track->getStringAttribute ("mediaId")] = ids;
 
@@ -86,14 +99,38 @@ namespace
         return saved;
     }
 
+    /** How many pixels of the area show the default LFO's palette colour, a yellow green
+        (the track headers are grey).
+    */
+    int countLFOColour (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int n = 0;
+
+        for (int yy = area.getY(); yy < area.getBottom(); ++yy)
+            for (int xx = area.getX(); xx < area.getRight(); ++xx)
+                if (const auto c = image.getPixelAt (xx, yy); c.getGreen() > c.getBlue() + 20 && c.getRed() > c.getBlue() + 10)
+                    ++n;
+
+        return n;
+    }
+
+    /** Waits until the LFO's tile (the area within it) is drawn, tinted much by its
+        colour: the edit has loaded. The last grab goes to shot.
+    */
+    bool waitForLFOTile (ColourSchemeRun& run, juce::Rectangle<int> tileCore, juce::Image& shot)
+    {
+        return waitFor ([&] { shot = run.grab(); return countLFOColour (shot, tileCore) > tileCore.getWidth() * tileCore.getHeight() / 4; },
+                        run.settleTimeoutMs());
+    }
+
     class LFOTileScreenTest  : public DefaultSchemeAppTest
     {
     protected:
         /** The edit: two audio tracks with 120-pixel rows (tall enough for an LFO row above
             the plug-ins of a track without LFOs), the plug-in column shown; the first track
-            holds one LFO and a low-pass filter. Measures the geometry for that screen size.
+            holds one LFO and a plug-in of the type. Measures the geometry for that screen size.
         */
-        juce::File createEdit (juce::Point<int> screenSize)
+        juce::File createEdit (juce::Point<int> screenSize, const char* filterType)
         {
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 2;
@@ -109,10 +146,21 @@ namespace
                 auto tracks = edit.getTracksOfType<AudioTrack>();
                 auto* first = tracks[0];
                 juce::ValueTree filterState (ModelIds::FILTER);
-                filterState.setProperty (ModelIds::type, "lowpass", nullptr);
+                filterState.setProperty (ModelIds::type, filterType, nullptr);
                 auto filter = first->getFilterList()->insertFilter (filterState, 0);
                 ASSERT_NE (filter, nullptr);
-                ASSERT_EQ (filter->getNumAutomatableParameters(), 1);
+                ASSERT_GT (filter->getNumAutomatableParameters(), 0);
+                geometry.numParameters = filter->getNumAutomatableParameters();
+
+                // The last two items of the plug-in's parameter menu: its tree's last two
+                // parameters.
+                const auto& nodes = filter->getParameterTreeRoot().subNodes;
+                ASSERT_FALSE (nodes.isEmpty());
+                ASSERT_NE (nodes.getLast()->parameter, nullptr);
+                geometry.lastParameterId = nodes.getLast()->parameter->paramID;
+
+                if (nodes.size() > 1 && nodes[nodes.size() - 2]->parameter != nullptr)
+                    geometry.parameterAboveLastId = nodes[nodes.size() - 2]->parameter->paramID;
                 auto* lfo = first->insertNewLFO (-1, nullptr);
                 ASSERT_NE (lfo, nullptr);
                 geometry.lfoId = lfo->itemID.toString();
@@ -138,7 +186,56 @@ namespace
                 geometry.firstTrackLFORow = juce::Rectangle<int>::leftTopRightBottom (geometry.filterTile.getX(), geometry.lfoTile.getY(),
                                                                                      geometry.lfoTile.getRight() + 40, geometry.lfoTile.getBottom());
                 geometry.newLFOTile = tab.onScreen (&tab.window.itemVisibilityPanel->newLFOTile).getCentre();
+
+                // Where the LFO's tile is once a second LFO has joined it on the track.
+                auto* second = first->insertNewLFO (-1, nullptr);
+                ASSERT_NE (second, nullptr);
+                firstRow->updateLFOs();
+                ASSERT_EQ (firstRow->getNumLFOComponents(), 2);
+                geometry.lfoTileBesideASecond = tab.onScreen (firstRow->getLFOComponent (0));
+                geometry.secondLFOTile = tab.onScreen (firstRow->getLFOComponent (1));
+
+                // The last item of an LFO's parameter menu: its tree's last parameter.
+                const auto& lfoNodes = lfo->getParameterTreeRoot().subNodes;
+                ASSERT_FALSE (lfoNodes.isEmpty());
+                ASSERT_NE (lfoNodes.getLast()->parameter, nullptr);
+                geometry.lastLFOParameterId = lfoNodes.getLast()->parameter->paramID;
+                first->removeLFO (*second);
+                firstRow->updateLFOs();
+                ASSERT_EQ (firstRow->getNumLFOComponents(), 1);
             });
+        }
+
+        /** The runs of these tests: the screen and the window's size, the pointer aside,
+            no pop-up help.
+        */
+        static ColourSchemeRuns runsNamed (const juce::String& name)
+        {
+            ColourSchemeRuns runs;
+            runs.name = name;
+            runs.screen = "1600x1000x24";
+            runs.size = { 1600, 1000 };
+            runs.pointer = { 1590, 990 };
+            runs.userSettings.set ("popupHelpEnabled", "0");
+            runs.closeTimeoutMs = 20000;
+            return runs;
+        }
+
+        /** Runs the body in each colour scheme, each run on the edit as it was written. A
+            fresh display's first start is kept apart, as in the other screen tests.
+        */
+        void forEachSchemeOnEdit (const ColourSchemeRuns& runs, const juce::File& editFile,
+                                  const std::function<void (ColourSchemeRun&)>& body)
+        {
+            juce::MemoryBlock original;
+            ASSERT_TRUE (editFile.loadFileAsData (original));
+
+            forEachColourScheme (temp.folder, runs, [&]
+            {
+                EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+                return editFile;
+            },
+            body);
         }
 
         LFOGeometry geometry;
@@ -147,29 +244,16 @@ namespace
 
 TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneIsDropped)
 {
-    ColourSchemeRuns runs;
-    runs.name = "LFO tile";
-    runs.screen = "1600x1000x24";
-    runs.size = { 1600, 1000 };
-    runs.pointer = { 1590, 990 };
-    runs.userSettings.set ("popupHelpEnabled", "0");
-    runs.closeTimeoutMs = 20000;
+    const auto runs = runsNamed ("LFO tile");
     const auto size = runs.size;
-    const auto editFile = createEdit (size);
+    const auto editFile = createEdit (size, "lowpass");
+    ASSERT_EQ (geometry.numParameters, 1);
     ASSERT_FALSE (geometry.lfoTile.isEmpty());
     ASSERT_FALSE (geometry.secondTrackSlot.isEmpty());
-    juce::MemoryBlock original;
-    ASSERT_TRUE (editFile.loadFileAsData (original));
 
     const auto str = [] (int v) { return std::to_string (v); };
 
-    // A fresh display's first start is kept apart, as in the other screen tests.
-    forEachColourScheme (temp.folder, runs, [&]
-    {
-        EXPECT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        return editFile;
-    },
-    [&] (ColourSchemeRun& run)
+    forEachSchemeOnEdit (runs, editFile, [&] (ColourSchemeRun& run)
     {
         const auto moveTo = [&] (juce::Point<int> p) { return run.xdo ({ "mousemove", str (p.x), str (p.y) }); };
 
@@ -188,24 +272,10 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
             return run.xdo ({ "mouseup", "1" });
         };
 
-        // The LFO tile is drawn once the edit has loaded: the default LFO's palette colour, a
-        // yellow green, tints much of it, where the track headers are grey.
+        // The LFO tile is drawn once the edit has loaded.
         const auto tileCore = geometry.lfoTile.reduced (3);
-        const auto countLFOColour = [&] (const juce::Image& image, juce::Rectangle<int> area)
-        {
-            int n = 0;
-
-            for (int yy = area.getY(); yy < area.getBottom(); ++yy)
-                for (int xx = area.getX(); xx < area.getRight(); ++xx)
-                    if (const auto c = image.getPixelAt (xx, yy); c.getGreen() > c.getBlue() + 20 && c.getRed() > c.getBlue() + 10)
-                        ++n;
-
-            return n;
-        };
-
         juce::Image shot;
-        const bool tileShown = waitFor ([&] { shot = run.grab(); return countLFOColour (shot, tileCore) > tileCore.getWidth() * tileCore.getHeight() / 4; },
-                                        run.settleTimeoutMs());
+        const bool tileShown = waitForLFOTile (run, tileCore, shot);
 
         if (run.warmUp)
             return;
@@ -269,6 +339,146 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         EXPECT_EQ (saved.filterSources.getAllKeys()[0], geometry.firstParameterId);
         EXPECT_EQ (saved.filterSources.getAllValues()[0], firstTrack[1]) << "the new LFO dropped on the filter drives it";
 
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
+}
+
+// A new LFO dropped from the edit window's new-LFO tile onto the tile of a plug-in with
+// several parameters (a reverb) brings up the parameter menu, which stays until the user
+// chooses: a real click on its last item, the last parameter, makes the new LFO drive it.
+// The track's first LFO, its tile dropped on the reverb's tile, brings up the menu too, and
+// a click on the item above the last makes it drive that parameter; the new LFO's tile
+// dropped on the first LFO's tile brings up the menu of the first LFO's parameters, and a
+// click on the last makes the new LFO drive that one. The saved edit shows the track's two
+// LFOs, each the source of the parameters clicked for it.
+TEST_F (LFOTileScreenTest, LFOsDroppedOnTilesWithSeveralParametersDriveTheOnesClickedInTheirMenus)
+{
+    const auto runs = runsNamed ("LFOs on a reverb");
+    const auto editFile = createEdit (runs.size, "reverb");
+    ASSERT_GT (geometry.numParameters, 2);
+    ASSERT_FALSE (geometry.parameterAboveLastId.isEmpty());
+    ASSERT_FALSE (geometry.filterTile.isEmpty());
+
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    forEachSchemeOnEdit (runs, editFile, [&] (ColourSchemeRun& run)
+    {
+        juce::Image shot;
+        const bool tileShown = waitForLFOTile (run, geometry.lfoTile.reduced (3), shot);
+
+        if (run.warmUp)
+            return;
+
+        ASSERT_TRUE (tileShown) << "no LFO tile on the first track";
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 10000, shot)) << "the window kept changing after the LFO tile showed";
+
+        const auto isShowing = [&] (unsigned long window)
+        {
+            const auto windows = run.x().listViewableWindows();
+            return std::any_of (windows.begin(), windows.end(), [window] (auto& w) { return w.first == window; });
+        };
+
+        // A drag from the point onto a tile, let go there, brings up the menu,
+        // which is still there a second and a half later; the item so many items above its
+        // last lights under the pointer and takes a click. The last item lies near the
+        // menu's bottom edge; the height of the band it lights is the height of an item.
+        const auto dropAndClick = [&] (juce::Point<int> from, juce::Point<int> to, int itemsAboveLast, const juce::String& what)
+        {
+            std::vector<juce::Point<int>> path { from, from + juce::Point<int> (8, 0) };
+
+            for (int step = 1; step <= 6; ++step)
+                path.push_back (from + (to - from) * step / 6);
+
+            const auto windowsBefore = run.x().listViewableWindows();
+            ASSERT_TRUE (dragThrough (run.displayName(), path));
+
+            const auto menu = waitForMenuWindow (run.x(), windowsBefore, 10000);
+            ASSERT_NE (menu, 0u) << "no parameter menu after the drop of " << what << "\n" << run.log();
+            ASSERT_TRUE (waitFor ([&] { return run.x().getScreenBounds (menu).getHeight() > 60; }, 5000));
+            juce::Thread::sleep (1500);
+            ASSERT_TRUE (isShowing (menu)) << "the parameter menu of " << what << " closed by itself";
+
+            const auto area = run.x().getScreenBounds (menu);
+            const auto lightsUnder = [&] (juce::Point<int> p)
+            {
+                const auto before = run.x().grabScreen (area);
+                juce::Image after;
+
+                if (! (run.xdo ({ "mousemove", str (p.x), str (p.y) })
+                        && waitFor ([&] { after = run.x().grabScreen (area); return countPixelsChanged (before, after, area.withZeroOrigin()) > 40; }, 5000)))
+                    return juce::Range<int>();
+
+                // The rows around the pointer's that the light changed.
+                const auto rowChanged = [&] (int y) { return countPixelsChanged (before, after, { 0, y, area.getWidth(), 1 }) > area.getWidth() / 3; };
+                int top = p.y - area.getY(), bottom = top;
+
+                while (top > 0 && rowChanged (top - 1))       --top;
+                while (bottom < area.getHeight() && rowChanged (bottom)) ++bottom;
+
+                return juce::Range<int> (top, bottom) + area.getY();
+            };
+
+            auto item = lightsUnder ({ area.getCentreX(), area.getBottom() - 10 });
+            ASSERT_GT (item.getLength(), 8) << "the last item did not light under the pointer";
+
+            if (itemsAboveLast > 0)
+            {
+                const int y = (item.getStart() + item.getEnd()) / 2 - itemsAboveLast * item.getLength();
+                item = lightsUnder ({ area.getCentreX(), y });
+                ASSERT_GT (item.getLength(), 8) << "the item " << itemsAboveLast << " above the last did not light";
+            }
+
+            saveScreenshot (run.x().grabScreen (area), run.name + " menu of " + what);
+            ASSERT_TRUE (run.xdo ({ "click", "1" }));
+            EXPECT_TRUE (waitForWindowGone (run.x(), menu, 5000)) << "the menu of " << what << " stayed after the click";
+        };
+
+        // 1. The new-LFO tile: its LFO drives the reverb's last parameter.
+        dropAndClick (geometry.newLFOTile, geometry.filterTile.getCentre(), 0, "a new LFO");
+
+        if (HasFatalFailure())
+            return;
+
+        // 2. The first LFO's tile: it drives the parameter above the last.
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the new LFO";
+        dropAndClick (geometry.lfoTileBesideASecond.getCentre(), geometry.filterTile.getCentre(), 1, "the LFO tile");
+
+        if (HasFatalFailure())
+            return;
+
+        // 3. The new LFO's tile dropped on the first LFO's tile: the menu lists the first
+        //    LFO's parameters, and the new LFO drives the last of them. While an LFO is
+        //    dragged, the drop slots before and after a tile, each as wide as a tile and
+        //    centred on a tile's edge, cover all of it but the four pixels between them.
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the LFO tile's drop";
+        const auto& firstTile = geometry.lfoTileBesideASecond;
+        const juce::Point<int> betweenSlots (firstTile.getX() + firstTile.getWidth() - firstTile.getWidth() / 2 + 1, firstTile.getCentreY());
+        dropAndClick (geometry.secondLFOTile.getCentre(), betweenSlots, 0, "the new LFO's tile on the first");
+
+        if (HasFatalFailure())
+            return;
+
+        // Saved with ctrl+S: the first track holds its LFO and the new one, each the source
+        // of the parameters clicked for it, and no other parameter has a source.
+        ASSERT_TRUE (run.xdo ({ "mousemove", "600", str (runs.size.y - 380) }));
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
+        ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile, 15000));
+
+        const auto saved = readSavedLFOs (run.editFile, geometry.filterId);
+        ASSERT_EQ (saved.lfosOfTrack.count (geometry.firstTrackId), (size_t) 1);
+        const auto firstTrack = saved.lfosOfTrack.at (geometry.firstTrackId);
+        ASSERT_EQ (firstTrack.size(), 2);
+        EXPECT_EQ (firstTrack[0], geometry.lfoId);
+        EXPECT_EQ (saved.filterSources.size(), 2) << saved.filterSources.getDescription();
+        EXPECT_EQ (saved.filterSources[geometry.lastParameterId], firstTrack[1]) << "the new LFO drives the last parameter";
+        EXPECT_EQ (saved.filterSources[geometry.parameterAboveLastId], geometry.lfoId) << "the first LFO drives the one above";
+        EXPECT_EQ (saved.lfoSources.count (firstTrack[1]), (size_t) 0) << "a parameter of the new LFO has a source";
+        ASSERT_EQ (saved.lfoSources.count (geometry.lfoId), (size_t) 1) << "no parameter of the first LFO has a source";
+        const auto& firstLFOSources = saved.lfoSources.at (geometry.lfoId);
+        EXPECT_EQ (firstLFOSources.size(), 1) << firstLFOSources.getDescription();
+        EXPECT_EQ (firstLFOSources[geometry.lastLFOParameterId], firstTrack[1]) << "the new LFO drives the first one's last parameter";
+
+        saveScreenshot (run.grab(), run.name);
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

@@ -399,11 +399,9 @@ TEST_F (WindowManagerTest, AKeyPressInAWindowRunsTheScriptOfTheMacroMappedToIt)
 {
     QuorvelleCommandManager commands;
     auto& macros = commands.getMacrosManager();
-    ASSERT_TRUE (macros.addMacroFromFile (juce::ValueTree::fromXml (
-        "<MACRO name=\"Count presses\" script=\"presses = presses + 1;\" key=\"F13\"/>")).wasOk());
-    const auto id = macros.getAllCommands (false).getLast();
+    const auto id = addPressCountingMacro (macros);
+    ASSERT_NE (id, 0);
     ASSERT_EQ (commands.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F13Key)), id);
-    ASSERT_EQ (macros.runScript ("var presses = 0;", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
 
     WindowManager windows;
     windows.setCommandManager (&commands);
@@ -422,8 +420,8 @@ TEST_F (WindowManagerTest, AKeyPressInAWindowRunsTheScriptOfTheMacroMappedToIt)
     EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::F13Key), &tab));
     pumpWindowMessages (100);
 
-    // The press ran the script once: a check that calls a missing function when not.
-    EXPECT_EQ (macros.runScript ("if (presses != 1) notPressedOnce();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+    // The press ran the script once.
+    EXPECT_TRUE (macroRanTimes (macros, 1));
 }
 
 TEST_F (WindowManagerTest, AWindowTellsWhileATaskWithAProgressBarRunsOverIt)

@@ -6,6 +6,8 @@
 #include "quorvelle_PluginWindowChildSupport.h"
 
 #include <ui/plugins/VSTWindow.h>
+#include "../../commands/quorvelle_CommandsTestSupport.h"
+#include <commands/QuorvelleCommandManager.h>
 #include <ui/plugins/PluginThumbnailImages.h>
 #include <ui/plugins/SidechainEditor.h>
 #include <ui/settings/PluginLibrary.h>
@@ -416,6 +418,59 @@ TEST_F (PluginWindowChild, KeysPressedInTheWindowOrInTheHostChildsWindowReachThe
     installPluginWindows (nullptr, nullptr);
     EXPECT_FALSE (keyPressedInHostedPluginWindow (juce::KeyPress ('p')));
     EXPECT_EQ (commands.performed.size(), 2);
+}
+
+// While a plug-in window has the keyboard focus, the application's commands go to it: a
+// key mapped to a macro runs the macro's script through the macros manager, as in a main
+// window, and a command invoked by Escape closes the window instead.
+TEST_F (PluginWindowChild, TheFocusedWindowIsTheTargetOfTheApplicationsCommands)
+{
+    quorvelle_test::ScopedTempFolder preferences;
+    const quorvelle_test::ScopedEnvironmentVariable config ("XDG_CONFIG_HOME", preferences.folder.getFullPathName());
+
+    QuorvelleCommandManager commands;
+    auto& macros = commands.getMacrosManager();
+    const auto id = addPressCountingMacro (macros);
+    ASSERT_NE (id, 0);
+    ASSERT_EQ (commands.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F13Key)), id);
+    installPluginWindows (&commands, nullptr);
+
+    auto& p = *plugins[0];
+    p.windowState.showAtOnce();
+    auto* w = windowOf (p);
+    ASSERT_NE (w, nullptr);
+    w->toFront (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { w->grabKeyboardFocus(); return w->hasKeyboardFocus (true); }, 5000));
+
+    // The window itself is the target, with every command of the macros manager.
+    auto* target = commands.getFirstCommandTarget (id);
+    EXPECT_EQ (dynamic_cast<juce::Component*> (target), static_cast<juce::Component*> (w));
+
+    if (target != nullptr)
+    {
+        juce::Array<juce::CommandID> listed;
+        target->getAllCommands (listed);
+        EXPECT_TRUE (listed == macros.getAllCommands (true));
+    }
+
+    // F13 pressed in the window runs the macro once.
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::F13Key)));
+    pump (100);
+    EXPECT_TRUE (macroRanTimes (macros, 1));
+    ASSERT_NE (p.windowState.getWindow(), nullptr);
+
+    // The macro's command invoked by Escape, routed by the command manager, closes the
+    // window and runs no script.
+    juce::ApplicationCommandTarget::InvocationInfo byEscape (id);
+    byEscape.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromKeyPress;
+    byEscape.keyPress = juce::KeyPress (juce::KeyPress::escapeKey);
+    EXPECT_TRUE (commands.invoke (byEscape, false));
+    pump (100);
+    EXPECT_EQ (p.windowState.getWindow(), nullptr);
+    EXPECT_TRUE (p.windowState.wasClosedByUser());
+    EXPECT_TRUE (macroRanTimes (macros, 1));
+
+    installPluginWindows (nullptr, nullptr);
 }
 
 TEST_F (PluginWindowChild, APluginDeletedWhileItsWindowIsOpenTakesTheWindowAndEditorWithIt)
@@ -925,7 +980,7 @@ TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
 
-    expectChildTestsPass ("PluginWindowChild.*:PluginWindowEditTabChild.*", "11 tests");
+    expectChildTestsPass ("PluginWindowChild.*:PluginWindowEditTabChild.*", "12 tests");
 }
 
 TEST (PluginWindowScreenTest, AHostedPluginsEditorShowsInAWindowOfThePluginHostChild)

@@ -10,6 +10,7 @@
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/plugins/ParameterLearnComponent.h>
 #include <ui/edit/plugins/FilterComponentTypes.h>
+#include <ui/widgets/StandardButton.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -218,6 +219,49 @@ TEST_F (LFOPanelTest, TheListShowsTheDrivenParametersAndItsButtonDisconnectsOne)
 
     // Out of range rows give no component.
     EXPECT_EQ (list.refreshComponentForRow (5, false, nullptr), nullptr);
+}
+
+// A row's delete button is named "Delete" and shows the icon font's cross: ink along both
+// diagonals of the icon's square, none between its arms, in the scheme's text colour of
+// each scheme (a button drawing its name instead shows the word).
+TEST_F (LFOPanelTest, EachRowsDeleteButtonShowsTheIconFontsCross)
+{
+    for (const bool lightScheme : { false, true })
+    {
+        SCOPED_TRACE (lightScheme ? "Light" : "Default");
+        instances().setLightColourScheme (lightScheme);
+
+        ParameterListComponent::RowComponent row;
+        row.setSize (300, 38);
+        auto* button = dynamic_cast<StandardButton*> (row.deleteButton.get());
+        ASSERT_NE (button, nullptr);
+        EXPECT_EQ (button->getName(), TRANS("Delete"));
+        ASSERT_EQ (button->getBounds(), juce::Rectangle<int> (266, 4, 30, 30));
+
+        const auto background = schemeColours.background;
+        const auto image = paintComponent (*button, background);
+        const auto ink = schemeColours.schemeTextColour;
+        const auto area = button->getIconArea();
+        const float side = juce::jmin (area.getWidth(), area.getHeight());
+        const auto centre = area.getCentre();
+
+        const auto isInk = [&] (float dx, float dy)
+        {
+            const auto c = image.getPixelAt (juce::roundToInt (centre.x + dx - 0.5f), juce::roundToInt (centre.y + dy - 0.5f));
+            return colourDistance (c, ink) < colourDistance (c, background) / 2;
+        };
+
+        const float d = side * 0.3f, e = side * 0.45f;
+        EXPECT_TRUE (isInk (0, 0));
+
+        for (auto diagonal : { juce::Point<float> (-d, -d), { d, -d }, { -d, d }, { d, d } })
+            EXPECT_TRUE (isInk (diagonal.x, diagonal.y)) << diagonal.toString();
+
+        for (auto between : { juce::Point<float> (-e, 0), { e, 0 }, { 0, -e }, { 0, e } })
+            EXPECT_FALSE (isInk (between.x, between.y)) << between.toString();
+
+        writeForPeople (image, juce::String ("LFO row delete button ") + (lightScheme ? "Light" : "Default") + ".png");
+    }
 }
 
 TEST_F (LFOPanelTest, SelectPluginsAddsTheOwnersOfTheDrivenParameters)

@@ -1924,3 +1924,48 @@ TEST_F (FilterComponentTest, ANewLFODroppedOnATileInItsTrackRowDrivesTheChosenPa
     EXPECT_EQ (responder.menusShown.size(), 1u);
     EXPECT_NE (tile.getComponent(), nullptr);
 }
+
+// The parameter menu of a drop offers only the parameters that can be assigned: a new LFO
+// dropped on a reverb's tile lists a parameter that cannot (here one of a kind of its
+// own, added to the reverb) disabled, every one of the reverb's own enabled.
+TEST_F (FilterComponentTest, ADropsParameterMenuOffersOnlyTheParametersThatCanBeAssigned)
+{
+    struct UnassignableParameter  : public AutomatableParameter
+    {
+        using AutomatableParameter::AutomatableParameter;
+        bool canBeAssigned() const override     { return false; }
+    };
+
+    listOf (0).removeAllFilters();
+    auto* reverb = insert (0, "reverb", 0);
+    ASSERT_GT (reverb->getNumAutomatableParameters(), 1);
+    juce::StringArray ownNames;
+
+    for (auto* p : reverb->getAutomatableParameters())
+        ownNames.add (p->getParameterName());
+
+    reverb->addAutomatableParameter (new UnassignableParameter ("unassignable", "Unassignable", *reverb, 0.0f, 1.0f));
+    auto& tile = tileFor (*reverb, audioTracks()[0]);
+
+    responder.menuAnswers = { 0 };
+    dropOnFilter (tile, { juce::var (new NewLFODrag()), nullptr, { 2, 2 } });
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    const auto& texts = responder.menusShown[0];
+    const auto& enabled = responder.menuItemsEnabled[0];
+    ASSERT_EQ (texts.size(), enabled.size());
+    ASSERT_TRUE (texts.contains ("Unassignable"));
+    EXPECT_FALSE (enabled[texts.indexOf ("Unassignable")]);
+
+    for (auto& name : ownNames)
+    {
+        ASSERT_TRUE (texts.contains (name)) << name;
+        EXPECT_TRUE (enabled[texts.indexOf (name)]) << name;
+    }
+
+    // Dismissed, the menu assigns nothing; the new LFO stays on the track.
+    EXPECT_EQ (audioTracks()[0]->getLFOList()->getLFOs().size(), 1);
+
+    for (auto* p : reverb->getAutomatableParameters())
+        EXPECT_EQ (p->getAutomationSource(), nullptr) << p->getParameterName();
+}
