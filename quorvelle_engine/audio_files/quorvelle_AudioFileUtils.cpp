@@ -94,7 +94,8 @@ namespace
         integers or floats without decoding first.
     */
     bool reverseDirectly (juce::AudioFormatReader& reader, const juce::File& destination, std::atomic<float>& progress,
-                          juce::ThreadPoolJob* job, juce::AudioFormat* destinationFormat, int qualityIndex)
+                          juce::ThreadPoolJob* job, juce::AudioFormat* destinationFormat, int qualityIndex,
+                          int bitsPerSample)
     {
         auto* formats = AudioFileFormatManager::getInstance();
 
@@ -110,7 +111,8 @@ namespace
             metadata.clear();
 
         const int numChannels = (int) reader.numChannels;
-        const int bits = chooseReversedBitDepth (*format, isWav, (int) reader.bitsPerSample);
+        const int bits = bitsPerSample > 0 ? bitsPerSample
+                                           : chooseReversedBitDepth (*format, isWav, (int) reader.bitsPerSample);
         AudioFileWriter::Ptr writer (new AudioFileWriter (AudioFile (destination), format, numChannels,
                                                           reader.sampleRate, bits, metadata, qualityIndex));
         if (! writer->isOpen())
@@ -291,7 +293,7 @@ juce::int64 AudioFileUtils::copySectionToNewFile (const juce::File& source, cons
 
 bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destination, std::atomic<float>& progress,
                               juce::ThreadPoolJob* job, bool canDecodeCompressed, juce::AudioFormat* destinationFormat,
-                              int qualityIndex)
+                              int qualityIndex, int bitsPerSample)
 {
     CRASH_TRACER;
     juce::AudioFormat* format = nullptr;
@@ -301,7 +303,7 @@ bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destin
         return false;
 
     if (format == nullptr || ! format->isCompressed() || ! canDecodeCompressed)
-        return reverseDirectly (*reader, destination, progress, job, destinationFormat, qualityIndex);
+        return reverseDirectly (*reader, destination, progress, job, destinationFormat, qualityIndex, bitsPerSample);
 
     // A compressed source is decoded into an uncompressed copy first, so that the
     // backwards walk reads a file that seeks cheaply.
@@ -321,7 +323,8 @@ bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destin
 
     reader.reset();
 
-    const bool ok = decodedOk && reverse (decoded.getFile(), destination, progress, job, false, destinationFormat, qualityIndex);
+    const bool ok = decodedOk && reverse (decoded.getFile(), destination, progress, job, false, destinationFormat,
+                                          qualityIndex, bitsPerSample);
     decoded.getFile().deleteFile();
     return ok;
 }

@@ -28,7 +28,8 @@ namespace AudioFileUtils
     /** Writes the source backwards into a file of the destination format: a WAV file
         (at least 16 bits) when no format is given; in another format at the source's bit
         depth when the format offers it (else the nearest it offers), with the quality
-        option of that index for a compressed format. A compressed source is first decoded
+        option of that index for a compressed format; a caller that needs another bit depth
+        names it (one the destination format offers). A compressed source is first decoded
         into a temporary WAV file when allowed. Progress goes from 0 to 1 as blocks are
         written; a stop request of the job (when given) ends the work with failure,
         leaving whatever was written: callers write to a temporary file and use it only
@@ -36,7 +37,7 @@ namespace AudioFileUtils
     */
     bool reverse (const juce::File& source, const juce::File& destination, std::atomic<float>& progress,
                   juce::ThreadPoolJob* jobToCheck, bool canDecodeCompressed,
-                  juce::AudioFormat* destinationFormat = nullptr, int qualityIndex = 0);
+                  juce::AudioFormat* destinationFormat = nullptr, int qualityIndex = 0, int bitsPerSample = 0);
 
     /** Fills in the Broadcast WAV keys that the WAV writer turns into a "bext" chunk,
         with this program as originator, the current date and time and the time reference.

@@ -316,7 +316,7 @@ namespace AudioFileOperation
         if (name == TRANS(changeSampleRate))  return changeRate (*reader);
         if (name == TRANS(changeBitDepth))    return changeBits (*reader);
         if (name == TRANS(normalise))         return normaliseFile (*reader);
-        if (name == TRANS(reverse))           return reverseFile (*reader);
+        if (name == TRANS(reverse))           return reverseFile();
 
         // An unknown operation must not pass for one done: nothing would change.
         return TRANS("Unknown operation") + ": " + name;
@@ -592,36 +592,16 @@ namespace AudioFileOperation
         return error.isNotEmpty() ? error : finish (writer);
     }
 
-    juce::String AudioOpTask::reverseFile (juce::AudioFormatReader& reader)
+    juce::String AudioOpTask::reverseFile()
     {
         CRASH_TRACER;
-        const auto info = sourceFile.getInfo();
-        const auto length = info.lengthInSamples;
-        WriterScope writer (tempFile, outputFormat, info.numChannels, info.sampleRate,
-                            bitsFor (info.bitsPerSample), sourceFile.getMetadata());
 
-        if (! writer.isOpen())
-            return TRANS("Can't write to destination file");
+        // The source is read backwards as it is, a compressed one too, so that the job
+        // can be stopped and shows its progress at every block from the first.
+        if (AudioFileUtils::reverse (sourceFile.file, tempFile.file, progress, this, false, outputFormat, 0,
+                                     bitsFor (sourceFile.getInfo().bitsPerSample)))
+            return {};
 
-        Block block (info.numChannels);
-
-        for (auto remaining = length; remaining > 0;)
-        {
-            if (shouldExit())
-                return cancelled;
-
-            setProgress ((double) (length - remaining), (double) length);
-            const int n = (int) juce::jmin ((juce::int64) blockSize, remaining);
-            remaining -= n;
-            block.read (reader, remaining, n);
-
-            for (int ch = 0; ch < block.numChannels(); ++ch)
-                std::reverse (block.channel (ch), block.channel (ch) + n);
-
-            if (! writer.write (block.forWriting(), n))
-                return TRANS("Can't write to destination file");
-        }
-
-        return finish (writer);
+        return shouldExit() ? juce::String (cancelled) : TRANS("Can't write to destination file");
     }
 }

@@ -85,7 +85,7 @@ namespace AudioFileOperation
         juce::String changeRate (juce::AudioFormatReader&);
         juce::String changeBits (juce::AudioFormatReader&);
         juce::String normaliseFile (juce::AudioFormatReader&);
-        juce::String reverseFile (juce::AudioFormatReader&);
+        juce::String reverseFile();
         void putResultInPlace();
         void setProgress (double done, double total, double base = 0.0, double scale = 1.0);
 

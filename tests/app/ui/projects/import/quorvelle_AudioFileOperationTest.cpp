@@ -266,6 +266,27 @@ TEST_F (AudioFileOperationTest, FailuresAndCancelLeaveTheSourceAndNoTemporaryFil
     EXPECT_TRUE (tempFiles().isEmpty());
 }
 
+TEST_F (AudioFileOperationTest, ReverseKeepsTheSourcesBitDepth)
+{
+    // An 8-bit file stays 8-bit and a float file stays float, sample for sample.
+    for (int bits : { 8, 24, 32 })
+    {
+        SCOPED_TRACE (bits);
+        const auto source = writeAudio (folder.getChildFile ("depth" + juce::String (bits) + ".wav"),
+                                        2, 70000, 44100.0, bits, sine);
+        const auto before = readAudio (source);
+
+        ASSERT_EQ (run (options (AudioFileOperation::reverse, source)), "");
+        const auto after = readAudio (source);
+        EXPECT_EQ (after.bits, bits);
+        ASSERT_EQ (after.samples.getNumSamples(), 70000);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 70000; i += 997)
+                ASSERT_EQ (after.samples.getSample (c, i), before.samples.getSample (c, 69999 - i)) << i;
+    }
+}
+
 TEST_F (AudioFileOperationTest, ATakenTemporaryNameIsLeftAlone)
 {
     const auto source = writeAudio (folder.getChildFile ("take.wav"), 2, 3000, 44100.0, 16, sine);

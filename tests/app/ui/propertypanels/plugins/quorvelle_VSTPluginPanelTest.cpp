@@ -7,6 +7,7 @@
 
 #include <ui/propertypanels/plugins/VSTPluginPanel.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
 
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTAutomatableParameter.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
@@ -94,6 +95,47 @@ TEST_F (VSTPluginPanelTest, WetAndDryShowDecibelsAndAreSetWithUndo)
     set (s, "Enabled", false);
     EXPECT_FALSE (p->isEnabled());
     EXPECT_FALSE ((bool) get (s, "Enabled"));
+}
+
+TEST_F (VSTPluginPanelTest, ASuiteEffectsWetAndDryRowsAreTheHostsLevelsBesideTheEffectsOwnMix)
+{
+    // The stereo delay mixes 70 % dry and 30 % wet itself; the panel's two rows are the
+    // levels at which the host mixes the effect's output with its input, full wet and no
+    // dry as a new plug-in starts, and neither moves the other.
+    auto& known = quorvelle_test::filterManager().knownPluginList;
+    const struct SuiteListCleaner { juce::KnownPluginList& list; ~SuiteListCleaner() { list.clear(); } } cleaner { known };
+    quorvelle::installEffectSuite (quorvelle_test::filterManager());
+
+    juce::PluginDescription delayType;
+
+    for (const auto& d : known.getTypes())
+        if (d.pluginFormatName == "QuorvelleInternal" && d.name == "#QStereo Delay")
+            delayType = d;
+
+    ASSERT_EQ (delayType.name, "#QStereo Delay");
+    auto* p = dynamic_cast<VSTPlugin*> (listOf (0).insertFilter (VSTPlugin::create (delayType), 0).get());
+    ASSERT_NE (p, nullptr);
+    ASSERT_NE (p->getAudioPluginInstance(), nullptr);
+    edit->getUndoManager().clearUndoHistory();
+
+    const auto ownLevel = [&] (const char* name)
+    {
+        for (auto* param : p->getAudioPluginInstance()->getParameters())
+            if (param->getName (100) == name)
+                return param->getCurrentValueAsText() + " " + param->getLabel();
+
+        return juce::String ("no " + juce::String (name));
+    };
+
+    const auto s = selectionOf ({ p });
+    EXPECT_EQ (shownText (get (s, "Wet")), "+0.00 dB");
+    EXPECT_EQ (shownText (get (s, "Dry")), "-INF dB");
+    EXPECT_EQ (ownLevel ("Wet"), "30.0 %");
+    EXPECT_EQ (ownLevel ("Dry"), "70.0 %");
+
+    set (s, "Wet", 0.5);
+    EXPECT_EQ (shownText (get (s, "Wet")), "-6.02 dB");
+    EXPECT_EQ (ownLevel ("Wet"), "30.0 %");
 }
 
 TEST_F (VSTPluginPanelTest, APluginThatCannotLoadShowsTheErrorAndDeleteOnly)
