@@ -6,6 +6,7 @@
 #include <ui/mainwindow/MainWindowContent.h>
 
 #include <ui/edit/TrackComponent.h>
+#include <ui/edit/InputDeviceComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
 #include <ui/edit/plugins/FilterComponent.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
@@ -196,6 +197,14 @@ juce::Rectangle<int> findFirstFilterConnectorInList (quorvelle_engine::Edit& edi
     return findInTrackRow (edit, track, listWidth, [] (TrackComponent& row) -> juce::Component*
     {
         return row.getNumFilterConnectors() > 0 ? (juce::Component*) row.getFilterConnector (0) : nullptr;
+    });
+}
+
+juce::Rectangle<int> findInputSelectorInList (quorvelle_engine::Edit& edit, quorvelle_engine::AudioTrack& track, int listWidth, int slot)
+{
+    return findInTrackRow (edit, track, listWidth, [slot] (TrackComponent& row) -> juce::Component*
+    {
+        return row.getInputComponent (slot);
     });
 }
 

@@ -86,6 +86,11 @@ juce::Rectangle<int> findFirstFilterTileInList (quorvelle_engine::Edit&, quorvel
 */
 juce::Rectangle<int> findFirstFilterConnectorInList (quorvelle_engine::Edit&, quorvelle_engine::AudioTrack&, int listWidth);
 
+/** Where the track's input selector of that slot stands in a track list of that width,
+    laid out as the application lays it out; empty when the track shows none.
+*/
+juce::Rectangle<int> findInputSelectorInList (quorvelle_engine::Edit&, quorvelle_engine::AudioTrack&, int listWidth, int slot);
+
 /** A clip as the saved edit file holds it, with the index of its track among the file's tracks. */
 struct SavedClip
 {

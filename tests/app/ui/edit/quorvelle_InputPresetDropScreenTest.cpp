@@ -1,0 +1,190 @@
+// The real application under Xvfb with the JACK server's inputs, opened on an edit of two
+// tracks whose first takes "Input 1", the search pane shown and a preset library holding
+// the inputs saved from a track that took "Input 2": dragged from the search pane's result
+// row with real X input, the preset lights the second track's input slot while it is held
+// over it, and dropped there gives that slot "Input 2", which the slot then shows; the
+// edit saved with ctrl+S holds the assignment. In both colour schemes.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
+#include "../../quorvelle_JackTestSupport.h"
+#include "quorvelle_SearchPaneOnScreen.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    /** Writes a preset library into the home's preferences holding one preset as the
+        "Track inputs" item saves it: a childless copy of a track "Vocals" whose slot took
+        "Input 2", named and tagged as that item names and tags it.
+    */
+    bool writeLibraryWithInputsPreset (const AppHome& home)
+    {
+        juce::ValueTree track (ModelIds::TRACK);
+        track.setProperty (ModelIds::name, "Vocals", nullptr);
+        track.setProperty (ModelIds::maxInputs, 1, nullptr);
+        track.setProperty (ModelIds::inputDevice, "Input 2", nullptr);
+
+        juce::ValueTree preset (ModelIds::PRESET);
+        preset.setProperty (ModelIds::name, "Inputs: Vocals", nullptr);
+        preset.setProperty (ModelIds::tags, "Inputs", nullptr);
+        preset.appendChild (track, nullptr);
+
+        juce::ValueTree presets (ModelIds::PRESETS);
+        presets.appendChild (preset, nullptr);
+
+        const auto file = home.home.getChildFile (".config/Quorvelle/Presets.qvlpresets");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+
+        if (! out.openedOk())
+            return false;
+
+        presets.writeToStream (out);
+        out.flush();
+        return ! out.getStatus().failed();
+    }
+
+    /** The slot's input as the saved edit stores it: the name of the input whose stored
+        assignment is that track's slot, empty for none.
+    */
+    juce::String savedInputOf (const juce::File& editFile, const juce::String& trackID, int slot)
+    {
+        if (auto xml = juce::parseXML (editFile))
+            if (auto* devices = xml->getChildByName ("DEVICESEX"))
+                for (auto* d : devices->getChildWithTagNameIterator ("INPUTDEVICE"))
+                    if (d->getStringAttribute ("targetTrack") == trackID && d->getIntAttribute ("targetIndex") == slot)
+                        return d->getStringAttribute ("name");
+
+        return {};
+    }
+
+    class InputPresetDropScreenTest  : public AppTest
+    {
+    protected:
+        /** Two empty audio tracks of 60-pixel rows, the first taking "Input 1", the side
+            panels shown at the search pane without its tag area; notes where the second
+            track's input slot stands on the screen.
+        */
+        juce::File createEdit (const juce::File& folder, juce::Point<int> size)
+        {
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 2;
+            setup.clipFile = [] (int) { return juce::File(); };
+            juce::String firstTrack;
+            const SearchPaneOnScreen pane (size);
+
+            const auto file = writeProjectEdit (folder, setup, [&] (Edit& edit)
+            {
+                const auto extra = edit.getTracksOfType<AudioTrack>();
+
+                for (int i = extra.size(); --i >= 2;)
+                    edit.deleteTrack (extra[i]);
+
+                auto& view = edit.getViewState();
+                view.setVisibleTimeRange (false, 0.0, 40.0);
+                view.sidePanelsShown = true;
+                view.currentSidePanel = "Search";
+                view.searchPanelTagHeight = -1.0f;
+                setAudioTrackRowHeights (edit, 60.0);
+
+                const auto tracks = edit.getTracksOfType<AudioTrack>();
+                firstTrack = tracks[0]->itemID.toString();
+                secondTrack = tracks[1]->itemID.toString();
+                slot = findInputSelectorInList (edit, *tracks[1], pane.listWidth, 0).translated (pane.listOrigin.x, pane.listOrigin.y);
+            });
+
+            EXPECT_TRUE (storeArmedInputAssignment (file, "Input 1", firstTrack));
+            return file;
+        }
+
+        juce::String secondTrack;
+        juce::Rectangle<int> slot;
+    };
+}
+
+TEST_F (InputPresetDropScreenTest, AnInputPresetDraggedFromTheSearchPaneOntoASlotGivesTheSlotItsInput)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+
+    ColourSchemeRuns runs;
+    runs.name = "input preset drop";
+    runs.size = { 1280, 800 };
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.prepareHome = [] (const AppHome& home, const juce::File&) { ASSERT_TRUE (writeLibraryWithInputsPreset (home)); };
+    const SearchPaneOnScreen pane (runs.size);
+    int starts = 0;
+
+    forEachColourScheme (session, temp.folder, runs,
+                         [&] { return createEdit (temp.folder.getChildFile ("songs " + juce::String (++starts)), runs.size); },
+                         [&] (ColourSchemeRun& run)
+    {
+        ASSERT_GT (slot.getWidth(), 30) << slot.toString();
+        ASSERT_GT (slot.getHeight(), 12) << slot.toString();
+        const auto background = getSchemeColour (run.scheme, "background");
+
+        // The slot's text area, left of its arm button, which shows the input's name.
+        const auto nameArea = slot.withWidth (slot.getWidth() * 2 / 3).reduced (2, 2);
+        juce::Image before;
+        const bool shown = waitFor ([&] { before = run.grab(); return countPixelsUnlike (before, slot, background, 12) > 20; },
+                                    run.settleTimeoutMs());
+
+        if (run.warmUp)
+            return;
+
+        ASSERT_TRUE (shown) << "the second track's input slot is not drawn\n" << run.log();
+
+        // The library's one preset is the pane's first result.
+        const juce::Rectangle<int> resultRow (pane.firstResult.x - 40, pane.firstResult.y - 6, 120, 12);
+        ASSERT_TRUE (waitFor ([&] { before = run.grab(); return countPixelsUnlike (before, resultRow, background, 40) > 40; }, 10000))
+            << "the search pane shows no preset";
+        saveScreenshot (before, run.name + " before");
+
+        // Held over the slot, the preset lights it in the scheme's red.
+        const auto isRed = [] (juce::Colour c) { return c.getRed() > c.getGreen() + 60 && c.getRed() > c.getBlue() + 60; };
+        const auto redPixels = [&] (const juce::Image& shot)
+        {
+            int n = 0;
+
+            for (int y = slot.getY(); y < slot.getBottom(); ++y)
+                for (int x = slot.getX(); x < slot.getRight(); ++x)
+                    n += isRed (shot.getPixelAt (x, y)) ? 1 : 0;
+
+            return n;
+        };
+
+        EXPECT_LT (redPixels (before), 10);
+        juce::Image dragging;
+        dragFirstResultTo (run, pane, slot.getCentre(), dragging);
+
+        if (HasFatalFailure())
+            return;
+
+        EXPECT_GT (redPixels (dragging), slot.getWidth() * slot.getHeight() / 8) << "the slot is not lit under the preset";
+
+        // Dropped, the slot shows its input: the box of an assigned input, its name and its
+        // meter where it was empty, and no longer lit.
+        juce::Image after;
+        EXPECT_TRUE (waitFor ([&] { after = run.grab(); return meanPixelDifference (after, before, nameArea) > 8.0 && redPixels (after) < 10; }, 10000))
+            << "the slot did not change";
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, after));
+        saveScreenshot (after, run.name + " dropped");
+
+        // Saved, the second track's slot takes "Input 2"; the first track keeps "Input 1".
+        ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile)) << "the edit was not saved";
+        EXPECT_EQ (savedInputOf (run.editFile, secondTrack, 0), "Input 2") << run.editFile.loadFileAsString().substring (0, 4000);
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
+}
