@@ -152,37 +152,42 @@ TEST_F (InputPresetDropScreenTest, AnInputPresetDraggedFromTheSearchPaneOntoASlo
             << "the search pane shows no preset";
         saveScreenshot (before, run.name + " before");
 
-        // Held over the slot, the preset lights it in the scheme's red.
+        // Held over the slot, the preset lights it in the scheme's red, and only it: the
+        // track's lane beside it, which a whole-track preset would light, stays dark.
         const auto isRed = [] (juce::Colour c) { return c.getRed() > c.getGreen() + 60 && c.getRed() > c.getBlue() + 60; };
-        const auto redPixels = [&] (const juce::Image& shot)
+        const auto redPixels = [&] (const juce::Image& shot, juce::Rectangle<int> area)
         {
             int n = 0;
 
-            for (int y = slot.getY(); y < slot.getBottom(); ++y)
-                for (int x = slot.getX(); x < slot.getRight(); ++x)
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
                     n += isRed (shot.getPixelAt (x, y)) ? 1 : 0;
 
             return n;
         };
 
-        EXPECT_LT (redPixels (before), 10);
+        const juce::Rectangle<int> lane (slot.getRight() + 150, slot.getY(), 200, slot.getHeight());
+        EXPECT_LT (redPixels (before, slot), 10);
         juce::Image dragging;
         dragFirstResultTo (run, pane, slot.getCentre(), dragging);
 
         if (HasFatalFailure())
             return;
 
-        EXPECT_GT (redPixels (dragging), slot.getWidth() * slot.getHeight() / 8) << "the slot is not lit under the preset";
+        EXPECT_GT (redPixels (dragging, slot), slot.getWidth() * slot.getHeight() / 8) << "the slot is not lit under the preset";
+        EXPECT_LT (redPixels (dragging, lane), 10) << "the track's row is lit, not its input slot";
 
         // Dropped, the slot shows its input: the box of an assigned input, its name and its
         // meter where it was empty, and no longer lit.
         juce::Image after;
-        EXPECT_TRUE (waitFor ([&] { after = run.grab(); return meanPixelDifference (after, before, nameArea) > 8.0 && redPixels (after) < 10; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { after = run.grab(); return meanPixelDifference (after, before, nameArea) > 8.0 && redPixels (after, slot) < 10; }, 10000))
             << "the slot did not change";
         EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, after));
         saveScreenshot (after, run.name + " dropped");
 
-        // Saved, the second track's slot takes "Input 2"; the first track keeps "Input 1".
+        // Saved, the second track's slot takes "Input 2". A click on the empty panel below
+        // the tracks gives the window the keys again, should the drag have taken them.
+        ASSERT_TRUE (clickAt (run.displayName(), { 640, 700 }));
         ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile)) << "the edit was not saved";
         EXPECT_EQ (savedInputOf (run.editFile, secondTrack, 0), "Input 2") << run.editFile.loadFileAsString().substring (0, 4000);
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
