@@ -208,6 +208,21 @@ juce::Rectangle<int> findInputSelectorInList (quorvelle_engine::Edit& edit, quor
     });
 }
 
+bool writePresetLibrary (const AppHome& home, const juce::ValueTree& presets)
+{
+    const auto file = home.home.getChildFile (".config/Quorvelle/Presets.qvlpresets");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (! out.openedOk())
+        return false;
+
+    presets.writeToStream (out);
+    out.flush();
+    return ! out.getStatus().failed();
+}
+
 std::vector<SavedClip> readSavedClips (const juce::File& editFile)
 {
     std::vector<SavedClip> result;

@@ -15,6 +15,7 @@ namespace quorvelle_app_test
 {
 
 struct ColourSchemeRun;
+struct AppHome;
 
 /** A listed project "Songs" in a folder with one new edit item, for a test that writes
     the edit the application is then started on: the edit is built from a setup with the
@@ -90,6 +91,11 @@ juce::Rectangle<int> findFirstFilterConnectorInList (quorvelle_engine::Edit&, qu
     laid out as the application lays it out; empty when the track shows none.
 */
 juce::Rectangle<int> findInputSelectorInList (quorvelle_engine::Edit&, quorvelle_engine::AudioTrack&, int listWidth, int slot);
+
+/** Writes the PRESETS tree into the home's preferences as the application's preset
+    library file, in the stream form the library keeps; false when it could not be written.
+*/
+bool writePresetLibrary (const AppHome&, const juce::ValueTree& presets);
 
 /** A clip as the saved edit file holds it, with the index of its track among the file's tracks. */
 struct SavedClip

@@ -40,17 +40,7 @@ namespace
         juce::ValueTree presets (ModelIds::PRESETS);
         presets.appendChild (preset, nullptr);
 
-        const auto file = home.home.getChildFile (".config/Quorvelle/Presets.qvlpresets");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-
-        if (! out.openedOk())
-            return false;
-
-        presets.writeToStream (out);
-        out.flush();
-        return ! out.getStatus().failed();
+        return writePresetLibrary (home, presets);
     }
 
     /** The slot's input as the saved edit stores it: the name of the input whose stored
