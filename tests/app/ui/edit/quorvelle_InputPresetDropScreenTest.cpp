@@ -1,9 +1,10 @@
 // The real application under Xvfb with the JACK server's inputs, opened on an edit of two
 // tracks whose first takes "Input 1", the search pane shown and a preset library holding
-// the inputs saved from a track that took "Input 2": dragged from the search pane's result
-// row with real X input, the preset lights the second track's input slot while it is held
-// over it, and dropped there gives that slot "Input 2", which the slot then shows; the
-// edit saved with ctrl+S holds the assignment. In both colour schemes.
+// the inputs saved from a track of two slots that took "Input 2" and "Input 1": dragged
+// from the search pane's result row with real X input, the preset lights the second
+// track's input slot while it is held over it, and dropped there gives that track two
+// slots fed by "Input 2" and "Input 1", which its slots then show (the first track's slot
+// empties); the edit saved with ctrl+S holds the assignments. In both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -16,21 +17,24 @@
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_TestEdits.h>
 
+#include <array>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
 namespace
 {
     /** Writes a preset library into the home's preferences holding one preset as the
-        "Track inputs" item saves it: a childless copy of a track "Vocals" whose slot took
-        "Input 2", named and tagged as that item names and tags it.
+        "Track inputs" item saves it: a childless copy of a track "Vocals" of two slots
+        that took "Input 2" and "Input 1", named and tagged as that item names and tags it.
     */
     bool writeLibraryWithInputsPreset (const AppHome& home)
     {
         juce::ValueTree track (ModelIds::TRACK);
         track.setProperty (ModelIds::name, "Vocals", nullptr);
-        track.setProperty (ModelIds::maxInputs, 1, nullptr);
+        track.setProperty (ModelIds::maxInputs, 2, nullptr);
         track.setProperty (ModelIds::inputDevice, "Input 2", nullptr);
+        track.setProperty (ModelIds::inputDevice1, "Input 1", nullptr);
 
         juce::ValueTree preset (ModelIds::PRESET);
         preset.setProperty (ModelIds::name, "Inputs: Vocals", nullptr);
@@ -61,8 +65,9 @@ namespace
     {
     protected:
         /** Two empty audio tracks of 60-pixel rows, the first taking "Input 1", the side
-            panels shown at the search pane without its tag area; notes where the second
-            track's input slot stands on the screen.
+            panels shown at the search pane without its tag area; notes where the tracks'
+            input slots stand on the screen, the second track's also as they stand once it
+            has two.
         */
         juce::File createEdit (const juce::File& folder, juce::Point<int> size)
         {
@@ -89,7 +94,16 @@ namespace
                 const auto tracks = edit.getTracksOfType<AudioTrack>();
                 firstTrack = tracks[0]->itemID.toString();
                 secondTrack = tracks[1]->itemID.toString();
-                slot = findInputSelectorInList (edit, *tracks[1], pane.listWidth, 0).translated (pane.listOrigin.x, pane.listOrigin.y);
+                const auto onScreen = [&] (AudioTrack& t, int i)
+                {
+                    return findInputSelectorInList (edit, t, pane.listWidth, i).translated (pane.listOrigin.x, pane.listOrigin.y);
+                };
+
+                firstSlot = onScreen (*tracks[0], 0);
+                slot = onScreen (*tracks[1], 0);
+                tracks[1]->setMaxInputs (2);
+                twoSlots = { onScreen (*tracks[1], 0), onScreen (*tracks[1], 1) };
+                tracks[1]->setMaxInputs (1);
             });
 
             EXPECT_TRUE (storeArmedInputAssignment (file, "Input 1", firstTrack));
@@ -97,11 +111,12 @@ namespace
         }
 
         juce::String secondTrack;
-        juce::Rectangle<int> slot;
+        juce::Rectangle<int> firstSlot, slot;
+        std::array<juce::Rectangle<int>, 2> twoSlots;
     };
 }
 
-TEST_F (InputPresetDropScreenTest, AnInputPresetDraggedFromTheSearchPaneOntoASlotGivesTheSlotItsInput)
+TEST_F (InputPresetDropScreenTest, AnInputPresetDraggedFromTheSearchPaneOntoASlotGivesTheTrackItsInputs)
 {
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
@@ -125,8 +140,6 @@ TEST_F (InputPresetDropScreenTest, AnInputPresetDraggedFromTheSearchPaneOntoASlo
         ASSERT_GT (slot.getHeight(), 12) << slot.toString();
         const auto background = getSchemeColour (run.scheme, "background");
 
-        // The slot's text area, left of its arm button, which shows the input's name.
-        const auto nameArea = slot.withWidth (slot.getWidth() * 2 / 3).reduced (2, 2);
         juce::Image before;
         const bool shown = waitFor ([&] { before = run.grab(); return countPixelsUnlike (before, slot, background, 12) > 20; },
                                     run.settleTimeoutMs());
@@ -167,19 +180,28 @@ TEST_F (InputPresetDropScreenTest, AnInputPresetDraggedFromTheSearchPaneOntoASlo
         EXPECT_GT (redPixels (dragging, slot), slot.getWidth() * slot.getHeight() / 8) << "the slot is not lit under the preset";
         EXPECT_LT (redPixels (dragging, lane), 10) << "the track's row is lit, not its input slot";
 
-        // Dropped, the slot shows its input: the box of an assigned input, its name and its
-        // meter where it was empty, and no longer lit.
+        // Dropped, the second track's two slots show their inputs where its one slot was
+        // empty, none of them lit; the first track's slot, whose input moved, empties.
+        const auto textArea = [] (juce::Rectangle<int> r) { return r.withWidth (r.getWidth() * 2 / 3).reduced (2, 1); };
         juce::Image after;
-        EXPECT_TRUE (waitFor ([&] { after = run.grab(); return meanPixelDifference (after, before, nameArea) > 8.0 && redPixels (after, slot) < 10; }, 10000))
-            << "the slot did not change";
+        EXPECT_TRUE (waitFor ([&]
+        {
+            after = run.grab();
+            return meanPixelDifference (after, before, textArea (twoSlots[0])) > 8.0
+                && meanPixelDifference (after, before, textArea (twoSlots[1])) > 8.0
+                && meanPixelDifference (after, before, textArea (firstSlot)) > 8.0
+                && redPixels (after, slot) < 10;
+        }, 10000)) << "the slots did not change";
         EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, after));
         saveScreenshot (after, run.name + " dropped");
 
-        // Saved, the second track's slot takes "Input 2". A click on the empty panel below
-        // the tracks gives the window the keys again, should the drag have taken them.
+        // Saved, the second track has two slots, fed by "Input 2" and "Input 1". A click on
+        // the empty panel below the tracks gives the window the keys again, should the drag
+        // have taken them.
         ASSERT_TRUE (clickAt (run.displayName(), { 640, 700 }));
         ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile)) << "the edit was not saved";
         EXPECT_EQ (savedInputOf (run.editFile, secondTrack, 0), "Input 2") << run.editFile.loadFileAsString().substring (0, 4000);
+        EXPECT_EQ (savedInputOf (run.editFile, secondTrack, 1), "Input 1");
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }
