@@ -6,6 +6,7 @@
 #include <ui/mainwindow/MainWindowContent.h>
 
 #include <ui/edit/TrackComponent.h>
+#include <ui/edit/InputDeviceComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
 #include <ui/edit/plugins/FilterComponent.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
@@ -197,6 +198,29 @@ juce::Rectangle<int> findFirstFilterConnectorInList (quorvelle_engine::Edit& edi
     {
         return row.getNumFilterConnectors() > 0 ? (juce::Component*) row.getFilterConnector (0) : nullptr;
     });
+}
+
+juce::Rectangle<int> findInputSelectorInList (quorvelle_engine::Edit& edit, quorvelle_engine::AudioTrack& track, int listWidth, int slot)
+{
+    return findInTrackRow (edit, track, listWidth, [slot] (TrackComponent& row) -> juce::Component*
+    {
+        return row.getInputComponent (slot);
+    });
+}
+
+bool writePresetLibrary (const AppHome& home, const juce::ValueTree& presets)
+{
+    const auto file = home.home.getChildFile (".config/Quorvelle/Presets.qvlpresets");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (! out.openedOk())
+        return false;
+
+    presets.writeToStream (out);
+    out.flush();
+    return ! out.getStatus().failed();
 }
 
 std::vector<SavedClip> readSavedClips (const juce::File& editFile)

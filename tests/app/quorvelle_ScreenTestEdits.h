@@ -15,6 +15,7 @@ namespace quorvelle_app_test
 {
 
 struct ColourSchemeRun;
+struct AppHome;
 
 /** A listed project "Songs" in a folder with one new edit item, for a test that writes
     the edit the application is then started on: the edit is built from a setup with the
@@ -85,6 +86,16 @@ juce::Rectangle<int> findFirstFilterTileInList (quorvelle_engine::Edit&, quorvel
     when the track shows none.
 */
 juce::Rectangle<int> findFirstFilterConnectorInList (quorvelle_engine::Edit&, quorvelle_engine::AudioTrack&, int listWidth);
+
+/** Where the track's input selector of that slot stands in a track list of that width,
+    laid out as the application lays it out; empty when the track shows none.
+*/
+juce::Rectangle<int> findInputSelectorInList (quorvelle_engine::Edit&, quorvelle_engine::AudioTrack&, int listWidth, int slot);
+
+/** Writes the PRESETS tree into the home's preferences as the application's preset
+    library file, in the stream form the library keeps; false when it could not be written.
+*/
+bool writePresetLibrary (const AppHome&, const juce::ValueTree& presets);
 
 /** A clip as the saved edit file holds it, with the index of its track among the file's tracks. */
 struct SavedClip

@@ -9,6 +9,7 @@
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/Mods.h"
 #include "../../misc/UIInteraction.h"
+#include "../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -17,7 +18,10 @@
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
 
 #include <map>
 #include <vector>
@@ -81,6 +85,47 @@ namespace
 
             i->setRecordingEnabled (armed, false);
         }
+    }
+
+    /** The inputs an input preset names, one entry a slot from the first: the "name" of
+        each INPUT of an INPUTS content, or, for a track's inputs saved as a preset (a
+        TRACK), the device in each of its slots below its "maxInputs" (empty for an empty
+        slot). A track has no more slots than the engine's, so entries beyond them go.
+    */
+    juce::StringArray getInputPresetEntries (const juce::ValueTree& preset)
+    {
+        const auto content = preset.getChild (0);
+        juce::StringArray entries;
+
+        if (content.hasType (ModelIds::INPUTS))
+        {
+            for (const auto& input : content)
+                if (input.hasType (ModelIds::INPUT))
+                    entries.add (input[ModelIds::name].toString());
+        }
+        else if (content.hasType (ModelIds::TRACK))
+        {
+            const int slots = juce::jlimit (1, (int) AudioTrack::numInputSlots, (int) content[ModelIds::maxInputs]);
+
+            for (int slot = 0; slot < slots; ++slot)
+                entries.add (content[AudioTrack::getInputDeviceIdentifier (slot)].toString());
+        }
+
+        entries.removeRange (AudioTrack::numInputSlots, entries.size());
+        return entries;
+    }
+
+    /** Refuses (with a warning) the track's own output as its input. */
+    bool acceptsAsInputOf (AudioTrack* track, InputDeviceInstance& instance)
+    {
+        if (track != nullptr
+             && (&instance.owner == &track->getWaveInputDevice() || &instance.owner == (InputDevice*) &track->getMidiInputDevice()))
+        {
+            UIInteraction::showWarningBox (TRANS("Can't add input!"), TRANS("You can't add a track's output to its own input!"));
+            return false;
+        }
+
+        return true;
     }
 }
 
@@ -661,14 +706,68 @@ juce::String InputDeviceComponent::getInputMovedText (InputDevice& input, AudioT
 
 bool InputDeviceComponent::canAcceptInput (InputDeviceInstance& instance)
 {
-    if (auto* track = getAudioTrack())
-        if (&instance.owner == &track->getWaveInputDevice() || &instance.owner == (InputDevice*) &track->getMidiInputDevice())
-        {
-            UIInteraction::showWarningBox (TRANS("Can't add input!"), TRANS("You can't add a track's output to its own input!"));
-            return false;
-        }
+    return acceptsAsInputOf (getAudioTrack(), instance);
+}
 
-    return true;
+void InputDeviceComponent::inputPresetDropped (const juce::ValueTree& preset)
+{
+    CRASH_TRACER;
+    const auto entries = getInputPresetEntries (preset);
+    auto* track = getAudioTrack();
+
+    if (track == nullptr || entries.isEmpty())
+        return;
+
+    // A preset of fewer inputs than the track has takes the surplus selectors away, this
+    // one among them perhaps: what follows holds the edit and the track, not this.
+    juce::Component::SafePointer<InputDeviceComponent> safe (this);
+    auto& e = edit;
+    int firstSlot = inputIndex;
+
+    if (entries.size() > 1)
+    {
+        track->setMaxInputs (entries.size());
+        trackComponent.updateInputComponents();
+        firstSlot = 0;
+    }
+
+    // The engine keeps the number of inputs while one of them records: the slots it
+    // refused stay empty.
+    const int usedSlots = track->maxInputs.get();
+    bool assigned = false;
+
+    for (int k = 0; k < entries.size(); ++k)
+    {
+        const auto& name = entries[k];
+        const int slot = firstSlot + k;
+
+        if (name.isEmpty() || slot >= usedSlots)
+            continue;
+
+        // From the last to the first: the slot ends with the first input of that name.
+        const auto instances = getAllInstances (e);
+
+        for (int i = instances.size(); --i >= 0;)
+        {
+            auto* instance = instances[i];
+
+            if ((instance->owner.getName() == name || getShownName (instance->owner) == name)
+                 && acceptsAsInputOf (track, *instance))
+            {
+                instance->setTargetTrack (track, slot);
+                assigned = true;
+            }
+        }
+    }
+
+    if (! assigned)
+        return;
+
+    e.storeInputDeviceAssignments();
+    e.restartPlayback();
+
+    if (safe != nullptr)
+        updateInputInfo();
 }
 
 //==============================================================================
@@ -699,12 +798,12 @@ void InputDeviceComponent::valueTreePropertyChanged (juce::ValueTree& t, const j
 
 bool InputDeviceComponent::isInterestedInDragSource (const SourceDetails& d)
 {
-    return d.description == juce::var (moveInputDescription);
+    return d.description == juce::var (moveInputDescription) || isDraggedPresetOfType (d, inputPreset);
 }
 
 void InputDeviceComponent::itemDragEnter (const SourceDetails& d)
 {
-    if (d.sourceComponent.get() == this)
+    if (d.sourceComponent.get() == this && ! isDraggedPresetOfType (d, inputPreset))
         return;
 
     dropHighlight = true;
@@ -719,17 +818,32 @@ void InputDeviceComponent::itemDragExit (const SourceDetails&)
 
 void InputDeviceComponent::itemDropped (const SourceDetails& d)
 {
-    if (dropHighlight)
-        if (auto* source = dynamic_cast<InputDeviceComponent*> (d.sourceComponent.get()))
-            if (auto* instance = source->getInputInstance())
-                if (canAcceptInput (*instance))
-                {
-                    instance->setTargetTrack (getAudioTrack(), inputIndex);
-                    source->updateInputInfo();
-                    selectionManager.select (&instance->owner, false);
-                    commonEnding();
-                }
+    juce::Component::SafePointer<InputDeviceComponent> safe (this);
 
-    dropHighlight = false;
-    repaint();
+    if (dropHighlight)
+    {
+        auto* source = dynamic_cast<InputDeviceComponent*> (d.sourceComponent.get());
+
+        if (auto* instance = source != nullptr ? source->getInputInstance() : nullptr)
+        {
+            if (canAcceptInput (*instance))
+            {
+                instance->setTargetTrack (getAudioTrack(), inputIndex);
+                source->updateInputInfo();
+                selectionManager.select (&instance->owner, false);
+                commonEnding();
+            }
+        }
+        else if (auto* holder = dynamic_cast<ReferenceCountedValueTree*> (d.description.getObject());
+                 holder != nullptr && isDraggedPresetOfType (d, inputPreset))
+        {
+            inputPresetDropped (holder->tree);
+        }
+    }
+
+    if (safe != nullptr)
+    {
+        dropHighlight = false;
+        repaint();
+    }
 }

@@ -1,6 +1,6 @@
 // One input slot of an audio track's header: which input feeds it, the record-arm
-// button, the input's level, the menu that chooses the input, and the "move input"
-// drags between slots.
+// button, the input's level, the menu that chooses the input, the "move input" drags
+// between slots and the input presets dropped on it.
 #pragma once
 
 #include "../MidiLearnComponents.h"
@@ -39,6 +39,13 @@ public:
 
     /** Refuses (with a warning) a track's own output as its input. */
     bool canAcceptInput (quorvelle_engine::InputDeviceInstance&);
+
+    /** Gives the track the inputs a dropped input preset names, found by device name or
+        shown name: a preset of one input fills this slot, one of several sets the
+        track's number of inputs to theirs and fills its slots in their order. Changes
+        nothing where no input of the edit has a name it holds.
+    */
+    void inputPresetDropped (const juce::ValueTree& preset);
 
     /** The name shown for an input: its alias or name, with " (A)" or " (M)" for the
         output of another track.

@@ -15,6 +15,7 @@
 
 #include "quorvelle_SidePanelHeaderLayout.h"
 #include "quorvelle_EditScreenWaits.h"
+#include "quorvelle_SearchPaneOnScreen.h"
 #include <ui/edit/StripWindow.h>
 #include <ui/plugins/rack/RackEditor.h>
 #include <ui/mainwindow/MainWindow.h>
@@ -236,35 +237,18 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
 namespace
 {
     /** Where the search pane and the first track's plug-ins stand in a main window of
-        that size at the screen's top-left, with the side panels shown at their default
-        width: the edit window 4 pixels in from its tab's sides above the controls area,
-        the track list right of the panels and their 3-pixel resizer, left of the
-        zoom bar.
+        that size (SearchPaneOnScreen).
     */
-    struct SearchDragGeometry
+    struct SearchDragGeometry  : SearchPaneOnScreen
     {
-        SearchDragGeometry (juce::Point<int> size, quorvelle_engine::Edit& edit)
+        SearchDragGeometry (juce::Point<int> size, quorvelle_engine::Edit& edit)  : SearchPaneOnScreen (size)
         {
-            const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-            const int stripWidth = size.x - 8, tabHeight = size.y - tabTop;
-            const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
-            const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
-            const int listLeft = 4 + panelWidth + 3, listTop = tabTop + 39;
-            const int listWidth = stripWidth - panelWidth - 3 - zoomBarThickness;
-
             auto* track = edit.getTracksOfType<quorvelle_engine::AudioTrack>()[0];
-            firstTile = findFirstFilterTileInList (edit, *track, listWidth).translated (listLeft, listTop);
-            connector = findFirstFilterConnectorInList (edit, *track, listWidth).translated (listLeft, listTop);
-            // The pane's search box at the top of the pane below the header, and with the
-            // tag area closed its first result below the table's column headers and the
-            // group's header row.
-            const int paneTop = tabTop + layOutLeftSidePanelHeader (stripWidth, stripHeight, 0.2f).contentArea.getY();
-            searchBox = { 4 + panelWidth / 2, paneTop + 25 };
-            firstResult = { 4 + 6 + 70, paneTop + 84 };
+            firstTile = findFirstFilterTileInList (edit, *track, listWidth).translated (listOrigin.x, listOrigin.y);
+            connector = findFirstFilterConnectorInList (edit, *track, listWidth).translated (listOrigin.x, listOrigin.y);
         }
 
         juce::Rectangle<int> firstTile, connector;
-        juce::Point<int> searchBox, firstResult;
     };
 
     /** An edit of one track named "Track 1" whose plug-ins show, the side panels shown
@@ -325,38 +309,6 @@ namespace
             ASSERT_FALSE (geometry->firstTile.isEmpty());
             body (run, *geometry);
         });
-    }
-
-
-    /** Types the text into the search pane's box: the first result row then shows. */
-    void searchInPane (const ColourSchemeRun& run, const SearchDragGeometry& g, const char* text)
-    {
-        const auto before = run.grab();
-        ASSERT_TRUE (clickAt (run.displayName(), g.searchBox));
-        ASSERT_TRUE (run.xdo ({ "type", "--delay", "40", text }));
-        const juce::Rectangle<int> row (g.firstResult.x - 40, g.firstResult.y - 7, 120, 14);
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (run.grab(), before, row) > 4.0; }, 5000))
-            << "the search left no result row";
-        saveScreenshot (run.grab(), run.name + " searched");
-    }
-
-    /** A real drag of the first result row to the point, in steps, released there (the
-        application takes the moves and the release in the order the server sends them).
-    */
-    void dragFirstResultTo (const ColourSchemeRun& run, const SearchDragGeometry& g, juce::Point<int> target)
-    {
-        ASSERT_TRUE (run.xdo ({ "mousemove", num (g.firstResult.x), num (g.firstResult.y), "mousedown", "1" }));
-
-        for (int step = 1; step <= 10; ++step)
-        {
-            const auto p = g.firstResult + (target - g.firstResult) * step / 10;
-            ASSERT_TRUE (run.xdo ({ "mousemove", num (p.x), num (p.y) }));
-        }
-
-        juce::Image dragging;
-        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, dragging)) << "the window kept changing during the drag";
-        saveScreenshot (dragging, run.name + " dragging");
-        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "mousemove", "700", "450" }));
     }
 }
 

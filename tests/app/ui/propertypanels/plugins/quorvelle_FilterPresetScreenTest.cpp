@@ -7,6 +7,7 @@
 
 #include "quorvelle_FilterPanelScreenSupport.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/propertypanels/plugins/FilterPresetComponent.h>
 
@@ -42,17 +43,7 @@ namespace
             presets.appendChild (preset, nullptr);
         }
 
-        const auto file = home.home.getChildFile (".config/Quorvelle/Presets.qvlpresets");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-
-        if (! out.openedOk())
-            return false;
-
-        presets.writeToStream (out);
-        out.flush();
-        return ! out.getStatus().failed();
+        return writePresetLibrary (home, presets);
     }
 
     class FilterPresetScreenTest  : public LookAndFeelTest
