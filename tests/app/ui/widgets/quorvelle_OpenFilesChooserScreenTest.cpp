@@ -74,6 +74,7 @@ TEST_F (OpenFilesChooserScreenTest, APathTypedIntoTheImportChoosersFileBoxEnable
     ColourSchemeRuns runs;
     runs.name = "import chooser typed path";
     runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.userSettings.set ("AutoTempoDetect", "2");     // the import keeps its tempo, unasked
 
     forEachColourScheme (temp.folder, runs, [&]
     {
