@@ -819,3 +819,65 @@ TEST_F (PluginSettingsPanelTest, TheScanningButtonStandsForTheFirstRunPluginTask
     EXPECT_EQ (task->components.getFirst().get(), nullptr);
     SetupTaskManager::deleteInstance();
 }
+
+TEST_F (PluginSettingsPanelTest, AScanFromThePageCompletesTheFirstRunPluginTaskInTheChildOrInThisProcess)
+{
+    auto* vst3 = findFormat ("VST3");
+    ASSERT_NE (vst3, nullptr);
+
+    const auto folder = temp.folder.getChildFile ("VST3 folder");
+    ASSERT_TRUE (bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).copyDirectoryTo (folder.getChildFile ("QuorvelleTestGain.vst3")));
+
+    struct Case { bool separateProcess; };
+    const Case cases[] = { { true }, { false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.separateProcess ? "in the child" : "in this process");
+        SetupTaskManager::deleteInstance();
+        UserSettings::getInstance().setString ("completedTasks", {});
+        known().clear();
+        const auto linesBefore = log->getLines().size();
+        const auto logged = [&] (const char* text)
+        {
+            const auto lines = log->getLines();
+
+            for (int i = linesBefore; i < lines.size(); ++i)
+                if (lines[i].contains (text))
+                    return true;
+
+            return false;
+        };
+
+        // The setting as the scanning options menu leaves it.
+        FilterManager::getInstance()->setUsesSeparateProcessForScanning (c.separateProcess);
+        makePage ({});
+        page->rebuildPropertyPanel();
+
+        // The task started from the first-run panel, then the page's own scan of a folder.
+        auto* tasks = SetupTaskManager::getInstance();
+        tasks->startTask (SetupTaskManager::pluginTaskId);
+        ASSERT_TRUE (tasks->completedTasks.contains (1));
+        ASSERT_FALSE (tasks->completedTasks.contains (SetupTaskManager::pluginTaskId));
+
+        const auto tasksBefore = responder.tasks.size();
+        responder.yesNoCancelAnswers = { 2 };
+        responder.fileAnswers = { { folder } };
+        page->scanForFormat (*vst3);
+        ASSERT_EQ (responder.tasks.size(), tasksBefore + 1);
+        EXPECT_TRUE (responder.tasks.back().reportedFinished);
+
+        EXPECT_TRUE (dispatchUntil ([tasks] { return tasks->completedTasks.contains (SetupTaskManager::pluginTaskId); }, 5000));
+        EXPECT_EQ (UserSettings::getInstance().getString ("completedTasks"), "1,4");
+        EXPECT_TRUE (logged ("----- Ended Plugin Scan"));
+        EXPECT_EQ (logged ("----- Launched Plugin Scan Process"), c.separateProcess);
+
+        // The table shows what the scan found.
+        ASSERT_EQ (model().getNumRows(), 1);
+        EXPECT_EQ (model().getCellText (0, nameCol), "QuorvelleTestGain");
+        EXPECT_NE (table().getComponentForRowNumber (0), nullptr);
+        page.reset();
+    }
+
+    SetupTaskManager::deleteInstance();
+}
