@@ -146,14 +146,8 @@ TEST_F (PluginScannerTest, EveryScanOfTheKnownListEndsWithTheManagersCallbackOnT
         ASSERT_EQ (manager.knownPluginList.getNumTypes(), 1);
         EXPECT_EQ (manager.knownPluginList.getTypes()[0].name, "QuorvelleTestGain");
 
-        const auto lines = logger.getLines();
-        juce::StringArray logged;
-
-        for (int i = linesBefore; i < lines.size(); ++i)
-            logged.add (lines[i]);
-
-        EXPECT_TRUE (logged.contains ("----- Ended Plugin Scan"));
-        EXPECT_EQ (logged.contains ("----- Launched Plugin Scan Process"), separateProcess);
+        EXPECT_TRUE (logger.containsFrom (linesBefore, "----- Ended Plugin Scan"));
+        EXPECT_EQ (logger.containsFrom (linesBefore, "----- Launched Plugin Scan Process"), separateProcess);
     }
 
     // A scan that ends on another thread, as a marketplace download's does, hands the

@@ -838,16 +838,7 @@ TEST_F (PluginSettingsPanelTest, AScanFromThePageCompletesTheFirstRunPluginTaskI
         UserSettings::getInstance().setString ("completedTasks", {});
         known().clear();
         const auto linesBefore = log->getLines().size();
-        const auto logged = [&] (const char* text)
-        {
-            const auto lines = log->getLines();
-
-            for (int i = linesBefore; i < lines.size(); ++i)
-                if (lines[i].contains (text))
-                    return true;
-
-            return false;
-        };
+        const auto logged = [&] (const char* text) { return log->containsFrom (linesBefore, text); };
 
         // The setting as the scanning options menu leaves it.
         FilterManager::getInstance()->setUsesSeparateProcessForScanning (c.separateProcess);
