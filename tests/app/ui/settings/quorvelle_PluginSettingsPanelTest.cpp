@@ -826,14 +826,17 @@ TEST_F (PluginSettingsPanelTest, AScanFromThePageCompletesTheFirstRunPluginTaskI
     ASSERT_NE (vst3, nullptr);
 
     const auto folder = temp.folder.getChildFile ("VST3 folder");
-    ASSERT_TRUE (bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).copyDirectoryTo (folder.getChildFile ("QuorvelleTestGain.vst3")));
+    const auto bundle = folder.getChildFile ("QuorvelleTestGain.vst3");
+    ASSERT_TRUE (bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).copyDirectoryTo (bundle));
 
-    struct Case { bool separateProcess; };
-    const Case cases[] = { { true }, { false } };
+    // A folder scanned from the "Scanning and Sorting..." menu's item, or the plug-in
+    // dropped onto the table.
+    struct Case { bool separateProcess, dropped; };
+    const Case cases[] = { { true, false }, { false, false }, { true, true }, { false, true } };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.separateProcess ? "in the child" : "in this process");
+        SCOPED_TRACE (juce::String (c.separateProcess ? "in the child" : "in this process") + (c.dropped ? ", dropped" : ", scanned"));
         SetupTaskManager::deleteInstance();
         UserSettings::getInstance().setString ("completedTasks", {});
         known().clear();
@@ -845,18 +848,27 @@ TEST_F (PluginSettingsPanelTest, AScanFromThePageCompletesTheFirstRunPluginTaskI
         makePage ({});
         page->rebuildPropertyPanel();
 
-        // The task started from the first-run panel, then the page's own scan of a folder.
+        // The task started from the first-run panel, then the page's own scan.
         auto* tasks = SetupTaskManager::getInstance();
         tasks->startTask (SetupTaskManager::pluginTaskId);
         ASSERT_TRUE (tasks->completedTasks.contains (1));
         ASSERT_FALSE (tasks->completedTasks.contains (SetupTaskManager::pluginTaskId));
 
-        const auto tasksBefore = responder.tasks.size();
-        responder.yesNoCancelAnswers = { 2 };
-        responder.fileAnswers = { { folder } };
-        page->scanForFormat (*vst3);
-        ASSERT_EQ (responder.tasks.size(), tasksBefore + 1);
-        EXPECT_TRUE (responder.tasks.back().reportedFinished);
+        if (c.dropped)
+        {
+            juce::FileDragAndDropTarget& target = page->getListComponent();
+            ASSERT_TRUE (target.isInterestedInFileDrag (bundle.getFullPathName()));
+            target.filesDropped (bundle.getFullPathName(), 20, 40);
+        }
+        else
+        {
+            const auto tasksBefore = responder.tasks.size();
+            responder.yesNoCancelAnswers = { 2 };
+            responder.fileAnswers = { { folder } };
+            page->scanForFormat (*vst3);
+            ASSERT_EQ (responder.tasks.size(), tasksBefore + 1);
+            EXPECT_TRUE (responder.tasks.back().reportedFinished);
+        }
 
         EXPECT_TRUE (dispatchUntil ([tasks] { return tasks->completedTasks.contains (SetupTaskManager::pluginTaskId); }, 5000));
         EXPECT_EQ (UserSettings::getInstance().getString ("completedTasks"), "1,4");
@@ -864,9 +876,9 @@ TEST_F (PluginSettingsPanelTest, AScanFromThePageCompletesTheFirstRunPluginTaskI
         EXPECT_EQ (logged ("----- Launched Plugin Scan Process"), c.separateProcess);
 
         // The table shows what the scan found.
+        ASSERT_TRUE (dispatchUntil ([this] { return table().getComponentForRowNumber (0) != nullptr; }, 5000));
         ASSERT_EQ (model().getNumRows(), 1);
         EXPECT_EQ (model().getCellText (0, nameCol), "QuorvelleTestGain");
-        EXPECT_NE (table().getComponentForRowNumber (0), nullptr);
         page.reset();
     }
 
