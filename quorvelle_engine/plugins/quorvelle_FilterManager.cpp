@@ -209,10 +209,8 @@ void FilterManager::setUsesSeparateProcessForScanning (bool shouldUseSeparatePro
 {
     UserSettings::getInstance().setValue ("useSeparateProcessForScanning", shouldUseSeparateProcess);
 
-    if (shouldUseSeparateProcess)
-        knownPluginList.setCustomScanner (std::make_unique<CustomScanner>());
-    else
-        knownPluginList.setCustomScanner (nullptr);
+    // Off, the scanner loads the files here, and still reports the end of each scan.
+    knownPluginList.setCustomScanner (std::make_unique<CustomScanner> (shouldUseSeparateProcess));
 }
 
 void FilterManager::loadKnownPluginList (const juce::XmlElement& xml)

@@ -110,9 +110,9 @@ public:
     /** The user setting "numThreadsForPluginScanning" limited to 1 … the processor count. */
     static int getNumThreadsForScanning();
 
-    /** Stores "useSeparateProcessForScanning" and gives the known list the scanner that
-        scans each file in a child copy of the program (CustomScanner), or none, so that
-        it scans in this process.
+    /** Stores "useSeparateProcessForScanning" and gives the known list a new scanner
+        (CustomScanner) that scans each file in a child copy of the program, or, when
+        off, in this process; both end a scan the same way (the scan-finished callback).
     */
     void setUsesSeparateProcessForScanning (bool);
 
@@ -130,6 +130,9 @@ public:
     //==============================================================================
     juce::AudioPluginFormatManager pluginFormatManager;
     juce::KnownPluginList knownPluginList;
+    /** Called on the message thread when a scan of the known list ends, in a child
+        process or in this one (the first-run setup assigns it).
+    */
     std::function<void()> scanFinishedCallback;
     juce::Array<BuiltInType*> builtInTypes;
 

@@ -6,6 +6,7 @@
 namespace quorvelle_engine { class AudioFilter; struct AudioFilterCreationInfo; class AudioTrack; class Edit; class RackFilterType; class SelectionManager; class TransportControl; }
 class MidiEditorStrip;
 
+#include <algorithm>
 #include <functional>
 #include <deque>
 #include <string>
@@ -57,8 +58,16 @@ struct CapturingLogger  : public juce::Logger
 
     bool contains (const juce::String& text) const
     {
-        for (auto& l : getLines())
-            if (l.contains (text))
+        return containsFrom (0, text);
+    }
+
+    /** Whether a line from that index on (a count of lines taken earlier) holds the text. */
+    bool containsFrom (int firstLine, const juce::String& text) const
+    {
+        const auto lines = getLines();
+
+        for (int i = std::max (0, firstLine); i < lines.size(); ++i)
+            if (lines[i].contains (text))
                 return true;
 
         return false;

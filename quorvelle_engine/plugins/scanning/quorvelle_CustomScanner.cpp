@@ -164,7 +164,18 @@ void PluginScanMasterProcess::handleConnectionLost()
 }
 
 //==============================================================================
+CustomScanner::CustomScanner (bool scanInChildProcess)  : useChildProcess (scanInChildProcess)
+{
+}
+
 CustomScanner::~CustomScanner() = default;
+
+bool CustomScanner::scanInThisProcess (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+                                       const juce::String& file)
+{
+    format.findAllTypesForFile (results, file);
+    return true;
+}
 
 bool CustomScanner::scanCancelled() const
 {
@@ -176,6 +187,10 @@ bool CustomScanner::findPluginTypesFor (juce::AudioPluginFormat& format, juce::O
                                         const juce::String& file)
 {
     CRASH_TRACER;
+
+    // Scanning threads load their files side by side, as the list does without a scanner.
+    if (! useChildProcess)
+        return scanInThisProcess (format, results, file);
 
     // Several scanning threads share one child: one file at a time.
     const juce::ScopedLock sl (scanLock);
@@ -191,8 +206,7 @@ bool CustomScanner::findPluginTypesFor (juce::AudioPluginFormat& format, juce::O
     if (! scanProcess->ensureLaunched())
     {
         writeLogLine ("*** ERROR: Falling back to scanning in main process..");
-        format.findAllTypesForFile (results, file);
-        return true;
+        return scanInThisProcess (format, results, file);
     }
 
     if (scanCancelled() || ! scanProcess->sendScanRequest (format, file, requestID))
@@ -225,9 +239,19 @@ void CustomScanner::scanFinished()
         scanProcess.reset();
     }
 
-    if (auto* manager = FilterManager::getInstance())
-        if (auto callback = manager->scanFinishedCallback)
-            callback();
+    // The callback belongs to the message thread (it completes a first-run task); a scan
+    // that ends on another thread, as a marketplace download's does, hands it over.
+    auto callCallback = []
+    {
+        if (auto* manager = FilterManager::getInstance())
+            if (auto callback = manager->scanFinishedCallback)
+                callback();
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        callCallback();
+    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync (callCallback);
 }
 
 //==============================================================================

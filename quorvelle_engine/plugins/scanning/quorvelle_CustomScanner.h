@@ -53,26 +53,33 @@ private:
 };
 
 //==============================================================================
-/** Installed on the known plug-in list while "useSeparateProcessForScanning" is on:
-    every file is scanned in a child process, which is replaced after a crash; the file
-    is then tried once more. Without a child the file is scanned in this process.
+/** The known plug-in list's scanner. While "useSeparateProcessForScanning" is on every
+    file is scanned in a child process, which is replaced after a crash; the file is then
+    tried once more. Without a child, or with the setting off, the file is scanned in this
+    process. Either way the end of a scan is reported through scanFinished, so whatever
+    waits for a scan to end (the first-run plug-in task) hears of it however it ran.
 */
 class CustomScanner  : public juce::KnownPluginList::CustomScanner
 {
 public:
-    CustomScanner() = default;
+    /** A scanner that hands files to a child process, or one that loads them here. */
+    explicit CustomScanner (bool scanInChildProcess = true);
     ~CustomScanner() override;
 
     bool findPluginTypesFor (juce::AudioPluginFormat&, juce::OwnedArray<juce::PluginDescription>& result,
                              const juce::String& fileOrIdentifier) override;
 
     /** Logs the end of the scan, ends the child and calls the plug-in manager's
-        scan-finished callback when one is set.
+        scan-finished callback when one is set, on the message thread: directly when the
+        scan ends there, else asynchronously.
     */
     void scanFinished() override;
 
 private:
     bool scanCancelled() const;
+    static bool scanInThisProcess (juce::AudioPluginFormat&, juce::OwnedArray<juce::PluginDescription>&, const juce::String&);
+
+    const bool useChildProcess;
 
     std::unique_ptr<PluginScanMasterProcess> scanProcess;
     juce::CriticalSection scanLock;

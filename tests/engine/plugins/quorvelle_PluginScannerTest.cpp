@@ -3,6 +3,7 @@
 
 #include "quorvelle_ExternalPluginTestHelpers.h"
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+#include <thread>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -99,4 +100,65 @@ TEST_F (PluginScannerTest, TheScanningChildrenLeaveNothingInTheTemporaryFolder)
 
     EXPECT_TRUE (pumpUntil ([&] { return tmp.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty(); }, 10000))
         << namesIn (tmp);
+}
+
+TEST_F (PluginScannerTest, EveryScanOfTheKnownListEndsWithTheManagersCallbackOnTheMessageThread)
+{
+    CapturingLogger logger;
+    auto& manager = filterManager();
+    auto* vst3 = findFormat ("VST3");
+    ASSERT_NE (vst3, nullptr);
+
+    const auto previousCallback = manager.scanFinishedCallback;
+    const auto previousSetting = UserSettings::getInstance().getBool ("useSeparateProcessForScanning", true);
+    int calls = 0;
+    bool calledOffTheMessageThread = false;
+    manager.scanFinishedCallback = [&]
+    {
+        ++calls;
+        calledOffTheMessageThread |= ! juce::MessageManager::existsAndIsCurrentThread();
+    };
+
+    ScopedTempFolder temp;
+    ASSERT_TRUE (testGainBundle().copyDirectoryTo (temp.folder.getChildFile ("QuorvelleTestGain.vst3")));
+
+    // A folder scanned as the plug-in page scans it, in the child and in this process.
+    for (const bool separateProcess : { true, false })
+    {
+        SCOPED_TRACE (separateProcess ? "in the child" : "in this process");
+        manager.knownPluginList.clear();
+        manager.setUsesSeparateProcessForScanning (separateProcess);
+        calls = 0;
+        const auto linesBefore = logger.getLines().size();
+
+        {
+            juce::PluginDirectoryScanner scanner (manager.knownPluginList, *vst3, juce::FileSearchPath (temp.folder.getFullPathName()),
+                                                  true, {}, false);
+            juce::String name;
+
+            while (scanner.scanNextFile (true, name))
+            {}
+
+            EXPECT_EQ (calls, 0) << "the scan has not ended yet";
+        }
+
+        EXPECT_EQ (calls, 1);
+        ASSERT_EQ (manager.knownPluginList.getNumTypes(), 1);
+        EXPECT_EQ (manager.knownPluginList.getTypes()[0].name, "QuorvelleTestGain");
+
+        EXPECT_TRUE (logger.containsFrom (linesBefore, "----- Ended Plugin Scan"));
+        EXPECT_EQ (logger.containsFrom (linesBefore, "----- Launched Plugin Scan Process"), separateProcess);
+    }
+
+    // A scan that ends on another thread, as a marketplace download's does, hands the
+    // callback to the message thread.
+    calls = 0;
+    std::thread ([] { CustomScanner().scanFinished(); }).join();
+    EXPECT_EQ (calls, 0);
+    EXPECT_TRUE (pumpUntil ([&] { return calls == 1; }));
+    EXPECT_FALSE (calledOffTheMessageThread);
+
+    manager.knownPluginList.clear();
+    manager.scanFinishedCallback = previousCallback;
+    manager.setUsesSeparateProcessForScanning (previousSetting);
 }

@@ -3,8 +3,9 @@
 // of the JACK device completes the task; "Scan for loops" opens the Loop Database page,
 // and a scan started from its button completes that task; "Scan for plug-ins" opens the
 // Plugins page with its "Scanning and Sorting..." button blinking, and a scan of a folder
-// started from that button completes that task. What counts is the list the application
-// leaves in its user settings when it has closed.
+// started from that button completes that task, whether plug-ins are scanned in a child
+// process or in the application itself. What counts is the list the application leaves
+// in its user settings when it has closed.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../projects/quorvelle_FirstRunPanelPlaces.h"
@@ -129,82 +130,92 @@ TEST_F (FirstRunTasksScreenTest, AScanFromTheLoopPageCompletesTheLoopsTask)
 
 TEST_F (FirstRunTasksScreenTest, AScanFromThePluginPagesBlinkingButtonCompletesThePluginTask)
 {
-    const AppHome home (temp.folder.getChildFile ("plugins"));
-    ASSERT_TRUE (prepareJackHome (home, false));
-
-    // A small folder to scan, remembered as the VST3 folder: one working plug-in.
-    const auto vst3Folder = temp.folder.getChildFile ("plugins/My Plugins");
-    ASSERT_TRUE (bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).copyDirectoryTo (vst3Folder.getChildFile ("QuorvelleTestGain.vst3")));
-    juce::StringPairArray properties;
-    properties.set ("lastPluginScanPath_VST3", vst3Folder.getFullPathName());
-    storeApplicationProperties (home.getPropertiesFile(), properties);
-
-    const auto key = [&] (const char* name) { return runXdotool (session.server.displayName, { "key", name }); };
-    const auto scansEnded = [&] { return home.getLogFile().loadFileAsString().contains ("----- Ended Plugin Scan"); };
-
+    // Scanned in a child process (the default) and, with the setting off, in the
+    // application's own: either way the scan's end completes the task.
+    for (const bool separateProcess : { true, false })
     {
-        ApplicationOnScreen app (session);
-        ASSERT_TRUE (app.start (home, {}, { 1200, 800 })) << home.getLogFile().loadFileAsString();
-        ASSERT_TRUE (app.waitUntilSteady (10000)) << "the window at the start";
+        SCOPED_TRACE (separateProcess ? "in the child" : "in the application");
+        const AppHome home (temp.folder.getChildFile (separateProcess ? "plugins" : "plugins here"));
+        ASSERT_TRUE (prepareJackHome (home, false));
+        juce::StringPairArray settings;
+        settings.set ("useSeparateProcessForScanning", separateProcess ? "1" : "0");
+        ASSERT_TRUE (storeUserSettings (home, settings));
 
-        // The page's table stands beside the 200-pixel page list and a 4-pixel gap, at
-        // (10, 10) of the page; its "Scanning and Sorting..." button at its bottom left.
-        const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int pageX = SettingsPanel::listColumnWidth + 4;
-        const int pageW = app.size.x - pageX, pageH = app.size.y - top;
-        const int h = pageH - 12, c = std::min (pageW - 12, 920), a = h - std::min (h, 130) - 8;
-        const juce::Rectangle<int> list (pageX + 10, top + 10, c - 8, a - 10);
-        const juce::Rectangle<int> optionsButton (list.getX() + 2, list.getBottom() - 26, 110, 24);
+        // A small folder to scan, remembered as the VST3 folder: one working plug-in.
+        const auto vst3Folder = home.home.getChildFile ("My Plugins");
+        ASSERT_TRUE (bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).copyDirectoryTo (vst3Folder.getChildFile ("QuorvelleTestGain.vst3")));
+        juce::StringPairArray properties;
+        properties.set ("lastPluginScanPath_VST3", vst3Folder.getFullPathName());
+        storeApplicationProperties (home.getPropertiesFile(), properties);
 
-        // The entry's click opens the page, and the task makes the button blink for five
-        // seconds: what the button's place shows is watched from the click on (a steady
-        // picture comes only once the blinking is over).
-        const auto entry = getSetupTaskRow (app.size.x, app.size.y, pluginTaskRow);
-        ASSERT_TRUE (clickAt (session.server.displayName, app.origin + juce::Point<int> (entry.getX() + 60, entry.getCentreY())));
-        std::vector<juce::Image> looks;
+        const auto key = [&] (const char* name) { return runXdotool (session.server.displayName, { "key", name }); };
+        const auto scansEnded = [&] { return home.getLogFile().loadFileAsString().contains ("----- Ended Plugin Scan"); };
 
-        for (const auto end = juce::Time::getMillisecondCounter() + 4000; juce::Time::getMillisecondCounter() < end;)
         {
-            looks.push_back (app.grab().getClippedImage (optionsButton).createCopy());
-            juce::Thread::sleep (40);
+            ApplicationOnScreen app (session);
+            ASSERT_TRUE (app.start (home, {}, { 1200, 800 })) << home.getLogFile().loadFileAsString();
+            ASSERT_TRUE (app.waitUntilSteady (10000)) << "the window at the start";
+
+            // The page's table stands beside the 200-pixel page list and a 4-pixel gap, at
+            // (10, 10) of the page; its "Scanning and Sorting..." button at its bottom left.
+            const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+            const int pageX = SettingsPanel::listColumnWidth + 4;
+            const int pageW = app.size.x - pageX, pageH = app.size.y - top;
+            const int h = pageH - 12, c = std::min (pageW - 12, 920), a = h - std::min (h, 130) - 8;
+            const juce::Rectangle<int> list (pageX + 10, top + 10, c - 8, a - 10);
+            const juce::Rectangle<int> optionsButton (list.getX() + 2, list.getBottom() - 26, 110, 24);
+
+            // The entry's click opens the page, and the task makes the button blink for five
+            // seconds: what the button's place shows is watched from the click on (a steady
+            // picture comes only once the blinking is over).
+            const auto entry = getSetupTaskRow (app.size.x, app.size.y, pluginTaskRow);
+            ASSERT_TRUE (clickAt (session.server.displayName, app.origin + juce::Point<int> (entry.getX() + 60, entry.getCentreY())));
+            std::vector<juce::Image> looks;
+
+            for (const auto end = juce::Time::getMillisecondCounter() + 4000; juce::Time::getMillisecondCounter() < end;)
+            {
+                looks.push_back (app.grab().getClippedImage (optionsButton).createCopy());
+                juce::Thread::sleep (40);
+            }
+
+            juce::Image shot;
+            ASSERT_TRUE (app.waitUntilSteady (shot, 10000));
+            saveScreenshot (shot, juce::String ("first-run plug-in task page") + (separateProcess ? "" : " in the application"));
+            const auto unlit = shot.getClippedImage (optionsButton).createCopy();
+            const auto isUnlit = [&] (const juce::Image& look) { return countPixelsChanged (unlit, look, look.getBounds()) < 20; };
+
+            // Once the page shows its button as it is when not lit, the place changes only
+            // when the button lights up.
+            const auto firstUnlit = std::find_if (looks.begin(), looks.end(), isUnlit);
+            ASSERT_NE (firstUnlit, looks.end()) << "the Plugins page did not show within 4 s";
+            const auto lit = std::find_if_not (firstUnlit, looks.end(), isUnlit);
+            EXPECT_NE (lit, looks.end()) << "the \"Scanning and Sorting...\" button does not blink";
+
+            if (lit != looks.end())
+                saveScreenshot (*lit, juce::String ("first-run plug-in task button lit") + (separateProcess ? "" : " in the application"));
+
+            // "Scanning and Sorting..." > "Scan for new or updated VST3 plug-ins" (the one
+            // before last), then "Scan" for the remembered folder.
+            auto windowsBefore = session.x->listViewableWindows().size();
+            ASSERT_TRUE (clickAt (session.server.displayName, app.origin + juce::Point<int> (optionsButton.getX() + 38, optionsButton.getCentreY())));
+            ASSERT_TRUE (waitForMoreWindows (*session.x, windowsBefore, 5000)) << "no menu appeared";
+            ASSERT_TRUE (key ("Up"));
+            ASSERT_TRUE (key ("Up"));
+            ASSERT_TRUE (key ("Return"));
+            ASSERT_TRUE (waitFor ([&] { return session.x->findViewableWindows ("Select folders to scan...").size() == 1; }, 5000))
+                << "no folder question";
+            ASSERT_TRUE (key ("Return"));
+
+            // The scanner logs the end of the scan, after its progress display has gone.
+            ASSERT_TRUE (waitFor (scansEnded, 60000)) << home.getLogFile().loadFileAsString();
+            juce::Thread::sleep (500);
+            saveScreenshot (app.grab(), juce::String ("first-run plug-in task after the scan") + (separateProcess ? "" : " in the application"));
+            ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
         }
 
-        juce::Image shot;
-        ASSERT_TRUE (app.waitUntilSteady (shot, 10000));
-        saveScreenshot (shot, "first-run plug-in task page");
-        const auto unlit = shot.getClippedImage (optionsButton).createCopy();
-        const auto isUnlit = [&] (const juce::Image& look) { return countPixelsChanged (unlit, look, look.getBounds()) < 20; };
-
-        // Once the page shows its button as it is when not lit, the place changes only
-        // when the button lights up.
-        const auto firstUnlit = std::find_if (looks.begin(), looks.end(), isUnlit);
-        ASSERT_NE (firstUnlit, looks.end()) << "the Plugins page did not show within 4 s";
-        const auto lit = std::find_if_not (firstUnlit, looks.end(), isUnlit);
-        EXPECT_NE (lit, looks.end()) << "the \"Scanning and Sorting...\" button does not blink";
-
-        if (lit != looks.end())
-            saveScreenshot (*lit, "first-run plug-in task button lit");
-
-        // "Scanning and Sorting..." > "Scan for new or updated VST3 plug-ins" (the one
-        // before last), then "Scan" for the remembered folder.
-        auto windowsBefore = session.x->listViewableWindows().size();
-        ASSERT_TRUE (clickAt (session.server.displayName, app.origin + juce::Point<int> (optionsButton.getX() + 38, optionsButton.getCentreY())));
-        ASSERT_TRUE (waitForMoreWindows (*session.x, windowsBefore, 5000)) << "no menu appeared";
-        ASSERT_TRUE (key ("Up"));
-        ASSERT_TRUE (key ("Up"));
-        ASSERT_TRUE (key ("Return"));
-        ASSERT_TRUE (waitFor ([&] { return session.x->findViewableWindows ("Select folders to scan...").size() == 1; }, 5000))
-            << "no folder question";
-        ASSERT_TRUE (key ("Return"));
-
-        // The scanner logs the end of the scan, after its progress display has gone.
-        ASSERT_TRUE (waitFor (scansEnded, 60000)) << home.getLogFile().loadFileAsString();
-        juce::Thread::sleep (500);
-        saveScreenshot (app.grab(), "first-run plug-in task after the scan");
-        ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
+        EXPECT_EQ (readUserSetting (home, "completedTasks"), "1,4");
+        EXPECT_TRUE (readSavedKnownList (home.getPropertiesFile()).contains ("QuorvelleTestGain")) << "the scan found nothing";
+        EXPECT_EQ (home.getLogFile().loadFileAsString().contains ("----- Launched Plugin Scan Process"), separateProcess);
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
     }
-
-    EXPECT_EQ (readUserSetting (home, "completedTasks"), "1,4");
-    EXPECT_TRUE (home.getLogFile().loadFileAsString().contains ("QuorvelleTestGain")) << "the scan found nothing";
-    EXPECT_TRUE (logHasNoUnexpectedErrors (home));
 }

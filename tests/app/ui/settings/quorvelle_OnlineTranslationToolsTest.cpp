@@ -393,16 +393,7 @@ TEST_F (TranslationUpdateCheckTest, ChecksThatDownloadNothingChangeNothingAndLog
             c.serve (w);
         });
         const int firstLine = log->getLines().size();
-        const auto loggedHere = [&] (const char* text)
-        {
-            const auto lines = log->getLines();
-
-            for (int i = firstLine; i < lines.size(); ++i)
-                if (lines[i].contains (text))
-                    return true;
-
-            return false;
-        };
+        const auto loggedHere = [&] (const char* text) { return log->containsFrom (firstLine, text); };
 
         runStartUpCheck();
         EXPECT_TRUE (dispatchUntil ([&] { return loggedHere (c.logged); }, 20000)) << log->getLines().joinIntoString ("\n");

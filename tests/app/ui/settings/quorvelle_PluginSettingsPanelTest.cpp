@@ -989,3 +989,68 @@ TEST_F (PluginSettingsPanelTest, TheScanningButtonStandsForTheFirstRunPluginTask
     EXPECT_EQ (task->components.getFirst().get(), nullptr);
     SetupTaskManager::deleteInstance();
 }
+
+TEST_F (PluginSettingsPanelTest, AScanFromThePageCompletesTheFirstRunPluginTaskInTheChildOrInThisProcess)
+{
+    auto* vst3 = findFormat ("VST3");
+    ASSERT_NE (vst3, nullptr);
+
+    const auto folder = temp.folder.getChildFile ("VST3 folder");
+    const auto bundle = folder.getChildFile ("QuorvelleTestGain.vst3");
+    ASSERT_TRUE (bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).copyDirectoryTo (bundle));
+
+    // A folder scanned from the "Scanning and Sorting..." menu's item, or the plug-in
+    // dropped onto the table.
+    struct Case { bool separateProcess, dropped; };
+    const Case cases[] = { { true, false }, { false, false }, { true, true }, { false, true } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.separateProcess ? "in the child" : "in this process") + (c.dropped ? ", dropped" : ", scanned"));
+        SetupTaskManager::deleteInstance();
+        UserSettings::getInstance().setString ("completedTasks", {});
+        known().clear();
+        const auto linesBefore = log->getLines().size();
+        const auto logged = [&] (const char* text) { return log->containsFrom (linesBefore, text); };
+
+        // The setting as the scanning options menu leaves it.
+        FilterManager::getInstance()->setUsesSeparateProcessForScanning (c.separateProcess);
+        makePage ({});
+        page->rebuildPropertyPanel();
+
+        // The task started from the first-run panel, then the page's own scan.
+        auto* tasks = SetupTaskManager::getInstance();
+        tasks->startTask (SetupTaskManager::pluginTaskId);
+        ASSERT_TRUE (tasks->completedTasks.contains (1));
+        ASSERT_FALSE (tasks->completedTasks.contains (SetupTaskManager::pluginTaskId));
+
+        if (c.dropped)
+        {
+            juce::FileDragAndDropTarget& target = page->getListComponent();
+            ASSERT_TRUE (target.isInterestedInFileDrag (bundle.getFullPathName()));
+            target.filesDropped (bundle.getFullPathName(), 20, 40);
+        }
+        else
+        {
+            const auto tasksBefore = responder.tasks.size();
+            responder.yesNoCancelAnswers = { 2 };
+            responder.fileAnswers = { { folder } };
+            page->scanForFormat (*vst3);
+            ASSERT_EQ (responder.tasks.size(), tasksBefore + 1);
+            EXPECT_TRUE (responder.tasks.back().reportedFinished);
+        }
+
+        EXPECT_TRUE (dispatchUntil ([tasks] { return tasks->completedTasks.contains (SetupTaskManager::pluginTaskId); }, 5000));
+        EXPECT_EQ (UserSettings::getInstance().getString ("completedTasks"), "1,4");
+        EXPECT_TRUE (logged ("----- Ended Plugin Scan"));
+        EXPECT_EQ (logged ("----- Launched Plugin Scan Process"), c.separateProcess);
+
+        // The table shows what the scan found.
+        ASSERT_TRUE (dispatchUntil ([this] { return table().getComponentForRowNumber (0) != nullptr; }, 5000));
+        ASSERT_EQ (model().getNumRows(), 1);
+        EXPECT_EQ (model().getCellText (0, nameCol), "QuorvelleTestGain");
+        page.reset();
+    }
+
+    SetupTaskManager::deleteInstance();
+}

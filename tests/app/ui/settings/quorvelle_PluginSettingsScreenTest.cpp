@@ -36,17 +36,6 @@ namespace
         return -1;
     }
 
-    /** The known-plug-in list the application saved, as XML text. */
-    juce::String readSavedKnownList (const juce::File& propertiesFile)
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Quorvelle";
-        options.storageFormat = juce::PropertiesFile::storeAsBinary;
-        options.millisecondsBeforeSaving = -1;
-        juce::PropertiesFile props (propertiesFile, options);
-        return props.getValue ("knownPluginList64");
-    }
-
     /** The pixels of the area that are saturated and of about the colour's hue. */
     int countPixelsOfHue (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, float minSaturation = 0.3f)
     {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Helpers of the settings pages' tests: running the message loop until a condition holds,
-// and the folder of a test plug-in's bundle.
+// the folder of a test plug-in's bundle, and the plug-in list a run of the application saved.
 
 #include <juce_events/juce_events.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
 
@@ -29,5 +30,16 @@ namespace quorvelle_app_test
     inline juce::File bundleOfModule (const char* modulePath)
     {
         return juce::File (juce::String (modulePath)).getParentDirectory().getParentDirectory().getParentDirectory();
+    }
+
+    /** The known-plug-in list the application saved in its properties file, as XML text. */
+    inline juce::String readSavedKnownList (const juce::File& propertiesFile)
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Quorvelle";
+        options.storageFormat = juce::PropertiesFile::storeAsBinary;
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile props (propertiesFile, options);
+        return props.getValue ("knownPluginList64");
     }
 }
