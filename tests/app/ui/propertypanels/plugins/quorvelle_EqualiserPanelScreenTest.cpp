@@ -12,7 +12,6 @@
 #include "../../../quorvelle_DropMenuGestures.h"
 
 #include <ui/edit/LFOComponent.h>
-#include <ui/edit/plugins/FilterComponent.h>
 #include <ui/propertypanels/plugins/EqualiserFilterPanel.h>
 #include <tests/engine/plugins/internal/effects/quorvelle_EffectTestHelpers.h>
 
@@ -196,42 +195,31 @@ TEST_F (EqualiserPanelScreenTest, AnLFODroppedOnABandsPointDrivesTheParameterCli
     const auto editorArea = screen.geometry.rowBounds (0, 0, 32, 7);
     ASSERT_GT (editorArea.getHeight(), 60);
 
-    juce::Rectangle<int> eqTile, lfoTile;
+    juce::Rectangle<int> eqTileInList, lfoTile;
     juce::Point<int> pointCentre;
     juce::String lfoId, gainId;
 
     const auto createEditWithLFO = [&]
     {
-        quorvelle_test::TestEditSetup setup;
-        setup.numTracks = 2;
-
-        return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
+        return writeEditWithFirstTrackFilter (temp.folder.getChildFile (juce::Uuid().toString()), screen.listWidth, eqTileInList,
+                                              [&] (Edit& edit, AudioTrack& track)
         {
-            auto& view = edit.getViewState();
-            view.viewLeft = 0.0;
-            view.viewRight = 40.0;
-            view.filtersVisible = true;
             setAudioTrackRowHeights (edit, 120.0);
-
-            auto* track = edit.getTracksOfType<AudioTrack>()[0];
             juce::ValueTree v (ModelIds::FILTER);
             v.setProperty (ModelIds::type, "4bandEq", nullptr);
-            auto* eq = dynamic_cast<EqualiserFilter*> (track->getFilterList()->insertFilter (v, 0).get());
+            auto* eq = dynamic_cast<EqualiserFilter*> (track.getFilterList()->insertFilter (v, 0).get());
             ASSERT_NE (eq, nullptr);
-            auto* lfo = track->insertNewLFO (-1, nullptr);
+            auto* lfo = track.insertNewLFO (-1, nullptr);
             ASSERT_NE (lfo, nullptr);
             lfoId = lfo->itemID.toString();
             gainId = eq->bandParameters[1][1]->paramID;
 
-            // The tiles, where the edit tab lays them out.
+            // The LFO's tile, where the edit tab lays it out.
             EditTabWindow tab (edit, screen.size);
-            auto* row = tab.list->getRowFor (track);
+            auto* row = tab.list->getRowFor (&track);
             ASSERT_NE (row, nullptr);
-            row->updateFilters();
             row->updateLFOs();
-            ASSERT_GT (row->getNumFilterComponents(), 0);
             ASSERT_EQ (row->getNumLFOComponents(), 1);
-            eqTile = tab.onScreen (row->getFilterComponent (0));
             lfoTile = tab.onScreen (row->getLFOComponent (0));
 
             // The first mid band's point in the panel's curve editor.
@@ -244,11 +232,11 @@ TEST_F (EqualiserPanelScreenTest, AnLFODroppedOnABandsPointDrivesTheParameterCli
 
     forEachColourScheme (temp.folder, filterPanelRuns ("equaliser point drop"), createEditWithLFO, [&] (ColourSchemeRun& run)
     {
-        ASSERT_FALSE (eqTile.isEmpty());
+        ASSERT_FALSE (eqTileInList.isEmpty());
         ASSERT_FALSE (lfoTile.isEmpty());
 
         juce::Image unselected, selected;
-        ASSERT_TRUE (selectFilterByItsTile (run, eqTile, screen.geometry.panel, unselected));
+        ASSERT_TRUE (selectFilterByItsTile (run, screen.tileOnScreen (eqTileInList), screen.geometry.panel, unselected));
         ASSERT_TRUE (run.app.waitUntilSteady (selected, 5000, { screen.geometry.panel })) << "the equaliser's panel";
         EXPECT_GT (selected.getPixelAt (pointCentre.x, pointCentre.y).getBrightness(), 0.8f) << "no band point at " << pointCentre.toString();
         saveScreenshot (selected, run.name + " equaliser selected");
