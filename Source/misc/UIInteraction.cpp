@@ -36,10 +36,10 @@ namespace
     }
 
     /** A menu closes at once while no window of the program has the keyboard focus, as the
-        menu of a program in the background does. A drop leaves the program so: the drag's
-        image had the focus (for Escape) and its window has just gone, and files dragged from
-        another program leave the focus with that program. The window the menu is shown over
-        takes the focus first, so that the menu waits for the user.
+        menu of a program in the background does. A drop leaves the program so when the
+        drag's image was a window of its own: it had the focus (for Escape), and has just
+        gone without giving it back to any. The window the menu is shown over takes the
+        focus first, so that a menu shown at a drop (or any other) waits for the user.
     */
     void takeFocusForMenu (const juce::PopupMenu::Options& options)
     {
