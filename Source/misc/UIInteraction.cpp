@@ -13,6 +13,45 @@
 namespace
 {
     //==============================================================================
+    /** The window a menu is shown over: its target component's, its parent component's,
+        else the one under the middle of its target area; null when none shows there.
+    */
+    juce::ComponentPeer* findWindowOfMenu (const juce::PopupMenu::Options& options)
+    {
+        for (auto* c : { options.getTargetComponent(), options.getParentComponent() })
+            if (auto* peer = c != nullptr ? c->getPeer() : nullptr)
+                return peer;
+
+        // The front window whose area holds the point. The framework's own search
+        // (Desktop::findComponentAt) also asks the server whether another window lies at
+        // the point, and right after a drop it finds none there.
+        const auto point = options.getTargetScreenArea().getCentre();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c->isVisible() && c->getScreenBounds().contains (point))
+                return c->getPeer();
+
+        return nullptr;
+    }
+
+    /** A menu closes at once while no window of the program has the keyboard focus, as the
+        menu of a program in the background does. A drop leaves the program so when the
+        drag's image was a window of its own: it had the focus (for Escape), and has just
+        gone without giving it back to any. The window the menu is shown over takes the
+        focus first, so that a menu shown at a drop (or any other) waits for the user.
+    */
+    void takeFocusForMenu (const juce::PopupMenu::Options& options)
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (juce::ComponentPeer::getPeer (i)->isFocused())
+                return;
+
+        if (auto* peer = findWindowOfMenu (options))
+            peer->grabFocus();
+    }
+
+    //==============================================================================
     /** Shows JUCE's own windows. The boxes block in a modal loop. Whatever it shows for
         the user to answer first takes down the pop-up help, whose bubble would otherwise
         stay over it: the press that opens a menu reaches the pop-up help only once its
@@ -90,6 +129,7 @@ namespace
         int showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
         {
             PopupHelp::dismissIfShowing();
+            takeFocusForMenu (options);
             return juce::PopupMenu (menu).showMenu (options);
         }
 
@@ -97,6 +137,7 @@ namespace
                                  std::function<void (int)> callback) override
         {
             PopupHelp::dismissIfShowing();
+            takeFocusForMenu (options);
             juce::PopupMenu (menu).showMenuAsync (options, std::move (callback));
         }
 

@@ -1,6 +1,5 @@
 // The LFO tile of a track row: painting, selection, its menu and its two kinds of drop.
 #include "LFOComponent.h"
-#include "NewItemGenerators.h"
 #include "plugins/FilterComponent.h"
 
 #include "../ColourScheme.h"
@@ -303,7 +302,6 @@ AutomatableParameter::Ptr LFOComponent::getParameterForDrop (bool& startLearn)
     juce::PopupMenu m;
     FilterComponent::addParameterMenuItems (*lfo, 1, root, m, nullptr, false);
 
-    takeFocusBackFromDragImage (*this);
     const int chosen = showMenuAtButtonUnderMouse (m);
 
     if (chosen > 0 && chosen - 1 < params.size())

@@ -66,18 +66,10 @@ void startFilterDrag (FilterDragSource* source, juce::Component& component)
     startDrag (source, component);
 }
 
-void takeFocusBackFromDragImage (juce::Component& dropTarget)
-{
-    if (auto* peer = dropTarget.getPeer(); peer != nullptr && ! peer->isFocused())
-        peer->grabFocus();
-}
-
 juce::ReferenceCountedObjectPtr<AudioFilter> createDroppedFilter (FilterDragSource& source, Edit& edit, int mode, juce::Component& target)
 {
     const juce::ReferenceCountedObjectPtr<FilterDragSource> held (&source);
     const juce::Component::SafePointer<juce::Component> place (&target);
-
-    takeFocusBackFromDragImage (target);
 
     auto filter = source.createFilter (edit, mode, true);
 

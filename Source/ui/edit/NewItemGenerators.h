@@ -56,18 +56,9 @@ struct FilterDragSource  : public juce::ReferenceCountedObject
 */
 void startFilterDrag (FilterDragSource*, juce::Component& source);
 
-/** A drop asks before it acts: the drag's image had the keyboard focus (for Escape), and
-    its window has just gone, leaving the program without the focus, so that a menu or
-    chooser the drop shows now would close at once, as a menu of a program without the
-    focus does. The window of the drop target takes the focus back.
-*/
-void takeFocusBackFromDragImage (juce::Component& dropTarget);
-
 /** The plug-in a drop on the target (a place of the chooser mode) makes from the drag.
-    The target's window first takes the keyboard focus back from the drag's image
-    (takeFocusBackFromDragImage), so that a chooser the drag shows stays open. When a drag
-    that names its plug-in gives none, a bubble over the target says so: that only a text
-    plug-in goes to a place of mode 1, else that the plug-in could not be made.
+    When a drag that names its plug-in gives none, a bubble over the target says so: that
+    only a text plug-in goes to a place of mode 1, else that the plug-in could not be made.
 */
 juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createDroppedFilter (FilterDragSource&, quorvelle_engine::Edit&,
                                                                                     int mode, juce::Component& target);

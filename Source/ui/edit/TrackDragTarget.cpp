@@ -253,22 +253,14 @@ void TrackDragTarget::itemDropped (const SourceDetails& d)
 
             if (list->files.size() > 1 && mods.isShiftDown())
             {
-                // Asked once the drop is over, from the window dropped on, given the focus
-                // first: a menu closes at once while no window of the program has the
-                // keyboard focus, which a drag can leave elsewhere. The track may go
-                // meanwhile.
+                // Asked once the drop is over; the track may go meanwhile.
                 juce::WeakReference<Track> weakTrack (track);
-                juce::Component::SafePointer<juce::Component> window (getComponent() != nullptr ? getComponent()->getTopLevelComponent()
-                                                                                                : nullptr);
                 const auto files = list->files;
 
-                juce::MessageManager::callAsync ([weakTrack, window, files, t, sepFlag, noAlt]
+                juce::MessageManager::callAsync ([weakTrack, files, t, sepFlag, noAlt]
                 {
                     if (weakTrack == nullptr)
                         return;
-
-                    if (window != nullptr && window->isOnDesktop())
-                        window->toFront (true);
 
                     UIInteraction::showPopupMenuAsync (createMultipleFilesMenu(), getOptionsAtButtonUnderMouse(), [weakTrack, files, t, sepFlag, noAlt] (int choice)
                     {

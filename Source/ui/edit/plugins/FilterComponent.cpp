@@ -779,9 +779,6 @@ AutomatableParameter::Ptr FilterComponent::chooseParameterForDrop (bool* learnCh
     juce::PopupMenu m;
     addParameterMenuItems (*filter, quickControlBase, filter->getParameterTreeRoot(), m, nullptr, learnChosen != nullptr);
 
-    // The menu of a drop waits for the user, who must not see it close as soon as the
-    // drag's image has gone.
-    takeFocusBackFromDragImage (*this);
     const int r = showMenuAtButtonUnderMouse (m);
 
     if (r == learnItem)

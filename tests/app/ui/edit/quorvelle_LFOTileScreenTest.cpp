@@ -11,6 +11,7 @@
 #include "quorvelle_LanesOnScreen.h"
 #include "quorvelle_EditScreenWaits.h"
 #include "../../quorvelle_XGestures.h"
+#include "../../quorvelle_DropMenuGestures.h"
 
 #include <ui/edit/LFOComponent.h>
 #include <ui/edit/LFOConnectorComponent.h>
@@ -372,76 +373,15 @@ TEST_F (LFOTileScreenTest, LFOsDroppedOnTilesWithSeveralParametersDriveTheOnesCl
         ASSERT_TRUE (tileShown) << "no LFO tile on the first track";
         EXPECT_TRUE (waitForSteadyPicture (run.app, 10000, shot)) << "the window kept changing after the LFO tile showed";
 
-        const auto isShowing = [&] (unsigned long window)
-        {
-            const auto windows = run.x().listViewableWindows();
-            return std::any_of (windows.begin(), windows.end(), [window] (auto& w) { return w.first == window; });
-        };
-
-        // A drag from the point onto a tile, let go there, brings up the menu,
-        // which is still there a second and a half later; the item so many items above its
-        // last lights under the pointer and takes a click. The last item lies near the
-        // menu's bottom edge; the height of the band it lights is the height of an item.
-        const auto dropAndClick = [&] (juce::Point<int> from, juce::Point<int> to, int itemsAboveLast, const juce::String& what)
-        {
-            std::vector<juce::Point<int>> path { from, from + juce::Point<int> (8, 0) };
-
-            for (int step = 1; step <= 6; ++step)
-                path.push_back (from + (to - from) * step / 6);
-
-            const auto windowsBefore = run.x().listViewableWindows();
-            ASSERT_TRUE (dragThrough (run.displayName(), path));
-
-            const auto menu = waitForMenuWindow (run.x(), windowsBefore, 10000);
-            ASSERT_NE (menu, 0u) << "no parameter menu after the drop of " << what << "\n" << run.log();
-            ASSERT_TRUE (waitFor ([&] { return run.x().getScreenBounds (menu).getHeight() > 60; }, 5000));
-            juce::Thread::sleep (1500);
-            ASSERT_TRUE (isShowing (menu)) << "the parameter menu of " << what << " closed by itself";
-
-            const auto area = run.x().getScreenBounds (menu);
-            const auto lightsUnder = [&] (juce::Point<int> p)
-            {
-                const auto before = run.x().grabScreen (area);
-                juce::Image after;
-
-                if (! (run.xdo ({ "mousemove", str (p.x), str (p.y) })
-                        && waitFor ([&] { after = run.x().grabScreen (area); return countPixelsChanged (before, after, area.withZeroOrigin()) > 40; }, 5000)))
-                    return juce::Range<int>();
-
-                // The rows around the pointer's that the light changed.
-                const auto rowChanged = [&] (int y) { return countPixelsChanged (before, after, { 0, y, area.getWidth(), 1 }) > area.getWidth() / 3; };
-                int top = p.y - area.getY(), bottom = top;
-
-                while (top > 0 && rowChanged (top - 1))       --top;
-                while (bottom < area.getHeight() && rowChanged (bottom)) ++bottom;
-
-                return juce::Range<int> (top, bottom) + area.getY();
-            };
-
-            auto item = lightsUnder ({ area.getCentreX(), area.getBottom() - 10 });
-            ASSERT_GT (item.getLength(), 8) << "the last item did not light under the pointer";
-
-            if (itemsAboveLast > 0)
-            {
-                const int y = (item.getStart() + item.getEnd()) / 2 - itemsAboveLast * item.getLength();
-                item = lightsUnder ({ area.getCentreX(), y });
-                ASSERT_GT (item.getLength(), 8) << "the item " << itemsAboveLast << " above the last did not light";
-            }
-
-            saveScreenshot (run.x().grabScreen (area), run.name + " menu of " + what);
-            ASSERT_TRUE (run.xdo ({ "click", "1" }));
-            EXPECT_TRUE (waitForWindowGone (run.x(), menu, 5000)) << "the menu of " << what << " stayed after the click";
-        };
-
         // 1. The new-LFO tile: its LFO drives the reverb's last parameter.
-        dropAndClick (geometry.newLFOTile, geometry.filterTile.getCentre(), 0, "a new LFO");
+        dropAndClickMenuItem (run, geometry.newLFOTile, geometry.filterTile.getCentre(), 0, "a new LFO");
 
         if (HasFatalFailure())
             return;
 
         // 2. The first LFO's tile: it drives the parameter above the last.
         EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the new LFO";
-        dropAndClick (geometry.lfoTileBesideASecond.getCentre(), geometry.filterTile.getCentre(), 1, "the LFO tile");
+        dropAndClickMenuItem (run, geometry.lfoTileBesideASecond.getCentre(), geometry.filterTile.getCentre(), 1, "the LFO tile");
 
         if (HasFatalFailure())
             return;
@@ -453,7 +393,7 @@ TEST_F (LFOTileScreenTest, LFOsDroppedOnTilesWithSeveralParametersDriveTheOnesCl
         EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, shot)) << "the window kept changing after the LFO tile's drop";
         const auto& firstTile = geometry.lfoTileBesideASecond;
         const juce::Point<int> betweenSlots (firstTile.getX() + firstTile.getWidth() - firstTile.getWidth() / 2 + 1, firstTile.getCentreY());
-        dropAndClick (geometry.secondLFOTile.getCentre(), betweenSlots, 0, "the new LFO's tile on the first");
+        dropAndClickMenuItem (run, geometry.secondLFOTile.getCentre(), betweenSlots, 0, "the new LFO's tile on the first");
 
         if (HasFatalFailure())
             return;

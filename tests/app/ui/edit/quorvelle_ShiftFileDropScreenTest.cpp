@@ -177,42 +177,30 @@ TEST_F (ShiftFileDropScreenTest, ThreeFilesDroppedWithShiftGoIntoANewFolderAsThe
 
         // Dragged with shift held onto the second track, in steps, and released there: the
         // menu of where the files go shows, and nothing is placed before the choice. Its
-        // fifth item is "Add files in a new folder". A menu can close of itself on a display
-        // without a window manager before it takes the keys: the drop is then made again.
-        bool chosen = false;
+        // fifth item is "Add files in a new folder". The menu waits for the keys, though the
+        // drag's image, which had the keyboard focus, has just gone.
+        const auto windowsBefore = run.x().listViewableWindows();
+        ASSERT_TRUE (run.xdo ({ "keydown", "shift", "mousemove", pixelArg (g.firstFile.x), pixelArg (g.firstFile.y), "mousedown", "1" }));
 
-        for (int attempt = 0; attempt < 3 && ! chosen; ++attempt)
+        for (int step = 1; step <= 12; ++step)
         {
-            const auto windowsBefore = run.x().listViewableWindows();
-            ASSERT_TRUE (run.xdo ({ "keydown", "shift", "mousemove", pixelArg (g.firstFile.x), pixelArg (g.firstFile.y), "mousedown", "1" }));
-
-            for (int step = 1; step <= 12; ++step)
-            {
-                const auto p = g.firstFile + (g.onSecondTrack - g.firstFile) * step / 12;
-                ASSERT_TRUE (run.xdo ({ "mousemove", pixelArg (p.x), pixelArg (p.y) }));
-            }
-
-            if (attempt == 0)
-            {
-                juce::Image dragging;
-                EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, dragging)) << "the window kept changing during the drag";
-                saveScreenshot (dragging, run.name + " dragging");
-            }
-
-            ASSERT_TRUE (run.xdo ({ "mouseup", "1", "keyup", "shift" }));
-
-            const auto menu = waitForMenuWindow (run.x(), windowsBefore, 10000);
-            ASSERT_NE (menu, 0u) << "no menu after the drop\n" << run.log();
-            ASSERT_TRUE (waitFor ([&] { return run.x().getScreenBounds (menu).getHeight() > 100; }, 5000));
-
-            if (attempt == 0)
-                saveScreenshot (run.x().grabScreen (run.x().getScreenBounds (menu)), run.name + " menu");
-
-            EXPECT_EQ (describeSavedTracks (run.editFile), "A0 A0 A0") << "the files were placed before the choice";
-            chosen = chooseInShownMenuWithKeys (run.x(), run.displayName(), menu, { "Down", "Down", "Down", "Down", "Down", "Return" });
+            const auto p = g.firstFile + (g.onSecondTrack - g.firstFile) * step / 12;
+            ASSERT_TRUE (run.xdo ({ "mousemove", pixelArg (p.x), pixelArg (p.y) }));
         }
 
-        ASSERT_TRUE (chosen) << "the menu did not take the keys";
+        juce::Image dragging;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, dragging)) << "the window kept changing during the drag";
+        saveScreenshot (dragging, run.name + " dragging");
+        ASSERT_TRUE (run.xdo ({ "mouseup", "1", "keyup", "shift" }));
+
+        const auto menu = waitForMenuWindow (run.x(), windowsBefore, 10000);
+        ASSERT_NE (menu, 0u) << "no menu after the drop\n" << run.log();
+        ASSERT_TRUE (waitFor ([&] { return run.x().getScreenBounds (menu).getHeight() > 100; }, 5000));
+        saveScreenshot (run.x().grabScreen (run.x().getScreenBounds (menu)), run.name + " menu");
+
+        EXPECT_EQ (describeSavedTracks (run.editFile), "A0 A0 A0") << "the files were placed before the choice";
+        ASSERT_TRUE (chooseInShownMenuWithKeys (run.x(), run.displayName(), menu, { "Down", "Down", "Down", "Down", "Down", "Return" }))
+            << "the menu did not take the keys";
 
         // A folder in the second track's place holds it and two new tracks, a file each.
         ASSERT_TRUE (saveWithCtrlS (run.displayName(), run.editFile, 15000));

@@ -227,10 +227,8 @@ TEST_F (EditTabControlsScreenTest, TheMinimalTransportButtonAndTheNewClipTileWor
         ASSERT_TRUE (run.app.waitUntilSteady (shot)) << "the window while the tile is dragged";
         saveScreenshot (shot, run.name + " new clip dragged");
 
-        // Without a window manager on the display, nothing gives the keyboard focus back
-        // to the main window when the drag's image window goes, and a menu opened without
-        // it closes at once: the test gives it back first, as a desktop would.
-        ASSERT_TRUE (run.xdo ({ "windowfocus", std::to_string (run.app.window) }));
+        // The menu at the drop waits for the click, though the drag's image, which had the
+        // keyboard focus, has just gone and no window manager on the display gives it back.
         const auto windowsBefore = run.x().listViewableWindows();
         ASSERT_TRUE (run.xdo ({ "mouseup", "1" }));
 

@@ -194,10 +194,8 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
                 saveScreenshot (app.grab(), name + " dragging");
         }
 
-        // With no window manager nobody gives the focus back after the drag's picture
-        // has been on the screen: the main window takes it before the drop.
-        ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", "--sync", std::to_string (app.window) }));
-        ASSERT_TRUE (waitForInputFocus (x, app.window, 5000)) << "the main window did not take the focus back";
+        // The drag's picture had the keyboard focus, and no window manager gives it back
+        // when the picture goes: the menu of the drop waits for the keys all the same.
         ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
 
         // The drag's picture may linger for a moment: the menu is the window that stays

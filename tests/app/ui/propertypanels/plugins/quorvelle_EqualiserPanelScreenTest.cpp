@@ -2,14 +2,20 @@
 // track holds the built-in equaliser: a click on its tile shows the equaliser's panel with
 // its curve, a drag of a band's point with xdotool raises the band, the curve changes, and
 // the edit saved with ctrl+S holds an equaliser that boosts a sine at that band as the
-// panel showed; in both colour schemes, with screenshots.
+// panel showed; the LFO's tile dropped on a band's point brings up the menu of the band's
+// parameters, which waits for a click that gives the LFO the one clicked; in both colour
+// schemes, with screenshots.
 
 #include "quorvelle_FilterPanelScreenSupport.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
+#include "../../edit/quorvelle_LanesOnScreen.h"
+#include "../../../quorvelle_DropMenuGestures.h"
 
+#include <ui/edit/LFOComponent.h>
 #include <ui/propertypanels/plugins/EqualiserFilterPanel.h>
 #include <tests/engine/plugins/internal/effects/quorvelle_EffectTestHelpers.h>
 
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -174,6 +180,90 @@ TEST_F (EqualiserPanelScreenTest, DraggingABandOnTheCurveChangesTheSavedEqualise
         // and leaves one far below it alone.
         EXPECT_NEAR (renderedGainAt (saved, frequency), gain, 0.5);
         EXPECT_NEAR (renderedGainAt (saved, 100.0), 0.0, 0.5);
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
+}
+
+// The first track holds the equaliser and an LFO, its rows tall enough for the LFO's tile
+// above the plug-ins. The equaliser's panel shown, the LFO's tile dragged with real X input
+// onto the first mid band's point and let go there brings up the menu of the band's
+// frequency, gain and Q, which is still there a second and a half later: a click on "Gain"
+// makes the LFO drive that band's gain, and only that, as the saved edit shows.
+TEST_F (EqualiserPanelScreenTest, AnLFODroppedOnABandsPointDrivesTheParameterClickedInItsMenu)
+{
+    const FilterPanelScreen screen;
+    const auto editorArea = screen.geometry.rowBounds (0, 0, 32, 7);
+    ASSERT_GT (editorArea.getHeight(), 60);
+
+    juce::Rectangle<int> eqTileInList, lfoTile;
+    juce::Point<int> pointCentre;
+    juce::String lfoId, gainId;
+
+    const auto createEditWithLFO = [&]
+    {
+        return writeEditWithFirstTrackFilter (temp.folder.getChildFile (juce::Uuid().toString()), screen.listWidth, eqTileInList,
+                                              [&] (Edit& edit, AudioTrack& track)
+        {
+            setAudioTrackRowHeights (edit, 120.0);
+            juce::ValueTree v (ModelIds::FILTER);
+            v.setProperty (ModelIds::type, "4bandEq", nullptr);
+            auto* eq = dynamic_cast<EqualiserFilter*> (track.getFilterList()->insertFilter (v, 0).get());
+            ASSERT_NE (eq, nullptr);
+            auto* lfo = track.insertNewLFO (-1, nullptr);
+            ASSERT_NE (lfo, nullptr);
+            lfoId = lfo->itemID.toString();
+            gainId = eq->bandParameters[1][1]->paramID;
+
+            // The LFO's tile, where the edit tab lays it out.
+            EditTabWindow tab (edit, screen.size);
+            auto* row = tab.list->getRowFor (&track);
+            ASSERT_NE (row, nullptr);
+            row->updateLFOs();
+            ASSERT_EQ (row->getNumLFOComponents(), 1);
+            lfoTile = tab.onScreen (row->getLFOComponent (0));
+
+            // The first mid band's point in the panel's curve editor.
+            EqEditorComponent editor (*eq, {});
+            editor.setSize (editorArea.getWidth(), editorArea.getHeight());
+            editor.refresh();
+            pointCentre = editorArea.getPosition() + editor.getPoint (1)->getBounds().getCentre();
+        });
+    };
+
+    forEachColourScheme (temp.folder, filterPanelRuns ("equaliser point drop"), createEditWithLFO, [&] (ColourSchemeRun& run)
+    {
+        ASSERT_FALSE (eqTileInList.isEmpty());
+        ASSERT_FALSE (lfoTile.isEmpty());
+
+        juce::Image unselected, selected;
+        ASSERT_TRUE (selectFilterByItsTile (run, screen.tileOnScreen (eqTileInList), screen.geometry.panel, unselected));
+        ASSERT_TRUE (run.app.waitUntilSteady (selected, 5000, { screen.geometry.panel })) << "the equaliser's panel";
+        EXPECT_GT (selected.getPixelAt (pointCentre.x, pointCentre.y).getBrightness(), 0.8f) << "no band point at " << pointCentre.toString();
+        saveScreenshot (selected, run.name + " equaliser selected");
+
+        // The menu lists Frequency, Gain and Q: "Gain" is the item above the last.
+        dropAndClickMenuItem (run, lfoTile.getCentre(), pointCentre, 1, "the LFO on the mid band");
+
+        if (HasFatalFailure())
+            return;
+
+        // Saved with ctrl+S: the equaliser's one parameter with a source is the band's
+        // gain, the LFO its source.
+        juce::StringPairArray sources;
+        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&]
+        {
+            sources.clear();
+
+            for (auto source : findSavedFilter (run.editFile, "4bandEq"))
+                if (source.hasType ("AUTOMATIONSOURCE"))
+                    sources.set (source["paramName"].toString(), source["lfoSource"].toString());
+
+            return sources.size() > 0;
+        })) << "the saved equaliser's parameters have no source";
+
+        EXPECT_EQ (sources.size(), 1) << sources.getDescription();
+        EXPECT_EQ (sources[gainId], lfoId) << sources.getDescription();
+        saveScreenshot (run.grab(), run.name + " LFO on the gain");
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }
