@@ -3,6 +3,7 @@
 
 #include "quorvelle_ExternalPluginTestHelpers.h"
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <thread>
 
 using namespace quorvelle_engine;
