@@ -248,6 +248,7 @@ TEST_F (TrackPanelsScreenTest, TheDeleteTrackButtonTakesTheTrackAwayAndCtrlZBrin
     runs.name = "delete track button";
     const PanelScreenGeometry geometry (runs.size);
     const TrackListOnScreen list;
+    const juce::Point<int> offWindow (1000, runs.size.y + 60);
 
     forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
@@ -275,7 +276,7 @@ TEST_F (TrackPanelsScreenTest, TheDeleteTrackButtonTakesTheTrackAwayAndCtrlZBrin
         ASSERT_TRUE (clickAt (run.displayName(), geometry.rowCentre (12, 7, 10)));
         EXPECT_TRUE (waitForAreaChange (run.app, before, lastHeader, 6.0, 5000, shot))
             << "the Delete Track button left the track\n" << run.log();
-        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", std::to_string (list.top + rowTops[n - 1] + 90) }));
+        ASSERT_TRUE (parkPointerOffWindow (run.app, offWindow));
         juce::Image deleted;
         ASSERT_TRUE (run.app.waitUntilSteady (deleted));
         saveScreenshot (deleted, run.name + " deleted");
