@@ -24,14 +24,23 @@ using namespace quorvelle_app_test;
 
 namespace
 {
+    /** Where the track list's rows start on the screen, and the header of a row there. */
+    struct TrackListOnScreen
+    {
+        juce::Rectangle<int> header (int rowTop) const   { return { left + 12, top + rowTop + 30, 40, 20 }; }
+        juce::Point<int> headerPoint (int rowTop, int dy = 10) const   { return { left + 60, top + rowTop + dy }; }
+
+        int top = trackListTopLeft().y, left = trackListTopLeft().x;
+    };
+
     class TrackPanelsScreenTest  : public AppTest
     {
     protected:
         /** A project edit of audio tracks (as many as a new edit has) of which the last two
             are in an open folder at the end, each track 60 pixels high with a 4-second
-            clip, the view from 0 to 40 s. Sets the
-            row tops (in the track list) of the audio tracks, the folder and the marker
-            track, and the marker track's row height.
+            clip, the view from 0 to 40 s. Sets the row tops (in the track list) of the
+            audio tracks, the folder and the marker track, and the marker track's row
+            height.
         */
         juce::File createEdit()
         {
@@ -80,19 +89,26 @@ namespace
                                                              quorvelle_engine::Edit::roleNotLiveEdit, nullptr, 10, file);
         }
 
+        /** The runs of a test, in the default window: screenshots named so. */
+        static ColourSchemeRuns runsNamed (const char* name)
+        {
+            ColourSchemeRuns runs;
+            runs.name = name;
+            return runs;
+        }
+
+        // Where the runs' window shows the properties panel and the track list, and a
+        // place for the pointer off the window (no button lit, no pop-up help under it).
+        const juce::Point<int> windowSize = ColourSchemeRuns().size;
+        const PanelScreenGeometry geometry { windowSize };
+        const TrackListOnScreen list;
+        const juce::Point<int> offWindow { 1000, windowSize.y + 60 };
+
         juce::Array<int> rowTops;
         int folderTop = -1, markerTop = -1, markerHeight = 0;
         quorvelle_engine::ProjectItemID folderID, deletedID;
     };
 
-    /** Where the track list's rows start on the screen, and the header of a row there. */
-    struct TrackListOnScreen
-    {
-        juce::Rectangle<int> header (int rowTop) const   { return { left + 12, top + rowTop + 30, 40, 20 }; }
-        juce::Point<int> headerPoint (int rowTop, int dy = 10) const   { return { left + 60, top + rowTop + dy }; }
-
-        int top = trackListTopLeft().y, left = trackListTopLeft().x;
-    };
 
     /** Waits until the header's area holds a drawn row: drawn in a colour other than the
         window's background (the edit loads in the background).
@@ -130,13 +146,7 @@ namespace
 
 TEST_F (TrackPanelsScreenTest, TheFolderAndMarkerTogglesShowTheRealStateAtFirstSightAndOneClickSwitchesIt)
 {
-    ColourSchemeRuns runs;
-    runs.name = "track panel toggles";
-    const PanelScreenGeometry geometry (runs.size);
-    const TrackListOnScreen list;
-    const juce::Point<int> offWindow (1000, runs.size.y + 60);
-
-    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runsNamed ("track panel toggles"), [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
         const int n = rowTops.size();
         ASSERT_GE (n, 4);
@@ -244,13 +254,7 @@ TEST_F (TrackPanelsScreenTest, TheFolderAndMarkerTogglesShowTheRealStateAtFirstS
 
 TEST_F (TrackPanelsScreenTest, TheDeleteTrackButtonTakesTheTrackAwayAndCtrlZBringsItBack)
 {
-    ColourSchemeRuns runs;
-    runs.name = "delete track button";
-    const PanelScreenGeometry geometry (runs.size);
-    const TrackListOnScreen list;
-    const juce::Point<int> offWindow (1000, runs.size.y + 60);
-
-    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    forEachColourScheme (temp.folder, runsNamed ("delete track button"), [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
     {
         const int n = rowTops.size();
         ASSERT_GE (n, 4);
