@@ -2,7 +2,8 @@
 // Xvfb: an audio item of the Projects tab's media list dragged with the mouse onto the
 // tab's clipboard list goes onto the clipboard; in the edit window the side panel's
 // clipboard pane lists it, and its row dragged onto the first track pastes the item
-// there as a clip, which the saved edit holds. A part of the item shift-dragged on its
+// there as a clip, which the saved edit holds: ctrl+S and then ctrl+Z, pressed after the
+// drag with no click, save it and take it away again. A part of the item shift-dragged on its
 // preview in the properties panel is what ctrl+C copies, and what the clip then plays.
 // In both colour schemes.
 
@@ -16,6 +17,22 @@ namespace
     class MediaToClipboardScreenTest  : public ProjectsTabScreenTest
     {
     protected:
+        /** Presses ctrl+S, again every two seconds, until the edit file changes from the
+            time given, with no click before: true once it has, within 10 s.
+        */
+        static bool saveWithKeysAlone (const Screen& s, juce::Time before)
+        {
+            int polls = 0;
+
+            return waitFor ([&]
+            {
+                if (polls++ % 40 == 0)
+                    s.xdo ({ "key", "ctrl+s" });
+
+                return s.made.editFile.getLastModificationTime() != before;
+            }, 10000);
+        }
+
         /** In the edit window: the side panel's clipboard pane row dragged onto the first
             audio track, then the edit saved; the saved clips.
         */
@@ -60,30 +77,16 @@ namespace
             EXPECT_TRUE (s.drag ({ paneRows.getX() + 30, rowY }, { dropX, firstTrackY }, "dragging to the track"));
             s.shot ("pasted");
 
-            // The drag image's window took the keyboard focus while it lived (and no window
-            // manager hands it back): the window gets it again, a click in an empty lane
-            // further down gives the edit window the keys, then ctrl+S; sent again every two
-            // seconds until the file changes.
-            int polls = 0;
-            const bool saved = waitFor ([&]
+            // The drag's image, a window of its own, had the keyboard focus while it lived;
+            // once it has gone the edit window has the keys again without a click: ctrl+S,
+            // sent again every two seconds until the file changes.
+            if (! saveWithKeysAlone (s, before))
             {
-                if (polls++ % 40 == 0)
-                {
-                    s.xdo ({ "windowfocus", std::to_string (s.window) });
-                    s.click ({ dropX + 200, firstTrackY + 5 * 60 });
-                    waitForInputFocus (s.x, s.window, 2000);
-                    s.xdo ({ "key", "ctrl+s" });
-                }
-
-                return s.made.editFile.getLastModificationTime() != before;
-            }, 10000);
-            s.shot ("saved");
-
-            if (! saved)
-            {
-                ADD_FAILURE() << "the edit was not saved: " << s.home.getLogFile().loadFileAsString();
+                ADD_FAILURE() << "ctrl+S after the drop did not save the edit: " << s.home.getLogFile().loadFileAsString();
                 return {};
             }
+
+            s.shot ("saved");
 
             // The edit is written beside its file and moved over it whole.
             return readSavedClips (s.made.editFile);
@@ -117,6 +120,12 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
                 {
                     EXPECT_EQ (clip->getStringAttribute ("source"), s.made.itemID);
                 }
+
+        // Still without a click, ctrl+Z takes the pasted clip away again, as the next save shows.
+        const auto savedBefore = s.made.editFile.getLastModificationTime();
+        ASSERT_TRUE (s.xdo ({ "key", "ctrl+z" }));
+        ASSERT_TRUE (saveWithKeysAlone (s, savedBefore)) << "ctrl+S after ctrl+Z did not save the edit";
+        EXPECT_TRUE (readSavedClips (s.made.editFile).empty()) << s.made.editFile.loadFileAsString();
     });
 }
 
