@@ -1,5 +1,6 @@
 // The keys after a drag, in the real application under Xvfb with real X input: a reverb's
-// tile dragged from the first track onto the second moves the plug-in there; straight
+// tile dragged from the first track, over the second track's lane, onto the second track
+// moves the plug-in there; straight
 // after the drop, with no click, ctrl+S saves the move (the drag's image, a window of its
 // own, had the keyboard focus and has gone) and ctrl+Z takes it back.
 
@@ -116,16 +117,19 @@ TEST_F (FocusReturningDragContainerScreenTest, AfterAPluginIsDraggedOntoATrackCt
     ASSERT_TRUE (app.waitUntilSteady (shot)) << "the edit";
     saveScreenshot (shot, "drag focus edit");
 
-    // The reverb's tile dragged in steps, as a hand moves it, onto the place before the
-    // second track's first tile.
+    // The reverb's tile dragged in steps, as a hand moves it, out over the second track's
+    // empty lane (where the drag shows its picture, which takes the keyboard focus) and on
+    // to the place before that track's first tile.
     const auto from = tile.getCentre(), to = secondTrackConnector.translated (listLeft, listTop).getCentre();
+    const juce::Point<int> overLane (size.x / 2, to.y);
     ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", dragFocusStr (from.x), dragFocusStr (from.y), "mousedown", "1" }));
 
-    for (int step = 1; step <= 10; ++step)
-    {
-        const auto p = from + (to - from) * step / 10;
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", dragFocusStr (p.x), dragFocusStr (p.y), "sleep", "0.05" }));
-    }
+    for (auto [start, end] : { std::pair (from, overLane), std::pair (overLane, to) })
+        for (int step = 1; step <= 10; ++step)
+        {
+            const auto p = start + (end - start) * step / 10;
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", dragFocusStr (p.x), dragFocusStr (p.y), "sleep", "0.05" }));
+        }
 
     saveScreenshot (app.grab(), "drag focus dragging");
     ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
