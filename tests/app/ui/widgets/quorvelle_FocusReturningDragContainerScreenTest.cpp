@@ -54,23 +54,6 @@ namespace
 
             return true;
         }
-
-        /** Presses ctrl+S with no click, again every two seconds, until the edit file
-            changes: true once it has, within 10 s.
-        */
-        static bool saveByKeyAlone (const std::string& display, const juce::File& editFile)
-        {
-            const auto before = editFile.getLastModificationTime();
-            int polls = 0;
-
-            return waitFor ([&]
-            {
-                if (polls++ % 40 == 0)
-                    runXdotool (display, { "key", "ctrl+s" });
-
-                return editFile.getLastModificationTime() != before;
-            }, 10000);
-        }
     };
 
     std::string dragFocusStr (int v)     { return std::to_string (v); }
@@ -136,14 +119,14 @@ TEST_F (FocusReturningDragContainerScreenTest, AfterAPluginIsDraggedOntoATrackCt
 
     // No click: the keys reach the edit window at once.
     EXPECT_TRUE (waitForInputFocus (x, app.window, 5000)) << "the main window did not get the keys back after the drop";
-    ASSERT_TRUE (saveByKeyAlone (server.displayName, editFile)) << "ctrl+S after the drop did not save the edit\n"
+    ASSERT_TRUE (saveWithCtrlS (server.displayName, editFile)) << "ctrl+S after the drop did not save the edit\n"
                                                                 << home.getLogFile().loadFileAsString().getLastCharacters (3000);
     EXPECT_TRUE (reverbIsOnlyOnTrack (editFile, 1)) << editFile.loadFileAsString();
     saveScreenshot (app.grab(), "drag focus moved");
 
     // ctrl+Z puts the reverb back on the first track, as the next save shows.
     ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+z" }));
-    ASSERT_TRUE (saveByKeyAlone (server.displayName, editFile)) << "ctrl+S after ctrl+Z did not save the edit";
+    ASSERT_TRUE (saveWithCtrlS (server.displayName, editFile)) << "ctrl+S after ctrl+Z did not save the edit";
     EXPECT_TRUE (reverbIsOnlyOnTrack (editFile, 0)) << editFile.loadFileAsString();
     saveScreenshot (app.grab(), "drag focus undone");
 

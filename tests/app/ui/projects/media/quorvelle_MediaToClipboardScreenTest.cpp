@@ -17,22 +17,6 @@ namespace
     class MediaToClipboardScreenTest  : public ProjectsTabScreenTest
     {
     protected:
-        /** Presses ctrl+S, again every two seconds, until the edit file changes from the
-            time given, with no click before: true once it has, within 10 s.
-        */
-        static bool saveWithKeysAlone (const Screen& s, juce::Time before)
-        {
-            int polls = 0;
-
-            return waitFor ([&]
-            {
-                if (polls++ % 40 == 0)
-                    s.xdo ({ "key", "ctrl+s" });
-
-                return s.made.editFile.getLastModificationTime() != before;
-            }, 10000);
-        }
-
         /** In the edit window: the side panel's clipboard pane row dragged onto the first
             audio track, then the edit saved; the saved clips.
         */
@@ -73,14 +57,13 @@ namespace
             // tracks' rows of 40 pixels).
             const int firstTrackY = tabTop + 39 + 2 * 40 + 30;
             const int dropX = stripX + panelWidth + 500;
-            const auto before = s.made.editFile.getLastModificationTime();
             EXPECT_TRUE (s.drag ({ paneRows.getX() + 30, rowY }, { dropX, firstTrackY }, "dragging to the track"));
             s.shot ("pasted");
 
             // The drag's image, a window of its own, had the keyboard focus while it lived;
             // once it has gone the edit window has the keys again without a click: ctrl+S,
             // sent again every two seconds until the file changes.
-            if (! saveWithKeysAlone (s, before))
+            if (! saveWithCtrlS (s.display, s.made.editFile))
             {
                 ADD_FAILURE() << "ctrl+S after the drop did not save the edit: " << s.home.getLogFile().loadFileAsString();
                 return {};
@@ -122,9 +105,8 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
                 }
 
         // Still without a click, ctrl+Z takes the pasted clip away again, as the next save shows.
-        const auto savedBefore = s.made.editFile.getLastModificationTime();
         ASSERT_TRUE (s.xdo ({ "key", "ctrl+z" }));
-        ASSERT_TRUE (saveWithKeysAlone (s, savedBefore)) << "ctrl+S after ctrl+Z did not save the edit";
+        ASSERT_TRUE (saveWithCtrlS (s.display, s.made.editFile)) << "ctrl+S after ctrl+Z did not save the edit";
         EXPECT_TRUE (readSavedClips (s.made.editFile).empty()) << s.made.editFile.loadFileAsString();
     });
 }
