@@ -4,6 +4,7 @@
 #include "ProcessSingleton.h"
 
 #include <ui/ColourScheme.h>
+#include <ui/widgets/FocusReturningDragContainer.h>
 #include <ui/widgets/OpenFilesChooser.h>
 #include <ui/widgets/PopupHelp.h>
 
@@ -22,15 +23,8 @@ namespace
             if (auto* peer = c != nullptr ? c->getPeer() : nullptr)
                 return peer;
 
-        // The front window whose area holds the point. The framework's own search
-        // (Desktop::findComponentAt) also asks the server whether another window lies at
-        // the point, and right after a drop it finds none there.
-        const auto point = options.getTargetScreenArea().getCentre();
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* c = desktop.getComponent (i); c->isVisible() && c->getScreenBounds().contains (point))
-                return c->getPeer();
+        if (auto* window = FocusReturningDragContainer::findWindowAt (options.getTargetScreenArea().getCentre()))
+            return window->getPeer();
 
         return nullptr;
     }
@@ -43,9 +37,8 @@ namespace
     */
     void takeFocusForMenu (const juce::PopupMenu::Options& options)
     {
-        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-            if (juce::ComponentPeer::getPeer (i)->isFocused())
-                return;
+        if (FocusReturningDragContainer::anyWindowHasKeyboardFocus())
+            return;
 
         if (auto* peer = findWindowOfMenu (options))
             peer->grabFocus();

@@ -91,6 +91,11 @@ MainWindow::~MainWindow()
     clearContentComponent();
 }
 
+juce::Component* MainWindow::getDefaultKeyboardComponent()
+{
+    return content != nullptr ? content->getCurrentTab() : nullptr;
+}
+
 bool MainWindow::keysBypassContent() const
 {
     // Keys from a component inside the content have passed the content's listeners on

@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include "../properties/EditOfRows.h"
+#include "../widgets/FocusReturningDragContainer.h"
 #include "../widgets/PopupHelp.h"
 
 namespace juce { class OpenGLContext; }
@@ -17,7 +18,7 @@ namespace quorvelle_engine { class Project; }
     start from, a command target and the owner of the help menu in its menu bar.
 */
 class MainWindow  : public juce::DocumentWindow,
-                    public juce::DragAndDropContainer,
+                    public FocusReturningDragContainer,
                     public juce::FileDragAndDropTarget,
                     public juce::ApplicationCommandTarget,
                     public juce::MenuBarModel,
@@ -64,6 +65,9 @@ public:
     */
     EditTab* createNewEditInProject (quorvelle_engine::Project&);
     WindowManager& getWindowManager() const noexcept { return windowManager; }
+
+    /** After a drag, the keys go to the tab shown now (for an edit, its tracks' keys). */
+    juce::Component* getDefaultKeyboardComponent() override;
 
     void closeButtonPressed() override;
     void activeWindowStatusChanged() override;

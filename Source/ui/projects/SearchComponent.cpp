@@ -121,7 +121,7 @@ void SearchComponent::searchButtonClicked (juce::Component* button)
     m.addCustomItem (1, std::make_unique<ProjectPanel> (*this), nullptr, TRANS("Projects"));
 
     // The panel writes the choice back when the menu deletes it.
-    m.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button));
+    UIInteraction::showPopupMenuAsync (m, juce::PopupMenu::Options().withTargetComponent (button), [] (int) {});
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../properties/UIPropertySet.h"
+#include "../widgets/FocusReturningDragContainer.h"
 #include "../widgets/StandardButton.h"
 
 namespace quorvelle_engine { class CustomControlSurface; }
@@ -129,7 +130,7 @@ public:
 
 class MackieMCUSelectableClass::MCUOrderDialog::MCUOrderListBox  : public juce::ListBox,
                                                                    public juce::ListBoxModel,
-                                                                   public juce::DragAndDropContainer
+                                                                   public FocusReturningDragContainer
 {
 public:
     MCUOrderListBox();

@@ -5,6 +5,7 @@
 #include "ArrangeableTreeView.h"
 #include "PluginLibrary.h"
 #include "SettingsPanelComponent.h"
+#include "../widgets/FocusReturningDragContainer.h"
 #include "../widgets/SmallWidgets.h"
 
 //==============================================================================
@@ -22,7 +23,7 @@ struct PluginDragList  : public juce::ReferenceCountedObject
 //==============================================================================
 /** The "Plugins" page. */
 class PluginSettingsPanel  : public PropertySetSettingsPanel,
-                             public juce::DragAndDropContainer,
+                             public FocusReturningDragContainer,
                              private juce::ChangeListener
 {
 public:

@@ -5,6 +5,7 @@
 #include "NotificationsTree.h"
 
 #include "../../projects/media/MediaListComponent.h"
+#include "../../widgets/FocusReturningDragContainer.h"
 #include "../../widgets/StandardButton.h"
 
 //==============================================================================
@@ -43,7 +44,7 @@ public:
         the records it was given since it appeared.
     */
     class NotificationDisplay  : public juce::Component,
-                                 public juce::DragAndDropContainer,
+                                 public FocusReturningDragContainer,
                                  private juce::Timer,
                                  private juce::Button::Listener
     {

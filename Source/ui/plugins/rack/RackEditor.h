@@ -8,6 +8,7 @@
 #include "../../SelectableComponent.h"
 #include "../../SparseCachedImage.h"
 #include "../../edit/plugins/FilterComponent.h"
+#include "../../widgets/FocusReturningDragContainer.h"
 
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
@@ -568,7 +569,7 @@ private:
 */
 class RackEditorContentComp  : public juce::Component,
                                public quorvelle_engine::SelectionManager::ComponentWithSelectionManager,
-                               public juce::DragAndDropContainer
+                               public FocusReturningDragContainer
 {
 public:
     explicit RackEditorContentComp (quorvelle_engine::RackFilterType&);

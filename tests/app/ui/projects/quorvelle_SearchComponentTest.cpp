@@ -186,3 +186,16 @@ TEST_F (SearchComponentTest, TheBoxTakesAHundredCharactersAndReportsOncePerPause
     EXPECT_NEAR (counting.editor.getFont().getHeight(), 17.6f, 0.01f);
     EXPECT_EQ (counting.searchButton.getBounds(), juce::Rectangle<int> (174, 4, 22, 22));
 }
+
+TEST_F (SearchComponentTest, TheOptionsButtonOffersTheProjectsListAsAMenuOfTheDialogSeamAtTheButton)
+{
+    addProject ("First");
+    responder.asyncMenus.clear();
+
+    search().searchButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! responder.asyncMenus.empty(); })) << "the button offered no menu";
+
+    ASSERT_EQ (responder.asyncMenus.size(), (size_t) 1);
+    EXPECT_EQ (responder.asyncMenus[0].texts, juce::StringArray ({ "Projects" }));
+    EXPECT_EQ (responder.asyncMenus[0].options.getTargetComponent(), &search().searchButton);
+}

@@ -33,19 +33,16 @@ namespace
             return names;
         }
 
-        /** Gives the edit window the keys (the drag image's window took the focus while it
-            lived) with a click on an empty lane and presses ctrl+S: a failure saying which
-            did not happen, the focus or the save within 10 s.
+        /** Presses ctrl+S with no click before it (the drag's image, which had the keys,
+            gives them back to the edit window when it goes): a failure saying which did
+            not happen, the keys reaching the window or the save within 10 s.
         */
-        static ::testing::AssertionResult saveTheEdit (const Screen& s, juce::Point<int> emptyLane)
+        static ::testing::AssertionResult saveTheEdit (const Screen& s)
         {
             const auto before = s.made.editFile.getLastModificationTime();
 
-            if (! (s.xdo ({ "windowfocus", "--sync", std::to_string (s.window) }) && s.click (emptyLane)))
-                return ::testing::AssertionFailure() << "xdotool could not click the empty lane";
-
             if (! waitForInputFocus (s.x, s.window, 5000))
-                return ::testing::AssertionFailure() << "the edit window did not take the keys";
+                return ::testing::AssertionFailure() << "the edit window did not take the keys back after the drop";
 
             if (! (s.xdo ({ "key", "ctrl+s" })
                     && waitFor ([&] { return s.made.editFile.getLastModificationTime() != before; }, 10000)))
@@ -71,8 +68,7 @@ TEST_F (MediaListDropsScreenTest, TheRecordingDraggedOntoTheEditTabAndAFileDropp
         s.shot ("dropped on the edit tab");
 
         // Saved, the edit holds the recording on its first track.
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        ASSERT_TRUE (saveTheEdit (s, { s.size.x - 200, tabTop + 39 + 2 * 40 + 30 + 5 * 60 }))
+        ASSERT_TRUE (saveTheEdit (s))
             << "the edit was not saved: " << s.home.getLogFile().loadFileAsString();
         s.shot ("edit saved");
         // The edit is written beside its file and moved over it whole.

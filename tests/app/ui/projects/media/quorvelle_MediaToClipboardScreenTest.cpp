@@ -2,7 +2,8 @@
 // Xvfb: an audio item of the Projects tab's media list dragged with the mouse onto the
 // tab's clipboard list goes onto the clipboard; in the edit window the side panel's
 // clipboard pane lists it, and its row dragged onto the first track pastes the item
-// there as a clip, which the saved edit holds. A part of the item shift-dragged on its
+// there as a clip, which the saved edit holds: ctrl+S and then ctrl+Z, pressed after the
+// drag with no click, save it and take it away again. A part of the item shift-dragged on its
 // preview in the properties panel is what ctrl+C copies, and what the clip then plays.
 // In both colour schemes.
 
@@ -56,34 +57,19 @@ namespace
             // tracks' rows of 40 pixels).
             const int firstTrackY = tabTop + 39 + 2 * 40 + 30;
             const int dropX = stripX + panelWidth + 500;
-            const auto before = s.made.editFile.getLastModificationTime();
             EXPECT_TRUE (s.drag ({ paneRows.getX() + 30, rowY }, { dropX, firstTrackY }, "dragging to the track"));
             s.shot ("pasted");
 
-            // The drag image's window took the keyboard focus while it lived (and no window
-            // manager hands it back): the window gets it again, a click in an empty lane
-            // further down gives the edit window the keys, then ctrl+S; sent again every two
-            // seconds until the file changes.
-            int polls = 0;
-            const bool saved = waitFor ([&]
+            // The drag's image, a window of its own, had the keyboard focus while it lived;
+            // once it has gone the edit window has the keys again without a click: ctrl+S,
+            // sent again every two seconds until the file changes.
+            if (! saveWithCtrlS (s.display, s.made.editFile))
             {
-                if (polls++ % 40 == 0)
-                {
-                    s.xdo ({ "windowfocus", std::to_string (s.window) });
-                    s.click ({ dropX + 200, firstTrackY + 5 * 60 });
-                    waitForInputFocus (s.x, s.window, 2000);
-                    s.xdo ({ "key", "ctrl+s" });
-                }
-
-                return s.made.editFile.getLastModificationTime() != before;
-            }, 10000);
-            s.shot ("saved");
-
-            if (! saved)
-            {
-                ADD_FAILURE() << "the edit was not saved: " << s.home.getLogFile().loadFileAsString();
+                ADD_FAILURE() << "ctrl+S after the drop did not save the edit: " << s.home.getLogFile().loadFileAsString();
                 return {};
             }
+
+            s.shot ("saved");
 
             // The edit is written beside its file and moved over it whole.
             return readSavedClips (s.made.editFile);
@@ -117,6 +103,11 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
                 {
                     EXPECT_EQ (clip->getStringAttribute ("source"), s.made.itemID);
                 }
+
+        // Still without a click, ctrl+Z takes the pasted clip away again, as the next save shows.
+        ASSERT_TRUE (s.xdo ({ "key", "ctrl+z" }));
+        ASSERT_TRUE (saveWithCtrlS (s.display, s.made.editFile)) << "ctrl+S after ctrl+Z did not save the edit";
+        EXPECT_TRUE (readSavedClips (s.made.editFile).empty()) << s.made.editFile.loadFileAsString();
     });
 }
 
