@@ -133,11 +133,16 @@ TEST_F (DeletedTrackInputsTest, UndoGivesTheDeletedTrackItsInputsAndArmingAndRed
         // What the track panel's deletion does next, which makes a released context again.
         transport().ensureContextAllocated (false);
 
-        // The deletion's own work: the input feeds nothing; the other input stays.
-        ASSERT_EQ (trackWithID (id), nullptr);
-        ASSERT_NE (instanceOf (device), nullptr);
-        EXPECT_EQ (instanceOf (device)->getTargetTrack(), nullptr);
-        expectFeeds (kept, track (0).itemID, 0, false);
+        // The track is gone and its input feeds nothing; the other input stays.
+        const auto expectGoneWithItsInput = [&]
+        {
+            EXPECT_EQ (trackWithID (id), nullptr);
+            ASSERT_NE (instanceOf (device), nullptr);
+            EXPECT_EQ (instanceOf (device)->getTargetTrack(), nullptr);
+            expectFeeds (kept, track (0).itemID, 0, false);
+        };
+
+        expectGoneWithItsInput();
 
         undo();
         expectFeeds (device, id, c.slot, c.armed);
@@ -150,10 +155,7 @@ TEST_F (DeletedTrackInputsTest, UndoGivesTheDeletedTrackItsInputsAndArmingAndRed
         EXPECT_EQ ((bool) entry[ModelIds::armed], c.armed);
 
         redo();
-        EXPECT_EQ (trackWithID (id), nullptr);
-        ASSERT_NE (instanceOf (device), nullptr);
-        EXPECT_EQ (instanceOf (device)->getTargetTrack(), nullptr);
-        expectFeeds (kept, track (0).itemID, 0, false);
+        expectGoneWithItsInput();
 
         undo();
         expectFeeds (device, id, c.slot, c.armed);
