@@ -1,4 +1,5 @@
-// The edit's stored input-device assignments: writing them and giving them back to the inputs.
+// The edit's stored input-device assignments: writing them, giving them back to the inputs,
+// and giving deleted tracks their inputs back when the deletion is undone.
 #include "quorvelle_EditInputDevices.h"
 #include "quorvelle_Edit.h"
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>

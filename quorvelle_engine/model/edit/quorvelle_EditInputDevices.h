@@ -1,4 +1,5 @@
-// The edit's stored input-device assignments, given back to the inputs of its playback context.
+// The edit's stored input-device assignments, given back to the inputs of its playback context,
+// and the emptying of deleted tracks' input slots as a step that undo reverses.
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
