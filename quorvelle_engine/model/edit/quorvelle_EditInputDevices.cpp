@@ -1,4 +1,5 @@
-// The edit's stored input-device assignments: writing them and giving them back to the inputs.
+// The edit's stored input-device assignments: writing them, giving them back to the inputs,
+// and giving deleted tracks their inputs back when the deletion is undone.
 #include "quorvelle_EditInputDevices.h"
 #include "quorvelle_Edit.h"
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
@@ -10,32 +11,129 @@
 namespace quorvelle_engine
 {
 
+namespace
+{
+    EditPlaybackContext* getPlaybackContextOf (const Edit& edit)
+    {
+        auto* transport = edit.getTransport();
+        return transport != nullptr ? transport->playbackContext.get() : nullptr;
+    }
+
+    /** An input's assignment in its stored form: its name, the track it feeds (when it
+        feeds one), its slot there and whether it is armed.
+    */
+    juce::ValueTree createInputDeviceEntry (InputDeviceInstance& i)
+    {
+        juce::ValueTree v (ModelIds::INPUTDEVICE);
+        v.setProperty (ModelIds::name, i.owner.getName(), nullptr);
+
+        if (auto* t = i.getTargetTrack())
+            v.setProperty (ModelIds::targetTrack, t->itemID.toString(), nullptr);
+
+        v.setProperty (ModelIds::targetIndex, i.getTargetIndex(), nullptr);
+        v.setProperty (ModelIds::armed, i.recordingEnabled, nullptr);
+        return v;
+    }
+
+    InputDeviceInstance* findInputNamed (EditPlaybackContext& context, const juce::String& name)
+    {
+        for (auto* list : { &context.waveInputs, &context.midiInputs })
+            for (auto* i : *list)
+                if (i->owner.getName() == name)
+                    return i;
+
+        return nullptr;
+    }
+
+    /** Gives an input the track, slot and armed state that a stored entry names; an entry
+        whose track is gone, or whose slot names none, leaves the input on no track.
+    */
+    void applyInputDeviceEntry (Edit& edit, InputDeviceInstance& i, const juce::ValueTree& entry)
+    {
+        auto* track = dynamic_cast<AudioTrack*> (edit.findTrackForID (ProjectItemID::fromString (entry.getProperty (ModelIds::targetTrack).toString())));
+        const int index = (int) entry.getProperty (ModelIds::targetIndex, -1);
+        const bool armed = (bool) entry.getProperty (ModelIds::armed, false);
+
+        // A slot beyond the four a track has names none.
+        if (track != nullptr && juce::isPositiveAndBelow (index, (int) AudioTrack::numInputSlots))
+            i.setTargetTrack (track, index);
+        else
+            i.removeFromTracks();
+
+        if (armed != i.recordingEnabled)
+        {
+            const bool wasRecording = i.stopRecording();
+            i.recordingEnabled = armed;
+
+            if (armed && ! wasRecording)
+                i.prepareAndPunchRecord();
+        }
+    }
+
+    /** Empties the input slots of tracks about to be deleted, as a step of the edit's undo
+        history. The slots' own properties are written without the undo manager, and the
+        armed states live in the playback context's instances, so the tree's undo alone
+        would bring the tracks back with empty slots: undoing this step gives each input
+        that fed them the track, slot and armed state it had, as a new assignment of the
+        input (stored in the edit, the playback restarted); redoing it empties the slots
+        again. It is performed before the tracks' trees are removed, so it is undone after
+        they are back.
+    */
+    class TrackInputsClearing  : public juce::UndoableAction
+    {
+    public:
+        TrackInputsClearing (Edit& e, juce::Array<ProjectItemID> tracks, juce::Array<juce::ValueTree> inputs)
+            : edit (e), trackIDs (std::move (tracks)), assignments (std::move (inputs)) {}
+
+        bool perform() override
+        {
+            for (auto& id : trackIDs)
+                if (auto* t = dynamic_cast<AudioTrack*> (edit.findTrackForID (id)))
+                    t->clearInputDeviceAssignments();
+
+            return true;
+        }
+
+        bool undo() override
+        {
+            // Without a playback context there is no input to give back; the stored
+            // assignments then stay as they are and are applied when one is made.
+            auto* context = getPlaybackContextOf (edit);
+
+            if (context == nullptr || assignments.isEmpty())
+                return true;
+
+            // The inputs are found by name, as the stored assignments find them: the
+            // context may have made its instances again since the deletion.
+            for (auto& entry : assignments)
+                if (auto* i = findInputNamed (*context, entry.getProperty (ModelIds::name).toString()))
+                    applyInputDeviceEntry (edit, *i, entry);
+
+            edit.storeInputDeviceAssignments();
+            edit.restartPlayback();
+            return true;
+        }
+
+        int getSizeInUnits() override   { return 10 + 10 * assignments.size(); }
+
+    private:
+        Edit& edit;
+        const juce::Array<ProjectItemID> trackIDs;
+        const juce::Array<juce::ValueTree> assignments;
+    };
+}
+
 bool Edit::collectInputDeviceAssignments (juce::ValueTree& devices)
 {
-    auto* transport = getTransport();
-    auto* context = transport != nullptr ? transport->playbackContext.get() : nullptr;
+    auto* context = getPlaybackContextOf (*this);
 
     if (context == nullptr)
         return false;
 
     for (auto* list : { &context->waveInputs, &context->midiInputs })
-    {
         for (auto* i : *list)
-        {
-            if (i->owner.isTrackDevice() && ! i->isAttachedToTrack())
-                continue;
-
-            juce::ValueTree v (ModelIds::INPUTDEVICE);
-            v.setProperty (ModelIds::name, i->owner.getName(), nullptr);
-
-            if (auto* t = i->getTargetTrack())
-                v.setProperty (ModelIds::targetTrack, t->itemID.toString(), nullptr);
-
-            v.setProperty (ModelIds::targetIndex, i->getTargetIndex(), nullptr);
-            v.setProperty (ModelIds::armed, i->recordingEnabled, nullptr);
-            devices.appendChild (v, nullptr);
-        }
-    }
+            if (! i->owner.isTrackDevice() || i->isAttachedToTrack())
+                devices.appendChild (createInputDeviceEntry (*i), nullptr);
 
     return true;
 }
@@ -108,27 +206,8 @@ void updateInputDevicesFromEdit (Edit& edit)
 
             const auto entry = stored.getChildWithProperty (ModelIds::name, i->owner.getName());
 
-            if (! entry.isValid() || ! entry.hasType (ModelIds::INPUTDEVICE))
-                continue;
-
-            auto* track = dynamic_cast<AudioTrack*> (edit.findTrackForID (ProjectItemID::fromString (entry.getProperty (ModelIds::targetTrack).toString())));
-            const int index = (int) entry.getProperty (ModelIds::targetIndex, -1);
-            const bool armed = (bool) entry.getProperty (ModelIds::armed, false);
-
-            // A slot beyond the four a track has names none.
-            if (track != nullptr && juce::isPositiveAndBelow (index, (int) AudioTrack::numInputSlots))
-                i->setTargetTrack (track, index);
-            else
-                i->removeFromTracks();
-
-            if (armed != i->recordingEnabled)
-            {
-                const bool wasRecording = i->stopRecording();
-                i->recordingEnabled = armed;
-
-                if (armed && ! wasRecording)
-                    i->prepareAndPunchRecord();
-            }
+            if (entry.isValid() && entry.hasType (ModelIds::INPUTDEVICE))
+                applyInputDeviceEntry (edit, *i, entry);
         }
         else
         {
@@ -142,6 +221,41 @@ void updateInputDevicesFromEdit (Edit& edit)
             }
         }
     }
+}
+
+void clearInputDeviceAssignmentsUndoably (Edit& edit, const juce::Array<AudioTrack*>& tracks,
+                                          const juce::Array<juce::ValueTree>& inputsFeedingThem)
+{
+    juce::Array<ProjectItemID> ids;
+
+    for (auto* t : tracks)
+        ids.add (t->itemID);
+
+    auto& undoManager = edit.getUndoManager();
+
+    // Inside an undo or redo the manager takes no new step: the slots are emptied all the same.
+    if (undoManager.isPerformingUndoRedo())
+    {
+        for (auto* t : tracks)
+            t->clearInputDeviceAssignments();
+
+        return;
+    }
+
+    undoManager.perform (new TrackInputsClearing (edit, std::move (ids), inputsFeedingThem));
+}
+
+juce::Array<juce::ValueTree> getInputAssignmentsFeeding (const Edit& edit, const juce::Array<AudioTrack*>& tracks)
+{
+    juce::Array<juce::ValueTree> entries;
+
+    if (auto* context = getPlaybackContextOf (edit))
+        for (auto* list : { &context->waveInputs, &context->midiInputs })
+            for (auto* i : *list)
+                if (auto* t = i->getTargetTrack(); t != nullptr && tracks.contains (t))
+                    entries.add (createInputDeviceEntry (*i));
+
+    return entries;
 }
 
 } // namespace quorvelle_engine

@@ -1,6 +1,7 @@
 // The edit's whole-track operations: deleting and moving tracks, and the clip-edge searches.
 
 #include "quorvelle_Edit.h"
+#include "quorvelle_EditInputDevices.h"
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -41,6 +42,18 @@ void Edit::deleteTrack (Track* t)
         if (sm->edit == this)
             sm->deselectAll();
 
+    // The tracks whose input slots are emptied, and the inputs that feed them, noted while
+    // the playback context that holds the inputs is still there, for the deletion's undo.
+    const bool isFolder = dynamic_cast<FolderTrack*> (t) != nullptr;
+    juce::Array<AudioTrack*> tracksLosingInputs;
+
+    if (isFolder)
+        tracksLosingInputs = t->findAllAudioSubTracks (true);
+    else if (auto* at = dynamic_cast<AudioTrack*> (t))
+        tracksLosingInputs.add (at);
+
+    const auto inputsFeedingThem = getInputAssignmentsFeeding (*this, tracksLosingInputs);
+
     if (auto* deletedAudioTrack = dynamic_cast<AudioTrack*> (t))
     {
         for (auto* at : getTracksOfType<AudioTrack>())
@@ -76,21 +89,13 @@ void Edit::deleteTrack (Track* t)
                     external->windowState.deleteWindow();
     };
 
-    if (dynamic_cast<FolderTrack*> (t) != nullptr)
-    {
-        for (auto* at : t->findAllAudioSubTracks (true))
-        {
+    if (isFolder)
+        for (auto* at : tracksLosingInputs)
             closeExternalPluginWindows (*at);
-            at->clearInputDeviceAssignments();
-        }
-    }
     else
-    {
         closeExternalPluginWindows (*t);
 
-        if (auto* at = dynamic_cast<AudioTrack*> (t))
-            at->clearInputDeviceAssignments();
-    }
+    clearInputDeviceAssignmentsUndoably (*this, tracksLosingInputs, inputsFeedingThem);
 
     auto trackState = t->state;
     auto parent = trackState.getParent();

@@ -1,12 +1,16 @@
 // The shared track panel operations against a real edit: the values the track rows
 // read, the writes and actions of the rows with undo, the clipboard, delete, cut and
-// select operations, freezing and the comp group menu.
+// select operations, freezing and the comp group menu; the inputs of a deleted track
+// across undo and redo.
 
 #include "../../quorvelle_AppTestSupport.h"
 #include "quorvelle_PanelTestSupport.h"
+#include "../../../engine/quorvelle_DeviceTestHelpers.h"
+#include <quorvelle_FakeAudioDevice.h>
 
 #include <commands/QuorvelleCommandManager.h>
 #include <ui/edit/TrackViewHelpers.h>
+#include <ui/propertypanels/PropertyPanelRegistrations.h>
 #include <ui/propertypanels/TrackPropertyPanelBase.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -18,6 +22,11 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
@@ -764,4 +773,137 @@ TEST_F (TrackPanelBaseTest, RemovingAGroupAsksAndRenamingNoGroupRenamesNothing)
     EXPECT_EQ (TrackSelectableClass::getProposedCompGroupName (comps, false, -1), "<None>");
     TrackSelectableClass::nameCompGroup ({ tracks[0] }, false, -1, "Renamed");
     EXPECT_EQ (comps.getCompName (0), "Other");
+}
+
+//==============================================================================
+namespace
+{
+    /** The panel's edit over a device manager of two fake audio inputs and one fake MIDI
+        input, with a playback context whose inputs feed no track.
+    */
+    class TrackPanelDeletionInputsTest  : public TrackPanelBaseTest
+    {
+    protected:
+        void SetUp() override
+        {
+            TrackPanelBaseTest::SetUp();
+            registerPropertyPanelClasses();
+
+            ASSERT_EQ (DeviceManager::getInstanceIfExists(), nullptr);
+            midiPorts = std::make_unique<quorvelle_test::FakeMidiPorts>();
+            midiPorts->inputs = { "Keys" };
+            devices = std::make_unique<DeviceManager>();
+            devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (audioSetup));
+            devices->initialise();
+
+            for (auto* d : devices->midiInputs)
+                d->setEnabled (true);
+
+            ASSERT_EQ (devices->waveInputs.size(), 2);
+            ASSERT_EQ (devices->midiInputs.size(), 1);
+
+            auto& transport = edit->getTransportControl();
+            transport.ensureContextAllocated (false);
+            ASSERT_NE (transport.playbackContext, nullptr);
+
+            for (auto* list : { &transport.playbackContext->waveInputs, &transport.playbackContext->midiInputs })
+                for (auto* i : *list)
+                    i->removeFromTracks();
+
+            edit->getUndoManager().clearUndoHistory();
+        }
+
+        void TearDown() override
+        {
+            manager.reset();
+            edit.reset();
+            devices.reset();
+            midiPorts.reset();
+            TrackPanelBaseTest::TearDown();
+        }
+
+        InputDeviceInstance* instanceOf (InputDevice& d) const
+        {
+            auto* context = edit->getTransportControl().playbackContext.get();
+            return context != nullptr ? context->getInputFor (d) : nullptr;
+        }
+
+        std::shared_ptr<quorvelle_test::FakeAudioDeviceSetup> audioSetup = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+        std::unique_ptr<quorvelle_test::FakeMidiPorts> midiPorts;
+        std::unique_ptr<DeviceManager> devices;
+    };
+}
+
+TEST_F (TrackPanelDeletionInputsTest, UndoingADeletedTrackGivesBackItsArmedInputAndRedoTakesItAgain)
+{
+    struct Case
+    {
+        const char* what;
+        bool midi;
+        bool withDeleteKey;   // else the panel's "Delete Track" button
+    };
+
+    const Case cases[] =
+    {
+        { "audio input, Delete key",            false, true },
+        { "audio input, Delete Track button",   false, false },
+        { "MIDI input, Delete key",             true,  true },
+        { "MIDI input, Delete Track button",    true,  false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& device = c.midi ? (InputDevice&) *devices->midiInputs[0] : (InputDevice&) *devices->waveInputs[1];
+        auto* second = audio()[1];
+        const auto id = second->itemID;
+
+        auto* input = instanceOf (device);
+        ASSERT_NE (input, nullptr);
+        input->setTargetTrack (second, 0);
+        input->setRecordingEnabled (true, true);
+        newTransaction();
+
+        if (c.withDeleteKey)
+        {
+            manager->select (second, false);
+            manager->deleteSelected();
+        }
+        else
+        {
+            set (selectionOf ({ second }), "Delete", true);
+        }
+
+        ASSERT_EQ (edit->findTrackForID (id), nullptr);
+        ASSERT_NE (instanceOf (device), nullptr);
+        EXPECT_EQ (instanceOf (device)->getTargetTrack(), nullptr);
+
+        // ctrl+Z: the track is back, fed by its input, armed, and a save stores it so.
+        edit->undoOrRedo (true);
+        auto* restored = dynamic_cast<AudioTrack*> (edit->findTrackForID (id));
+        ASSERT_NE (restored, nullptr);
+        input = instanceOf (device);
+        ASSERT_NE (input, nullptr);
+        EXPECT_EQ (input->getTargetTrack(), restored);
+        EXPECT_EQ (input->getTargetIndex(), 0);
+        EXPECT_TRUE (input->recordingEnabled);
+        EXPECT_EQ (restored->state.getProperty (ModelIds::inputDevice).toString(), device.getName());
+
+        edit->storeInputDeviceAssignments();
+        auto entry = edit->state.getChildWithName (ModelIds::DEVICESEX).getChildWithProperty (ModelIds::name, device.getName());
+        ASSERT_TRUE (entry.isValid());
+        EXPECT_EQ (entry[ModelIds::targetTrack].toString(), id.toString());
+        EXPECT_EQ ((int) entry[ModelIds::targetIndex], 0);
+        EXPECT_TRUE ((bool) entry[ModelIds::armed]);
+
+        // ctrl+shift+Z: gone again, and the input with it.
+        edit->undoOrRedo (false);
+        EXPECT_EQ (edit->findTrackForID (id), nullptr);
+        EXPECT_EQ (instanceOf (device)->getTargetTrack(), nullptr);
+
+        edit->undoOrRedo (true);
+        instanceOf (device)->setRecordingEnabled (false, false);
+        instanceOf (device)->removeFromTracks();
+        edit->getUndoManager().clearUndoHistory();
+    }
 }
