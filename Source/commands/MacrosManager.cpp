@@ -36,16 +36,6 @@ namespace
     }
 }
 
-juce::CommandID hashCommandName (const juce::String& text)
-{
-    juce::uint32 h = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        h = h * 31 + (juce::uint32) p.getAndAdvance();
-
-    return (juce::CommandID) h;
-}
-
 juce::CommandID commandIDFromHexText (const juce::String& text)
 {
     return (juce::CommandID) (juce::uint32) (text.startsWith ("0x") ? text.substring (2) : text).getHexValue32();

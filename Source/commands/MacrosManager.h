@@ -187,6 +187,3 @@ juce::ValueTree createDefaultActionsTree();
     of 0x80000000 and above are negative.
 */
 juce::CommandID commandIDFromHexText (const juce::String&);
-
-/** The 31-multiplier hash of a text's code points (32 bits, wrapping). */
-juce::CommandID hashCommandName (const juce::String&);

@@ -54,6 +54,15 @@ juce::String getCommandDescription (juce::CommandID id)
     return found != table.end() ? found->second : juce::String();
 }
 
+juce::CommandID getBuiltInCommandID (const juce::String& description)
+{
+    for (auto& [id, text] : getDescriptionTable())
+        if (text == description)
+            return id;
+
+    return 0;
+}
+
 juce::CommandID findCommandIDForActionName (const juce::Array<juce::ValueTree>& actionList, const juce::String& name)
 {
     for (auto& node : actionList)

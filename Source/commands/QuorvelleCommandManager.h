@@ -92,5 +92,12 @@ private:
 /** The fixed description of a built-in command (its name), empty for any other id. */
 juce::String getCommandDescription (juce::CommandID);
 
+/** The id of the built-in command whose fixed description is exactly this text, or 0.
+    Screens find the commands they invoke, and whose keys they show, by their names in
+    the command table: an id is never worked out from the text, since some built-in ids
+    follow no rule.
+*/
+juce::CommandID getBuiltInCommandID (const juce::String& description);
+
 /** The command id of the first built-in action with exactly this name, or 0. */
 juce::CommandID findCommandIDForActionName (const juce::Array<juce::ValueTree>& actionList, const juce::String& name);

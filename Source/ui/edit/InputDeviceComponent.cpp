@@ -2,6 +2,7 @@
 #include "InputDeviceComponent.h"
 #include "TrackComponent.h"
 #include "TrackViewHelpers.h"
+#include "../../commands/QuorvelleCommandManager.h"
 
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
@@ -550,7 +551,7 @@ juce::PopupMenu InputDeviceComponent::createInputMenu()
     m.addSeparator();
     m.addItem (1001, TRANS("Assign all inputs to consecutive tracks"));
     addItemWithShortcut (m, TRANS("Enable/Disable all devices for recording"), 1002,
-                         TrackViewHelpers::getCommandID ("Arm or disarm all input devices"), TrackViewHelpers::getCommandManager());
+                         getBuiltInCommandID ("Arm or disarm all input devices"), TrackViewHelpers::getCommandManager());
     return m;
 }
 
@@ -595,7 +596,7 @@ void InputDeviceComponent::inputMenuFinished (int result)
 
     if (result == 1002)
     {
-        TrackViewHelpers::invokeCommand (TrackViewHelpers::getCommandID ("Arm or disarm all input devices"));
+        TrackViewHelpers::invokeCommand (getBuiltInCommandID ("Arm or disarm all input devices"));
         return;
     }
 

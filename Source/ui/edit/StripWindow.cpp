@@ -21,6 +21,7 @@
 #include "../plugins/PluginChooser.h"
 #include "../plugins/PluginSelector.h"
 #include "../settings/PluginLibrary.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "../../misc/Mods.h"
 #include "../../online/BazaarBrowser.h"
 
@@ -269,9 +270,9 @@ StripWindow::StripWindow (Edit& e, EditViewState& vs, TransportControl& t, Selec
     horizontalZoom = std::make_unique<ZoomComponent> (viewState, false);
     addAndMakeVisible (*horizontalZoom);
 
-    const juce::String fitBoth ("Zoom to fit horizontally and vertically");
-    zoomToFitButton = std::make_unique<ZoomComponent::ZoomButton> ("F", "Zoom to fit", " %%" + fitBoth + "%%",
-                                                                   ZoomComponent::getCommandID (fitBoth));
+    const auto fitBoth = getBuiltInCommandID ("Zoom to fit horizontally and vertically");
+    zoomToFitButton = std::make_unique<ZoomComponent::ZoomButton> ("F", "Zoom to fit", " %%" + getCommandDescription (fitBoth) + "%%",
+                                                                   fitBoth);
     addAndMakeVisible (*zoomToFitButton);
 
     quantiseLevelComp = std::make_unique<CurrentQuantiseLevelComp> (viewState);

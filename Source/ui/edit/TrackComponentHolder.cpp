@@ -5,6 +5,7 @@
 #include "InputDeviceComponent.h"
 #include "MuteSoloComponent.h"
 #include "TrackViewHelpers.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "AdvancedComponentAnimator.h"
 #include "StripWindow.h"
 #include "TimeBar.h"
@@ -772,12 +773,15 @@ juce::PopupMenu TrackComponentHolder::createContextMenu()
 
 void TrackComponentHolder::handleMenuResult (int result)
 {
-    static const char* const commands[] = { "Insert a new track into the edit", "Insert a new folder track into the edit",
-                                            "Select all", "Deselect all", "Rescale all tracks to fit on-screen",
-                                            "Set all tracks to the default track height" };
+    static const juce::CommandID commands[] = { getBuiltInCommandID ("Insert a new track into the edit"),
+                                                getBuiltInCommandID ("Insert a new folder track into the edit"),
+                                                getBuiltInCommandID ("Select all"),
+                                                getBuiltInCommandID ("Deselect all"),
+                                                getBuiltInCommandID ("Rescale all tracks to fit on-screen"),
+                                                getBuiltInCommandID ("Set all tracks to the default track height") };
 
     if (result >= 1 && result <= 6)
-        invokeCommand (getCommandID (commands[result - 1]));
+        invokeCommand (commands[result - 1]);
 }
 
 juce::MouseCursor TrackComponentHolder::getMouseCursor()

@@ -4,6 +4,7 @@
 #include "automation/TempoCurveEditor.h"
 #include "TrackComponentHolder.h"
 #include "TrackViewHelpers.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "TrackComponent.h"
 #include "StripWindow.h"
 #include "NewItemGenerators.h"
@@ -829,7 +830,7 @@ void TrackItemHolder::mouseUp (const juce::MouseEvent& e)
 
 void TrackItemHolder::mouseDoubleClick (const juce::MouseEvent&)
 {
-    TrackViewHelpers::invokeCommand (TrackViewHelpers::getCommandID ("start/stop playing"));
+    TrackViewHelpers::invokeCommand (getBuiltInCommandID ("Start/stop playing"));
 }
 
 juce::MouseCursor TrackItemHolder::getMouseCursor()

@@ -3,7 +3,6 @@
 
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
-#include "../../commands/MacrosManager.h"
 #include "../../commands/QuorvelleCommandManager.h"
 #include "../../misc/QuorvelleApp.h"
 
@@ -97,11 +96,6 @@ namespace TrackViewHelpers
     {
         installedManager = previous;
         managerInstalled = previous != nullptr;
-    }
-
-    juce::CommandID getCommandID (const juce::String& description)
-    {
-        return hashCommandName (description.toLowerCase());
     }
 
     bool invokeCommand (juce::CommandID id)

@@ -1,6 +1,6 @@
 // Small things every part of the track list shares: the contrast rule, track colours,
 // the look-and-feel's own drawing operations, the header text scale and invoking an
-// application command by its description.
+// application command.
 #pragma once
 
 #include "../QuorvelleLookAndFeelMethods.h"
@@ -37,11 +37,6 @@ namespace TrackViewHelpers
         ~ScopedCommandManager();
         juce::ApplicationCommandManager* previous;
     };
-
-    /** The id of a command from its description: the 31-multiplier hash of its lower
-        case text.
-    */
-    juce::CommandID getCommandID (const juce::String& description);
 
     /** Invokes the command synchronously; false when there is no command manager or
         no target took it.

@@ -2,7 +2,7 @@
 
 #include "ZoomComponent.h"
 #include "../ColourScheme.h"
-#include "../../commands/MacrosManager.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "../../misc/QuorvelleApp.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -13,30 +13,30 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    struct ButtonInfo { const char* label; const char* description; const char* command; const char* helpKey; };
-
-    const ButtonInfo horizontalButtons[] =
-    {
-        { "Z", "Zoom to fit", "Zoom out to fit the entire edit on-screen", "$horizontalzoomtofit" },
-        { "+", "Zoom in",     "Zoom in",                                   "$horizontalzoomin" },
-        { "-", "Zoom out",    "Zoom out",                                  "$horizontalzoomout" },
-    };
-
-    const ButtonInfo verticalButtons[] =
-    {
-        { "Z", "Zoom to fit", "Rescale all tracks to fit on-screen", "$verticalzoomtofit" },
-        { "+", "Zoom in",     "Vertical zoom-in",                    "$verticalzoomin" },
-        { "-", "Zoom out",    "Vertical zoom-out",                   "$verticalzoomout" },
-    };
-
-    juce::String suffixFor (const ButtonInfo& b)
-    {
-        return juce::String (" %%") + b.command + "%%" + b.helpKey;
-    }
+    struct ButtonInfo { const char* label; const char* description; juce::CommandID command; const char* helpKey; };
 
     const ButtonInfo& buttonInfo (bool vertical, int index)
     {
+        static const ButtonInfo horizontalButtons[] =
+        {
+            { "Z", "Zoom to fit", getBuiltInCommandID ("Zoom out to fit the entire edit on-screen"), "$horizontalzoomtofit" },
+            { "+", "Zoom in",     getBuiltInCommandID ("Zoom in"),                                   "$horizontalzoomin" },
+            { "-", "Zoom out",    getBuiltInCommandID ("Zoom out"),                                  "$horizontalzoomout" },
+        };
+
+        static const ButtonInfo verticalButtons[] =
+        {
+            { "Z", "Zoom to fit", getBuiltInCommandID ("Rescale all tracks to fit on-screen"), "$verticalzoomtofit" },
+            { "+", "Zoom in",     getBuiltInCommandID ("Vertical zoom-in"),                    "$verticalzoomin" },
+            { "-", "Zoom out",    getBuiltInCommandID ("Vertical zoom-out"),                   "$verticalzoomout" },
+        };
+
         return vertical ? verticalButtons[index] : horizontalButtons[index];
+    }
+
+    juce::String suffixFor (const ButtonInfo& b)
+    {
+        return " %%" + getCommandDescription (b.command) + "%%" + b.helpKey;
     }
 
     void invokeThroughCommandManager (int commandID)
@@ -87,19 +87,14 @@ void ZoomComponent::ZoomButton::paintButton (juce::Graphics& g, bool isMouseOver
 }
 
 //==============================================================================
-int ZoomComponent::getCommandID (const juce::String& description)
-{
-    return hashCommandName (description.toLowerCase());
-}
-
 ZoomComponent::ZoomComponent (EditViewState& vs, bool vertical)
     : viewState (vs), isVertical (vertical), scrollBar (vertical),
       fitButton (buttonInfo (vertical, 0).label, buttonInfo (vertical, 0).description, suffixFor (buttonInfo (vertical, 0)),
-                 getCommandID (buttonInfo (vertical, 0).command)),
+                 buttonInfo (vertical, 0).command),
       zoomInButton (buttonInfo (vertical, 1).label, buttonInfo (vertical, 1).description, suffixFor (buttonInfo (vertical, 1)),
-                    getCommandID (buttonInfo (vertical, 1).command)),
+                    buttonInfo (vertical, 1).command),
       zoomOutButton (buttonInfo (vertical, 2).label, buttonInfo (vertical, 2).description, suffixFor (buttonInfo (vertical, 2)),
-                     getCommandID (buttonInfo (vertical, 2).command))
+                     buttonInfo (vertical, 2).command)
 {
     setPaintingIsUnclipped (true);
 
@@ -210,8 +205,7 @@ void ZoomComponent::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     if (ZoomButton::invokeCommand)
-        ZoomButton::invokeCommand (getCommandID (isVertical ? "Rescale all tracks to fit on-screen"
-                                                            : "Zoom out to fit the entire edit on-screen"));
+        ZoomButton::invokeCommand (buttonInfo (isVertical, 0).command);
 }
 
 //==============================================================================

@@ -44,11 +44,6 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoomButton)
     };
 
-    /** The id of the command with that description: the 31-multiplier hash of its
-        lower-case text.
-    */
-    static int getCommandID (const juce::String& description);
-
     /** Brings the scroll bar in line with the view state (without notifications). */
     void updateRange();
 

@@ -181,20 +181,20 @@ void TabWithMenu::createEditOpsMenu (bool withClipEntries)
     auto* commands = getCommandManager();
 
     juce::PopupMenu menu;
-    addItemWithShortcut (menu, TRANS("Cut"), cutItem, getCommandID ("Cut"), commands, anySelected);
-    addItemWithShortcut (menu, TRANS("Copy"), copyItem, getCommandID ("Copy"), commands, anySelected);
-    addItemWithShortcut (menu, TRANS("Paste"), pasteItem, getCommandID ("Paste"), commands, anythingToPaste);
-    addItemWithShortcut (menu, TRANS("Paste inserting"), pasteInsertingItem, getCommandID ("Paste inserting"), commands, clipboardFilled);
-    addItemWithShortcut (menu, TRANS("Delete"), deleteItem, getCommandID ("Delete"), commands, anySelected);
+    addItemWithShortcut (menu, TRANS("Cut"), cutItem, getBuiltInCommandID ("Cut"), commands, anySelected);
+    addItemWithShortcut (menu, TRANS("Copy"), copyItem, getBuiltInCommandID ("Copy"), commands, anySelected);
+    addItemWithShortcut (menu, TRANS("Paste"), pasteItem, getBuiltInCommandID ("Paste"), commands, anythingToPaste);
+    addItemWithShortcut (menu, TRANS("Paste inserting"), pasteInsertingItem, getBuiltInCommandID ("Paste inserting"), commands, clipboardFilled);
+    addItemWithShortcut (menu, TRANS("Delete"), deleteItem, getBuiltInCommandID ("Delete"), commands, anySelected);
     menu.addSeparator();
-    addItemWithShortcut (menu, TRANS("Deselect all"), deselectAllItem, getCommandID ("Deselect all"), commands, anySelected);
+    addItemWithShortcut (menu, TRANS("Deselect all"), deselectAllItem, getBuiltInCommandID ("Deselect all"), commands, anySelected);
 
     if (withClipEntries)
     {
         menu.addSeparator();
         menu.addItem (bringObscuredClipsItem, TRANS("Bring obscured clips to front"));
         addItemWithShortcut (menu, TRANS("Edit in the external audio editor"), externalEditorItem,
-                             getCommandID ("Launch an external wave editor for the selected clip"), commands, oneWaveClip);
+                             getBuiltInCommandID ("Launch an external wave editor for the selected clip"), commands, oneWaveClip);
     }
 
     switch (showMenuAtButtonUnderMouse (menu))
@@ -209,11 +209,11 @@ void TabWithMenu::createEditOpsMenu (bool withClipEntries)
         // clipboard, else into the edit (after the selected clips when the menu was
         // opened on one).
         case pasteItem:                 quorvelle_engine::EngineActions::pasteOntoSelectionOrIntoItsEdit (selectionManager); break;
-        case pasteInsertingItem:        invokeCommand (getCommandID ("Paste inserting")); break;
+        case pasteInsertingItem:        invokeCommand (getBuiltInCommandID ("Paste inserting")); break;
         case deleteItem:                selectionManager.deleteSelected(); break;
         case deselectAllItem:           selectionManager.deselectAll(); break;
         case bringObscuredClipsItem:    bringObscuredClipsToFront(); break;
-        case externalEditorItem:        invokeCommand (getCommandID ("Launch an external wave editor for the selected clip")); break;
+        case externalEditorItem:        invokeCommand (getBuiltInCommandID ("Launch an external wave editor for the selected clip")); break;
         default: break;
     }
 }

@@ -15,6 +15,7 @@
 #include "../edit/trackitems/WarningComponent.h"
 #include "../ColourScheme.h"
 #include "../edit/TrackViewHelpers.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "../mainwindow/EditTab.h"
 #include "../widgets/MenuHelpers.h"
 #include "../PredefinedGraphics.h"
@@ -950,9 +951,9 @@ void MidiStrip::showNoteMenu (MidiNote& note)
 
     if (selectedEvents != nullptr)
     {
-        addItemWithShortcut (menu, TRANS("Delete selected"), deleteItem, getCommandID ("Delete"), commands);
-        addItemWithShortcut (menu, TRANS("Cut selected"), cutItem, getCommandID ("Cut"), commands);
-        addItemWithShortcut (menu, TRANS("Copy selected"), copyItem, getCommandID ("Copy"), commands);
+        addItemWithShortcut (menu, TRANS("Delete selected"), deleteItem, getBuiltInCommandID ("Delete"), commands);
+        addItemWithShortcut (menu, TRANS("Cut selected"), cutItem, getBuiltInCommandID ("Cut"), commands);
+        addItemWithShortcut (menu, TRANS("Copy selected"), copyItem, getBuiltInCommandID ("Copy"), commands);
 
         if (selectedEvents->isSelectedAnywhere() && selectedEvents->isSelected (note))
             menu.addItem (removeItem, TRANS("Remove from selection"));
@@ -971,9 +972,9 @@ void MidiStrip::showNoteMenu (MidiNote& note)
 
     switch (result)
     {
-        case deleteItem:    invokeCommand (getCommandID ("Delete")); break;
-        case cutItem:       invokeCommand (getCommandID ("Cut")); break;
-        case copyItem:      invokeCommand (getCommandID ("Copy")); break;
+        case deleteItem:    invokeCommand (getBuiltInCommandID ("Delete")); break;
+        case cutItem:       invokeCommand (getBuiltInCommandID ("Cut")); break;
+        case copyItem:      invokeCommand (getBuiltInCommandID ("Copy")); break;
         case addItem:       if (selectedEvents != nullptr) selectedEvents->addSelectedEvent (&note, true); break;
         case removeItem:    if (selectedEvents != nullptr) selectedEvents->removeSelectedEvent (&note); break;
         case automationItem:

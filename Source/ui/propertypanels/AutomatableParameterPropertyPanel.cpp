@@ -6,6 +6,7 @@
 
 #include "../ColourScheme.h"
 #include "../edit/TrackViewHelpers.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "../properties/ButtonPropertyComp.h"
 #include "../properties/NumberPropertyComp.h"
 
@@ -274,7 +275,6 @@ namespace
         p.getCurve().removePointsInRange (-1.0e12, 1.0e12);
     }
 
-    juce::CommandID commandFor (const char* name)    { return TrackViewHelpers::getCommandID (name); }
 }
 
 juce::Array<AutomatableParameter*> AutomatableParameterSelectableClass::getSelectedParameters (const SelectableList& selection)
@@ -405,19 +405,19 @@ void AutomatableParameterSelectableClass::setProperty (const SetPropertyParams& 
 
     if (is (id, "Copy Marked Region to Clipboard"))
     {
-        TrackViewHelpers::invokeCommand (commandFor ("copy"));
+        TrackViewHelpers::invokeCommand (getBuiltInCommandID ("Copy"));
     }
     else if (is (id, "Paste from Clipboard<p>"))
     {
         const bool canPaste = firstCurveSection() != nullptr;
         juce::PopupMenu m;
-        addItemWithShortcut (m, TRANS("Paste curves at cursor position"), 1, commandFor ("paste"),
+        addItemWithShortcut (m, TRANS("Paste curves at cursor position"), 1, getBuiltInCommandID ("Paste"),
                              TrackViewHelpers::getCommandManager(), canPaste);
         addItemWithShortcut (m, TRANS("Paste curves to fit between in/out markers"), 2, 0, nullptr, canPaste);
         const int r = showMenuAtButtonUnderMouse (m);
 
         if (r == 1)
-            TrackViewHelpers::invokeCommand (commandFor ("paste"));
+            TrackViewHelpers::invokeCommand (getBuiltInCommandID ("Paste"));
         else if (r == 2 && viewState != nullptr)
             pasteCurveSection (*viewState, params.selection, true);
     }

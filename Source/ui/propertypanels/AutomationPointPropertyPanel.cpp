@@ -3,6 +3,7 @@
 #include "AutomationPointPropertyPanel.h"
 #include "../ColourScheme.h"
 #include "../edit/TrackViewHelpers.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "../edit/automation/AutomationCurveEditor.h"
 #include "../properties/ChoicePropertyComp.h"
 #include "../properties/DurationPropertyComp.h"
@@ -245,7 +246,7 @@ void AutomationCurveEditorPointSelectableClass::setProperty (const SetPropertyPa
 
     if (is (id, "Copy Points to Clipboard"))
     {
-        TrackViewHelpers::invokeCommand (TrackViewHelpers::getCommandID ("copy"));
+        TrackViewHelpers::invokeCommand (getBuiltInCommandID ("Copy"));
         return;
     }
 

@@ -9,6 +9,7 @@
 #include "../properties/HuePropertyComp.h"
 #include "../properties/StringPropertyComp.h"
 #include "../edit/TrackViewHelpers.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "../DrawingHelpers.h"
 #include "../widgets/MenuHelpers.h"
 #include "../render/RenderingHelpers.h"
@@ -145,7 +146,7 @@ namespace
             if (count == 1)
             {
                 addItemWithShortcut (m, TRANS("Insert 1 new folder track"), 99,
-                                     TrackViewHelpers::getCommandID ("Insert a new folder track into the edit"),
+                                     getBuiltInCommandID ("Insert a new folder track into the edit"),
                                      TrackViewHelpers::getCommandManager());
                 m.addSeparator();
             }
@@ -168,7 +169,7 @@ namespace
         juce::PopupMenu m;
         addItemWithShortcut (m, TRANS("Insert space in the marked region"), 1, 0, nullptr, region.getLength() > 0.0);
         addItemWithShortcut (m, TRANS("Insert clipboard contents at cursor position"), 2,
-                             TrackViewHelpers::getCommandID ("Paste inserting"), TrackViewHelpers::getCommandManager(),
+                             getBuiltInCommandID ("Paste inserting"), TrackViewHelpers::getCommandManager(),
                              ! Clipboard::getInstance()->getItems().isEmpty());
 
         const int result = showMenuAtButtonUnderMouse (m);

@@ -7,6 +7,7 @@
 #include <BinaryData.h>
 
 #include <map>
+#include <regex>
 
 using namespace quorvelle_app_test;
 
@@ -15,6 +16,19 @@ namespace
     juce::KeyPress key (const char* description)
     {
         return QuorvelleCommandManager::keyPressFromDescription (description);
+    }
+
+    /** The rule most built-in ids follow: h = h * 31 + code point over the lower-case
+        name, wrapping at 32 bits.
+    */
+    juce::CommandID lowerCaseNameHash (const juce::String& name)
+    {
+        juce::uint32 h = 0;
+
+        for (auto p = name.toLowerCase().getCharPointer(); ! p.isEmpty();)
+            h = h * 31 + (juce::uint32) p.getAndAdvance();
+
+        return (juce::CommandID) h;
     }
 
     std::unique_ptr<juce::XmlElement> resourceXml (const char* name)
@@ -43,7 +57,7 @@ TEST_F (CommandManagerTest, TheBuiltInCommandsTakeTheirIdsFromTheTableHashedOrFi
     {
         SCOPED_TRACE (c.name);
         EXPECT_TRUE (builtIn.contains (c.id));
-        EXPECT_EQ (hashCommandName (juce::String (c.name).toLowerCase()) == c.id, c.isHash);
+        EXPECT_EQ (lowerCaseNameHash (c.name) == c.id, c.isHash);
 
         auto* info = manager.getCommandForID (c.id);
         ASSERT_NE (info, nullptr);
@@ -59,7 +73,7 @@ TEST_F (CommandManagerTest, TheBuiltInCommandsTakeTheirIdsFromTheTableHashedOrFi
     int notHashed = 0;
 
     for (auto id : builtIn)
-        notHashed += hashCommandName (manager.getCommandForID (id)->shortName.toLowerCase()) != id ? 1 : 0;
+        notHashed += lowerCaseNameHash (manager.getCommandForID (id)->shortName) != id ? 1 : 0;
 
     EXPECT_EQ (notHashed, 31);
     EXPECT_EQ (getCommandDescription (0x12345), "");
@@ -74,9 +88,86 @@ TEST_F (CommandManagerTest, TheBuiltInCommandsTakeTheirIdsFromTheTableHashedOrFi
     // Start/stop playing has four keys, Forward runs on key up too.
     EXPECT_EQ (manager.getKeyMappings()->getKeyPressesAssignedToCommand (0x0dfa6e9d).size(), 4);
     EXPECT_EQ (manager.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::spaceKey)), 0x0dfa6e9d);
-    const auto forward = hashCommandName ("forward");
+    const auto forward = lowerCaseNameHash ("forward");
     EXPECT_NE (manager.getCommandForID (forward)->flags & juce::ApplicationCommandInfo::wantsKeyUpDownCallbacks, 0);
     EXPECT_EQ (manager.getCommandForID (0x0dfa6e9d)->flags, 0);
+}
+
+TEST_F (CommandManagerTest, EveryBuiltInCommandIsFoundByItsExactNameWhetherItsIdFollowsTheHashOrNot)
+{
+    QuorvelleCommandManager manager;
+    const auto builtIn = manager.getMacrosManager().getBuiltInCommands();
+    ASSERT_EQ (builtIn.size(), 144);
+
+    for (auto id : builtIn)
+    {
+        const auto name = manager.getCommandForID (id)->shortName;
+        EXPECT_EQ (getBuiltInCommandID (name), id) << name;
+    }
+
+    // Ids the hash of the name would miss, and texts that name no built-in command.
+    struct Case { const char* text; juce::CommandID id; };
+    const Case cases[] = {
+        { "Rename the selected track",          (juce::CommandID) 0x82944962 },
+        { "Enable/Disable selected plugins",    (juce::CommandID) 0x665658ba },
+        { "Duplicate",                          (juce::CommandID) 0xb6c1153c },
+        { "Mark-In",                            (juce::CommandID) 0x3204ef58 },
+        { "Panic reset the audio engine",       (juce::CommandID) 0x34de6055 },
+        { "Paste inserting",                    (juce::CommandID) 0xb6e1153c },
+        { "rename the selected track",          0 },
+        { "Rename the selected track ",         0 },
+        { "Editing Functions",                  0 },
+        { "",                                   0 },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (getBuiltInCommandID (c.text), c.id) << "\"" << c.text << "\"";
+}
+
+TEST_F (CommandManagerTest, EveryCommandNameTheScreensLookUpIsARegisteredBuiltInCommand)
+{
+    // Every look-up in the application's sources names its command with a text of its
+    // own: each must be a command of the start-up table, or its menu item or button
+    // would run nothing and show no key.
+    const auto sources = quorvelle_test::getTestDataFile ("../../Source");
+    ASSERT_TRUE (sources.isDirectory()) << sources.getFullPathName();
+
+    QuorvelleCommandManager manager;
+    const std::regex call (R"re(getBuiltInCommandID\s*\(([^)]*)\))re"), literal (R"re(^\s*"([^"\\]*)"\s*$)re");
+    int looked = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (sources, true, "*.cpp;*.h"))
+    {
+        const auto file = entry.getFile();
+
+        if (file.getFileNameWithoutExtension() == "QuorvelleCommandManager")
+            continue;   // where the look-up is declared and defined
+
+        const auto text = file.loadFileAsString().toStdString();
+
+        for (std::sregex_iterator it (text.begin(), text.end(), call), end; it != end; ++it)
+        {
+            const auto argument = (*it)[1].str();
+            std::smatch name;
+
+            if (! std::regex_match (argument, name, literal))
+            {
+                ADD_FAILURE() << file.getFileName() << " looks up a command by a text that is not written out: " << argument;
+                continue;
+            }
+
+            SCOPED_TRACE (file.getFileName() + ": " + juce::String (name[1].str()));
+            const auto id = getBuiltInCommandID (name[1].str());
+            ASSERT_NE (id, 0);
+            auto* info = manager.getCommandForID (id);
+            ASSERT_NE (info, nullptr);
+            EXPECT_EQ (info->shortName, juce::String (name[1].str()));
+            ++looked;
+        }
+    }
+
+    // The screens' menus, zoom buttons and panels look up some thirty commands.
+    EXPECT_GE (looked, 30);
 }
 
 TEST_F (CommandManagerTest, KeyDescriptionsReadCommandAsCtrlAndCtrlOrOptionAsAlt)
@@ -141,14 +232,14 @@ TEST_F (CommandManagerTest, TheDefaultsAndEveryPresetGiveEachKeyToOneCommand)
 
     // The Steinberg preset moves the project screen to ctrl + P, read here as Alt + P.
     EXPECT_EQ (manager.getKeyMappings()->findCommandForKeyPress (juce::KeyPress ('P', juce::ModifierKeys::altModifier, 0)),
-               hashCommandName ("go to project screen"));
+               lowerCaseNameHash ("go to project screen"));
 }
 
 TEST_F (CommandManagerTest, AMalformedOrDuplicatingKeyFileIsLoggedAndTheDefaultsStand)
 {
     QuorvelleCommandManager manager;
-    const auto save = hashCommandName ("save the current edit");
-    const auto quit = hashCommandName ("quit the application");
+    const auto save = lowerCaseNameHash ("save the current edit");
+    const auto quit = lowerCaseNameHash ("quit the application");
 
     struct Case { const char* name; const char* text; };
     const Case cases[] = {
@@ -213,9 +304,9 @@ TEST_F (CommandManagerTest, SavedKeyMappingsComeBackAtTheNextStart)
 TEST_F (CommandManagerTest, MenusShowTheKeysOfTheCommand)
 {
     QuorvelleCommandManager manager;
-    EXPECT_EQ (manager.getShortcutTextForMenu (hashCommandName ("save the current edit")), "[CTRL + S]");
-    EXPECT_EQ (manager.getShortcutTextForMenu (hashCommandName ("record")), "[Shortcut: 'R']");
-    EXPECT_EQ (manager.getShortcutTextForMenu (hashCommandName ("start playing")), "");
+    EXPECT_EQ (manager.getShortcutTextForMenu (lowerCaseNameHash ("save the current edit")), "[CTRL + S]");
+    EXPECT_EQ (manager.getShortcutTextForMenu (lowerCaseNameHash ("record")), "[Shortcut: 'R']");
+    EXPECT_EQ (manager.getShortcutTextForMenu (lowerCaseNameHash ("start playing")), "");
     EXPECT_EQ (manager.getKeyPressText (0), "");
     EXPECT_EQ (manager.getShortcutTextForMenu (0x0dfa6e9d), "[SPACEBAR, ALT + SPACEBAR, PLAY, STOP]");
 }

@@ -12,6 +12,7 @@
 #include "../../mainwindow/MainWindow.h"
 #include "../../mainwindow/MainWindowContent.h"
 #include "../../edit/TrackViewHelpers.h"
+#include "../../../commands/QuorvelleCommandManager.h"
 #include "../ExportDialogue.h"
 #include "../../../misc/Launcher.h"
 #include "../../../import/DroppedFileImport.h"
@@ -473,7 +474,7 @@ void MediaListComponent::droppedOntoEditTab (MainWindow& window)
     auto* clipboard = Clipboard::getInstance();
     clipboard->clear();
     copySelectionToClipboard();
-    TrackViewHelpers::invokeCommand (TrackViewHelpers::getCommandID ("paste"));
+    TrackViewHelpers::invokeCommand (getBuiltInCommandID ("Paste"));
     clipboard->clear();
 }
 

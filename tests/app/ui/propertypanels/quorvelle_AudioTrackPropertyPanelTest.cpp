@@ -6,6 +6,7 @@
 #include "quorvelle_PanelTestSupport.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
+#include <commands/QuorvelleCommandManager.h>
 #include <ui/propertypanels/AudioTrackPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/edit/TrackViewHelpers.h>
@@ -229,9 +230,9 @@ TEST_F (TrackPanelClassesTest, TempoTrackButtonsInvokeTheirCommandsAndShrinkGoes
     commands.setFirstCommandTarget (&target);
     TrackViewHelpers::ScopedCommandManager scoped (&commands);
 
-    EXPECT_EQ (TrackViewHelpers::getCommandID ("Insert a tempo change at the current cursor position"),
+    EXPECT_EQ (getBuiltInCommandID ("Insert a tempo change at the current cursor position"),
                TempoTrackSelectableClass::insertTempoChangeCommand);
-    EXPECT_EQ (TrackViewHelpers::getCommandID ("Insert a pitch change at the current cursor position"),
+    EXPECT_EQ (getBuiltInCommandID ("Insert a pitch change at the current cursor position"),
                TempoTrackSelectableClass::insertKeyChangeCommand);
 
     auto* tempo = edit->getTempoTrack();

@@ -296,7 +296,7 @@ TEST_F (TrackPanelBaseTest, TheFolderAndPasteInsertingItemsShowTheKeysOfTheirCom
 
     const auto keyOf = [&commands] (const char* description)
     {
-        const auto keys = commands.getKeyMappings()->getKeyPressesAssignedToCommand (TrackViewHelpers::getCommandID (description));
+        const auto keys = commands.getKeyMappings()->getKeyPressesAssignedToCommand (getBuiltInCommandID (description));
         return keys.isEmpty() ? juce::String ("(no key)") : keys[0].getTextDescription();
     };
 
