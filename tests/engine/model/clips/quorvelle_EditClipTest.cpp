@@ -1,4 +1,5 @@
 // Edit clips: a clip that plays another edit of the project through a render of it.
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include "quorvelle_ProjectTestHelpers.h"
 #include "quorvelle_AudioClipTestHelpers.h"
 #include "quorvelle_HeldRenderFile.h"
@@ -708,4 +709,53 @@ TEST_F (EditClipTest, OnlyALiveEditPurgesTheTemporaryFolderItSharesWithItsCopies
 
     openEdit (*item);
     EXPECT_FALSE (render.existsAsFile()) << "a live edit keeps its folder clear of unused files";
+}
+
+TEST_F (EditClipTest, OneUndoTakesAnAddedClipAwayAndRedoBringsItBackWithWhatItsSourceTold)
+{
+    auto source = writeEdit ({}, 10.0, "1", "<TEMPO startBeat=\"0.0\" bpm=\"120\"/>");
+    auto host = writeEdit ({}, 1.0);
+    auto& hostEdit = openEdit (*host);
+    hostEdit.getTempoSequence().getTempo (0)->set (0, 60.0, 0.0f, false);
+    auto& um = hostEdit.getUndoManager();
+    um.clearUndoHistory();
+
+    // Added as a drop adds it; the edit's grouping timer then closes the step before the
+    // clip has taken in its source.
+    auto& track = firstTrack (hostEdit);
+    auto* clip = dynamic_cast<EditClip*> (insertNewClipWithNewID (track, "e", TrackItem::Type::edit, source->getID(),
+                                                                  false, false, 0.0, 1.0, 0.0, {}));
+    ASSERT_NE (clip, nullptr);
+    um.beginNewTransaction();
+
+    // A 10 s source at 120 bpm in a 60 bpm host: 20 beats, stretched to 20 s.
+    const auto tookInItsSource = [&track]
+    {
+        auto* c = dynamic_cast<EditClip*> (track.getClips().getLast());
+        return c != nullptr && c->getSourceEdit() != nullptr && std::abs (c->getLoopInfoNumBeats() - 20.0) < 1.0e-6
+                 && std::abs (c->getLength() - 20.0) < 1.0e-6 && c->autoTempo.get();
+    };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil (tookInItsSource));
+    quorvelle_test::pumpMessageLoop (100);
+
+    ASSERT_TRUE (um.undo());
+    EXPECT_TRUE (track.getClips().isEmpty()) << "the first undo left the clip";
+
+    ASSERT_TRUE (um.redo());
+    ASSERT_EQ (track.getClips().size(), 1);
+    EXPECT_TRUE (quorvelle_test::pumpUntil (tookInItsSource)) << "the clip came back without what its source told";
+    EXPECT_FALSE (um.canRedo());
+
+    // A source chosen afterwards is the user's change: undone with what follows from it.
+    auto other = writeEdit ({}, 5.0, "2", "<TEMPO startBeat=\"0.0\" bpm=\"120\"/>");
+    um.beginNewTransaction();
+    auto* back = dynamic_cast<EditClip*> (track.getClips().getLast());
+    back->sourceId = other->getID();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return std::abs (back->getLength() - 10.0) < 1.0e-6; }));
+    um.beginNewTransaction();
+    ASSERT_TRUE (um.undo());
+    quorvelle_test::pumpMessageLoop (100);
+    EXPECT_NEAR (back->getLength(), 20.0, 1.0e-6);
+    EXPECT_EQ (back->sourceId.get(), source->getID());
 }
