@@ -643,6 +643,10 @@ Clip* insertNewClip (ClipTrack& track, ProjectItemID newClipID, const juce::Stri
 
         track.state.appendChild (v, &track.edit.getUndoManager());
 
+        // Put in order now, in the adding's own undo step: the track's later sort would
+        // otherwise be a step of its own, which the user's first undo takes back unseen.
+        track.sortTrackState();
+
         Clip* clip = nullptr;
 
         for (auto* c : track.getClips())
