@@ -1,11 +1,11 @@
 // Edit clips: a clip that plays another edit of the project through a render of it.
-#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include "quorvelle_ProjectTestHelpers.h"
 #include "quorvelle_AudioClipTestHelpers.h"
 #include "quorvelle_HeldRenderFile.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
@@ -729,11 +729,16 @@ TEST_F (EditClipTest, OneUndoTakesAnAddedClipAwayAndRedoBringsItBackWithWhatItsS
     um.beginNewTransaction();
 
     // A 10 s source at 120 bpm in a 60 bpm host: 20 beats, stretched to 20 s.
-    const auto tookInItsSource = [&track]
+    const auto holdsWhatItsSourceTold = [&track]
     {
         auto* c = dynamic_cast<EditClip*> (track.getClips().getLast());
-        return c != nullptr && c->getSourceEdit() != nullptr && std::abs (c->getLoopInfoNumBeats() - 20.0) < 1.0e-6
+        return c != nullptr && std::abs (c->getLoopInfoNumBeats() - 20.0) < 1.0e-6
                  && std::abs (c->getLength() - 20.0) < 1.0e-6 && c->autoTempo.get();
+    };
+    const auto tookInItsSource = [&]
+    {
+        auto* c = dynamic_cast<EditClip*> (track.getClips().getLast());
+        return c != nullptr && c->getSourceEdit() != nullptr && holdsWhatItsSourceTold();
     };
 
     ASSERT_TRUE (quorvelle_test::pumpUntil (tookInItsSource));
@@ -744,7 +749,8 @@ TEST_F (EditClipTest, OneUndoTakesAnAddedClipAwayAndRedoBringsItBackWithWhatItsS
 
     ASSERT_TRUE (um.redo());
     ASSERT_EQ (track.getClips().size(), 1);
-    EXPECT_TRUE (quorvelle_test::pumpUntil (tookInItsSource)) << "the clip came back without what its source told";
+    EXPECT_TRUE (holdsWhatItsSourceTold()) << "the clip came back without what its source told";
+    EXPECT_TRUE (quorvelle_test::pumpUntil (tookInItsSource)) << "the clip lost it again";
     EXPECT_FALSE (um.canRedo());
 
     // A source chosen afterwards is the user's change: undone with what follows from it.
@@ -758,4 +764,34 @@ TEST_F (EditClipTest, OneUndoTakesAnAddedClipAwayAndRedoBringsItBackWithWhatItsS
     quorvelle_test::pumpMessageLoop (100);
     EXPECT_NEAR (back->getLength(), 20.0, 1.0e-6);
     EXPECT_EQ (back->sourceId.get(), source->getID());
+}
+
+TEST_F (EditClipTest, OneUndoTakesAWaveClipAddedBesideTheEditClipsAway)
+{
+    // The host is an edit opened from its file, as the edit clips' hosts are: its track
+    // holds its output devices before any clip is added.
+    auto host = writeEdit ({}, 1.0);
+    auto& hostEdit = openEdit (*host);
+    hostEdit.getTempoSequence().getTempo (0)->set (0, 60.0, 0.0f, false);
+    auto& um = hostEdit.getUndoManager();
+    um.clearUndoHistory();
+
+    auto& track = firstTrack (hostEdit);
+    ASSERT_NE (insertNewClipWithNewID (track, "w", TrackItem::Type::wave, wave->getID(), false, false, 2.0, 1.0, 0.0, {}), nullptr);
+    um.beginNewTransaction();
+
+    // The 1 s file at 60 bpm: one beat, in the edit's 4/4.
+    const auto filled = [&track]
+    {
+        auto* c = dynamic_cast<AudioClipBase*> (track.getClips().getLast());
+        return c != nullptr && std::abs (c->getLoopInfoNumBeats() - 1.0) < 1.0e-6 && c->loopInfo.getNumerator() == 4;
+    };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil (filled));
+    quorvelle_test::pumpMessageLoop (100);
+
+    ASSERT_TRUE (um.undo());
+    EXPECT_TRUE (track.getClips().isEmpty()) << "the first undo left the clip";
+    ASSERT_TRUE (um.redo());
+    EXPECT_TRUE (filled()) << "the clip came back without its loop information";
 }
