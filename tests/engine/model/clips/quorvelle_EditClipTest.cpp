@@ -112,6 +112,17 @@ namespace
             return addEditClip (openEdit (*host), source);
         }
 
+        /** A new host edit of one second at 60 bpm, opened from its file (its track
+            holds its output devices before any clip joins it), with nothing to undo.
+        */
+        Edit& openHostWithNothingToUndo()
+        {
+            auto& hostEdit = openEdit (*writeEdit ({}, 1.0));
+            hostEdit.getTempoSequence().getTempo (0)->set (0, 60.0, 0.0f, false);
+            hostEdit.getUndoManager().clearUndoHistory();
+            return hostEdit;
+        }
+
         /** Waits until the clip has no render job and its render file is readable. */
         static bool waitForRender (EditClip& clip)
         {
@@ -714,11 +725,8 @@ TEST_F (EditClipTest, OnlyALiveEditPurgesTheTemporaryFolderItSharesWithItsCopies
 TEST_F (EditClipTest, OneUndoTakesAnAddedClipAwayAndRedoBringsItBackWithWhatItsSourceTold)
 {
     auto source = writeEdit ({}, 10.0, "1", "<TEMPO startBeat=\"0.0\" bpm=\"120\"/>");
-    auto host = writeEdit ({}, 1.0);
-    auto& hostEdit = openEdit (*host);
-    hostEdit.getTempoSequence().getTempo (0)->set (0, 60.0, 0.0f, false);
+    auto& hostEdit = openHostWithNothingToUndo();
     auto& um = hostEdit.getUndoManager();
-    um.clearUndoHistory();
 
     // Added as a drop adds it; the edit's grouping timer then closes the step before the
     // clip has taken in its source.
@@ -768,13 +776,8 @@ TEST_F (EditClipTest, OneUndoTakesAnAddedClipAwayAndRedoBringsItBackWithWhatItsS
 
 TEST_F (EditClipTest, OneUndoTakesAWaveClipAddedBesideTheEditClipsAway)
 {
-    // The host is an edit opened from its file, as the edit clips' hosts are: its track
-    // holds its output devices before any clip is added.
-    auto host = writeEdit ({}, 1.0);
-    auto& hostEdit = openEdit (*host);
-    hostEdit.getTempoSequence().getTempo (0)->set (0, 60.0, 0.0f, false);
+    auto& hostEdit = openHostWithNothingToUndo();
     auto& um = hostEdit.getUndoManager();
-    um.clearUndoHistory();
 
     auto& track = firstTrack (hostEdit);
     ASSERT_NE (insertNewClipWithNewID (track, "w", TrackItem::Type::wave, wave->getID(), false, false, 2.0, 1.0, 0.0, {}), nullptr);
