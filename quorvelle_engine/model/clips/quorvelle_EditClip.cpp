@@ -9,6 +9,8 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 
+#include <optional>
+
 namespace quorvelle_engine
 {
 
@@ -78,7 +80,7 @@ void EditClip::initialise()
     if (waveInfo.sampleRate <= 0.0 || waveInfo.lengthInSamples <= 0)
     {
         updateWaveInfoFromRenderOptions();
-        updateLoopInfoFromSource (false);
+        updateLoopInfoFromSource (false, &edit.getUndoManager());
     }
 
     if (! renderEnabled.get())
@@ -148,6 +150,13 @@ void EditClip::updateSourceReference()
     // unless it never chose any.
     const bool firstSource = ! lastSourceId.isValid()
                               && (! madeWhileLoading || ! state.hasProperty (ModelIds::renderTracks));
+
+    // The first reference of a clip just made (added to an open edit, or loaded) only
+    // takes in what its source tells: no step of the user's, so the user's next undo
+    // takes the clip itself away. Its writes stay in the clip's tree, which an undo and
+    // redo of the adding take out and put back whole. A later change of source is the
+    // user's, and what follows from it is undone with it.
+    auto* um = lastSourceId.isValid() ? &edit.getUndoManager() : nullptr;
     lastSourceId = id;
     sourceEdit = findXmlEdit (id);
 
@@ -168,19 +177,19 @@ void EditClip::updateSourceReference()
         const auto tracks = sourceEdit != nullptr ? trackIdsToString (sourceEdit->trackIDs) : juce::String();
 
         if (renderOptions->tracksText.get() != tracks)
-            renderOptions->tracksText = tracks;
+            renderOptions->tracksText.setValue (tracks, um);
     }
 
     updateReferencedEdits();
     updateWaveInfoFromRenderOptions();
-    updateLoopInfoFromSource (false);
+    updateLoopInfoFromSource (false, um);
     generateHash();
 
     if (! sourceMissing)
         updateSourceFile();
 
     changed();
-    updateLoopInfoFromSource (true);
+    updateLoopInfoFromSource (true, um);
 }
 
 void EditClip::updateReferencedEdits()
@@ -269,7 +278,7 @@ void EditClip::updateWaveInfoFromRenderOptions()
     waveInfo.lengthInSamples = (juce::int64) (waveInfo.sampleRate * seconds);
 }
 
-void EditClip::updateLoopInfoFromSource (bool adjustLength)
+void EditClip::updateLoopInfoFromSource (bool adjustLength, juce::UndoManager* um)
 {
     CRASH_TRACER;
 
@@ -277,6 +286,11 @@ void EditClip::updateLoopInfoFromSource (bool adjustLength)
         return;
 
     const LoopInfo::ScopedLock sl (loopInfo.getLock());
+    std::optional<LoopInfo::ScopedWritesWithoutUndo> withoutUndo;
+
+    if (um == nullptr)
+        withoutUndo.emplace (loopInfo);
+
     auto& ts = edit.getTempoSequence();
     const double sourceTempo = sourceEdit->tempo;
     const double sourceLength = getSourceLength();
@@ -320,13 +334,16 @@ void EditClip::updateLoopInfoFromSource (bool adjustLength)
         {
             auto newLength = sourceLength * sourceBpm / hostBpm;
             newLength = newLength < 0.0 ? 0.0 : juce::jmin (newLength, maximumLength - getStartTime());
-            setPosition (getStartTime(), newLength, getOffset());
+
+            // Only the length changes (the start already leaves room for it).
+            if (newLength != length.get())
+                length.setValue (newLength, um);
         }
 
         loopInfo.setDouble (ModelIds::numBeats, beats);
 
         if (! autoTempo.get())
-            autoTempo = true;
+            autoTempo.setValue (true, um);
     }
 
     if (sourceEdit->pitch > 0)
@@ -338,8 +355,7 @@ void EditClip::fillLoopInfoFromSource()
     if (loopInfo.getNumerator() == 0 && loopInfo.getDenominator() == 0 && loopInfo.getNumBeats() == 0.0)
     {
         // Read from the source edit, not the user's step: nothing to undo for it.
-        const LoopInfo::ScopedWritesWithoutUndo withoutUndo (loopInfo);
-        updateLoopInfoFromSource (true);
+        updateLoopInfoFromSource (true, nullptr);
     }
 }
 
@@ -457,7 +473,7 @@ RenderManager::Job::Ptr EditClip::createRenderJob (const AudioFile& file)
 void EditClip::markSourceChanged()
 {
     updateWaveInfoFromRenderOptions();
-    updateLoopInfoFromSource (false);
+    updateLoopInfoFromSource (false, &edit.getUndoManager());
     AudioClipBase::markSourceChanged();
 }
 

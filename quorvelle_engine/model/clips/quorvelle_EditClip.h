@@ -93,9 +93,11 @@ public:
     juce::int64 generateHash();
 
     /** Takes beats, time signature and root note from the source edit; with
-        adjustLength the clip is also stretched to the host edit's tempo.
+        adjustLength the clip is also stretched to the host edit's tempo. Every write
+        goes through the undo manager given, or none (what a clip just made takes from
+        its source is no step of the user's).
     */
-    void updateLoopInfoFromSource (bool adjustLength);
+    void updateLoopInfoFromSource (bool adjustLength, juce::UndoManager*);
 
     /** Chooses the source edit's tracks to render. */
     void setTracksToRender (const juce::Array<ProjectItemID>&);

@@ -194,6 +194,12 @@ juce::var LoopInfo::read (const juce::Identifier& id) const
 void LoopInfo::write (const juce::Identifier& id, const juce::var& value)
 {
     const ScopedLock sl (lock);
+
+    // A value the tree holds already changes nothing: no copy, and nothing to undo (a
+    // clip taking in its source again after each render writes the same values).
+    if (state.hasProperty (id) && state.getProperty (id) == value)
+        return;
+
     makeStateUnique();
     state.setProperty (id, value, undoManager);
 }

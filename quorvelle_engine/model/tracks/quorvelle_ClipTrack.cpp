@@ -641,7 +641,15 @@ Clip* insertNewClip (ClipTrack& track, ProjectItemID newClipID, const juce::Stri
             else if (track.type == Track::barsBeatsMarkerTrack)    v.setProperty (ModelIds::sync, 0, nullptr);
         }
 
-        track.state.appendChild (v, &track.edit.getUndoManager());
+        // After the track's clips but before its plug-ins, output devices and LFOs, where
+        // the track's sort would move it: that sort comes later, as an undo step of its own
+        // that the user's first undo would take back unseen.
+        int index = track.state.getNumChildren();
+
+        while (index > 0 && TrackChildOrder::rank (track.state.getChild (index - 1)) > TrackChildOrder::rank (v))
+            --index;
+
+        track.state.addChild (v, index, &track.edit.getUndoManager());
 
         Clip* clip = nullptr;
 

@@ -165,13 +165,21 @@ TEST_F (NewClipDropTest, APlainNewClipOnAMarkerTrackIsAMarkerOfTheTracksKind)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.menuAnswer);
-        const int before = track->getClips().size();
+        const auto before = track->getClips();
 
         responder.menuTextAnswers.push_back (c.menuAnswer);
 
         dropOn (lane, newClipDrag(), 200);
-        ASSERT_EQ (track->getClips().size(), before + 1);
-        auto* made = track->getClips().getLast();
+        ASSERT_EQ (track->getClips().size(), before.size() + 1);
+
+        // The new marker stands among the others in order of start: the one not there before.
+        Clip* made = nullptr;
+
+        for (auto* clip : track->getClips())
+            if (! before.contains (clip))
+                made = clip;
+
+        ASSERT_NE (made, nullptr);
         EXPECT_EQ (made->type, TrackItem::Type::marker);
         EXPECT_EQ (made->getSyncType(), c.sync);
     }

@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
@@ -109,6 +110,17 @@ namespace
         {
             auto host = writeEdit ({}, 1.0);
             return addEditClip (openEdit (*host), source);
+        }
+
+        /** A new host edit of one second at 60 bpm, opened from its file (its track
+            holds its output devices before any clip joins it), with nothing to undo.
+        */
+        Edit& openHostWithNothingToUndo()
+        {
+            auto& hostEdit = openEdit (*writeEdit ({}, 1.0));
+            hostEdit.getTempoSequence().getTempo (0)->set (0, 60.0, 0.0f, false);
+            hostEdit.getUndoManager().clearUndoHistory();
+            return hostEdit;
         }
 
         /** Waits until the clip has no render job and its render file is readable. */
@@ -708,4 +720,81 @@ TEST_F (EditClipTest, OnlyALiveEditPurgesTheTemporaryFolderItSharesWithItsCopies
 
     openEdit (*item);
     EXPECT_FALSE (render.existsAsFile()) << "a live edit keeps its folder clear of unused files";
+}
+
+TEST_F (EditClipTest, OneUndoTakesAnAddedClipAwayAndRedoBringsItBackWithWhatItsSourceTold)
+{
+    auto source = writeEdit ({}, 10.0, "1", "<TEMPO startBeat=\"0.0\" bpm=\"120\"/>");
+    auto& hostEdit = openHostWithNothingToUndo();
+    auto& um = hostEdit.getUndoManager();
+
+    // Added as a drop adds it; the edit's grouping timer then closes the step before the
+    // clip has taken in its source.
+    auto& track = firstTrack (hostEdit);
+    auto* clip = dynamic_cast<EditClip*> (insertNewClipWithNewID (track, "e", TrackItem::Type::edit, source->getID(),
+                                                                  false, false, 0.0, 1.0, 0.0, {}));
+    ASSERT_NE (clip, nullptr);
+    um.beginNewTransaction();
+
+    // A 10 s source at 120 bpm in a 60 bpm host: 20 beats, stretched to 20 s.
+    const auto holdsWhatItsSourceTold = [&track]
+    {
+        auto* c = dynamic_cast<EditClip*> (track.getClips().getLast());
+        return c != nullptr && std::abs (c->getLoopInfoNumBeats() - 20.0) < 1.0e-6
+                 && std::abs (c->getLength() - 20.0) < 1.0e-6 && c->autoTempo.get();
+    };
+    const auto tookInItsSource = [&]
+    {
+        auto* c = dynamic_cast<EditClip*> (track.getClips().getLast());
+        return c != nullptr && c->getSourceEdit() != nullptr && holdsWhatItsSourceTold();
+    };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil (tookInItsSource));
+    quorvelle_test::pumpMessageLoop (100);
+
+    ASSERT_TRUE (um.undo());
+    EXPECT_TRUE (track.getClips().isEmpty()) << "the first undo left the clip";
+
+    ASSERT_TRUE (um.redo());
+    ASSERT_EQ (track.getClips().size(), 1);
+    EXPECT_TRUE (holdsWhatItsSourceTold()) << "the clip came back without what its source told";
+    EXPECT_TRUE (quorvelle_test::pumpUntil (tookInItsSource)) << "the clip lost it again";
+    EXPECT_FALSE (um.canRedo());
+
+    // A source chosen afterwards is the user's change: undone with what follows from it.
+    auto other = writeEdit ({}, 5.0, "2", "<TEMPO startBeat=\"0.0\" bpm=\"120\"/>");
+    um.beginNewTransaction();
+    auto* back = dynamic_cast<EditClip*> (track.getClips().getLast());
+    back->sourceId = other->getID();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return std::abs (back->getLength() - 10.0) < 1.0e-6; }));
+    um.beginNewTransaction();
+    ASSERT_TRUE (um.undo());
+    quorvelle_test::pumpMessageLoop (100);
+    EXPECT_NEAR (back->getLength(), 20.0, 1.0e-6);
+    EXPECT_EQ (back->sourceId.get(), source->getID());
+}
+
+TEST_F (EditClipTest, OneUndoTakesAWaveClipAddedBesideTheEditClipsAway)
+{
+    auto& hostEdit = openHostWithNothingToUndo();
+    auto& um = hostEdit.getUndoManager();
+
+    auto& track = firstTrack (hostEdit);
+    ASSERT_NE (insertNewClipWithNewID (track, "w", TrackItem::Type::wave, wave->getID(), false, false, 2.0, 1.0, 0.0, {}), nullptr);
+    um.beginNewTransaction();
+
+    // The 1 s file at 60 bpm: one beat, in the edit's 4/4.
+    const auto filled = [&track]
+    {
+        auto* c = dynamic_cast<AudioClipBase*> (track.getClips().getLast());
+        return c != nullptr && std::abs (c->getLoopInfoNumBeats() - 1.0) < 1.0e-6 && c->loopInfo.getNumerator() == 4;
+    };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil (filled));
+    quorvelle_test::pumpMessageLoop (100);
+
+    ASSERT_TRUE (um.undo());
+    EXPECT_TRUE (track.getClips().isEmpty()) << "the first undo left the clip";
+    ASSERT_TRUE (um.redo());
+    EXPECT_TRUE (filled()) << "the clip came back without its loop information";
 }
