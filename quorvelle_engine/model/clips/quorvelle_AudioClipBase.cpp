@@ -1067,6 +1067,17 @@ AudioFileInfo AudioClipBase::getWaveInfo() const
     return getAudioFile().getInfo();
 }
 
+bool AudioClipBase::hasValidRenderedFile() const
+{
+    const bool effects = getClipEffects() != nullptr && allowsClipEffects();
+
+    if (elastiqueMode.get() == modeMelodyne || ! (isReversed.get() || warpTime.get() || effects))
+        return false;
+
+    const auto rendered = getRenderFileForClip (edit.getTempDirectory (false), getHash());
+    return rendered.file.existsAsFile() && rendered.getInfo().sampleRate > 0.0;
+}
+
 void AudioClipBase::markSourceChanged()
 {
     changed();

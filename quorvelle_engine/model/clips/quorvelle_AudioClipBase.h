@@ -267,6 +267,12 @@ public:
 
     virtual bool needsRenderedFile() const          { return false; }
 
+    /** True when the clip is processed (reversed, warped or with clip effects, and not
+        in the Melodyne mode) and the file of its render is there as a readable audio
+        file.
+    */
+    bool hasValidRenderedFile() const;
+
     /** Called when the clip's render has ended: announces the change. */
     virtual void markSourceChanged();
 
