@@ -1303,14 +1303,17 @@ void FilterEditor::showParameterMenu()
                            p->isParameterActive(), i == filterEffect.currentCurve.get());
     }
 
-    const int r = showMenuAtButtonUnderMouse (m);
+    // The choice reaches the row only while it still exists: the clip's effects may be
+    // rebuilt, or the row deleted, while the menu shows.
+    showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this] (int r)
+    {
+        if (r < 1)
+            return;
 
-    if (r < 1)
-        return;
+        if (r - 1 != filterEffect.currentCurve.get())
+            filterEffect.currentCurve = r - 1;
 
-    if (r - 1 != filterEffect.currentCurve.get())
-        filterEffect.currentCurve = r - 1;
-
-    if (curveEditor != nullptr)
-        curveEditor->updateCurveSource();
+        if (curveEditor != nullptr)
+            curveEditor->updateCurveSource();
+    });
 }

@@ -400,6 +400,9 @@ ParameterListComponent::ParameterListComponent (const SelectableList& selection)
     addAndMakeVisible (list);
     updateParameters();
 
+    // The list box counted its rows when it got its model, before there were any.
+    list.updateContent();
+
     if (auto* lfo = selection.isEmpty() ? nullptr : dynamic_cast<LFO*> (selection.getFirst()))
     {
         editState = lfo->getEdit().state;

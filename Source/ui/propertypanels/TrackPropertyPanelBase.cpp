@@ -46,6 +46,7 @@
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
 
@@ -1080,8 +1081,11 @@ void TrackSelectableClass::showCompGroupMenu (const SetPropertyParams& params)
 
     if (result == 1 || result == 2)
     {
+        // A failure with a message is told; the check of the tracks tells its own.
         if (group >= 0 && group < comps.getNumGroups())
-            renderCompGroup (*params.editViewState, group, result == 1);
+            if (const auto rendered = renderCompGroup (*params.editViewState, group, result == 1);
+                rendered.failed() && rendered.getErrorMessage().isNotEmpty())
+                showBubbleMessageError (rendered.getErrorMessage());
     }
     else if (result == 3 || result == 4)
     {

@@ -93,7 +93,9 @@ static bool makeAudioCompFromClips (EditViewState& viewState, const juce::Array<
 
         if (auto* audio = dynamic_cast<AudioClipBase*> (c))
         {
-            const auto info = audio->getAudioFile().getInfo();
+            // The file the clip plays from: its take's source, or an edit clip's render,
+            // not the render of its own processing.
+            const auto info = audio->getWaveInfo();
 
             if (info.sampleRate > 0.0)
             {
@@ -111,7 +113,10 @@ static bool makeAudioCompFromClips (EditViewState& viewState, const juce::Array<
 
     bool succeeded = false;
     {
-        // The live graph goes while the renders run; it comes back below in every case.
+        // The edit is marked as being rendered and its live graph goes while the renders
+        // run; both come back below in every case.
+        edit.setBeingRendered (true);
+
         if (edit.transportHooks.freePlaybackContext)
             edit.transportHooks.freePlaybackContext();
 
@@ -206,6 +211,8 @@ static bool makeAudioCompFromClips (EditViewState& viewState, const juce::Array<
             }
         }
     }
+
+    edit.setBeingRendered (false);
 
     if ((edit.getRole() & Edit::roleNotLiveEdit) == 0 && edit.transportHooks.ensureContextAllocated)
         edit.transportHooks.ensureContextAllocated (false);

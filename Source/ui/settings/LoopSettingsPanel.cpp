@@ -168,7 +168,7 @@ void LoopSettingsPanel::setProperty (const juce::String& label, const juce::var&
         juce::PopupMenu menu;
         menu.addItem (1, translateLoopText ("Scan for new and changed loops"));
         menu.addItem (2, translateLoopText ("Clear database and rescan all loops"));
-        const int chosen = UIInteraction::showPopupMenu (menu);
+        const int chosen = showMenuAtButtonUnderMouse (menu);
 
         const bool clear = chosen == 2;
 

@@ -1004,17 +1004,47 @@ void AudioClipBase::reverseLoopPoints()
 
     // The loop markers and beat points, mirrored within the file.
     const LoopInfo::ScopedLock sl (loopInfo.getLock());
-    const auto n = info.lengthInSamples;
-    const auto in = loopInfo.getInMarker();
-    const auto out = loopInfo.getOutMarker();
+    setMirroredLoopMarkers (LoopInfo (loopInfo), info.lengthInSamples);
+}
+
+void AudioClipBase::updateReversedLoopInfo()
+{
+    CRASH_TRACER;
+
+    if (! isReversed.get())
+        return;
+
+    // The source's own markers and points, not the clip's (already mirrored) ones.
+    const auto info = getWaveInfo();
+
+    if (info.lengthInSamples == 0 || info.sampleRate <= 0.0)
+        return;
+
+    const LoopInfo::ScopedLock sl (loopInfo.getLock());
+    setMirroredLoopMarkers (info.loopInfo, info.lengthInSamples);
+}
+
+void AudioClipBase::setMirroredLoopMarkers (const LoopInfo& from, juce::int64 n)
+{
+    const auto in = from.getInMarker();
+    const auto out = from.getOutMarker();
 
     loopInfo.setInt64 (ModelIds::inMarker, out >= 0 ? n - out : (juce::int64) 0);
     loopInfo.setInt64 (ModelIds::outMarker, in != 0 ? n - in : (juce::int64) -1);
 
-    for (int i = loopInfo.getNumLoopPoints(); --i >= 0;)
+    const int numPoints = from.getNumLoopPoints();
+
+    for (int i = loopInfo.getNumLoopPoints(); --i >= numPoints;)
+        loopInfo.deleteLoopPoint (i);
+
+    for (int i = 0; i < numPoints; ++i)
     {
-        const auto point = loopInfo.getLoopPoint (i);
-        loopInfo.changeLoopPoint (i, n - point.value, point.type);
+        const auto point = from.getLoopPoint (i);
+
+        if (i < loopInfo.getNumLoopPoints())
+            loopInfo.changeLoopPoint (i, n - point.value, point.type);
+        else
+            loopInfo.addLoopPoint (n - point.value, point.type);
     }
 }
 
@@ -1065,6 +1095,17 @@ AudioFileInfo AudioClipBase::getWaveInfo() const
     }
 
     return getAudioFile().getInfo();
+}
+
+bool AudioClipBase::hasValidRenderedFile() const
+{
+    const bool effects = getClipEffects() != nullptr && allowsClipEffects();
+
+    if (elastiqueMode.get() == modeMelodyne || ! (isReversed.get() || warpTime.get() || effects))
+        return false;
+
+    const auto rendered = getRenderFileForClip (edit.getTempDirectory (false), getHash());
+    return rendered.file.existsAsFile() && rendered.getInfo().sampleRate > 0.0;
 }
 
 void AudioClipBase::markSourceChanged()

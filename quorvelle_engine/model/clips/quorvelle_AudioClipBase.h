@@ -138,10 +138,24 @@ public:
     */
     void reverseLoopPoints();
 
+    /** For a reversed clip, takes the loop markers and beat points of the source's loop
+        information again, mirrored within the file for reversed playback; nothing for a
+        clip that is not reversed.
+    */
+    void updateReversedLoopInfo();
+
     /** The beats per second of the tempo section in force at the clip's start (2 when
         the edit has no tempo sections).
     */
     double getBeatsPerSecondAtStart() const;
+
+private:
+    /** Sets the loop markers and beat points to those of the given loop information,
+        mirrored within a file of n samples.
+    */
+    void setMirroredLoopMarkers (const LoopInfo& from, juce::int64 n);
+
+public:
 
     //==============================================================================
     bool isMuted() const override                   { return mute.get(); }
@@ -266,6 +280,12 @@ public:
     virtual AudioFileInfo getWaveInfo() const;
 
     virtual bool needsRenderedFile() const          { return false; }
+
+    /** True when the clip is processed (reversed, warped or with clip effects, and not
+        in the Melodyne mode) and the file of its render is there as a readable audio
+        file.
+    */
+    bool hasValidRenderedFile() const;
 
     /** Called when the clip's render has ended: announces the change. */
     virtual void markSourceChanged();

@@ -204,24 +204,26 @@ void AutomationTrackButton::showAutomationTrackMenu (Track* t)
         m.addSubMenu (TRANS("Active parameter curves for this track"), sub, sub.getNumItems() > 0);
     }
 
-    const int result = showMenuAtButtonUnderMouse (m);
+    // The lists travel with the callback, which runs only while the button exists.
+    showMenuWithCallback (m, juce::PopupMenu::Options().withMousePosition(), *this, [this, all, active] (int result)
+    {
+        if (result == 0)
+            return;
 
-    if (result == 0)
-        return;
-
-    if (result == addActiveItem)
-    {
-        for (int i = active.size(); --i >= 0;)
-            addAutomationTrack (active.getObjectPointerUnchecked (i));
-    }
-    else if (result == addEmptyItem)
-    {
-        addAutomationTrack (nullptr);
-    }
-    else
-    {
-        addAutomationTrack (all[result - 1].get());
-    }
+        if (result == addActiveItem)
+        {
+            for (int i = active.size(); --i >= 0;)
+                addAutomationTrack (active.getObjectPointerUnchecked (i));
+        }
+        else if (result == addEmptyItem)
+        {
+            addAutomationTrack (nullptr);
+        }
+        else
+        {
+            addAutomationTrack (all[result - 1].get());
+        }
+    });
 }
 
 void AutomationTrackButton::addAutomationTrack (AutomatableParameter* q)

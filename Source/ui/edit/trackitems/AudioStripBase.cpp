@@ -850,7 +850,7 @@ void AudioStripBase::paint (juce::Graphics& g)
                 {
                     drawWaveformRegions (g, clip, *thumbnail, area, waveTop, band - waveTop);
                 }
-                else if (! clip.needsRenderedFile())
+                else if (! clip.hasValidRenderedFile())
                 {
                     drawMessage (g, "(" + TRANS("File missing") + ")", { 0, 0, w, h });
                 }

@@ -3,6 +3,7 @@
 #include "StepStrip.h"
 
 #include "../../ColourScheme.h"
+#include "../../widgets/MenuHelpers.h"
 #include "../../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -346,11 +347,8 @@ void StepStrip::VariationComponent::showPatternMenu (FooterComp* attachTo)
     auto options = attachTo != nullptr ? juce::PopupMenu::Options().withTargetComponent (attachTo)
                                        : juce::PopupMenu::Options().withMousePosition();
 
-    juce::Component::SafePointer<VariationComponent> safe (this);
-    const int result = UIInteraction::showPopupMenu (m, options);
-
-    if (safe != nullptr)
-        patternMenuFinished (result);
+    // The result reaches the section only while it still exists.
+    showMenuWithCallback (m, options, *this, [this] (int result) { patternMenuFinished (result); });
 }
 
 void StepStrip::VariationComponent::patternMenuFinished (int result)

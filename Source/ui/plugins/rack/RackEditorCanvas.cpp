@@ -9,6 +9,7 @@
 #include "../FilterType.h"
 #include "../../propertypanels/DetailComponentHolder.h"
 #include "../../propertypanels/RackChannelDialogs.h"
+#include "../../widgets/MenuHelpers.h"
 #include "../../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -539,24 +540,9 @@ void RackFilterEditor::showRackTypeMenu (bool inputs, bool outputs)
         m.addSubMenu (TRANS("Delete Output Channel"), remove);
     }
 
-    juce::PopupMenu::Options options;
-
-    if (auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse())
-    {
-        auto* button = dynamic_cast<juce::Button*> (under);
-
-        if (button == nullptr)
-            button = under->findParentComponentOfClass<juce::Button>();
-
-        if (button != nullptr)
-            options = options.withTargetComponent (button);
-    }
-
-    juce::Component::SafePointer<RackFilterEditor> self (this);
-    const int result = UIInteraction::showPopupMenu (m, options);
-
-    if (self != nullptr)
-        handleChannelMenuResult (result);
+    // Beside the pressed plus-sign button, else at the mouse; the choice reaches the
+    // editor only while it still exists.
+    showMenuWithCallback (m, getOptionsAtButtonUnderMouse(), *this, [this] (int result) { handleChannelMenuResult (result); });
 }
 
 void RackFilterEditor::handleChannelMenuResult (int r)

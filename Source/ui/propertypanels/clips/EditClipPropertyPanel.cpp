@@ -240,7 +240,7 @@ void EditClipSelectableClass::showLoopPointMenu (EditClip& clip)
         clip.setLoopRange (a, b - a);
 
         if (clip.isReversed.get())
-            clip.reverseLoopPoints();
+            clip.updateReversedLoopInfo();
 
         if (clip.copyColour.get())
             clip.colour = marker.colour;

@@ -13,6 +13,8 @@
 #include "../../widgets/MenuHelpers.h"
 #include "../../mainwindow/EditTab.h"
 #include "../../mainwindow/WindowManager.h"
+#include "../../midi/MidiStrip.h"
+#include "../../edit/trackitems/TrackItemComponent.h"
 #include "../../../misc/QuorvelleApp.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiControllerEvent.h>
@@ -116,11 +118,24 @@ bool MidiClipSelectableClass::pasteClipboard (const SelectableList& list, EditVi
     if (view == nullptr || list.size() != 1 || dynamic_cast<MidiClip*> (list.getFirst()) == nullptr)
         return false;
 
-    // The MIDI editor strips paste into their clip at the cursor; the strip of this clip
-    // is the one its track's editor shows.
+    // The strip of this clip in the views of the selection manager of this view state
+    // pastes into the clip at the cursor.
+    SelectionManager* manager = nullptr;
+
+    for (auto* sm : SelectionManager::getAllSelectionManagers())
+        if (sm->editViewState == view)
+        {
+            manager = sm;
+            break;
+        }
+
+    if (manager == nullptr)
+        return false;
+
     auto* clip = dynamic_cast<MidiClip*> (list.getFirst());
 
-    if (auto* strip = getMidiStripFor (dynamic_cast<AudioTrack*> (clip->getTrack())))
+    if (auto* strip = dynamic_cast<MidiStrip*> (TrackItemComponent::createComponentFor (TrackItemComponentManager::getInstance(),
+                                                                                        clip, *manager, true)))
         return strip->pasteFromClipboard();
 
     if (auto* strip = getMidiStripFor (nullptr))

@@ -4,6 +4,7 @@
 #include "../../midi/GrooveTemplateEditor.h"
 #include "../../ColourScheme.h"
 #include "../../widgets/MenuHelpers.h"
+#include "../../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
 #include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
@@ -159,6 +160,8 @@ void QuantisationChooserHolder::QuantisationChooserComponent::applyChosenName (c
 
 void QuantisationChooserHolder::QuantisationChooserComponent::mouseDown (const juce::MouseEvent&)
 {
+    // The menu drops from the row itself; the panel may rebuild its rows while it shows.
+    juce::Component::SafePointer<QuantisationChooserComponent> self (this);
     juce::PopupMenu m;
     addItemWithShortcut (m, TRANS("None"), 1, 0, nullptr, true, {}, shownText == "(none)" || shownText == TRANS("(none)"));
     m.addSeparator();
@@ -170,7 +173,10 @@ void QuantisationChooserHolder::QuantisationChooserComponent::mouseDown (const j
         for (int i = 1; i < QuantisationType::numTypes; ++i)
             addItemWithShortcut (m, names[i], i + 10, 0, nullptr, true, {}, names[i] == shownText);
 
-        const int r = showMenuAtButtonUnderMouse (m);
+        const int r = UIInteraction::showPopupMenu (m, juce::PopupMenu::Options().withTargetComponent (this));
+
+        if (self == nullptr)
+            return;
 
         if (r == 1)
             applyChosenName ("(none)");
@@ -189,7 +195,10 @@ void QuantisationChooserHolder::QuantisationChooserComponent::mouseDown (const j
     m.addSeparator();
     addItemWithShortcut (m, TRANS("Edit groove templates") + "...", 999, 0, nullptr);
 
-    const int r = showMenuAtButtonUnderMouse (m);
+    const int r = UIInteraction::showPopupMenu (m, juce::PopupMenu::Options().withTargetComponent (this));
+
+    if (self == nullptr)
+        return;
 
     if (r == 999)
         GrooveTemplateEditor::show();

@@ -686,6 +686,35 @@ TEST_F (ClipEffectsEditorTest, APluginEffectsRowShowsTheParameterChosenWithItsBu
     EXPECT_EQ (inhibitor->getHoldCount(), holds - 1);
 }
 
+TEST_F (ClipEffectsEditorTest, AParameterChosenAfterThePluginRowHasGoneChangesNothing)
+{
+    auto& clip = addClipWithEffects (0.0, 4.0, {});
+    auto fxState = effectState ("filter");
+    fxState.appendChild (VolumeAndPanFilter::create(), nullptr);
+    fxState.setProperty (ModelIds::currentCurve, 0, nullptr);
+    effectsOf (clip).appendChild (fxState, nullptr);
+    auto* strip = stripWithEffectRows (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<FilterEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+
+    // Unanswered, the menu waits; answered while the row lives, it switches the curve.
+    row->showParameterMenu();
+    ASSERT_EQ (responder.asyncMenus.size(), 1u);
+    responder.asyncMenus[0].callback (2);
+    EXPECT_EQ ((int) fxState[ModelIds::currentCurve], 1);
+    EXPECT_EQ (row->curveEditor->getParameter(), row->filterEffect.getFilter()->getAutomatableParameters()[1].get());
+
+    // The rows go (the effects hidden) while the menu shows: the answer changes nothing.
+    row->showParameterMenu();
+    ASSERT_EQ (responder.asyncMenus.size(), 2u);
+    clip.effectsVisible = false;
+    strip->changeToSelectable();
+    ASSERT_EQ (strip->clipEffectsEditor, nullptr);
+    responder.asyncMenus[1].callback (1);
+    EXPECT_EQ ((int) fxState[ModelIds::currentCurve], 1);
+}
+
 TEST_F (ClipEffectsEditorTest, RemovingAnEffectWithItsRowsButtonRendersTheShorterChain)
 {
     // Normalising lifts the 0.5 sine towards full scale; without it the render keeps 0.5.

@@ -394,6 +394,33 @@ TEST_F (MidiStripPasteTest, WithoutAnEntryPasteAnswersFalseAndAnEmptyEntryAnswer
     EXPECT_FALSE (loose.pasteFromClipboard());
 }
 
+TEST_F (MidiStripPasteTest, PastingOntoASelectedMidiClipGoesIntoThatClipsOwnStrip)
+{
+    // Two clips on one track; the other clip's strip was used last.
+    auto& first = addMidiClip (*track, 0.0, 4.0);
+    auto& second = addMidiClip (*track, 6.0, 10.0);
+    auto* a = stripFor (first);
+    auto* b = stripFor (second);
+    ASSERT_TRUE (a != nullptr && b != nullptr);
+    a->noteEditingMouseDown();
+    ASSERT_EQ (getMidiStripFor (track), a);
+
+    edit->getViewState().snapToTimecode = false;
+    edit->getViewState().cursorPosition = 7.0;       // beat 2 of the second clip
+    copyNotes ({ { 72, 0.0 }, { 74, 1.0 } });
+    selection->editViewState = &edit->getViewState();
+    selection->select (&second, false);
+    newTransaction();
+
+    EXPECT_TRUE (selection->pasteSelected());
+    EXPECT_EQ (first.getSequence().getNumNotes(), 0);
+    ASSERT_EQ (second.getSequence().getNumNotes(), 2);
+    auto notes = notesOf (second);
+    std::sort (notes.begin(), notes.end());
+    EXPECT_NEAR (notes[0].second, 2.0, 1.0e-6);
+    EXPECT_NEAR (notes[1].second, 3.0, 1.0e-6);
+}
+
 TEST_F (MidiStripPasteTest, TheEditsPasteOfCopiedNotesReachesTheStripLastUsed)
 {
     auto& first = addMidiClip (*track, 0.0, 8.0);

@@ -221,6 +221,35 @@ TEST_F (LFOPanelTest, TheListShowsTheDrivenParametersAndItsButtonDisconnectsOne)
     EXPECT_EQ (list.refreshComponentForRow (5, false, nullptr), nullptr);
 }
 
+TEST_F (LFOPanelTest, AListBuiltForAnLFOThatAlreadyDrivesParametersShowsTheirRowsAtOnce)
+{
+    auto params = other->getAutomatableParameters();
+    ASSERT_GE (params.size(), 2);
+    params[0]->setAutomationSource (lfo);
+    params[1]->setAutomationSource (lfo);
+
+    // No change comes after the list is made: its rows are there from the start.
+    ParameterListComponent list (selectionOf ({ lfo }));
+    list.setSize (300, 140);
+    auto& box = list.getListBox();
+    EXPECT_EQ (box.getModel(), &list);
+
+    // Each row is where the list box lays out its rows, and is drawn there.
+    const int h = box.getRowHeight();
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (box.getRowContainingPosition (10, i * h + h / 2), i);
+        auto* row = dynamic_cast<ParameterListComponent::RowComponent*> (box.getComponentForRowNumber (i));
+        ASSERT_NE (row, nullptr) << i;
+        EXPECT_EQ (row->parameter, params[i]);
+        EXPECT_TRUE (box.getViewport()->getViewedComponent()->getLocalBounds()
+                        .contains (row->getParentComponent()->getBoundsInParent())) << i;
+    }
+
+    EXPECT_EQ (box.getRowContainingPosition (10, 2 * h + h / 2), -1);
+}
+
 // A row's delete button is named "Delete" and shows the icon font's cross: ink along both
 // diagonals of the icon's square, none between its arms, in the scheme's text colour of
 // each scheme (a button drawing its name instead shows the word).

@@ -721,6 +721,28 @@ TEST_F (TrackPanelBaseTest, CompMenuTicksTheSharedGroupAndOmitsRenderForMixedGro
     EXPECT_EQ (tracks[1]->compGroup.get(), -1);
 }
 
+TEST_F (TrackPanelBaseTest, RenderingACompGroupThatLostItsTracksWhileTheMenuShowedSaysSo)
+{
+    auto tracks = audio();
+    auto& comps = edit->getTrackCompManager();
+    comps.addGroup ("Vocals");
+    tracks[0]->compGroup = 0;
+
+    // The track leaves the group while the menu shows; "Render comp group to a new
+    // track" then finds no track to render and tells the user, without a Render dialog.
+    responder.menuAnswers.push_back (2);
+    responder.whileMenuShows = [&] { tracks[0]->compGroup = -1; };
+    set (selectionOf ({ tracks[0] }), "Comp Group", "$browse");
+    responder.whileMenuShows = nullptr;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // bubbles are posted
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_TRUE (responder.getBubbleTexts().contains ("No valid tracks to render"))
+        << responder.getBubbleTexts().joinIntoString (" | ");
+    EXPECT_TRUE (responder.dialogsRun.empty());
+    EXPECT_EQ (audio().size(), tracks.size());
+}
+
 TEST_F (TrackPanelBaseTest, AddingACompGroupProposesTheNextNumberAndPutsTheTracksInIt)
 {
     auto tracks = audio();

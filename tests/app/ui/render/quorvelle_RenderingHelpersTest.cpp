@@ -21,9 +21,40 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include "../../../engine/quorvelle_PluginTestFilters.h"
+
+#include <atomic>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
+
+namespace quorvelle_RenderingHelpersTest
+{
+    /** Notes, at each block it renders, whether its edit was marked as being rendered. */
+    class RenderMarkWatcher  : public quorvelle_test::SilentTestFilter
+    {
+    public:
+        explicit RenderMarkWatcher (const AudioFilterCreationInfo& info) : SilentTestFilter (info, "Render mark watcher") {}
+
+        static const char* getTypeName()                            { return "renderingHelpersMarkWatcher"; }
+        juce::String getPluginType() override                       { return getTypeName(); }
+
+        void applyToBuffer (const AudioRenderContext&) override
+        {
+            ++blocks;
+
+            if (! edit.isBeingRendered())
+                ++blocksUnmarked;
+        }
+
+        std::atomic<int> blocks { 0 }, blocksUnmarked { 0 };
+    };
+
+    QV_REGISTER_BUILT_IN_FILTER_TYPE (RenderMarkWatcher, RenderMarkWatcher::getTypeName())
+}
 
 class RenderingHelpersTest  : public TrackListTest
 {
@@ -216,6 +247,55 @@ TEST_F (RenderingHelpersTest, TwoClipsBecomeTheTakesOfOneCompClipOverTheirJointR
     EXPECT_NEAR (peakOf (files[1], { 1.2, 3.8 }), 0.25f, 0.02f);
 }
 
+TEST_F (RenderingHelpersTest, TheTakesHaveTheDepthAndRateOfTheFileAReversedClipPlaysFromBeforeItsOwnRenderIsMade)
+{
+    // 20 s of a 24-bit, 48 kHz source: its reversed render takes a while to appear.
+    const auto deepFile = project->getProjectFolder().getChildFile ("deep.wav");
+    {
+        juce::AudioBuffer<float> b (1, 48000 * 20);
+
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (0, i, 0.25f * std::sin ((float) i * 0.05f));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (deepFile), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (w, nullptr);
+        ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
+    }
+
+    auto& track = *audioTracks()[0];
+    auto v = newClipState ("wave", "deep", 0.0, 2.0);
+    v.setProperty (ModelIds::id, edit->createNewItemID().toString(), nullptr);
+    track.state.appendChild (v, nullptr);
+    auto* deep = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());
+    ASSERT_NE (deep, nullptr);
+    deep->setSourceItemFile (deepFile);
+    auto* plain = waveOn (track, "plain", 0.5f, 2.0, 2.0);     // 16-bit, 44.1 kHz
+    ASSERT_NE (plain, nullptr);
+
+    deep->setIsReversed (true);
+    ASSERT_FALSE (deep->getAudioFile().file.existsAsFile()) << "the reversed render is there already";
+    createAudioCompFromClips (edit->getViewState(), { deep, plain }, false);
+
+    WaveAudioClip* comp = nullptr;
+
+    for (auto* c : newClipsOn (track, { deep, plain }))
+        comp = dynamic_cast<WaveAudioClip*> (c);
+
+    ASSERT_NE (comp, nullptr);
+    auto takes = comp->state.getChildWithName (ModelIds::TAKES);
+    ASSERT_EQ (takes.getNumChildren(), 2);
+
+    for (auto t : takes)
+    {
+        auto item = project->getProjectItemForID (ProjectItemID::fromProperty (t, ModelIds::mediaId));
+        ASSERT_NE (item, nullptr);
+        const auto info = AudioFile (item->getSourceFile()).getInfo();
+        EXPECT_EQ (info.bitsPerSample, 24) << item->getSourceFile().getFileName();
+        EXPECT_EQ (info.sampleRate, 48000.0) << item->getSourceFile().getFileName();
+    }
+}
+
 TEST_F (RenderingHelpersTest, ReplacingDeletesTheClipsAndADismissedQuestionOrOneClipDoesNothing)
 {
     auto& track = *audioTracks()[1];
@@ -271,6 +351,23 @@ TEST_F (RenderingHelpersTest, TheTakesOfAMidiClipBecomeTheTakesOfAnAudioCompClip
     ASSERT_NE (comp, nullptr);
     EXPECT_EQ (comp->state.getChildWithName (ModelIds::TAKES).getNumChildren(), takes);
     EXPECT_NEAR (comp->getLength(), 4.0, 1e-6);
+}
+
+TEST_F (RenderingHelpersTest, TheEditIsMarkedAsBeingRenderedWhileTheCompsTakesRender)
+{
+    using quorvelle_RenderingHelpersTest::RenderMarkWatcher;
+    auto* watcher = quorvelle_test::insertTestFilter<RenderMarkWatcher> (*audioTracks()[0]->getFilterList());
+    ASSERT_NE (watcher, nullptr);
+    auto* midi = midiClipWithTakes();
+    ASSERT_NE (midi, nullptr);
+    Clip::Ptr keep (midi);
+    ASSERT_FALSE (edit->isBeingRendered());
+
+    // The MIDI takes render through the track's plug-ins: each block sees the mark.
+    createAudioCompFromTakes (edit->getViewState(), *midi, false);
+    EXPECT_GT (watcher->blocks.load(), 0);
+    EXPECT_EQ (watcher->blocksUnmarked.load(), 0);
+    EXPECT_FALSE (edit->isBeingRendered());
 }
 
 TEST_F (RenderingHelpersTest, ReplacingWithACompThatWasNotMadeKeepsTheMidiClipAndItsTakes)

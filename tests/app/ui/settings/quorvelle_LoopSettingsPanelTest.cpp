@@ -3,12 +3,14 @@
 // loop folder and the normalised library order.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "../widgets/quorvelle_FakeMousePointer.h"
 
 #include <misc/SetupTasks.h>
 #include <projects/LibraryManager.h>
 #include <projects/LoopScan.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <ui/settings/LoopSettingsPanel.h>
+#include <misc/UIInteraction.h>
 #include <ui/properties/ButtonPropertyComp.h>
 #include <ui/properties/PathBoxPropertyComp.h>
 #include <ui/properties/ReorderingPropertyComp.h>
@@ -211,6 +213,40 @@ TEST_F (LoopSettingsPanelTest, TheScanButtonStandsForTheFirstRunLoopsTaskAndASca
         return true;
     }, 30000));
     SetupTaskManager::deleteInstance();
+}
+
+namespace quorvelle_LoopSettingsPanelTest
+{
+    /** Answers as the test responder does and keeps the options of each menu shown. */
+    struct LoopMenuOptionsRecorder  : public TestResponder
+    {
+        int showPopupMenu (const juce::PopupMenu& m, const juce::PopupMenu::Options& o) override
+        {
+            options.push_back (o);
+            return TestResponder::showPopupMenu (m, o);
+        }
+
+        std::vector<juce::PopupMenu::Options> options;
+    };
+}
+
+TEST_F (LoopSettingsPanelTest, TheScanMenuDropsFromTheScanButtonUnderTheMouse)
+{
+    page.rebuildPropertyPanel();
+    auto* scanRow = dynamic_cast<ButtonPropertyComp*> (page.getPropertySet().findProperty ("Scan for Loops<p>"));
+    ASSERT_NE (scanRow, nullptr);
+    ASSERT_NE (scanRow->getEditor(), nullptr);
+
+    FakeMousePointer pointer;
+    pointer.underMouse = scanRow->getEditor();
+    quorvelle_LoopSettingsPanelTest::LoopMenuOptionsRecorder recorder;
+    UIInteraction::setResponder (&recorder);
+    page.setProperty ("Scan for Loops<p>", true);      // dismissed
+    UIInteraction::setResponder (&responder);
+
+    ASSERT_EQ (recorder.options.size(), 1u);
+    EXPECT_EQ (recorder.options[0].getTargetComponent(), scanRow->getEditor());
+    EXPECT_EQ (recorder.menusShown[0], juce::StringArray ({ "Scan for new and changed loops", "Clear database and rescan all loops" }));
 }
 
 TEST_F (LoopSettingsPanelTest, TheLoopFoldersAndTheLibraryOrderHaveTheirListRowsOnThePage)

@@ -6,6 +6,7 @@
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
 #include "quorvelle_CurveEditorGestures.h"
 #include "../../render/quorvelle_RenderReadBack.h"
+#include "../../widgets/quorvelle_FakeMousePointer.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/edit/automation/AutomationButtons.h>
@@ -407,6 +408,34 @@ TEST_F (AutomationCurveEditorTest, TheAddButtonAddsAutomationTracksAndTheRemoveB
     ASSERT_NE (remove, nullptr);
     remove->handleClick();
     EXPECT_EQ (edit->getTracksOfType<AutomationTrack>().size(), before + 2);
+}
+
+TEST_F (AutomationCurveEditorTest, TheAddButtonsMenuWaitsAtTheMouseAndAnAnswerAfterTheButtonHasGoneAddsNothing)
+{
+    const int before = edit->getTracksOfType<AutomationTrack>().size();
+    volume->getCurve().addPoint (1.0, 0.3f, 0.0f);
+
+    // Unanswered, the menu waits at the mouse, not at the button under it; its answer
+    // then adds.
+    FakeMousePointer pointer;
+    pointer.underMouse = editorOf (*track).getAddTrackButton();
+    editorOf (*track).getAddTrackButton()->handleClick();
+    ASSERT_EQ (responder.asyncMenus.size(), 1u);
+    EXPECT_EQ (responder.asyncMenus[0].options.getTargetComponent(), nullptr);
+    EXPECT_EQ (edit->getTracksOfType<AutomationTrack>().size(), before);
+    responder.asyncMenus[0].callback (AutomationTrackButton::addActiveItem);
+    ASSERT_EQ (edit->getTracksOfType<AutomationTrack>().size(), before + 1);
+    EXPECT_EQ (edit->getTracksOfType<AutomationTrack>().getLast()->getCurrentAutoParam(), volume);
+
+    // The track list goes while the menu shows: the answer is dropped.
+    editorOf (*track).getAddTrackButton()->handleClick();
+    ASSERT_EQ (responder.asyncMenus.size(), 2u);
+    juce::Component::SafePointer<juce::Component> button (editorOf (*track).getAddTrackButton());
+    pointer.underMouse = nullptr;
+    list.reset();
+    ASSERT_EQ (button, nullptr);
+    responder.asyncMenus[1].callback (AutomationTrackButton::addEmptyItem);
+    EXPECT_EQ (edit->getTracksOfType<AutomationTrack>().size(), before + 1);
 }
 
 TEST_F (AutomationCurveEditorTest, ARampDrawnOnTheVolumeCurveIsHeardInARender)

@@ -148,6 +148,39 @@ TEST_F (AudioStripTest, AMissingFileShowsAsMissingAndAnUnreadableOneSaysSo)
     EXPECT_EQ (other->thumbnail, nullptr);
 }
 
+TEST_F (AudioStripTest, AReversedClipWhoseRenderIsGoneShowsAsMissing)
+{
+    const auto f = writeSine (temp.folder.getChildFile ("forward.wav"), { 0.5f }, 4.0);
+    auto& clip = addWaveClip (f, 0.0, 4.0);
+    clip.setIsReversed (true);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return clip.getRenderJob() == nullptr && clip.hasValidRenderedFile(); }, 20000));
+
+    const auto grey = juce::Colour (0xff808080);
+    auto litAcrossTheMiddle = [&]
+    {
+        const auto image = paintComponent (*strip, grey);
+        int lit = 0;
+
+        // Inside the strip's frame.
+        for (int y = strip->getHeight() / 2 - 6; y < strip->getHeight() / 2 + 6; ++y)
+            for (int x = 4; x < strip->getWidth() - 4; ++x)
+                lit += colourDistance (image.getPixelAt (x, y), grey) > 150 ? 1 : 0;
+
+        return lit;
+    };
+
+    // The source is there but the reversed render it plays has gone: no picture, and
+    // the strip says the file is missing.
+    ASSERT_TRUE (clip.getAudioFile().file.deleteFile());
+    EXPECT_FALSE (clip.hasValidRenderedFile());
+    strip->changeToSelectable();
+    EXPECT_EQ (strip->thumbnail, nullptr);
+    EXPECT_TRUE (strip->statusMessage.isEmpty());
+    EXPECT_GT (litAcrossTheMiddle(), 20);
+}
+
 TEST_F (AudioStripTest, AClipWhoseFileIsReadShowsItsOutlineAndFillsInWithoutBlocking)
 {
     // A long file: the strip exists at once with its thumbnail loading; the message

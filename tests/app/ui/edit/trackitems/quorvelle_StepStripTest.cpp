@@ -462,6 +462,48 @@ TEST_F (StepStripTest, ThePatternMenuChangesTheSectionsAndUndoRestoresThem)
     EXPECT_TRUE (clip.getPatterns()[1].getChannelSteps (0)[3]);
 }
 
+TEST_F (StepStripTest, ThePatternMenuWaitsForItsAnswerAtTheMouseOrTheFooterAndASectionGoneMeanwhileIsLeftAlone)
+{
+    auto& clip = addStepClip (0.0, 4.0);
+    clip.insertNewPattern (-1);
+    clip.state.setProperty (ModelIds::sequence, "0", nullptr);
+    edit->getUndoManager().clearUndoHistory();
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    strip->setSize (strip->getWidth(), 200);
+    auto sequence = [&] { return clip.state[ModelIds::sequence].toString(); };
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+
+    // A right click on the cells: the menu opens at the mouse and nothing changes until
+    // it is answered.
+    auto& v = *strip->variations[0];
+    v.mouseDown (mouseEventOn (v, { 5.0f, 5.0f }, right));
+    ASSERT_EQ (responder.asyncMenus.size(), 1u);
+    EXPECT_EQ (responder.asyncMenus[0].options.getTargetComponent(), nullptr);
+    EXPECT_EQ (sequence(), "0");
+    newTransaction();
+    responder.asyncMenus[0].callback (11);     // "Pattern 2"
+    EXPECT_EQ (sequence(), "1");
+
+    // A right click on the footer: the menu hangs from the footer.
+    strip->changeListenerCallback (&clip);
+    auto* footer = strip->variations[0]->footer.get();
+    ASSERT_NE (footer, nullptr);
+    footer->mouseDown (mouseEventOn (*footer, { 5.0f, 5.0f }, right));
+    ASSERT_EQ (responder.asyncMenus.size(), 2u);
+    EXPECT_EQ (responder.asyncMenus[1].options.getTargetComponent(), footer);
+
+    // The strip goes while the menu shows: the answer reaches nothing.
+    juce::Component::SafePointer<Variation> section (strip->variations[0]);
+    newTransaction();
+    list.reset();
+    purge();
+    ASSERT_EQ (section, nullptr);
+    responder.asyncMenus[1].callback (6);      // "Append duplicate section"
+    EXPECT_EQ (sequence(), "1");
+    EXPECT_EQ (clip.getPatterns().size(), 2);
+}
+
 //==============================================================================
 TEST_F (StepStripTest, TheVelocityGateEditorSetsVelocitiesAndSnappedGatesOfTheSelectedChannel)
 {

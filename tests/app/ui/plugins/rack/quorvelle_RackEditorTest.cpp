@@ -573,6 +573,25 @@ TEST_F (RackEditorTest, TheChannelMenuListsAudioPinsAndDeletesThePinChosen)
     EXPECT_EQ (rack->getOutputNames().size(), 2);
 }
 
+TEST_F (RackEditorTest, TheChannelMenuWaitsForItsAnswerWhichReachesOnlyAnEditorStillOpen)
+{
+    rack->addInput (-1, "aux");
+    open();
+
+    content->canvas.showRackTypeMenu (true, false);
+    ASSERT_EQ (responder.asyncMenus.size(), 1u);
+    EXPECT_EQ (rack->getInputNames().size(), 4);
+    responder.asyncMenus[0].callback (2000 + 2);   // the third audio input, "aux"
+    EXPECT_EQ (rack->getInputNames(), juce::StringArray ({ "midi input", "input 1 (left)", "input 2 (right)" }));
+
+    // The editor closes while the menu shows: the answer is dropped.
+    content->canvas.showRackTypeMenu (false, true);
+    ASSERT_EQ (responder.asyncMenus.size(), 2u);
+    content.reset();
+    responder.asyncMenus[1].callback (4000 + 0);
+    EXPECT_EQ (rack->getOutputNames().size(), 3);
+}
+
 TEST_F (RackEditorTest, ThePanelsWireTheInstancesChannelsToRackPins)
 {
     open();

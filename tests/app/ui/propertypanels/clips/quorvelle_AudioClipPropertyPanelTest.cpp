@@ -1274,3 +1274,57 @@ TEST_F (AudioClipMelodyneRowsTest, GreyedButtonsPaintDimmerThanWorkingOnes)
 
     EXPECT_GT (differing, 50);
 }
+
+//==============================================================================
+TEST_F (AudioClipSourceTest, AMarkerChosenForAReversedEditClipLoopsTheMarkersRangeAndTakesTheSourcesLoopMarkersOnce)
+{
+    // A source edit of 4 s: the take on one track, the marker "Chorus" from 1 s to 2.5 s.
+    auto source = project->createNewEdit();
+    ASSERT_NE (source, nullptr);
+    juce::String text;
+    text << "<EDIT mediaId=\"" << source->getID().toString() << "\" lastSignificantChange=\"1a2b\">"
+         << "<TEMPOSEQUENCE><TEMPO startBeat=\"0.0\" bpm=\"120.0\"/>"
+         << "<TIMESIG startBeat=\"0.0\" numerator=\"4\" denominator=\"4\"/></TEMPOSEQUENCE>"
+         << "<TRACK mediaId=\"" << ProjectItemID (project->getProjectId(), 7001).toString() << "\" name=\"A\">"
+         << "<CLIP type=\"wave\" name=\"w\" start=\"0\" length=\"4\" offset=\"0\" source=\"" << item->getID().toString() << "\"/></TRACK>"
+         << "<MARKERTRACK mediaId=\"" << ProjectItemID (project->getProjectId(), 7002).toString() << "\" name=\"Markers\">"
+         << "<CLIP type=\"marker\" name=\"Chorus\" start=\"1\" length=\"1.5\"/></MARKERTRACK></EDIT>";
+    ASSERT_TRUE (source->getSourceFile().replaceWithText (text));
+    source->setLength (4.0);
+
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "edit", nullptr);
+    v.setProperty (ModelIds::name, "e", nullptr);
+    v.setProperty (ModelIds::start, 0.0, nullptr);
+    v.setProperty (ModelIds::length, 4.0, nullptr);
+    v.setProperty (ModelIds::offset, 0.0, nullptr);
+    v.setProperty (ModelIds::source, source->getID().toString(), nullptr);
+    v.setProperty (ModelIds::id, edit->createNewItemID().toString(), nullptr);
+    tracks[1]->state.appendChild (v, nullptr);
+    auto* e = dynamic_cast<EditClip*> (tracks[1]->getClips().getLast());
+    ASSERT_NE (e, nullptr);
+
+    auto rendered = [e]
+    {
+        const auto f = e->getAudioFile();
+        return e->getRenderJob() == nullptr && f.file.existsAsFile() && f.getInfo().sampleRate > 0.0;
+    };
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return e->getSourceEdit() != nullptr && rendered(); }, 30000));
+    ASSERT_EQ (e->getSourceEdit()->markers.size(), 1);
+    e->setIsReversed (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil (rendered, 30000));
+
+    // A loop marker the reversed clip holds; the source's render has none.
+    e->loopInfo.setInt64 (ModelIds::inMarker, 44100);
+    newTransaction();
+    responder.menuAnswers.push_back (4096);      // "Markers List" > "Chorus"
+    set (selectionOf ({ e }), "Clip Loop Points<p>", "x");
+
+    ASSERT_FALSE (responder.menusShown.empty());
+    EXPECT_TRUE (responder.menusShown.back().contains ("Chorus"));
+    EXPECT_NEAR (e->getLoopStart(), 1.0, 1e-6);
+    EXPECT_NEAR (e->getLoopLength(), 1.5, 1e-6);
+    EXPECT_EQ (e->loopInfo.getInMarker(), 0);
+    EXPECT_EQ (e->loopInfo.getOutMarker(), -1);
+}

@@ -6,6 +6,7 @@
 
 #include <ui/propertypanels/clips/QuantisationChooser.h>
 #include <ui/midi/GrooveTemplateEditor.h>
+#include <misc/UIInteraction.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
 #include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
@@ -120,6 +121,50 @@ TEST_F (QuantisationChooserTest, MenuChoosesATypeAndTicksTheCurrentOne)
     EXPECT_TRUE (items.contains ("1/64 beat"));
     EXPECT_TRUE (items.contains ("1 beat"));
     EXPECT_FALSE (items.contains ("(none)"));
+}
+
+namespace quorvelle_QuantisationChooserTest
+{
+    /** Answers as the test responder does and keeps the options of each menu shown. */
+    struct MenuOptionsRecorder  : public TestResponder
+    {
+        int showPopupMenu (const juce::PopupMenu& m, const juce::PopupMenu::Options& o) override
+        {
+            options.push_back (o);
+            return TestResponder::showPopupMenu (m, o);
+        }
+
+        std::vector<juce::PopupMenu::Options> options;
+    };
+}
+
+TEST_F (QuantisationChooserTest, TheMenuDropsFromTheRowAndARowGoneWhileItShowsChangesNothing)
+{
+    setType (*a, "1/16 beat");
+    quorvelle_QuantisationChooserTest::MenuOptionsRecorder recorder;
+    UIInteraction::setResponder (&recorder);
+
+    for (int mode : { (int) QuantisationChooserHolder::quantiseMode, (int) QuantisationChooserHolder::grooveMode })
+    {
+        SCOPED_TRACE (mode);
+        auto row = makeRow (selectionOf ({ a }), mode);
+        auto& chooser = row->getChooser();
+        recorder.options.clear();
+        chooser.mouseDown (makeMouseEvent (chooser, { 5.0f, 5.0f }));
+        ASSERT_EQ (recorder.options.size(), 1u);
+        EXPECT_EQ (recorder.options[0].getTargetComponent(), &chooser);
+    }
+
+    // The panel rebuilds its rows while the menu shows: the answer goes nowhere.
+    auto row = makeRow (selectionOf ({ a }), QuantisationChooserHolder::quantiseMode);
+    auto& chooser = row->getChooser();
+    recorder.menuAnswers.push_back (22);          // "1 beat"
+    recorder.whileMenuShows = [&row] { row.reset(); };
+    chooser.mouseDown (makeMouseEvent (chooser, { 5.0f, 5.0f }));
+    EXPECT_EQ (row, nullptr);
+    EXPECT_EQ (storedType (*a), "1/16 beat");
+
+    UIInteraction::setResponder (&responder);
 }
 
 TEST_F (QuantisationChooserTest, ZeroAmountWarnsButStillApplies)
