@@ -19,6 +19,7 @@
 #include <ui/midi/MidiToolStatus.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <ui/plugins/PluginWindowBase.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>

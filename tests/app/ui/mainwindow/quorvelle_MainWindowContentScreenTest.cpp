@@ -15,6 +15,8 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/StatusDisplays.h>
 #include <quorvelle_TestEdits.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 
 using namespace quorvelle_app_test;
 
