@@ -154,6 +154,8 @@ MainWindowContent::NewTabButton::NewTabButton (MainWindowContent& owner)
     : juce::DrawableButton ("New Tab", juce::DrawableButton::ImageOnButtonBackground)
 {
     setEdgeIndent (2);
+    // As the tab buttons, it leaves the keyboard with the edit.
+    setWantsKeyboardFocus (false);
     // No fill of its own: the bar shows through the tab outline until the pointer is over it.
     setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
