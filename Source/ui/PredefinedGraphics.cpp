@@ -559,6 +559,48 @@ PredefinedGraphics::PredefinedGraphics()
         thumbnailMarker.setUsingNonZeroWinding (false);
     }
 
+    {
+        // Punch in and out: two brackets round a record dot, unit square.
+        punch.addPath (stroked (polygon ({ { 0.3f, 0.15f }, { 0.08f, 0.15f }, { 0.08f, 0.85f }, { 0.3f, 0.85f } }), 0.09f,
+                                juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        punch.addPath (stroked (polygon ({ { 0.7f, 0.15f }, { 0.92f, 0.15f }, { 0.92f, 0.85f }, { 0.7f, 0.85f } }), 0.09f,
+                                juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        punch.addEllipse (0.3f, 0.3f, 0.4f, 0.4f);
+    }
+
+    {
+        // A metronome: a tall trapezoid with its pendulum swung out to the right, on a
+        // base, unit square.
+        metronome = polygon ({ { 0.36f, 0.04f }, { 0.64f, 0.04f }, { 0.84f, 0.86f }, { 0.16f, 0.86f } });
+        metronome.addRectangle (0.1f, 0.86f, 0.8f, 0.1f);
+        metronome.addPath (stroked (line (0.5f, 0.78f, 0.9f, 0.2f), 0.08f));
+        metronome.addEllipse (0.74f, 0.3f, 0.14f, 0.14f);
+    }
+
+    {
+        // Scrolling: a page width between bars with an arrow running along it, unit square.
+        scroll.addRectangle (0.0f, 0.2f, 0.08f, 0.6f);
+        scroll.addRectangle (0.92f, 0.2f, 0.08f, 0.6f);
+        scroll.addPath (stroked (line (0.16f, 0.5f, 0.62f, 0.5f), 0.12f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        scroll.addTriangle (0.58f, 0.26f, 0.86f, 0.5f, 0.58f, 0.74f);
+    }
+
+    {
+        // MIDI learn: a five-pin MIDI socket, the ring and its pins cut out (even-odd),
+        // unit square.
+        midiLearn.addEllipse (0.0f, 0.0f, 1.0f, 1.0f);
+        midiLearn.addEllipse (0.1f, 0.1f, 0.8f, 0.8f);
+        midiLearn.addRectangle (0.43f, 0.78f, 0.14f, 0.12f);
+
+        for (int i = 0; i < 5; ++i)
+        {
+            const float a = juce::MathConstants<float>::pi * (0.75f + 0.375f * (float) i);
+            midiLearn.addEllipse (0.5f + 0.28f * std::cos (a) - 0.06f, 0.5f - 0.28f * std::sin (a) - 0.06f, 0.12f, 0.12f);
+        }
+
+        midiLearn.setUsingNonZeroWinding (false);
+    }
+
     audioWaveform = makeWaveform();
     pianoKeys = makePianoKeys();
 

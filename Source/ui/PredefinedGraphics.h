@@ -84,6 +84,11 @@ public:
     juce::Path reWire;                  // two devices joined by a looping cable, unit square
     juce::Path thumbnailMarker;         // a framed landscape picture, unit square, even-odd
 
+    // The transport modes, unit square: punch in/out (brackets round a record dot), the
+    // metronome click, scrolling while playing (an arrow between bars) and MIDI learn (a
+    // MIDI socket, even-odd).
+    juce::Path punch, metronome, scroll, midiLearn;
+
     // The kinds of marker in the markers pane: absolute time (the clock) and bars and
     // beats (the notes).
     juce::Path absoluteMarkerIcon, barsAndBeatsMarkerIcon;

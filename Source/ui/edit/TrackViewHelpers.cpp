@@ -46,13 +46,14 @@ namespace TrackViewHelpers
     {
         const auto colour = getOwnTrackColour (t);
 
-        // A track that a control surface's bank shows is marked in the surfaces' colour.
+        // A track that a control surface's bank shows is tinted with the surfaces' colour,
+        // faintly, so that its own colour still shows through.
         if (auto* surfaces = quorvelle_engine::ExternalControllerManager::getInstanceIfExists())
         {
             const int index = t.getIndexInEditTrackList();
 
             if (index >= 0 && surfaces->isFollowing (t.edit) && surfaces->shouldTrackBeColoured (index))
-                return colour.overlaidWith (surfaces->getTrackColour (index));
+                return colour.overlaidWith (surfaces->getTrackColour (index).withAlpha ((juce::uint8) 0x33));
         }
 
         return colour;

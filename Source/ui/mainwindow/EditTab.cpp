@@ -16,6 +16,7 @@
 #include "../edit/TrackComponent.h"
 #include "../edit/TrackItemHolder.h"
 #include "../edit/TrackViewHelpers.h"
+#include "../edit/trackitems/TrackItemComponent.h"
 #include "../midi/MidiToolStatus.h"
 #include "../plugins/PluginWindowBase.h"
 #include "../ColourScheme.h"
@@ -290,6 +291,12 @@ EditTab::~EditTab()
         detailHolder->clearContent();
 
     stripWindow.reset();
+
+    // The lanes have let go of their clips' components: those go now, not at the next
+    // purge, since nothing of this tab will take them back.
+    if (auto* components = TrackItemComponentManager::getInstanceWithoutCreating())
+        components->timerCallback();
+
     transportPanel.reset();
     transportBar.reset();
     minimalTransportButton.reset();
@@ -1097,13 +1104,27 @@ void EditTab::showHelpMenu (const juce::String& commandName)
 
 void EditTab::updateUndoButtons()
 {
-    if (commandList == nullptr)
-        return;
+    if (commandList != nullptr)
+        updateUndoButtons (*commandList);
 
-    if (auto* undo = commandList->findButton (translateLabel ("Undo")))
+    undoStateFollowers.removeIf ([] (auto& list) { return list == nullptr; });
+
+    for (auto& list : undoStateFollowers)
+        updateUndoButtons (*list);
+}
+
+void EditTab::followUndoStateIn (CommandListComponent& list)
+{
+    undoStateFollowers.addIfNotAlreadyThere (&list);
+    updateUndoButtons (list);
+}
+
+void EditTab::updateUndoButtons (CommandListComponent& list) const
+{
+    if (auto* undo = list.findButton (translateLabel ("Undo")))
         undo->setEnabled (edit != nullptr && edit->getUndoManager().canUndo());
 
-    if (auto* redo = commandList->findButton (translateLabel ("Redo")))
+    if (auto* redo = list.findButton (translateLabel ("Redo")))
         redo->setEnabled (edit != nullptr && edit->getUndoManager().canRedo());
 }
 

@@ -230,6 +230,12 @@ public:
     */
     void updateUndoButtons();
 
+    /** Makes another list filled with createToolbarButtons (the pop-up main menu's)
+        show the same "Undo" and "Redo" states as the tab's own, now and at every change
+        while the list lives.
+    */
+    void followUndoStateIn (CommandListComponent&);
+
     //==============================================================================
     /** Writes the edit's temporary copy now when it has unsaved changes that can be
         undone, with the bubble "Autosaving..." over the tab while it does; saves the
@@ -367,6 +373,10 @@ private:
     void createMinimalTransportButton();
     void sanitiseViewState();
     void setControlsZoneCallbacks();
+
+    // The other lists whose "Undo" and "Redo" follow the edit's undo manager.
+    juce::Array<juce::Component::SafePointer<CommandListComponent>> undoStateFollowers;
+    void updateUndoButtons (CommandListComponent&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditTab)
 };

@@ -12,6 +12,7 @@
 #include "WindowManager.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
+#include "../PredefinedGraphics.h"
 #include "../widgets/MousePointer.h"
 #include "../../misc/QuorvelleApp.h"
 
@@ -69,6 +70,34 @@ struct MainWindowContent::TabBar  : public juce::TabbedButtonBar
         owner.currentTabChanged (newIndex);
     }
 
+    void resized() override
+    {
+        juce::TabbedButtonBar::resized();
+        placeNewTabButton();
+    }
+
+    /** Right after the last tab button shown, or at the bar's right end when the buttons
+        leave no room there.
+    */
+    void placeNewTabButton()
+    {
+        auto* button = owner.newTabButton.get();
+
+        if (button == nullptr)
+            return;
+
+        int right = 0;
+
+        for (int i = 0; i < getNumTabs(); ++i)
+            if (auto* tab = getTabButton (i); tab != nullptr && tab->isVisible())
+                right = juce::jmax (right, tab->getRight());
+
+        const int h = getHeight();
+        const int w = NewTabButton::width;
+        const int x = juce::jmin (right + 2, getWidth() - w);
+        button->setBounds (juce::jmax (0, x), juce::jmin (4, h / 4), w, juce::jmax (0, h - 2 * juce::jmin (4, h / 4)));
+    }
+
     MainWindowContent& owner;
 };
 
@@ -80,6 +109,8 @@ MainWindowContent::MainWindowContent()
     CRASH_TRACER;
     setOpaque (true);
     addAndMakeVisible (*tabBar);
+    newTabButton = std::make_unique<NewTabButton> (*this);
+    tabBar->addAndMakeVisible (*newTabButton);
     addAndMakeVisible (rolloverHelpDisplay);
     addAndMakeVisible (retrospectiveDisplay);
     addAndMakeVisible (markerKeyDisplay);
@@ -108,6 +139,7 @@ MainWindowContent::MainWindowContent()
 
 MainWindowContent::~MainWindowContent()
 {
+    newTabButton.reset();
     tabBar->clearTabs();
     tabs.clear();
 }
@@ -115,6 +147,62 @@ MainWindowContent::~MainWindowContent()
 juce::TabbedButtonBar& MainWindowContent::getTabBar() const noexcept
 {
     return *tabBar;
+}
+
+//==============================================================================
+MainWindowContent::NewTabButton::NewTabButton (MainWindowContent& owner)
+    : juce::DrawableButton ("New Tab", juce::DrawableButton::ImageOnButtonBackground)
+{
+    setEdgeIndent (2);
+    // As the tab buttons, it leaves the keyboard with the edit.
+    setWantsKeyboardFocus (false);
+    // No fill of its own: the bar shows through the tab outline until the pointer is over it.
+    setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+    setTooltip (TRANS("Create a new edit and open it in a new tab"));
+    onClick = [&owner] { owner.openNewEditTab(); };
+    updateImage();
+}
+
+void MainWindowContent::NewTabButton::updateImage()
+{
+    // The plus in the bar's text colour, over the bar's tab outline.
+    juce::DrawablePath plus;
+    plus.setPath (PredefinedGraphics::getInstance().plus);
+    plus.setFill (schemeColours.tabBarBackground.contrasting (0.8f));
+    setImages (&plus);
+}
+
+void MainWindowContent::NewTabButton::lookAndFeelChanged()
+{
+    updateImage();
+    juce::DrawableButton::lookAndFeelChanged();
+}
+
+MainWindowContent::NewTabButton& MainWindowContent::getNewTabButton() const noexcept
+{
+    return *newTabButton;
+}
+
+EditTab* MainWindowContent::openNewEditTab()
+{
+    quorvelle_engine::Project::Ptr project;
+
+    if (auto* edit = getCurrentEdit())
+        project = edit->getProject();
+
+    if (project == nullptr)
+        project = projectTab->getProjectShownInMediaList();
+
+    auto* window = findParentComponentOfClass<MainWindow>();
+
+    if (project == nullptr || window == nullptr)
+    {
+        showWorkspace();
+        return nullptr;
+    }
+
+    return window->createNewEditInProject (*project);
 }
 
 void MainWindowContent::addTab (TabBase* tab)

@@ -50,6 +50,30 @@ public:
 
     juce::TabbedButtonBar& getTabBar() const noexcept;
 
+    /** The "New Tab" button at the end of the tab bar's buttons: an image of a plus over
+        the bar's slanted tab outline. A click opens a new edit, made in the project of
+        the current edit tab (else of the project the projects tab lists), in a tab of
+        its own; with neither it selects the projects tab, where a project is chosen.
+    */
+    struct NewTabButton  : public juce::DrawableButton
+    {
+        explicit NewTabButton (MainWindowContent&);
+
+        /** The plus takes the colour scheme's colours again. */
+        void lookAndFeelChanged() override;
+
+        /** The room it takes at the end of the tab buttons. */
+        static constexpr int width = 34;
+
+    private:
+        void updateImage();
+    };
+
+    NewTabButton& getNewTabButton() const noexcept;
+
+    /** What the "New Tab" button does (see NewTabButton). */
+    EditTab* openNewEditTab();
+
     /** The tab the tab bar has selected, or null. */
     TabBase* getCurrentTab() const;
 
@@ -241,6 +265,7 @@ private:
     friend struct TabBar;
 
     std::unique_ptr<TabBar> tabBar;
+    std::unique_ptr<NewTabButton> newTabButton;
     juce::OwnedArray<TabBase> tabs;
     ProjectTab* projectTab = nullptr;
     SettingsTab* settingsTab = nullptr;

@@ -9,6 +9,8 @@
 #include "../widgets/MenuHelpers.h"
 #include "../edit/TrackViewHelpers.h"
 #include "../edit/trackitems/TrackItemComponent.h"
+#include "../midi/MidiToolStatus.h"
+#include "../PredefinedGraphics.h"
 #include "../../commands/MacrosManager.h"
 #include "../../commands/QuorvelleCommandManager.h"
 #include "../../misc/QuorvelleApp.h"
@@ -20,6 +22,7 @@
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
 
 TabWithMenu::TabWithMenu (const juce::String& caption)
     : TabBase (caption)
@@ -90,7 +93,7 @@ void TabWithMenu::showHelpMenu (const juce::String& commandName)
     else if (isCommand (commandName, "Run Script"))
         showMacrosMenu();
     else if (isCommand (commandName, "Clipboard"))
-        createEditOpsMenu();
+        createEditOpsMenu (false, true);
     else if (isCommand (commandName, "Get Demo Songs..."))
         DemoSongDialog::show();
     else if (isCommand (commandName, "Marketplace"))
@@ -169,7 +172,7 @@ void TabWithMenu::bringObscuredClipsToFront()
         item->bringEnclosedItemsToFront();
 }
 
-void TabWithMenu::createEditOpsMenu (bool withClipEntries)
+void TabWithMenu::createEditOpsMenu (bool withClipEntries, bool withToolEntries)
 {
     using namespace TrackViewHelpers;
     const auto selected = selectionManager.getSelectedObjects();
@@ -180,10 +183,21 @@ void TabWithMenu::createEditOpsMenu (bool withClipEntries)
     const bool oneWaveClip = selected.size() == 1 && dynamic_cast<quorvelle_engine::WaveAudioClip*> (selected.getFirst()) != nullptr;
     auto* commands = getCommandManager();
 
+    // The move to the time stamp takes the first selected wave clip, as the action does.
+    bool firstWaveClipHasTimeReference = false;
+
+    for (auto* object : selected)
+        if (auto* wave = dynamic_cast<quorvelle_engine::WaveAudioClip*> (object))
+        {
+            firstWaveClipHasTimeReference = quorvelle_engine::hasBWavTimeReference (*wave);
+            break;
+        }
+
     juce::PopupMenu menu;
     addItemWithShortcut (menu, TRANS("Cut"), cutItem, getBuiltInCommandID ("Cut"), commands, anySelected);
     addItemWithShortcut (menu, TRANS("Copy"), copyItem, getBuiltInCommandID ("Copy"), commands, anySelected);
     addItemWithShortcut (menu, TRANS("Paste"), pasteItem, getBuiltInCommandID ("Paste"), commands, anythingToPaste);
+    addItemWithShortcut (menu, TRANS("Paste (after selected)"), pasteAfterSelectedItem, 0, commands, clipboardFilled);
     addItemWithShortcut (menu, TRANS("Paste inserting"), pasteInsertingItem, getBuiltInCommandID ("Paste inserting"), commands, clipboardFilled);
     addItemWithShortcut (menu, TRANS("Delete"), deleteItem, getBuiltInCommandID ("Delete"), commands, anySelected);
     menu.addSeparator();
@@ -195,6 +209,31 @@ void TabWithMenu::createEditOpsMenu (bool withClipEntries)
         menu.addItem (bringObscuredClipsItem, TRANS("Bring obscured clips to front"));
         addItemWithShortcut (menu, TRANS("Edit in the external audio editor"), externalEditorItem,
                              getBuiltInCommandID ("Launch an external wave editor for the selected clip"), commands, oneWaveClip);
+        addItemWithShortcut (menu, TRANS("Move to the file's BWAV time reference"), moveToBWavItem, 0, commands,
+                             firstWaveClipHasTimeReference);
+    }
+
+    if (withToolEntries)
+    {
+        menu.addSeparator();
+        addItemWithShortcut (menu, TRANS("Show clipboard contents"), showClipboardItem,
+                             getBuiltInCommandID ("Show clipboard contents"), commands);
+        addItemWithShortcut (menu, TRANS("Clear clipboard"), clearClipboardItem, 0, commands, clipboardFilled);
+        menu.addSeparator();
+
+        auto& icons = PredefinedGraphics::getInstance();
+        const auto current = MidiToolStatus::getInstance().currentTool;
+        const struct { EditOpsMenuItem item; const char* name; const juce::Path& icon; MidiTool tool; } tools[] =
+        {
+            { selectionToolItem, "MIDI selection tool", icons.pointerTool, MidiTool::selection },
+            { pencilToolItem,    "MIDI pencil tool",    icons.pencilTool,  MidiTool::pencil },
+            { eraserToolItem,    "MIDI eraser tool",    icons.eraserTool,  MidiTool::eraser },
+            { lineToolItem,      "MIDI line tool",      icons.lineTool,    MidiTool::line },
+        };
+
+        for (auto& t : tools)
+            addItemWithShortcut (menu, TRANS(t.name), t.item, getBuiltInCommandID (t.name), commands, true,
+                                 createDrawableFromPath (t.icon), current == t.tool);
     }
 
     switch (showMenuAtButtonUnderMouse (menu))
@@ -209,11 +248,19 @@ void TabWithMenu::createEditOpsMenu (bool withClipEntries)
         // clipboard, else into the edit (after the selected clips when the menu was
         // opened on one).
         case pasteItem:                 quorvelle_engine::EngineActions::pasteOntoSelectionOrIntoItsEdit (selectionManager); break;
+        case pasteAfterSelectedItem:    performTabAction (pasteAfterSelectedAction); break;
         case pasteInsertingItem:        invokeCommand (getBuiltInCommandID ("Paste inserting")); break;
         case deleteItem:                selectionManager.deleteSelected(); break;
         case deselectAllItem:           selectionManager.deselectAll(); break;
         case bringObscuredClipsItem:    bringObscuredClipsToFront(); break;
         case externalEditorItem:        invokeCommand (getBuiltInCommandID ("Launch an external wave editor for the selected clip")); break;
+        case moveToBWavItem:            performTabAction (moveToBWavAction); break;
+        case showClipboardItem:         performTabAction (showClipboardAction); break;
+        case clearClipboardItem:        performTabAction (clearClipboardAction); break;
+        case selectionToolItem:         performTabAction (selectionToolAction); break;
+        case pencilToolItem:            performTabAction (pencilToolAction); break;
+        case eraserToolItem:            performTabAction (eraserToolAction); break;
+        case lineToolItem:              performTabAction (lineToolAction); break;
         default: break;
     }
 }

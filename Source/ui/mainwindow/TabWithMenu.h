@@ -57,12 +57,16 @@ public:
     virtual void showHelpMenu (const juce::String& commandName);
 
     /** The edit operations on the tab's selection, shown at the button under the mouse:
-        "Cut", "Copy", "Paste", "Paste inserting", "Delete" and "Deselect all", enabled
-        while something is selected ("Paste" also needs something on the clipboard,
-        "Paste inserting" only that). The menu of a clip adds "Bring obscured clips to
-        front" and "Edit in the external audio editor" (for one selected audio clip).
+        "Cut", "Copy", "Paste", "Paste (after selected)", "Paste inserting", "Delete" and
+        "Deselect all", enabled while something is selected ("Paste" also needs something
+        on the clipboard, the other two pastes only that). The menu of a clip adds "Bring
+        obscured clips to front", "Edit in the external audio editor" (for one selected
+        audio clip) and "Move to the file's BWAV time reference" (for a selected wave clip
+        whose file has one). The edit-tool entries are "Show clipboard contents",
+        "Clear clipboard" and the four MIDI editing tools, the current one ticked.
+        Items that are numbered tab actions go through performTabAction.
     */
-    void createEditOpsMenu (bool withClipEntries = false);
+    void createEditOpsMenu (bool withClipEntries = false, bool withToolEntries = false);
 
     /** Brings every item that lies inside a longer one on its lane in front of it. */
     void bringObscuredClipsToFront();
@@ -72,7 +76,14 @@ public:
 
     /** The items of the edit-operations menu. */
     enum EditOpsMenuItem { cutItem = 1, copyItem, pasteItem, deleteItem, deselectAllItem,
-                           pasteInsertingItem, bringObscuredClipsItem, externalEditorItem };
+                           pasteInsertingItem, bringObscuredClipsItem, externalEditorItem,
+                           pasteAfterSelectedItem, moveToBWavItem, showClipboardItem, clearClipboardItem,
+                           selectionToolItem, pencilToolItem, eraserToolItem, lineToolItem };
+
+    /** The numbered tab actions behind the menu's items. */
+    enum TabAction { pasteAfterSelectedAction = 11, showClipboardAction = 16, moveToBWavAction = 17,
+                     selectionToolAction = 20, pencilToolAction = 21, eraserToolAction = 22,
+                     lineToolAction = 24, clearClipboardAction = 30 };
 
     /** True when the command name is the button name, ignoring a trailing "<p>", either
         as given or translated.

@@ -231,10 +231,10 @@ StandardButton* TransportBarModeButtons::createBarButton (int type, const juce::
         case loop:      shape = createGlyphPath (0xf021); break;
         case autoLock:  shape = createGlyphPath (0xf023); break;
         case snap:      shape = createGlyphPath (0xf076); break;
-        case punch:     shape = createGlyphPath (0xf05b); break;   // crosshairs: where recording cuts in
-        case click:     shape = createGlyphPath (0xf0f3); break;   // the bell of the metronome click
-        case scroll:    shape = createGlyphPath (0xf07e); break;   // horizontal arrows
-        case midiLearn: shape = createGlyphPath (0xf130); break;   // the learn microphone
+        case punch:     shape = new juce::Path (PredefinedGraphics::getInstance().punch); break;
+        case click:     shape = new juce::Path (PredefinedGraphics::getInstance().metronome); break;
+        case scroll:    shape = new juce::Path (PredefinedGraphics::getInstance().scroll); break;
+        case midiLearn: shape = new juce::Path (PredefinedGraphics::getInstance().midiLearn); break;
         case mtc:       break;
         default:        shape = new juce::Path(); break;
     }

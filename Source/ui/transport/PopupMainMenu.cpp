@@ -14,7 +14,12 @@ PopupMainMenu::PopupMainMenu (EditTab* tab, QuorvelleCommandManager* commands)
     TabWithMenu::addTabBaseButtons (*this);
 
     if (editTab != nullptr)
+    {
         editTab->createToolbarButtons (*this);
+        // "Undo" and "Redo" are enabled as the tab's own are, also after a change made
+        // while the menu is up (a command key can undo meanwhile).
+        editTab->followUndoStateIn (*this);
+    }
 
     addActionListener (this);
     setSize (menuWidth, menuHeight);

@@ -1,5 +1,6 @@
 // Interpreting the mark-up of help texts and tooltips.
 #include "HelpTextMarkup.h"
+#include "../edit/TrackViewHelpers.h"
 
 HelpPlatform getRunningHelpPlatform() noexcept
 {
@@ -127,7 +128,8 @@ juce::String convertHelpTextForPlatform (const juce::String& text, HelpPlatform 
 
 juce::String convertHelpTextForPlatform (const juce::String& text)
 {
-    return convertHelpTextForPlatform (text, getRunningHelpPlatform());
+    // The keys are those the application's commands have now.
+    return convertHelpTextForPlatform (text, getRunningHelpPlatform(), TrackViewHelpers::getCommandManager());
 }
 
 void appendHelpMarkup (juce::AttributedString& s, const juce::String& text, juce::Font font, juce::Colour colour)

@@ -38,7 +38,9 @@ juce::String insertCommandShortcut (const juce::String& text, const juce::Applic
 juce::String convertHelpTextForPlatform (const juce::String& text, HelpPlatform,
                                          const juce::ApplicationCommandManager* = nullptr);
 
-/** convertHelpTextForPlatform for the running platform. */
+/** convertHelpTextForPlatform for the running platform, with the keys of the
+    application's commands.
+*/
 juce::String convertHelpTextForPlatform (const juce::String& text);
 
 /** Appends the text in runs: "<b>", "</b>", "<i>", "</i>" switch bold and italic,

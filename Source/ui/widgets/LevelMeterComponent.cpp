@@ -328,19 +328,23 @@ void LevelMeterComponent::requestOverloadClear() noexcept
     std::atomic_ref<bool> (cleared).store (true, std::memory_order_relaxed);
 }
 
+void LevelMeterComponent::clearOverloadIndicators()
+{
+    // Meters sharing a measurer clear together.
+    if (auto* manager = LevelMeterComponentManager::getInstanceWithoutCreating())
+        for (auto* meter : manager->getMeters())
+            if (meter == this || (source != nullptr && meter->getSource() == source))
+                meter->requestOverloadClear();
+
+    requestOverloadClear();
+    updateLevels();
+    repaint();
+}
+
 void LevelMeterComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (! e.mods.isPopupMenu())
-    {
-        // Meters sharing a measurer clear together.
-        if (auto* manager = LevelMeterComponentManager::getInstanceWithoutCreating())
-            for (auto* meter : manager->getMeters())
-                if (meter == this || (source != nullptr && meter->getSource() == source))
-                    meter->requestOverloadClear();
-
-        updateLevels();
-        repaint();
-    }
+        clearOverloadIndicators();
 
     // A meter on a plug-in tile selects the tile's plug-in.
     if (auto* tile = dynamic_cast<SelectableComponent*> (getParentComponent()))

@@ -74,6 +74,11 @@ public:
     /** Sets the clear request, as a click on a meter of the same measurer does. */
     void requestOverloadClear() noexcept;
 
+    /** What a left click on the meter does: every meter of the same measurer clears its
+        overload lights, this one at once.
+    */
+    void clearOverloadIndicators();
+
     /** The menu the meter shows for a right click. */
     juce::PopupMenu createMenu() const;
 

@@ -421,6 +421,14 @@ void LevelMeterFilterComp::resized()
     frame->setBounds ((inner.w - c - 18) / 2 + 9, inner.y0, c, inner.a);
 }
 
+void LevelMeterFilterComp::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu() && frame->getBounds().contains (e.getPosition()))
+        meter->clearOverloadIndicators();
+
+    FilterComponent::mouseDown (e);
+}
+
 void LevelMeterFilterComp::selectableChanged()
 {
     FilterComponent::selectableChanged();

@@ -152,6 +152,11 @@ public:
     void resized() override;
     void selectableChanged() override;
 
+    /** A left click on the meter clears its overload lights, as a click on any meter
+        does, before the tile takes the click.
+    */
+    void mouseDown (const juce::MouseEvent&) override;
+
     /** The meter takes the colour scheme's meter colour again. */
     void lookAndFeelChanged() override;
 

@@ -207,7 +207,11 @@ void showOptionsMenu (EditTab& tab)
 
     const int result = showMenuAtButtonUnderMouse (menu);
 
-    if (result == 14)       midiTools.useIncomingVelocities = ! midiTools.useIncomingVelocities;
+    if (result == 14)
+    {
+        midiTools.useIncomingVelocities = ! midiTools.useIncomingVelocities;
+        midiTools.notifyPropertyChanged();
+    }
     else if (result == 26)  viewState->scrollWhenPlaying = ! viewState->scrollWhenPlaying.get();
     else if (result == 6)   viewState->scrollSmoothly = ! viewState->scrollSmoothly.get();
     else if (result == 25)  viewState->keepCursorOnScreen = ! viewState->keepCursorOnScreen.get();

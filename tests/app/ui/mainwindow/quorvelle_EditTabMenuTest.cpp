@@ -15,6 +15,12 @@
 #include <ui/transport/CommandListComponent.h>
 #include <ui/transport/PopupMainMenu.h>
 #include <ui/transport/TransportComponent.h>
+#include <ui/edit/EditSidePanel.h>
+#include <ui/midi/MidiToolStatus.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <ui/plugins/PluginWindowBase.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -337,7 +343,9 @@ TEST_F (EditTabMenuTest, TheTabsOwnCommandsComeFirstAndTheRestGoToTheTabBase)
     button ("Clipboard<p>")->triggerClick();
     pumpMenuMessages();
     ASSERT_EQ (responder.menusShown.size(), 1u);
-    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Cut", "Copy", "Paste", "Paste inserting", "Delete", "", "Deselect all" }));
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Cut", "Copy", "Paste", "Paste (after selected)", "Paste inserting", "Delete", "",
+                                                             "Deselect all", "", "Show clipboard contents", "Clear clipboard", "",
+                                                             "MIDI selection tool", "MIDI pencil tool", "MIDI eraser tool", "MIDI line tool" }));
 
     tab->getSelectionManager()->select (track, false);
     responder.menuAnswers.push_back (TabWithMenu::deselectAllItem);
@@ -349,6 +357,73 @@ TEST_F (EditTabMenuTest, TheTabsOwnCommandsComeFirstAndTheRestGoToTheTabBase)
     // A name neither knows changes nothing.
     tab->showHelpMenu ("Nonsense");
     EXPECT_EQ (responder.menusShown.size(), 2u);
+}
+
+TEST_F (EditTabMenuTest, TheClipboardMenuPastesAfterTheSelectionPicksTheMidiToolsAndShowsAndClearsTheClipboard)
+{
+    auto& edit = *tab->getEdit();
+    auto* track = edit.getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    auto& selection = *tab->getSelectionManager();
+    // On bar lines (120 bpm, 4/4), where the paste may snap to.
+    auto* clip = insertNewClip (*track, { 2.0, 4.0 }, TrackItem::Type::midi, &selection);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_TRUE (selection.isSelected (clip));
+    auto& clipboard = *Clipboard::getInstance();
+    clipboard.clear();
+    ASSERT_TRUE (selection.copySelected());
+    edit.getUndoManager().beginNewTransaction();
+
+    const auto choose = [&] (const char* item)
+    {
+        const auto shown = responder.menusShown.size();
+        responder.menuTextAnswers.push_back (item);
+        button ("Clipboard<p>")->triggerClick();
+        pumpMenuMessages (100);
+        ASSERT_EQ (responder.menusShown.size(), shown + 1) << item;
+        EXPECT_TRUE (responder.menuItemsEnabled.back()[responder.menusShown.back().indexOf (item)]) << item;
+    };
+
+    // "Paste (after selected)": the copy goes in right after the selected clip.
+    choose ("Paste (after selected)");
+    pumpMenuMessages (100);
+    ASSERT_EQ (track->getClips().size(), 2) << "nothing was pasted";
+    auto* pasted = track->getClips()[0] == clip ? track->getClips()[1] : track->getClips()[0];
+    EXPECT_NEAR (pasted->getStartTime(), clip->getEndTime(), 1.0e-6);
+    edit.getUndoManager().undo();
+    pumpMenuMessages();
+    EXPECT_EQ (track->getClips().size(), 1) << "undo did not take the pasted clip away";
+
+    // The MIDI tools: each item makes its tool the current one.
+    auto& tools = MidiToolStatus::getInstance();
+    tools.setCurrentTool (MidiTool::pencil);
+    const struct { const char* item; MidiTool tool; } toolCases[] =
+    {
+        { "MIDI eraser tool", MidiTool::eraser }, { "MIDI line tool", MidiTool::line },
+        { "MIDI selection tool", MidiTool::selection }, { "MIDI pencil tool", MidiTool::pencil },
+    };
+
+    for (auto& c : toolCases)
+    {
+        choose (c.item);
+        EXPECT_EQ (tools.currentTool, c.tool) << c.item;
+    }
+
+    // The clipboard pane, then the clipboard cleared (the item then disabled).
+    auto& view = *tab->getViewState();
+    view.sidePanelsShown = false;
+    choose ("Show clipboard contents");
+    pumpMenuMessages (100);
+    EXPECT_TRUE (view.sidePanelsShown.get());
+    EXPECT_EQ (EditSidePanel::readPaneList (view.currentSidePanel.get())[0], juce::String ("Clipboard"));
+
+    choose ("Clear clipboard");
+    EXPECT_TRUE (clipboard.getItems().isEmpty());
+    responder.menuAnswers.push_back (0);
+    button ("Clipboard<p>")->triggerClick();
+    pumpMenuMessages (100);
+    EXPECT_FALSE (responder.menuItemsEnabled.back()[responder.menusShown.back().indexOf ("Clear clipboard")]);
+    EXPECT_FALSE (responder.menuItemsEnabled.back()[responder.menusShown.back().indexOf ("Paste (after selected)")]);
 }
 
 TEST_F (EditTabMenuTest, TheHelpMenuChecksForUpdatesWhenAsked)
@@ -405,10 +480,23 @@ TEST_F (EditTabMenuTest, ThePopupMainMenuForwardsItsCommandsToTheTabWhileTheTabL
     EXPECT_EQ (menu->findButton ("Undo")->getBounds(), juce::Rectangle<int> (6, 26, 97, 21));
     EXPECT_EQ (menu->findButton ("Run Script<p>")->getBounds(), juce::Rectangle<int> (107, 173, 97, 21));
 
+    // "Undo" and "Redo" are enabled as the tab's own, and follow changes made while
+    // the menu is up.
+    const auto expectUndoRedo = [&] (bool undo, bool redo)
+    {
+        EXPECT_EQ (menu->findButton ("Undo")->isEnabled(), undo);
+        EXPECT_EQ (menu->findButton ("Redo")->isEnabled(), redo);
+        EXPECT_EQ (button ("Undo")->isEnabled(), undo);
+        EXPECT_EQ (button ("Redo")->isEnabled(), redo);
+    };
+
+    expectUndoRedo (false, false);
     makeUndoableChange();
+    expectUndoRedo (true, false);
     menu->findButton ("Undo")->triggerClick();
     pumpMenuMessages();
     EXPECT_FALSE (tab->getEdit()->state.hasProperty (menuProbeProperty));
+    expectUndoRedo (false, true);
 
     menu->findButton ("Clipboard<p>")->triggerClick();
     pumpMenuMessages();

@@ -71,6 +71,42 @@ TEST_F (MainWindowContentTest, TheTabBarRunsAlongTheTopAndTheSelectedTabFillsThe
     EXPECT_EQ (content.getSettingsTab().getSelectionManager(), nullptr);
 }
 
+TEST_F (MainWindowContentTest, TheNewTabButtonFollowsTheLastTabButtonAndWithoutAProjectShowsTheProjectsTab)
+{
+    MainWindowContent content;
+    content.setSize (800, 600);
+    auto& bar = content.getTabBar();
+    auto& button = content.getNewTabButton();
+
+    // A child of the bar, named "New Tab", drawn by the bar's look-and-feel right after
+    // the last tab button and taking no keyboard focus.
+    EXPECT_EQ (button.getParentComponent(), &bar);
+    EXPECT_EQ (button.getName(), "New Tab");
+    EXPECT_TRUE (button.isVisible());
+    EXPECT_EQ (&button.getLookAndFeel(), &bar.getLookAndFeel());
+    EXPECT_FALSE (button.getWantsKeyboardFocus());
+    ASSERT_NE (bar.getTabButton (1), nullptr);
+    EXPECT_EQ (button.getX(), bar.getTabButton (1)->getRight() + 2);
+    EXPECT_EQ (button.getWidth(), MainWindowContent::NewTabButton::width);
+    EXPECT_GT (button.getHeight(), 10);
+
+    // In the light scheme too it stays with the bar's look-and-feel.
+    LookAndFeelInstances::getInstance()->setLightColourScheme (true);
+    content.sendLookAndFeelChange();
+    EXPECT_EQ (&button.getLookAndFeel(), &bar.getLookAndFeel());
+    LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+    content.sendLookAndFeelChange();
+
+    // No edit open and no project listed: a click shows the projects tab, where one is
+    // chosen, and opens nothing.
+    content.showSettingsPage();
+    ASSERT_EQ (content.getCurrentTab(), &content.getSettingsTab());
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (content.getCurrentTab(), &content.getProjectTab());
+    EXPECT_TRUE (content.getEditTabs().isEmpty());
+}
+
 TEST_F (MainWindowContentTest, ItIsDrawnInTheColoursOfTheSchemeInUseAndFollowsASwitch)
 {
     MainWindowContent content;

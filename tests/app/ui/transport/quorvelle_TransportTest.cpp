@@ -9,6 +9,8 @@
 #include <quorvelle_TestEdits.h>
 
 #include <ui/transport/TransportComponent.h>
+#include <ui/transport/ModeButtons.h>
+#include <ui/PredefinedGraphics.h>
 #include <ui/plugins/PluginWindowBase.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/transport/PopupMainMenu.h>
@@ -701,6 +703,56 @@ namespace quorvelle_app_test
         host.manager.select (b.masterVolume.get(), false);
         b.changeListenerCallback (&host.manager);
         EXPECT_TRUE (b.propertiesButton->isEnabled());
+    }
+
+    TEST_F (TransportTest, TheBarsModeButtonsDrawTheSharedIconsAndTheIconFontsGlyphs)
+    {
+        auto& b = makeBar (1200);
+        auto& m = *b.modeButtons;
+        auto& icons = PredefinedGraphics::getInstance();
+
+        // Punch, Click, Scroll and MIDI Learn draw copies of the shared icon set's shapes;
+        // Loop, Auto Lock and Snap the icon font's glyphs; MTC stays a text button.
+        struct Case { int type; const juce::Path* shared; juce::juce_wchar glyph; };
+        const Case cases[] =
+        {
+            { ModeButtons::punch,     &icons.punch,     0 },
+            { ModeButtons::click,     &icons.metronome, 0 },
+            { ModeButtons::scroll,    &icons.scroll,    0 },
+            { ModeButtons::midiLearn, &icons.midiLearn, 0 },
+            { ModeButtons::loop,      nullptr,          0xf021 },
+            { ModeButtons::autoLock,  nullptr,          0xf023 },
+            { ModeButtons::snap,      nullptr,          0xf076 },
+        };
+
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (m.getButton (c.type)->getName());
+            auto* shape = m.getButton (c.type)->iconPath.get();
+            ASSERT_NE (shape, nullptr);
+            ASSERT_FALSE (shape->isEmpty());
+
+            if (c.shared != nullptr)
+            {
+                ASSERT_FALSE (c.shared->isEmpty());
+                EXPECT_NE (shape, c.shared) << "a copy, not the shared shape itself";
+                EXPECT_EQ (shape->toString(), c.shared->toString());
+            }
+            else
+            {
+                std::unique_ptr<juce::Path> glyph (createGlyphPath (c.glyph));
+                EXPECT_EQ (shape->toString(), glyph->toString());
+            }
+        }
+
+        EXPECT_EQ (m.getButton (ModeButtons::mtc)->iconPath, nullptr);
+
+        // The four shapes are four different drawings.
+        const juce::StringArray drawn { icons.punch.toString(), icons.metronome.toString(),
+                                        icons.scroll.toString(), icons.midiLearn.toString() };
+        for (int i = 0; i < drawn.size(); ++i)
+            for (int j = i + 1; j < drawn.size(); ++j)
+                EXPECT_NE (drawn[i], drawn[j]);
     }
 
     TEST_F (TransportTest, BarTimeDisplaysShowTwoKindsOfTime)

@@ -5,6 +5,7 @@
 #include "quorvelle_FakeMousePointer.h"
 
 #include <ui/widgets/StandardDialogueBox.h>
+#include <ui/edit/TrackViewHelpers.h>
 #include <ui/properties/TextPropertyComp.h>
 #include <ui/settings/RecordSyncDialogue.h>
 #include <quorvelle_FakeAudioDevice.h>
@@ -171,6 +172,56 @@ TEST_F (StandardDialogueBoxTest, TheHelpStripShowsTheVisiblePartOfTheTooltipUnde
     mouse.underMouse = plain;
     dialog.pane()->timerCallback();
     EXPECT_EQ (dialog.pane()->getShownHelpText(), "Press CTRL+C");
+}
+
+namespace quorvelle_StandardDialogueBoxTest
+{
+    /** The application's commands, as far as the help strip asks: "Zoom in" on the
+        cursor-up key.
+    */
+    struct ZoomCommands  : public juce::ApplicationCommandTarget
+    {
+        ZoomCommands()
+        {
+            manager.registerAllCommandsForTarget (this);
+            manager.getKeyMappings()->addKeyPress (zoomIn, juce::KeyPress (juce::KeyPress::upKey));
+        }
+
+        juce::ApplicationCommandTarget* getNextCommandTarget() override     { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>& ids) override    { ids.add (zoomIn); }
+        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo ("Zoom in", "Zooms in", "View", 0);
+        }
+        bool perform (const InvocationInfo&) override                        { return true; }
+
+        static constexpr juce::CommandID zoomIn = 0x2345;
+        juce::ApplicationCommandManager manager;
+    };
+}
+
+TEST_F (StandardDialogueBoxTest, TheHelpStripShowsTheKeyOfTheCommandATooltipNames)
+{
+    quorvelle_StandardDialogueBoxTest::ZoomCommands commands;
+    TrackViewHelpers::ScopedCommandManager installed (&commands.manager);
+    FakeMousePointer mouse;
+    TestDialog dialog (8, 2, 50);
+    auto* row = new WritingRow (PropertyID ("Zoom"), "Zoom in %%Zoom in%%$horizontalzoomin", dialog.rows().selection);
+    dialog.rows().addProperty (row, 0, 0, 8);
+    dialog.createButtons();
+    mouse.underMouse = row;
+    dialog.pane()->timerCallback();
+
+    const auto key = juce::KeyPress (juce::KeyPress::upKey).getTextDescription().toUpperCase();
+    EXPECT_EQ (dialog.pane()->getShownHelpText(), "Zoom in [" + key + "]");
+
+    // The action's name is matched whatever its case.
+    auto* other = new WritingRow (PropertyID ("Other"), "Zoom %%zoom IN%% now", dialog.rows().selection);
+    dialog.rows().addProperty (other, 0, 1, 8);
+    dialog.createButtons();
+    mouse.underMouse = other;
+    dialog.pane()->timerCallback();
+    EXPECT_EQ (dialog.pane()->getShownHelpText(), "Zoom [" + key + "] now");
 }
 
 TEST_F (StandardDialogueBoxTest, AModalRunIsAnsweredThroughTheSeamAndEscapeOnlyHides)

@@ -543,9 +543,13 @@ TEST_F (FilterComponentTest, TracksAControlSurfaceShowsAreMarkedInItsColourWhere
 
     surfaces.setCurrentEdit (&edit->getViewState(), selection.get());
     ASSERT_TRUE (surfaces.shouldTrackBeColoured (track->getIndexInEditTrackList()));
-    const auto marked = own.overlaidWith (surfaces.getTrackColour (track->getIndexInEditTrackList()));
+    // A tint of the surface's colour at 0x33 over the track's own, which still shows.
+    const auto surfaceColour = surfaces.getTrackColour (track->getIndexInEditTrackList());
+    ASSERT_TRUE (surfaceColour.isOpaque());
+    const auto marked = own.overlaidWith (surfaceColour.withAlpha ((juce::uint8) 0x33));
     EXPECT_EQ (TrackViewHelpers::getTrackColour (*track), marked);
     EXPECT_NE (marked, own);
+    EXPECT_NE (marked, own.overlaidWith (surfaceColour));
 
     raw->owner->setShowSelection (false);
     EXPECT_EQ (TrackViewHelpers::getTrackColour (*track), own);
@@ -1068,6 +1072,58 @@ TEST_F (FilterComponentTest, TheLevelMeterTilesBarsAreTheSchemesGreenInBothSchem
 
     instances().setLightColourScheme (false);
     tile.sendLookAndFeelChange();
+}
+
+TEST_F (FilterComponentTest, ALeftClickOnTheLevelMeterTileClearsItsOverloadLightsAndARightClickDoesNot)
+{
+    auto* plugin = dynamic_cast<LevelMeterFilter*> (insert (0, "level"));
+    ASSERT_NE (plugin, nullptr);
+    auto& tile = dynamic_cast<LevelMeterFilterComp&> (tileFor (*plugin, nullptr, 60, 80));
+    auto& meter = *tile.getMeter();
+
+    const auto overload = [&]
+    {
+        juce::AudioBuffer<float> block (2, 256);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                block.setSample (c, i, (i % 2) == 0 ? 1.5f : -1.5f);
+
+        plugin->measurer.processBuffer (block, 0, 256);
+        meter.updateLevels();
+        ASSERT_TRUE (meter.isOverloadShown (0));
+        ASSERT_TRUE (meter.isOverloadShown (1));
+    };
+
+    // The click lands where the framework sends it: on the component under the point.
+    const auto clickMeterCentre = [&] (juce::ModifierKeys::Flags button)
+    {
+        const auto centre = tile.getLocalArea (&meter, meter.getLocalBounds()).getCentre();
+        auto* target = tile.getComponentAt (centre);
+        ASSERT_NE (target, nullptr);
+        const auto p = target->getLocalPoint (&tile, centre).toFloat();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys (button),
+                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, target, target, juce::Time::getCurrentTime(), p,
+                                  juce::Time::getCurrentTime(), 1, false);
+        target->mouseDown (e);
+        target->mouseUp (e);
+    };
+
+    meter.updateLevels();
+    overload();
+
+    responder.menuAnswers.push_back (0);
+    clickMeterCentre (juce::ModifierKeys::rightButtonModifier);
+    meter.updateLevels();
+    EXPECT_TRUE (meter.isOverloadShown (0)) << "a right click is the tile's menu, not a clear";
+
+    clickMeterCentre (juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE (meter.isOverloadShown (0));
+    EXPECT_FALSE (meter.isOverloadShown (1));
+    EXPECT_TRUE (selection->isSelected (plugin)) << "the click still selects the plug-in";
+
+    // A level above 0 dB lights them again.
+    overload();
 }
 
 TEST_F (FilterComponentTest, AVolumeFaderMovesEverySelectedFaderKeepingTheirDifferences)

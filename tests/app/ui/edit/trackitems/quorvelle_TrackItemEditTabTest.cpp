@@ -18,6 +18,8 @@
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
+#include <quorvelle_DroppedFiles.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -328,8 +330,9 @@ TEST_F (TrackItemEditTabTest, AClipsMenuOnTheClipAndOnItsBarOffersThePasteVarian
 
     const auto indexOf = [] (juce::Component* c) { return c->getParentComponent()->getIndexOfChildComponent (c); };
     const auto right = juce::ModifierKeys::rightButtonModifier;
-    const juce::StringArray expected { "Cut", "Copy", "Paste", "Paste inserting", "Delete", "", "Deselect all", "",
-                                       "Bring obscured clips to front", "Edit in the external audio editor" };
+    const juce::StringArray expected { "Cut", "Copy", "Paste", "Paste (after selected)", "Paste inserting", "Delete", "", "Deselect all", "",
+                                       "Bring obscured clips to front", "Edit in the external audio editor",
+                                       "Move to the file's BWAV time reference" };
 
     // A selected strip shows its bar.
     tab->getSelectionManager()->select (clip, false);
@@ -374,7 +377,9 @@ TEST_F (TrackItemEditTabTest, AClipsMenuOnTheClipAndOnItsBarOffersThePasteVarian
         const auto& enabled = responder.menuItemsEnabled.back();
         EXPECT_TRUE (enabled[expected.indexOf ("Edit in the external audio editor")]);
         EXPECT_FALSE (enabled[expected.indexOf ("Paste")]);
+        EXPECT_FALSE (enabled[expected.indexOf ("Paste (after selected)")]);
         EXPECT_FALSE (enabled[expected.indexOf ("Paste inserting")]);
+        EXPECT_FALSE (enabled[expected.indexOf ("Move to the file's BWAV time reference")]) << "its file has no time stamp";
 
         EXPECT_GT (indexOf (shortStrip), indexOf (strip)) << "the short clip stayed hidden behind the long one";
     }
@@ -423,4 +428,76 @@ TEST_F (TrackItemEditTabTest, PasteInAClipsMenuPutsTheCopiedClipAfterItAndUndoTa
     pumpTrackItems (100);
     ASSERT_EQ (track->getClips().size(), 1);
     EXPECT_DOUBLE_EQ (track->getClips()[0]->getStartTime(), 0.0);
+}
+
+TEST_F (TrackItemEditTabTest, AWaveClipsMenuMovesItToItsFilesTimeStampAsOneUndoStep)
+{
+    ASSERT_NE (openEdit(), nullptr);
+    auto& edit = *tab->getEdit();
+    auto* track = edit.getTracksOfType<AudioTrack>()[0];
+    auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+
+    // The clip plays a file stamped at 7 s.
+    const auto stamped = quorvelle_test::addDroppedWave (*projects.project, "stamped", 7 * 44100);
+    ASSERT_TRUE (stamped.isValid());
+    clip->setPosition (2.0, 1.0, 0.0);
+    clip->state.setProperty (ModelIds::source, stamped.toString(), nullptr);
+    pumpTrackItems (100);
+    ASSERT_TRUE (hasBWavTimeReference (*clip));
+    edit.getUndoManager().beginNewTransaction();
+
+    auto* strip = findComponent (*tab, clip);
+    ASSERT_NE (strip, nullptr);
+    responder.menuTextAnswers.push_back ("Move to the file's BWAV time reference");
+    const juce::Point<float> p (10.0f, 40.0f);
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    strip->mouseDown (mouseEventOn (*strip, p, right));
+    strip->mouseUp (mouseEventOn (*strip, p, right));
+
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+    while (std::abs (clip->getStartTime() - 7.0) > 1.0e-6 && juce::Time::getMillisecondCounter() < end)
+        pumpTrackItems();
+
+    ASSERT_FALSE (responder.menusShown.empty());
+    EXPECT_TRUE (responder.menuItemsEnabled.back()[responder.menusShown.back().indexOf ("Move to the file's BWAV time reference")]);
+    EXPECT_NEAR (clip->getStartTime(), 7.0, 1.0e-6) << "the clip did not move to its file's time stamp";
+    EXPECT_NEAR (clip->getLength(), 1.0, 1.0e-9);
+
+    edit.getUndoManager().undo();
+    pumpTrackItems (100);
+    EXPECT_NEAR (clip->getStartTime(), 2.0, 1.0e-6);
+}
+
+TEST_F (TrackItemEditTabTest, ClosingTheTabLetsItsClipComponentsGoAtOnce)
+{
+    ASSERT_NE (openEdit(), nullptr);
+    auto& edit = *tab->getEdit();
+    juce::Array<const TrackItem*> items;
+
+    for (auto* t : edit.getTracksOfType<AudioTrack>())
+        for (auto* c : t->getClips())
+            items.add (c);
+
+    auto* manager = TrackItemComponentManager::getInstanceWithoutCreating();
+    ASSERT_NE (manager, nullptr);
+    const auto countOfTheEdit = [&]
+    {
+        int n = 0;
+
+        for (int i = 0; i < manager->getNumComponents(); ++i)
+            if (items.contains (manager->getComponent (i)->getItemPointer()))
+                ++n;
+
+        return n;
+    };
+
+    ASSERT_GT (countOfTheEdit(), 0);
+    const auto id = edit.getProjectItemID();
+
+    // No message loop turns between the close and the look: no purge timer has fired.
+    ASSERT_TRUE (content->closeEditTabsForProjectItem (id));
+    EXPECT_EQ (tab.getComponent(), nullptr);
+    EXPECT_EQ (countOfTheEdit(), 0) << "the closed tab's clip components are still held";
 }

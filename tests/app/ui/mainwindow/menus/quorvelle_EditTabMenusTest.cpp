@@ -940,13 +940,34 @@ TEST_F (EditTabMenusTest, UseIncomingVelocitiesFlipsTheStepEntrySettingAndShowsI
     auto& status = MidiToolStatus::getInstance();
     status.useIncomingVelocities = false;
 
+    // The tool state's listeners hear of each flip, the last added first.
+    struct Heard  : public MidiToolStatus::Listener
+    {
+        Heard (std::vector<int>& l, int n) : log (l), number (n) {}
+        void toolPropertyChanged (MidiToolStatus& s) override   { log.push_back (number); flags.push_back (s.useIncomingVelocities); }
+        std::vector<int>& log;
+        int number;
+        std::vector<bool> flags;
+    };
+
+    std::vector<int> log;
+    Heard first (log, 1), second (log, 2);
+    status.addListener (&first);
+    status.addListener (&second);
+
     for (bool expected : { true, false })
     {
         choose ("Options<p>", 14);
         EXPECT_EQ (status.useIncomingVelocities, expected);
+        ASSERT_FALSE (first.flags.empty());
+        EXPECT_EQ (first.flags.back(), expected);
         choose ("Options<p>", 0);
         EXPECT_EQ (menus.find ("Use incoming velocities for MIDI step entry")->isTicked, expected);
     }
+
+    status.removeListener (&first);
+    status.removeListener (&second);
+    EXPECT_EQ (log, (std::vector<int> { 2, 1, 2, 1 }));
 }
 
 TEST_F (EditTabMenusTest, TheOptionsMenuItemsWriteTheirSettings)
