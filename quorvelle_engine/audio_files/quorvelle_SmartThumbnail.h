@@ -35,8 +35,8 @@ private:
 //==============================================================================
 /** A thumbnail bound to one audio file, as clip views draw it: it loads itself, follows
     the file when it is rewritten, replaced or released, waits while the file's proxy
-    is being generated or a render writes the file, and repaints its component while levels arrive. Message thread
-    only.
+    is being generated or a render writes the file, and repaints its component while
+    levels arrive. Message thread only.
 */
 class SmartThumbnail  : public QuorvelleThumbnail,
                         private juce::Timer
