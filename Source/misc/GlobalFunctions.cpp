@@ -21,6 +21,7 @@
 #include "../ui/mainwindow/SettingsTab.h"
 #include "../ui/projects/media/MediaListComponent.h"
 #include "../ui/widgets/LevelMeterComponent.h"
+#include "../ui/PreviewManager.h"
 #include "../ui/PreviewVolume.h"
 #include "../ui/transport/SafeRecordWindow.h"
 #include "../ui/midi/MidiStrip.h"
@@ -387,6 +388,18 @@ namespace
                 if (auto* tab = app->getWindowManager().findEditTabForEdit (getCurrentEdit()))
                     if (auto* window = tab->getStripWindow())
                         window->showQuantiseLevel (milliseconds);
+        });
+
+        return true;
+    }();
+
+    // Recording starts with every file preview silenced.
+    const bool previewStopperInstalled = []
+    {
+        quorvelle_engine::EngineActions::setPreviewStopper ([]
+        {
+            if (auto* previews = PreviewManager::getInstanceIfExists())
+                previews->stopAll();
         });
 
         return true;

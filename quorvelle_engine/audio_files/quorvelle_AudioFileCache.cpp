@@ -713,7 +713,7 @@ public:
 
             const auto elapsed = now - firstFailure;
 
-            if (elapsed > (juce::uint32) timeoutMs)
+            if (elapsed > (juce::uint32) timeoutMs || ScopedWaitsEndWithJob::jobShouldStop())
                 return false;
 
             if (elapsed >= 1)
@@ -1166,6 +1166,31 @@ bool AudioFileCache::isFileBeingWritten (const AudioFile& f) const
 {
     const juce::ScopedLock sl (writingLock);
     return filesBeingWritten.find (f.hash) != filesBeingWritten.end();
+}
+
+//==============================================================================
+namespace
+{
+    // The job whose stop ends this thread's waits for a map; null on every thread that
+    // set none (the audio thread among them), where the test costs one load.
+    thread_local const juce::ThreadPoolJob* jobEndingWaits = nullptr;
+}
+
+AudioFileCache::ScopedWaitsEndWithJob::ScopedWaitsEndWithJob (const juce::ThreadPoolJob& job) noexcept
+    : previous (jobEndingWaits)
+{
+    jobEndingWaits = &job;
+}
+
+AudioFileCache::ScopedWaitsEndWithJob::~ScopedWaitsEndWithJob() noexcept
+{
+    jobEndingWaits = previous;
+}
+
+bool AudioFileCache::ScopedWaitsEndWithJob::jobShouldStop() noexcept
+{
+    auto* job = jobEndingWaits;
+    return job != nullptr && job->shouldExit();
 }
 
 void AudioFileCache::removeUnusedReaders()

@@ -63,6 +63,27 @@ public:
     /** Whether the file is marked as being written. */
     bool isFileBeingWritten (const AudioFile&) const;
 
+    /** While one lives on a thread, every read on that thread that waits for a file to be
+        mapped gives up as soon as the job has been told to stop (the read then reports
+        failure, as on a timeout), so that a stopped job is never held up by a wait. Made
+        on the job's own thread, around its work; they nest.
+    */
+    class ScopedWaitsEndWithJob
+    {
+    public:
+        explicit ScopedWaitsEndWithJob (const juce::ThreadPoolJob&) noexcept;
+        ~ScopedWaitsEndWithJob() noexcept;
+
+        /** True when a job set on this thread was told to stop: its reads give up, and
+            long work on the thread that is no job itself (a step of a job) ends too.
+        */
+        static bool jobShouldStop() noexcept;
+
+    private:
+        const juce::ThreadPoolJob* const previous;
+        JUCE_DECLARE_NON_COPYABLE (ScopedWaitsEndWithJob)
+    };
+
     /** Stops and deletes the mapper and refresher threads. */
     void stopThreads();
 

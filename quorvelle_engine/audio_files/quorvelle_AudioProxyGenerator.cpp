@@ -139,6 +139,9 @@ juce::ThreadPoolJob::JobStatus AudioProxyGenerator::GeneratorJob::runJob()
     CRASH_TRACER;
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
+    // Reads that wait for the source give up once the job is told to stop.
+    const AudioFileCache::ScopedWaitsEndWithJob waitsEnd (*this);
+
     proxy.deleteFile();
     renderTarget.deleteFile();
 

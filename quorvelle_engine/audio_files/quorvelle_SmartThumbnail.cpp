@@ -7,9 +7,28 @@
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
+
+#include <sys/stat.h>
 
 namespace quorvelle_engine
 {
+
+namespace
+{
+    /** The file's modification time in nanoseconds since 1970, as precise as the file
+        system keeps it; 0 for a file that is not there.
+    */
+    juce::int64 getModificationTimeNs (const juce::File& f)
+    {
+        struct stat info;
+
+        if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0)
+            return 0;
+
+        return (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
+    }
+}
 
 QuorvelleThumbnailCache::QuorvelleThumbnailCache()  : juce::AudioThumbnailCache (50) {}
 QuorvelleThumbnailCache::~QuorvelleThumbnailCache() = default;
@@ -69,12 +88,12 @@ bool QuorvelleThumbnailCache::loadNewThumb (juce::AudioThumbnailBase& thumb, juc
     if (f == juce::File())
         return false;
 
+    // Stored levels count only when they were written after the audio file last was: a
+    // file rewritten in the same second as its levels were stored (or at the same time,
+    // on a file system that keeps coarse times) is read afresh.
     if (auto* smart = dynamic_cast<SmartThumbnail*> (&thumb))
     {
-        const auto thumbTime = AudioFileInfo::getModificationTime (f).toMilliseconds();
-        const auto audioTime = AudioFileInfo::getModificationTime (smart->file.file).toMilliseconds();
-
-        if (thumbTime + 100 < audioTime)
+        if (getModificationTimeNs (f) <= getModificationTimeNs (smart->file.file))
         {
             f.deleteFile();
             return false;
@@ -99,6 +118,24 @@ namespace
     QuorvelleThumbnailCache& getThumbnailCache()
     {
         return *AudioFileManager::getInstance()->thumbnailCache;
+    }
+
+    /** A render that writes the file where it lies has written only a part of it. */
+    bool isBeingRendered (const AudioFile& f)
+    {
+        if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
+            return afm->cache.isFileBeingWritten (f);
+
+        return false;
+    }
+
+    float getRenderProgress (const AudioFile& f)
+    {
+        if (auto* renders = RenderManager::getInstanceWithoutCreating())
+            if (auto job = renders->findJob (f.hash))
+                return job->getCurrentTaskProgress();
+
+        return 0.0f;
     }
 }
 
@@ -136,10 +173,13 @@ void SmartThumbnail::audioFileChanged()
 {
     CRASH_TRACER;
 
-    if (auto* gen = getProxyGenerator())
-        wasGeneratingProxy = gen->isProxyBeingGenerated (file);
+    auto* gen = getProxyGenerator();
+    const bool rendering = isBeingRendered (file);
+    wasGeneratingProxy = rendering || (gen != nullptr && gen->isProxyBeingGenerated (file));
 
-    if (file.file.getFullPathName().isEmpty() || ! file.file.exists())
+    // No picture is made of a file that is still being written: it would be stored, and
+    // shown, as short as the file was then.
+    if (file.file.getFullPathName().isEmpty() || ! file.file.exists() || rendering)
         needsReload = true;
     else
         loadFromFile();
@@ -164,7 +204,9 @@ void SmartThumbnail::timerCallback()
         audioFileChanged();
 
     auto* gen = getProxyGenerator();
-    const bool generating = gen != nullptr && gen->isProxyBeingGenerated (file);
+    const bool rendering = isBeingRendered (file);
+    const bool proxyBeingMade = gen != nullptr && gen->isProxyBeingGenerated (file);
+    const bool generating = rendering || proxyBeingMade;
 
     if (generating != wasGeneratingProxy || (needsReload && file.file.exists()))
     {
@@ -189,7 +231,7 @@ void SmartThumbnail::timerCallback()
 
     if (generating)
     {
-        progress = gen->getProportionComplete (file);
+        progress = proxyBeingMade ? gen->getProportionComplete (file) : getRenderProgress (file);
     }
     else
     {

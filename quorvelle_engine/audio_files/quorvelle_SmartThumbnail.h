@@ -35,8 +35,8 @@ private:
 //==============================================================================
 /** A thumbnail bound to one audio file, as clip views draw it: it loads itself, follows
     the file when it is rewritten, replaced or released, waits while the file's proxy
-    is being generated, and repaints its component while levels arrive. Message thread
-    only.
+    is being generated or a render writes the file, and repaints its component while
+    levels arrive. Message thread only.
 */
 class SmartThumbnail  : public QuorvelleThumbnail,
                         private juce::Timer
@@ -55,7 +55,9 @@ public:
     float getLoadingProgress() const noexcept      { return loadingProgress; }
     bool needsToReload() const noexcept            { return needsReload; }
 
-    /** True while a proxy job writes the thumbnail's file (as of the last check). */
+    /** True while a proxy job, or a render that writes it where it lies, writes the
+        thumbnail's file (as of the last check): no picture is made of it meanwhile.
+    */
     bool isGeneratingProxy() const noexcept        { return wasGeneratingProxy; }
 
     const AudioFile file;

@@ -1,6 +1,7 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 
 namespace quorvelle_engine
 {
@@ -258,6 +259,17 @@ void SelectionManager::refreshAllPropertyPanels()
     // sendChangeMessage only posts when the manager has change listeners.
     for (auto* manager : getManagerList())
         manager->selectionChanged();
+}
+
+void SelectionManager::refreshPropertyPanelsOf (const Edit& edit)
+{
+    CRASH_TRACER;
+
+    const juce::ScopedReadLock managerListLock (getManagerListLock());
+
+    for (auto* manager : getManagerList())
+        if (manager->editViewState != nullptr && &manager->editViewState->edit == &edit)
+            manager->selectionChanged();
 }
 
 //==============================================================================

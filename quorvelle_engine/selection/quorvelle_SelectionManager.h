@@ -61,6 +61,11 @@ public:
     */
     static void refreshAllPropertyPanels();
 
+    /** Raises the change count of every manager whose view state belongs to the edit and
+        sends each a change message; the panels of other edits and screens stay as they are.
+    */
+    static void refreshPropertyPanelsOf (const Edit&);
+
     //==============================================================================
     /** Replaces the clipboard content by the entries the selection's class makes; true
         when at least one entry was added. False, with the clipboard untouched, when

@@ -46,6 +46,12 @@ namespace
         if (edit != nullptr)
             edit->restartUndoTransactionTimer();
     }
+
+    std::function<void()>& getPreviewStopper()
+    {
+        static std::function<void()> stopper;
+        return stopper;
+    }
 }
 
 TransportControl* EngineActions::getCurrentTransport()
@@ -83,9 +89,20 @@ void EngineActions::record()
         const bool wasRecording = transport->recording;
         transport->stop (false, false, true, false);
 
-        if (! wasRecording)
-            transport->record (false);
+        if (wasRecording)
+            return;
+
+        // A preview of a file would sound on through the take.
+        if (auto& stopPreviews = getPreviewStopper())
+            stopPreviews();
+
+        transport->record (false);
     }
+}
+
+void EngineActions::setPreviewStopper (std::function<void()> stopper)
+{
+    getPreviewStopper() = std::move (stopper);
 }
 
 void EngineActions::stopRecordingAndDiscard()

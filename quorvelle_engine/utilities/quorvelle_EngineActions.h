@@ -31,8 +31,15 @@ namespace EngineActions
     */
     void startStopPlayback();
 
-    /** Stops the current transport; when it was not recording, starts recording. */
+    /** Stops the current transport; when it was not recording, silences every file
+        preview (see setPreviewStopper) and starts recording.
+    */
     void record();
+
+    /** What silences every preview of files before a recording starts: the application
+        installs its preview manager's; none by default.
+    */
+    void setPreviewStopper (std::function<void()>);
 
     /** Stops, throwing away what is being recorded. */
     void stopRecordingAndDiscard();

@@ -190,8 +190,11 @@ GeneralExporter::GeneralExporter (EditViewState& view, RenderRequest* r, int row
         // Renders follow the device's rate unless the user chose one for renders of this
         // kind, or the caller did for this one.
         const auto* defaults = settings.getSettingElement (RenderOptions::getUserSettingsName (options.type.get()));
-        const bool rateChosen = (defaults != nullptr && defaults->hasAttribute ("renderSampleRate"))
-                                  || request->keptOptions.contains ("renderSampleRate");
+
+        if (defaults != nullptr && defaults->hasAttribute (options.sampleRate.getPropertyID()))
+            userSampleRate = defaults->getIntAttribute (options.sampleRate.getPropertyID());
+
+        const bool rateChosen = userSampleRate.has_value() || request->keptOptions.contains ("renderSampleRate");
 
         juce::NamedValueSet kept;
 
@@ -255,7 +258,8 @@ GeneralExporter::~GeneralExporter()
 
     if (request->useUserDefaults)
     {
-        options.saveToUserSettings();
+        // A rate the user never picked is not stored: the next dialog follows the device.
+        options.saveToUserSettings (userSampleRate);
         UserSettings::getInstance().setString (autoRenderSetting, autoRender ? "1" : "0");
     }
 
@@ -564,6 +568,9 @@ void GeneralExporter::setProperty (const juce::String& caption, const juce::var&
             ID3Dialog::showFor (edit);
 
         setRenderOptionsProperty (options, caption, value);
+
+        if (isCaption (caption, "Sample Rate"))
+            userSampleRate = options.sampleRate.get();
 
         if (options.rowsChanged)
         {

@@ -2,6 +2,8 @@
 // render jobs, with a live preview that follows the options, progress and cancelling.
 #pragma once
 
+#include <optional>
+
 #include "../widgets/StandardDialogueBox.h"
 
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
@@ -166,6 +168,11 @@ private:
     bool preparing = false, closeWhenRendered = false, renderAccepted = false, autoRender = true;
     RenderRequest* request = nullptr;
     bool ownsRequest = false;
+
+    /** The sample rate the user chose for renders of this kind, in this dialog or an
+        earlier one; none while renders follow the device's rate.
+    */
+    std::optional<int> userSampleRate;
     quorvelle_engine::RenderManager::Job::Ptr currentJob;
     /** Set when the current job was told to stop: what it writes is no longer wanted. */
     bool currentJobCancelled = false;

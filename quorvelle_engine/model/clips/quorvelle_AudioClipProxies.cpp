@@ -191,7 +191,8 @@ bool AudioClipBase::render (const LoopRenderInfo& info, const AudioFile& source,
 
     for (juce::int64 i = 0; i <= numBlocks; ++i)
     {
-        if (job != nullptr && job->shouldExit())
+        // A step of a job has no job of its own: the job that runs it is asked.
+        if ((job != nullptr && job->shouldExit()) || AudioFileCache::ScopedWaitsEndWithJob::jobShouldStop())
             return false;
 
         block.clear();

@@ -1375,12 +1375,13 @@ void Edit::updateTrackStatuses()
     sanityCheckTrackNames();
     updateMuteSoloStatuses();
 
-    // Views of the selection refresh themselves. No view shows the objects of an edit
-    // that is not the user's: refreshing them for it would rebuild every panel for
-    // nothing, and a panel that makes such an edit (the warp editor's private one, a
-    // media preview's player) would rebuild itself without end, or lose what it shows.
+    // The views of this edit's selections refresh themselves; those of other edits and
+    // screens show nothing that changed. No view shows the objects of an edit that is
+    // not the user's, and a panel that makes such an edit (the warp editor's private
+    // one, a media preview's player) would rebuild itself without end, or lose what it
+    // shows.
     if ((role & (roleNotLiveEdit | rolePrivatePreview)) == 0)
-        SelectionManager::refreshAllPropertyPanels();
+        SelectionManager::refreshPropertyPanelsOf (*this);
 }
 
 void Edit::scheduleTrackStatusUpdate()

@@ -17,8 +17,11 @@ namespace
         const int type;
     };
 
-    /** How long the deletion of a job waits for the pool to let it go. */
-    constexpr int stopTimeoutMs = 60000;
+    /** How long the deletion of a job waits on the message thread for the pool to let it
+        go, how long it lets the message thread run before it looks again when the job
+        still runs, and after how long a job that still runs is reported.
+    */
+    constexpr int stopWaitMs = 50, stopRetryMs = 20, stopReportMs = 10000;
 }
 
 //==============================================================================
@@ -71,17 +74,52 @@ void RenderManager::stopAndDelete (Job* job)
 
     if (auto* bjm = BackgroundJobManager::getInstanceWithoutCreating())
     {
-        if (! bjm->getThreadPool().removeJob (job, true, stopTimeoutMs))
+        if (! bjm->getThreadPool().removeJob (job, true, stopWaitMs))
         {
-            // A job that never returns cannot be deleted under the pool's feet.
-            juce::Logger::writeToLog ("Render job did not stop: " + job->getJobName());
+            // A job cannot be deleted under the pool's feet, and the message thread does
+            // not wait for it: it is looked at again shortly, until it has stopped.
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (job->stopRequestTime == 0)
+                job->stopRequestTime = now;
+
+            if (auto* rm = RenderManager::getInstanceWithoutCreating())
+            {
+                const juce::ScopedLock sl (rm->lock);
+                rm->stoppingJobs.addIfNotAlreadyThere (job);
+            }
+
+            if (! job->stopReported && now - job->stopRequestTime >= (juce::uint32) stopReportMs)
+            {
+                job->stopReported = true;
+                juce::Logger::writeToLog ("Render job did not stop: " + job->getJobName());
+            }
+
+            juce::Timer::callAfterDelay (stopRetryMs, [job] { stopAndDelete (job); });
             return;
         }
+    }
+
+    if (auto* rm = RenderManager::getInstanceWithoutCreating())
+    {
+        const juce::ScopedLock sl (rm->lock);
+        rm->stoppingJobs.removeAllInstancesOf (job);
     }
 
     // A job stopped before it could say so still removes what it wrote.
     job->sendCompletionMessages (false);
     delete job;
+}
+
+bool RenderManager::isStoppingJobFor (juce::int64 destinationHash) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* j : stoppingJobs)
+        if (j->getDestinationHash() == destinationHash)
+            return true;
+
+    return false;
 }
 
 void RenderManager::deleteJob (Job* job)
@@ -182,6 +220,19 @@ void RenderManager::Job::handleMessage (const juce::Message& m)
 
     if (message->type == startMessage)
     {
+        // A stopped job that wrote the same file may still be finishing: this one starts
+        // once it has gone, so that the two never write the file at once.
+        if (RenderManager::getInstance()->isStoppingJobFor (getDestinationHash()))
+        {
+            juce::Timer::callAfterDelay (stopRetryMs, [self = juce::WeakReference<juce::MessageListener> (this)]
+            {
+                if (auto* listener = self.get())
+                    listener->postMessage (new JobMessage (startMessage));
+            });
+
+            return;
+        }
+
         auto* bjm = BackgroundJobManager::getInstance();
         bjm->addJob (this);
         bjm->getThreadPool().addJob (this, false);
@@ -203,6 +254,9 @@ void RenderManager::Job::handleMessage (const juce::Message& m)
 juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
 {
     CRASH_TRACER;
+
+    // Reads that wait for a file give up once the job is told to stop.
+    const AudioFileCache::ScopedWaitsEndWithJob waitsEnd (*this);
 
     // The whole render happens in this one call: the pool drops a job that asked to run
     // again once it has been told to stop, which would leave its completion unsent.

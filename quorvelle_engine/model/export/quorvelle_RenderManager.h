@@ -40,17 +40,22 @@ public:
     /** The number of live jobs that have sent their completion. */
     int getNumFinishedJobs() const;
 
-    /** Takes a job whose last reference went: asks it to stop, waits until the pool has let
-        it go and deletes it. On the message thread this happens at once; from any other
-        thread it is posted to the message thread.
+    /** Takes a job whose last reference went: asks it to stop and deletes it once the pool
+        has let it go. On the message thread this is done at once when the job stops
+        within a few tens of milliseconds; otherwise the message thread goes on and looks
+        again shortly, until the job has stopped. From any other thread it is posted to
+        the message thread.
     */
     void deleteJob (Job*);
+
+    /** True while a job for the destination was told to stop and has not yet ended. */
+    bool isStoppingJobFor (juce::int64 destinationHash) const;
 
 private:
     friend class Job;
 
     juce::CriticalSection lock;
-    juce::Array<Job*> runningJobs, finishedJobs;
+    juce::Array<Job*> runningJobs, finishedJobs, stoppingJobs;
 
     static void stopAndDelete (Job*);
 
@@ -181,6 +186,8 @@ private:
     bool completionSent = false;
     bool running = false;            // runJob has begun; guarded by jobLock
     bool marksDestination = false;   // the file cache knows the destination as being written
+    juce::uint32 stopRequestTime = 0; // when the message thread first found it still running after a stop
+    bool stopReported = false;
     juce::Array<Listener*> listeners;
 
     void endMarkOfDestination();
@@ -188,6 +195,7 @@ private:
     enum MessageType { startMessage = 1, completionMessage = 2 };
     void handleMessage (const juce::Message&) override;
 
+    friend class RenderManager;
     JUCE_DECLARE_NON_COPYABLE (Job)
 };
 

@@ -308,10 +308,20 @@ juce::String RenderOptions::getUserSettingsName (int renderType)
 
 void RenderOptions::saveToUserSettings()
 {
+    saveToUserSettings (sampleRate.get());
+}
+
+void RenderOptions::saveToUserSettings (std::optional<int> chosenSampleRate)
+{
     auto copy = state.createCopy();
 
     // The chosen tracks belong to one edit; they are no default.
     copy.removeProperty (renderTracksId, nullptr);
+
+    if (chosenSampleRate)
+        copy.setProperty (sampleRate.getPropertyID(), *chosenSampleRate, nullptr);
+    else
+        copy.removeProperty (sampleRate.getPropertyID(), nullptr);
 
     if (auto xml = copy.createXml())
         UserSettings::getInstance().setSettingElement (getUserSettingsName (type.get()), *xml);

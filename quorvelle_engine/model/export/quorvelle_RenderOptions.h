@@ -1,6 +1,8 @@
 // The settings of one render, kept in a RENDER state tree, and the render jobs made from them.
 #pragma once
 
+#include <optional>
+
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 #include "quorvelle_Renderer.h"
@@ -173,6 +175,12 @@ public:
 
     /** Stores these settings as the user's defaults for the options' render type. */
     void saveToUserSettings();
+
+    /** Stores these settings as the user's defaults, with a sample rate only when the user
+        chose one: that rate, whatever these options hold. Without one the defaults hold no
+        rate, and renders of this type follow the device's.
+    */
+    void saveToUserSettings (std::optional<int> chosenSampleRate);
 
     /** The user-setting name of a render type's defaults. */
     static juce::String getUserSettingsName (int renderType);

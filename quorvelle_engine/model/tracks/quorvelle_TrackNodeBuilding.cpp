@@ -398,7 +398,11 @@ AudioNode* AudioTrack::createTrackContentNode (const AudioNodeBuildParams& param
         {
             auto mixer = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
             addInputTrackNodes (*mixer);
-            node = applyPluginChain (*this, mixer.release(), params.addAntiDenormalNoise);
+            node = mixer.release();
+
+            if (params.includePlugins)
+                node = applyPluginChain (*this, node, params.addAntiDenormalNoise);
+
             return new TrackMutingAudioNode (*this, node, false);
         }
 

@@ -245,6 +245,33 @@ TEST_F (ScriptActionsTest, RecordStartsAndStopsRecordingAndTheStopsThatDiscardOr
     EXPECT_FALSE (transport.recording);
 }
 
+TEST_F (ScriptActionsTest, RecordSilencesEveryFilePreviewBeforeTheTakeStartsAndNotWhenItStops)
+{
+    auto* edit = openProjectEditWithTransport();
+    ASSERT_NE (edit, nullptr);
+    auto& transport = *edit->getTransport();
+    armInput (*edit);
+
+    const auto file = quorvelle_test::getGeneratedWaveFile (3, { 44100.0, 16, 4.0 });
+    FilePreviewPlayer looping, oneShot;
+    looping.loadFile (file, true, nullptr, 0);
+    ASSERT_TRUE (looping.isPlaying());
+
+    // The R key and the record button run this script.
+    ASSERT_EQ (run ("Quorvelle.record();"), "");
+    ASSERT_TRUE (transport.recording);
+    EXPECT_EQ (looping.edit, nullptr);
+    EXPECT_FALSE (looping.isPlaying());
+
+    // A preview started during the take is left alone by the stop.
+    oneShot.loadFile (file, false, nullptr, 0);
+    ASSERT_TRUE (oneShot.isPlaying());
+    ASSERT_EQ (run ("Quorvelle.record();"), "");
+    EXPECT_FALSE (transport.recording);
+    EXPECT_TRUE (oneShot.isPlaying());
+    oneShot.unloadFile();
+}
+
 TEST_F (ScriptActionsTest, SafeRecordFlipsTheSettingAndStopSafeRecordEndsOnlyASafeRecording)
 {
     auto& settings = UserSettings::getInstance();

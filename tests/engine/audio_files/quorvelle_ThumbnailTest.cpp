@@ -6,6 +6,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 #include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 
@@ -77,6 +78,62 @@ namespace
         }
 
         juce::WaitableEvent& release;
+    };
+}
+
+namespace quorvelle_thumbnail_test
+{
+    /** A render into its destination where it lies, as a warp render writes: a mono file
+        of envelopeWave at 44.1 kHz, its first part written (and its header brought up to
+        date) at once, the rest once released.
+    */
+    struct TwoPartRenderJob  : public RenderManager::Job
+    {
+        TwoPartRenderJob (const AudioFile& dest, int firstFrames, int totalFrames, juce::WaitableEvent& e)
+            : RenderManager::Job (dest, "Two parts"), first (firstFrames), total (totalFrames), release (e) {}
+
+        bool setUpRender() override
+        {
+            juce::WavAudioFormat wav;
+            auto out = std::make_unique<juce::FileOutputStream> (destination.file);
+            writer.reset (wav.createWriterFor (out.get(), 44100.0, 1, 16, {}, 0));
+
+            if (writer == nullptr)
+                return false;
+
+            out.release();
+            return write (0, first) && writer->flush();
+        }
+
+        bool renderNextBlock() override
+        {
+            while (! release.wait (10))
+                if (shouldExit())
+                    return true;
+
+            ok = write (first, total);
+            writer.reset();
+            return true;
+        }
+
+        bool completeRender() override      { return ok; }
+
+        bool write (int from, int to)
+        {
+            juce::AudioBuffer<float> b (1, to - from);
+
+            for (int i = from; i < to; ++i)
+                b.setSample (0, i - from, envelopeWave (0, i));
+
+            writtenPart = to;
+            return writer->writeFromAudioSampleBuffer (b, 0, to - from);
+        }
+
+        const int first, total;
+        juce::WaitableEvent& release;
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        std::atomic<int> writtenPart { 0 };
+        bool ok = false;
     };
 }
 
@@ -614,4 +671,53 @@ TEST_F (ThumbnailTest, PixelsOfHalfALevelPointOrMoreAreDrawnWithoutReadingTheFil
         t.drawChannel (g, { 0, 0, 200, 50 }, start, start + seconds, 0, 1.0f);
         EXPECT_EQ (bytesRead.load() > before, c.readsTheFile) << c.samplesPerPixel << " samples a pixel";
     }
+}
+
+TEST_F (ThumbnailTest, AFileARenderWritesIsPicturedOnlyOnceCompleteAndStaysWholeAfterAReopenOrASameSecondRewrite)
+{
+    const auto f = file ("render_warped.wav");
+    const AudioFile af (f);
+    auto edit = Edit::createNewEdit();
+    const auto thumbFile = edit->getTempDirectory (false).getChildFile (QuorvelleThumbnailCache::getThumbnailFileName (af.hash));
+    thumbFile.deleteFile();
+    juce::WaitableEvent release;
+
+    {
+        RenderManager::Job::Ptr job (new quorvelle_thumbnail_test::TwoPartRenderJob (af, 44100, 441000, release));
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return dynamic_cast<quorvelle_thumbnail_test::TwoPartRenderJob&> (*job).writtenPart == 44100; }));
+
+        // A clip view opens while the first second of ten is in the file.
+        SmartThumbnail t (af, view, edit.get());
+        quorvelle_test::pumpMessageLoop (500);
+        EXPECT_EQ (t.getTotalLength(), 0.0);
+        EXPECT_TRUE (t.isGeneratingProxy());
+
+        release.signal();
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return job->isFinished(); }));
+        ASSERT_TRUE (job->hasCompletedOk());
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return t.isFullyLoaded() && t.getTotalLength() > 9.0; }, 20000));
+        EXPECT_NEAR (t.getTotalLength(), 10.0, 1e-9);
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return thumbFile.existsAsFile(); }));
+    }
+
+    // Opened again: the stored levels are those of the whole file.
+    cache.clear();
+
+    {
+        SmartThumbnail t (af, view, edit.get());
+        ASSERT_TRUE (waitUntilLoaded (t));
+        EXPECT_NEAR (t.getTotalLength(), 10.0, 1e-9);
+    }
+
+    // Rewritten at once, in the same second as the levels were stored: they are stale.
+    ASSERT_TRUE (writeWav (f, 1, 44100, 88200, envelopeWave));
+    cache.clear();
+
+    {
+        SmartThumbnail t (af, view, edit.get());
+        ASSERT_TRUE (waitUntilLoaded (t));
+        EXPECT_NEAR (t.getTotalLength(), 2.0, 1e-9);
+    }
+
+    edit->getTempDirectory (false).deleteRecursively();
 }

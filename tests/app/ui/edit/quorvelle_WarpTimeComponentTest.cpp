@@ -504,6 +504,10 @@ TEST_F (WarpTimeComponentTest, ThePrivateEditOfAnOpenEditorLeavesThePropertyPane
     // edit, whenever the panels are refreshed: the private edit must not refresh them.
     auto& clip = addWarpedClip (writeWarpStep (temp.folder.getChildFile ("step.wav")));
     auto& w = openEditor (clip);
+
+    // As in an edit tab, the selection is the user's edit's.
+    selection->editViewState = &edit->getViewState();
+    selection->edit = edit.get();
     const int before = selection->getChangeCount();
     w.privateEdit->updateTrackStatuses();
     EXPECT_EQ (selection->getChangeCount(), before);

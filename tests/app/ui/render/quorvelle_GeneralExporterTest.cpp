@@ -1206,6 +1206,55 @@ TEST_F (GeneralExporterTest, TheSampleRateFollowsTheDeviceUnlessTheUsersDefaults
     }
 }
 
+TEST_F (GeneralExporterTest, ARateTheUserNeverPickedFollowsTheDeviceAfterTheDialogClosedAndAPickedOneIsKept)
+{
+    auto setup = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+    setup->sampleRates = { 44100.0, 48000.0, 96000.0 };
+    ASSERT_EQ (DeviceManager::getInstanceIfExists(), nullptr);
+    devices = std::make_unique<DeviceManager>();
+    devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (setup));
+    devices->initialise();
+    openEdit (1);
+    UserSettings::getInstance().removeSetting (RenderOptions::getUserSettingsName (RenderOptions::wholeEdit));
+
+    // One opening of the dialog each, closed by Cancel: the device's rate, the rate the
+    // dialog shows and renders at, and the rate the user picks before closing (0: none).
+    const struct { double deviceRate; int shown; int picked; } steps[] =
+    {
+        { 44100.0, 44100, 0 },
+        { 48000.0, 48000, 0 },       // the rate of the first opening was never chosen
+        { 48000.0, 48000, 96000 },
+        { 44100.0, 96000, 0 },       // the picked rate holds on another device
+        { 48000.0, 96000, 0 },
+    };
+
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.deviceRate) + " Hz device, " + juce::String (step.picked) + " picked");
+        auto config = devices->deviceManager.getAudioDeviceSetup();
+        config.sampleRate = step.deviceRate;
+        ASSERT_TRUE (devices->deviceManager.setAudioDeviceSetup (config, true).isEmpty());
+        ASSERT_EQ (devices->deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), step.deviceRate);
+
+        auto& dialog = open();
+        EXPECT_EQ ((int) dialog.getProperty ("Sample Rate"), step.shown);
+        ASSERT_TRUE (waitUntilIdle (dialog));
+        ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+        EXPECT_EQ (AudioFile (dialog.getRenderedFiles()[0]).getInfo().sampleRate, (double) step.shown);
+
+        if (step.picked != 0)
+        {
+            set (dialog, "Sample Rate", juce::String (step.picked));
+            ASSERT_TRUE (waitUntilIdle (dialog));
+            ASSERT_EQ (dialog.getRenderedFiles().size(), 1);
+            EXPECT_EQ (AudioFile (dialog.getRenderedFiles()[0]).getInfo().sampleRate, (double) step.picked);
+        }
+
+        dialog.closeButtonPressed();
+        ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    }
+}
+
 TEST_F (GeneralExporterTest, ARenderThatCannotBeSavedKeepsTheDialogOpenAndSaysWhy)
 {
     // A folder under the target's name: nothing can be moved over it.

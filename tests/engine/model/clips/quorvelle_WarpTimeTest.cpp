@@ -7,6 +7,10 @@
 #include <quorvelle_engine/model/clips/quorvelle_TransientDetectionJob.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_WarpTimeRendering.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipEffectRenderJobs.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -681,4 +685,61 @@ TEST_F (WarpRenderTest, TheWarpEffectBendsTheAudioThatReachesItAndHashesItsMarke
 
     const auto rendered = readWholeFile (job->destinationFile.file);
     expectClicksAt (rendered, clicks, [] (double s) { return s <= 1.0 ? s * 0.5 : 0.5 + (s - 1.0) * 1.5; });
+}
+
+TEST_F (WarpRenderTest, AWarpEffectsRenderWaitingForItsSourceStopsAtOnceAndNeverHoldsUpTheMessageThread)
+{
+    juce::Array<int> clicks;
+    const auto file = writeClickGrid (clicks);
+    auto* clip = addClip (0.0, 2.0, 0.0, {}, file);
+    ASSERT_NE (clip, nullptr);
+    clip->stopFileTimerForGood();
+
+    juce::ValueTree list (ModelIds::EFFECTS), effectState (ModelIds::EFFECT);
+    effectState.setProperty (ModelIds::type, "warpTime", nullptr);
+    list.appendChild (effectState, nullptr);
+    clip->state.appendChild (list, nullptr);
+    ASSERT_NE (clip->getClipEffects(), nullptr);
+    auto* effect = dynamic_cast<WarpTimeEffect*> (clip->getClipEffects()->getEffects().getFirst());
+    ASSERT_NE (effect, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return effect->getWarpTimeManager().getNumMarkers() == 2; }, 5000));
+
+    // The source is still being written (by the effect before, say): every read of it
+    // waits for it.
+    auto& cache = AudioFileManager::getInstance()->cache;
+    const AudioFile source (file);
+    cache.beginWritingFile (source);
+
+    juce::ReferenceCountedArray<ClipEffect::ClipEffectRenderJob> steps;
+    steps.add (effect->createRenderJob (source, 2.0));
+    const AudioFile dest (temp.folder.getChildFile ("warped.wav"));
+    RenderManager::Job::Ptr job (new AggregateJob (dest, source, steps, "Warping"));
+    steps.clear();
+    const auto hash = dest.hash;
+
+    // Into its wait: started on the pool, and a moment later.
+    ASSERT_TRUE (pumpUntil ([&] { return BackgroundJobManager::getInstance()->getThreadPool().contains (job.get()); }, 5000));
+    pumpUntil ([] { return false; }, 300);
+    ASSERT_FALSE (job->isFinished());
+
+    // The last reference goes on the message thread, as when an undo removes the clip.
+    const juce::ThreadPoolJob* const running = job.get();
+    auto& pool = BackgroundJobManager::getInstance()->getThreadPool();
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    job = nullptr;
+    const auto held = juce::Time::getMillisecondCounterHiRes() - before;
+
+    auto& renders = *RenderManager::getInstance();
+    const bool gone = pumpUntil ([&]
+    {
+        return ! renders.isStoppingJobFor (hash) && ! pool.contains (running);
+    }, 3000);
+    const auto stopped = juce::Time::getMillisecondCounterHiRes() - before;
+    cache.endWritingFile (source);
+
+    // Generous bounds: a wait for the file alone takes five seconds.
+    EXPECT_LT (held, 1000.0);
+    EXPECT_TRUE (gone) << "after " << stopped << " ms";
+    EXPECT_LT (stopped, 2000.0);
+    EXPECT_FALSE (dest.file.exists());
 }

@@ -247,6 +247,39 @@ TEST_F (RenderJobTest, DroppingTheLastReferenceStopsARunningJob)
     EXPECT_EQ (BackgroundJobManager::getInstance()->getThreadPool().getNumJobs(), 0);
 }
 
+TEST_F (RenderJobTest, AJobSlowToStopDoesNotHoldTheMessageThreadAndANewJobForItsFileWaitsForIt)
+{
+    // Each block takes 400 ms and the job looks at its stop only between blocks.
+    auto dest = temp.folder.getChildFile ("out.txt");
+    auto* slow = new FakeJob (dest, 100000, 400);
+    FakeJob::Ptr job (slow);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return slow->blocksDone > 0; }));
+
+    const int deletedBefore = numFakeJobsDeleted;
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    job.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 300.0);
+    EXPECT_EQ (numFakeJobsDeleted, deletedBefore);
+    EXPECT_TRUE (RenderManager::getInstance()->isStoppingJobFor (AudioFile (dest).hash));
+
+    // A render of the same file meanwhile starts only once the stopped one has gone and
+    // taken away what it wrote.
+    auto* next = new FakeJob (dest, 2);
+    FakeJob::Ptr second (next);
+    RecordingListener listener;
+    second->addListener (&listener);
+    quorvelle_test::pumpMessageLoop (100);
+    EXPECT_EQ (listener.numStarted, 0);
+    EXPECT_EQ (next->blocksDone, 0);
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 5000));
+    EXPECT_EQ (numFakeJobsDeleted, deletedBefore + 1);
+    EXPECT_FALSE (RenderManager::getInstance()->isStoppingJobFor (AudioFile (dest).hash));
+    EXPECT_TRUE (listener.lastOk);
+    EXPECT_EQ (dest.loadFileAsString(), "start\nblock\nblock\n");
+    second->removeListener (&listener);
+}
+
 TEST_F (RenderJobTest, TheLastReferenceDroppedOnAnotherThreadDeletesTheJobOnTheMessageThread)
 {
     auto dest = temp.folder.getChildFile ("out.txt");

@@ -1082,6 +1082,52 @@ TEST_F (RenderTest, MutedTracksAreSilentAndTracksFeedingARenderedTrackAreHeardOn
     EXPECT_EQ (b.getMagnitude (0, b.getNumSamples()), 0.0f);
 }
 
+TEST_F (RenderTest, ARenderWithoutPluginsLeavesOutThoseOfABusTrackThatOtherTracksFeed)
+{
+    using quorvelle_test::TestGainFilter;
+    auto wav = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
+    edit->ensureNumberOfAudioTracks (2);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_NE (addClip (0.0, 0.5, 0.0, {}, wav), nullptr);
+
+    // The first track, with the clip, plays into the second, which has no clips.
+    tracks[0]->getOutput().setOutputToTrack (tracks[1]);
+    ASSERT_EQ (tracks[0]->getOutput().getDestinationTrack(), tracks[1]);
+
+    const float gains[] = { 3.0f, 2.0f };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* gain = quorvelle_test::insertTestFilter<TestGainFilter> (*tracks[i]->getFilterList());
+        ASSERT_NE (gain, nullptr);
+        gain->gainParam->setParameter (gains[i], false);
+    }
+
+    const struct { bool usePlugins; float factor; } cases[] = { { true, 6.0f }, { false, 1.0f } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.usePlugins ? "with plug-ins" : "without plug-ins");
+        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+        p.sampleRate = quorvelle_test::clipTestRate;
+        p.bitDepth = 32;
+        p.usePlugins = c.usePlugins;
+        p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+        bool completed = false;
+        juce::String error;
+        Renderer::render ("Rendering", p, &error, &completed);
+        ASSERT_TRUE (completed) << error;
+        const auto b = readAll (dest);
+        ASSERT_GT (b.getNumSamples(), 1000);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i : { 100, 1000 })
+                EXPECT_NEAR (b.getSample (ch, i), c.factor * quorvelle_test::generatedSample (ch, i), 1.0e-5f)
+                    << "channel " << ch << ", frame " << i;
+    }
+}
+
 TEST_F (RenderTest, ACompPlaysEachTrackOnlyInsideItsSections)
 {
     using quorvelle_test::generatedSample;

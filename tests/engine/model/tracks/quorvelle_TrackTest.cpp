@@ -563,6 +563,47 @@ TEST_F (TrackTest, ATrackMovedOutOfAFolderAndBackTakesItsClipsOutOfTheFoldersCol
     EXPECT_EQ (collections(), std::make_pair (1, 1));
 }
 
+TEST_F (TrackTest, AMuteOrANewTrackRefreshesThePanelsOfItsOwnEditOnly)
+{
+    auto edit = Edit::createNewEdit();
+    auto other = Edit::createNewEdit();
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+
+    // Two tabs of the edit, a tab of another edit, and a screen that shows no edit.
+    SelectionManager tab, secondTab, otherTab, settings;
+    tab.editViewState = secondTab.editViewState = &edit->getViewState();
+    tab.edit = secondTab.edit = edit.get();
+    otherTab.editViewState = &other->getViewState();
+    otherTab.edit = other.get();
+
+    const struct { const char* what; std::function<void()> change; bool refreshesTheEdit; } changes[] =
+    {
+        { "a mute", [&] { track->setMute (true); }, false },
+        { "a solo", [&] { track->setSolo (true); }, false },
+        { "a new track", [&] { edit->insertNewAudioTrack (TrackPlacement ({}, track->itemID), nullptr); }, true },
+    };
+
+    for (auto& [what, change, refreshesTheEdit] : changes)
+    {
+        SCOPED_TRACE (what);
+        quorvelle_test::pumpMessageLoop (20);
+        const int before[] = { tab.getChangeCount(), secondTab.getChangeCount(), otherTab.getChangeCount(), settings.getChangeCount() };
+
+        change();
+        quorvelle_test::pumpMessageLoop (50);
+        EXPECT_EQ (otherTab.getChangeCount(), before[2]);
+        EXPECT_EQ (settings.getChangeCount(), before[3]);
+
+        // What a track status update refreshes, it refreshes in every tab of the edit.
+        EXPECT_EQ (tab.getChangeCount() > before[0], refreshesTheEdit);
+        EXPECT_EQ (tab.getChangeCount() - before[0], secondTab.getChangeCount() - before[1]);
+    }
+
+    EXPECT_TRUE (track->isMuted (false));
+    EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 2);
+}
+
 TEST_F (TrackTest, ARenameTellsEverySelectionManagerSoThatItsPanelsShowTheNewName)
 {
     auto edit = Edit::createNewEdit();
