@@ -643,6 +643,18 @@ void StripWindow::updateLayout (float f)
     filterAreaResizer->setBounds (trackArea.getX() + ce, 0, 3, trackArea.getBottom());
 
     itemVisibilityPanel->updateButtonStates();
+
+    // The MIDI-learn strip lies over the clip lanes only, from the top of the track rows
+    // down to the zoom bar: the headers and the plug-in column stay free.
+    if (midiLearnTransport != nullptr)
+    {
+        const int Z = horizontalZoom->getY();
+        const int top = std::min (trackArea.getY(), Z);
+        midiLearnTransport->toFront (false);
+        midiLearnTransport->setAlwaysOnTop (true);
+        midiLearnTransport->setBounds (trackArea.getX() + cs, top, ce - cs, Z - top);
+    }
+
     updateVerticalLines();
     updateHoverZones (position);
 }
@@ -666,13 +678,6 @@ void StripWindow::resized()
         pluginSelector->toFront (false);
         pluginSelector->setAlwaysOnTop (true);
         pluginSelector->setBounds (x, 0, std::max (0, getWidth() - x), getHeight());
-    }
-
-    if (midiLearnTransport != nullptr)
-    {
-        midiLearnTransport->toFront (false);
-        midiLearnTransport->setAlwaysOnTop (true);
-        midiLearnTransport->setBounds (trackArea);
     }
 
     horizontalZoom->updateRange();
