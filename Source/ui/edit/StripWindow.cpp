@@ -394,15 +394,18 @@ void StripWindow::closeSidePanel (SidePanel* panel)
     if (i < 0)
         return;
 
-    // The panel being closed may be running its own click handler: it is kept hidden
-    // and deleted when the next panel closes or with the window.
-    for (int k = closingPanels.size(); --k >= 0;)
-        if (closingPanels.getUnchecked (k) != panel)
-            closingPanels.remove (k);
-
+    // The panel stays on show while the new layout of the side panels shrinks it to the
+    // edge of the panel before its old place; it is deleted once it has no size left
+    // (changeListenerCallback), never here, where its own click handler may be running.
+    panel->getProperties().set ("formerIndex", i);
     closingPanels.add (sidePanels.removeAndReturn (i));
-    panel->setVisible (false);
     itemVisibilityPanel->updateButtonStates();
+
+    if (treeWatcher != nullptr)
+    {
+        treeWatcher->sidePanelsCountChanged = true;
+        treeWatcher->triggerAsyncUpdate();
+    }
 }
 
 Panel* StripWindow::showSidePanelPane (int index, const juce::String& paneName)
