@@ -12,6 +12,7 @@
 #include <ui/edit/TimeBar.h>
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
+#include <ui/edit/TrackItemHolder.h>
 #include <ui/edit/trackitems/StripComponentButtons.h>
 #include <ui/edit/trackitems/TrackItemComponent.h>
 #include <ui/midi/MidiPopoutKeyboard.h>
@@ -371,9 +372,13 @@ TEST_F (TrackAreaScreenTest, ThePopOutKeyboardAndItsToolbarFollowTheirRowWhenThe
         const int barIndex = parent->getIndexOfChildComponent (toolbar);
 
         for (auto* sibling : parent->getChildren())
+        {
             if (sibling != toolbar && sibling->isVisible() && sibling->getBounds().intersects (toolbar->getBounds()))
+            {
                 EXPECT_GT (barIndex, parent->getIndexOfChildComponent (sibling))
                     << "the toolbar is behind " << sibling->getName() << " " << sibling->getBounds().toString();
+            }
+        }
     };
 
     expectBesideTheRow();

@@ -7,6 +7,7 @@
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_RenderDialogDriver.h"
 
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
