@@ -226,6 +226,36 @@ namespace
         return p;
     }
 
+    Path makeCog()
+    {
+        // Eight teeth around a ring: each tooth's top spans a third of its step and its
+        // flanks a sixth each, between the ring (radius 0.36) and the tips (0.5).
+        Path p;
+        const int teeth = 8;
+        const float step = juce::MathConstants<float>::twoPi / (float) teeth;
+        auto at = [] (float angle, float r) { return juce::Point<float> (0.5f + r * std::sin (angle), 0.5f - r * std::cos (angle)); };
+
+        for (int i = 0; i < teeth; ++i)
+        {
+            const float a = (float) i * step;
+            const juce::Point<float> corners[] = { at (a - step / 3.0f, 0.36f), at (a - step / 6.0f, 0.5f),
+                                                   at (a + step / 6.0f, 0.5f), at (a + step / 3.0f, 0.36f) };
+
+            for (size_t k = 0; k < std::size (corners); ++k)
+            {
+                if (i == 0 && k == 0)
+                    p.startNewSubPath (corners[k]);
+                else
+                    p.lineTo (corners[k]);
+            }
+        }
+
+        p.closeSubPath();
+        p.addEllipse (0.34f, 0.34f, 0.32f, 0.32f);
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
     Path makeChevronRight()
     {
         return polygon ({ { 0.2f, 0.0f }, { 0.8f, 0.5f }, { 0.2f, 1.0f }, { 0.2f, 0.75f }, { 0.5f, 0.5f }, { 0.2f, 0.25f } });
@@ -499,6 +529,7 @@ PredefinedGraphics::PredefinedGraphics()
     threeBars.addRectangle (0.0f, 0.0f, 1.0f, 0.18f);
     threeBars.addRectangle (0.0f, 0.31f, 1.0f, 0.18f);
     threeBars.addRectangle (0.0f, 0.62f, 1.0f, 0.18f);
+    cog = makeCog();
 
     {
         // Two rounded links at 45 degrees, each an outline of width 0.12, overlapping

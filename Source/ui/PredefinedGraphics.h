@@ -77,6 +77,7 @@ public:
     juce::Path lfoTriangle, lfoRisingSaw, lfoFallingSaw, lfoSquare,
                lfoRisingSteps, lfoFallingSteps, lfoRisingRamp, lfoFallingRamp;   // unit square, one period
     juce::Path threeBars;               // unit square
+    juce::Path cog;                     // a cog wheel with eight teeth and a hole, unit square, even-odd
     juce::Path audioWaveform, pianoKeys;
     juce::Path link;                    // two interlocked chain links, unit square
     juce::Path camera;                  // a camera, unit square, even-odd

@@ -2,6 +2,7 @@
 
 #include "ClipEffectsEditor.h"
 #include "StripWindow.h"
+#include "TrackComponentHolder.h"
 #include "WarpTimeEditor.h"
 #include "trackitems/StripComponent.h"
 #include "trackitems/WarningComponent.h"
@@ -556,8 +557,12 @@ void ClipEffectEditor::moved()
 
 void ClipEffectEditor::updateEditorButtons()
 {
+    updateEditorButtonsFor (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+}
+
+void ClipEffectEditor::updateEditorButtonsFor (juce::Component* under)
+{
     CRASH_TRACER;
-    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
 
     const bool keep = under != nullptr
                        && (under == this || isParentOf (under)
@@ -583,12 +588,12 @@ void ClipEffectEditor::updateEditorButtons()
         buttons->addMouseListener (hoverWatcher.get(), true);
     }
 
-    // The right edge of the visible clip lanes: the track list's right edge.
+    // The column stands at the row's right edge, or at the right edge of the visible
+    // clip lanes when the row runs on past them.
     int right = getWidth();
 
-    if (auto* lanes = window->getTrackList())
-        right = std::min (right, window->getLocalArea (lanes, lanes->getLocalBounds()).getRight()
-                                   - window->getLocalPoint (this, juce::Point<int>()).x);
+    if (auto* lanes = dynamic_cast<TrackComponentHolder*> (window->getTrackList()))
+        right = std::min (right, getLocalArea (lanes->getParentComponent(), lanes->getBounds()).getX() + lanes->getClipRight());
 
     buttons->setBounds (window->getLocalArea (this, juce::Rectangle<int> (right, 0, 20, 80)));
     repaint();
@@ -617,7 +622,7 @@ ClipEffectEditor::EditorButtons::EditorButtons (ClipEffectEditor& o) : owner (o)
     bars = icons.threeBars;
 
     const std::pair<EditorButton*, juce::Path> shapes[] = { { &addButton, plus }, { &moveButton, bars },
-                                                            { &removeButton, minus }, { &propertiesButton, icons.information } };
+                                                            { &removeButton, minus }, { &propertiesButton, icons.cog } };
 
     for (auto& [b, path] : shapes)
     {

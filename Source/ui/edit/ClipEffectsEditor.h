@@ -10,6 +10,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_SmartThumbnail.h>
 #include <quorvelle_engine/utilities/quorvelle_AsyncFunctionCaller.h>
 #include <quorvelle_engine/utilities/quorvelle_MouseHoverDetector.h>
+#include <quorvelle_engine/utilities/quorvelle_TransparentToMouseInTrackItemComp.h>
 
 #include "../../ui/plugins/PluginWindowBase.h"
 #include "automation/AutomationCurveEditor.h"
@@ -84,7 +85,8 @@ public:
     buttons to add, move, remove and show it, and a hold on re-rendering while a mouse
     button is down on it.
 */
-class ClipEffectEditor  : public juce::Component
+class ClipEffectEditor  : public juce::Component,
+                          public quorvelle_engine::TransparentToMouseInTrackItemComp
 {
 public:
     explicit ClipEffectEditor (quorvelle_engine::ClipEffect&);
@@ -109,6 +111,9 @@ public:
 
     /** Shows, places or removes the floating buttons as the mouse is over the row. */
     void updateEditorButtons();
+
+    /** updateEditorButtons for the component the mouse is over (null for none). */
+    void updateEditorButtonsFor (juce::Component* underMouse);
 
     /** The text of the hover label: "n. name", and the plug-in's name for a plug-in effect. */
     juce::String getLabelText() const;
@@ -163,6 +168,7 @@ public:
     the row or the buttons.
 */
 class ClipEffectEditor::EditorButtons  : public juce::Component,
+                                         public quorvelle_engine::TransparentToMouseInTrackItemComp,
                                          public juce::Button::Listener
 {
 public:
@@ -191,7 +197,8 @@ public:
     */
     void showMenu (const juce::PopupMenu&, std::function<void (quorvelle_engine::Edit&, int)>);
 
-    struct EditorButton  : public EmptyShapeButton
+    struct EditorButton  : public EmptyShapeButton,
+                           public quorvelle_engine::TransparentToMouseInTrackItemComp
     {
         using EmptyShapeButton::EmptyShapeButton;
         bool keyPressed (const juce::KeyPress&) override    { return false; }

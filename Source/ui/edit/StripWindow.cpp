@@ -394,15 +394,18 @@ void StripWindow::closeSidePanel (SidePanel* panel)
     if (i < 0)
         return;
 
-    // The panel being closed may be running its own click handler: it is kept hidden
-    // and deleted when the next panel closes or with the window.
-    for (int k = closingPanels.size(); --k >= 0;)
-        if (closingPanels.getUnchecked (k) != panel)
-            closingPanels.remove (k);
-
+    // The panel stays on show while the new layout of the side panels shrinks it to the
+    // edge of the panel before its old place; it is deleted once it has no size left
+    // (changeListenerCallback), never here, where its own click handler may be running.
+    panel->getProperties().set ("formerIndex", i);
     closingPanels.add (sidePanels.removeAndReturn (i));
-    panel->setVisible (false);
     itemVisibilityPanel->updateButtonStates();
+
+    if (treeWatcher != nullptr)
+    {
+        treeWatcher->sidePanelsCountChanged = true;
+        treeWatcher->triggerAsyncUpdate();
+    }
 }
 
 Panel* StripWindow::showSidePanelPane (int index, const juce::String& paneName)
@@ -643,6 +646,18 @@ void StripWindow::updateLayout (float f)
     filterAreaResizer->setBounds (trackArea.getX() + ce, 0, 3, trackArea.getBottom());
 
     itemVisibilityPanel->updateButtonStates();
+
+    // The MIDI-learn strip lies over the clip lanes only, from the top of the track rows
+    // down to the zoom bar: the headers and the plug-in column stay free.
+    if (midiLearnTransport != nullptr)
+    {
+        const int Z = horizontalZoom->getY();
+        const int top = std::min (trackArea.getY(), Z);
+        midiLearnTransport->toFront (false);
+        midiLearnTransport->setAlwaysOnTop (true);
+        midiLearnTransport->setBounds (trackArea.getX() + cs, top, ce - cs, Z - top);
+    }
+
     updateVerticalLines();
     updateHoverZones (position);
 }
@@ -666,13 +681,6 @@ void StripWindow::resized()
         pluginSelector->toFront (false);
         pluginSelector->setAlwaysOnTop (true);
         pluginSelector->setBounds (x, 0, std::max (0, getWidth() - x), getHeight());
-    }
-
-    if (midiLearnTransport != nullptr)
-    {
-        midiLearnTransport->toFront (false);
-        midiLearnTransport->setAlwaysOnTop (true);
-        midiLearnTransport->setBounds (trackArea);
     }
 
     horizontalZoom->updateRange();

@@ -629,6 +629,7 @@ void TrackComponent::updateClipPositions (bool full)
     CRASH_TRACER;
     trackItemHolder->setTimeRange (editViewState.viewLeft.get(), editViewState.viewRight.get());
     trackItemHolder->updateClipPositions (full);
+    updateMidiPopupPosition();
 
     if (compEditor != nullptr)
         compEditor->setViewRange (editViewState.viewLeft.get(), editViewState.viewRight.get());
@@ -1323,6 +1324,24 @@ void TrackComponent::resized()
     frozenCover->setBounds (track->type == Track::audioTrack ? lane : juce::Rectangle<int> (clipLeft, 0, W - clipLeft, lane.getHeight()));
     frozenCover->setVisible (track->isFrozen (Track::anyFreeze));
     repaint();
+    updateMidiPopupPosition();
+}
+
+void TrackComponent::moved()
+{
+    updateMidiPopupPosition();
+}
+
+void TrackComponent::updateMidiPopupPosition()
+{
+    CRASH_TRACER;
+    auto* popout = MidiPopoutKeyboard::findFor (*this);
+
+    if (popout == nullptr || ! popout->isVisible())
+        return;
+
+    if (! popout->followRow (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()))
+        MidiPopoutKeyboard::deletePopoutOf (*this);
 }
 
 void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)

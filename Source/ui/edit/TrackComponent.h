@@ -185,6 +185,15 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    /** The row's pop-out keyboard follows the row. */
+    void moved() override;
+
+    /** Puts the row's pop-out keyboard, while it shows, beside the row as it is now laid
+        out (with its toolbar), or deletes it when the keyboard follows the strips and the
+        mouse is over none.
+    */
+    void updateMidiPopupPosition();
+
     void userPressedMouse (const juce::MouseEvent&) override;
     void selectionStatusChanged (bool isNowSelected) override;
     void selectableChanged() override;

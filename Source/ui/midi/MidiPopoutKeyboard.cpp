@@ -658,6 +658,45 @@ void MidiPopoutKeyboard::placeBeside (MidiStrip& strip)
     toFront (false);
 }
 
+bool MidiPopoutKeyboard::followRow (juce::Component* underMouse)
+{
+    CRASH_TRACER;
+    auto* r = row.getComponent();
+    auto* parent = getParentComponent();
+
+    if (r == nullptr || parent == nullptr)
+        return true;
+
+    auto& lane = r->getTrackItemHolder();
+    juce::Rectangle<int> area (r->getLocalPoint (&lane, juce::Point<int>()).x - 42, 0, 42, r->getHeight());
+
+    if (! isMidiPopupOnLeft())
+    {
+        bool found = false;
+
+        for (auto* c = underMouse; c != nullptr && ! found; c = c->getParentComponent())
+        {
+            if (c == this)
+            {
+                found = true;
+            }
+            else if (dynamic_cast<MidiStrip*> (c) != nullptr)
+            {
+                area.setX (r->getLocalPoint (c, juce::Point<int>()).x - 42);
+                found = true;
+            }
+        }
+
+        if (! found)
+            return false;
+    }
+
+    setBounds (parent->getLocalArea (r, area));
+    moved();   // the toolbar follows even when only the row's height changed
+    mouseEnteredStrip();
+    return true;
+}
+
 void MidiPopoutKeyboard::mouseEnteredStrip()
 {
     CRASH_TRACER;

@@ -169,6 +169,14 @@ public:
     */
     void placeBeside (MidiStrip&);
 
+    /** Places the pop-out again beside its row as the row is now laid out: left of the
+        lane, or, when the keyboard is not set to the left, left of the MIDI strip under
+        the mouse (kept where it is while the mouse is over the pop-out itself). Returns
+        false, having done nothing, when the mouse is over neither: the caller then
+        deletes it.
+    */
+    bool followRow (juce::Component* underMouse);
+
     KeyboardComp& getKeys() noexcept                { return keys; }
     KeyboardResizerComp& getTopBar() noexcept       { return topBar; }
     KeyboardResizerComp& getBottomBar() noexcept    { return bottomBar; }

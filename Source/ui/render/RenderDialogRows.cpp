@@ -8,6 +8,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_SmartThumbnail.h>
+#include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
 
 using namespace quorvelle_engine;
 
@@ -136,17 +137,29 @@ void ThumbnailProgressComp::resized()
     updateShownState();
 }
 
+quorvelle_engine::QuorvelleThumbnail* ThumbnailProgressComp::getJobThumbnail() const
+{
+    auto* renderJob = dynamic_cast<EditRenderJob*> (job.get());
+    return renderJob != nullptr ? renderJob->getThumbnail() : nullptr;
+}
+
 void ThumbnailProgressComp::updateShownState()
 {
     juce::String label;
     double progress = -1.0;
     bool spinning = false;
+    auto* live = getJobThumbnail();
 
     if (job != nullptr)
     {
         const auto p = juce::jlimit (0.0f, 1.0f, job->getCurrentTaskProgress());
         const int n = (int) (100.0f * p);
-        progress = (double) p;
+
+        // A job that pictures what it writes shows that instead of a bar.
+        if (live != nullptr)
+            progress = live->isFullyLoaded() ? 1.0 : -1.0;
+        else
+            progress = (double) p;
 
         if (n <= 98)
         {
@@ -157,6 +170,9 @@ void ThumbnailProgressComp::updateShownState()
             label = TRANS("Completing Export") + "...";
             spinning = true;
         }
+
+        if (live != nullptr && live->isFullyLoaded())
+            label = completeText;
     }
     else if (thumbnail != nullptr)
     {
@@ -205,7 +221,12 @@ void ThumbnailProgressComp::paint (juce::Graphics& g)
     const auto contrast = schemeColours.background.getPerceivedBrightness() > 0.6f ? juce::Colours::black : juce::Colours::white;
     g.setColour (contrast.withAlpha ((juce::uint8) 0xcc).overlaidWith (schemeColours.light.withAlpha ((juce::uint8) 0x1e)));
 
-    if (job == nullptr && thumbnail != nullptr)
+    if (auto* live = getJobThumbnail())
+    {
+        // The waveform written so far, over the whole length the job renders.
+        live->drawChannels (g, { 3, 3, juce::jmax (0, w - 6), juce::jmax (0, h - 6) }, 0.0, live->getTotalLength(), 1.0f);
+    }
+    else if (job == nullptr && thumbnail != nullptr)
     {
         thumbnail->drawChannels (g, { 3, 3, juce::jmax (0, w - 6), juce::jmax (0, h - 6) }, 0.0, thumbnail->getTotalLength(), 1.0f);
     }

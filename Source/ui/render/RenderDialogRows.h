@@ -6,13 +6,14 @@
 
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 
-namespace quorvelle_engine { class SmartThumbnail; }
+namespace quorvelle_engine { class SmartThumbnail; class QuorvelleThumbnail; }
 
 class SpinningWaitComponent;
 
 //==============================================================================
 /** Shows the render of the file its value names. While a render job writes that file
-    (found by the hash of its path): "Exporting: n%" over a bar of the job's progress, then
+    (found by the hash of its path): "Exporting: n%" over a bar of the job's progress (or,
+    for an edit render that pictures what it writes, over that waveform so far), then
     a spinner beside "Completing Export..." from 99 %. Once no job writes it: the file's
     waveform with the completion text ("Export Complete" unless another is given) when it
     is fully loaded, or for a MIDI file a full bar with that text. A file that is missing,
@@ -61,6 +62,9 @@ private:
     juce::Font font { 12.0f };
     juce::String shownText;
     double shownProgress = -1.0;
+
+    /** The picture that the followed job fills as it writes its file, or null. */
+    quorvelle_engine::QuorvelleThumbnail* getJobThumbnail() const;
 
     void renderJobFinished (quorvelle_engine::RenderManager::Job&, bool completedOk) override;
     void timerCallback() override;

@@ -136,6 +136,44 @@ int StandardDialogueBox::runModal()
     return UIInteraction::runModalDialog (*this);
 }
 
+void StandardDialogueBox::broughtToFront()
+{
+    juce::DialogWindow::broughtToFront();
+
+    // The modal windows are stacked again right after this (each one behind the one
+    // above it), which on X puts the opener over this box: restack them once that is done.
+    if (isCurrentlyModal (true))
+        restacker.triggerAsyncUpdate();
+}
+
+void StandardDialogueBox::keepOtherModalWindowsBehind()
+{
+    auto* upper = getPeer();
+
+    if (upper == nullptr || ! isCurrentlyModal (true))
+        return;
+
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 1; i < modal.getNumModalComponents(); ++i)
+    {
+        auto* lowerComponent = modal.getModalComponent (i);
+        auto* lower = lowerComponent != nullptr ? lowerComponent->getPeer() : nullptr;
+
+        if (lower == nullptr || lower == upper)
+            continue;
+
+       #if JUCE_LINUX || JUCE_BSD
+        // The X peer's toBehind restacks the other window under the one it is called on
+        // (XRestackWindows keeps the first window of its list where it is).
+        upper->toBehind (lower);
+       #else
+        lower->toBehind (upper);
+       #endif
+        upper = lower;
+    }
+}
+
 void StandardDialogueBox::refreshDialogPropertyComps (juce::Component* content)
 {
     if (auto* pane = dynamic_cast<DialogueContentPane*> (content))

@@ -53,6 +53,12 @@ public:
     /** Refreshes every row of the content, last first; nothing for other components. */
     static void refreshDialogPropertyComps (juce::Component* content);
 
+    /** The front modal box brought to the front (as when a menu of one of its rows
+        closes) keeps the other modal windows, such as the window that opened it, behind
+        itself.
+    */
+    void broughtToFront() override;
+
     /** The object the rows edit. */
     class InternalSelectable  : public quorvelle_engine::Selectable
     {
@@ -70,6 +76,19 @@ public:
 protected:
     int numRows, numColumns, columnWidth, rowHeight = 24;
     std::unique_ptr<InternalSelectable> internalSelectable;
+
+private:
+    /** Puts every other modal window behind this one, when this is the front one. */
+    void keepOtherModalWindowsBehind();
+
+    struct Restacker  : public juce::AsyncUpdater
+    {
+        explicit Restacker (StandardDialogueBox& o) : owner (o) {}
+        void handleAsyncUpdate() override   { owner.keepOtherModalWindowsBehind(); }
+        StandardDialogueBox& owner;
+    };
+
+    Restacker restacker { *this };
 };
 
 /** A dialog with one button that closes it. */

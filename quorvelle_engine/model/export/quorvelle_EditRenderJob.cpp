@@ -7,6 +7,7 @@
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
@@ -149,6 +150,18 @@ EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edi
 
 void EditRenderJob::buildGraph()
 {
+    // One audio file written forwards can be pictured as it is written.
+    params.thumbnail = nullptr;
+
+    if (params.audioFormat != nullptr && ! params.separateTracks && ! reverseResult)
+    {
+        if (thumbnail == nullptr)
+            thumbnail = std::make_unique<QuorvelleThumbnail> (256, AudioFileFormatManager::getInstance()->readableFormats,
+                                                              *AudioFileManager::getInstance()->thumbnailCache);
+
+        params.thumbnail = thumbnail.get();
+    }
+
     // The graph is taken from the edit on the thread that owns the edit.
     task = std::make_unique<Renderer::RenderTaskList> (getJobName(), params);
 

@@ -4,6 +4,7 @@
 #include "quorvelle_RenderManager.h"
 #include "quorvelle_Renderer.h"
 #include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/audio_files/quorvelle_Thumbnail.h>
 
 namespace quorvelle_engine
 {
@@ -63,6 +64,12 @@ public:
     /** The parameters the job renders with. */
     const Renderer::Parameters& getParameters() const noexcept     { return params; }
 
+    /** The picture of the audio the job has written so far, filled as it renders; null
+        for a job that writes no single audio file forwards (a MIDI file, a file per
+        track, a result turned round).
+    */
+    QuorvelleThumbnail* getThumbnail() const noexcept               { return thumbnail.get(); }
+
 protected:
     bool setUpRender() override;
     bool renderNextBlock() override;
@@ -83,6 +90,7 @@ private:
 
     void buildGraph();
     Renderer::Parameters params;
+    std::unique_ptr<QuorvelleThumbnail> thumbnail;   // destroyed after the task, which writes into it
     std::unique_ptr<Renderer::RenderTaskList> task;
     Project::Ptr project;
     juce::String errorMessage;

@@ -1,4 +1,5 @@
 #include "quorvelle_Renderer.h"
+#include <quorvelle_engine/audio_files/quorvelle_Thumbnail.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 #include <quorvelle_engine/audio_files/quorvelle_WaveFileWriter.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -328,6 +329,7 @@ std::vector<Renderer::Parameters> Renderer::getSeparateTrackRenders (const Param
         namesTaken.add (name);
 
         auto& one = renders.emplace_back (p);
+        one.thumbnail = nullptr;
         one.separateTracks = false;
         one.tracksToRender.clear();
         one.tracksToRender.setBit (i);
@@ -891,6 +893,9 @@ bool Renderer::RenderTask::setUpRender()
     constexpr int numChannelsToRender = 2;
     midi.ensureStorageAllocated (4096);
 
+    if (params.thumbnail != nullptr && writesAudio())
+        params.thumbnail->reset (numChannels, params.sampleRate, totalSamples);
+
     if (writesFile() && ! holdsResult())
         fileWriterThread = std::make_unique<FileWriterThread> (*this, numChannelsToRender, numChannels, blockSize);
     else
@@ -1095,6 +1100,11 @@ bool Renderer::RenderTask::writeToFile (juce::AudioBuffer<float>& data, int star
 
     if (! written)
         return false;
+
+    if (params.thumbnail != nullptr)
+        params.thumbnail->addBlock (framesWritten, part, 0, numSamples);
+
+    framesWritten += numSamples;
 
     // The disk writes what was rendered while the rest renders, instead of all of it
     // at the end.

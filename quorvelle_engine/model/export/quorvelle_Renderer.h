@@ -17,6 +17,7 @@ class Clip;
 class WaveFileWriter;
 class Track;
 class Project;
+class QuorvelleThumbnail;
 
 //==============================================================================
 /** Renders an edit, or a time range and a set of its tracks, offline to a file.
@@ -100,6 +101,13 @@ public:
         int addToProjectType = 0;
 
         bool renderDialogFlag = false;
+
+        /** When set, every block written to the audio file goes into this thumbnail too,
+            which the render resets to the file's channels, rate and length as it starts:
+            a live picture of what is written. Not owned; the renders of separate track
+            files leave it out.
+        */
+        QuorvelleThumbnail* thumbnail = nullptr;
     };
 
     //==============================================================================
@@ -228,6 +236,7 @@ public:
         juce::MidiMessageSequence midiOut;
         std::unique_ptr<FileReplacement> tempFile;
         juce::int64 framesSinceWriteBack = 0;   // written to the file since its writing back was last started
+        juce::int64 framesWritten = 0;          // written to the file in all
         std::shared_ptr<const CheckedFileOutputStream::Status> streamStatus;
         // The file's writer: the engine's own for a plain WAV file, else the format's.
         std::unique_ptr<WaveFileWriter> waveWriter;

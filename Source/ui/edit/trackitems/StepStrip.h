@@ -9,6 +9,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_MouseHoverDetector.h>
+#include <quorvelle_engine/utilities/quorvelle_TransparentToMouseInTrackItemComp.h>
 
 class StandardButton;
 
@@ -139,6 +140,7 @@ private:
     each as high as that channel's row. A child of the edit window body, owned by the strip.
 */
 class StepStrip::ChannelSelectorHolder  : public juce::Component,
+                                          public quorvelle_engine::TransparentToMouseInTrackItemComp,
                                           private juce::Button::Listener
 {
 public:
@@ -148,7 +150,8 @@ public:
     /** One channel's button: named by the channel's display name, toggled while the
         channel is selected.
     */
-    class ChannelSelectorButton  : public juce::Button
+    class ChannelSelectorButton  : public juce::Button,
+                                   public quorvelle_engine::TransparentToMouseInTrackItemComp
     {
     public:
         ChannelSelectorButton (const juce::String& name, int index);

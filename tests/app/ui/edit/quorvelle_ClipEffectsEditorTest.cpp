@@ -876,3 +876,120 @@ TEST (ClipEffectEditorLabel, TheHoverLabelSitsAtTheBottomRightAndFitsTheRow)
     for (auto& c : cases)
         EXPECT_EQ (ClipEffectEditor::getLabelBox (c.w, c.h, c.textWidth), c.want) << c.w << "x" << c.h;
 }
+
+TEST_F (ClipEffectsEditorTest, ARowsButtonsStandAtItsRightEdgeOrTheClipLanesAndMarkLinesLeaveThemTheirClicks)
+{
+    auto& clip = addClipWithEffects (1.0, 3.0, { "normalise", "reverse" });
+    ASSERT_NE (stripWithEffectRows (clip), nullptr);
+
+    // The track list in an edit window, as the edit tab puts it there.
+    auto* lanes = list.get();
+    auto& window = editWindow();
+    window.setTrackList (std::move (list), [lanes] { return juce::Range<int> (lanes->getClipLeft(), lanes->getClipRight()); });
+    window.setSize (1214, 500);
+    auto& view = edit->getViewState();
+
+    const auto layOut = [&] (double viewEnd) -> ClipEffectEditor*
+    {
+        view.setVisibleTimeRange (false, 0.0, viewEnd);
+        window.treeWatcher->handleUpdateNowIfNeeded();
+        lanes->resized();
+        lanes->getRowFor (track)->getTrackItemHolder().updateClipPositions (true);
+
+        for (auto* c : lanes->getRowFor (track)->getTrackItemHolder().getChildren())
+            if (auto* s = dynamic_cast<AudioStripBase*> (c); s != nullptr && s->clipEffectsEditor != nullptr
+                                                             && ! s->clipEffectsEditor->editors.isEmpty())
+                return s->clipEffectsEditor->editors[0];
+
+        return nullptr;
+    };
+
+    const auto clipLanesRight = [&] { return window.getLocalArea (lanes, lanes->getLocalBounds()).getX() + lanes->getClipRight(); };
+
+    // A row that ends inside the clip lanes: the column at its right edge.
+    auto* row = layOut (10.0);
+    ASSERT_NE (row, nullptr);
+    ASSERT_LT (lanes->getClipRight(), lanes->getWidth()) << "the plug-in column shows";
+    row->updateEditorButtonsFor (row);
+    ASSERT_NE (row->buttons, nullptr);
+    const auto rowInWindow = window.getLocalArea (row, row->getLocalBounds());
+    EXPECT_EQ (row->buttons->getBounds(), juce::Rectangle<int> (rowInWindow.getRight(), rowInWindow.getY(), 20, 80));
+
+    // The mark-in line over the row and over the column leaves both their clicks.
+    auto& line = *window.markInLine;
+    const auto markInAt = [&] (juce::Point<int> p)
+    {
+        const auto& bar = window.timeBar;
+        view.setMarkedRegion (view.viewLeft.get() + (p.x - 2 - bar.getX()) * (view.viewRight.get() - view.viewLeft.get()) / bar.getWidth(), 9.5);
+        window.treeWatcher->handleUpdateNowIfNeeded();
+        window.resized();
+        EXPECT_TRUE (line.isVisible());
+        return line.getLocalPoint (&window, p);
+    };
+
+    struct Probe { const char* what; juce::Component* target; };
+
+    for (auto probe : { Probe { "row", row }, Probe { "add button", &row->buttons->addButton }, Probe { "properties button", &row->buttons->propertiesButton } })
+    {
+        SCOPED_TRACE (probe.what);
+        ASSERT_TRUE (probe.target->isVisible());
+        const auto p = markInAt (window.getLocalArea (probe.target, probe.target->getLocalBounds()).getCentre());
+        ASSERT_LE (p.x, 4);
+        ASSERT_TRUE (probe.target->getScreenBounds().contains (line.localPointToGlobal (p)));
+        EXPECT_FALSE (line.hitTest (p.x, p.y));
+    }
+
+    // A row that runs on past the visible lanes: the column at the lanes' right edge, not
+    // the row's nor the track list's.
+    row = layOut (3.0);
+    ASSERT_NE (row, nullptr);
+    row->updateEditorButtonsFor (row);
+    ASSERT_NE (row->buttons, nullptr);
+    ASSERT_GT (window.getLocalArea (row, row->getLocalBounds()).getRight(), clipLanesRight());
+    EXPECT_EQ (row->buttons->getX(), clipLanesRight());
+    EXPECT_EQ (row->buttons->getWidth(), 20);
+
+    // The mouse elsewhere takes the column away.
+    row->updateEditorButtonsFor (lanes);
+    EXPECT_EQ (row->buttons, nullptr);
+    window.setTrackList (nullptr, {});
+}
+
+TEST_F (ClipEffectsEditorTest, ThePropertiesButtonShowsTheCogWheel)
+{
+    auto& clip = addClipWithEffects (0.0, 4.0, { "normalise" });
+    auto* strip = stripWithEffectRows (clip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_EQ (strip->clipEffectsEditor->editors.size(), 1);
+
+    ClipEffectEditor::EditorButtons buttons (*strip->clipEffectsEditor->editors[0]);
+    auto& b = buttons.propertiesButton;
+    ASSERT_TRUE (b.isVisible());
+    const auto ink = juce::Colours::white, ground = juce::Colours::black;
+    b.setColour (juce::TextButton::buttonColourId, ground);
+    b.setColours (ink, ink, ink);
+    b.setSize (110, 110);   // the icon fills the 100-pixel square inside the border
+    juce::Image shot (juce::Image::ARGB, 110, 110, true);
+    {
+        juce::Graphics g (shot);
+        b.paintEntireComponent (g, false);
+    }
+
+    // Points of the icon's square (0..1): filled on the teeth and the ring, empty in the
+    // hole and in the gaps between the teeth.
+    struct Point { float x, y; bool filled; const char* what; };
+    const auto gap = juce::MathConstants<float>::pi / 8.0f;
+    const Point points[] =
+    {
+        { 0.5f, 0.5f, false, "hole" },
+        { 0.5f + 0.44f * std::sin (gap), 0.5f - 0.44f * std::cos (gap), false, "gap between teeth" },
+        { 0.5f, 0.04f, true, "tooth" },
+        { 0.5f, 0.24f, true, "ring" },
+    };
+
+    for (auto& p : points)
+    {
+        const auto c = shot.getPixelAt (5 + juce::roundToInt (p.x * 100.0f), 5 + juce::roundToInt (p.y * 100.0f));
+        EXPECT_EQ (c.getBrightness() > 0.5f, p.filled) << p.what;
+    }
+}

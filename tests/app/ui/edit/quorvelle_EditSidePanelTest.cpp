@@ -4,6 +4,7 @@
 #include "quorvelle_StripWindowTestSupport.h"
 
 #include <ui/edit/EditSidePanel.h>
+#include <ui/edit/AdvancedComponentAnimator.h>
 #include <ui/browser/BrowserPanel.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
@@ -612,4 +613,76 @@ TEST_F (EditSidePanelTest, TheHeaderPaintsTheOnButtonFilledInBothSchemes)
     }
 
     window().setLookAndFeel (nullptr);
+}
+
+TEST_F (EditSidePanelTest, AClosedSidePanelShrinksToTheEdgeOfThePanelBeforeItsPlaceAndIsThenDeleted)
+{
+    auto& animator = AdvancedComponentAnimator::getInstance();
+    const auto realClock = animator.now;
+    animator.now = [] { return (juce::uint32) 1000; };   // only the test moves the animations on
+
+    struct Case { int position, closed; };
+    const Case cases[] =
+    {
+        { (int) UserSettings::left, 0 }, { (int) UserSettings::left, 1 }, { (int) UserSettings::left, 2 },
+        { (int) UserSettings::top, 1 }, { (int) UserSettings::top, 2 },
+    };
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.position == UserSettings::top ? "top, " : "left, ") + "closing " + juce::String (c.closed));
+        position = c.position;
+        view().sidePanelsShown = true;
+        view().currentSidePanel = "Files,Markers,Search";
+        view().sidePanelsCount = 3;
+
+        while (window().getNumSidePanels() < 3)
+            add();
+
+        window().resized();
+        fixture->flush();
+        animator.advance (1000);
+        const bool top = c.position == UserSettings::top;
+        const auto container = window().getSidePanel (0)->getParentComponent()->getLocalBounds();
+
+        auto& closing = panel (c.closed);
+        const auto before = closing.getBounds();
+        ASSERT_FALSE (before.isEmpty());
+        juce::Component::SafePointer<juce::Component> closed (&closing);
+        closing.closeButton.triggerClick();
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return window().getNumSidePanels() == 2; }, 2000));
+        fixture->flush();
+
+        // Still on show, shrinking as the other two share the room.
+        ASSERT_NE (closed, nullptr);
+        EXPECT_TRUE (closed->isVisible());
+        EXPECT_TRUE (animator.isAnimating (closed));
+        animator.advance (150);
+        ASSERT_NE (closed, nullptr);
+        EXPECT_TRUE (closed->isVisible());
+        const int extent = top ? closed->getWidth() : closed->getHeight();
+        EXPECT_GT (extent, 0);
+        EXPECT_LT (extent, top ? before.getWidth() : before.getHeight());
+
+        // At the end it is a line at the far edge of the panel now before its old place,
+        // or at the container's origin when it was the first.
+        animator.advance (400);
+        ASSERT_NE (closed, nullptr);
+        const auto previous = c.closed > 0 ? window().getSidePanel (c.closed - 1)->getBounds() : juce::Rectangle<int>();
+        const auto expected = top ? juce::Rectangle<int> (previous.getRight(), 0, 0, container.getHeight())
+                                  : juce::Rectangle<int> (0, previous.getBottom(), container.getWidth(), 0);
+        EXPECT_EQ (closed->getBounds(), expected);
+
+        // Then it goes.
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return closed == nullptr; }, 2000));
+
+        while (window().getNumSidePanels() > 1)
+            window().closeSidePanel (window().getSidePanel (1));
+
+        fixture->flush();
+        animator.advance (1000);
+        quorvelle_test::pumpMessageLoop (20);
+    }
+
+    animator.now = realClock;
 }

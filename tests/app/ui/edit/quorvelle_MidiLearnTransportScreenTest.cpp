@@ -12,11 +12,14 @@
 #include "quorvelle_EditScreenWaits.h"
 
 #include <ui/edit/MidiLearnTransport.h>
+#include <ui/edit/StripWindow.h>
+#include <ui/edit/TrackComponentHolder.h>
 #include <ui/transport/ModeButtons.h>
 #include <ui/transport/TransportComponent.h>
 #include <tests/engine/quorvelle_JackMidiFeed.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_MidiLearn.h>
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -94,11 +97,25 @@ namespace
             auto* learn = panel.modeButtons->getButton (ModeButtons::midiLearn);
             learnButton = learn->getBounds() + panel.modeButtons->getPosition() + panel.getPosition();
 
-            // The edit window fills the tab above the controls, 4 pixels in; its track area
-            // starts under the 40-pixel time bar and leaves 14 pixels for the scroll bars.
+            // The edit window fills the tab above the controls, 4 pixels in; the strip lies
+            // over its clip lanes, from under the 40-pixel time bar down to the scroll bar.
             const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
             const int windowWidth = size.x - 8, windowHeight = tabHeight - controls;
-            strip = { 4, tabTop + 39, windowWidth - zoomBarThickness, windowHeight - zoomBarThickness - 39 };
+            {
+                StripWindow window (*edit, edit->getViewState(), edit->getTransportControl(), nullptr);
+                auto tracks = std::make_unique<TrackComponentHolder> (*edit, edit->getViewState(), selection);
+                auto* list = tracks.get();
+                list->setEditWindow (&window);
+                window.setTrackList (std::move (tracks), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
+                window.setSize (windowWidth, windowHeight);
+                MidiLearn::setActive (true);
+
+                if (auto* shown = window.getMidiLearnTransport())
+                    strip = shown->getBounds() + juce::Point<int> (4, tabTop);
+
+                MidiLearn::setActive (false);
+                window.setTrackList (nullptr, {});
+            }
 
             MidiLearnTransport transport (getParameterControlMappings (*edit).getChangeHandler());
             transport.setBounds (strip);

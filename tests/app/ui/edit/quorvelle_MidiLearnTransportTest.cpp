@@ -8,6 +8,7 @@
 #include "../../quorvelle_XTestSupport.h"
 
 #include <ui/edit/MidiLearnTransport.h>
+#include <ui/edit/TrackComponentHolder.h>
 #include <ui/LookAndFeelInstances.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
@@ -34,6 +35,10 @@ namespace
         {
             MidiLearn::setActive (false);
             strip.reset();
+
+            if (fixture != nullptr)
+                fixture->window->setTrackList (nullptr, {});
+
             fixture.reset();
             LookAndFeelTest::TearDown();
         }
@@ -47,6 +52,7 @@ namespace
             return *strip;
         }
 
+        SelectionManager selection;
         std::unique_ptr<EditWindowFixture> fixture;
         std::unique_ptr<MidiLearnTransport> strip;
     };
@@ -62,9 +68,16 @@ namespace
     }
 }
 
-TEST_F (MidiLearnTransportTest, TheEditWindowShowsTheStripOverItsTracksOnlyWhileMidiLearnIsOn)
+TEST_F (MidiLearnTransportTest, TheEditWindowShowsTheStripOverItsClipLanesOnlyWhileMidiLearnIsOn)
 {
     auto& window = *fixture->window;
+
+    // The track list as the edit tab gives it to the window: headers on the left, the
+    // plug-in column on the right of the clip lanes.
+    auto tracks = std::make_unique<TrackComponentHolder> (*fixture->edit, fixture->view(), selection);
+    auto* list = tracks.get();
+    list->setEditWindow (&window);
+    window.setTrackList (std::move (tracks), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
     window.setSize (1200, 800);
     EXPECT_EQ (window.getMidiLearnTransport(), nullptr);
 
@@ -74,7 +87,22 @@ TEST_F (MidiLearnTransportTest, TheEditWindowShowsTheStripOverItsTracksOnlyWhile
     EXPECT_EQ (shown->getParentComponent(), &window);
     EXPECT_TRUE (shown->isVisible());
     EXPECT_TRUE (shown->isAlwaysOnTop());
-    EXPECT_EQ (shown->getBounds(), window.getTrackAreaBounds());
+
+    // From the clip lanes' left edge to their right edge, from the top of the track rows
+    // down to the zoom bar.
+    const auto rows = window.getTrackAreaBounds();
+    ASSERT_GT (list->getClipLeft(), 0);
+    ASSERT_LT (list->getClipRight(), rows.getWidth());
+    const juce::Rectangle<int> lanes (rows.getX() + list->getClipLeft(), rows.getY(),
+                                      list->getClipRight() - list->getClipLeft(), window.horizontalZoom->getY() - rows.getY());
+    EXPECT_EQ (shown->getBounds(), lanes);
+
+    // It follows the lanes when the plug-in column is made wider.
+    window.setFilterAreaProportion (0.6f);
+    const juce::Rectangle<int> narrower (rows.getX() + list->getClipLeft(), rows.getY(),
+                                         list->getClipRight() - list->getClipLeft(), window.horizontalZoom->getY() - rows.getY());
+    EXPECT_LT (narrower.getWidth(), lanes.getWidth());
+    EXPECT_EQ (shown->getBounds(), narrower);
 
     MidiLearn::setActive (false);
     EXPECT_EQ (window.getMidiLearnTransport(), nullptr);

@@ -12,6 +12,7 @@
 #include <ui/edit/TimeBar.h>
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
+#include <ui/edit/TrackItemHolder.h>
 #include <ui/edit/trackitems/StripComponentButtons.h>
 #include <ui/edit/trackitems/TrackItemComponent.h>
 #include <ui/midi/MidiPopoutKeyboard.h>
@@ -334,4 +335,67 @@ TEST_F (TrackAreaScreenTest, TheKeysOnScreenFollowTheNotesWhenTheTracksViewScrol
 
     EXPECT_GT (countPixelsChanged (before, after, { 0, 0, keysArea.getWidth(), keysArea.getHeight() }), 20)
         << "the keys on screen stayed where they were";
+}
+
+TEST_F (TrackAreaScreenTest, ThePopOutKeyboardAndItsToolbarFollowTheirRowWhenTheTracksScroll)
+{
+    UserSettings::getInstance().setString ("autoShowMidiToolbar", "1");
+    pointAtNewMidiClip();
+    ASSERT_FALSE (HasFatalFailure());
+
+    MidiPopoutKeyboard* popout = nullptr;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&]
+    {
+        popout = MidiPopoutKeyboard::findFor (*row);
+        return popout != nullptr && popout->isShowing() && popout->getToolbar() != nullptr && popout->getToolbar()->isShowing();
+    }, 5000)) << "no pop-out keyboard with its toolbar over the clip";
+
+    juce::Component::SafePointer<MidiPopoutKeyboard> keyboard (popout);
+
+    // Beside the row's lane, as tall as the row; the toolbar at its right, next to the row
+    // and in front of every row it overlaps.
+    const auto expectBesideTheRow = [&]
+    {
+        ASSERT_NE (keyboard, nullptr);
+        const auto rowOnScreen = row->getScreenBounds();
+        const auto laneOnScreen = row->getTrackItemHolder().getScreenBounds();
+        EXPECT_EQ (keyboard->getScreenBounds(), juce::Rectangle<int> (laneOnScreen.getX() - 42, rowOnScreen.getY(), 42, rowOnScreen.getHeight()));
+
+        auto* toolbar = keyboard->getToolbar();
+        ASSERT_NE (toolbar, nullptr);
+        const auto bar = toolbar->getScreenBounds();
+        EXPECT_EQ (bar.getX(), keyboard->getScreenBounds().getRight());
+        EXPECT_TRUE (bar.getBottom() == rowOnScreen.getY() || bar.getY() == rowOnScreen.getBottom() || bar.getY() == rowOnScreen.getY())
+            << bar.toString() << " beside row " << rowOnScreen.toString();
+
+        auto* parent = toolbar->getParentComponent();
+        const int barIndex = parent->getIndexOfChildComponent (toolbar);
+
+        for (auto* sibling : parent->getChildren())
+        {
+            if (sibling != toolbar && sibling->isVisible() && sibling->getBounds().intersects (toolbar->getBounds()))
+            {
+                EXPECT_GT (barIndex, parent->getIndexOfChildComponent (sibling))
+                    << "the toolbar is behind " << sibling->getName() << " " << sibling->getBounds().toString();
+            }
+        }
+    };
+
+    expectBesideTheRow();
+    ASSERT_FALSE (HasFatalFailure());
+
+    // Shift+Down scrolls the track rows; the keyboard and its toolbar go with the row.
+    const int rowTop = row->getScreenY();
+    const auto trackTop = edit->getViewState().trackTop.get();
+    ASSERT_TRUE (runXdotool (getDisplayForThisProcess(), { "key", "shift+Down" }));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return row->getScreenY() != rowTop; }, 5000))
+        << "shift+Down did not scroll the tracks (track top " << trackTop << " then " << edit->getViewState().trackTop.get() << ")";
+    quorvelle_test::pumpUntil ([] { return false; }, 300);
+
+    expectBesideTheRow();
+
+    XClient x (getDisplayForThisProcess());
+    auto* window = tab->getTopLevelComponent();
+    const auto shot = x.grabScreen (window->getScreenBounds());
+    saveScreenshot (shot, "pop-out keyboard after scrolling the tracks");
 }

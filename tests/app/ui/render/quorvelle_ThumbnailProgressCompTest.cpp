@@ -6,6 +6,10 @@
 #include <ui/ColourScheme.h>
 #include <ui/render/RenderDialogRows.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
+#include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_Thumbnail.h>
 #include <quorvelle_TestEdits.h>
 #include <quorvelle_TestSupport.h>
 
@@ -166,4 +170,76 @@ TEST_F (ThumbnailProgressCompTest, ARenderOfTheFileShowsItsProgressThenTheSpinne
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return row->getShownText() == "Export Complete"; }, 10000)) << row->getShownText();
     EXPECT_TRUE (row->hasThumbnail());
     EXPECT_FALSE (row->isShowingSpinner());
+}
+
+TEST_F (ThumbnailProgressCompTest, AnEditRenderUnderWayShowsTheWaveformWrittenSoFarInsteadOfABar)
+{
+    // An edit of one track playing a quiet tone, rendered at play speed into the row's file.
+    const auto tone = temp.folder.getChildFile ("tone.wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (tone.createOutputStream().release(),
+                                                                                 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> sine (1, 44100 * 4);
+
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            sine.setSample (0, i, 0.2f * std::sin (juce::MathConstants<float>::twoPi * 441.0f * (float) i / 44100.0f));
+
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (sine, 0, sine.getNumSamples()));
+    }
+
+    quorvelle_test::TestEditSetup setup;
+    setup.clipFile = [&] (int) { return tone; };
+    auto edit = quorvelle_test::createTestEdit (setup);
+
+    const auto target = temp.folder.getChildFile ("edit render.wav");
+    auto row = makeRow (target.getFullPathName());
+
+    Renderer::Parameters p (*edit);
+    p.tracksToRender.setRange (0, 32, true);
+    p.destFile = target;
+    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+    p.time = { 0.0, 4.0 };
+    p.realTime = true;
+
+    auto job = EditRenderJob::findOrStartRenderJob (p);
+    ASSERT_NE (job, nullptr);
+    ASSERT_NE (job->getThumbnail(), nullptr) << "an audio render pictures what it writes";
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return row->getJob() == job.get() && job->getCurrentTaskProgress() > 0.3f; }, 10000));
+    EXPECT_GT (job->getThumbnail()->getNumSamplesFinished(), 0);
+    EXPECT_TRUE (row->getShownText().startsWith ("Exporting: ")) << row->getShownText();
+
+    // Left channel in the upper half: in the part written so far the tone's narrow band
+    // about its middle, and nothing above it where a bar of the progress would stand;
+    // at the right end, not yet written, nothing.
+    const int w = row->getWidth(), x = 3 + (w - 6) / 10, late = w - 8;
+    const int leftMiddle = 3 + (row->getHeight() - 6) / 4, aboveTheBand = row->getHeight() / 2 - 4;
+    const auto unlike = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 6;
+    };
+
+    const auto schemes = getColourSchemes();
+
+    for (int i = 0; i < std::min (2, schemes.size()); ++i)
+    {
+        SCOPED_TRACE (schemes[i].name);
+        applyColourScheme (schemes[i]);
+        ThumbnailProgressComp empty (PropertyID ("No File"), {}, listOf (&this->target));
+        empty.setSize (row->getWidth(), row->getHeight());
+        empty.refresh();
+        const auto blank = paintComponent (empty);
+        const auto shot = paintComponent (*row);
+
+        EXPECT_TRUE (unlike (shot.getPixelAt (x, leftMiddle), blank.getPixelAt (x, leftMiddle))) << "no waveform";
+        EXPECT_FALSE (unlike (shot.getPixelAt (x, aboveTheBand), blank.getPixelAt (x, aboveTheBand))) << "a bar instead of the waveform";
+        EXPECT_FALSE (unlike (shot.getPixelAt (late, leftMiddle), blank.getPixelAt (late, leftMiddle))) << "drawn ahead of the render";
+    }
+
+    applyColourScheme (schemes[0]);
+    job->cancel();
+    job = nullptr;
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return row->getJob() == nullptr; }, 10000));
+    row.reset();
 }

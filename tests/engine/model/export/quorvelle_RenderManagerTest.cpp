@@ -656,3 +656,54 @@ TEST_F (RenderJobTest, AStopOfAnEditRenderEndsItsRenderWithinABlockOrTwo)
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
     filter->removeFilter();
 }
+
+TEST_F (RenderJobTest, AnEditRenderJobPicturesTheSingleAudioFileItWritesAndNoOtherKind)
+{
+    using quorvelle_test::clipTestRate;
+
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate);
+    ASSERT_NE (addClip (0.25, 0.5, 0.0, {}, src), nullptr);
+
+    struct Case { const char* what; bool midi, separateTracks, pictured; };
+    const Case cases[] =
+    {
+        { "a WAV file", false, false, true },
+        { "a MIDI file", true, false, false },
+        { "a file per track", false, true, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = wavRender (1.0);
+        p.sampleRate = clipTestRate;
+        p.destFile = temp.folder.getChildFile (juce::String (c.what).removeCharacters (" ") + (c.midi ? ".mid" : ".wav"));
+        p.separateTracks = c.separateTracks;
+
+        if (c.midi)
+            p.audioFormat = nullptr;
+
+        RecordingListener listener;
+        auto job = EditRenderJob::findOrStartRenderJob (p);
+        ASSERT_NE (job, nullptr);
+        job->addListener (&listener);
+        EXPECT_EQ (job->getThumbnail() != nullptr, c.pictured);
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
+        job->removeListener (&listener);
+
+        if (auto* picture = job->getThumbnail())
+        {
+            // The whole second, both channels, silent but for the clip from 0.25 s to 0.75 s.
+            EXPECT_EQ (picture->getNumChannels(), 2);
+            EXPECT_NEAR (picture->getTotalLength(), 1.0, 1.0e-6);
+            EXPECT_TRUE (picture->isFullyLoaded());
+
+            for (auto [from, to, sounds] : { std::tuple<double, double, bool> { 0.0, 0.2, false }, { 0.35, 0.65, true }, { 0.8, 1.0, false } })
+            {
+                float low = 0.0f, high = 0.0f;
+                picture->getApproximateMinMax (from, to, 0, low, high);
+                EXPECT_EQ (high - low > 0.05f, sounds) << from << " to " << to << ": " << low << " .. " << high;
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackItemHolder.h>
 #include <ui/edit/trackitems/StepStrip.h>
+#include <ui/edit/VerticalComponents.h>
 #include <ui/widgets/StandardButton.h>
 
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -238,4 +239,37 @@ TEST_F (StepStripSelectorTest, WhilePlayingTheCellsUnderThePlayheadAreHighlighte
     EXPECT_EQ (strip->playheadX, -1.0f);
     EXPECT_TRUE (v.playingCellsPath.isEmpty());
     EXPECT_FALSE (strip->isTimerRunningForPlayback());
+}
+
+TEST_F (StepStripSelectorTest, AMarkLineOverTheColumnLeavesTheClickToTheChannelButtonUnderIt)
+{
+    strip->updateChannelSelectorFor (strip);
+    auto* column = strip->channelSelector.get();
+    ASSERT_NE (column, nullptr);
+    ASSERT_EQ (column->buttons.size(), 3);
+
+    // The strip begins inside the clip area, so the column stands over the clip lane.
+    auto& window = *fixture->window;
+    ASSERT_GT (column->getX(), window.getLocalArea (list, list->getLocalBounds()).getX() + list->getClipLeft());
+
+    // The mark-in line put where its strip crosses the middle channel button.
+    const auto target = window.getLocalArea (column, column->buttons[1]->getBounds()).getCentre();
+    const auto& bar = window.timeBar;
+    auto& view = fixture->view();
+    const double markIn = view.viewLeft.get() + (target.x - 2 - bar.getX()) * (view.viewRight.get() - view.viewLeft.get()) / bar.getWidth();
+    view.setMarkedRegion (markIn, 18.0);
+    fixture->flush();
+    window.resized();
+
+    auto& line = *window.markInLine;
+    ASSERT_TRUE (line.isVisible());
+    const auto onButton = line.getLocalPoint (&window, target);
+    ASSERT_LE (onButton.x, 4);
+    ASSERT_TRUE (column->buttons[1]->getScreenBounds().contains (line.localPointToGlobal (onButton)));
+    EXPECT_FALSE (line.hitTest (onButton.x, onButton.y)) << "the channel button gets the click";
+
+    // Over the same row below the column the line takes it.
+    const auto belowColumn = line.getLocalPoint (&window, juce::Point<int> (target.x, column->getBottom() + 4));
+    ASSERT_LT (belowColumn.y, line.getHeight());
+    EXPECT_TRUE (line.hitTest (belowColumn.x, belowColumn.y));
 }
