@@ -493,3 +493,52 @@ TEST_F (EffectEditorTest, TheLogoShowsTwoShapesInTheSchemesInkAndOneInItsBlue)
         EXPECT_LT (other, blue + inked) << c.name;
     }
 }
+
+TEST_F (EffectEditorTest, ControlNamesUseTheSchemesTextFontAtThirteenPointsInEitherScheme)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+
+    const auto labelsOf = [] (juce::Component& root)
+    {
+        juce::Array<ParamLabel*> found;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* l = dynamic_cast<ParamLabel*> (child))
+                    found.add (l);
+
+                walk (*child);
+            }
+        };
+        walk (root);
+        return found;
+    };
+
+    for (int scheme : { 0, 1 })
+    {
+        SCOPED_TRACE (scheme);
+        fx.setColourScheme (scheme);
+        auto& lf = PluginLookAndFeelInstances::getInstance()->getScheme (scheme);
+        ASSERT_TRUE (pumpUntil ([&] { return &editor->getLookAndFeel() == &lf; }));
+        const auto expected = lf.getTextFont (13.0f).withPointHeight (13.0f);
+
+        const auto labels = labelsOf (*editor);
+        ASSERT_FALSE (labels.isEmpty());
+
+        for (auto* l : labels)
+        {
+            EXPECT_FLOAT_EQ (l->getFont().getHeight(), expected.getHeight()) << l->getText();
+            EXPECT_EQ (l->getFont().getTypefaceName(), expected.getTypefaceName()) << l->getText();
+        }
+    }
+
+    // Under another look-and-feel a name keeps the font it was given.
+    juce::LookAndFeel_V4 other;
+    ParamLabel plain ({}, "Gain");
+    plain.setFont (juce::Font (17.0f));
+    plain.setLookAndFeel (&other);
+    EXPECT_FLOAT_EQ (plain.getFont().getHeight(), 17.0f);
+    plain.setLookAndFeel (nullptr);
+}
