@@ -450,18 +450,31 @@ TEST_F (ControllerStartUpTest, StartUpMakesTheAutomapControllerWhenItsLibraryCon
     EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 }
 
-TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesNoAutomapController)
+TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesTheAutomapControllerLastAndInactive)
 {
     auto& manager = ExternalControllerManager::getInstance();
     const int before = manager.getNumControllers();
+    EditViewState view (*edit);
 
     const auto lines = initialise();
     EXPECT_GE (lines.indexOf ("Creating Default Controllers..."), 0);
     EXPECT_GE (lines.indexOf ("Loading Custom Controllers..."), 0);
-    ASSERT_EQ (manager.getNumControllers(), before + 5);
+    ASSERT_EQ (manager.getNumControllers(), before + 6);
     EXPECT_EQ (manager.getController (before)->surface->surfaceName, "Mackie Control Universal");
-    EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 
-    for (int i = before; i < manager.getNumControllers(); ++i)
-        EXPECT_EQ (dynamic_cast<NovationAutomap*> (manager.getController (i)->surface.get()), nullptr);
+    auto* last = manager.getController (manager.getNumControllers() - 1);
+    auto* automap = dynamic_cast<NovationAutomap*> (last->surface.get());
+    ASSERT_NE (automap, nullptr);
+    EXPECT_EQ (NovationAutomap::getInstance(), automap);
+    EXPECT_EQ (automap->surfaceName, "Novation Automap Universal");
+
+    // Not enabled, it stays inactive and maps nothing, even with an edit to follow.
+    EXPECT_FALSE (last->isActive());
+    manager.setCurrentEdit (&view, nullptr);
+    EXPECT_EQ (automap->getMixerMapping(), nullptr);
+    EXPECT_TRUE (automap->getPluginMappings().isEmpty());
+    manager.setCurrentEdit (nullptr, nullptr);
+
+    manager.shutdown();
+    EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 }
