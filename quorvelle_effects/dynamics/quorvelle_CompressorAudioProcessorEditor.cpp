@@ -30,8 +30,7 @@ CompressorAudioProcessorEditor::CompressorAudioProcessorEditor (CompressorAudioP
             {
                 auto [box, attachment] = createParameterComboBox (p, i, { "Low Pass", "Low Shelf", "Peak Notch", "Band Pass",
                                                                           "Band Stop", "High Shelf", "High Pass" });
-                shapeAttachment = std::move (attachment);
-                addControl (i, box.release(), false, false);
+                addControlToSection (i, std::move (box), std::move (attachment), false, false);
                 break;
             }
 

@@ -39,7 +39,6 @@ private:
     void showFilterBubble();
 
     juce::Value filterStateValue, useSidechainValue;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> shapeAttachment;
 };
 
 } // namespace quorvelle
