@@ -47,8 +47,7 @@ protected:
         volumePlugin = findFirstFilter<VolumeAndPanFilter> (*track);
         ASSERT_NE (volumePlugin, nullptr);
 
-        surface = NovationAutomap::createIfAvailable (ExternalControllerManager::getInstance());
-        ASSERT_NE (surface, nullptr);
+        surface = std::make_unique<NovationAutomap> (ExternalControllerManager::getInstance());
         viewState = std::make_unique<EditViewState> (*edit);
         surface->initialiseDevice (true);
         surface->currentEditChanged (viewState.get(), &edit->getTransportControl());
@@ -282,8 +281,7 @@ TEST_F (NovationAutomapTest, PluginGuidsArePairedFromSettingsAndStoredAtOnce)
     surface.reset();
     GlobalFunctions::setProperty ("AutomapGuids1", "a;b;c");
     GlobalFunctions::setProperty ("AutomapGuids2", "{00000000-0000-0000-0000-000000000001};{00000000-0000-0000-0000-000000000002}");
-    surface = NovationAutomap::createIfAvailable (ExternalControllerManager::getInstance());
-    ASSERT_NE (surface, nullptr);
+    surface = std::make_unique<NovationAutomap> (ExternalControllerManager::getInstance());
     EXPECT_EQ (surface->pluginGuids.size(), 2);
     EXPECT_EQ (surface->pluginGuids["B"], "{00000000-0000-0000-0000-000000000002}");   // keys ignore case
 
@@ -303,17 +301,10 @@ TEST_F (NovationAutomapTest, PluginGuidsArePairedFromSettingsAndStoredAtOnce)
 //==============================================================================
 class AutomapWithoutLibraryTest : public EditTest {};
 
-TEST_F (AutomapWithoutLibraryTest, NoSurfaceOneErrorLineAndEveryNoticeIsANoOp)
+TEST_F (AutomapWithoutLibraryTest, WithoutTheLibraryOrASurfaceEveryNoticeIsANoOpAndLogsNothing)
 {
-    // The error is logged once a process: an earlier test may have had it logged.
-    if (! quorvelle_test::runsInAProcessOfItsOwn())
-        return;
-
     CapturingLogger logger;
     EXPECT_EQ (getAutomapLibraryStatus(), automapLibraryNotFound);
-    EXPECT_EQ (NovationAutomap::createIfAvailable (ExternalControllerManager::getInstance()), nullptr);
-    EXPECT_EQ (NovationAutomap::createIfAvailable (ExternalControllerManager::getInstance()), nullptr);
-    EXPECT_EQ (countOf (logger.getLines(), "*** ERROR: Automap connection failed"), 1);
     EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 
     auto& t = appendAudioTrack (*edit);
@@ -327,7 +318,7 @@ TEST_F (AutomapWithoutLibraryTest, NoSurfaceOneErrorLineAndEveryNoticeIsANoOp)
     pumpMessageLoop (50);
     NovationAutomap::pluginBeingDeleted (*delay);
     NovationAutomap::editLoaded (*edit);
-    EXPECT_EQ (countOf (logger.getLines(), "*** ERROR: Automap connection failed"), 1);
+    EXPECT_EQ (countOf (logger.getLines(), "*** ERROR: Automap connection failed"), 0);
 }
 
 TEST_F (AutomapWithoutLibraryTest, AMappingWithAFailedConnectionLogsAndStaysInert)
