@@ -87,9 +87,8 @@ DelayDesignerAudioProcessorEditor::DelayDesignerAudioProcessorEditor (DelayDesig
             taps.add (juce::String ("Tap") + juce::String::formatted (" %d", t));
 
         auto [box, attachment] = createParameterComboBox (p, DD::feedbackTapParameterIndex, taps);
-        feedbackTapAttachment = std::move (attachment);
         feedbackTapBox = box.get();
-        addControl (DD::feedbackTapParameterIndex, box.release(), true, false);
+        addControlToSection (DD::feedbackTapParameterIndex, std::move (box), std::move (attachment), true, false);
 
         if (auto* label = getLabelFor (feedbackTapBox))
             label->setJustificationType (juce::Justification::centred);
@@ -155,7 +154,6 @@ DelayDesignerAudioProcessorEditor::~DelayDesignerAudioProcessorEditor()
     gridValue.removeListener (this);
     syncValue.referTo (juce::Value());
     gridValue.referTo (juce::Value());
-    feedbackTapAttachment.reset();
 
     tapControls.clear();
     tapControlCaptions.clear();

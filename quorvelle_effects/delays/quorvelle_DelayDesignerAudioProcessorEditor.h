@@ -73,7 +73,6 @@ private:
     /** Sets a global timing parameter and writes every tap's time again in the new mode. */
     void changeTimingMode (int parameterIndex, float value);
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> feedbackTapAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayDesignerAudioProcessorEditor)
 };

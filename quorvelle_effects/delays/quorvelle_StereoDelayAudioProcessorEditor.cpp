@@ -173,7 +173,7 @@ void StereoDelayAudioProcessorEditor::resized()
             s->setBounds (layoutSliderWithLabels (s, row.getWidth(), row));
 
         if (auto* s = getSlider (panIndex))
-            layoutLinearSlider (s, inner.getWidth(), inner);
+            layoutInLowerHalf (s, inner.getWidth(), inner);
     };
 
     auto leftSection = rest.removeFromLeft (juce::jmin (2 * fifth, rest.getWidth()));

@@ -1,5 +1,6 @@
 // Building and laying out the compressor's editor, and its filter button's rules.
 #include "quorvelle_CompressorAudioProcessorEditor.h"
+#include "../delays/quorvelle_TapSlider.h"
 #include "../editor/quorvelle_ParamButton.h"
 #include "../framework/quorvelle_ParameterControls.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -29,8 +30,7 @@ CompressorAudioProcessorEditor::CompressorAudioProcessorEditor (CompressorAudioP
             {
                 auto [box, attachment] = createParameterComboBox (p, i, { "Low Pass", "Low Shelf", "Peak Notch", "Band Pass",
                                                                           "Band Stop", "High Shelf", "High Pass" });
-                shapeAttachment = std::move (attachment);
-                addControl (i, box.release(), false, false);
+                addControlToSection (i, std::move (box), std::move (attachment), false, false);
                 break;
             }
 
@@ -111,7 +111,16 @@ void CompressorAudioProcessorEditor::buttonClicked (juce::Button* b)
     if ((float) useSidechainValue.getValue() > 0.5f)
         filterStateValue = (float) filterStateValue.getValue() > 0.5f ? 0.0f : 1.0f;
     else
-        BubbleController::showBubbleMessage (TRANS("Enable sidechain to use filter"), filterButton.get());
+        showFilterBubble();
+}
+
+void CompressorAudioProcessorEditor::showFilterBubble()
+{
+    // The editor's own bubble, in its scheme's text and colours, rather than the host's.
+    filterBubble = std::make_unique<juce::BubbleMessageComponent> (150);
+    addChildComponent (*filterBubble);
+    filterBubble->setLookAndFeel (&getLookAndFeel());
+    filterBubble->showAt (filterButton.get(), tapBubbleText (*this, TRANS("Enable sidechain to use filter")), 2000, false, false);
 }
 
 void CompressorAudioProcessorEditor::valueChanged (juce::Value& v)

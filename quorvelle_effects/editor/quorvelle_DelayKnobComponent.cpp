@@ -115,6 +115,10 @@ DelayKnobComponent::DelayKnobComponent (QuorvelleAudioProcessor& p, int noteInde
         addAndMakeVisible (sourceBox);
     }
 
+    // The knob goes in before the note icons: its square reaches over the icons that
+    // sit beside it, which must stay in front of it to take their clicks.
+    addAndMakeVisible (knob);
+
     for (auto* b : { &sixteenthButton, &eighthButton, &quarterButton, &halfButton })
     {
         addAndMakeVisible (b);
@@ -122,7 +126,6 @@ DelayKnobComponent::DelayKnobComponent (QuorvelleAudioProcessor& p, int noteInde
     }
 
     getPosition = std::move (position);
-    addAndMakeVisible (knob);
     knob.addListener (this);
     knob.setRange (0.0, 1.0, 0.0);
 

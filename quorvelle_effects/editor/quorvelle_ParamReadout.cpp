@@ -25,6 +25,21 @@ namespace
     }
 }
 
+void ParamLabel::lookAndFeelChanged()
+{
+    juce::Label::lookAndFeelChanged();
+
+    if (auto* lf = dynamic_cast<PluginLookAndFeel*> (&getLookAndFeel()))
+        setFont (lf->getTextFont (13.0f).withPointHeight (13.0f));
+}
+
+void ParamLabel::parentHierarchyChanged()
+{
+    juce::Label::parentHierarchyChanged();
+    lookAndFeelChanged();
+}
+
+//==============================================================================
 ParamReadout::ParamReadout (QuorvelleAudioProcessor& p, int i, juce::Justification j)
     : justification (j), processor (p), index (i),
       value (new ParameterValueSource (p.parameterState, p.getParameterIdentifier (i))),

@@ -7,11 +7,17 @@
 namespace quorvelle
 {
 
-/** The label that shows a parameter's display name under or beside its control. */
+/** The label that shows a parameter's display name under or beside its control. Under
+    an effect look-and-feel it writes in the scheme's text font at 13 points, set again
+    whenever its look-and-feel or its place changes; under any other it keeps its font.
+*/
 class ParamLabel  : public juce::Label
 {
 public:
     using juce::Label::Label;
+
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
 };
 
 //==============================================================================

@@ -18,8 +18,9 @@ QuorvelleAudioProcessorEditor::~QuorvelleAudioProcessorEditor()
 {
     processor.getSettings().removeChangeListener (this);
 
-    // Attachments refer to their sliders: they go first.
+    // Attachments refer to their controls: they go first.
     attachments.clear();
+    comboBoxAttachments.clear();
     setLookAndFeel (nullptr);
 }
 
@@ -80,10 +81,31 @@ juce::Rectangle<int> QuorvelleAudioProcessorEditor::layoutMetersBelowTitlebar (E
 
 void QuorvelleAudioProcessorEditor::addControl (int section, juce::Component* control, bool withLabel, bool attachLabel)
 {
-    addControl (*this, section, control, withLabel, attachLabel);
+    addOwnedControl (*this, section, control, withLabel, attachLabel);
 }
 
-void QuorvelleAudioProcessorEditor::addControl (juce::Component& parent, int section, juce::Component* control, bool withLabel, bool attachLabel)
+void QuorvelleAudioProcessorEditor::addControlTo (juce::Component& parent, int section, juce::Component* control)
+{
+    addOwnedControl (parent, section, control, true, false);
+}
+
+void QuorvelleAudioProcessorEditor::addControlToSection (int section, std::unique_ptr<juce::ComboBox> box,
+                                                         std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment,
+                                                         bool withLabel, bool attachLabel)
+{
+    addOwnedControl (*this, section, box.release(), withLabel, attachLabel);
+    comboBoxAttachments.add (attachment.release());
+}
+
+void QuorvelleAudioProcessorEditor::addControlToSectionIn (juce::Component& parent, int section, std::unique_ptr<juce::ComboBox> box,
+                                                           std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment)
+{
+    addOwnedControl (parent, section, box.release(), true, false);
+    comboBoxAttachments.add (attachment.release());
+}
+
+void QuorvelleAudioProcessorEditor::addOwnedControl (juce::Component& parent, int section, juce::Component* control,
+                                                     bool withLabel, bool attachLabel)
 {
     ownedControls.add (control);
     parent.addAndMakeVisible (control);
@@ -105,22 +127,23 @@ void QuorvelleAudioProcessorEditor::addControl (juce::Component& parent, int sec
 void QuorvelleAudioProcessorEditor::addSlider (int section, std::unique_ptr<juce::Slider> slider,
                                                std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment)
 {
-    addSlider (*this, section, std::move (slider), std::move (attachment));
+    addOwnedControl (*this, section, slider.release(), true, false);
+    attachments.add (attachment.release());
 }
 
-void QuorvelleAudioProcessorEditor::addSlider (juce::Component& parent, int section, std::unique_ptr<juce::Slider> slider,
-                                               std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment)
+void QuorvelleAudioProcessorEditor::addSliderTo (juce::Component& parent, int section, std::unique_ptr<juce::Slider> slider,
+                                                 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment)
 {
-    addControl (parent, section, slider.release(), true, false);
+    addControlTo (parent, section, slider.release());
     attachments.add (attachment.release());
 }
 
 void QuorvelleAudioProcessorEditor::addReadout (ParamReadout* readout, juce::Component* control)
 {
-    addReadout (*this, readout, control);
+    addReadoutTo (*this, control, readout);
 }
 
-void QuorvelleAudioProcessorEditor::addReadout (juce::Component& parent, ParamReadout* readout, juce::Component* control)
+void QuorvelleAudioProcessorEditor::addReadoutTo (juce::Component& parent, juce::Component* control, ParamReadout* readout)
 {
     ownedControls.add (readout);
     parent.addAndMakeVisible (readout);
@@ -142,12 +165,12 @@ juce::Slider* QuorvelleAudioProcessorEditor::addParameterSlider (juce::Component
     auto* s = slider.get();
     s->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     s->setTextBoxStyle (juce::Slider::NoTextBox, false, 60, 18);
-    addSlider (parent, index, std::move (slider), std::move (attachment));
+    addSliderTo (parent, index, std::move (slider), std::move (attachment));
 
     if (auto* label = getLabelFor (s))
         label->setJustificationType (juce::Justification::centred);
 
-    addReadout (parent, new ParamReadout (processor, index, juce::Justification::centred), s);
+    addReadoutTo (parent, s, new ParamReadout (processor, index, juce::Justification::centred));
     return s;
 }
 
@@ -204,7 +227,7 @@ juce::Rectangle<int> QuorvelleAudioProcessorEditor::layoutSliderInRow (juce::Com
     return { x + (w - g) / 2, y + (F - g) / 2, g, g };
 }
 
-void QuorvelleAudioProcessorEditor::layoutLinearSlider (juce::Component* control, int columnWidth, juce::Rectangle<int>& area)
+void QuorvelleAudioProcessorEditor::layoutInLowerHalf (juce::Component* control, int columnWidth, juce::Rectangle<int>& area)
 {
     if (control == nullptr)
         return;

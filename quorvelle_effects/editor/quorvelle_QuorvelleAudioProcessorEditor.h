@@ -42,19 +42,32 @@ public:
     */
     void addControl (int section, juce::Component* control, bool withLabel, bool attachLabel);
 
-    /** The same, with the control and its label made children of parent (a panel of the
-        editor) instead of the editor.
+    /** The same with a label (not attached), the control and its label made children of
+        parent (a panel of the editor) instead of the editor.
     */
-    void addControl (juce::Component& parent, int section, juce::Component* control, bool withLabel, bool attachLabel);
+    void addControlTo (juce::Component& parent, int section, juce::Component* control);
 
     /** Adds a slider and keeps its attachment. */
     void addSlider (int section, std::unique_ptr<juce::Slider>, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>);
-    void addSlider (juce::Component& parent, int section, std::unique_ptr<juce::Slider>,
-                    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>);
+
+    /** The same as addControlTo, keeping the slider's attachment. */
+    void addSliderTo (juce::Component& parent, int section, std::unique_ptr<juce::Slider>,
+                      std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>);
+
+    /** addControl for a combo box, keeping its attachment. */
+    void addControlToSection (int section, std::unique_ptr<juce::ComboBox>,
+                              std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>,
+                              bool withLabel, bool attachLabel);
+
+    /** addControlTo for a combo box, keeping its attachment. */
+    void addControlToSectionIn (juce::Component& parent, int section, std::unique_ptr<juce::ComboBox>,
+                                std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>);
 
     /** Takes ownership of a readout that belongs to a control. */
     void addReadout (ParamReadout*, juce::Component* control);
-    void addReadout (juce::Component& parent, ParamReadout*, juce::Component* control);
+
+    /** The same with the readout a child of parent. */
+    void addReadoutTo (juce::Component& parent, juce::Component* control, ParamReadout*);
 
     /** The knob of parameter index: rotary, no text box, name label and readout centred. */
     juce::Slider* addParameterSlider (int parameterIndex);
@@ -79,10 +92,11 @@ public:
     */
     juce::Rectangle<int> layoutSliderInRow (juce::Component*, int rowHeight, juce::Rectangle<int>& area);
 
-    /** Places a linear slider in the lower half of a column taken from the area's left,
-        inset by 3, with its label and readout side by side 25 pixels above it.
+    /** Places a control (a linear slider, say) in the lower half of a column taken from
+        the area's left, inset by 3, with its label and readout side by side 25 pixels
+        above it.
     */
-    void layoutLinearSlider (juce::Component*, int columnWidth, juce::Rectangle<int>& area);
+    void layoutInLowerHalf (juce::Component*, int columnWidth, juce::Rectangle<int>& area);
 
     /** Places a control in a column taken from the area's left. */
     void layoutControl (juce::Component*, int columnWidth, juce::Rectangle<int>& area);
@@ -123,11 +137,13 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyColourScheme();
+    void addOwnedControl (juce::Component& parent, int section, juce::Component* control, bool withLabel, bool attachLabel);
 
     std::map<int, juce::Array<juce::Component*>> sections;
     std::map<juce::Component*, ParamLabel*> labels;
     std::map<juce::Component*, ParamReadout*> readouts;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> attachments;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboBoxAttachments;
     juce::OwnedArray<juce::Component> ownedControls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelleAudioProcessorEditor)

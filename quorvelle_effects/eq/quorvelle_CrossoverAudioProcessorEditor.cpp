@@ -102,7 +102,7 @@ void CrossoverAudioProcessorEditor::addBandControls (BandsPopup& popup)
     for (int i = 0; i < texts.size(); ++i)
         box->addItem (texts[i], i + 1);
 
-    addControl (popup, 6 * b + 5, box, true, false);
+    addControlTo (popup, 6 * b + 5, box);
 
     if (auto* label = getLabelFor (box))
     {

@@ -358,7 +358,6 @@ MultiBandEffectEditor::~MultiBandEffectEditor()
         feeds.sampleRateListeners.removeFirstMatchingValue (this);
     }
 
-    comboAttachments.clear();
     bandPopups.clear();
     globalPopup.reset();
     bandButtons.clear();
@@ -391,9 +390,8 @@ juce::ComboBox* MultiBandEffectEditor::addPopupChoice (juce::Component& popup, i
     if (box == nullptr)
         return nullptr;
 
-    auto* b = box.release();
-    addControl (popup, index, b, true, false);
-    comboAttachments.add (attachment.release());
+    auto* b = box.get();
+    addControlToSectionIn (popup, index, std::move (box), std::move (attachment));
 
     if (auto* label = getLabelFor (b))
     {

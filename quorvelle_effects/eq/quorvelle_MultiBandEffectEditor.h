@@ -189,7 +189,6 @@ protected:
     juce::ComboBox* addPopupChoice (juce::Component& popup, int index, const juce::StringArray& items, const juce::String& labelText);
 
 private:
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboAttachments;
 
     void layoutPopupControls (juce::Component&, const juce::Array<int>& sections, int columns);
 

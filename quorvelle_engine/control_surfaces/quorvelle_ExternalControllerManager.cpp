@@ -118,13 +118,13 @@ void ExternalControllerManager::initialise()
 
     refreshXTOrder();
 
-    // The other hardware surfaces, after the Mackie unit and its extenders.
+    // The other hardware surfaces, after the Mackie unit and its extenders; the Automap
+    // surface last, which stays inactive until its controller is enabled and, without the
+    // Automap library, maps through the null connection.
     for (auto* surface : std::initializer_list<ControlSurface*> { new MackieC4 (*this), new TranzportControlSurface (*this),
-                                                                  new AlphaTrackControlSurface (*this), new NovationRemoteSl (*this) })
+                                                                  new AlphaTrackControlSurface (*this), new NovationRemoteSl (*this),
+                                                                  new NovationAutomap (*this) })
         controllers.add (new ExternalController (surface));
-
-    if (auto automap = NovationAutomap::createIfAvailable (*this))
-        addController (std::move (automap));
 
     juce::Logger::writeToLog ("Loading Custom Controllers...");
 

@@ -32,7 +32,6 @@ namespace
     // Read without the lock first, so that the audio threads' notices cost one atomic load
     // while there is no surface (always, outside tests, on this platform).
     std::atomic<NovationAutomap*> liveSurface { nullptr };
-    std::atomic<bool> connectionFailureLogged { false };
 
     const void* identityOf (const AudioFilter* f)   { return f; }
 
@@ -98,19 +97,6 @@ NovationAutomap::~NovationAutomap()
 
     if (manager.automapSurface == this)
         manager.automapSurface = nullptr;
-}
-
-std::unique_ptr<NovationAutomap> NovationAutomap::createIfAvailable (ExternalControllerManager& m)
-{
-    if (getAutomapLibraryStatus() != automapConnected)
-    {
-        if (! connectionFailureLogged.exchange (true))
-            writeErrorLine ("Automap connection failed");
-
-        return {};
-    }
-
-    return std::make_unique<NovationAutomap> (m);
 }
 
 NovationAutomap* NovationAutomap::getInstance()

@@ -33,12 +33,6 @@ public:
     explicit NovationAutomap (ExternalControllerManager&);
     ~NovationAutomap() override;
 
-    /** The surface, or null when the Automap library cannot be reached: then the error line
-        "*** ERROR: Automap connection failed" is logged (once per process) and there is no
-        surface. On this platform that is always the case outside tests.
-    */
-    static std::unique_ptr<NovationAutomap> createIfAvailable (ExternalControllerManager&);
-
     /** The controller manager's Automap surface, or null (also when there is no manager).
         Message thread only.
     */

@@ -425,6 +425,20 @@ TEST_F (DynamicsEditorsTest, TheCompressorsEditorLaysOutItsRowsAndKeepsTheFilter
         auto* frequency = editor->getSectionComponents (CompressorAudioProcessor::filterFrequencyIndex).getFirst();
         EXPECT_FALSE (frequency->isEnabled());
 
+        // It says why in the editor's own bubble by the button, in the editor's look, for
+        // two seconds.
+        const auto shownAt = juce::Time::getMillisecondCounter();
+        auto* bubble = editor->filterBubble.get();
+        ASSERT_NE (bubble, nullptr);
+        EXPECT_EQ (bubble->getParentComponent(), editor.get());
+        EXPECT_TRUE (bubble->isVisible());
+        EXPECT_EQ (&bubble->getLookAndFeel(), &editor->getLookAndFeel());
+        EXPECT_TRUE (bubble->getBounds().expanded (20).intersects (filter.getBounds())) << bubble->getBounds().toString();
+        pumpUntil ([&] { return juce::Time::getMillisecondCounter() - shownAt > 1700; }, 3000);
+        EXPECT_TRUE (bubble->isVisible()) << "gone before two seconds";
+        EXPECT_TRUE (pumpUntil ([&] { return ! bubble->isVisible(); }, 1500)) << "still there after two and a half seconds";
+        EXPECT_LT (juce::Time::getMillisecondCounter() - shownAt, 2600u);
+
         // With the sidechain on it switches the filter, whose controls follow; the sidechain
         // switched off again takes the filter with it.
         auto* sidechain = dynamic_cast<juce::Button*> (editor->getSectionComponents (CompressorAudioProcessor::useSidechainIndex).getFirst());

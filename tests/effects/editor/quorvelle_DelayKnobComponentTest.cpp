@@ -324,6 +324,10 @@ TEST_F (DelayKnobComponentTest, TheLayoutPutsTheNoteIconsWhereTheKnobShowsTheirL
         EXPECT_NEAR (icon.getDistanceFrom (centre), 145.0f / 2.0f + 5.0f, 1.0f);
         EXPECT_NEAR (std::atan2 (icon.x - centre.x, centre.y - icon.y), std::remainder (angle, juce::MathConstants<float>::twoPi), 0.02f)
             << c.seconds;
+
+        // Every icon takes a click at its centre, the knob's square reaching over it or not.
+        k->setVisible (true);
+        EXPECT_EQ (k->getComponentAt (icon.roundToInt()), c.button) << c.seconds;
     }
 }
 

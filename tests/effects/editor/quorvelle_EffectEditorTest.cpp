@@ -7,6 +7,7 @@
 #include <quorvelle_effects/converters/quorvelle_MonoStereoAudioProcessorEditor.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
 #include <quorvelle_effects/editor/quorvelle_ParamButton.h>
+#include <quorvelle_effects/framework/quorvelle_ParameterControls.h>
 
 using namespace quorvelle;
 using namespace quorvelle_test;
@@ -492,4 +493,109 @@ TEST_F (EffectEditorTest, TheLogoShowsTwoShapesInTheSchemesInkAndOneInItsBlue)
         EXPECT_GT (inked, 300) << c.name;
         EXPECT_LT (other, blue + inked) << c.name;
     }
+}
+
+TEST_F (EffectEditorTest, ControlNamesUseTheSchemesTextFontAtThirteenPointsInEitherScheme)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+
+    const auto labelsOf = [] (juce::Component& root)
+    {
+        juce::Array<ParamLabel*> found;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* l = dynamic_cast<ParamLabel*> (child))
+                    found.add (l);
+
+                walk (*child);
+            }
+        };
+        walk (root);
+        return found;
+    };
+
+    for (int scheme : { 0, 1 })
+    {
+        SCOPED_TRACE (scheme);
+        fx.setColourScheme (scheme);
+        auto& lf = PluginLookAndFeelInstances::getInstance()->getScheme (scheme);
+        ASSERT_TRUE (pumpUntil ([&] { return &editor->getLookAndFeel() == &lf; }));
+        const auto expected = lf.getTextFont (13.0f).withPointHeight (13.0f);
+
+        const auto labels = labelsOf (*editor);
+        ASSERT_FALSE (labels.isEmpty());
+
+        for (auto* l : labels)
+        {
+            EXPECT_FLOAT_EQ (l->getFont().getHeight(), expected.getHeight()) << l->getText();
+            EXPECT_EQ (l->getFont().getTypefaceName(), expected.getTypefaceName()) << l->getText();
+        }
+    }
+
+    // Under another look-and-feel a name keeps the font it was given.
+    juce::LookAndFeel_V4 other;
+    ParamLabel plain ({}, "Gain");
+    plain.setFont (juce::Font (17.0f));
+    plain.setLookAndFeel (&other);
+    EXPECT_FLOAT_EQ (plain.getFont().getHeight(), 17.0f);
+    plain.setLookAndFeel (nullptr);
+}
+
+TEST_F (EffectEditorTest, ControlsAddedToAPanelKeepTheirLabelReadoutAndAttachmentThere)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    juce::Component panel;
+    editor->addAndMakeVisible (panel);
+
+    // A box of the gain parameter on the panel, after the gain's knob in its section: it,
+    // its label (the parameter's name) and a readout go there; the editor keeps the attachment, so the box follows the parameter.
+    auto [box, attachment] = createParameterComboBox (fx, 0, { "Low", "Middle", "High" });
+    ASSERT_NE (box, nullptr);
+    auto* b = box.get();
+    auto expected = editor->getSectionComponents (0);
+    expected.add (b);
+    editor->addControlToSectionIn (panel, 0, std::move (box), std::move (attachment));
+    EXPECT_EQ (b->getParentComponent(), &panel);
+    EXPECT_EQ (editor->getSectionComponents (0), expected);
+    auto* label = editor->getLabelFor (b);
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getParentComponent(), &panel);
+    EXPECT_EQ (label->getText(), fx.getParameters()[0]->getName (100));
+    EXPECT_EQ (label->getAttachedComponent(), nullptr);
+
+    // (A box's attachment takes the value in units as the item index.)
+    auto* gain = fx.getRangedParameter (0);
+    gain->setValueNotifyingHost (gain->convertTo0to1 (2.0f));
+    EXPECT_TRUE (pumpUntil ([&] { return b->getSelectedId() == 3; })) << b->getSelectedId();
+
+    auto* readout = new ParamReadout (fx, 0, juce::Justification::centred);
+    editor->addReadoutTo (panel, b, readout);
+    EXPECT_EQ (readout->getParentComponent(), &panel);
+    EXPECT_EQ (editor->getReadoutFor (b), readout);
+
+    // The lower half of a column, inset by 3, the label (5 in from the column's edge) and
+    // the readout side by side above.
+    struct Case { juce::Rectangle<int> area; int columnWidth; juce::Rectangle<int> control, name, value, areaAfter; };
+    const Case cases[] = {
+        { { 10, 20, 300, 80 }, 100, { 13, 63, 94, 34 }, { 15, 38, 42, 20 }, { 60, 38, 42, 20 }, { 110, 20, 200, 80 } },
+        { { 0, 0, 60, 81 },    100, { 3, 44, 54, 34 },  { 5, 19, 22, 20 },  { 30, 19, 22, 20 }, { 60, 0, 0, 81 } },
+        { { 0, 0, 8, 10 },     100, { 3, 8, 2, 0 },     { 5, -17, 0, 20 },  { 4, -17, 0, 20 },  { 8, 0, 0, 10 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.area.toString());
+        auto area = c.area;
+        editor->layoutInLowerHalf (b, c.columnWidth, area);
+        EXPECT_EQ (b->getBounds(), c.control);
+        EXPECT_EQ (label->getBounds(), c.name);
+        EXPECT_EQ (readout->getBounds(), c.value);
+        EXPECT_EQ (area, c.areaAfter);
+    }
+
+    editor->removeChildComponent (&panel);
 }

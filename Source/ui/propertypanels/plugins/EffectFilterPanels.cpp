@@ -310,9 +310,16 @@ void LowPassFilterSelectableClass::setProperty (const SetPropertyParams& params)
     {
         const juce::String mode (is (id, "Low-pass") ? "lowpass" : "highpass");
 
+        // The two toggles are a radio pair: a click always selects its mode. Clicking the
+        // mode already set changes nothing, yet its toggle has put its own light out, so
+        // the rows are told to read the mode again.
         for (auto* f : filters)
+        {
             if (f->mode.get() != mode)
                 f->mode = mode;
+            else
+                f->Selectable::changed();
+        }
     }
     else
     {

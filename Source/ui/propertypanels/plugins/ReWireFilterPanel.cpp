@@ -85,13 +85,20 @@ UIPropertySet ReWireFilterSelectableClass::createPropertySet (const SelectableLi
         return set;
     }
 
-    // The channel rows need the open device's channel names, which only a device of the
-    // ReWire library gives; no such device opens on this platform.
-    addText (set, "Input channel for MIDI:", {}, 10, 2, 10, 1, 0.0f, schemeColours.schemeTextColour);
-    set.addChoiceProperty (PropertyID ("MIDI Bus"), f->midiBusNames,
-                           TRANS("The ReWire bus to use for MIDI messages going into the device") + "$rewiremidiin", 10, 3, 8);
-    set.addChoiceProperty (PropertyID ("Channel"), f->midiChannelNames,
-                           TRANS("The ReWire channel to use for MIDI messages going into the device") + "$rewiremidiin", 10, 4, 8);
+    // The channel and MIDI rows, for a device that has channels to offer.
+    if (const auto& channels = f->getDevice()->channelNames; ! channels.isEmpty())
+    {
+        const auto channelTip = TRANS("The subchannel to use from the current ReWire device") + "$rewirechannel";
+        addText (set, "Output channels to use:", {}, 0, 2, 10, 1, 0.0f, schemeColours.schemeTextColour);
+        set.addChoiceProperty (PropertyID ("Left Channel"), channels, channelTip, 0, 3, 8);
+        set.addChoiceProperty (PropertyID ("Right Channel"), channels, channelTip, 0, 4, 8);
+        addText (set, "Input channel for MIDI:", {}, 10, 2, 10, 1, 0.0f, schemeColours.schemeTextColour);
+        set.addChoiceProperty (PropertyID ("MIDI Bus"), f->midiBusNames,
+                               TRANS("The ReWire bus to use for MIDI messages going into the device") + "$rewiremidiin", 10, 3, 8);
+        set.addChoiceProperty (PropertyID ("Channel"), f->midiChannelNames,
+                               TRANS("The ReWire channel to use for MIDI messages going into the device") + "$rewiremidiin", 10, 4, 8);
+    }
+
     addText (set, "Warning", {}, 0, 5, 24, 1, 0.0f, schemeColours.schemeTextColour);
     set.addButtonProperty (PropertyID ("Launch Editor..."), TRANS("Launches the user interface for this ReWire device"), 3, 24, 0, 8);
     return set;

@@ -39,6 +39,14 @@ bool importFileIntoSampler (SamplerFilter& sampler, const juce::File& file, juce
     if (project == nullptr)
         return false;
 
+    // A full sampler refuses before anything is asked or imported, so the refusal leaves
+    // no unused project item and no copied file behind.
+    if (sampler.getNumSounds() >= SamplerFilter::maxNumSounds)
+    {
+        BubbleController::showBubbleMessage (TRANS("Can't load any more samples"), feedback);
+        return false;
+    }
+
     // The sampler holds whole excerpts in memory: a file this large would not fit.
     if (file.getSize() >= maxSamplerFileBytes)
     {

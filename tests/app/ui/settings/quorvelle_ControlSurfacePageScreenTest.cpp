@@ -13,11 +13,12 @@ namespace
 {
     // Window coordinates below the 24-pixel menu bar and the 30-pixel tab bar: the
     // "Settings" tab, the page list's "Control Surfaces" and "Loop Database" rows (30
-    // pixels each, the seventh and sixth), and on the page the create button, the first
-    // controller's row and the panel's "Hide MIDI Input Device" switch.
+    // pixels each, the seventh and sixth), and on the page the create button, the row of
+    // the new controller (after the Mackie unit, the four other hardware surfaces and the
+    // Automap surface) and the panel's "Hide MIDI Input Device" switch.
     const juce::Point<int> surfacesRowCentre (100, 24 + 30 + 6 + 6 * 30 + 15),
                            loopsRowCentre (100, 24 + 30 + 6 + 5 * 30 + 15),
-                           createButtonCentre (360, 592), sixthControllerRowCentre (300, 77 + 5 * 22),
+                           createButtonCentre (360, 592), seventhControllerRowCentre (300, 77 + 6 * 22),
                            hideInputCentre (280, 681), editMappingsCentre (875, 681);
 
     using ControlSurfacePageScreenTest = ::testing::Test;
@@ -90,7 +91,7 @@ TEST_F (ControlSurfacePageScreenTest, ANewUserMappedControllerIsNamedSelectedAnd
         // the left, the counts and the mapping and file buttons on the right.
         const juce::Rectangle<int> holderArea (206, 620, 1070, 175);
         const auto holderEmpty = countPixelsUnlike (empty, holderArea, empty.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40);
-        ASSERT_TRUE (click (origin + sixthControllerRowCentre));
+        ASSERT_TRUE (click (origin + seventhControllerRowCentre));
         juce::Image panel;
         EXPECT_TRUE (waitFor ([&]
         {

@@ -6,7 +6,10 @@
 #include "quorvelle_SettingsTestSupport.h"
 #include "../quorvelle_MidiLearnTestSupport.h"
 
+#include "../propertypanels/quorvelle_PanelTestSupport.h"
+#include <ui/settings/ControlSurfacePanels.h>
 #include <ui/settings/ExternalControllerSettingsPanel.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 
 #include <quorvelle_engine/control_surfaces/quorvelle_CustomControlSurface.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalController.h>
@@ -134,4 +137,34 @@ TEST_F (ExternalControllerSettingsPanelTest, ActiveRowsDrawTheirNameFullAndInact
     const auto on = maxAlphaOfRow (0), off = maxAlphaOfRow (1);
     EXPECT_GT (on, 0);
     EXPECT_NEAR ((double) off / on, 0.6, 0.05);
+}
+
+TEST_F (ExternalControllerSettingsPanelTest, StartUpListsTheAutomapSurfaceWithItsSettings)
+{
+    registerControlSurfacePanelClasses();
+    auto& manager = ExternalControllerManager::getInstance();
+    manager.initialise();
+
+    page = std::make_unique<ExternalControllerSettingsPanel>();
+    page->setSize (900, 600);
+    const auto names = page->getControllerNames();
+    const int row = names.indexOf ("Novation Automap Universal");
+    ASSERT_GE (row, 0) << names.joinIntoString (", ");
+    EXPECT_EQ (names[row - 1], "Novation ReMOTE SL");
+
+    // Its row selects the surface, whose panel offers the Automap settings.
+    page->getDeviceList().selectRow (row);
+    ASSERT_EQ (page->getSelectionManager()->getNumObjectsSelected(), 1);
+    auto* automap = dynamic_cast<quorvelle_engine::NovationAutomap*> (page->getSelectionManager()->getSelectedObject (0));
+    ASSERT_NE (automap, nullptr);
+    EXPECT_EQ (automap, quorvelle_engine::NovationAutomap::getInstance());
+
+    quorvelle_engine::SelectableList list;
+    list.add (automap);
+    auto* panel = SelectableClassWithPropertyPanel::findPanelClassFor (list);
+    ASSERT_NE (panel, nullptr);
+    const auto rows = rowIdsOf (panel->createPropertySet (list));
+    EXPECT_TRUE (rows.contains ("Map native plugins")) << rows.joinIntoString (", ");
+    EXPECT_TRUE (rows.contains ("Map VST plugins")) << rows.joinIntoString (", ");
+    manager.shutdown();
 }

@@ -47,8 +47,7 @@ protected:
         volumePlugin = findFirstFilter<VolumeAndPanFilter> (*track);
         ASSERT_NE (volumePlugin, nullptr);
 
-        surface = NovationAutomap::createIfAvailable (ExternalControllerManager::getInstance());
-        ASSERT_NE (surface, nullptr);
+        surface = std::make_unique<NovationAutomap> (ExternalControllerManager::getInstance());
         viewState = std::make_unique<EditViewState> (*edit);
         surface->initialiseDevice (true);
         surface->currentEditChanged (viewState.get(), &edit->getTransportControl());
@@ -282,8 +281,7 @@ TEST_F (NovationAutomapTest, PluginGuidsArePairedFromSettingsAndStoredAtOnce)
     surface.reset();
     GlobalFunctions::setProperty ("AutomapGuids1", "a;b;c");
     GlobalFunctions::setProperty ("AutomapGuids2", "{00000000-0000-0000-0000-000000000001};{00000000-0000-0000-0000-000000000002}");
-    surface = NovationAutomap::createIfAvailable (ExternalControllerManager::getInstance());
-    ASSERT_NE (surface, nullptr);
+    surface = std::make_unique<NovationAutomap> (ExternalControllerManager::getInstance());
     EXPECT_EQ (surface->pluginGuids.size(), 2);
     EXPECT_EQ (surface->pluginGuids["B"], "{00000000-0000-0000-0000-000000000002}");   // keys ignore case
 
@@ -303,17 +301,10 @@ TEST_F (NovationAutomapTest, PluginGuidsArePairedFromSettingsAndStoredAtOnce)
 //==============================================================================
 class AutomapWithoutLibraryTest : public EditTest {};
 
-TEST_F (AutomapWithoutLibraryTest, NoSurfaceOneErrorLineAndEveryNoticeIsANoOp)
+TEST_F (AutomapWithoutLibraryTest, WithoutTheLibraryOrASurfaceEveryNoticeIsANoOpAndLogsNothing)
 {
-    // The error is logged once a process: an earlier test may have had it logged.
-    if (! quorvelle_test::runsInAProcessOfItsOwn())
-        return;
-
     CapturingLogger logger;
     EXPECT_EQ (getAutomapLibraryStatus(), automapLibraryNotFound);
-    EXPECT_EQ (NovationAutomap::createIfAvailable (ExternalControllerManager::getInstance()), nullptr);
-    EXPECT_EQ (NovationAutomap::createIfAvailable (ExternalControllerManager::getInstance()), nullptr);
-    EXPECT_EQ (countOf (logger.getLines(), "*** ERROR: Automap connection failed"), 1);
     EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 
     auto& t = appendAudioTrack (*edit);
@@ -327,7 +318,7 @@ TEST_F (AutomapWithoutLibraryTest, NoSurfaceOneErrorLineAndEveryNoticeIsANoOp)
     pumpMessageLoop (50);
     NovationAutomap::pluginBeingDeleted (*delay);
     NovationAutomap::editLoaded (*edit);
-    EXPECT_EQ (countOf (logger.getLines(), "*** ERROR: Automap connection failed"), 1);
+    EXPECT_EQ (countOf (logger.getLines(), "*** ERROR: Automap connection failed"), 0);
 }
 
 TEST_F (AutomapWithoutLibraryTest, AMappingWithAFailedConnectionLogsAndStaysInert)
@@ -450,18 +441,31 @@ TEST_F (ControllerStartUpTest, StartUpMakesTheAutomapControllerWhenItsLibraryCon
     EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 }
 
-TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesNoAutomapController)
+TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesTheAutomapControllerLastAndInactive)
 {
     auto& manager = ExternalControllerManager::getInstance();
     const int before = manager.getNumControllers();
+    EditViewState view (*edit);
 
     const auto lines = initialise();
     EXPECT_GE (lines.indexOf ("Creating Default Controllers..."), 0);
     EXPECT_GE (lines.indexOf ("Loading Custom Controllers..."), 0);
-    ASSERT_EQ (manager.getNumControllers(), before + 5);
+    ASSERT_EQ (manager.getNumControllers(), before + 6);
     EXPECT_EQ (manager.getController (before)->surface->surfaceName, "Mackie Control Universal");
-    EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 
-    for (int i = before; i < manager.getNumControllers(); ++i)
-        EXPECT_EQ (dynamic_cast<NovationAutomap*> (manager.getController (i)->surface.get()), nullptr);
+    auto* last = manager.getController (manager.getNumControllers() - 1);
+    auto* automap = dynamic_cast<NovationAutomap*> (last->surface.get());
+    ASSERT_NE (automap, nullptr);
+    EXPECT_EQ (NovationAutomap::getInstance(), automap);
+    EXPECT_EQ (automap->surfaceName, "Novation Automap Universal");
+
+    // Not enabled, it stays inactive and maps nothing, even with an edit to follow.
+    EXPECT_FALSE (last->isActive());
+    manager.setCurrentEdit (&view, nullptr);
+    EXPECT_EQ (automap->getMixerMapping(), nullptr);
+    EXPECT_TRUE (automap->getPluginMappings().isEmpty());
+    manager.setCurrentEdit (nullptr, nullptr);
+
+    manager.shutdown();
+    EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 }

@@ -307,20 +307,4 @@ ReWireDevice::Event FakeReWireLibrary::makeEvent (int type, int value, int value
     return e;
 }
 
-//==============================================================================
-void ReWireTest::SetUp()
-{
-    EditTest::SetUp();
-    GlobalFunctions::setProperty ("ReWireEnabled", true);
-    ReWireSystem::resetCachedEnabledState();
-    library = std::make_unique<FakeReWireLibrary>();
-}
-
-void ReWireTest::TearDown()
-{
-    EditTest::TearDown();
-    library.reset();
-    ReWireSystem::resetCachedEnabledState();
-}
-
 } // namespace quorvelle_test

@@ -5,6 +5,7 @@
 #include <quorvelle_engine/plugins/rewire/quorvelle_ReWireSystem.h>
 #include <quorvelle_TestSupport.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <array>
 #include <functional>
@@ -99,8 +100,22 @@ struct FakeReWireLibrary
 class ReWireTest  : public EditTest
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    // Inline, so that the application's tests, which share the library but not this
+    // fixture's base, need none of it.
+    void SetUp() override
+    {
+        EditTest::SetUp();
+        ::GlobalFunctions::setProperty ("ReWireEnabled", true);
+        quorvelle_engine::ReWireSystem::resetCachedEnabledState();
+        library = std::make_unique<FakeReWireLibrary>();
+    }
+
+    void TearDown() override
+    {
+        EditTest::TearDown();
+        library.reset();
+        quorvelle_engine::ReWireSystem::resetCachedEnabledState();
+    }
 
     std::unique_ptr<FakeReWireLibrary> library;
 };

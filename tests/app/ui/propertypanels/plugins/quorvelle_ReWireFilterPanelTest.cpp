@@ -3,7 +3,9 @@
 // and the numbered bus and channel names.
 
 #include "quorvelle_PluginPanelTestSupport.h"
+#include <tests/engine/plugins/rewire/quorvelle_FakeReWireLibrary.h>
 
+#include <ui/properties/ChoicePropertyComp.h>
 #include <ui/propertypanels/plugins/ReWireFilterPanel.h>
 
 #include <quorvelle_engine/plugins/internal/rewire/quorvelle_ReWireFilter.h>
@@ -93,4 +95,61 @@ TEST_F (ReWirePanelTest, BusAndChannelNamesAreFoundByTheirNumber)
     EXPECT_FALSE (edit->getUndoManager().canUndo());
     set (s, "Channel", "<None>");
     EXPECT_EQ (f->midiChannel.get(), 0);
+}
+
+TEST_F (ReWirePanelTest, AnOpenDeviceWithChannelsOffersTheChannelAndMidiRows)
+{
+    GlobalFunctions::setProperty ("ReWireEnabled", true);
+    ReWireSystem::resetCachedEnabledState();
+    quorvelle_test::FakeReWireLibrary library;
+    quorvelle_test::FakeReWireDevice drums { "Drum Machine", { "Mix L", "Mix R", "Kick" } };
+    drums.buses = { { 0, "Drums" } };
+    drums.channelsUsed = 0b1;
+    drums.channelNamesOnBus = { { 0, "Kit" } };
+    library.devices.push_back (drums);
+    library.devices.push_back ({ "Silent Box", {} });
+    library.buildSystem();
+
+    const juce::StringArray deviceRows { "Output channels to use:@0,2,10", "Left Channel@0,3,8", "Right Channel@0,4,8",
+                                         "Input channel for MIDI:@10,2,10", "MIDI Bus@10,3,8", "Channel@10,4,8" };
+
+    struct Case { const char* device; bool channelRows; };
+    const Case cases[] = { { "Drum Machine", true }, { "Silent Box", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.device);
+        auto* f = insert<ReWireFilter> (0, "ReWire");
+        ASSERT_EQ (f->openDevice (c.device), "");
+        ASSERT_NE (f->getDevice(), nullptr);
+        const auto s = selectionOf ({ f });
+        const auto rows = describeRows (panelFor (s));
+
+        for (const auto& row : deviceRows)
+            EXPECT_EQ (rows.contains (row), c.channelRows) << row << " in " << rows.joinIntoString (" ");
+
+        EXPECT_TRUE (rows.contains ("Choose Device<p>@10,0,6")) << rows.joinIntoString (" ");
+        EXPECT_TRUE (rows.contains ("Warning@0,5,24"));
+        EXPECT_TRUE (rows.contains ("Launch Editor...@24,0,8"));
+
+        if (! c.channelRows)
+            continue;
+
+        // The channel rows offer the device's channels; a choice plays that channel.
+        const auto rowSet = panelFor (s);
+
+        for (auto* id : { "Left Channel", "Right Channel" })
+        {
+            auto* row = dynamic_cast<ChoicePropertyComp*> (findRow (rowSet, id));
+            ASSERT_NE (row, nullptr) << id;
+            EXPECT_EQ (row->getEditor()->options, drums.channelNames) << id;
+        }
+
+        auto* bus = dynamic_cast<ChoicePropertyComp*> (findRow (rowSet, "MIDI Bus"));
+        ASSERT_NE (bus, nullptr);
+        EXPECT_EQ (bus->getEditor()->options, f->midiBusNames);
+        EXPECT_EQ (get (s, "Output channels to use:").toString(), "Output channels to use:");
+        set (s, "Right Channel", "Kick");
+        EXPECT_EQ (get (s, "Right Channel").toString(), "Kick");
+    }
 }

@@ -6,9 +6,11 @@
 #include "quorvelle_SamplerPanelTestSupport.h"
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
+#include <import/Import.h>
 #include <ui/propertypanels/PropertyPanelRegistrations.h>
 #include <ui/propertypanels/plugins/SamplerFilterPanel.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
+#include "../../../import/quorvelle_CopyQuestionAnswers.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
@@ -79,8 +81,20 @@ TEST_F (SamplerPanelTest, AFullSamplerRefusesWithABubble)
     for (int i = 0; i < SamplerFilter::maxNumSounds; ++i)
         ASSERT_TRUE (sampler->addSound ({}, "s" + juce::String (i), 0.0, 0.0, 0.0f).isEmpty());
 
-    EXPECT_FALSE (importFileIntoSampler (*sampler, writeSine (folder.getChildFile ("one.wav"), { 0.5f }, 0.2), &feedback));
+    // A file from outside the project: the refusal comes before the copy question, so the
+    // project gains no item and its folder no copy.
+    UserSettings::getInstance().setString (Import::importModeSetting, "0");
+    responder.dialogAnswers.push_back (answerCopy (1));   // "Make Copy", were it asked
+    const auto outside = writeSine (temp.folder.getChildFile ("one.wav"), { 0.5f }, 0.2);
+    const int itemsBefore = project->getNumProjectItems();
+
+    EXPECT_FALSE (importFileIntoSampler (*sampler, outside, &feedback));
     EXPECT_EQ (sampler->getNumSounds(), SamplerFilter::maxNumSounds);
+    EXPECT_TRUE (responder.dialogsRun.empty()) << "the copy question was asked";
+    EXPECT_EQ (project->getNumProjectItems(), itemsBefore);
+    EXPECT_TRUE (project->getDirectoryForMedia (ProjectItem::imported).findChildFiles (juce::File::findFiles, true).isEmpty())
+        << "the file was copied into the project";
+    EXPECT_TRUE (responder.boxes.empty());
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&]
     {
         for (const auto& b : responder.bubbles)
