@@ -1,6 +1,6 @@
 // Interpreting the mark-up of help texts and tooltips.
 #include "HelpTextMarkup.h"
-#include "../edit/TrackViewHelpers.h"
+#include "PopupHelp.h"
 
 HelpPlatform getRunningHelpPlatform() noexcept
 {
@@ -128,8 +128,14 @@ juce::String convertHelpTextForPlatform (const juce::String& text, HelpPlatform 
 
 juce::String convertHelpTextForPlatform (const juce::String& text)
 {
-    // The keys are those the application's commands have now.
-    return convertHelpTextForPlatform (text, getRunningHelpPlatform(), TrackViewHelpers::getCommandManager());
+    // The keys are those the application's commands have now: the pop-up help holds the
+    // application's command manager from the start on.
+    const juce::ApplicationCommandManager* commands = nullptr;
+
+    if (auto* help = PopupHelp::getInstanceWithoutCreating())
+        commands = help->getCommandManager();
+
+    return convertHelpTextForPlatform (text, getRunningHelpPlatform(), commands);
 }
 
 void appendHelpMarkup (juce::AttributedString& s, const juce::String& text, juce::Font font, juce::Colour colour)

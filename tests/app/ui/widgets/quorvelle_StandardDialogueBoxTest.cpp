@@ -5,7 +5,7 @@
 #include "quorvelle_FakeMousePointer.h"
 
 #include <ui/widgets/StandardDialogueBox.h>
-#include <ui/edit/TrackViewHelpers.h>
+#include <ui/widgets/PopupHelp.h>
 #include <ui/properties/TextPropertyComp.h>
 #include <ui/settings/RecordSyncDialogue.h>
 #include <quorvelle_FakeAudioDevice.h>
@@ -198,12 +198,28 @@ namespace quorvelle_StandardDialogueBoxTest
         static constexpr juce::CommandID zoomIn = 0x2345;
         juce::ApplicationCommandManager manager;
     };
+
+    /** Gives the pop-up help, where help texts find the application's commands, another
+        command manager for as long as the object lives.
+    */
+    struct ScopedHelpCommands
+    {
+        explicit ScopedHelpCommands (const juce::ApplicationCommandManager* m)
+            : previous (PopupHelp::getInstance().getCommandManager())
+        {
+            PopupHelp::getInstance().setCommandManager (m);
+        }
+
+        ~ScopedHelpCommands()   { PopupHelp::getInstance().setCommandManager (previous); }
+
+        const juce::ApplicationCommandManager* previous;
+    };
 }
 
 TEST_F (StandardDialogueBoxTest, TheHelpStripShowsTheKeyOfTheCommandATooltipNames)
 {
     quorvelle_StandardDialogueBoxTest::ZoomCommands commands;
-    TrackViewHelpers::ScopedCommandManager installed (&commands.manager);
+    quorvelle_StandardDialogueBoxTest::ScopedHelpCommands installed (&commands.manager);
     FakeMousePointer mouse;
     TestDialog dialog (8, 2, 50);
     auto* row = new WritingRow (PropertyID ("Zoom"), "Zoom in %%Zoom in%%$horizontalzoomin", dialog.rows().selection);
