@@ -223,16 +223,16 @@ void TabWithMenu::createEditOpsMenu (bool withClipEntries, bool withToolEntries)
 
         auto& icons = PredefinedGraphics::getInstance();
         const auto current = MidiToolStatus::getInstance().currentTool;
-        const struct { EditOpsMenuItem item; const char* name; const juce::Path& icon; MidiTool tool; } tools[] =
+        const struct { EditOpsMenuItem item; const char* name; juce::CommandID command; const juce::Path& icon; MidiTool tool; } tools[] =
         {
-            { selectionToolItem, "MIDI selection tool", icons.pointerTool, MidiTool::selection },
-            { pencilToolItem,    "MIDI pencil tool",    icons.pencilTool,  MidiTool::pencil },
-            { eraserToolItem,    "MIDI eraser tool",    icons.eraserTool,  MidiTool::eraser },
-            { lineToolItem,      "MIDI line tool",      icons.lineTool,    MidiTool::line },
+            { selectionToolItem, "MIDI selection tool", getBuiltInCommandID ("MIDI selection tool"), icons.pointerTool, MidiTool::selection },
+            { pencilToolItem,    "MIDI pencil tool",    getBuiltInCommandID ("MIDI pencil tool"),    icons.pencilTool,  MidiTool::pencil },
+            { eraserToolItem,    "MIDI eraser tool",    getBuiltInCommandID ("MIDI eraser tool"),    icons.eraserTool,  MidiTool::eraser },
+            { lineToolItem,      "MIDI line tool",      getBuiltInCommandID ("MIDI line tool"),      icons.lineTool,    MidiTool::line },
         };
 
         for (auto& t : tools)
-            addItemWithShortcut (menu, TRANS(t.name), t.item, getBuiltInCommandID (t.name), commands, true,
+            addItemWithShortcut (menu, TRANS(t.name), t.item, t.command, commands, true,
                                  createDrawableFromPath (t.icon), current == t.tool);
     }
 
