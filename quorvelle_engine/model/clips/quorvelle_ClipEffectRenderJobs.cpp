@@ -39,10 +39,12 @@ namespace
 
 juce::StringPairArray ClipEffect::ClipEffectRenderJob::getMetadataToKeep (const AudioFileInfo& info)
 {
+    // Every render here is a WAV file: an AIFF file's own keys would come back from its
+    // chunks as a sampler chunk and instrument settings nobody set.
     if (info.metadata.getValue ("MetaDataSource", "None") == "AIFF")
-        return info.metadata;
+        return {};
 
-    return {};
+    return info.metadata;
 }
 
 //==============================================================================
