@@ -257,6 +257,14 @@ AggregateJob::AggregateJob (const AudioFile& dest, const AudioFile& source,
 
 AggregateJob::~AggregateJob()
 {
+    // Steps of a stopped chain that did not finish never will: they count as ended, so
+    // that what waits for their end (a plug-in kept loaded for its step) lets go.
+    if (currentJob != nullptr)
+        currentJob->progress = 1.0f;
+
+    for (auto* step : pendingJobs)
+        step->progress = 1.0f;
+
     // Pending steps go from the last to the first.
     while (! pendingJobs.isEmpty())
         pendingJobs.removeLast();
