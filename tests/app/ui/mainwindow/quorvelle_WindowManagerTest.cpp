@@ -1164,6 +1164,12 @@ TEST_F (WindowManagerScriptTest, CopyCutPasteAndDeleteWorkOnTheTabsSelection)
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_EQ (responder.bubbles.back().text, "Copied to clipboard");
 
+    // The bubble points at the whole of the tab's properties panel.
+    auto* properties = tab->getDetailComponentHolder();
+    ASSERT_NE (properties, nullptr);
+    EXPECT_EQ (responder.bubbles.back().target, properties);
+    EXPECT_EQ (responder.bubbles.back().area, properties->getLocalBounds());
+
     EXPECT_EQ (run ("Quorvelle.paste();"), "");
     EXPECT_EQ (numClips(), 2);
 
@@ -1173,9 +1179,14 @@ TEST_F (WindowManagerScriptTest, CopyCutPasteAndDeleteWorkOnTheTabsSelection)
 
     selection().select (firstAudioTrack().getClips().getFirst(), false);
     clipboard->clear();
+    responder.bubbles.clear();
     EXPECT_EQ (run ("Quorvelle.cutSelected();"), "");
     EXPECT_EQ (numClips(), 0);
     EXPECT_EQ (clipboard->getItems().size(), 1);
+    pumpWindowMessages (50);
+    ASSERT_FALSE (responder.bubbles.empty());
+    EXPECT_EQ (responder.bubbles.back().text, "Copied to clipboard");
+    EXPECT_EQ (responder.bubbles.back().target, properties);
 
     EXPECT_EQ (run ("Quorvelle.undo();"), "");
     EXPECT_EQ (numClips(), 1);
