@@ -960,15 +960,27 @@ TEST_F (ClipEffectsTest, RendersIntoWavLeaveOutAnAiffSourcesOwnMetadataAndKeepOt
         { "a1.aiff", "invert", true },      // a block by block step
         { "a2.aiff", "warpTime", true },    // the warp effect's step
         { "a3.aiff", "filter", true },      // a step through a node graph
+        { "a4.aiff", nullptr, true },       // a warped clip's own render
         { "w1.wav", "invert", false },
         { "w2.wav", "warpTime", false },
+        { "w3.wav", nullptr, false },
     };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.source) + " " + c.effect);
+        SCOPED_TRACE (juce::String (c.source) + " " + (c.effect != nullptr ? c.effect : "warped"));
         auto source = c.aiffSource ? writeSource (c.source, aiff, instrument) : writeSource (c.source, wav, broadcast);
-        auto* clip = addEffectClip (source, { { c.effect, {} } });
+        WaveAudioClip* clip = nullptr;
+
+        if (c.effect != nullptr)
+        {
+            clip = addEffectClip (source, { { c.effect, {} } });
+        }
+        else if ((clip = addClip (0.0, 20000 / clipTestRate, 0.0, {}, source)) != nullptr)
+        {
+            clip->setWarpTime (true);
+        }
+
         ASSERT_NE (clip, nullptr);
         ASSERT_TRUE (waitForRender (*clip));
 
