@@ -960,44 +960,42 @@ namespace
         window->showSidePanelPane (0, name);
     }
 
-    /** The search panes of the front edit window's side panels. */
-    juce::Array<SearchPanel*> getSearchPanes()
+    /** The search pane of the front edit window's first side panel, brought to the front
+        (the side panels shown); null without an edit tab in front or such a pane.
+    */
+    SearchPanel* showFrontSearchPane()
     {
-        juce::Array<SearchPanel*> panes;
-
         if (auto* tab = getFrontEditTab())
             if (auto* window = tab->getStripWindow())
-                for (int i = 0; i < window->getNumSidePanels(); ++i)
-                    if (auto* panel = dynamic_cast<EditSidePanel*> (window->getSidePanel (i)))
-                        for (auto* pane : panel->panes)
-                            if (auto* search = dynamic_cast<SearchPanel*> (pane))
-                                panes.add (search);
+                return window->showSearchPanel (0);
 
-        return panes;
+        return nullptr;
     }
 
-    /** Searches the loops (switched on, the tag filter cleared) for the text. */
+    /** Types the text into the search pane's box, which searches for it at once and
+        takes the keyboard.
+    */
     void setSearchPanelText (const juce::String& text)
     {
-        for (auto* pane : getSearchPanes())
+        if (auto* pane = showFrontSearchPane())
         {
-            pane->setSearchKind (0, true, true);
             pane->setSearchText (text);
+            pane->table.searchBox.editor.grabKeyboardFocus();
         }
     }
 
     void enableSearchLibrary (const juce::String& library, bool enable)
     {
+        if (getFrontEditTab() == nullptr)
+            return;
+
+        auto* pane = showFrontSearchPane();
         const int kind = juce::StringArray ({ "loop", "preset", "plugin" }).indexOf (library);
 
-        if (kind < 0)
-        {
-            showError ("Unknown library identifier");
-            return;
-        }
-
-        for (auto* pane : getSearchPanes())
+        if (pane != nullptr && kind >= 0)
             pane->setSearchKind (kind, enable, false);
+        else
+            showError ("Unknown library identifier");
     }
 
     void selectItem (const juce::String& direction)

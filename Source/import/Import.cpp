@@ -11,6 +11,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
@@ -71,6 +72,27 @@ namespace Import
         {
             auto xml = SafeXmlParser::parseFile (f).xml;
             return xml != nullptr && xml->getTagName().equalsIgnoreCase ("EDIT");
+        }
+
+        /** The clips and plug-ins of an imported edit that use items of other projects
+            get items of this project for the same files. An edit file that belongs to the
+            project now (inside its folder, as a copy does) is pointed at them and written
+            back; one still elsewhere, perhaps another project's own, is left as it is.
+        */
+        void importItemsOfOtherProjectsFor (Project& project, ProjectItem& editItem)
+        {
+            onMessageThread ([&]
+            {
+                const auto file = editItem.getSourceFile();
+                const bool repoint = isInsideProjectFolder (project, file);
+                Edit edit (editItem.getID(), Edit::roleNotLiveEdit | Edit::roleNoProxies | Edit::roleNoExternalPlugins, nullptr, 0);
+
+                if (edit.importItemsFromOtherProjects (repoint) > 0 && repoint && ! edit.loadedFromUnreadableFile())
+                    if (! edit.writeToFile (file))
+                        UIInteraction::showWarningBox (TRANS("Import"), TRANS("The edit couldn't be saved to point at the items it uses."));
+
+                return true;
+            });
         }
 
         /** The file the copy of a file goes to: a free name in the project's "Imported"
@@ -246,8 +268,13 @@ namespace Import
             if (! isEditFileWithEditRoot (file))
                 return {};
 
-            return project.createNewItem (file, "edit", file.getFileNameWithoutExtension(),
-                                          TRANS("Imported edit"), ProjectItem::edit, true);
+            auto item = project.createNewItem (file, "edit", file.getFileNameWithoutExtension(),
+                                               TRANS("Imported edit"), ProjectItem::edit, true);
+
+            if (item != nullptr)
+                importItemsOfOtherProjectsFor (project, *item);
+
+            return item;
         }
 
         if (DroppedFileImport::isMidiFile (file))

@@ -25,6 +25,7 @@
 #include "../ui/PreviewVolume.h"
 #include "../ui/transport/SafeRecordWindow.h"
 #include "../ui/midi/MidiStrip.h"
+#include "../ui/propertypanels/DetailComponentHolder.h"
 #include "UIInteraction.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
@@ -373,8 +374,16 @@ void showClipboardFeedback (const juce::String& text)
 {
     if (auto* app = QuorvelleApp::getApp())
         if (auto* window = app->getWindowManager().getFrontWindow())
-            if (dynamic_cast<EditTab*> (window->getContent().getCurrentTab()) != nullptr)
-                BubbleController::showBubbleMessage (text, &window->getContent());
+            if (auto* tab = dynamic_cast<EditTab*> (window->getContent().getCurrentTab()))
+            {
+                // Over the tab's properties panel, where the user looks after a copy.
+                juce::Component* target = tab->getDetailComponentHolder();
+
+                if (target == nullptr)
+                    target = &window->getContent();
+
+                BubbleController::showBubbleMessage (text, target);
+            }
 }
 
 namespace

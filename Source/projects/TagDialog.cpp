@@ -189,6 +189,10 @@ void TagDialogueBox::setProperty (const juce::String& caption, const juce::var& 
     tagManager.addNewTag (tag);
     tagComponent.content->updateTags();
     tagComponent.resized();
+
+    // The component draws "No tags assigned" itself while there are none: the first tag
+    // takes that text away.
+    tagComponent.repaint();
     refreshDialogPropertyComps (getContentComponent());
 }
 

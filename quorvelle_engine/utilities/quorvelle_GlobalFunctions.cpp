@@ -19,3 +19,19 @@ std::atomic<int> playingTransportCount { 0 };
 
 // Linear until the application reads its setting.
 std::atomic<int> applicationPanLaw { 0 };
+
+void addSortedItemsToMenu (juce::PopupMenu& menu, const juce::StringArray& strings, int baseId)
+{
+    juce::Array<int> order;
+
+    for (int i = 0; i < strings.size(); ++i)
+        order.add (i);
+
+    std::stable_sort (order.begin(), order.end(), [&strings] (int a, int b)
+    {
+        return strings[a].compareNatural (strings[b]) < 0;
+    });
+
+    for (auto i : order)
+        menu.addItem (baseId + i, strings[i]);
+}

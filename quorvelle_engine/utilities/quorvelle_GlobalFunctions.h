@@ -270,6 +270,12 @@ int showPopupMenuAtMouse (const juce::PopupMenu&);
 */
 int showPopupMenuAttachedTo (const juce::PopupMenu&, juce::Component& target, int minimumWidth = 0);
 
+/** Adds the strings to the menu in alphabetical order (ignoring case, numbers by their
+    value), each item with the id baseId + the string's index in the array. Defined by
+    the engine.
+*/
+void addSortedItemsToMenu (juce::PopupMenu&, const juce::StringArray&, int baseId);
+
 /** Shows an already translated message in a box with the information icon and one
     "OK" button, without waiting.
 */

@@ -147,6 +147,48 @@ namespace
         return true;
     }
 
+    /** Before a whole project goes out: what its edits use from other projects becomes
+        items of this project, so that the copy holds those files too. An edit open in a
+        tab is changed and saved there; the others are read, changed and written back.
+        False when an open edit could not be saved.
+    */
+    bool importItemsOfOtherProjects (Project& project)
+    {
+        juce::Array<ProjectItemID> ids;
+        project.getAllProjectItemIDs (ids);
+
+        for (auto id : ids)
+        {
+            auto item = project.getProjectItemForID (id);
+
+            if (item == nullptr || ! item->isEdit() || ! item->getSourceFile().existsAsFile())
+                continue;
+
+            EditTab* tab = nullptr;
+
+            if (auto* app = QuorvelleApp::getApp())
+                for (auto* window : app->getWindowManager().getMainWindows())
+                    if (tab == nullptr)
+                        tab = window->getContent().findEditTabForItem (id);
+
+            if (auto* shown = tab != nullptr ? tab->getEdit() : nullptr)
+            {
+                if (shown->importItemsFromOtherProjects (true) > 0 && ! shown->save (true, true, false, false))
+                    return false;
+
+                continue;
+            }
+
+            Edit edit (id, Edit::roleNotLiveEdit | Edit::roleNoProxies | Edit::roleNoExternalPlugins, nullptr, 0);
+
+            // Written back, an edit that was read only in part would lose the rest.
+            if (edit.importItemsFromOtherProjects (true) > 0 && ! edit.loadedFromUnreadableFile())
+                edit.writeToFile (item->getSourceFile());
+        }
+
+        return true;
+    }
+
     /** The edit tabs shown in the main windows, whose edits a whole export saves first. */
     bool saveShownEdits()
     {
@@ -227,6 +269,9 @@ bool ExportDialogue::performExport (Edit* edit, ProjectItem::Ptr item, Project::
 
     if (wholeProject)
     {
+        if (! importItemsOfOtherProjects (*project))
+            return false;
+
         manager->saveAllProjects();
         UserSettings::getInstance().save();
 

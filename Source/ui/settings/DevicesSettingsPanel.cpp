@@ -112,6 +112,10 @@ DevicesSettingsPanel::DevicesSettingsPanel (DeviceManager& dm)
 
     updateDeviceList();
     startTimer (1000);
+
+    // The chooser has its Test button already: tracked at once, so that the first-run
+    // task that has just opened this page finds it to make it blink.
+    timerCallback();
 }
 
 DevicesSettingsPanel::~DevicesSettingsPanel()

@@ -48,21 +48,11 @@ namespace
             parent.addSubMenu (plugin.getName(), menu);
     }
 
-    /** Names in alphabetical order, each item's id the base plus the name's position. */
+    /** The names in alphabetical order, each item's id the base plus the name's position. */
     juce::PopupMenu buildSortedMenu (const juce::StringArray& names, int baseID)
     {
-        juce::Array<int> order;
-
-        for (int i = 0; i < names.size(); ++i)
-            order.add (i);
-
-        std::stable_sort (order.begin(), order.end(), [&names] (int a, int b) { return names[a] < names[b]; });
-
         juce::PopupMenu menu;
-
-        for (auto i : order)
-            menu.addItem (baseID + i, names[i]);
-
+        addSortedItemsToMenu (menu, names, baseID);
         return menu;
     }
 }

@@ -39,10 +39,12 @@ namespace
 
 juce::StringPairArray ClipEffect::ClipEffectRenderJob::getMetadataToKeep (const AudioFileInfo& info)
 {
+    // Every render here is a WAV file: an AIFF file's own keys would come back from its
+    // chunks as a sampler chunk and instrument settings nobody set.
     if (info.metadata.getValue ("MetaDataSource", "None") == "AIFF")
-        return info.metadata;
+        return {};
 
-    return {};
+    return info.metadata;
 }
 
 //==============================================================================
@@ -255,6 +257,14 @@ AggregateJob::AggregateJob (const AudioFile& dest, const AudioFile& source,
 
 AggregateJob::~AggregateJob()
 {
+    // Steps of a stopped chain that did not finish never will: they count as ended, so
+    // that what waits for their end (a plug-in kept loaded for its step) lets go.
+    if (currentJob != nullptr)
+        currentJob->progress = 1.0f;
+
+    for (auto* step : pendingJobs)
+        step->progress = 1.0f;
+
     // Pending steps go from the last to the first.
     while (! pendingJobs.isEmpty())
         pendingJobs.removeLast();

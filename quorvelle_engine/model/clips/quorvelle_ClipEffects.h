@@ -169,7 +169,9 @@ public:
     const AudioFile destinationFile, sourceFile;
     std::atomic<float> progress { 0.0f };
 
-    /** The information of a source with its metadata kept only when it came from AIFF. */
+    /** The metadata of a source that a WAV render keeps: all of it, unless it came from
+        an AIFF file.
+    */
     static juce::StringPairArray getMetadataToKeep (const AudioFileInfo&);
 
     JUCE_DECLARE_NON_COPYABLE (ClipEffectRenderJob)

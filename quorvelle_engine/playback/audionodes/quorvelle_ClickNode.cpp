@@ -1,5 +1,6 @@
 #include "quorvelle_ClickNode.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileChecks.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -141,8 +142,15 @@ void ClickNode::loadSounds()
         {
             juce::MemoryBlock data;
 
+            // The click dialog offers every format the engine reads: the file's own is
+            // found by its name, as when it is imported.
+            juce::AudioFormat* format = nullptr;
+
+            if (auto* formats = AudioFileFormatManager::getInstance())
+                format = formats->findReadableFormatForFile (file);
+
             if (file.loadFileAsData (data))
-                sound = decodeClickSound (data.getData(), data.getSize(), sampleRate);
+                sound = decodeClickSound (data.getData(), data.getSize(), sampleRate, format);
         }
 
         if (sound == nullptr)
@@ -150,11 +158,13 @@ void ClickNode::loadSounds()
     }
 }
 
-std::unique_ptr<juce::AudioBuffer<float>> ClickNode::decodeClickSound (const void* data, size_t size, double rate)
+std::unique_ptr<juce::AudioBuffer<float>> ClickNode::decodeClickSound (const void* data, size_t size, double rate,
+                                                                   juce::AudioFormat* format)
 {
     // A click sound may be any file the user picked: it is checked like every audio file.
     juce::WavAudioFormat wav;
-    auto reader = AudioFileChecks::createReader (wav, std::make_unique<juce::MemoryInputStream> (data, size, false));
+    auto reader = AudioFileChecks::createReader (format != nullptr ? *format : wav,
+                                                 std::make_unique<juce::MemoryInputStream> (data, size, false));
 
     if (reader == nullptr || reader->sampleRate <= 0 || reader->numChannels == 0 || reader->lengthInSamples < 1 || rate <= 0)
         return {};

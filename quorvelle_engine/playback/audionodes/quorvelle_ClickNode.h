@@ -50,8 +50,11 @@ public:
     static void setClickMidiNote (bool big, int note);
     static void setClickSample (bool big, const juce::String& path);
 
-    /** Decodes WAV bytes resampled to the rate; null when they hold no usable sound. */
-    static std::unique_ptr<juce::AudioBuffer<float>> decodeClickSound (const void* data, size_t size, double sampleRate);
+    /** Decodes the bytes of a file in the format (WAV when none is given) resampled to
+        the rate; null when they hold no usable sound.
+    */
+    static std::unique_ptr<juce::AudioBuffer<float>> decodeClickSound (const void* data, size_t size, double sampleRate,
+                                                                       juce::AudioFormat* format = nullptr);
 
     /** The built-in click sounds, synthesised at the rate. */
     static std::unique_ptr<juce::AudioBuffer<float>> createBuiltInClick (bool big, double sampleRate);

@@ -722,8 +722,9 @@ void WaveInputDeviceInstance::applyLastRecordingToEdit (bool isLooping, bool dis
         selectionManager->scrollToShowSelection();
     }
 
-    // Every pass of a loop recording is a take of the one clip, the first pass first.
-    if (takes.size() > 1)
+    // Every pass of a loop recording is a take of the one clip, the first pass first; a
+    // single pass is the clip's one take.
+    if (! takes.isEmpty())
         for (auto& t : takes)
             clip->addTake (t->getID());
 

@@ -10,6 +10,7 @@
 #include <import/Import.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -100,6 +101,65 @@ TEST_F (ProjectImportTest, EachKindOfFileGivesItsItemOrNoneAndDamagedAudioIsName
         EXPECT_EQ (Import::importFileIntoProject (*project, file, false, copyFiles), item);
         EXPECT_EQ (numItems(), before + 1);
     }
+}
+
+TEST_F (ProjectImportTest, AnImportedEditGetsItemsOfItsOwnProjectForWhatItUsesFromOtherProjects)
+{
+    // An edit of another listed project plays that project's recording.
+    auto other = createListedProject (*manager, temp.folder, "Other");
+    ASSERT_NE (other, nullptr);
+    const auto take = writeWave (other->getProjectFolder().getChildFile ("Riff.wav"));
+    auto riff = other->createNewItem (take, "wave", "Riff", "Guitar", ProjectItem::recorded, true);
+    ASSERT_NE (riff, nullptr);
+
+    const auto songFile = outside.getChildFile ("Song.quorvelleedit");
+    {
+        auto song = Edit::createNewEdit (other->createNewEdit()->getID());
+        song->ensureNumberOfAudioTracks (1);
+        auto* track = song->getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (insertNewClipWithNewID (*track, "Riff", TrackItem::Type::wave, riff->getID(), false, false, 0.0, 1.0, 0.0, {}),
+                   nullptr);
+        ASSERT_TRUE (song->writeToFile (songFile));
+    }
+
+    const auto clipSourcesIn = [] (const juce::File& editFile)
+    {
+        juce::StringArray sources;
+
+        if (auto xml = juce::parseXML (editFile))
+            for (auto* t : xml->getChildWithTagNameIterator ("TRACK"))
+                for (auto* c : t->getChildWithTagNameIterator ("CLIP"))
+                    sources.add (c->getStringAttribute ("source"));
+
+        return sources;
+    };
+
+    const auto itemOfThisProjectFor = [&] (const juce::File& f) { return project->getProjectItemForFile (f); };
+
+    // Imported where it lies, it is another project's file: the recording gets an item
+    // here, and the file is left as it was.
+    bool copyFiles = false;
+    auto inPlace = Import::importFileIntoProject (*project, songFile, false, copyFiles);
+    ASSERT_NE (inPlace, nullptr);
+    EXPECT_EQ (clipSourcesIn (songFile), juce::StringArray (riff->getID().toString()));
+    auto riffHere = itemOfThisProjectFor (take);
+    ASSERT_NE (riffHere, nullptr);
+    EXPECT_EQ (riffHere->getName(), "Riff");
+    EXPECT_EQ (riffHere->getDescription(), "Guitar");
+
+    // Copied into the project, its clip plays this project's item for the recording.
+    copyFiles = true;
+    auto copied = Import::importFileIntoProject (*project, songFile, false, copyFiles);
+    ASSERT_NE (copied, nullptr);
+    ASSERT_NE (copied->getSourceFile(), songFile);
+    const auto sources = clipSourcesIn (copied->getSourceFile());
+    ASSERT_EQ (sources.size(), 1);
+    auto played = project->getProjectItemForID (ProjectItemID::fromString (sources[0]));
+    ASSERT_NE (played, nullptr) << sources[0];
+    EXPECT_EQ (played->getSourceFile(), take);
+
+    for (auto& box : responder.boxes)
+        EXPECT_FALSE (box.message.contains ("didn't exist")) << box.message;
 }
 
 TEST_F (ProjectImportTest, CopiesGoToTheImportedFolderUnderAFreeName)

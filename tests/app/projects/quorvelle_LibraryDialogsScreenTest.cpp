@@ -1,7 +1,8 @@
 // The tag dialog on a display: the "Loop Library" question about loops outside the loop
 // folders (its remembered choice, "Add path", "Import" and "Cancel"), and the real
 // application driven with xdotool: the search pane's "Set Tags..." on a loop opens the
-// dialog, a typed tag and OK reach the loop library's file; in both colour schemes.
+// dialog, a typed tag and OK reach the loop library's file, and the first tag of a library
+// that had none takes the place of "No tags assigned"; in both colour schemes.
 
 #include "../quorvelle_InProcessDisplay.h"
 #include "../quorvelle_ScreenTestEdits.h"
@@ -141,13 +142,16 @@ namespace
         });
     }
 
-    /** A loop library file with one loop, "Bass Loop", tagged "Bass". */
-    void writeLoopLibrary (const juce::File& prefs, const juce::File& loop)
+    /** A loop library file with one loop, "Bass Loop", with the tags given. */
+    void writeLoopLibrary (const juce::File& prefs, const juce::File& loop, const juce::String& tags = "Bass")
     {
         juce::ValueTree loops (ModelIds::LOOPS);
         juce::ValueTree entry (ModelIds::LOOP);
         entry.setProperty (ModelIds::path, loop.getFullPathName(), nullptr);
-        entry.setProperty (ModelIds::tags, "Bass", nullptr);
+
+        if (tags.isNotEmpty())
+            entry.setProperty (ModelIds::tags, tags, nullptr);
+
         loops.appendChild (entry, nullptr);
         prefs.createDirectory();
         prefs.getChildFile ("LoopLibrary.xml").replaceWithText (loops.toXmlString());
@@ -238,6 +242,81 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
         EXPECT_TRUE (waitFor ([&] { return storedTags() == "Bass|Deep_House"; }, 10000)) << storedTags();
         saveScreenshot (run.grab(), run.name + " after OK");
 
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
+}
+
+TEST_F (LibraryDialogsAppScreenTest, TheFirstTagAddedToALibraryWithoutTagsReplacesTheNoTagsText)
+{
+    ColourSchemeRuns runs;
+    runs.name = "first tag";
+    runs.size = { 1280, 800 };
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    runs.closeTimeoutMs = 5000;
+    const auto size = runs.size;
+
+    // Each home's library has one loop and no tag at all.
+    runs.prepareHome = [&] (const AppHome& home, const juce::File&)
+    {
+        juce::StringPairArray properties;
+        const auto loop = writeLoopFolder (home.home, properties);
+        ASSERT_TRUE (loop.existsAsFile());
+        writeLoopLibrary (home.getPropertiesFile().getParentDirectory(), loop, {});
+        storeApplicationProperties (home.getPropertiesFile(), properties);
+    };
+
+    int starts = 0;
+
+    forEachColourScheme (temp.folder, runs, [&] { return createSearchEdit (temp.folder.getChildFile ("first tag songs " + juce::String (++starts))); },
+                         [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
+
+        if (run.warmUp)
+            return;
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int tabHeight = size.y - tabTop;
+        const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+        const int paneTop = tabTop + layOutLeftSidePanelHeader (size.x - 8, stripHeight, 0.2f).contentArea.getY();
+        const juce::Rectangle<int> loopRow (38, paneTop + 77, 80, 14);
+        const auto paneBackground = run.grab().getPixelAt (200, 300);
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (run.grab(), loopRow, paneBackground, 40) > 40; }, 30000))
+            << "the search pane shows no loop\n" << run.log();
+
+        const juce::Point<int> rowPoint (80, paneTop + 84);
+        ASSERT_NO_FATAL_FAILURE (highlightFirstItemOfRowMenu (run, rowPoint));
+        ASSERT_TRUE (run.xdo ({ "click", "1" }));
+
+        const auto box = waitForTagsDialog (run);
+        ASSERT_FALSE (box.isEmpty());
+        const auto screen = [&] { return grabWholeScreen (run); };
+
+        // With no tag anywhere the tags row says so in its middle; its lower part is
+        // the row's plain background.
+        const juce::Rectangle<int> tagsRow (box.getX() + 110, box.getY() + 4, box.getWidth() - 120, 12 * 24);
+        const juce::Rectangle<int> noTagsText (tagsRow.getCentreX() - 70, tagsRow.getCentreY() - 9, 140, 18);
+        const auto rowColour = [&] { return screen().getPixelAt (tagsRow.getX() + 20, tagsRow.getBottom() - 20); };
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (screen(), noTagsText, rowColour(), 40) > 60; }, 5000))
+            << "the dialog does not say that there are no tags";
+        saveScreenshot (x.grabScreen (box), run.name + " dialog opened");
+
+        // A typed tag and Return: its button shows at the start of the first row, and the
+        // text has gone.
+        const juce::Rectangle<int> firstTag (box.getX() + 112, box.getY() + 8, 40, 14);
+        const juce::Point<int> addTagField (box.getX() + 6 + 350, box.getY() + 4 + 13 * 24 + 12);
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (addTagField.x), std::to_string (addTagField.y), "click", "1" }));
+        ASSERT_TRUE (run.xdo ({ "type", "--delay", "20", "Deep House" }));
+        ASSERT_TRUE (run.xdo ({ "key", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (screen(), firstTag, rowColour(), 40) > 60; }, 5000))
+            << "no button for the typed tag";
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (screen(), noTagsText, rowColour(), 40) == 0; }, 3000))
+            << "\"No tags assigned\" is still drawn beside the new tag";
+        saveScreenshot (x.grabScreen (box), run.name + " dialog with the first tag");
+
+        const juce::Point<int> okButton (box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15);
+        ASSERT_TRUE (run.xdo ({ "mousemove", std::to_string (okButton.x), std::to_string (okButton.y), "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Tags") == 0; }, 5000)) << "the dialog stayed";
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });
 }

@@ -668,6 +668,11 @@ void MediaListComponent::tableSortOrderChanged (juce::TableHeaderComponent*)
                     folder->sortSubItems (sorter);
                 }
 
+        // The rows are laid out again in their new order (the framework's way of telling
+        // the tree that its items changed).
+        if (auto* root = tree->getRootItem())
+            root->treeHasChanged();
+
         tree->repaint();
     }
 }

@@ -1139,6 +1139,37 @@ TEST_F (WindowManagerScriptTest, TheScreenFunctionsSelectTheTabsOfTheFrontWindow
     }
 }
 
+TEST_F (WindowManagerScriptTest, TheSearchPaneFunctionsDoNothingWithoutAnEditTabInFront)
+{
+    auto& content = window->getContent();
+    const auto bubblesAfter = [&] (const juce::String& script)
+    {
+        responder.bubbles.clear();
+        EXPECT_EQ (run (script), "");
+        pumpWindowMessages (50);
+        return responder.getBubbleTexts();
+    };
+
+    // With the Projects tab in front the identifier is not even looked at.
+    EXPECT_EQ (run ("Quorvelle.showProjectScreen();"), "");
+    ASSERT_EQ (content.getCurrentTab(), &content.getProjectTab());
+    view().sidePanelsShown = false;
+
+    for (auto* script : { "Quorvelle.enableSearchLibrary ('nonsense', true);", "Quorvelle.enableSearchLibrary ('loop', false);",
+                          "Quorvelle.setSearchPanelText ('piano');" })
+    {
+        EXPECT_TRUE (bubblesAfter (script).isEmpty()) << script;
+        EXPECT_FALSE (view().sidePanelsShown.get()) << script;
+    }
+
+    EXPECT_EQ (view().disabledSearchLibraries.get(), "");
+
+    // With the edit in front an unknown library is named as such.
+    EXPECT_EQ (run ("Quorvelle.showEditScreen();"), "");
+    EXPECT_EQ (bubblesAfter ("Quorvelle.enableSearchLibrary ('nonsense', true);"),
+               juce::StringArray ("Unknown library identifier"));
+}
+
 TEST_F (WindowManagerScriptTest, CopyCutPasteAndDeleteWorkOnTheTabsSelection)
 {
     auto* clip = quorvelle_engine::insertNewClip (firstAudioTrack(), { 1.0, 3.0 }, quorvelle_engine::TrackItem::Type::midi, &selection());
@@ -1164,6 +1195,12 @@ TEST_F (WindowManagerScriptTest, CopyCutPasteAndDeleteWorkOnTheTabsSelection)
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_EQ (responder.bubbles.back().text, "Copied to clipboard");
 
+    // The bubble points at the whole of the tab's properties panel.
+    auto* properties = tab->getDetailComponentHolder();
+    ASSERT_NE (properties, nullptr);
+    EXPECT_EQ (responder.bubbles.back().target, properties);
+    EXPECT_EQ (responder.bubbles.back().area, properties->getLocalBounds());
+
     EXPECT_EQ (run ("Quorvelle.paste();"), "");
     EXPECT_EQ (numClips(), 2);
 
@@ -1173,9 +1210,14 @@ TEST_F (WindowManagerScriptTest, CopyCutPasteAndDeleteWorkOnTheTabsSelection)
 
     selection().select (firstAudioTrack().getClips().getFirst(), false);
     clipboard->clear();
+    responder.bubbles.clear();
     EXPECT_EQ (run ("Quorvelle.cutSelected();"), "");
     EXPECT_EQ (numClips(), 0);
     EXPECT_EQ (clipboard->getItems().size(), 1);
+    pumpWindowMessages (50);
+    ASSERT_FALSE (responder.bubbles.empty());
+    EXPECT_EQ (responder.bubbles.back().text, "Copied to clipboard");
+    EXPECT_EQ (responder.bubbles.back().target, properties);
 
     EXPECT_EQ (run ("Quorvelle.undo();"), "");
     EXPECT_EQ (numClips(), 1);

@@ -9,6 +9,10 @@
 #include <ui/ColourScheme.h>
 #include <ui/projects/ExportDialogue.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -138,4 +142,49 @@ TEST_F (ExportDialogueTest, ATypedDestinationBecomesTheArchiveOrTheFolderAndARel
     ASSERT_TRUE (folder.getChildFile (item->getName() + " Archive 1.qvlarch").replaceWithText ("taken"));
     ExportDialogue next (item, projects.project, false);
     EXPECT_EQ (next.archiveFile, folder.getChildFile (item->getName() + " Archive 2.qvlarch"));
+}
+
+TEST_F (ExportDialogueTest, AWholeProjectTakesWhatItsEditsUseFromOtherProjectsAlong)
+{
+    // The project's edit plays a recording of another listed project.
+    auto other = createListedProject (*projects.manager, temp.folder.getChildFile ("elsewhere"), "Other");
+    ASSERT_NE (other, nullptr);
+    const auto take = other->getProjectFolder().getChildFile ("Riff.wav");
+    {
+        juce::AudioBuffer<float> b (1, 4410);
+        b.clear();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (take), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (w, nullptr);
+        ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
+    }
+
+    auto riff = other->createNewItem (take, "wave", "Riff", {}, ProjectItem::recorded, true);
+    ASSERT_NE (riff, nullptr);
+    {
+        Edit edit (item->getID(), Edit::roleNotLiveEdit | Edit::roleNoProxies | Edit::roleNoExternalPlugins, nullptr, 0);
+        edit.ensureNumberOfAudioTracks (1);
+        auto* track = edit.getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (insertNewClipWithNewID (*track, "Riff", TrackItem::Type::wave, riff->getID(), false, false, 0.0, 0.1, 0.0, {}),
+                   nullptr);
+        ASSERT_TRUE (edit.writeToFile (item->getSourceFile()));
+    }
+
+    const auto dest = temp.folder.getChildFile ("exported");
+    ASSERT_TRUE (ExportDialogue::performExport (nullptr, nullptr, projects.project, true, false, dest, 0.0, true, 0,
+                                                false, true, true));
+
+    // The recording is in the copy, and the project's own edit plays an item of the
+    // project for it.
+    EXPECT_EQ (dest.findChildFiles (juce::File::findFiles, true, "Riff*.wav").size(), 1);
+    auto mine = projects.project->getProjectItemForFile (take);
+    ASSERT_NE (mine, nullptr);
+    juce::StringArray sources;
+
+    if (auto xml = juce::parseXML (item->getSourceFile()))
+        for (auto* t : xml->getChildWithTagNameIterator ("TRACK"))
+            for (auto* c : t->getChildWithTagNameIterator ("CLIP"))
+                sources.add (c->getStringAttribute ("source"));
+
+    EXPECT_EQ (sources, juce::StringArray (mine->getID().toString()));
 }

@@ -527,3 +527,39 @@ TEST_F (DevicesSettingsPanelTest, TheTestButtonStandsForTheFirstRunAudioTaskAndC
     page.reset();
     SetupTaskManager::deleteInstance();
 }
+
+TEST_F (DevicesSettingsPanelTest, APageMadeForTheFirstRunAudioTaskHasItsTestButtonBlinkingAtOnce)
+{
+    // The task opens the page, which is made there and then, and highlights at once.
+    SetupTaskManager::deleteInstance();
+    auto* tasks = SetupTaskManager::getInstance();
+    auto* task = tasks->getTask (SetupTaskManager::audioTaskId);
+    ASSERT_NE (task, nullptr);
+    auto& p = open();
+    task->highlightComponents();
+
+    juce::Button* testButton = nullptr;
+
+    for (auto* c : p.getDeviceChooser().getChildren())
+        if (c->getName() == TRANS("Test"))
+            testButton = dynamic_cast<juce::Button*> (c);
+
+    ASSERT_NE (testButton, nullptr);
+    EXPECT_TRUE (testButton->getToggleState()) << "the button is not lit when the page opens";
+
+    // It goes off and on again every 250 ms.
+    juce::Array<bool> states;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (125);
+        states.addIfNotAlreadyThere (testButton->getToggleState());
+    }
+
+    EXPECT_EQ (states.size(), 2);
+    task->stopHighlighting();
+    EXPECT_FALSE (testButton->getToggleState());
+
+    page.reset();
+    SetupTaskManager::deleteInstance();
+}

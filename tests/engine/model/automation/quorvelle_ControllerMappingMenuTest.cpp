@@ -412,3 +412,42 @@ TEST_F (MappingMenuTest, PresetsAreSavedLoadedOntoAChosenPluginAndDeletedThrough
     m.showMappingsListForRow (1);
     EXPECT_TRUE (ParameterControlMappings::getPresets().isEmpty());
 }
+
+TEST_F (MappingMenuTest, PresetNamesAreListedAlphabeticallyWhateverTheirCaseAndPickTheirOwnPreset)
+{
+    // Stored newest first: "zeta", "Beta", "alpha".
+    juce::XmlElement stored ("FILTERMAPPINGPRESETS");
+
+    for (const char* name : { "zeta", "Beta", "alpha" })
+    {
+        auto* e = stored.createNewChildElement ("filter");
+        e->setAttribute ("name", name);
+        e->setAttribute ("filter", "Test Gain");
+    }
+
+    UserSettings::getInstance().setSettingElement ("FilterControlMappingPresets", stored);
+    auto& m = mappings();
+    const auto rowMenu = m.buildMenu();
+
+    for (const char* menuName : { "Load presets", "Delete presets" })
+    {
+        SCOPED_TRACE (menuName);
+        auto* sub = findItem (rowMenu.menu, { menuName });
+        ASSERT_NE (sub, nullptr);
+        ASSERT_NE (sub->subMenu, nullptr);
+        EXPECT_EQ (itemTexts (*sub->subMenu), juce::StringArray ({ "alpha", "Beta", "zeta" }));
+    }
+
+    const int base = ParameterControlMappings::loadPresetBaseID;
+    EXPECT_EQ (findItem (rowMenu.menu, { "Load presets", "alpha" })->itemID, base + 2);
+    EXPECT_EQ (findItem (rowMenu.menu, { "Load presets", "Beta" })->itemID, base + 1);
+    EXPECT_EQ (findItem (rowMenu.menu, { "Load presets", "zeta" })->itemID, base);
+
+    // Deleting the first item of the list deletes "alpha", the last stored.
+    TestCallouts::get().menuAnswers.push_back (findItem (rowMenu.menu, { "Delete presets", "alpha" })->itemID);
+    m.showMappingsListForRow (0);
+    const auto left = ParameterControlMappings::getPresets();
+    ASSERT_EQ (left.size(), 2);
+    EXPECT_EQ (left[0].first, "zeta");
+    EXPECT_EQ (left[1].first, "Beta");
+}

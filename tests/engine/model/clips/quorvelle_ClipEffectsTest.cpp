@@ -925,6 +925,81 @@ TEST_F (ClipEffectsTest, AReversedClipsRenderReportsItsProgressWhileItRunsAndOne
         EXPECT_EQ (out.getSample (0, i), generatedSample (0, frames - 1 - i)) << i;
 }
 
+TEST_F (ClipEffectsTest, RendersIntoWavLeaveOutAnAiffSourcesOwnMetadataAndKeepOtherMetadata)
+{
+    // An AIFF file's instrument chunk reads as AIFF-only keys; written into a WAV file they
+    // would come back as a sampler chunk with two empty loops.
+    const auto writeSource = [this] (const juce::String& name, juce::AudioFormat& format, const juce::StringPairArray& meta)
+    {
+        auto file = temp.folder.getChildFile (name);
+        const auto b = sine (1, 20000, 300.0, 0.3f);
+        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (file), clipTestRate,
+                                                                            1, 24, meta, 0));
+        EXPECT_NE (w, nullptr);
+
+        if (w != nullptr)
+        {
+            EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
+        }
+
+        w.reset();
+        AudioFileManager::getInstance()->releaseFile (AudioFile (file));
+        return file;
+    };
+
+    juce::AiffAudioFormat aiff;
+    juce::WavAudioFormat wav;
+    juce::StringPairArray instrument, broadcast;
+    instrument.set ("MidiUnityNote", "64");
+    broadcast.set (juce::WavAudioFormat::bwavDescription, "kept");
+    ASSERT_EQ (AudioFile (writeSource ("check.aiff", aiff, instrument)).getMetadata()["MetaDataSource"], "AIFF");
+
+    struct Case { const char* source; const char* effect; bool aiffSource; };
+    const Case cases[] =
+    {
+        { "a1.aiff", "invert", true },      // a block by block step
+        { "a2.aiff", "warpTime", true },    // the warp effect's step
+        { "a3.aiff", "filter", true },      // a step through a node graph
+        { "a4.aiff", nullptr, true },       // a warped clip's own render
+        { "w1.wav", "invert", false },
+        { "w2.wav", "warpTime", false },
+        { "w3.wav", nullptr, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.source) + " " + (c.effect != nullptr ? c.effect : "warped"));
+        auto source = c.aiffSource ? writeSource (c.source, aiff, instrument) : writeSource (c.source, wav, broadcast);
+        WaveAudioClip* clip = nullptr;
+
+        if (c.effect != nullptr)
+        {
+            clip = addEffectClip (source, { { c.effect, {} } });
+        }
+        else if ((clip = addClip (0.0, 20000 / clipTestRate, 0.0, {}, source)) != nullptr)
+        {
+            clip->setWarpTime (true);
+        }
+
+        ASSERT_NE (clip, nullptr);
+        ASSERT_TRUE (waitForRender (*clip));
+
+        const auto meta = AudioFile (clip->getAudioFile().file).getMetadata();
+
+        if (c.aiffSource)
+        {
+            EXPECT_EQ (meta["MidiUnityNote"], "");
+            EXPECT_EQ (meta["NumSampleLoops"], "");
+        }
+        else
+        {
+            EXPECT_EQ (meta[juce::WavAudioFormat::bwavDescription], "kept");
+        }
+        EXPECT_GT (readWholeFile (clip->getAudioFile().file).getNumSamples(), 19000);
+        clip->removeFromParent();
+    }
+}
+
 TEST_F (ClipEffectsTest, NewStatesGoWhereAskedAndAutomatedValuesStartNoRender)
 {
     auto source = writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, 4096);

@@ -6,6 +6,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_FilterClipEffect.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 #include <tests/support/quorvelle_TestPluginChooser.h>
 
 using namespace quorvelle_engine;
@@ -125,6 +126,58 @@ TEST_F (FilterClipEffectTest, TwoJobsShareOneCountAndTheCheckWaitsForBoth)
 
     inhibitor->releaseLoaded();
     EXPECT_FALSE (effect->getFilter()->process.get());
+}
+
+TEST_F (FilterClipEffectTest, AChainRenderStoppedBeforeThePluginsStepStillLetsThePluginGo)
+{
+    // Pitch shifting twenty seconds takes long enough to change the chain before the
+    // plug-in's step, the second, has begun.
+    source = writeGeneratedFile (temp.folder.getChildFile ("long.wav"), 1, (int) clipTestRate * 20);
+    auto* clip = addClip (0.0, 20.0, 0.0, {}, source);
+    ASSERT_NE (clip, nullptr);
+
+    juce::ValueTree list (ModelIds::EFFECTS), shift (ModelIds::EFFECT), effect (ModelIds::EFFECT);
+    shift.setProperty (ModelIds::type, "pitchShift", nullptr);
+    effect.setProperty (ModelIds::type, "filter", nullptr);
+    auto v = VolumeAndPanFilter::create();
+    v.setProperty (ModelIds::volume, 0.4f, nullptr);
+    effect.appendChild (v, nullptr);
+    list.appendChild (shift, nullptr);
+    list.appendChild (effect, nullptr);
+    clip->state.appendChild (list, nullptr);
+    ASSERT_NE (clip->getClipEffects(), nullptr);
+
+    auto* filter = dynamic_cast<FilterEffect*> (clip->getClipEffects()->getEffects()[1]);
+    ASSERT_NE (filter, nullptr);
+    auto* inhibitor = filter->getUnloadInhibitor();
+    ASSERT_NE (inhibitor, nullptr);
+
+    ASSERT_TRUE (pumpUntil ([&] { return clip->getRenderJob() != nullptr; }, 5000));
+    RenderManager::Job::Ptr stopped (clip->getRenderJob());
+    EXPECT_EQ (inhibitor->getNumPendingJobs(), 1);
+    clip->getClipEffects()->getEffects()[0]->state.setProperty ("note", "changed", nullptr);
+    EXPECT_TRUE (stopped->shouldExit());
+    ASSERT_TRUE (pumpUntil ([&] { return stopped->isFinished(); }, 20000));
+    EXPECT_FALSE (stopped->hasCompletedOk());
+    stopped = nullptr;
+
+    // The new chain renders through the plug-in; then the check finds both jobs ended.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto f = clip->getAudioFile();
+        return clip->getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile();
+    }, 60000));
+
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        if (inhibitor->getNumPendingJobs() > 0)
+            inhibitor->timerCallback();
+
+        return inhibitor->getNumPendingJobs() == 0;
+    }, 5000)) << inhibitor->getNumPendingJobs() << " jobs still pending";
+
+    EXPECT_EQ (inhibitor->getHoldCount(), 0);
+    EXPECT_FALSE (filter->getFilter()->process.get());
 }
 
 TEST_F (FilterClipEffectTest, TheHashIsStoredAndAStoredHashNeedsNoLoading)

@@ -193,6 +193,51 @@ TEST_F (ClickNodeTest, ABlockThatWrapsAtTheLoopEndStampsItsSecondPartAfterTheFir
     EXPECT_EQ (list[0].getNoteNumber(), 37);
 }
 
+TEST_F (ClickNodeTest, ClickSoundsPlayFromEveryFormatTheClickDialogAccepts)
+{
+    // A tenth of a second of a 441 Hz tone: nothing like the built-in click's burst.
+    const auto tone = [] (int i) { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 441.0 * i / 44100.0); };
+    juce::AudioBuffer<float> b (1, 4410);
+
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        b.setSample (0, i, tone (i));
+
+    struct Case { const char* name; std::function<juce::AudioFormat*()> make; float tolerance; };
+    const Case cases[] =
+    {
+        { "tone.wav",  [] { return new juce::WavAudioFormat(); },       1.0e-4f },
+        { "tone.aiff", [] { return new juce::AiffAudioFormat(); },      1.0e-4f },
+        { "tone.aif",  [] { return new juce::AiffAudioFormat(); },      1.0e-4f },
+        { "tone.flac", [] { return new juce::FlacAudioFormat(); },      1.0e-4f },
+        { "tone.ogg",  [] { return new juce::OggVorbisAudioFormat(); }, 0.05f },
+    };
+
+    emphasis = false;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto file = temp.folder.getChildFile (c.name);
+        std::unique_ptr<juce::AudioFormat> format (c.make());
+        std::unique_ptr<juce::AudioFormatWriter> w (format->createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (w, nullptr);
+        ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
+        w.reset();
+
+        GlobalFunctions::setProperty ("clickTrackSampleSmall", file.getFullPathName());
+        auto node = makeNode (false);
+        const auto out = renderAudio (*node, 0.0, 0.2);
+
+        float worst = 0.0f;
+
+        for (int i = 0; i < 4410; ++i)
+            worst = std::max (worst, std::abs (out.getSample (0, i) - tone (i)));
+
+        EXPECT_LT (worst, c.tolerance);
+        EXPECT_EQ (out.getMagnitude (0, 4500, 4000), 0.0f) << "the sound ends with the file";
+    }
+}
+
 TEST_F (ClickNodeTest, SettingsAndBuiltInSounds)
 {
     GlobalFunctions::setProperty ("clickTrackMidiNoteBig", 200);

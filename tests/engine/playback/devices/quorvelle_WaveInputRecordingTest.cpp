@@ -692,7 +692,7 @@ TEST_F (RecordingTest, ALoopRecordingMakesOneClipWithATakePerPass)
     }
 }
 
-TEST_F (RecordingTest, ALoopRecordingOfOnePassMakesNoTakes)
+TEST_F (RecordingTest, ALoopRecordingOfOnePassMakesOneTakeOfTheRecordedFile)
 {
     startRecordingTheLoopFromOneToThreeSeconds();
     feedBlocks ((int) ((0.2 + 1.5) * sampleRate / blockSize));
@@ -701,9 +701,14 @@ TEST_F (RecordingTest, ALoopRecordingOfOnePassMakesNoTakes)
     ASSERT_EQ (track (0).getClips().size(), 1);
     auto* clip = dynamic_cast<WaveAudioClip*> (track (0).getClips()[0]);
     ASSERT_NE (clip, nullptr);
-    EXPECT_FALSE (clip->hasAnyTakes());
+    ASSERT_EQ (clip->getNumTakes (true), 1);
+    EXPECT_EQ (clip->getCurrentTake(), 0);
     EXPECT_EQ (recordedFolder().findChildFiles (juce::File::findFiles, false, "*_take_2*").size(), 0);
-    EXPECT_EQ (recordedFolder().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 1);
+    const auto files = recordedFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ (files.size(), 1);
+    auto take = project->getProjectItemForID (clip->getTakes()[0]);
+    ASSERT_NE (take, nullptr);
+    EXPECT_EQ (take->getSourceFile(), files[0]) << "the one take is the recorded file";
 }
 
 TEST_F (RecordingTest, ANewRecordingAndARetrospectiveOneAreSelectedAndKeptOnScreen)

@@ -57,7 +57,7 @@ namespace
         /** A project "Songs" with an edit, a recording and an export, listed in the
             project list of this process, whose stored form the application is given.
         */
-        Made createProject()
+        Made createProject (bool withSecondTake = false)
         {
             auto* manager = quorvelle_engine::ProjectManager::getInstance();
             manager->loadList();
@@ -69,6 +69,13 @@ namespace
             auto edit = project->createNewItem (editFile, "edit", "Song", {}, 1, false);
             writeMediaWave (folder.getChildFile ("take.wav"), 2.0);
             project->createNewItem (folder.getChildFile ("take.wav"), "wave", "Vocal take", "First take", 2, false);
+
+            if (withSecondTake)
+            {
+                writeMediaWave (folder.getChildFile ("bass.wav"), 1.0);
+                project->createNewItem (folder.getChildFile ("bass.wav"), "wave", "Bass take", "Second take", 2, false);
+            }
+
             writeMediaWave (folder.getChildFile ("mix.wav"), 3.0);
             project->createNewItem (folder.getChildFile ("mix.wav"), "wave", "Final mix", {}, 3, false);
             EXPECT_TRUE (project->save());
@@ -225,5 +232,70 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
             return sink.peak.load() < 0.01f;
         }, 10000)) << "the preview did not end";
 
+    }
+}
+
+TEST_F (MediaListScreenTest, AClickOnAColumnHeaderPutsTheRowsInItsOrder)
+{
+    const auto missing = findMissingScreenTestTools();
+
+    if (! missing.empty())
+        GTEST_SKIP() << missing;
+
+    ASSERT_TRUE (findApplication().existsAsFile());
+    const auto made = createProject (true);
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const AppHome home (temp.folder.getChildFile (juce::String ("sort ") + juce::String (scheme).removeCharacters (" ")));
+        juce::StringPairArray props;
+        props.set ("projectList", made.projectList);
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), props));
+
+        // No pop-up help over the list.
+        juce::StringPairArray settings;
+        settings.set ("popupHelpEnabled", "0");
+        ASSERT_TRUE (storeUserSettings (home, userSettingsInScheme (juce::String (scheme) != "Default", settings)));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1280, 800 }));
+        const auto origin = x.getScreenBounds (app.window).getPosition();
+        const auto grab = [&] (juce::Rectangle<int> area) { return x.grabScreen (area + origin); };
+        const auto container = getSchemeColour (scheme, "containerBackground");
+
+        // Choose the project; its two recordings show in the Assets panel, one row each.
+        const juce::Rectangle<int> projectRow (40, 88, 120, 16), assetRows (690, 128, 290, 36);
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (grab (projectRow), { 0, 0, 120, 16 }, container, 60) > 20; }, 30000))
+            << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (clickAt (d, origin + projectRow.getCentre()));
+        const auto secondRowShows = [&] { return countPixelsUnlike (grab (assetRows), { 0, 18, 290, 18 }, container, 60) > 40; };
+        ASSERT_TRUE (waitFor (secondRowShows, 10000)) << "the Assets panel does not show both recordings";
+
+        // The header stands above the panels, 45 pixels into the media list, the Name
+        // column after the 80-pixel Type column. Each click on it sorts the other way.
+        const juce::Point<int> nameHeader (360 + 45 + 80 + 75, 54 + 28 + 8);
+        juce::Image shot;
+        ASSERT_TRUE (app.waitUntilSteady (shot));
+        saveScreenshot (shot, juce::String ("media list sorted at the start ") + scheme);
+        const auto atTheStart = grab (assetRows);
+
+        for (int click = 1; click <= 2; ++click)
+        {
+            const auto before = grab (assetRows);
+            ASSERT_TRUE (clickAt (d, origin + nameHeader));
+            EXPECT_TRUE (waitFor ([&] { return countPixelsChanged (before, grab (assetRows), { 0, 0, 290, 36 }) > 40; }, 5000))
+                << "the rows did not move at click " << click;
+            ASSERT_TRUE (app.waitUntilSteady (shot));
+            saveScreenshot (shot, juce::String ("media list after header click ") + juce::String (click) + " " + scheme);
+        }
+
+        // Sorted by name forwards again, as the list starts.
+        EXPECT_LT (countPixelsChanged (atTheStart, grab (assetRows), { 0, 0, 290, 36 }), 10);
     }
 }
