@@ -1,6 +1,7 @@
 #include "quorvelle_AudioFileManager.h"
 #include "quorvelle_SmartThumbnail.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 
 namespace quorvelle_engine
 {
@@ -77,7 +78,12 @@ AudioFileInfo AudioFileManager::getInfo (const AudioFile& f)
     auto& entry = knownFiles[f.hash];
 
     if (entry == nullptr)
-        entry.reset (new KnownFile { f, AudioFileInfo::readFrom (f), f.file.getSize() });
+    {
+        // Time and size first: a write during the read leaves them older than the file.
+        const auto time = getModificationTimeNs (f.file);
+        const auto size = f.file.getSize();
+        entry.reset (new KnownFile { f, AudioFileInfo::readFrom (f), time, size });
+    }
     else if (entry->info.sampleRate <= 0.0)
         hasFileChanged (*entry);   // a file that was missing or unreadable may be there now
 
@@ -86,12 +92,14 @@ AudioFileInfo AudioFileManager::getInfo (const AudioFile& f)
 
 bool AudioFileManager::hasFileChanged (KnownFile& k)
 {
+    const auto time = getModificationTimeNs (k.file.file);
     const auto size = k.file.file.getSize();
 
-    if (AudioFileInfo::getModificationTime (k.file.file) == k.info.fileModificationTime && size == k.size)
+    if (time == k.modificationTimeNs && size == k.size)
         return false;
 
     k.info = AudioFileInfo::readFrom (k.file);
+    k.modificationTimeNs = time;
     k.size = size;
     return true;
 }
@@ -231,8 +239,9 @@ void AudioFileManager::forceFileUpdate (const AudioFile& f)
     if (it == knownFiles.end())
         return;
 
-    it->second->info = AudioFileInfo::readFrom (f);
+    it->second->modificationTimeNs = getModificationTimeNs (f.file);
     it->second->size = f.file.getSize();
+    it->second->info = AudioFileInfo::readFrom (f);
     notifyFileChanged (f);
 }
 

@@ -86,10 +86,12 @@ private:
         AudioFile file;
         AudioFileInfo info;
 
-        /** The file's size when the information was read: modification times have whole
-            seconds only, so a file rewritten within the second is told by its size.
+        /** The file's modification time to the nanosecond and its size, taken just before
+            the information was read: the record's own time has whole seconds only, so a
+            file rewritten within the second is told by these (the size also where the
+            file system keeps coarse times).
         */
-        juce::int64 size = -1;
+        juce::int64 modificationTimeNs = 0, size = -1;
     };
 
     std::unordered_map<juce::int64, std::unique_ptr<KnownFile>> knownFiles;

@@ -9,26 +9,8 @@
 #include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 
-#include <sys/stat.h>
-
 namespace quorvelle_engine
 {
-
-namespace
-{
-    /** The file's modification time in nanoseconds since 1970, as precise as the file
-        system keeps it; 0 for a file that is not there.
-    */
-    juce::int64 getModificationTimeNs (const juce::File& f)
-    {
-        struct stat info;
-
-        if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0)
-            return 0;
-
-        return (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
-    }
-}
 
 QuorvelleThumbnailCache::QuorvelleThumbnailCache()  : juce::AudioThumbnailCache (50) {}
 QuorvelleThumbnailCache::~QuorvelleThumbnailCache() = default;

@@ -2,6 +2,8 @@
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
+#include <sys/stat.h>
+
 namespace quorvelle_engine
 {
 
@@ -63,6 +65,16 @@ bool createFolderWithParents (const juce::File& folder)
 
     // Its parent is there now: a failure here is one, unless another maker came first.
     return folder.createDirectory().wasOk() || folder.isDirectory();
+}
+
+juce::int64 getModificationTimeNs (const juce::File& f)
+{
+    struct stat info;
+
+    if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+
+    return (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
 }
 
 juce::String tagsToString (juce::StringArray tags)

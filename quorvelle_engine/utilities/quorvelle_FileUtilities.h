@@ -19,6 +19,11 @@ juce::File findUniqueFileWithNumberSuffix (const juce::File&);
 */
 bool createFolderWithParents (const juce::File& folder);
 
+/** The file's modification time in nanoseconds since 1970, as precise as the file system
+    keeps it (juce::File gives whole seconds on Linux); 0 for a file that is not there.
+*/
+juce::int64 getModificationTimeNs (const juce::File&);
+
 /** The stored form of a list of tags: each trimmed, empty ones dropped, the rest joined
     with "|" in the given order, and every space (only U+0020) turned into "_".
 */

@@ -189,11 +189,7 @@ GeneralExporter::GeneralExporter (EditViewState& view, RenderRequest* r, int row
 
         // Renders follow the device's rate unless the user chose one for renders of this
         // kind, or the caller did for this one.
-        const auto* defaults = settings.getSettingElement (RenderOptions::getUserSettingsName (options.type.get()));
-
-        if (defaults != nullptr && defaults->hasAttribute (options.sampleRate.getPropertyID()))
-            userSampleRate = defaults->getIntAttribute (options.sampleRate.getPropertyID());
-
+        userSampleRate = options.getUserSampleRate();
         const bool rateChosen = userSampleRate.has_value() || request->keptOptions.contains ("renderSampleRate");
 
         juce::NamedValueSet kept;

@@ -327,6 +327,16 @@ void RenderOptions::saveToUserSettings (std::optional<int> chosenSampleRate)
         UserSettings::getInstance().setSettingElement (getUserSettingsName (type.get()), *xml);
 }
 
+std::optional<int> RenderOptions::getUserSampleRate() const
+{
+    const auto* defaults = UserSettings::getInstance().getSettingElement (getUserSettingsName (type.get()));
+
+    if (defaults == nullptr || ! defaults->hasAttribute (sampleRate.getPropertyID()))
+        return std::nullopt;
+
+    return defaults->getIntAttribute (sampleRate.getPropertyID());
+}
+
 void RenderOptions::loadFromUserSettings()
 {
     auto* xml = UserSettings::getInstance().getSettingElement (getUserSettingsName (type.get()));

@@ -182,6 +182,11 @@ public:
     */
     void saveToUserSettings (std::optional<int> chosenSampleRate);
 
+    /** The sample rate held by the user's defaults for the options' render type, which is
+        one the user chose; none while renders of this type follow the device's rate.
+    */
+    std::optional<int> getUserSampleRate() const;
+
     /** The user-setting name of a render type's defaults. */
     static juce::String getUserSettingsName (int renderType);
 

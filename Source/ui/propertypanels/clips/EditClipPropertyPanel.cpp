@@ -153,9 +153,16 @@ void EditClipSelectableClass::setProperty (const SetPropertyParams& params)
         {
             if (auto* options = c->getRenderOptions())
             {
+                // A rate the user never picked is not stored as a default: renders of this
+                // kind go on following the device's rate.
+                auto userRate = options->getUserSampleRate();
                 GeneralExporter::setRenderOptionsProperty (*options, translateLabel (id), params.value);
                 c->generateHash();
-                options->saveToUserSettings();
+
+                if (is (id, "Sample Rate"))
+                    userRate = options->sampleRate.get();
+
+                options->saveToUserSettings (userRate);
 
                 if (options->rowsChanged)
                 {

@@ -5,6 +5,7 @@
 #include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -314,6 +315,46 @@ TEST_F (AudioClipTest, LoopRangesAreClampedToTheSource)
 
     auto* noFile = addClip (20.0, 1.0);
     EXPECT_DOUBLE_EQ (noFile->getMaxLength(), 100000.0);
+}
+
+TEST_F (AudioClipTest, ASourceRewrittenInTheSecondItWasReadIsReadAgainWhenTheApplicationComesBack)
+{
+    auto& flush = *edit->getTransportControl().fileFlushTimer;
+    flush.stopTimer();
+    bool active = true;
+    flush.isApplicationActive = [&active] { return active; };
+    flush.timerCallback();
+
+    // Early in a second (but clear of its start, which the file system's coarser clock
+    // may still count to the second before), so that both writes fall within it.
+    for (;;)
+    {
+        const auto ms = juce::Time::getCurrentTime().toMilliseconds() % 1000;
+
+        if (ms >= 50 && ms < 300)
+            break;
+
+        juce::Thread::sleep (5);
+    }
+
+    const auto file = writeGeneratedFile (temp.folder.getChildFile ("rewritten.wav"), 1, 16384, clipTestRate, 16);
+    auto* clip = addClip (0.0, 0.5, 0.0, {}, file);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_EQ (clip->getWaveInfo().sampleRate, clipTestRate);
+    const auto sizeBefore = file.getSize();
+
+    // Another program rewrites it at twice the rate: the same size, the same whole second.
+    juce::Thread::sleep (20);
+    writeGeneratedFile (file, 1, 16384, 2 * clipTestRate, 16);
+    ASSERT_EQ (file.getSize(), sizeBefore);
+    ASSERT_EQ (AudioFileInfo::getModificationTime (file), clip->getWaveInfo().fileModificationTime);
+
+    active = false;
+    flush.timerCallback();
+    active = true;
+    flush.timerCallback();
+
+    EXPECT_EQ (clip->getWaveInfo().sampleRate, 2 * clipTestRate);
 }
 
 TEST_F (AudioClipTest, BeatLoopsAreClampedToTheBeatsOfTheSourceAndSwitchTempoFollowingOn)

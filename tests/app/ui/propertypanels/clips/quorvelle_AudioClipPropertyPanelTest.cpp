@@ -29,10 +29,12 @@
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
 #include <quorvelle_engine/plugins/ara/quorvelle_MelodyneFileReader.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <algorithm>
 
@@ -795,6 +797,47 @@ TEST_F (AudioClipPanelTest, OneEditClipGetsTheSourceEditPageAndItsSwitches)
     // Rows that are not the edit clip's own go to the audio clip panel.
     set (selectionOf ({ a }), "Gain", -2.0);
     EXPECT_FLOAT_EQ (a->getGainDb(), -2.0f);
+}
+
+TEST_F (AudioClipPanelTest, AnEditClipsRenderRowsStoreASampleRateAsTheUsersDefaultOnlyWhenTheUserPickedOne)
+{
+    auto* a = addClip<EditClip> (*tracks[0], "edit", 0.0, 4.0);
+    auto* b = addClip<EditClip> (*tracks[0], "edit", 6.0, 4.0);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    ASSERT_NE (a->getRenderOptions(), nullptr);
+    ASSERT_NE (b->getRenderOptions(), nullptr);
+
+    auto& settings = UserSettings::getInstance();
+    const auto name = RenderOptions::getUserSettingsName (RenderOptions::editClip);
+    settings.removeSetting (name);
+
+    // Row writes in order: the clip, the row and its value, then the defaults stored
+    // afterwards: their sample rate (0: none) and bit depth.
+    const struct { EditClip* clip; const char* row; juce::var value; int storedRate, storedDepth; } steps[] =
+    {
+        { a, "Sample Size", "24",    0,     24 },   // the clip's own rate was never picked
+        { a, "Stereo",      false,   0,     24 },
+        { a, "Sample Rate", "96000", 96000, 24 },
+        { b, "Sample Size", "16",    96000, 16 },   // another clip keeps the picked rate
+        { b, "Sample Rate", "48000", 48000, 16 },
+        { a, "Stereo",      true,    48000, 24 },   // not the rate this clip renders at
+    };
+
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.clip == a ? "a: " : "b: ") + step.row + " " + step.value.toString());
+        set (selectionOf ({ step.clip }), step.row, step.value);
+
+        const auto* stored = settings.getSettingElement (name);
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->getIntAttribute ("renderSampleRate", 0), step.storedRate);
+        EXPECT_EQ (stored->getIntAttribute ("renderBitDepth", 0), step.storedDepth);
+    }
+
+    EXPECT_EQ (a->getRenderOptions()->sampleRate.get(), 96000);
+    EXPECT_EQ (b->getRenderOptions()->sampleRate.get(), 48000);
+    settings.removeSetting (name);
 }
 
 //==============================================================================
