@@ -220,8 +220,9 @@ TEST_F (TrackAreaScreenTest, ARightClickOnAClipOrItsBarOpensTheClipsMenuWhoseIte
     const auto hidden = x.grabScreen (shortArea);
     saveScreenshot (x.grabScreen (laneBounds), "clip menu with an obscured clip");
 
-    const juce::StringArray expected { "Cut", "Copy", "Paste", "Paste inserting", "Delete", "", "Deselect all", "",
-                                       "Bring obscured clips to front", "Edit in the external audio editor" };
+    const juce::StringArray expected { "Cut", "Copy", "Paste", "Paste (after selected)", "Paste inserting", "Delete", "",
+                                       "Deselect all", "", "Bring obscured clips to front", "Edit in the external audio editor",
+                                       "Move to the file's BWAV time reference" };
 
     // The right-click goes through the test's dialog seam, which answers with the item.
     const auto rightClickChoosing = [&] (juce::Point<int> where, const juce::String& item)

@@ -328,9 +328,9 @@ TEST_F (MainWindowEditScreenTest, ReloadingEditsOffStartsWithoutTheEditTabTheLas
     properties.set ("askBeforeSaving", "0");
     storeApplicationProperties (home.getPropertiesFile(), properties);
 
-    // Right of the Projects and Settings buttons the tab bar is empty unless an edit's tab
-    // stands there.
-    const juce::Rectangle<int> editTabButton (150, MainWindow::menuBarHeight + 6, 200, 18);
+    // Right of the Projects and Settings buttons and the "New Tab" button beside them the
+    // tab bar is empty unless an edit's tab stands there (and pushes that button along).
+    const juce::Rectangle<int> editTabButton (150 + MainWindowContent::NewTabButton::width, MainWindow::menuBarHeight + 6, 200, 18);
     const auto tabBar = getSchemeColour ("Default", "tabBarBackground");
 
     // A run on the edit, left with its tab open: the layout the next start reads names it,
