@@ -1,6 +1,7 @@
 // The first-run tasks in the real application under Xvfb: a click on "Setup Audio Device"
 // in the projects tab's first-run panel opens the Audio Devices page, and the Test button
-// of the JACK device completes the task; "Scan for loops" opens the Loop Database page,
+// of the JACK device completes the task, the button blinking on the page from the first
+// time it opens, in either colour scheme; "Scan for loops" opens the Loop Database page,
 // and a scan started from its button completes that task; "Scan for plug-ins" opens the
 // Plugins page with its "Scanning and Sorting..." button blinking, and a scan of a folder
 // started from that button completes that task, whether plug-ins are scanned in a child
@@ -100,6 +101,73 @@ TEST_F (FirstRunTasksScreenTest, TheTestButtonOfTheJackDeviceCompletesTheAudioTa
 
     EXPECT_EQ (readUserSetting (home, "completedTasks"), "1,2");
     EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+}
+
+TEST_F (FirstRunTasksScreenTest, TheAudioTaskMakesTheTestButtonBlinkTheFirstTimeThePageOpens)
+{
+    for (const bool light : { false, true })
+    {
+        const juce::String scheme (light ? "Light Scheme" : "Default");
+        SCOPED_TRACE (scheme);
+        const AppHome home (temp.folder.getChildFile (light ? "blink light" : "blink"));
+        ASSERT_TRUE (prepareJackHome (home, light));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, { 1200, 800 })) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (app.waitUntilSteady (10000)) << "the window at the start";
+
+        // The entry's click opens the page (made there and then, on the first visit of the
+        // settings tab) and the button blinks for five seconds: its place is watched from the
+        // click on, as a steady picture comes only once the blinking is over.
+        const auto button = juce::Rectangle<int> (80, 24).withCentre (testButtonCentre);
+        const auto entry = getSetupTaskRow (app.size.x, app.size.y, audioTaskRow);
+        ASSERT_TRUE (clickAt (session.server.displayName, app.origin + juce::Point<int> (entry.getX() + 60, entry.getCentreY())));
+        std::vector<juce::Image> windows;
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 4000; juce::Time::getMillisecondCounter() < end;)
+        {
+            windows.push_back (app.grab());
+            juce::Thread::sleep (40);
+        }
+
+        std::vector<juce::Image> looks;
+
+        for (auto& w : windows)
+            looks.push_back (w.getClippedImage (button).createCopy());
+
+        juce::Image shot;
+        ASSERT_TRUE (app.waitUntilSteady (shot, 10000));
+        saveScreenshot (shot, "first-run audio task page after the blinking " + scheme);
+        const auto unlit = shot.getClippedImage (button).createCopy();
+        const int area = button.getWidth() * button.getHeight();
+        const auto isUnlit = [&] (const juce::Image& look) { return countPixelsChanged (unlit, look, look.getBounds()) < 20; };
+        const auto isLit = [&] (const juce::Image& look) { return countPixelsChanged (unlit, look, look.getBounds()) > area / 2; };
+
+        // Once the page shows the button unlit, its whole face lights up and goes out again
+        // every quarter of a second.
+        const auto firstUnlit = std::find_if (looks.begin(), looks.end(), isUnlit);
+        ASSERT_NE (firstUnlit, looks.end()) << "the Audio Devices page did not show within 4 s";
+        int flashes = 0;
+        bool wasLit = false;
+
+        for (auto look = firstUnlit; look != looks.end(); ++look)
+        {
+            if (isLit (*look) && ! wasLit)
+            {
+                if (flashes++ == 0)
+                    saveScreenshot (windows[(size_t) (look - looks.begin())], "first-run audio task Test button lit " + scheme);
+            }
+
+            if (isLit (*look))
+                wasLit = true;
+            else if (isUnlit (*look))
+                wasLit = false;
+        }
+
+        EXPECT_GE (flashes, 3) << "the Test button does not blink";
+        ASSERT_TRUE (app.quit (20000)) << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+    }
 }
 
 TEST_F (FirstRunTasksScreenTest, AScanFromTheLoopPageCompletesTheLoopsTask)
