@@ -288,6 +288,7 @@ TEST_F (ImageChooserTest, AChosenPictureIsAStepOfItsOwnThatTheNextChangeDoesNotJ
     Track::Ptr track = audioTracks[0];
     const auto trackID = track->itemID;
     const auto names = ImageLibrary::getEmbeddedImageNames();
+    quorvelle_test::pumpMessageLoop (300);   // what making the edit asked for is over
     um.beginNewTransaction();
 
     {
@@ -298,7 +299,8 @@ TEST_F (ImageChooserTest, AChosenPictureIsAStepOfItsOwnThatTheNextChangeDoesNotJ
     }
 
     ASSERT_EQ (track->getTrackImage(), "id:" + names[6]);
-    waitUntil ([&] { return um.getNumActionsInCurrentTransaction() == 0; });
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return um.getNumActionsInCurrentTransaction() == 0; }, 2000))
+        << "the picture's step stayed open";
 
     // Delete Track, as the track's panel and the Delete key do it.
     quorvelle_engine::SelectionManager manager;
