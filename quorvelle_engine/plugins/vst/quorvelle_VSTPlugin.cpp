@@ -528,7 +528,29 @@ void VSTPlugin::restorePluginStateFromValueTree (const juce::ValueTree& v)
 
 void VSTPlugin::flushPluginStateToValueTree()
 {
-    writeStateToTree (&edit.getUndoManager());
+    auto& um = edit.getUndoManager();
+
+    // A change by hand still waiting to be recorded is a step of its own, not a part of
+    // the step the caller is beginning (whose undo would put the tree's older state back
+    // after its own): at a step's start it is recorded first, and the caller's step
+    // begins again after it.
+    if (handChangeRecorder != nullptr && handChangeRecorder->isWaiting()
+         && um.getNumActionsInCurrentTransaction() == 0 && ! um.isPerformingUndoRedo())
+    {
+        const auto name = um.getCurrentTransactionName();
+        recordPendingStateChange();
+        um.beginNewTransaction (name);
+        return;
+    }
+
+    // Otherwise the tree only catches up with the instance: recorded, the write would be
+    // part of whatever step is open (the last one, when an edit is saved or copied), and
+    // undoing that step would give the instance an older state; after an undo it would
+    // take the redo away.
+    if (handChangeRecorder != nullptr)
+        handChangeRecorder->cancel();
+
+    writeStateToTree (nullptr);
 }
 
 void VSTPlugin::keepStateInLeavingTree()

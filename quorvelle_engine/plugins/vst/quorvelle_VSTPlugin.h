@@ -42,6 +42,10 @@ public:
     juce::String getSelectableDescription() override;
     void selectableAboutToBeDeleted() override;
     void initialiseFully() override;
+    /** Writes the instance's state into the tree without the undo manager (the changes by
+        hand are steps of their own); a change by hand still waiting to be recorded at the
+        start of a step is recorded first as its own.
+    */
     void flushPluginStateToValueTree() override;
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;
     void keepStateInLeavingTree() override;
