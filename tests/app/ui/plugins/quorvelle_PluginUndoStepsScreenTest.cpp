@@ -3,6 +3,8 @@
 // Threshold knob turned in the compressor's window, the window closed, the tile deleted
 // with the Delete key and the deletion undone with ctrl+Z bring the compressor back at the
 // turned Threshold, as the saved edit shows; the next ctrl+Z takes the turn back alone.
+// Two drags of the small fader on the second track's volume tile, one ctrl+Z: the first
+// drag's level stays.
 
 #include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
@@ -24,6 +26,24 @@ namespace quorvelle_PluginUndoStepsScreenTest
             return std::numeric_limits<float>::quiet_NaN();
 
         return saved.getParameterValueInUnits (saved.findParameterIndex ("threshold"));
+    }
+
+    /** The level (the fader's position) of the volume plug-in of the saved edit's second
+        audio track, 0 dB when the plug-in holds none; -1 without one.
+    */
+    double savedSecondTrackLevel (const juce::File& editFile)
+    {
+        const auto xml = juce::parseXML (editFile);
+        int track = 0;
+
+        if (xml != nullptr)
+            for (auto* t : xml->getChildWithTagNameIterator ("TRACK"))
+                if (++track == 2)
+                    for (auto* f : t->getChildWithTagNameIterator ("FILTER"))
+                        if (f->getStringAttribute ("type") == "volume")
+                            return f->getDoubleAttribute ("volume", std::exp (-0.3));   // 0 dB unless written
+
+        return -1.0;
     }
 }
 
@@ -84,5 +104,49 @@ TEST_F (PluginUndoStepsScreenTest, AKnobTurnedInTheWindowSurvivesTheDeleteOfItsT
         ASSERT_TRUE (run.xdo ({ "key", "ctrl+z" }));
         EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&] { return std::abs (savedThreshold (run.editFile) + 30.0f) < 0.01f; }, 15000))
             << "the saved Threshold is " << savedThreshold (run.editFile);
+    });
+}
+
+TEST_F (PluginUndoStepsScreenTest, TwoDragsOfATilesFaderAreTwoUndoSteps)
+{
+    juce::Rectangle<int> tileInList;
+    quorvelle::CompressorAudioProcessor compressor;
+    const auto editFile = writeEditWithSuiteEffect (temp.folder, compressor, quorvelle::CompressorAudioProcessor::getEffectInfo(),
+                                                    suiteEffectWindowListWidth(), tileInList);
+
+    forEachColourScheme (temp.folder, suiteEffectWindowRuns ("tile fader undo steps"), [&] { return editFile; }, [&] (ColourSchemeRun& run)
+    {
+        const auto start = savedSecondTrackLevel (run.editFile);
+        ASSERT_GT (start, 0.0);
+
+        // The second track's volume tile, first in its row below the compressor's tile;
+        // its small fader at the tile's left.
+        const auto tile = suiteEffectWindowTileOnScreen (tileInList).translated (20, 60);
+        const juce::Point<int> fader (tile.getX() + 25, tile.getCentreY() + 2);
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (run.grab(), tile.reduced (12, 8), getSchemeColour (run.scheme, "background"), 12) > 0; },
+                              run.settleTimeoutMs()));
+        saveScreenshot (run.grab(), run.name + " before");
+
+        const auto drag = [&] (int dy)
+        {
+            if (! run.xdo ({ "mousemove", std::to_string (fader.x), std::to_string (fader.y), "sleep", "0.3", "mousedown", "1" }))
+                return false;
+
+            for (int i = 1; i <= 6; ++i)
+                if (! run.xdo ({ "mousemove", std::to_string (fader.x), std::to_string (fader.y + dy * i / 6), "sleep", "0.05" }))
+                    return false;
+
+            return run.xdo ({ "mouseup", "1", "sleep", "0.5" });
+        };
+
+        ASSERT_TRUE (drag (-40));
+        ASSERT_TRUE (drag (40));
+        saveScreenshot (run.grab(), run.name + " dragged");
+
+        // One undo takes back the second drag alone: the level is the first drag's.
+        ASSERT_TRUE (run.xdo ({ "windowfocus", "--sync", std::to_string (run.app.window), "key", "ctrl+z" }));
+        EXPECT_TRUE (pressCtrlSUntil (run.displayName(), [&] { const auto l = savedSecondTrackLevel (run.editFile); return l > start + 0.01; }, 15000))
+            << "the saved level is " << savedSecondTrackLevel (run.editFile) << ", " << start << " before the drags";
+        saveScreenshot (run.grab(), run.name + " undone");
     });
 }
