@@ -290,6 +290,7 @@ bool AudioFilter::isClipEffectPlugin() const
 void AudioFilter::removeFilter()
 {
     deselectEverywhere (this);
+    keepStateInLeavingTree();
     removeAllReferences();
 }
 

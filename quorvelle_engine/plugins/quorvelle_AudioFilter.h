@@ -87,6 +87,19 @@ public:
     /** Copies the plug-in's own settings from a tree (a pasted or restored state). */
     virtual void restorePluginStateFromValueTree (const juce::ValueTree&) {}
 
+    /** Writes run-time state into `state` without the undo manager, as the tree leaves the
+        edit in an undoable step (or through an undo): the step holds the very tree, so its
+        undo (or the redo) brings the plug-in back with the state it had when it left. A
+        write through the undo manager in the same step would be undone after the tree
+        came back, and put an older state in.
+    */
+    virtual void keepStateInLeavingTree() {}
+
+    /** Records at once, as an undo step of its own, a change of run-time state made by
+        hand that is still waiting to be recorded; called before an undo or a redo.
+    */
+    virtual void recordPendingStateChange() {}
+
     virtual juce::String getName() = 0;
 
     /** The type name that the state's "type" holds. */

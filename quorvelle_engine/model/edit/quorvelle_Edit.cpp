@@ -889,6 +889,10 @@ void Edit::initialise (const juce::XmlElement& root)
     cancelPendingChangeNotice();
     startChangeResetter();
 
+    // The user's gestures change a live edit: each one ends its own undo step.
+    if ((role & roleNotLiveEdit) == 0)
+        undoStepCloser = std::make_unique<UndoStepCloser> (*this);
+
     if ((role & roleNotLiveEdit) == 0)
         loadAutomapMapping();
 }
@@ -1034,6 +1038,7 @@ Edit::~Edit()
 
     recordDestructionStep ("deletePluginChangeTimer");
     pluginChangeTimer.reset();
+    undoStepCloser.reset();
     undoTransactionTimer.reset();
 
     // The temporary copy is the only copy of unsaved work: it goes only when the edit

@@ -30,6 +30,7 @@ class TempoTrack;
 class MarkerTrack;
 class SelectionManager;
 class UndoTransactionTimer;
+class UndoStepCloser;
 class EditViewState;
 class OutputDevice;
 class TrackCompManager;
@@ -524,6 +525,12 @@ public:
         until 50 ms pass with no further call and no mouse button held.
     */
     void restartUndoTransactionTimer();
+
+    /** The plug-ins whose trees are in the tree (or are the tree) that left the edit
+        write their run-time state into it without the undo manager
+        (AudioFilter::keepStateInLeavingTree).
+    */
+    void keepFilterStatesIn (const juce::ValueTree& leaving);
     UndoTransactionTimer* getUndoTransactionTimer() const noexcept   { return undoTransactionTimer.get(); }
 
     /** Called when a new value was forwarded to an external plug-in's parameter: stamps
@@ -878,6 +885,7 @@ private:
     std::unique_ptr<PluginChangeTimer> pluginChangeTimer;
     std::unique_ptr<MirroredPluginUpdateTimer> mirroredPluginUpdateTimer;
     std::unique_ptr<UndoTransactionTimer> undoTransactionTimer;
+    std::unique_ptr<UndoStepCloser> undoStepCloser;
     bool lastSaveFailed = false;
     int numPlaybackRebuilds = 0;
 

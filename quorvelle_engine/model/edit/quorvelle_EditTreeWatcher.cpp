@@ -8,6 +8,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 
@@ -17,6 +18,16 @@ namespace quorvelle_engine
 namespace
 {
     using IdList = std::vector<juce::Identifier>;
+
+    /** Whether a FILTER tree is anywhere below the tree (notes and points hold none). */
+    bool leavingTreeHoldsFilter (const juce::ValueTree& tree)
+    {
+        for (const auto& child : tree)
+            if (child.hasType (ModelIds::FILTER) || (child.getNumChildren() > 0 && leavingTreeHoldsFilter (child)))
+                return true;
+
+        return false;
+    }
 
     bool listContains (const IdList& list, const juce::Identifier& id) noexcept
     {
@@ -224,6 +235,11 @@ void Edit::TreeWatcher::valueTreeChildAdded (juce::ValueTree& parent, juce::Valu
 void Edit::TreeWatcher::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     childAddedOrRemoved (parent, child);
+
+    // The undo step that took the tree away holds it: the plug-ins in it write their
+    // run-time state into it, so that the tree comes back with the state they had now.
+    if (! edit.isLoadInProgress)
+        edit.keepFilterStatesIn (child);
 }
 
 void Edit::TreeWatcher::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
@@ -344,6 +360,16 @@ void Edit::restartUndoTransactionTimer()
     undoTransactionTimer->restart();
 }
 
+void Edit::keepFilterStatesIn (const juce::ValueTree& leaving)
+{
+    if (filterCache == nullptr || ! (leaving.hasType (ModelIds::FILTER) || leavingTreeHoldsFilter (leaving)))
+        return;
+
+    for (auto* f : filterCache->getAllFilters())
+        if (f->state == leaving || f->state.isAChildOf (leaving))
+            f->keepStateInLeavingTree();
+}
+
 void Edit::startPluginChangeTimer()
 {
     if (! isLoadInProgress && pluginChangeTimer != nullptr)
@@ -419,6 +445,11 @@ void Edit::undoOrRedo (bool undo)
 
     if (transportHooks.isRecording && transportHooks.isRecording() && transportHooks.stopKeepingRecording)
         transportHooks.stopKeepingRecording();
+
+    // A plug-in's change by hand still waiting to be recorded is the newest step.
+    if (filterCache != nullptr)
+        for (auto* f : filterCache->getAllFilters())
+            f->recordPendingStateChange();
 
     if (undo ? undoManager.undo() : undoManager.redo())
         undoTransactionTimer.reset();

@@ -36,4 +36,23 @@ void UndoTransactionTimer::timerCallback()
     edit.getUndoManager().beginNewTransaction();
 }
 
+//==============================================================================
+UndoStepCloser::UndoStepCloser (Edit& e)  : edit (e)
+{
+    edit.getUndoManager().addChangeListener (this);
+}
+
+UndoStepCloser::~UndoStepCloser()
+{
+    edit.getUndoManager().removeChangeListener (this);
+}
+
+void UndoStepCloser::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // The undo manager reports every change of its history; only an open transaction
+    // that holds changes needs closing (an undo or a redo begins a new one itself).
+    if (edit.getUndoManager().getNumActionsInCurrentTransaction() > 0)
+        edit.restartUndoTransactionTimer();
+}
+
 } // namespace quorvelle_engine

@@ -32,4 +32,26 @@ private:
     double lastRequestMs = 0.0;
 };
 
+//==============================================================================
+/** Closes every undo step that a change leaves open: each change recorded in the edit's
+    undo manager asks for a new transaction as restartUndoTransactionTimer does, so a
+    gesture whose operation did not ask itself (a fader on a tile, a picture chosen, a
+    row of a panel) still ends its own step, and the next gesture never joins it.
+    Changes that follow each other within the grouping interval, or while a mouse button
+    is held, stay one step as before; an undo or a redo leaves nothing open and asks for
+    nothing.
+*/
+class UndoStepCloser  : private juce::ChangeListener
+{
+public:
+    explicit UndoStepCloser (Edit&);
+    ~UndoStepCloser() override;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    Edit& edit;
+    JUCE_DECLARE_NON_COPYABLE (UndoStepCloser)
+};
+
 } // namespace quorvelle_engine

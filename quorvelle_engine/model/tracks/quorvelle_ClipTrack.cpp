@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <limits>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -1084,9 +1085,17 @@ void ClipTrack::ClipList::clipsChanged()
     track.setFrozen (false, Track::groupFreeze);
 
     if (! track.edit.isLoadInProgress)
-        triggerAsyncUpdate();
+        noteClipsChangedForSort();
 
     track.trackItemsDirty = true;
+}
+
+void ClipTrack::ClipList::noteClipsChangedForSort()
+{
+    if (! track.edit.getUndoManager().isPerformingUndoRedo())
+        sortNeeded = true;
+
+    triggerAsyncUpdate();
 }
 
 void ClipTrack::ClipList::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
@@ -1095,7 +1104,7 @@ void ClipTrack::ClipList::valueTreePropertyChanged (juce::ValueTree& v, const ju
     {
         track.audioClipSpansChanged();
         crossfadesNeedUpdate = true;
-        triggerAsyncUpdate();
+        noteClipsChangedForSort();
         track.trackItemsDirty = true;
         track.edit.invalidateLength();
     }
@@ -1152,7 +1161,8 @@ void ClipTrack::ClipList::valueTreeChildOrderChanged (juce::ValueTree& parent, i
 
 void ClipTrack::ClipList::handleAsyncUpdate()
 {
-    track.sortTrackState();
+    if (std::exchange (sortNeeded, false))
+        track.sortTrackState();
 
     // Once per burst of moves, with the clips in order: the audio clips whose
     // crossfades follow their neighbours work them out again (work arriving while the

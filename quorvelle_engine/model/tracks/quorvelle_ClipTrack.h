@@ -78,6 +78,12 @@ public:
         // clips are in order again.
         bool crossfadesNeedUpdate = false;
 
+        // The clips changed by a step of the user's (not by an undo or a redo, which give
+        // back an order that was there before): the track's children are sorted again.
+        // A sort after an undo would be a new step, and take the redo away.
+        bool sortNeeded = false;
+        void noteClipsChangedForSort();
+
         // The list is going: each clip it lets go stops pointing at the track.
         bool releasingAll = false;
 

@@ -120,6 +120,10 @@ void VSTAutomatableParameter::parameterChanged (bool fromAutomation, float newVa
     {
         getEdit().startPluginChangeTimer();
 
+        // The instance's state is the setting: the change becomes an undo step of its own.
+        if (auto* external = dynamic_cast<VSTPlugin*> (&getOwner()))
+            external->stateChangedByHand();
+
         // Plug-ins that mirror this one take over its new state.
         if (auto* plugin = dynamic_cast<AudioFilter*> (&getOwner()))
             getEdit().updateMirroredPlugin (*plugin);

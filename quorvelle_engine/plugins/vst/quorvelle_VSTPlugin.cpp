@@ -86,12 +86,73 @@ juce::ValueTree VSTPlugin::create (const juce::PluginDescription& d)
     return v;
 }
 
+//==============================================================================
+/** Waits for the changes made by hand to stop, then has them recorded: reached from any
+    thread through the async update, timed on the message thread.
+*/
+struct VSTPlugin::HandChangeRecorder  : private juce::Timer,
+                                        private juce::AsyncUpdater
+{
+    explicit HandChangeRecorder (VSTPlugin& p) : plugin (p) {}
+    ~HandChangeRecorder() override      { cancelPendingUpdate(); stopTimer(); }
+
+    void changed()
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            restart();
+        else
+            triggerAsyncUpdate();
+    }
+
+    bool isWaiting() const              { return isTimerRunning() || isUpdatePending(); }
+    void cancel()                       { cancelPendingUpdate(); stopTimer(); }
+
+private:
+    void handleAsyncUpdate() override   { restart(); }
+
+    void restart()
+    {
+        // What the same gesture changes in the tree stays in one step with the state.
+        plugin.edit.restartUndoTransactionTimer();
+        startTimer (handChangeQuietMs);
+    }
+
+    void timerCallback() override
+    {
+        // A drag goes on: its changes are one step, recorded when the button is let go.
+        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        {
+            plugin.edit.restartUndoTransactionTimer();
+            return;
+        }
+
+        stopTimer();
+        plugin.recordHandChange();
+    }
+
+    VSTPlugin& plugin;
+};
+
+/** Marks the instance's reports of new values as the echo of a state it is given, from
+    now until a while after the state is in.
+*/
+struct VSTPlugin::EchoOfGivenState
+{
+    explicit EchoOfGivenState (VSTPlugin& p) : plugin (p)   { mark(); }
+    ~EchoOfGivenState()                                      { mark(); }
+
+    void mark() const   { plugin.restoreEchoEndsMs = juce::Time::getMillisecondCounter() + restoreEchoMs; }
+
+    VSTPlugin& plugin;
+};
+
 VSTPlugin::VSTPlugin (const AudioFilterCreationInfo& info)
     : AudioFilter (info),
       createInProcess (info.secondFlag)
 {
     CRASH_TRACER;
     faultReporter = std::make_unique<FaultReporter> (*this);
+    handChangeRecorder = std::make_unique<HandChangeRecorder> (*this);
 
     auto* um = &edit.getUndoManager();
 
@@ -148,6 +209,7 @@ VSTPlugin::~VSTPlugin()
 {
     CRASH_TRACER;
     notifyListenersOfDeletion();
+    handChangeRecorder.reset();
 
     // The editor in the window belongs to the instance: it goes first.
     windowState.deleteWindow();
@@ -221,6 +283,11 @@ void VSTPlugin::initialiseFully()
     restorePluginStateFromValueTree (state);
     buildParameterList();
     buildParameterTree();
+
+    // A new plug-in's tree holds its first state from the start (no step of the undo
+    // history), so that undoing the first change made by hand has a state to give back.
+    if (! state.hasProperty (ModelIds::state) && ! state.getChildWithName (ModelIds::VSTDATA).isValid())
+        writeStateToTree (nullptr);
 }
 
 bool VSTPlugin::findMatchingDescription()
@@ -416,6 +483,7 @@ void VSTPlugin::restorePluginStateFromValueTree (const juce::ValueTree& v)
 {
     const juce::String traceName (debugName);
     CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    const EchoOfGivenState echo (*this);
     juce::String text;
 
     if (v.hasProperty (ModelIds::state))
@@ -460,15 +528,96 @@ void VSTPlugin::restorePluginStateFromValueTree (const juce::ValueTree& v)
 
 void VSTPlugin::flushPluginStateToValueTree()
 {
+    auto& um = edit.getUndoManager();
+
+    // A change by hand still waiting to be recorded is a step of its own, not a part of
+    // the step the caller is beginning (whose undo would put the tree's older state back
+    // after its own): at a step's start it is recorded first, and the caller's step
+    // begins again after it.
+    if (handChangeRecorder != nullptr && handChangeRecorder->isWaiting()
+         && um.getNumActionsInCurrentTransaction() == 0 && ! um.isPerformingUndoRedo())
+    {
+        const auto name = um.getCurrentTransactionName();
+        recordPendingStateChange();
+        um.beginNewTransaction (name);
+        return;
+    }
+
+    // Otherwise the tree only catches up with the instance: recorded, the write would be
+    // part of whatever step is open (the last one, when an edit is saved or copied), and
+    // undoing that step would give the instance an older state; after an undo it would
+    // take the redo away.
+    if (handChangeRecorder != nullptr)
+        handChangeRecorder->cancel();
+
+    writeStateToTree (nullptr);
+}
+
+void VSTPlugin::keepStateInLeavingTree()
+{
+    // Whatever was waiting to be recorded leaves with the tree.
+    if (handChangeRecorder != nullptr)
+        handChangeRecorder->cancel();
+
+    writeStateToTree (nullptr);
+}
+
+void VSTPlugin::stateChangedByHand()
+{
+    // The instance's reports of a state it was just given are no change of the user's.
+    if (juce::Time::getMillisecondCounter() < restoreEchoEndsMs)
+        return;
+
+    if (handChangeRecorder != nullptr)
+        handChangeRecorder->changed();
+}
+
+void VSTPlugin::recordPendingStateChange()
+{
+    if (handChangeRecorder == nullptr || ! handChangeRecorder->isWaiting())
+        return;
+
+    handChangeRecorder->cancel();
+    edit.getUndoManager().beginNewTransaction();
+    recordHandChange();
+}
+
+void VSTPlugin::recordHandChange()
+{
+    // A plug-in out of the edit (deleted, or undone) has no step to record.
+    if (edit.isLoadInProgress || ! state.getParent().isValid())
+        return;
+
+    edit.restartUndoTransactionTimer();
+    writeStateToTree (&edit.getUndoManager());
+}
+
+void VSTPlugin::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
+{
+    if (v == state && id == ModelIds::state && ! writingOwnState && fullyInitialised
+         && getAudioPluginInstance() != nullptr && state.hasProperty (ModelIds::state))
+    {
+        if (handChangeRecorder != nullptr)
+            handChangeRecorder->cancel();
+
+        restorePluginStateFromValueTree (state);
+    }
+
+    AudioFilter::valueTreePropertyChanged (v, id);
+}
+
+bool VSTPlugin::writeStateToTree (juce::UndoManager* um)
+{
     const juce::String traceName (debugName);
     CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
     auto* instance = getAudioPluginInstance();
 
     // Without a working instance the tree stays exactly as it was read.
     if (instance == nullptr)
-        return;
+        return false;
 
-    auto* um = &edit.getUndoManager();
+    const juce::ScopedValueSetter<bool> ownWrite (writingOwnState, true);
+    const auto stateBefore = state.getProperty (ModelIds::state);
 
     if (description.fileOrIdentifier.isNotEmpty())
     {
@@ -497,6 +646,8 @@ void VSTPlugin::flushPluginStateToValueTree()
         state.setProperty (ModelIds::state, block.toBase64Encoding(), um);
     else
         state.removeProperty (ModelIds::state, um);
+
+    return state.getProperty (ModelIds::state) != stateBefore;
 }
 
 void VSTPlugin::masterPluginChanged (AudioFilter& other)
@@ -518,7 +669,10 @@ void VSTPlugin::masterPluginChanged (AudioFilter& other)
     source->getStateInformation (block);
 
     if (block.getSize() > 0)
+    {
+        const EchoOfGivenState echo (*this);
         dest->setStateInformation (block.getData(), (int) block.getSize());
+    }
 }
 
 void VSTPlugin::processingChanged()

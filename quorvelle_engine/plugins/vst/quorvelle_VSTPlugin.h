@@ -42,8 +42,26 @@ public:
     juce::String getSelectableDescription() override;
     void selectableAboutToBeDeleted() override;
     void initialiseFully() override;
+    /** Writes the instance's state into the tree without the undo manager (the changes by
+        hand are steps of their own); a change by hand still waiting to be recorded at the
+        start of a step is recorded first as its own.
+    */
     void flushPluginStateToValueTree() override;
     void restorePluginStateFromValueTree (const juce::ValueTree&) override;
+    void keepStateInLeavingTree() override;
+    void recordPendingStateChange() override;
+
+    /** A parameter was changed by hand (a row, the plug-in's window, a controller): once
+        the changes stop (and no mouse button is held) the instance's state is written into
+        the FILTER tree through the edit's undo manager, an undo step of its own. Any
+        thread.
+    */
+    void stateChangedByHand();
+
+    /** How long the changes must stop before they are recorded; below the undo grouping
+        interval, so that what the same gesture changed in the tree stays in its step.
+    */
+    static constexpr int handChangeQuietMs = 20;
 
     juce::String getName() override                         { return description.name; }
     juce::String getPluginType() override                   { return xmlTypeName; }
@@ -202,6 +220,9 @@ public:
 protected:
     void processingChanged() override;
 
+    /** An undo or a redo of the FILTER tree's "state" gives the instance that state. */
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
 private:
     //==============================================================================
     void findDescriptionAndCreateInstance();
@@ -271,6 +292,31 @@ private:
     std::atomic<bool> faultReported { false };
     struct FaultReporter;
     std::unique_ptr<FaultReporter> faultReporter;
+
+    /** Writes the instance's identity, window and state into the tree through the undo
+        manager given (none for a write that is no step). True when the tree's state
+        changed.
+    */
+    bool writeStateToTree (juce::UndoManager*);
+
+    /** Writes a change made by hand as its own undo step, when the instance's state is
+        not the tree's any more.
+    */
+    void recordHandChange();
+
+    struct HandChangeRecorder;
+    std::unique_ptr<HandChangeRecorder> handChangeRecorder;
+
+    /** Set while this plug-in writes its own tree, whose "state" it then need not take. */
+    bool writingOwnState = false;
+
+    /** Until this time (on the millisecond counter) the parameters' reports of new values
+        are the echo of a state given to the instance (a restore, an undo, a mirror), not
+        the user's: the instance reports them over the next message loop turns.
+    */
+    juce::uint32 restoreEchoEndsMs = 0;
+    static constexpr juce::uint32 restoreEchoMs = 300;
+    struct EchoOfGivenState;
 
     friend class VSTAutomatableParameter;
 

@@ -746,3 +746,44 @@ TEST_F (ProjectImportTest, ItemsPastedIntoAnEditBecomeClipsAtItsInsertPointAndAr
 
     Clipboard::getInstance()->clear();
 }
+
+TEST_F (ProjectImportTest, AnImportDroppedOnANewEditThatIsUndoneCanBeRedone)
+{
+    // A new edit's tracks hold their plug-ins before their clips' place: the import's step
+    // puts them in order, its undo puts them back as they were.
+    auto& e = makeEdit (2);
+    auto& view = e.getViewState();
+    SelectionManager manager;
+    manager.editViewState = &view;
+    manager.edit = &e;
+    const auto folder = project->getProjectFolder();
+    const juce::StringArray paths { writeWave (folder.getChildFile ("One.wav"), 1.0, 1).getFullPathName(),
+                                    writeWave (folder.getChildFile ("Two.wav"), 2.0, 2).getFullPathName() };
+    auto& um = e.getUndoManager();
+    pumpMessageLoop (300);
+    um.beginNewTransaction();
+
+    // As the Files panel's drop imports them.
+    ASSERT_EQ (DroppedFileImport::importDroppedFiles (view, paths, true, 0, false).size(), 2);
+    ASSERT_TRUE (pumpUntil ([&] { return um.getNumActionsInCurrentTransaction() == 0; }));
+
+    const auto numClips = [&]
+    {
+        int n = 0;
+
+        for (auto* t : e.getTracksOfType<AudioTrack>())
+            n += t->getClips().size();
+
+        return n;
+    };
+
+    ASSERT_EQ (numClips(), 2);
+    e.undoOrRedo (true);
+    EXPECT_EQ (numClips(), 0);
+
+    // What the tracks do once the clips have gone takes nothing from the history.
+    pumpMessageLoop (500);
+    ASSERT_TRUE (um.canRedo()) << "the redo went";
+    e.undoOrRedo (false);
+    EXPECT_EQ (numClips(), 2);
+}

@@ -5,6 +5,7 @@
 
 #include <ui/widgets/ImageChooser.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
@@ -278,4 +279,42 @@ TEST_F (ImageChooserTest, ShowingTheChooserLaunchesACallOutBoxAtTheArea)
     EXPECT_NE (dynamic_cast<ImageLibrary::ImageChooser*> (responder.callOutContents[0].get()), nullptr);
     EXPECT_EQ (responder.callOutAreas[0], juce::Rectangle<int> (10, 20, 30, 40));
     responder.callOutContents.clear();
+}
+
+TEST_F (ImageChooserTest, AChosenPictureIsAStepOfItsOwnThatTheNextChangeDoesNotJoin)
+{
+    auto library = loadLibrary();
+    auto& um = edit->getUndoManager();
+    Track::Ptr track = audioTracks[0];
+    const auto trackID = track->itemID;
+    const auto names = ImageLibrary::getEmbeddedImageNames();
+    quorvelle_test::pumpMessageLoop (300);   // what making the edit asked for is over
+    um.beginNewTransaction();
+
+    {
+        ImageLibrary::ImageChooser::TrackArray tracks;
+        tracks.add (track);
+        ImageLibrary::ImageChooser chooser (tracks, *library);
+        click (*cell (chooser, 2 + 6));
+    }
+
+    ASSERT_EQ (track->getTrackImage(), "id:" + names[6]);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return um.getNumActionsInCurrentTransaction() == 0; }, 2000))
+        << "the picture's step stayed open";
+
+    // Delete Track, as the track's panel and the Delete key do it.
+    quorvelle_engine::SelectionManager manager;
+    manager.edit = edit.get();
+    manager.select (track.get(), false);
+    manager.deleteSelected();
+    ASSERT_EQ (edit->findTrackForID (trackID), nullptr);
+
+    // One undo brings the track back with its picture; the picture is the step before.
+    edit->undoOrRedo (true);
+    auto* back = edit->findTrackForID (trackID);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getTrackImage(), "id:" + names[6]);
+    ASSERT_TRUE (um.canUndo());
+    edit->undoOrRedo (true);
+    EXPECT_TRUE (back->getTrackImage().isEmpty());
 }

@@ -253,3 +253,33 @@ TEST_F (EditChangeTrackingTest, LinkGroupsGoDirtyWhenClipsComeGoOrChangeLink)
     clip.setProperty (ModelIds::linkId, 3, nullptr);
     EXPECT_TRUE (watcher->linkGroupsDirty);
 }
+
+TEST_F (EditChangeTrackingTest, AChangeNoOperationAskedAStepForStillEndsItsOwnStep)
+{
+    // Two changes that never ask for a transaction (as a tile's fader and a chosen picture
+    // change the tree), the second once the first has had its time to close.
+    auto& um = edit->getUndoManager();
+    auto track = edit->getTracksOfType<AudioTrack>().getFirst()->state;
+    const auto nameBefore = track[ModelIds::name].toString();
+    um.beginNewTransaction();
+
+    track.setProperty (ModelIds::name, "First", &um);
+    ASSERT_EQ (um.getNumActionsInCurrentTransaction(), 1);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return um.getNumActionsInCurrentTransaction() == 0; }, 1000))
+        << "the change left its step open";
+    track.setProperty (ModelIds::name, "Second", &um);
+    quorvelle_test::pumpMessageLoop (100);
+
+    ASSERT_TRUE (um.undo());
+    EXPECT_EQ (track[ModelIds::name].toString(), "First");
+
+    // The undo itself leaves nothing open: past the grouping time the redo is still there.
+    quorvelle_test::pumpMessageLoop (100);
+    EXPECT_EQ (um.getNumActionsInCurrentTransaction(), 0);
+    ASSERT_TRUE (um.canRedo());
+    ASSERT_TRUE (um.undo());
+    EXPECT_EQ (track[ModelIds::name].toString(), nameBefore);
+    ASSERT_TRUE (um.redo());
+    ASSERT_TRUE (um.redo());
+    EXPECT_EQ (track[ModelIds::name].toString(), "Second");
+}

@@ -2025,3 +2025,74 @@ TEST_F (FilterComponentTest, ADropsParameterMenuOffersOnlyTheParametersThatCanBe
     for (auto* p : reverb->getAutomatableParameters())
         EXPECT_EQ (p->getAutomationSource(), nullptr) << p->getParameterName();
 }
+
+TEST_F (FilterComponentTest, EachDragOfATilesFaderIsAnUndoStepOfItsOwn)
+{
+    VolumeAndPanFilter* volume = nullptr;
+
+    for (auto* f : listOf (0).getFilters())
+        if (auto* v = dynamic_cast<VolumeAndPanFilter*> (f))
+            volume = v;
+
+    ASSERT_NE (volume, nullptr);
+    auto& level = *volume->volumeParameter;
+    auto& tile = tileFor (*volume, audioTracks()[0], 80, 20);
+    selection->select (volume, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the tile shows it
+    VolumeControlComponent* control = nullptr;
+
+    for (auto* child : tile.getChildren())
+        if (auto* v = dynamic_cast<VolumeControlComponent*> (child))
+            control = v;
+
+    ASSERT_NE (control, nullptr);
+    auto& um = edit->getUndoManager();
+    const auto dB = [&] { return 20.0f * std::log (level.getCurrentValue()) + 6.0f; };
+    const float start = dB();
+
+    FakeMousePointer pointer;
+    pointer.position = { 30.0f, 10.0f };
+    const auto eventAt = [&] (juce::Component& comp)
+    {
+        const auto p = comp.getLocalPoint (nullptr, pointer.position);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &comp, &comp, juce::Time::getCurrentTime(), p,
+                                 juce::Time::getCurrentTime(), 1, true);
+    };
+
+    // Presses the fader, drags it by a part of the pop-up's travel (up negative), lets go.
+    const auto drag = [&] (float dy)
+    {
+        control->mouseDown (eventAt (*control));
+        auto* popup = dynamic_cast<FloatingVolumeControl*> (control->getVolumePopup());
+        ASSERT_NE (popup, nullptr);
+        const auto origin = popup->getDragOrigin();
+        for (auto part : { 0.5f, 1.0f })
+        {
+            pointer.position = origin + juce::Point<float> (0.0f, part * dy * ((float) popup->getHeight() - 68.0f));
+            popup->mouseDrag (eventAt (*popup));
+        }
+
+        control->mouseUp (eventAt (*control));
+        pointer.position = { 30.0f, 10.0f };
+    };
+
+    // Two drags, the second once the first is over; no operation asks for a step.
+    um.beginNewTransaction();
+    drag (0.3f);
+    const float first = dB();
+    ASSERT_LT (first, start - 0.5f);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return um.getNumActionsInCurrentTransaction() == 0; }, 2000))
+        << "the drag's step stayed open";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the pop-up goes
+    drag (0.3f);
+    ASSERT_LT (dB(), first - 0.5f);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return um.getNumActionsInCurrentTransaction() == 0; }, 2000));
+
+    // One undo takes back the second drag alone.
+    edit->undoOrRedo (true);
+    EXPECT_NEAR (dB(), first, 0.01f);
+    edit->undoOrRedo (true);
+    EXPECT_NEAR (dB(), start, 0.01f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}

@@ -6,11 +6,14 @@
 #include "quorvelle_PluginPanelTestSupport.h"
 
 #include <ui/propertypanels/plugins/VSTPluginPanel.h>
+#include <ui/propertypanels/plugins/MappedParamPropertyComp.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTAutomatableParameter.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -245,4 +248,83 @@ TEST_F (VSTPluginPanelTest, WindowShowerCountsOnlyWhileItShows)
     }
 
     EXPECT_EQ (p->windowState.getShowRequestCount(), before);
+}
+
+TEST_F (VSTPluginPanelTest, AMappedRowsTurnIsAStepOfItsOwnAndTheDeletedPluginComesBackWithIt)
+{
+    auto& known = quorvelle_test::filterManager().knownPluginList;
+    const struct SuiteListCleaner { juce::KnownPluginList& list; ~SuiteListCleaner() { list.clear(); } } cleaner { known };
+    quorvelle::installEffectSuite (quorvelle_test::filterManager());
+
+    struct Case { const char* what; std::function<juce::PluginDescription()> describe; const char* parameter; };
+    const Case cases[] = {
+        { "the suite's compressor", [&]
+          {
+              for (const auto& d : known.getTypes())
+                  if (d.pluginFormatName == "QuorvelleInternal" && d.name == "#QCompressor")
+                      return d;
+
+              return juce::PluginDescription();
+          }, "Threshold" },
+        { "a VST3 plug-in", [] { return quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName()); }, "Gain" },
+    };
+
+    auto& um = edit->getUndoManager();
+    const auto stepClosed = [&] { return quorvelle_test::pumpUntil ([&] { return um.getNumActionsInCurrentTransaction() == 0; }, 2000); };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto d = c.describe();
+        ASSERT_FALSE (d.name.isEmpty());
+        VSTPlugin::Ptr p = dynamic_cast<VSTPlugin*> (listOf (0).insertFilter (VSTPlugin::create (d), 0).get());
+        ASSERT_NE (p, nullptr);
+        const auto id = p->itemID;
+        quorvelle_test::pumpMessageLoop (400);
+        um.clearUndoHistory();
+        auto* param = quorvelle_test::findParameter (*p, c.parameter);
+        ASSERT_NE (param, nullptr);
+        const float before = param->getCurrentValue();
+
+        // The row of the mappings tab, dragged to three quarters of its width.
+        MappedParamSlider row (*param);
+        row.setBounds (0, 0, 200, 20);
+        const auto at = [&] (float x)
+        {
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f }, juce::ModifierKeys::leftButtonModifier,
+                                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row, &row, juce::Time::getCurrentTime(), { 20.0f, 10.0f },
+                                     juce::Time::getCurrentTime(), 1, true);
+        };
+        row.mouseDown (at (20.0f));
+        row.mouseDrag (at (100.0f));
+        row.mouseDrag (at (150.0f));
+        row.mouseUp (at (150.0f));
+        const float turned = param->getCurrentValue();
+        ASSERT_NE (turned, before);
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return um.canUndo(); }, 2000)) << "the turn made no step";
+        ASSERT_TRUE (stepClosed());
+
+        // Delete, as the Delete key on its selected tile does it.
+        SelectionManager manager;
+        manager.edit = edit.get();
+        manager.select (p.get(), false);
+        manager.deleteSelected();
+        ASSERT_TRUE (listOf (0).getFilters().isEmpty() || dynamic_cast<VSTPlugin*> (listOf (0).getFilters().getFirst()) == nullptr);
+        p = nullptr;
+        ASSERT_TRUE (stepClosed());
+
+        // The first undo brings it back as it was turned, the second takes the turn back.
+        edit->undoOrRedo (true);
+        auto* back = dynamic_cast<VSTPlugin*> (edit->getFilterCache()->getFilterFor (id).get());
+        ASSERT_NE (back, nullptr);
+        EXPECT_NEAR (quorvelle_test::findParameter (*back, c.parameter)->getCurrentValue(), turned, 1.0e-3f);
+        edit->undoOrRedo (true);
+        auto* backParam = quorvelle_test::findParameter (*back, c.parameter);
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return std::abs (backParam->getCurrentValue() - before) < 1.0e-3f; }, 1000))
+            << backParam->getCurrentValue();
+        EXPECT_EQ (edit->getFilterCache()->getFilterFor (id).get(), back) << "the plug-in went with the turn";
+
+        back->removeFilter();
+        quorvelle_test::pumpMessageLoop (100);
+    }
 }
