@@ -16,7 +16,10 @@ using namespace quorvelle_app_test;
 namespace
 {
     class TempoFollowingTimesScreenTest  : public AppTest {};
+}
 
+namespace TempoFollowingTimesScreenTestHelpers
+{
     /** In the main window of 1920 x 1080: the clip panel's "Set Edit Tempo" button and
         its Length and End fields.
     */
@@ -24,6 +27,8 @@ namespace
     const juce::Rectangle<int> lengthField { 540, 919, 130, 21 };
     const juce::Rectangle<int> endField { 540, 944, 130, 21 };
 }
+
+using namespace TempoFollowingTimesScreenTestHelpers;
 
 TEST_F (TempoFollowingTimesScreenTest, TheClipsLengthFollowsATempoSetFromTheClipAndItsUndo)
 {
