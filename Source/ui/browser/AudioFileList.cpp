@@ -224,12 +224,35 @@ void AudioFileList::setFiles (const juce::Array<juce::File>& newFiles)
     if (same)
         return;
 
+    // The same folder listed again (a file came or went): the files still listed stay
+    // selected, and the one being previewed keeps playing.
+    juce::Array<juce::File> wasSelected;
+
+    for (int i = 0; i < listBox.getNumSelectedRows(); ++i)
+        wasSelected.add (files[listBox.getSelectedRow (i)]);
+
+    bool previewStays = false;
+
+    for (auto& f : newFiles)
+        previewStays = previewStays || isLoadedFile (f);
+
     files = newFiles;
-    listBox.deselectAllRows();
-    stopPreview();
+    juce::SparseSet<int> stillSelected;
+
+    for (auto& f : wasSelected)
+        for (int i = 0; i < files.size(); ++i)
+            if (files.getReference (i).getFullPathName().equalsIgnoreCase (f.getFullPathName()))
+                stillSelected.addRange ({ i, i + 1 });
+
+    if (! previewStays)
+        stopPreview();
+
     listBox.updateContent();
+    listBox.setSelectedRows (stillSelected, juce::dontSendNotification);
     listBox.repaint();
-    selectedRowsChanged (-1);
+
+    if (wasSelected.isEmpty() || stillSelected.size() != wasSelected.size())
+        selectedRowsChanged (-1);
 }
 
 bool AudioFileList::isPlayable (const juce::File& f)

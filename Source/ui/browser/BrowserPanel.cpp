@@ -165,10 +165,13 @@ BrowserPanel::BrowserPanel (Edit& e, FilePreviewSet& previews)
         start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
     changeFolder (start.getFullPathName());
+    folderWatch.startTimer (folderWatchIntervalMs);
 }
 
 BrowserPanel::~BrowserPanel()
 {
+    folderWatch.stopTimer();
+
     if (project != nullptr)
         project->removeSelectableListener (this);
 
@@ -286,6 +289,8 @@ void BrowserPanel::changeFolder (const juce::String& folder)
             }
         }
 
+        // Read before the listing starts: a file added while it runs lists the folder again.
+        listedFolderTime = dir.getLastModificationTime();
         listingPool.addJob (new ListingJob (*this, generation, folder), true);
     }
 
@@ -300,6 +305,17 @@ void BrowserPanel::applyListing (int generation, const juce::Array<juce::File>& 
 
     appliedGeneration = generation;
     fileList.setFiles (rows);
+}
+
+void BrowserPanel::checkListedFolder()
+{
+    if (isShowingProject() || ! isShowing())
+        return;
+
+    const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (currentFolder));
+
+    if (dir.isDirectory() && dir.getLastModificationTime() != listedFolderTime)
+        refresh();
 }
 
 void BrowserPanel::refresh()

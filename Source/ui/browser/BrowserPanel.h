@@ -146,6 +146,21 @@ private:
 
     quorvelle_engine::Project::Ptr project;
 
+    /** While the panel shows, the folder listed is looked at once a second: a file added
+        to it or taken from it (which changes the folder's time) lists it again.
+    */
+    struct FolderWatch  : public juce::Timer
+    {
+        explicit FolderWatch (BrowserPanel& p) : panel (p)  {}
+        void timerCallback() override                       { panel.checkListedFolder(); }
+        BrowserPanel& panel;
+    };
+
+    static constexpr int folderWatchIntervalMs = 1000;
+    FolderWatch folderWatch { *this };
+    juce::Time listedFolderTime;
+
+    void checkListedFolder();
     void applyListing (int generation, const juce::Array<juce::File>&);
     bool isShowingProject() const noexcept                 { return currentFolder == projectFolderName; }
     void buttonClicked (juce::Button*) override;

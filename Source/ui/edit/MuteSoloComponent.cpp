@@ -227,9 +227,14 @@ juce::MouseCursor MuteSoloComponent::getMouseCursor()   { return juce::MouseCurs
 
 void MuteSoloComponent::updateHover (const juce::MouseEvent& e)
 {
-    const bool inside = getLocalBounds().contains (e.getPosition());
-    const bool overSolo = inside && soloPath.contains (e.position);
-    const bool overMute = inside && mutePath.contains (e.position);
+    setHover (e.position);
+}
+
+void MuteSoloComponent::setHover (juce::Point<float> position)
+{
+    const bool inside = getLocalBounds().toFloat().contains (position);
+    const bool overSolo = inside && soloPath.contains (position);
+    const bool overMute = inside && mutePath.contains (position);
 
     if (overSolo != mouseOverSolo || overMute != mouseOverMute)
     {
@@ -314,6 +319,9 @@ void MuteSoloComponent::showMenu()
         default: break;
     }
 
+    // The menu had the mouse: this component heard nothing of the pointer leaving it,
+    // so the hover is taken from where the pointer is now.
+    setHover (getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()));
     updateAppearance();
 }
 

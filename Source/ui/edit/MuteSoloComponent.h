@@ -116,6 +116,7 @@ private:
     Appearance state;
 
     void updateHover (const juce::MouseEvent&);
+    void setHover (juce::Point<float> localPosition);
     void clickSolo (const juce::ModifierKeys&);
     void showMenu();
 

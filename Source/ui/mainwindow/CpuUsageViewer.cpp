@@ -811,16 +811,7 @@ bool CpuUsageViewer::keyPressed (const juce::KeyPress& key)
     // the key mappings it would also flip the main window to another tab.
     if (key == juce::KeyPress::escapeKey)
     {
-        if (auto* window = findParentComponentOfClass<OwnedDialogWindow>())
-        {
-            stopTimer();
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OwnedDialogWindow> (window)]
-            {
-                if (auto* w = safe.getComponent())
-                    w->closeButtonPressed();
-            });
-        }
-
+        closeWindowSoon();
         return true;
     }
 
@@ -829,6 +820,19 @@ bool CpuUsageViewer::keyPressed (const juce::KeyPress& key)
             return mappings->keyPressed (key, this);
 
     return false;
+}
+
+void CpuUsageViewer::closeWindowSoon()
+{
+    if (auto* window = findParentComponentOfClass<OwnedDialogWindow>())
+    {
+        stopTimer();
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OwnedDialogWindow> (window)]
+        {
+            if (auto* w = safe.getComponent())
+                w->closeButtonPressed();
+        });
+    }
 }
 
 bool CpuUsageViewer::keyStateChanged (bool isKeyDown)

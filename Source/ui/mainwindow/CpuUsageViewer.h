@@ -36,6 +36,11 @@ public:
     /** Deletes the window that shows a viewer of the edit, if there is one. */
     static void closeWindowForEdit (const quorvelle_engine::Edit&);
 
+    /** Closes the window that holds this viewer as its close button does (remembering
+        its place), on the next message: not under the key or command that asked.
+    */
+    void closeWindowSoon();
+
     /** True when no task with a progress bar is running; otherwise says so in a box and
         returns false.
     */

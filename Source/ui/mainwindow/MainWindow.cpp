@@ -7,6 +7,7 @@
 #include "ProjectTab.h"
 #include "../projects/media/MediaListComponent.h"
 #include "../plugins/PluginWindowBase.h"
+#include "CpuUsageViewer.h"
 #include "../propertypanels/DetailComponentHolder.h"
 #include "WindowManager.h"
 #include "../../commands/MacrosManager.h"
@@ -353,6 +354,42 @@ void MainWindow::menuItemSelected (int menuItemID, int topLevelMenuIndex)
 }
 
 //==============================================================================
+namespace
+{
+    /** Closes the frontmost showing plug-in or CPU usage window (they float above the
+        main windows); false when none shows.
+    */
+    bool closeFrontFloatingWindow()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+        {
+            auto* c = desktop.getComponent (i);
+
+            if (c == nullptr || ! c->isShowing())
+                continue;
+
+            if (auto* plugin = dynamic_cast<PluginWindowBase*> (c))
+            {
+                plugin->closeSoon();
+                return true;
+            }
+
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (c))
+            {
+                if (auto* viewer = dynamic_cast<CpuUsageViewer*> (dialog->getContentComponent()))
+                {
+                    viewer->closeWindowSoon();
+                    return true;
+                }
+            }
+        }
+
+        return false;
+    }
+}
+
 juce::ApplicationCommandTarget* MainWindow::getNextCommandTarget()
 {
     return nullptr;
@@ -372,6 +409,14 @@ void MainWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInf
 
 bool MainWindow::perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation)
 {
+    // A plug-in window opens without taking the keys, and the CPU window keeps floating
+    // when the user clicks back into the edit: Escape closes the one in front first, and
+    // only with none left does its command run.
+    if (invocation.invocationMethod == juce::ApplicationCommandTarget::InvocationInfo::fromKeyPress
+         && invocation.keyPress.getKeyCode() == juce::KeyPress::escapeKey
+         && closeFrontFloatingWindow())
+        return true;
+
     return commandManager != nullptr && commandManager->getMacrosManager().perform (invocation);
 }
 

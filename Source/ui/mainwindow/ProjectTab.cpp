@@ -141,13 +141,22 @@ void ProjectTab::addItemsToMediaList (const juce::Array<ProjectItemID>& ids, con
     shownProject = nullptr;
     addedItems.add ({ title, ids });
 
-    if (ids.isEmpty())
+    auto* list = dynamic_cast<MediaListComponent*> (mediaList.get());
+
+    if (list == nullptr)
         return;
 
-    if (auto* list = dynamic_cast<MediaListComponent*> (mediaList.get()))
-        if (auto* manager = ProjectManager::getInstance())
-            if (auto project = manager->findProjectWithId (ids.getFirst().getProjectID()))
-                list->addItemsForProject (ids, title, project);
+    // A project that matched nothing still names the search, over its count of no items,
+    // so that the list says it found nothing rather than showing a blank title.
+    if (ids.isEmpty())
+    {
+        list->addItemsForProject (ids, title, list->getShownProject());
+        return;
+    }
+
+    if (auto* manager = ProjectManager::getInstance())
+        if (auto project = manager->findProjectWithId (ids.getFirst().getProjectID()))
+            list->addItemsForProject (ids, title, project);
 }
 
 int ProjectTab::getTreeColumnWidth (int tabWidth)

@@ -7,6 +7,7 @@
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../widgets/ModalHelpers.h"
 #include "../widgets/TextHelpers.h"
+#include "PluginWindowBase.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
@@ -58,7 +59,62 @@ void ParameterLearnComponent::show (Edit& edit, AudioFilter* owner, AssignCallba
     // Without its title bar the window keeps the content's own size.
     window->setContentComponentSize (250, 160);
 
+    // The plug-in windows showing hold the controls the user is asked to move: the window
+    // stands clear of them.
+    juce::Array<juce::Rectangle<int>> pluginWindows;
+
+    for (auto& ref : PluginWindowBase::getAllWindows())
+        if (auto* w = ref.get(); w != nullptr && w->isShowing())
+            pluginWindows.add (w->getScreenBounds());
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds()))
+        window->setTopLeftPosition (placeClearOf (window->getScreenBounds(), pluginWindows, display->userArea).getPosition());
+
     (new AsyncFocusGrabber (*content))->post();
+}
+
+juce::Rectangle<int> ParameterLearnComponent::placeClearOf (juce::Rectangle<int> bounds, const juce::Array<juce::Rectangle<int>>& windows,
+                                                            juce::Rectangle<int> screenArea)
+{
+    const auto coversAny = [&] (juce::Rectangle<int> r)
+    {
+        for (auto& w : windows)
+            if (w.intersects (r))
+                return true;
+
+        return false;
+    };
+
+    if (! coversAny (bounds))
+        return bounds;
+
+    constexpr int gap = 8;
+
+    for (auto& w : windows)
+    {
+        if (! w.intersects (bounds))
+            continue;
+
+        const juce::Point<int> places[] = { { w.getRight() + gap, w.getY() },
+                                            { w.getX() - gap - bounds.getWidth(), w.getY() },
+                                            { w.getX(), w.getBottom() + gap },
+                                            { w.getX(), w.getY() - gap - bounds.getHeight() } };
+
+        for (auto p : places)
+        {
+            // Moved along the side it stands on as far as the screen asks.
+            auto placed = bounds.withPosition (p);
+            placed = placed.withY (juce::jlimit (screenArea.getY(), juce::jmax (screenArea.getY(), screenArea.getBottom() - placed.getHeight()), placed.getY()))
+                           .withX (juce::jlimit (screenArea.getX(), juce::jmax (screenArea.getX(), screenArea.getRight() - placed.getWidth()), placed.getX()));
+
+            if (screenArea.contains (placed) && ! coversAny (placed))
+                return placed;
+        }
+
+        break;
+    }
+
+    return bounds;
 }
 
 ParameterLearnComponent* ParameterLearnComponent::findOpenWindowFor (const Edit& e)

@@ -36,6 +36,15 @@ public:
     */
     static void show (quorvelle_engine::Edit&, quorvelle_engine::AudioFilter* owner, AssignCallback onAssign);
 
+    /** Where a window of those bounds goes so as to cover none of the windows (the
+        plug-in windows whose controls it asks the user to move): where it is when it
+        covers none; else beside the first one it covers (right, left, below, above, 8
+        pixels apart), at the first such place that lies on the screen area and covers
+        none; else where it is.
+    */
+    static juce::Rectangle<int> placeClearOf (juce::Rectangle<int> bounds, const juce::Array<juce::Rectangle<int>>& windows,
+                                              juce::Rectangle<int> screenArea);
+
     /** The content alone; show() puts it in its window. */
     ParameterLearnComponent (quorvelle_engine::AudioFilter* owner, quorvelle_engine::Edit&, AssignCallback onAssign);
     ~ParameterLearnComponent() override;

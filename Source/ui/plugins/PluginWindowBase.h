@@ -145,6 +145,11 @@ public:
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override;
 
+    /** Closes the window as its close button does, on the next message: not under the
+        peer or the command that asked (Escape here or in a main window).
+    */
+    void closeSoon();
+
     juce::ShapeButton lockButton;
 
 protected:
@@ -155,11 +160,6 @@ protected:
     void timerCallback() override;
 
 private:
-    /** Closes the window as its close button does, on the next message: not under the
-        peer or the command that asked.
-    */
-    void closeSoon();
-
     std::unique_ptr<PluginWindowHandle> handle;
     int lastLockShape = -1;
     std::optional<bool> keptOnTopInPlace;

@@ -1,5 +1,6 @@
 // The chooser of one or several existing files to open, whose "file:" box takes typing.
 #include "OpenFilesChooser.h"
+#include "../ColourScheme.h"
 
 OpenFilesChooser::OpenFilesChooser (const juce::String& chooserTitle, const juce::File& initialLocation,
                                     const juce::String& filePatterns, bool severalFiles,
@@ -18,6 +19,16 @@ OpenFilesChooser::OpenFilesChooser (const juce::String& chooserTitle, const juce
             list->setMultipleSelectionEnabled (true);
         else if (auto* tree = dynamic_cast<juce::TreeView*> (browser.getDisplayComponent()))
             tree->setMultiSelectEnabled (true);
+    }
+
+    // The rows in the scheme's text, a selected one on the scheme's selection band, as the
+    // application's trees draw theirs: readable on a dark scheme and a light one.
+    if (auto* list = dynamic_cast<juce::Component*> (browser.getDisplayComponent()))
+    {
+        const auto text = schemeColours.schemeTextColour.withAlpha (1.0f);
+        list->setColour (juce::DirectoryContentsDisplayComponent::textColourId, text);
+        list->setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, text);
+        list->setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, schemeColours.glow.withAlpha ((juce::uint8) 0x66));
     }
 
     addAndMakeVisible (browser);

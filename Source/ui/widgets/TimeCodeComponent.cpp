@@ -37,10 +37,16 @@ TimeCodeComponent::TimeCodeComponent (const juce::String& name, Edit& e, bool re
     setPaintingIsUnclipped (true);
     buildPartsIfNeeded();
     setVisible (true);
+
+    watchedTempos = &edit.getTempoSequence();
+    watchedTempos->addSelectableListener (this);
 }
 
 TimeCodeComponent::~TimeCodeComponent()
 {
+    if (watchedTempos != nullptr)
+        watchedTempos->removeSelectableListener (this);
+
     parts.clear();
 }
 
@@ -140,6 +146,11 @@ void TimeCodeComponent::setTime (double newTime, bool notify)
     if (notify)
         timeChanged();
 
+    refreshFieldTexts();
+}
+
+void TimeCodeComponent::refreshFieldTexts()
+{
     const auto texts = getCurrentTexts();
 
     for (auto* p : parts)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <quorvelle_engine/selection/quorvelle_Selectable.h>
 
 namespace quorvelle_engine { class Edit; class TempoSequence; }
 
@@ -16,7 +17,8 @@ namespace quorvelle_engine { class Edit; class TempoSequence; }
 */
 class TimeCodeComponent  : public juce::Component,
                            public juce::ChangeBroadcaster,
-                           public juce::TooltipClient
+                           public juce::TooltipClient,
+                           private quorvelle_engine::SelectableListener
 {
 public:
     TimeCodeComponent (const juce::String& name, quorvelle_engine::Edit&, bool relative,
@@ -91,6 +93,18 @@ protected:
     juce::OwnedArray<SubPartComponent> parts;
 
     juce::StringArray getCurrentTexts() const;
+
+    /** Gives each field the text of the time as it reads now; only fields whose text
+        changed repaint.
+    */
+    void refreshFieldTexts();
+
+private:
+    // The same time reads otherwise in bars and beats once the tempo changes (an undo or
+    // a tempo set from a clip): the fields follow the edit's tempo sequence.
+    quorvelle_engine::Selectable* watchedTempos = nullptr;
+    void selectableObjectChanged (quorvelle_engine::Selectable*) override    { refreshFieldTexts(); }
+    void selectableObjectDeleted (quorvelle_engine::Selectable*) override    { watchedTempos = nullptr; }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimeCodeComponent)
 };

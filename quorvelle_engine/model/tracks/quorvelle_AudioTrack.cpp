@@ -397,9 +397,18 @@ void AudioTrack::checkDefaultName()
 
 void AudioTrack::updateOwnDeviceAliases()
 {
+    // The devices go by the track's name: what shows them (a properties panel's title)
+    // hears of a new one.
     const auto n = getName();
-    waveInputDevice->setAlias (n);
-    midiInputDevice->setAlias (n);
+
+    for (InputDevice* d : { (InputDevice*) waveInputDevice.get(), (InputDevice*) midiInputDevice.get() })
+    {
+        const auto before = d->getDisplayName();
+        d->setAlias (n);
+
+        if (d->getDisplayName() != before)
+            d->changed();
+    }
 }
 
 void AudioTrack::setMidiEditorOctaves()
@@ -713,6 +722,9 @@ void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Ident
         }
         else if (id == ModelIds::name)
         {
+            // An undo changes the tree, not the cached name, which may hear of it after
+            // this listener does.
+            name.forceUpdateOfCachedValue();
             updateOwnDeviceAliases();
         }
         else if (id == ModelIds::frozenIndividually)

@@ -387,16 +387,13 @@ void importIntoEdit (EditTab& tab, bool skipMenu)
             return;
     }
 
+    // The chooser of every file import: it starts where the last imported file came
+    // from (at first in the edit's project folder).
     UIResponder::FileChooserRequest request;
     request.mode = UIResponder::FileChooserRequest::Mode::openFiles;
-    request.title = TRANS("Import an audio or MIDI file");
-    request.initialLocation = edit->getProject()->getProjectFolder();
-
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        request.filePatterns = formats.getWildcardForAllFormats() + ";*.mid;*.midi";
-    }
+    request.title = TRANS("Select a file to import");
+    request.initialLocation = getLastUsedPath ("importFile", edit->getProject()->getProjectFolder());
+    request.filePatterns = Import::importFilePattern;
 
     // The chooser plays the file selected in it, as the projects screen's import does.
     AudioFilePreviewComponent preview;
@@ -407,9 +404,14 @@ void importIntoEdit (EditTab& tab, bool skipMenu)
     for (auto& f : UIInteraction::chooseFiles (request))
     {
         if (const auto problem = DroppedFileImport::findProblem (f); problem.isNotEmpty())
+        {
             DroppedFileImport::reportProblem (f, problem);
+        }
         else
+        {
             files.add (f);
+            setLastUsedPath ("importFile", f);
+        }
     }
 
     // The files become items of the edit's project (files from elsewhere are offered a

@@ -1112,7 +1112,7 @@ TEST_F (WindowManagerScriptTest, TheAKeyInTheWindowOpensTheImportChooserWithTheA
     EXPECT_TRUE (commands.getKeyMappings()->keyPressed (key, tab.getComponent()));
     pumpWindowMessages (100);
     ASSERT_EQ (responder.fileRequests.size(), 1u);
-    EXPECT_EQ (responder.fileRequests[0].title, "Import an audio or MIDI file");
+    EXPECT_EQ (responder.fileRequests[0].title, "Select a file to import");
     EXPECT_EQ (previewShown, "audio preview");
 }
 
