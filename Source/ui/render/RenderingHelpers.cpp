@@ -1,6 +1,8 @@
 // Offline renders of clips into the takes of a new comp clip.
 #include "RenderingHelpers.h"
 
+#include <optional>
+
 #include "../widgets/MenuHelpers.h"
 #include "GeneralExporter.h"
 #include "../../projects/AddToLibraryDialog.h"
@@ -447,6 +449,13 @@ juce::String renderSelectedClips (const SelectableList& selection, EditViewState
 
     juce::String error;
     bool placedAny = false;
+
+    // Each track's render waits in its own dialog, while the message loop runs on: the
+    // step the first merge opens stays open for the others.
+    std::optional<Edit::ScopedUndoStepHold> oneStep;
+
+    if (! tracks.isEmpty())
+        oneStep.emplace (tracks.getFirst()->edit);
 
     for (auto* t : tracks)
     {

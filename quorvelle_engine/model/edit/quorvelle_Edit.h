@@ -526,6 +526,19 @@ public:
     */
     void restartUndoTransactionTimer();
 
+    /** Keeps the open undo step open for as long as it lives, however long the operation
+        waits between its changes (a render in a dialog, a question): what it changes is
+        one undo step, which ends 50 ms after it goes.
+    */
+    struct ScopedUndoStepHold
+    {
+        explicit ScopedUndoStepHold (Edit&);
+        ~ScopedUndoStepHold();
+
+        Edit& edit;
+        JUCE_DECLARE_NON_COPYABLE (ScopedUndoStepHold)
+    };
+
     /** The plug-ins whose trees are in the tree (or are the tree) that left the edit
         write their run-time state into it without the undo manager
         (AudioFilter::keepStateInLeavingTree).

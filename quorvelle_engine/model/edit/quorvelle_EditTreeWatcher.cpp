@@ -360,6 +360,20 @@ void Edit::restartUndoTransactionTimer()
     undoTransactionTimer->restart();
 }
 
+Edit::ScopedUndoStepHold::ScopedUndoStepHold (Edit& e)  : edit (e)
+{
+    if (edit.undoTransactionTimer == nullptr)
+        edit.undoTransactionTimer = std::make_unique<UndoTransactionTimer> (edit);
+
+    edit.undoTransactionTimer->hold();
+}
+
+Edit::ScopedUndoStepHold::~ScopedUndoStepHold()
+{
+    if (edit.undoTransactionTimer != nullptr)
+        edit.undoTransactionTimer->release();
+}
+
 void Edit::keepFilterStatesIn (const juce::ValueTree& leaving)
 {
     if (filterCache == nullptr || ! (leaving.hasType (ModelIds::FILTER) || leavingTreeHoldsFilter (leaving)))

@@ -14,6 +14,22 @@ void UndoTransactionTimer::restart()
     startTimer (groupingIntervalMs);
 }
 
+void UndoTransactionTimer::hold()
+{
+    ++holds;
+}
+
+void UndoTransactionTimer::release()
+{
+    jassert (holds > 0);
+
+    if (--holds <= 0)
+    {
+        holds = 0;
+        restart();
+    }
+}
+
 void UndoTransactionTimer::timerCallback()
 {
     CRASH_TRACER;
@@ -25,8 +41,9 @@ void UndoTransactionTimer::timerCallback()
         return;
     }
 
-    // A drag in progress stays one transaction however long it lasts.
-    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    // A drag in progress, or an operation holding the step, stays one transaction
+    // however long it lasts.
+    if (holds > 0 || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
     {
         startTimer (groupingIntervalMs);
         return;

@@ -22,6 +22,13 @@ public:
     /** Starts the 50 ms wait again from now. */
     void restart();
 
+    /** While held (the count above zero), the wait never ends in a new transaction: the
+        changes of one operation that waits on the user or on a job between them stay
+        one step. The last release starts the wait again.
+    */
+    void hold();
+    void release();
+
     void timerCallback() override;
 
     Edit& edit;
@@ -30,6 +37,7 @@ private:
     // The timer thread may deliver a restarted timer early (it counts from its own last
     // wake-up), so the callback checks the time of the last request itself.
     double lastRequestMs = 0.0;
+    int holds = 0;
 };
 
 //==============================================================================
