@@ -31,6 +31,15 @@ OpenFilesChooser::OpenFilesChooser (const juce::String& chooserTitle, const juce
         list->setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, schemeColours.glow.withAlpha ((juce::uint8) 0x66));
     }
 
+    // The folder's path in the scheme's text on the box the look-and-feel frames (the
+    // browser's own colours are black on white, which the frame darkens in a dark scheme).
+    {
+        const auto text = schemeColours.schemeTextColour.withAlpha (1.0f);
+        browser.setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, text);
+        browser.setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, text.withAlpha ((juce::uint8) 0x99));
+        browser.sendLookAndFeelChange();
+    }
+
     addAndMakeVisible (browser);
     browser.addListener (this);
 

@@ -2,6 +2,7 @@
 // edits held back during gestures, its colours, bubble and tooltips.
 
 #include "TempoCurveEditor.h"
+#include "../TrackItemHolder.h"
 #include "../TrackViewHelpers.h"
 #include "../../ColourScheme.h"
 
@@ -639,8 +640,15 @@ void TempoCurveEditor::valueTreeChanged()
 
 void TempoCurveEditor::selectableObjectChanged (Selectable* s)
 {
-    // The tempo sequence announces each rebuilt tempo map: times of points have moved.
+    // The tempo sequence announces each rebuilt tempo map: times of points have moved,
+    // and so have the times of the lane's time signatures and key changes, which keep
+    // their beats (an undone tempo change leaves their own trees as they were).
     CurveEditor::selectableObjectChanged (s);
+
+    if (s == listenedSequence)
+        if (auto* lane = findParentComponentOfClass<TrackItemHolder>())
+            lane->updateClipPositions (false);
+
     repaint();
 }
 

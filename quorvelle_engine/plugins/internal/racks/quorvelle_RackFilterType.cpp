@@ -677,14 +677,38 @@ void RackFilterType::countInstancesInEdit()
 }
 
 //==============================================================================
-void RackFilterType::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+namespace RackFilterTypeChanges
 {
-    triggerUpdate();
+    /** Whether the tree is one of the rack's own input or output pins. */
+    bool isPinOf (const juce::ValueTree& rack, const juce::ValueTree& v)
+    {
+        return v.getParent() == rack && (v.hasType (ModelIds::INPUT) || v.hasType (ModelIds::OUTPUT));
+    }
 }
 
-void RackFilterType::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+void RackFilterType::notifyInstancesOfChange()
+{
+    for (auto* f : edit.getAllFilters (false))
+        if (auto* r = dynamic_cast<RackFilter*> (f))
+            if (r->getRackType() == this)
+                r->changed();
+}
+
+void RackFilterType::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     triggerUpdate();
+
+    // The instances' panels name the pins their channels are routed to.
+    if (parent == state && RackFilterTypeChanges::isPinOf (state, child) && ! edit.isLoadInProgress)
+        notifyInstancesOfChange();
+}
+
+void RackFilterType::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    triggerUpdate();
+
+    if (parent == state && (child.hasType (ModelIds::INPUT) || child.hasType (ModelIds::OUTPUT)) && ! edit.isLoadInProgress)
+        notifyInstancesOfChange();
 }
 
 void RackFilterType::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
@@ -695,13 +719,12 @@ void RackFilterType::valueTreePropertyChanged (juce::ValueTree& v, const juce::I
     if (v == state && id == ModelIds::name)
     {
         rackName.forceUpdateOfCachedValue();
-
-        for (auto* f : edit.getAllFilters (false))
-            if (auto* r = dynamic_cast<RackFilter*> (f))
-                if (r->getRackType() == this)
-                    r->changed();
-
+        notifyInstancesOfChange();
         changed();
+    }
+    else if (id == ModelIds::name && RackFilterTypeChanges::isPinOf (state, v) && ! edit.isLoadInProgress)
+    {
+        notifyInstancesOfChange();
     }
 }
 

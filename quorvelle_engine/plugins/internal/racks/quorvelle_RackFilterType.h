@@ -241,6 +241,11 @@ public:
     struct RenderGraph;
 
 private:
+    /** Tells every rack instance of the edit that uses this rack that it changed: they
+        show the rack's name and its pins' names.
+    */
+    void notifyInstancesOfChange();
+
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}

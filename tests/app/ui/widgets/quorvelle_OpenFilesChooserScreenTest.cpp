@@ -3,7 +3,8 @@
 // shows there and enables Open, and Open imports the file as a clip of the edit, which the
 // edit saved with ctrl+S holds; in both colour schemes. The chooser opens again where the
 // last imported file came from, with that file named in its box, and its selected row is
-// drawn readably, text well apart from the band behind it.
+// drawn readably, text well apart from the band behind it; so is the folder it shows, in
+// its path box above the list.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -56,7 +57,7 @@ namespace
     */
     struct ChooserGeometry
     {
-        juce::Rectangle<int> fileBox, openButton, fileList;
+        juce::Rectangle<int> fileBox, openButton, fileList, pathBox;
     };
 
     namespace OpenFilesChooserScreenTestHelpers
@@ -90,6 +91,35 @@ namespace
 
             return farthest;
         }
+
+        /** How many pixels of the area stand well apart in brightness (more than 90 of
+            255) from its commonest colour: the strokes of text that can be read on it.
+        */
+        int countLegiblePixels (const juce::Image& shot, juce::Rectangle<int> area)
+        {
+            std::map<juce::uint32, int> counts;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    ++counts[shot.getPixelAt (x, y).getARGB()];
+
+            juce::uint32 band = 0;
+            int most = -1;
+
+            for (auto& c : counts)
+                if (c.second > most)
+                    std::tie (band, most) = std::tie (c.first, c.second);
+
+            const auto brightness = [] (juce::Colour c) { return (c.getRed() * 299 + c.getGreen() * 587 + c.getBlue() * 114) / 1000; };
+            const int bandBrightness = brightness (juce::Colour (band));
+            int legible = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    legible += std::abs (brightness (shot.getPixelAt (x, y)) - bandBrightness) > 90 ? 1 : 0;
+
+            return legible;
+        }
     }
 
     ChooserGeometry measureChooser (juce::Point<int> windowSize)
@@ -103,6 +133,10 @@ namespace
 
         if (auto* list = dynamic_cast<juce::Component*> (chooser.getBrowser().getDisplayComponent()))
             g.fileList = chooser.getLocalArea (list, list->getLocalBounds()).translated (1, 1);
+
+        for (auto* child : chooser.getBrowser().getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                g.pathBox = chooser.getLocalArea (box, box->getLocalBounds()).translated (1, 1);
 
         return g;
     }
@@ -292,6 +326,52 @@ TEST_F (OpenFilesChooserScreenTest, TheImportChooserStartsAtTheLastImportedFileA
         saveScreenshot (selected, run.name + " selected row");
         const juce::Rectangle<int> row (geometry.fileList.getX() + 34, geometry.fileList.getY() + 2, 200, 18);
         EXPECT_GT (rowTextContrast (selected, row), 110) << "the selected row's text is hard to read on its band";
+        ASSERT_TRUE (sendKeyUntilWindowGone (x, chooser, XK_Escape));
+        EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
+    });
+}
+
+TEST_F (OpenFilesChooserScreenTest, TheImportChoosersFolderPathIsDrawnReadablyOnItsBox)
+{
+    using namespace OpenFilesChooserScreenTestHelpers;
+    const auto editFile = createEdit();
+
+    ColourSchemeRuns runs;
+    runs.name = "import chooser path box";
+    runs.warmUpRuns = 0;
+    runs.userSettings.set ("popupHelpEnabled", "0");
+
+    forEachColourScheme (temp.folder, runs, [&] { return editFile; }, [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
+        const auto d = run.displayName();
+        const auto screenArea = x.getScreenBounds (run.app.window);
+        const auto importButton = findCommandListButton (screenArea, 0, 3);
+        const auto container = getSchemeColour (run.scheme, "containerBackground");
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (x.grabScreen (importButton), importButton.withZeroOrigin(), container, 40) > 30; },
+                              run.settleTimeoutMs())) << run.log();
+
+        const juce::String title ("Select a file to import");
+        unsigned long chooser = 0;
+
+        for (int attempt = 0; attempt < 3 && chooser == 0; ++attempt)
+            if (chooseFromMenuWithKeys (x, d, importButton.getCentre(), { "Down", "Return" }))
+                waitFor ([&] { return (chooser = x.findViewableWindow (title)) != 0; }, 10000);
+
+        ASSERT_NE (chooser, 0u) << describeWindows (x, run.app.window);
+        juce::Rectangle<int> area;
+        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (chooser); return area.getWidth() > 300; }, 10000));
+        juce::Image shot;
+        ASSERT_TRUE (waitForSteadyPicture (x, area, 10000, shot));
+        saveScreenshot (shot, run.name);
+
+        // The project's folder, named in the path box: its text well apart from the box.
+        // The box is narrower in the application, whose chooser gives the right third of
+        // its width to the file's preview: the start of the path, at its left, is looked at.
+        const auto geometry = measureChooser (area.getBottomRight() - area.getPosition());
+        ASSERT_FALSE (geometry.pathBox.isEmpty());
+        const auto text = geometry.pathBox.reduced (5, 3).withWidth (150);
+        EXPECT_GT (countLegiblePixels (shot, text), 60) << "the folder's path is hard to read on its box in " << text.toString();
         ASSERT_TRUE (sendKeyUntilWindowGone (x, chooser, XK_Escape));
         EXPECT_TRUE (logHasNoUnexpectedErrors (run.home));
     });

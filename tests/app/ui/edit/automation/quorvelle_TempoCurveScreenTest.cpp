@@ -3,13 +3,16 @@
 // point up, the screenshot shows the curve raised after it, and the edit saved with
 // ctrl+S holds the faster tempo at the same beat. Then two neighbouring points selected
 // with a click and a shift-click are raised together by a drag of their panel's
-// "Displace Curve" row, and saved. In the Default and the Light scheme.
+// "Displace Curve" row, and saved. A key change after a dragged point moves with the
+// tempo, and back to its place when the drag is undone. In the Default and the Light
+// scheme.
 
 #include "quorvelle_CurveScreenSupport.h"
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
 #include "../../propertypanels/quorvelle_PanelScreenGeometry.h"
 #include "../quorvelle_EditScreenWaits.h"
 
+#include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -51,6 +54,9 @@ namespace
 
                 tempo.flushPendingUpdates();
 
+                if (keyChangeBeat > 0.0)
+                    edit.getPitchSequence().insertPitch (62, keyChangeBeat);
+
                 auto* tempoTrack = edit.getTempoTrack();
                 ASSERT_NE (tempoTrack, nullptr);
                 tempoTrack->height = 120.0;
@@ -65,6 +71,7 @@ namespace
         }
 
         juce::Array<int> pointBeats { 16 };     // the points after the first, at 120 bpm
+        double keyChangeBeat = 0.0;             // a key change to D there, when above 0
         int audioRowTop = 0;
         ProjectItemID itemID;
         juce::File tone;
@@ -244,5 +251,74 @@ TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByThei
             EXPECT_EQ (tempo.getTempo (i)->getStartBeat(), beats[i]) << i;
             EXPECT_NEAR (tempo.getTempo (i)->getBpm(), expected[i], 1.0e-6) << i;
         }
+    });
+}
+
+TEST_F (TempoCurveScreenTest, AKeyChangeAfterADraggedPointMovesWithTheTempoAndBackWhenTheDragIsUndone)
+{
+    const auto str = [] (int v) { return std::to_string (v); };
+    keyChangeBeat = 24.0;   // 12 s at 120 bpm
+    ColourSchemeRuns runs;
+    runs.name = "key change follows tempo";
+    runs.warmUpRuns = 0;
+    runs.userSettings.set ("popupHelpEnabled", "0");
+    const auto size = runs.size;
+
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit(); }, [&] (ColourSchemeRun& run)
+    {
+        const int listTop = trackListTopLeft().y;
+        const int audioRowY = listTop + audioRowTop;
+
+        juce::Image opened;
+        const auto strip = waitForSteadyClipStrip (run, size.x, audioRowY + 40, opened);
+        saveScreenshot (opened, run.name + " opened");
+        ASSERT_FALSE (strip.isEmpty()) << "no clip strip on the track\n" << run.log();
+
+        const double pixelsPerSecond = strip.getLength() / 12.0;
+        const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
+        const auto curveYAt = [&] (const juce::Image& image, double t)
+        {
+            const int px = xAt (t);
+            return findRowMostUnlike (image, px, listTop + 2, audioRowY - 8, image.getPixelAt (px, audioRowY - 6), 60);
+        };
+
+        // The top of the key change's line and its "D", in the tempo lane at 12 s, above
+        // where the raised curve will be.
+        const int flatY = curveYAt (opened, 15.0);
+        ASSERT_GT (flatY, listTop + 60) << "the tempo curve is not drawn across the tempo lane";
+        const int keyTop = listTop + 24;
+        const juce::Rectangle<int> keyChange (xAt (12.0) - 6, keyTop, 30, juce::jmin (20, flatY - 36 - keyTop));
+        const auto background = opened.getPixelAt (xAt (12.0) + 60, keyChange.getBottom());
+        ASSERT_GT (countPixelsUnlike (opened, keyChange, background, 60), 20) << "no key change drawn at 12 s";
+
+        // The point at 8 s dragged 30 pixels up: the tempo after it is faster, so beat 24
+        // comes sooner and the key change is drawn left of 12 s.
+        const int px = xAt (8.0);
+        run.xdo ({ "mousemove", str (px), str (flatY + 30) });
+        run.xdo ({ "mousemove", str (px), str (flatY) });
+        run.xdo ({ "mousedown", "1" });
+
+        for (int step = 1; step <= 6; ++step)
+            run.xdo ({ "mousemove", str (px), str (flatY - 30 * step / 6) });
+
+        EXPECT_TRUE (waitFor ([&] { return std::abs (curveYAt (run.grab(), 15.0) - (flatY - 30)) <= 2; }, 5000))
+            << "the curve did not follow the drag";
+        run.xdo ({ "mouseup", "1" });
+        run.xdo ({ "mousemove", str (size.x - 300), str (1000) });
+
+        juce::Image dragged;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, dragged)) << "the window kept changing after the drag";
+        saveScreenshot (dragged, run.name + " dragged");
+        EXPECT_GT (countPixelsChanged (opened, dragged, keyChange), 20) << "the key change stayed at 12 s after the drag";
+
+        // ctrl+Z: the tempo is 120 bpm again and the key change back at 12 s.
+        ASSERT_TRUE (run.xdo ({ "key", "ctrl+z" }));
+        EXPECT_TRUE (waitFor ([&] { return std::abs (curveYAt (run.grab(), 15.0) - flatY) <= 1; }, 5000))
+            << "the undo did not bring the curve back";
+        juce::Image undone;
+        EXPECT_TRUE (waitForSteadyPicture (run.app, 5000, undone)) << "the window kept changing after the undo";
+        saveScreenshot (undone, run.name + " undone");
+        EXPECT_LE (countPixelsChanged (opened, undone, keyChange), 4) << "the key change was not drawn back at 12 s";
+        EXPECT_GT (countPixelsUnlike (undone, keyChange, background, 60), 20) << "no key change drawn at 12 s after the undo";
     });
 }

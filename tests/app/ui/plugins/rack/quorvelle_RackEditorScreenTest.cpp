@@ -2,11 +2,14 @@
 // track holds an unwired rack: a double-click on the rack's tile opens the rack editor;
 // two wires dragged with the mouse cross the rack's channels; the editor closes; the edit
 // saved with ctrl+S holds the wiring, and the saved rack renders a stereo clip with its
-// left and right channels swapped. In both colour schemes.
+// left and right channels swapped. A rack input removed by its pin's menu in the editor
+// shows at once in the rack instance's panel, as the panel shows it anew. In both colour
+// schemes.
 
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
+#include "../../propertypanels/quorvelle_PanelScreenGeometry.h"
 
 #include <ui/edit/TrackComponent.h>
 #include <ui/edit/TrackComponentHolder.h>
@@ -319,4 +322,92 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
     }
+}
+
+TEST_F (RackEditorScreenTest, RemovingARackInputFromItsPinsMenuShowsInTheRackInstancesPanelAtOnce)
+{
+    const juce::Point<int> size (1920, 1080);
+    const int listTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth + 39, listLeft = 4;
+    const int listWidth = size.x - 8 - zoomBarThickness;
+    const PanelScreenGeometry geometry (size);
+    // "Left Input Goes to:" and "Right Input Goes to:", the rack's pins 1 and 2 at first.
+    const auto leftInput = geometry.rowBounds (0, 2, 12), rightInput = geometry.rowBounds (0, 3, 12);
+
+    ColourSchemeRuns runs;
+    runs.name = "rack input removed";
+    runs.warmUpRuns = 0;
+    runs.pointer = { 1000, 300 };
+    runs.userSettings.set ("popupHelpEnabled", "0");
+
+    forEachColourScheme (temp.folder, runs, [&] { return createEdit (listWidth); },
+    [&] (ColourSchemeRun& run)
+    {
+        auto& x = run.x();
+        const auto d = run.displayName();
+        const auto tile = tileInList.translated (listLeft, listTop);
+        const auto background = getSchemeColour (run.scheme, "background");
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (run.grab(), tile.reduced (6, 6), background, 12) > 20; }, 30000)) << run.log();
+        juce::Thread::sleep (500);
+
+        // A double-click on the rack's tile selects it, which shows the rack instance's
+        // panel, and opens its editor, which leaves the panel in sight.
+        ASSERT_TRUE (run.xdo ({ "mousemove", str (tile.getCentreX()), str (tile.getCentreY()), "click", "--repeat", "2", "--delay", "80", "1" }));
+        const auto editorBounds = [&]
+        {
+            for (auto w : x.findViewableWindows ("Plugin Rack: Crossover"))
+                if (const auto b = x.getScreenBounds (w); ! b.isEmpty())
+                    return b;
+
+            return juce::Rectangle<int>();
+        };
+
+        ASSERT_TRUE (waitFor ([&] { return ! editorBounds().isEmpty(); }, 20000)) << "no rack editor window";
+        juce::Image editorShot;
+        ASSERT_TRUE (waitForSteadyPicture ([&] { return x.grabScreen (editorBounds()); }, editorShot)) << "the rack editor";
+        const EditorLayout layout (editorBounds());
+        ASSERT_FALSE (layout.canvas.intersects (geometry.panel));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "300" }));
+        juce::Image before;
+        ASSERT_TRUE (run.app.waitUntilSteady (before));
+        saveScreenshot (before, run.name + " panel");
+        const auto panelColour = before.getPixelAt (leftInput.getRight() - 30, leftInput.getCentreY());
+        ASSERT_GT (countPixelsUnlike (before, leftInput, panelColour, 60), 30) << "no left input row in the panel";
+
+        // The right-click menu of the canvas's input pin 1, opened at the pointer, offers
+        // one row, "Remove this input": clicked.
+        const auto pin = layout.pin (true, 1);
+        const auto windowsBefore = x.listViewableWindows().size();
+        ASSERT_TRUE (clickAt (d, pin, 3));
+        ASSERT_TRUE (waitForMoreWindows (x, windowsBefore, 5000)) << "no menu on the rack's input pin";
+        juce::Thread::sleep (300);
+        saveScreenshot (x.grabScreen ({ 0, 0, size.x, size.y }), run.name + " pin menu");
+        ASSERT_TRUE (clickAt (d, pin + juce::Point<int> (60, 14)));
+        ASSERT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == windowsBefore; }, 5000)) << "the menu stayed";
+
+        // The editor closed, the panel beneath reads the rack's pins as they now are: its
+        // left input goes to pin 1, now "input 2 (right)", its right input to a pin no
+        // longer there.
+        for (auto w : x.findViewableWindows ("Plugin Rack: Crossover"))
+            x.requestClose (w);
+
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindows ("Plugin Rack: Crossover").empty(); }, 10000)) << "the rack editor did not close";
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "300" }));
+        juce::Image removed;
+        ASSERT_TRUE (run.app.waitUntilSteady (removed));
+        saveScreenshot (removed, run.name + " removed");
+        EXPECT_GT (countPixelsChanged (before, removed, leftInput), 10) << "the left input's row kept the removed pin's name";
+        EXPECT_GT (countPixelsChanged (before, removed, rightInput), 10) << "the right input's row kept a pin that is gone";
+
+        // The same rows as the panel shows for the rack selected anew.
+        ASSERT_TRUE (clickAt (d, { 1000, listTop + 600 }));
+        juce::Image deselected;
+        ASSERT_TRUE (run.app.waitUntilSteady (deselected));
+        ASSERT_TRUE (run.app.clickUntilAreaChanges (tile.getCentre(), deselected, geometry.panel));
+        ASSERT_TRUE (run.xdo ({ "mousemove", "1000", "300" }));
+        juce::Image anew;
+        ASSERT_TRUE (run.app.waitUntilSteady (anew));
+        saveScreenshot (anew, run.name + " selected anew");
+        EXPECT_LE (countPixelsChanged (anew, removed, leftInput), 2);
+        EXPECT_LE (countPixelsChanged (anew, removed, rightInput), 2);
+    });
 }
