@@ -10,6 +10,8 @@
 // plug-in selector and a compressor from the New Plugin tile dropped on the middle of the
 // first track's tiles (the place lit goes into the check), the mix rendered from Export >
 // "Render to a file..." and the edit saved. In the Default and the Light scheme.
+// A file dragged from the Files pane into the edit of a project made from the Projects
+// tab: ctrl+Z takes its clip away, and ctrl+shift+Z brings it back.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_XGestures.h"
@@ -1153,6 +1155,160 @@ TEST_F (FirstHourScreenTest, FromAnEmptyHomeAProjectGetsClipsAndPluginsAndIsRend
         EXPECT_EQ (audio.channels, 2);
         EXPECT_NEAR (audio.seconds, end, 0.1);
         EXPECT_GT (std::max (audio.peaks[0], audio.peaks[1]), 0.01f);
+
+        EXPECT_TRUE (logHasNoUnexpectedErrors (home));
+        app.close (20000);
+
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F (FirstHourScreenTest, AFileDroppedIntoANewProjectsEditIsUndoneAndRedone)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& x = *session.x;
+    const auto& d = session.server.displayName;
+    const juce::Point<int> size (1600, 1000);
+
+    for (const bool light : { false, true })
+    {
+        const juce::String scheme (light ? "Light Scheme" : "Default");
+        const auto shotName = "import undone " + scheme;
+        SCOPED_TRACE (scheme.toStdString());
+
+        const AppHome home (temp.folder.getChildFile (light ? "light" : "default"));
+        const auto files = home.home.getChildFile ("Audio Files");
+        ASSERT_TRUE (files.createDirectory());
+        ASSERT_TRUE (quorvelle_test::getGeneratedWaveFile (7, { 44100.0, 16, 4.0 }).copyFileTo (files.getChildFile ("Drums.wav")));
+
+        if (light)
+            ASSERT_TRUE (storeLightSchemeSetting (home));
+
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, {}, size));
+        const auto log = [&] { return home.getLogFile().loadFileAsString(); };
+        parkPointer (app);
+
+        // A first project, made with the Projects tab's button and named in its box.
+        juce::Image shot;
+        juce::Rectangle<int> createButton;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            shot = app.grab();
+            const auto background = shot.getPixelAt (size.x * 9 / 10, size.y / 2);
+            createButton = findFirstBar (shot, { size.x / 4, 60, size.x * 3 / 4 - 20, size.y / 2 }, background, 150);
+            return createButton.getWidth() > 150;
+        }, 20000)) << log();
+        ASSERT_TRUE (clickAt (d, createButton.getCentre()));
+
+        unsigned long dialog = 0;
+        ASSERT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("New Project")) != 0; }, 10000)) << log();
+        juce::Rectangle<int> box;
+        ASSERT_TRUE (waitFor ([&] { box = x.getScreenBounds (dialog); return box.getWidth() > 100 && box.getCentre().getDistanceFrom ({ 960, 600 }) <= 1; }, 10000));
+        juce::Image boxShot;
+        ASSERT_TRUE (waitForSteadyPicture (x, box, 10000, boxShot)) << "the New Project box kept changing";
+        const juce::Rectangle<int> nameRow (box.getX() + 4, box.getY() + 2, box.getWidth() - 8, 22);
+        const auto unfocusedRow = x.grabScreen (nameRow);
+        ASSERT_TRUE (clickAt (d, { box.getCentreX(), box.getY() + 12 }));
+        ASSERT_TRUE (waitFor ([&] { const auto row = x.grabScreen (nameRow); return meanPixelDifference (row, unfocusedRow, row.getBounds()) > 0.3; }, 5000));
+        ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Undo Import" }));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (clickAt (d, { box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15 }));
+
+        const auto projectFolder = home.home.getChildFile ("Documents/Quorvelle Projects/Undo Import");
+        juce::File editFile;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            const auto edits = projectFolder.findChildFiles (juce::File::findFiles, false, "*.quorvelleedit");
+            editFile = edits.isEmpty() ? juce::File() : edits.getFirst();
+            return editFile.existsAsFile() && x.findViewableWindow ("New Project") == 0;
+        }, 10000)) << log();
+
+        // Its new edit opened from the row under the "Edits" heading.
+        parkPointer (app);
+        juce::Rectangle<int> editsHeading;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            shot = app.grab();
+            const auto background = shot.getPixelAt (size.x * 3 / 10, size.y * 9 / 20);
+            editsHeading = findFirstBar (shot, { size.x / 4, 60, size.x / 4, size.y / 2 }, background, 150);
+            return ! editsHeading.isEmpty();
+        }, 10000));
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (editsHeading.getX() + 80), std::to_string (editsHeading.getBottom() + 12) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "--repeat", "2", "--delay", "80", "1" }));
+
+        parkPointer (app);
+        juce::Rectangle<int> clipTile;
+        ASSERT_TRUE (waitFor ([&] { shot = app.grab(); clipTile = findNewClipTile (shot); return clipTile.getWidth() >= 20; }, 20000))
+            << "the edit did not open\n" << log();
+        std::vector<TrackOnScreen> tracks;
+        ASSERT_TRUE (waitFor ([&] { shot = app.grab(); tracks = findTracksOnScreen (shot); return tracks.size() >= 2; }, 10000));
+
+        // The Files pane shows the home ("Home folder", the fourth item of its folder
+        // menu); "Audio Files" opened, Drums.wav is its one row.
+        const juce::Rectangle<int> pathRow (size.x / 10, 115, size.x * 2 / 10 - size.x / 10 - 4, 30);
+        const auto pathBackground = shot.getPixelAt (pathRow.getX(), pathRow.getY() + 2);
+        int iconX = -1, iconY = pathRow.getCentreY();
+
+        for (int px = pathRow.getRight(); --px >= pathRow.getX() && iconX < 0;)
+            for (int py = pathRow.getY(); py < pathRow.getBottom() && iconX < 0; ++py)
+                if (differsFrom (shot.getPixelAt (px, py), pathBackground, 60))
+                    std::tie (iconX, iconY) = std::tie (px, py);
+
+        ASSERT_GE (iconX, 0);
+        ASSERT_TRUE (chooseFromMenuWithKeys (x, d, { iconX - 4, iconY }, { "Down", "Down", "Down", "Down", "Return" }));
+
+        const auto listBackground = shot.getPixelAt (20, size.y / 2);
+        const juce::Rectangle<int> listArea (12, iconY + 14, size.x / 10, 120);
+        std::vector<juce::Range<int>> lines;
+        parkPointer (app);
+        ASSERT_TRUE (waitFor ([&] { shot = app.grab(); lines = findInkedLines (shot, listArea, listBackground); return lines.size() >= 2; }, 10000));
+        ASSERT_TRUE (runXdotool (d, { "mousemove", "60", std::to_string (lines[0].getStart() + lines[0].getLength() / 2) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "--repeat", "2", "--delay", "80", "1" }));
+        parkPointer (app);
+        ASSERT_TRUE (waitFor ([&] { shot = app.grab(); lines = findInkedLines (shot, listArea, listBackground); return lines.size() == 1; }, 10000))
+            << lines.size() << " lines in the Files pane";
+
+        // Dragged onto the first track's lane; Return copies it into the project, Escape
+        // leaves its tempo alone.
+        const int laneX = size.x * 2 / 5;
+        const auto& track = tracks.front();
+        const auto clipShows = [&] { shot = app.grab(); return findLongestRun (shot, track.tileY, laneX - 5, track.greenRight - 20, isStripColoured).getLength() > 20; };
+        ASSERT_TRUE (pressAndDragTo (d, { 60, lines[0].getStart() + lines[0].getLength() / 2 }, { laneX, track.tileY }));
+        ASSERT_TRUE (runXdotool (d, { "mouseup", "1" }));
+        unsigned long question = 0;
+        ASSERT_TRUE (waitFor ([&] { return (question = x.findViewableWindow ("Import")) != 0; }, 10000)) << log();
+        EXPECT_TRUE (waitForQuestionDrawn (x, question)) << "the copy question was never drawn";
+        x.sendKey (question, XK_Return);
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Import") == 0; }, 10000));
+        EXPECT_TRUE (answerDetectTempoQuestion (x, XK_Escape, {}));
+        parkPointer (app);
+        ASSERT_TRUE (waitFor (clipShows, 10000)) << "the dropped file made no clip";
+        saveScreenshot (shot, shotName + " 1 dropped");
+
+        const auto savedClipCount = [&] { return readSavedClips (editFile).size(); };
+        const auto saveUntil = [&] (size_t clips)
+        {
+            const auto before = editFile.getLastModificationTime();
+            return pressCtrlSUntil (d, [&] { return editFile.getLastModificationTime() > before && savedClipCount() == clips; }, 15000);
+        };
+
+        // Undone: the clip goes, on the screen and in the saved edit.
+        ASSERT_TRUE (runXdotool (d, { "windowfocus", "--sync", std::to_string (app.window), "sleep", "0.5", "key", "ctrl+z" }));
+        EXPECT_TRUE (waitFor ([&] { return ! clipShows(); }, 10000)) << "the undo left the clip on the screen";
+        saveScreenshot (shot, shotName + " 2 undone");
+        EXPECT_TRUE (saveUntil (0)) << savedClipCount() << " clips saved after the undo";
+
+        // Redone: the clip is back, on the screen and in the saved edit.
+        ASSERT_TRUE (runXdotool (d, { "key", "ctrl+shift+z" }));
+        EXPECT_TRUE (waitFor (clipShows, 10000)) << "the redo did not bring the clip back";
+        saveScreenshot (shot, shotName + " 3 redone");
+        EXPECT_TRUE (saveUntil (1)) << savedClipCount() << " clips saved after the redo";
 
         EXPECT_TRUE (logHasNoUnexpectedErrors (home));
         app.close (20000);
